@@ -1,0 +1,49 @@
+# Entry points: `make run` plays the demo content, `make test` runs every test suite.
+JOBS ?= $(shell nproc)
+FRAMES ?= 120
+
+.PHONY: run test deps build-release build-debug tsan fuzz fuzz-seeds bench clean format
+
+deps:
+	@tools/install-deps
+
+build-release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+build-debug: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+
+# The window closes itself after $(FRAMES) frames, so a headless run ends on its own.
+run: build-release
+	cd content && QM_WINDOW_FRAMES=$(FRAMES) ../build/release/bin/twkgame -dev86 -w
+
+test: build-debug
+	ctest --preset debug -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each; `fuzz-seeds` only replays the seed corpora (what CI does).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/run-fuzzers build/fuzz/bin $(FUZZ_SECONDS)
+
+fuzz-seeds: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/run-fuzzers build/fuzz/bin 0
+
+bench: build-release
+	tools/run-benchmarks build/release/bin
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,25 @@
+// The engine-wide objects, built in one fixed order at library load and destroyed in reverse.
+#pragma once
+
+#include "engine_core_state.h"
+#include "engine_global.h"
+#include "engine_log.h"
+
+#include <mutex>
+#include <random>
+#include <string>
+
+extern EngineGlobal<EngineCoreState> engine_core;
+extern EngineGlobal<std::string> unit_script_folder;
+extern EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
+extern EngineGlobal<std::mutex> music_lock;
+extern EngineGlobal<std::mutex> script_error_lock;
+// Engine-wide generator behind the script random functions; peers must draw the same sequence.
+extern EngineGlobal<std::mt19937> script_random;
+
+// Builds every engine global in order (rotating the logs in the working folder); called when the
+// library loads, and by tests that need a whole engine.
+void LoadEngineGlobals();
+// Destroys them in reverse order.
+void UnloadEngineGlobals();
+bool EngineGlobalsLoaded();
