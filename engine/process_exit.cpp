@@ -1,0 +1,16 @@
+// The replaceable process-exit hook.
+#include "process_exit.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+std::atomic<ProcessExitHook> exitHook{nullptr};
+}
+
+void EndProcess(int exitCode) {
+    if (ProcessExitHook hook = exitHook.load()) hook(exitCode);
+    std::exit(exitCode);
+}
+
+ProcessExitHook SetProcessExitHook(ProcessExitHook hook) { return exitHook.exchange(hook); }
