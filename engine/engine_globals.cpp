@@ -1,21 +1,21 @@
 // The one ordered list of engine globals; a new global is added here, at its place in the order.
 #include "engine_globals.h"
 
-EngineGlobal<EngineCoreState> engine_core;
-EngineGlobal<std::string> unit_script_folder;
-EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
-EngineGlobal<std::mutex> music_lock;
-EngineGlobal<std::mutex> script_error_lock;
-EngineGlobal<std::mt19937> script_random;
+constinit EngineGlobal<EngineCoreState> engine_core;
+constinit EngineGlobal<std::string> unit_script_folder;
+constinit EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
+constinit EngineGlobal<std::mutex> music_lock;
+constinit EngineGlobal<std::mutex> script_error_lock;
+constinit EngineGlobal<std::mt19937> script_random;
 
 namespace {
-EngineGlobal<lout> logStorage;
+constinit EngineGlobal<lout> logStorage;
 } // namespace
 
-lout& engine_log = logStorage.get();
+constinit lout& engine_log = logStorage.get();
 
 namespace {
-bool loaded = false;
+constinit bool loaded = false;
 }
 
 void LoadEngineGlobals() {

@@ -1,0 +1,73 @@
+// Quellmar_SetUp and Quellmar_TakeDown for the subsystems that exist so far.
+#include "engine_globals.h"
+#include "export_guard.h"
+#include "frame.h"
+#include "frame_services.h"
+#include "process_exit.h"
+#include "quellmar_api.h"
+#include "win32.h"
+#include "win32_standin.h"
+
+#include <bit>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+uint32_t CountProcessors() {
+    DWORD_PTR processMask = 0, systemMask = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
+    return static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(processMask & 0xFFFFFFFFu)));
+}
+
+std::string UserFolder() {
+    char appData[260] = ".";
+    SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+    std::error_code ignored;
+    const bool development = std::filesystem::exists(".svn", ignored);
+    return std::string(appData) + (development ? "\\qv_svn" : "\\qv");
+}
+
+void LogMessageBox(const char* caption, const char* text) {
+    RunLoggingSafely([&] { engine_log << caption << ": " << text << std::endl; });
+}
+
+} // namespace
+
+void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char*, int32_t, int32_t) {
+    GuardExport("Quellmar_SetUp", [&] {
+        win32::SetMessageBoxSink(&LogMessageBox);
+        if (buildMode != 0) {
+            MessageBoxA(nullptr, "Quellmr Dll is not debug build and loading executable is", "Mode Check Error",
+                        MB_OK);
+            EndProcess(0);
+        }
+        EngineCoreState& core = *engine_core;
+        core.processorCount = CountProcessors();
+        core.userFolder = UserFolder();
+        CreateDirectoryA(core.userFolder.c_str(), nullptr);
+        core.window = window;
+        engine_log << "Quellmar Setting Up " << buildMode << "," << windowed << std::endl;
+        engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;
+        // The frame's switches start on, as the settings defaults leave them.
+        core.appActive = true;
+        core.mapRenderingEnabled = true;
+        core.presentArmed = true;
+        engine_log << "Quellmar SetUp Complete" << std::endl;
+    });
+}
+
+void Quellmar_TakeDown() {
+    GuardExport("Quellmar_TakeDown", [] {
+        EngineCoreState& core = *engine_core;
+        if (core.scenario) core.scenario->JoinStepThread();
+        SavePendingGame();
+        if (core.scenario) {
+            EngineFrameServices().EndMultiplayerGame();
+            core.scenario.reset();
+        }
+        core.window = nullptr;
+        engine_log << "Quellmar Taken Down" << std::endl;
+        win32::SetMessageBoxSink(nullptr);
+    });
+}

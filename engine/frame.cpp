@@ -1,0 +1,241 @@
+// Quellmar_StartFrame, Quellmar_Run and Quellmar_EndFrame.
+#include "frame.h"
+
+#include "engine_clock.h"
+#include "engine_globals.h"
+#include "export_guard.h"
+#include "frame_services.h"
+#include "quellmar_api.h"
+#include "stx/number_cast.h"
+#include "win32.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string FileTitle(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string SaveTarget(const std::string& name, const FrameScenario& scenario) {
+    std::string target;
+    if (name == "<self>") {
+        const std::string& running = scenario.FileName();
+        target = EndsWith(running, ".twksav") ? running : "Saves/" + FileTitle(running) + ".twksav";
+    } else {
+        target = name;
+    }
+    if (!EndsWith(target, ".twksav")) target += ".twksav";
+    return target;
+}
+
+void DrawEmptyFrame(FrameServices& services) {
+    services.BeginScene();
+    services.Clear(0x00000000, 1.0f, 0);
+    if (services.DrawInterfaceSetting()) services.DrawInterfaceGUI();
+    services.EndScene();
+    services.Present();
+}
+
+void ResetScenarioRequest(ScenarioRequest& request) {
+    request.name.clear();
+    request.loadingMusic.clear();
+    request.localPlayerIndex = 1;
+    request.randomSeed = 13;
+}
+
+void ChangeScenario(EngineCoreState& core, FrameServices& services, const ScenarioRequest& request) {
+    if (core.scenario) core.scenario->JoinStepThread();
+    DrawEmptyFrame(services);
+    if (core.scenario) {
+        if (services.MatchState() != MatchStateStarting) services.EndMultiplayerGame();
+        core.scenario.reset();
+    }
+    services.RecreateTemplateRegistry();
+    services.ClearCinematicState();
+    core.currentScenarioName = request.name;
+    core.scenario =
+        services.LoadScenario(request.name, request.loadingMusic, request.localPlayerIndex, request.randomSeed);
+    if (core.scenario) {
+        core.stepAccumulator = 0;
+        services.OnFinishedLoadingScenario(core.scenario->IsCinematic());
+        if (services.MatchState() == MatchStateStarting) {
+            services.SetMatchState(MatchStateInGame);
+            services.ClearOutOfSync();
+        }
+    }
+}
+
+// Runs one due step with a scenario; returns false while waiting for peers.
+void RunStep(EngineCoreState& core, FrameServices& services) {
+    FrameScenario& scenario = *core.scenario;
+    if (!scenario.waitingForPeers) {
+        scenario.EndStep();
+        services.SyncInterfaceData(scenario.StepCount(), scenario.LocalPlayer(), scenario.IsCinematic());
+    }
+    if (services.MatchState() == MatchStateInGame) {
+        if (!services.AdjustInputDelay(scenario.StepCount())) {
+            scenario.waitingForPeers = true;
+        } else {
+            if (services.CheckSync() && services.MakeOutOfSyncDumpSetting()) {
+                scenario.WriteOutOfSyncDump();
+                core.stepDue = false;
+                SendMessageA(static_cast<HWND>(core.window), WM_DESTROY, 0, 0);
+            }
+            scenario.waitingForPeers = false;
+            for (int player = 1; player <= 8; ++player) services.TakeInputForTurn(player - 1, scenario);
+        }
+    }
+    if (!scenario.waitingForPeers) scenario.ProcessInputEvents();
+    services.UpdateRenderTargets();
+    scenario.SwapSceneBuffers();
+    if (!scenario.waitingForPeers) {
+        core.stepAccumulator -= StepLength;
+        scenario.StartStepThread();
+    }
+}
+
+void DrawFrame(EngineCoreState& core, FrameServices& services) {
+    const float frameSeconds = static_cast<float>(core.frameTime) / 10'000'000.0f;
+    services.BeginScene();
+    if (core.scenario) {
+        FrameScenario& scenario = *core.scenario;
+        if (core.mapRenderingEnabled) {
+            const float fraction =
+                std::clamp(static_cast<float>(core.stepAccumulator) / static_cast<float>(StepLength), 0.0f, 1.0f);
+            scenario.UpdateStepFraction(fraction, core.frameTime);
+            scenario.DrawScene();
+        }
+        services.UpdateNetwork();
+        services.UpdateInterfaceFrame(scenario.IsCinematic(), frameSeconds);
+        if (services.DrawInterfaceSetting()) services.DrawGUIWithPlayerColors(scenario);
+    } else {
+        services.Clear(0x00000000, 1.0f, 0);
+        services.UpdateNetwork();
+        services.UpdateInterfaceFrame(false, frameSeconds);
+        if (services.DrawInterfaceSetting()) services.DrawInterfaceGUI();
+    }
+    services.EndScene();
+    services.RunSteamCallbacks();
+}
+
+void SkipDrawing(EngineCoreState& core, FrameServices& services) {
+    services.UpdateNetwork();
+    services.UpdateInterfaceFrame(core.scenario && core.scenario->IsCinematic(),
+                                  static_cast<float>(core.frameTime) / 10'000'000.0f);
+    if (core.scenario) core.scenario->SilenceMusic();
+    core.presentArmed = false;
+    services.RunSteamCallbacks();
+}
+
+bool IsWebAddress(const std::string& address) {
+    return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+}
+
+} // namespace
+
+void SavePendingGame() {
+    EngineCoreState& core = *engine_core;
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> guard(core.scenarioRequestLock);
+        if (core.pendingSaves.empty()) return;
+        names.swap(core.pendingSaves);
+    }
+    if (!core.scenario) return;
+    core.scenario->JoinStepThread();
+    for (const std::string& name : names) {
+        engine_log << "Saving Scenario " << name << std::endl;
+        core.scenario->Save(core.userFolder + "\\" + SaveTarget(name, *core.scenario), true);
+    }
+}
+
+void Quellmar_StartFrame() {
+    GuardExport("Quellmar_StartFrame", [] {
+        EngineCoreState& core = *engine_core;
+        FrameServices& services = EngineFrameServices();
+        if (core.logoutRequested) {
+            core.logoutRequested = false;
+            services.Logout();
+        }
+        SavePendingGame();
+
+        ScenarioRequest request;
+        {
+            std::lock_guard<std::mutex> guard(core.scenarioRequestLock);
+            // A running scenario is replaced only right after a frame in which a step was due.
+            if (!core.scenarioRequest.name.empty() && (!core.scenario || core.stepDue)) {
+                request = core.scenarioRequest;
+                ResetScenarioRequest(core.scenarioRequest);
+            }
+        }
+        if (!request.name.empty()) ChangeScenario(core, services, request);
+
+        core.randomMapName.clear();
+        core.frameStartTime = EngineClock();
+    });
+}
+
+void Quellmar_Run() {
+    GuardExport("Quellmar_Run", [] {
+        EngineCoreState& core = *engine_core;
+        FrameServices& services = EngineFrameServices();
+        core.stepDue = false;
+        if (core.stepAccumulator >= StepLength) {
+            core.stepDue = true;
+            if (core.scenario) {
+                RunStep(core, services);
+            } else {
+                services.SyncInterfaceData(0, 0, false);
+                core.stepAccumulator -= StepLength;
+            }
+        }
+        if (core.appActive && services.DeviceUsable()) DrawFrame(core, services);
+        else SkipDrawing(core, services);
+    });
+}
+
+void Quellmar_EndFrame() {
+    GuardExport("Quellmar_EndFrame", [] {
+        EngineCoreState& core = *engine_core;
+        FrameServices& services = EngineFrameServices();
+        if (core.presentArmed) {
+            if (core.appActive) services.Present();
+        } else {
+            // The frame after an undrawn one is not presented either.
+            core.presentArmed = true;
+        }
+        services.FlushResourceManagers();
+        services.SaveLocalDataIfChanged();
+
+        if (core.frameStartTime == 0) {
+            core.frameTime = 0;
+        } else {
+            core.lastClockTime = EngineClock();
+            // A wall clock set backwards must not stall the game for the length of the jump.
+            const int64_t elapsed = std::max<int64_t>(0, core.lastClockTime - core.frameStartTime);
+            core.frameTime = core.gameSpeed == 1.0f
+                                 ? elapsed
+                                 : stx::saturate_cast<int64_t>(static_cast<float>(elapsed) * core.gameSpeed);
+            if (core.frameTime > StepLength) core.frameTime = StepLength;
+        }
+        core.stepAccumulator += core.frameTime;
+        if (core.stepAccumulator > StepLength) core.stepAccumulator = StepLength;
+
+        if (!core.pendingWebAddress.empty()) {
+            if (IsWebAddress(core.pendingWebAddress)) {
+                ShowWindow(static_cast<HWND>(core.window), SW_MINIMIZE);
+                ShellExecuteA(nullptr, "open", core.pendingWebAddress.c_str(), "", nullptr, SW_SHOWNORMAL);
+            }
+            core.pendingWebAddress.clear();
+        }
+    });
+}

@@ -1,0 +1,43 @@
+// The engine library's exported C functions. Booleans cross as 32-bit integers (non-zero is true),
+// window-message parameters as their 32-bit values.
+#pragma once
+
+#include "win_types.h"
+
+#include <cstdint>
+
+#define QUELLMAR_API extern "C" __attribute__((visibility("default")))
+
+// Life cycle.
+QUELLMAR_API void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario,
+                                 int32_t playIntro, int32_t editorMode);
+QUELLMAR_API void Quellmar_TakeDown();
+
+// The frame.
+QUELLMAR_API void Quellmar_StartFrame();
+QUELLMAR_API void Quellmar_Run();
+QUELLMAR_API void Quellmar_EndFrame();
+
+// Input.
+QUELLMAR_API void Quellmar_KeyDown(uint32_t virtualKey, int32_t lParam);
+QUELLMAR_API void Quellmar_KeyUp(uint32_t virtualKey, int32_t lParam);
+QUELLMAR_API void Quellmar_KeyPress(uint32_t characterCode, int32_t lParam);
+QUELLMAR_API void Quellmar_MouseMove(uint32_t wParam, int32_t lParam);
+QUELLMAR_API void Quellmar_MouseWheel(uint32_t wParam, int32_t lParam);
+QUELLMAR_API void Quellmar_MouseDown(int32_t button, uint32_t wParam, int32_t lParam);
+QUELLMAR_API void Quellmar_MouseUp(int32_t button, uint32_t wParam, int32_t lParam);
+QUELLMAR_API void Quellmar_MouseDouble(int32_t button, uint32_t wParam, int32_t lParam);
+
+// View and window.
+QUELLMAR_API void Quellmar_SetAppActive(int32_t active);
+QUELLMAR_API void Quellmar_SetFieldofView(float fieldOfView);
+
+// Debugging.
+QUELLMAR_API void Quellmar_ScreenShot();
+QUELLMAR_API void Quellmar_WritePathMapFile();
+
+// Exports that accept their arguments and do nothing.
+QUELLMAR_API void Quellmar_AddObjectHighlight(void* object);
+QUELLMAR_API void Quellmar_RemoveObjectHighlight(void* object);
+QUELLMAR_API void Quellmar_RunScript(const char* script);
+QUELLMAR_API int32_t Quellmar_GetUnitCount();

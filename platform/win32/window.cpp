@@ -1,0 +1,281 @@
+// Headless windows and the process's message queue. A frame ends each time PeekMessageA finds the
+// queue empty; scripted input and the auto-close after QM_WINDOW_FRAMES are posted at frame ends.
+#include "win32.h"
+#include "win32_standin.h"
+
+#include <cstdlib>
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct HWND__ {
+    WNDPROC procedure = nullptr;
+    win32::WindowState state{};
+};
+
+namespace {
+
+struct ScriptedMessage {
+    int frame;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+struct WindowSystem {
+    std::recursive_mutex lock;
+    std::map<std::string, WNDPROC> classes;
+    std::vector<std::unique_ptr<HWND__>> windows;
+    std::deque<MSG> queue;
+    RECT cursorClip{};
+    int frames = 0;
+    int closeAfterFrames = -1;
+    bool closePosted = false;
+    std::vector<ScriptedMessage> script;
+    size_t nextScripted = 0;
+    bool configured = false;
+};
+
+WindowSystem& System() {
+    static WindowSystem system;
+    return system;
+}
+
+// Input script lines: "<frame> <message> <wParam> <lParam>", numbers in decimal or 0x hex.
+std::vector<ScriptedMessage> ReadInputScript(const char* path) {
+    std::vector<ScriptedMessage> script;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string frame, message, wParam, lParam;
+        if (!(fields >> frame >> message >> wParam >> lParam) || frame[0] == '#') continue;
+        script.push_back({static_cast<int>(std::strtol(frame.c_str(), nullptr, 0)),
+                          static_cast<UINT>(std::strtoul(message.c_str(), nullptr, 0)),
+                          static_cast<WPARAM>(std::strtoull(wParam.c_str(), nullptr, 0)),
+                          static_cast<LPARAM>(std::strtoll(lParam.c_str(), nullptr, 0))});
+    }
+    return script;
+}
+
+void Configure(WindowSystem& system) {
+    if (system.configured) return;
+    system.configured = true;
+    if (const char* frames = std::getenv("QM_WINDOW_FRAMES")) system.closeAfterFrames = std::atoi(frames);
+    if (const char* script = std::getenv("QM_INPUT_SCRIPT")) system.script = ReadInputScript(script);
+}
+
+HWND FirstLiveWindow(WindowSystem& system) {
+    for (auto& window : system.windows)
+        if (!window->state.destroyed) return window.get();
+    return nullptr;
+}
+
+bool IsLive(WindowSystem& system, HWND window) {
+    for (auto& w : system.windows)
+        if (w.get() == window) return !w->state.destroyed;
+    return false;
+}
+
+// Called at each frame end, with the lock held.
+void PostFrameInput(WindowSystem& system) {
+    ++system.frames;
+    HWND target = FirstLiveWindow(system);
+    if (!target) return;
+    while (system.nextScripted < system.script.size() && system.script[system.nextScripted].frame <= system.frames) {
+        const ScriptedMessage& m = system.script[system.nextScripted++];
+        system.queue.push_back(MSG{target, m.message, m.wParam, m.lParam, 0, {}});
+    }
+    if (system.closeAfterFrames >= 0 && system.frames >= system.closeAfterFrames && !system.closePosted) {
+        system.closePosted = true;
+        system.queue.push_back(MSG{target, WM_CLOSE, 0, 0, 0, {}});
+    }
+}
+
+} // namespace
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    system.classes[windowClass->lpszClassName] = windowClass->lpfnWndProc;
+    return static_cast<ATOM>(system.classes.size());
+}
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height, HWND,
+                     HMENU, HINSTANCE, LPVOID) {
+    WindowSystem& system = System();
+    HWND window;
+    {
+        std::lock_guard<std::recursive_mutex> guard(system.lock);
+        Configure(system);
+        auto found = className ? system.classes.find(className) : system.classes.end();
+        if (found == system.classes.end()) return nullptr;
+        auto record = std::make_unique<HWND__>();
+        record->procedure = found->second;
+        record->state = {className, title ? title : "", style, x, y, width, height,
+                         (style & WS_VISIBLE) ? SW_SHOW : SW_HIDE, false};
+        window = record.get();
+        system.windows.push_back(std::move(record));
+    }
+    SendMessageA(window, WM_CREATE, 0, 0);
+    return window;
+}
+
+BOOL DestroyWindow(HWND window) {
+    WindowSystem& system = System();
+    {
+        std::lock_guard<std::recursive_mutex> guard(system.lock);
+        if (!IsLive(system, window)) return FALSE;
+    }
+    SendMessageA(window, WM_DESTROY, 0, 0);
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    window->state.destroyed = true;
+    std::erase_if(system.queue, [window](const MSG& m) { return m.hwnd == window; });
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    return IsLive(system, window) ? TRUE : FALSE;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+    if (message == WM_CLOSE) DestroyWindow(window);
+    return 0;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT, UINT, UINT removeMessage) {
+    if (!msg) return FALSE;
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    Configure(system);
+    auto matches = [window](const MSG& m) { return window == nullptr || m.hwnd == window; };
+    auto it = std::find_if(system.queue.begin(), system.queue.end(), matches);
+    if (it == system.queue.end()) {
+        PostFrameInput(system);
+        return FALSE;
+    }
+    *msg = *it;
+    if (removeMessage & PM_REMOVE) system.queue.erase(it);
+    return TRUE;
+}
+
+// Keyboard layouts do not exist here: input scripts and tests post WM_CHAR themselves.
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageA(const MSG* msg) { return msg ? SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0; }
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    if (!IsLive(system, window)) return FALSE;
+    system.queue.push_back(MSG{window, message, wParam, lParam, 0, {}});
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC procedure;
+    {
+        WindowSystem& system = System();
+        std::lock_guard<std::recursive_mutex> guard(system.lock);
+        if (!IsLive(system, window)) return 0;
+        procedure = window->procedure;
+    }
+    // The procedure runs without the lock: it may post, send or destroy in turn.
+    return procedure(window, message, wParam, lParam);
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    if (!IsLive(system, window)) return FALSE;
+    const bool wasVisible = window->state.showCommand != SW_HIDE;
+    window->state.showCommand = command;
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    if (!IsLive(system, window)) return FALSE;
+    window->state.x = x;
+    window->state.y = y;
+    window->state.width = width;
+    window->state.height = height;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    if (!rect || !IsLive(system, window)) return FALSE;
+    *rect = RECT{0, 0, window->state.width, window->state.height};
+    return TRUE;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    system.cursorClip = rect ? *rect : RECT{};
+    return TRUE;
+}
+
+// Icons and cursors are opaque tokens here: nothing is drawn.
+HICON LoadIconA(HINSTANCE, LPCSTR name) { return reinterpret_cast<HICON>(const_cast<char*>(name)); }
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return reinterpret_cast<HCURSOR>(const_cast<char*>(name)); }
+HCURSOR SetCursor(HCURSOR cursor) {
+    static HCURSOR current = nullptr;
+    HCURSOR previous = current;
+    current = cursor;
+    return previous;
+}
+
+namespace win32 {
+
+bool GetWindowState(HWND window, WindowState* state) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    for (auto& w : system.windows)
+        if (w.get() == window) {
+            *state = w->state;
+            return true;
+        }
+    return false;
+}
+
+RECT LastCursorClip() {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    return system.cursorClip;
+}
+
+int FrameCount() {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    return system.frames;
+}
+
+void ResetWindows() {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    system.classes.clear();
+    system.windows.clear();
+    system.queue.clear();
+    system.cursorClip = {};
+    system.frames = 0;
+    system.closePosted = false;
+    system.nextScripted = 0;
+    system.configured = false;
+    system.closeAfterFrames = -1;
+    system.script.clear();
+}
+
+} // namespace win32
