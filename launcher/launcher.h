@@ -45,3 +45,5 @@ extern bool launcherQuitFlag;
 void BindEngineExports(HMODULE module);
 LRESULT LauncherWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int LauncherMain(HINSTANCE instance, const std::string& commandLine);
+// LauncherMain with another engine library (tests run the launcher against a recording double).
+int RunLauncher(HINSTANCE instance, const std::string& commandLine, const char* engineLibrary);

@@ -49,10 +49,14 @@ void RunFrames() {
 } // namespace
 
 int LauncherMain(HINSTANCE instance, const std::string& commandLine) {
+    return RunLauncher(instance, commandLine, "Quellmar.dll");
+}
+
+int RunLauncher(HINSTANCE instance, const std::string& commandLine, const char* engineLibrary) {
     const LaunchOptions options = ParseLaunchOptions(SplitCommandLine(commandLine));
     if (!options.go) return 0;
 
-    HMODULE engine = LoadLibraryA("Quellmar.dll");
+    HMODULE engine = LoadLibraryA(engineLibrary);
     if (!engine) {
         ReportLoadFailure();
         return 0;

@@ -39,6 +39,8 @@ struct WindowState {
     bool destroyed;
 };
 WIN32_CXX_API bool GetWindowState(HWND window, WindowState* state);
+// Every window created so far, destroyed ones included, oldest first.
+WIN32_CXX_API std::vector<HWND> AllWindows();
 WIN32_CXX_API RECT LastCursorClip();
 
 // Frames seen so far: one frame ends each time PeekMessageA finds the queue empty.

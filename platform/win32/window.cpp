@@ -251,6 +251,14 @@ bool GetWindowState(HWND window, WindowState* state) {
     return false;
 }
 
+std::vector<HWND> AllWindows() {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    std::vector<HWND> all;
+    for (auto& w : system.windows) all.push_back(w.get());
+    return all;
+}
+
 RECT LastCursorClip() {
     WindowSystem& system = System();
     std::lock_guard<std::recursive_mutex> guard(system.lock);

@@ -1,0 +1,53 @@
+// The real game program against the real engine library, as separate processes.
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+// Runs the game in the temporary folder with a private application-data folder; returns its exit code.
+int RunGame(const std::string& arguments, int frames) {
+    const std::string bin = QM_BIN_DIR;
+    const std::string command = "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) +
+                                " \"" + bin + "/twkgame\" " + arguments + " 2>stderr.txt";
+    std::filesystem::create_directory("appdata");
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GameProcess, RunsHeadlessAndLeavesTheEngineLog) {
+    test::ScopedTempFolder folder;
+    test::WriteFile("Log1.txt", "previous run\n");
+    ASSERT_EQ(RunGame("-dev86 -w", 5), 0) << test::ReadFile("stderr.txt");
+    EXPECT_EQ(test::ReadFile("Log2.txt"), "previous run\n");
+    const std::string log = test::ReadFile("Log1.txt");
+    EXPECT_NE(log.find(" Quellmar Setting Up 0,1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Proccessors\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Quellmar Taken Down\n"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_directory("appdata/qv"));
+    // Exports that later subsystems add are reported, never called.
+    EXPECT_NE(test::ReadFile("stderr.txt").find("ProcFindFailed for Quellmar_KeyDown"), std::string::npos);
+}
+
+TEST(GameProcess, WithoutTheGoSwitchExitsAtOnce) {
+    test::ScopedTempFolder folder;
+    EXPECT_EQ(RunGame("-w -nv", 5), 0);
+    EXPECT_FALSE(std::filesystem::exists("Log1.txt"));
+    EXPECT_EQ(test::ReadFile("stderr.txt"), "");
+}
+
+TEST(GameProcess, DevelopmentCopyUsesItsOwnUserFolder) {
+    test::ScopedTempFolder folder;
+    std::filesystem::create_directory(".svn");
+    ASSERT_EQ(RunGame("-dev86", 2), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("appdata/qv_svn"));
+    EXPECT_FALSE(std::filesystem::exists("appdata/qv"));
+}
+
+} // namespace
