@@ -42,4 +42,6 @@ void UnloadEngineGlobals() {
     unit_script_folder.destroy();
 }
 
-bool EngineGlobalsLoaded() { return loaded; }
+bool EngineGlobalsLoaded() {
+    return loaded;
+}

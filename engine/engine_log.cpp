@@ -1,11 +1,15 @@
 // Log rotation at library load.
 #include "engine_log.h"
 
+#include "stx/exceptions.h"
+
 #include <cstdio>
 #include <string>
 
 namespace {
-std::string LogFileName(int number) { return "Log" + std::to_string(number) + ".txt"; }
+std::string LogFileName(int number) {
+    return "Log" + std::to_string(number) + ".txt";
+}
 } // namespace
 
 lout::lout() {
@@ -13,5 +17,12 @@ lout::lout() {
         std::remove(LogFileName(i + 1).c_str());
         std::rename(LogFileName(i).c_str(), LogFileName(i + 1).c_str());
     }
-    open(LogFileName(1));
+    try {
+        open(LogFileName(1));
+    } catch (const stx::critical_exception& failure) {
+        // This runs while the library loads, where an exception would end the process. The name is
+        // kept, so every later line tries the file again and is kept buffered until it can be written.
+        std::fprintf(stderr, "%s: %s; the engine goes on without its log for now\n", LogFileName(1).c_str(),
+                     failure.what());
+    }
 }

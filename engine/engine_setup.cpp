@@ -38,8 +38,8 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
     GuardExport("Quellmar_SetUp", [&] {
         win32::SetMessageBoxSink(&LogMessageBox);
         if (buildMode != 0) {
-            MessageBoxA(nullptr, "Quellmr Dll is not debug build and loading executable is", "Mode Check Error",
-                        MB_OK);
+            MessageBoxA(nullptr, "Quellmr Dll is not debug build and loading executable is",
+                        "Mode Check Error", MB_OK);
             EndProcess(0);
         }
         EngineCoreState& core = *engine_core;

@@ -62,8 +62,8 @@ void ChangeScenario(EngineCoreState& core, FrameServices& services, const Scenar
     services.RecreateTemplateRegistry();
     services.ClearCinematicState();
     core.currentScenarioName = request.name;
-    core.scenario =
-        services.LoadScenario(request.name, request.loadingMusic, request.localPlayerIndex, request.randomSeed);
+    core.scenario = services.LoadScenario(request.name, request.loadingMusic, request.localPlayerIndex,
+                                          request.randomSeed);
     if (core.scenario) {
         core.stepAccumulator = 0;
         services.OnFinishedLoadingScenario(core.scenario->IsCinematic());
@@ -91,7 +91,8 @@ void RunStep(EngineCoreState& core, FrameServices& services) {
                 SendMessageA(static_cast<HWND>(core.window), WM_DESTROY, 0, 0);
             }
             scenario.waitingForPeers = false;
-            for (int player = 1; player <= 8; ++player) services.TakeInputForTurn(player - 1, scenario);
+            for (int player = 1; player <= 8; ++player)
+                services.TakeInputForTurn(player - 1, scenario);
         }
     }
     if (!scenario.waitingForPeers) scenario.ProcessInputEvents();
@@ -109,8 +110,8 @@ void DrawFrame(EngineCoreState& core, FrameServices& services) {
     if (core.scenario) {
         FrameScenario& scenario = *core.scenario;
         if (core.mapRenderingEnabled) {
-            const float fraction =
-                std::clamp(static_cast<float>(core.stepAccumulator) / static_cast<float>(StepLength), 0.0f, 1.0f);
+            const float fraction = std::clamp(
+                static_cast<float>(core.stepAccumulator) / static_cast<float>(StepLength), 0.0f, 1.0f);
             scenario.UpdateStepFraction(fraction, core.frameTime);
             scenario.DrawScene();
         }
@@ -198,8 +199,10 @@ void Quellmar_Run() {
                 core.stepAccumulator -= StepLength;
             }
         }
-        if (core.appActive && services.DeviceUsable()) DrawFrame(core, services);
-        else SkipDrawing(core, services);
+        if (core.appActive && services.DeviceUsable())
+            DrawFrame(core, services);
+        else
+            SkipDrawing(core, services);
     });
 }
 

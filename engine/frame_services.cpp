@@ -3,8 +3,8 @@
 
 #include "engine_log.h"
 
-std::shared_ptr<FrameScenario> FrameServices::LoadScenario(const std::string& name, const std::string&, int32_t,
-                                                           uint32_t) {
+std::shared_ptr<FrameScenario> FrameServices::LoadScenario(const std::string& name, const std::string&,
+                                                           int32_t, uint32_t) {
     // No scenario loader is installed, so no scenario can be found.
     engine_log << "Could not find scenario to load\"" << name << std::endl;
     return nullptr;
@@ -15,6 +15,10 @@ FrameServices defaultServices;
 FrameServices* installed = nullptr;
 } // namespace
 
-FrameServices& EngineFrameServices() { return installed ? *installed : defaultServices; }
+FrameServices& EngineFrameServices() {
+    return installed ? *installed : defaultServices;
+}
 
-void SetEngineFrameServices(FrameServices* services) { installed = services; }
+void SetEngineFrameServices(FrameServices* services) {
+    installed = services;
+}

@@ -45,8 +45,9 @@ public:
     virtual ~FrameServices() = default;
 
     // Scenario: loads the named scenario (name + ".twkscn" or ".twksav"); empty when not found.
-    virtual std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string& loadingMusic,
-                                                        int32_t localPlayer, uint32_t randomSeed);
+    virtual std::shared_ptr<FrameScenario> LoadScenario(const std::string& name,
+                                                        const std::string& loadingMusic, int32_t localPlayer,
+                                                        uint32_t randomSeed);
     virtual void RecreateTemplateRegistry() {}
 
     // Interface.

@@ -5,4 +5,6 @@ void Quellmar_AddObjectHighlight(void*) {}
 void Quellmar_RemoveObjectHighlight(void*) {}
 void Quellmar_RunScript(const char*) {}
 void Quellmar_SetFieldofView(float) {}
-int32_t Quellmar_GetUnitCount() { return 0; }
+int32_t Quellmar_GetUnitCount() {
+    return 0;
+}

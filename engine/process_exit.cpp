@@ -13,4 +13,6 @@ void EndProcess(int exitCode) {
     std::exit(exitCode);
 }
 
-ProcessExitHook SetProcessExitHook(ProcessExitHook hook) { return exitHook.exchange(hook); }
+ProcessExitHook SetProcessExitHook(ProcessExitHook hook) {
+    return exitHook.exchange(hook);
+}

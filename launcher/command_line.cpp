@@ -11,8 +11,12 @@ struct Piece {
     size_t end; // one past the match
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
 // The leftmost match at or after from of the ECMAScript expression
 //   (?:"(.*?[^\\])")|(?:([^\s"]+))
@@ -23,13 +27,15 @@ std::optional<Piece> NextPiece(const std::string& text, size_t from) {
         if (text[i] == '"') {
             for (size_t j = i + 2; j < text.size(); ++j) {
                 if (IsLineBreak(text[j - 2]) && j - 2 > i) break;
-                if (text[j] == '"' && text[j - 1] != '\\') return Piece{text.substr(i + 1, j - i - 1), true, j + 1};
+                if (text[j] == '"' && text[j - 1] != '\\')
+                    return Piece{text.substr(i + 1, j - i - 1), true, j + 1};
             }
             continue;
         }
         if (IsBlank(text[i])) continue;
         size_t j = i;
-        while (j < text.size() && text[j] != '"' && !IsBlank(text[j])) ++j;
+        while (j < text.size() && text[j] != '"' && !IsBlank(text[j]))
+            ++j;
         return Piece{text.substr(i, j - i), false, j};
     }
     return std::nullopt;
@@ -78,7 +84,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& tokens) {
             const std::string& path = tokens[++i];
             if (path.size() > 2) {
                 options.scenarioPath = path;
-                if (!EndsWith(path, ".twkscn") && !EndsWith(path, ".twksav")) options.scenarioPath += ".twkscn";
+                if (!EndsWith(path, ".twkscn") && !EndsWith(path, ".twksav"))
+                    options.scenarioPath += ".twkscn";
                 options.playIntro = false;
             }
         }

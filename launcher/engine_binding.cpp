@@ -16,6 +16,7 @@ void BindEngineExports(HMODULE module) {
     for (int i = 0; i < EngineExportCount; ++i) {
         const std::string name = EngineExportName(static_cast<EngineExport>(i));
         engineExports.slots[i] = GetProcAddress(module, name.c_str());
-        if (!engineExports.slots[i]) MessageBoxA(nullptr, ("ProcFindFailed for " + name).c_str(), "Error", MB_OK);
+        if (!engineExports.slots[i])
+            MessageBoxA(nullptr, ("ProcFindFailed for " + name).c_str(), "Error", MB_OK);
     }
 }

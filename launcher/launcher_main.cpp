@@ -9,9 +9,10 @@ namespace {
 void ReportLoadFailure() {
     MessageBoxA(nullptr, "Quellmar couldn't be loaded", "Error", MB_OK);
     char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text),
-                   0, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                   reinterpret_cast<LPSTR>(&text), 0, nullptr);
     MessageBoxA(nullptr, text ? text : "", "Error", MB_OK);
     LocalFree(text);
 }
@@ -63,10 +64,10 @@ int RunLauncher(HINSTANCE instance, const std::string& commandLine, const char* 
     }
     BindEngineExports(engine);
     RegisterWindowClass(instance);
-    HWND window = CreateWindowExA(0, "qvgame", "Banner Feuds Muster", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                  nullptr, instance, nullptr);
-    CALL_ENGINE(SetUp, 0, window, options.windowed ? 1 : 0, options.scenarioPath.c_str(), options.playIntro ? 1 : 0,
-                0);
+    HWND window = CreateWindowExA(0, "qvgame", "Banner Feuds Muster", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480,
+                                  nullptr, nullptr, instance, nullptr);
+    CALL_ENGINE(SetUp, 0, window, options.windowed ? 1 : 0, options.scenarioPath.c_str(),
+                options.playIntro ? 1 : 0, 0);
     RunFrames();
     CALL_ENGINE(TakeDown);
     engineExports = EngineExportTable{};

@@ -19,4 +19,6 @@ std::string JoinArguments(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return LauncherMain(nullptr, JoinArguments(argc, argv)); }
+int main(int argc, char** argv) {
+    return LauncherMain(nullptr, JoinArguments(argc, argv));
+}

@@ -9,7 +9,9 @@
 
 namespace stx {
 
-lout::lout(const std::string& fileName) { open(fileName); }
+lout::lout(const std::string& fileName) {
+    open(fileName);
+}
 
 void lout::open(const std::string& fileName) {
     std::lock_guard<std::mutex> guard(lock_);

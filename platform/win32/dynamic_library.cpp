@@ -6,8 +6,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,7 +29,8 @@ std::string ExecutableFolder() {
 std::string HostLibraryPath(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
     std::string base = name;
-    if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".dll") == 0) base.resize(base.size() - 4);
+    if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".dll") == 0)
+        base.resize(base.size() - 4);
     return ExecutableFolder() + "/lib" + base + ".so";
 }
 
@@ -43,7 +44,8 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     void* handle = dlopen(HostLibraryPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
-        win32::SetLastErrorText(ERROR_MOD_NOT_FOUND, reason ? reason : "The specified module could not be found.");
+        win32::SetLastErrorText(ERROR_MOD_NOT_FOUND,
+                                reason ? reason : "The specified module could not be found.");
         return nullptr;
     }
     return static_cast<HMODULE>(handle);
@@ -60,7 +62,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     return reinterpret_cast<FARPROC>(symbol);
 }
 
-BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0 ? TRUE : FALSE; }
+BOOL FreeLibrary(HMODULE module) {
+    return module && dlclose(module) == 0 ? TRUE : FALSE;
+}
 
 DWORD FormatMessageA(DWORD flags, const void*, DWORD messageId, DWORD, LPSTR buffer, DWORD size, void*) {
     if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer) return 0;

@@ -27,8 +27,12 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
 
 namespace win32 {
 
-void SetMessageBoxSink(MessageBoxSink target) { sink.store(target); }
-void SetMessageBoxReply(int value) { reply.store(value); }
+void SetMessageBoxSink(MessageBoxSink target) {
+    sink.store(target);
+}
+void SetMessageBoxReply(int value) {
+    reply.store(value);
+}
 
 std::vector<ShownMessageBox> ShownMessageBoxes() {
     std::lock_guard<std::mutex> guard(lock);

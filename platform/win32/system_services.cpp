@@ -40,7 +40,9 @@ DWORD_PTR MaskOf(const cpu_set_t& set) {
     return mask;
 }
 
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool StartsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 std::string HostPath(const char* path) {
     std::string host = path;
@@ -51,8 +53,12 @@ std::string HostPath(const char* path) {
 
 } // namespace
 
-HANDLE GetCurrentThread() { return currentThread; }
-HANDLE GetCurrentProcess() { return currentProcess; }
+HANDLE GetCurrentThread() {
+    return currentThread;
+}
+HANDLE GetCurrentProcess() {
+    return currentProcess;
+}
 
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
     if (thread != currentThread || mask == 0) return 0;
@@ -110,10 +116,14 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, int) {
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (folder != CSIDL_LOCAL_APPDATA || !path) return static_cast<HRESULT>(0x80070057); // E_INVALIDARG
     std::string result;
-    if (const char* own = std::getenv("QM_LOCAL_APPDATA")) result = own;
-    else if (const char* xdg = std::getenv("XDG_DATA_HOME")) result = xdg;
-    else if (const char* home = std::getenv("HOME")) result = std::string(home) + "/.local/share";
-    else result = ".";
+    if (const char* own = std::getenv("QM_LOCAL_APPDATA"))
+        result = own;
+    else if (const char* xdg = std::getenv("XDG_DATA_HOME"))
+        result = xdg;
+    else if (const char* home = std::getenv("HOME"))
+        result = std::string(home) + "/.local/share";
+    else
+        result = ".";
     const size_t maxPath = 260;
     if (result.size() >= maxPath) return static_cast<HRESULT>(0x80004005); // E_FAIL
     std::memcpy(path, result.c_str(), result.size() + 1);
@@ -129,7 +139,9 @@ BOOL CreateDirectoryA(LPCSTR path, void*) {
 
 namespace win32 {
 
-FileTimeSource SetFileTimeSource(FileTimeSource source) { return fileTimeSource.exchange(source); }
+FileTimeSource SetFileTimeSource(FileTimeSource source) {
+    return fileTimeSource.exchange(source);
+}
 
 void SetShellExecuteRecordOnly(bool recordOnly) {
     std::lock_guard<std::mutex> guard(shellLock);

@@ -88,7 +88,9 @@ constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr WORD LANG_NEUTRAL = 0x00;
 constexpr WORD SUBLANG_DEFAULT = 0x01;
-constexpr DWORD MAKELANGID(WORD primary, WORD sub) { return (static_cast<DWORD>(sub) << 10) | primary; }
+constexpr DWORD MAKELANGID(WORD primary, WORD sub) {
+    return (static_cast<DWORD>(sub) << 10) | primary;
+}
 
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
@@ -100,12 +102,18 @@ constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
 // Resource identifiers are small integers passed where a name is expected.
-inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)); }
+inline LPCSTR MAKEINTRESOURCEA(WORD id) {
+    return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id));
+}
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
-constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(uintptr_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
     return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
@@ -116,8 +124,8 @@ WIN32_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 WIN32_API BOOL FreeLibrary(HMODULE module);
 WIN32_API DWORD GetLastError();
 WIN32_API void SetLastError(DWORD code);
-WIN32_API DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer,
-                               DWORD size, void* arguments);
+WIN32_API DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                               LPSTR buffer, DWORD size, void* arguments);
 WIN32_API HLOCAL LocalFree(HLOCAL memory);
 
 // Message boxes never block: they are recorded, written to standard error and to the installed sink.
@@ -125,8 +133,9 @@ WIN32_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Windows and their message queue.
 WIN32_API ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
-WIN32_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                               int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+WIN32_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                               int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                               LPVOID param);
 WIN32_API BOOL DestroyWindow(HWND window);
 WIN32_API BOOL IsWindow(HWND window);
 WIN32_API LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,8 +3,8 @@
 #include "win32.h"
 #include "win32_standin.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -88,7 +88,8 @@ void PostFrameInput(WindowSystem& system) {
     ++system.frames;
     HWND target = FirstLiveWindow(system);
     if (!target) return;
-    while (system.nextScripted < system.script.size() && system.script[system.nextScripted].frame <= system.frames) {
+    while (system.nextScripted < system.script.size() &&
+           system.script[system.nextScripted].frame <= system.frames) {
         const ScriptedMessage& m = system.script[system.nextScripted++];
         system.queue.push_back(MSG{target, m.message, m.wParam, m.lParam, 0, {}});
     }
@@ -108,8 +109,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
     return static_cast<ATOM>(system.classes.size());
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height, HWND,
-                     HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND, HMENU, HINSTANCE, LPVOID) {
     WindowSystem& system = System();
     HWND window;
     {
@@ -119,8 +120,11 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
         if (found == system.classes.end()) return nullptr;
         auto record = std::make_unique<HWND__>();
         record->procedure = found->second;
-        record->state = {className, title ? title : "", style, x, y, width, height,
-                         (style & WS_VISIBLE) ? SW_SHOW : SW_HIDE, false};
+        record->state = {className, title ? title : "",
+                         style,     x,
+                         y,         width,
+                         height,    (style & WS_VISIBLE) ? SW_SHOW : SW_HIDE,
+                         false};
         window = record.get();
         system.windows.push_back(std::move(record));
     }
@@ -169,9 +173,13 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT, UINT, UINT removeMessage) {
 }
 
 // Keyboard layouts do not exist here: input scripts and tests post WM_CHAR themselves.
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}
 
-LRESULT DispatchMessageA(const MSG* msg) { return msg ? SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0; }
+LRESULT DispatchMessageA(const MSG* msg) {
+    return msg ? SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+}
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowSystem& system = System();
@@ -229,8 +237,12 @@ BOOL ClipCursor(const RECT* rect) {
 }
 
 // Icons and cursors are opaque tokens here: nothing is drawn.
-HICON LoadIconA(HINSTANCE, LPCSTR name) { return reinterpret_cast<HICON>(const_cast<char*>(name)); }
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return reinterpret_cast<HCURSOR>(const_cast<char*>(name)); }
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+    return reinterpret_cast<HICON>(const_cast<char*>(name));
+}
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+    return reinterpret_cast<HCURSOR>(const_cast<char*>(name));
+}
 HCURSOR SetCursor(HCURSOR cursor) {
     static HCURSOR current = nullptr;
     HCURSOR previous = current;
@@ -255,7 +267,8 @@ std::vector<HWND> AllWindows() {
     WindowSystem& system = System();
     std::lock_guard<std::recursive_mutex> guard(system.lock);
     std::vector<HWND> all;
-    for (auto& w : system.windows) all.push_back(w.get());
+    for (auto& w : system.windows)
+        all.push_back(w.get());
     return all;
 }
 

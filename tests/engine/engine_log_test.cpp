@@ -13,12 +13,14 @@ namespace {
 
 TEST(EngineLog, RotatesFiveLogsAndStartsANewOne) {
     test::ScopedTempFolder folder;
-    for (int i = 1; i <= 5; ++i) test::WriteFile("Log" + std::to_string(i) + ".txt", "run " + std::to_string(i));
+    for (int i = 1; i <= 5; ++i)
+        test::WriteFile("Log" + std::to_string(i) + ".txt", "run " + std::to_string(i));
     LoadEngineGlobals();
     engine_log << "hello" << std::endl;
     UnloadEngineGlobals();
     EXPECT_NE(test::ReadFile("Log1.txt").find(" hello\n"), std::string::npos);
-    for (int i = 2; i <= 5; ++i) EXPECT_EQ(test::ReadFile("Log" + std::to_string(i) + ".txt"), "run " + std::to_string(i - 1));
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_EQ(test::ReadFile("Log" + std::to_string(i) + ".txt"), "run " + std::to_string(i - 1));
     EXPECT_FALSE(std::filesystem::exists("Log6.txt"));
 }
 

@@ -27,7 +27,8 @@ TEST_F(EngineSetUp, LogsTheModeAndTheProcessorsItMayUse) {
     Quellmar_SetUp(0, nullptr, 1, "Levels/Intro.twkscn", 0, 0);
     const std::string log = test::ReadFile("Log1.txt");
     EXPECT_NE(log.find(" Quellmar Setting Up 0,1\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" Found " + std::to_string(CPU_COUNT(&set)) + " Proccessors\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Found " + std::to_string(CPU_COUNT(&set)) + " Proccessors\n"), std::string::npos)
+        << log;
     EXPECT_EQ(engine_core->userFolder, folder.path().string() + "\\qv");
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "qv"));
     // A scenario on the command line is not loaded by set-up itself.

@@ -51,8 +51,8 @@ private:
 
 class RecordingServices : public FrameServices {
 public:
-    std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string& music, int32_t player,
-                                                uint32_t seed) override {
+    std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string& music,
+                                                int32_t player, uint32_t seed) override {
         log.push_back("LoadScenario(" + name + "," + music + "," + std::to_string(player) + "," +
                       std::to_string(seed) + ")");
         return std::make_shared<RecordingScenario>(log, name + ".twkscn");
@@ -83,7 +83,9 @@ public:
         return peersReady;
     }
     bool CheckSync() override { return outOfSync; }
-    void TakeInputForTurn(int slot, FrameScenario&) override { log.push_back("TakeInput" + std::to_string(slot)); }
+    void TakeInputForTurn(int slot, FrameScenario&) override {
+        log.push_back("TakeInput" + std::to_string(slot));
+    }
     void UpdateNetwork() override { log.push_back("UpdateNetwork"); }
     void RunSteamCallbacks() override { log.push_back("RunSteamCallbacks"); }
     bool DeviceUsable() override { return deviceUsable; }

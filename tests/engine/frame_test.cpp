@@ -18,13 +18,16 @@ TEST_F(Frame, AccumulatesScaledTimeAndRunsAtMostOneStepPerRun) {
     struct Row {
         const char* name;
         float speed;
-        std::vector<double> frames;     // wall seconds of each frame
-        std::vector<int64_t> afterEnd;  // accumulator after each EndFrame
-        std::vector<int> stepsInRun;    // steps started in each Run
+        std::vector<double> frames;    // wall seconds of each frame
+        std::vector<int64_t> afterEnd; // accumulator after each EndFrame
+        std::vector<int> stepsInRun;   // steps started in each Run
     };
     const Row rows[] = {
         {"one second adds one step", 1.0f, {1.0, 0.0}, {2'500'000, 0}, {0, 1}},
-        {"slow frames slow the game", 1.0f, {0.1, 0.1, 0.1, 0.1}, {1'000'000, 2'000'000, 2'500'000, 1'000'000},
+        {"slow frames slow the game",
+         1.0f,
+         {0.1, 0.1, 0.1, 0.1},
+         {1'000'000, 2'000'000, 2'500'000, 1'000'000},
          {0, 0, 0, 1}},
         {"double speed", 2.0f, {0.1, 0.1, 0.1}, {2'000'000, 2'500'000, 2'000'000}, {0, 0, 1}},
         {"paused", 0.0f, {1.0, 1.0}, {0, 0}, {0, 0}},
@@ -56,9 +59,19 @@ TEST_F(Frame, AStepWithAScenarioFinishesTheLastOneAndStartsTheNext) {
     StartScenario("Levels/Intro.twkscn");
     engine_core->stepAccumulator = 2'500'000;
     Quellmar_Run();
-    const CallLog expected = {"EndStep", "SyncInterfaceData(5,1,0)", "ProcessInputEvents", "UpdateRenderTargets",
-                              "SwapSceneBuffers", "StartStepThread", "BeginScene", "UpdateStepFraction(0)",
-                              "DrawScene", "UpdateNetwork", "UpdateInterfaceFrame", "DrawGUI", "EndScene",
+    const CallLog expected = {"EndStep",
+                              "SyncInterfaceData(5,1,0)",
+                              "ProcessInputEvents",
+                              "UpdateRenderTargets",
+                              "SwapSceneBuffers",
+                              "StartStepThread",
+                              "BeginScene",
+                              "UpdateStepFraction(0)",
+                              "DrawScene",
+                              "UpdateNetwork",
+                              "UpdateInterfaceFrame",
+                              "DrawGUI",
+                              "EndScene",
                               "RunSteamCallbacks"};
     EXPECT_EQ(services.log, expected);
     EXPECT_TRUE(engine_core->stepDue);
@@ -87,7 +100,8 @@ TEST_F(Frame, WaitingForPeersKeepsTheStepDueAndRetriesEveryFrame) {
     Quellmar_Run();
     EXPECT_FALSE(scenario->waitingForPeers);
     EXPECT_EQ(CountOf(services.log, "EndStep"), 0);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(CountOf(services.log, "TakeInput" + std::to_string(slot)), 1);
+    for (int slot = 0; slot < 8; ++slot)
+        EXPECT_EQ(CountOf(services.log, "TakeInput" + std::to_string(slot)), 1);
     EXPECT_EQ(CountOf(services.log, "StartStepThread"), 1);
     EXPECT_EQ(engine_core->stepAccumulator, 0);
 }
@@ -147,9 +161,17 @@ TEST_F(Frame, ScenarioRequestReplacesARunningScenarioOnlyAfterAStepWasDue) {
 
     engine_core->stepDue = true;
     Quellmar_StartFrame();
-    const CallLog expected = {"JoinStepThread", "BeginScene", "Clear", "DrawInterfaceGUI", "EndScene", "Present",
-                              "EndMultiplayerGame", "RecreateTemplateRegistry", "ClearCinematicState",
-                              "LoadScenario(Levels/Next,music.ogg,2,77)", "OnFinishedLoadingScenario"};
+    const CallLog expected = {"JoinStepThread",
+                              "BeginScene",
+                              "Clear",
+                              "DrawInterfaceGUI",
+                              "EndScene",
+                              "Present",
+                              "EndMultiplayerGame",
+                              "RecreateTemplateRegistry",
+                              "ClearCinematicState",
+                              "LoadScenario(Levels/Next,music.ogg,2,77)",
+                              "OnFinishedLoadingScenario"};
     EXPECT_EQ(services.log, expected);
     EXPECT_EQ(engine_core->currentScenarioName, "Levels/Next");
     EXPECT_EQ(engine_core->scenario->FileName(), "Levels/Next.twkscn");
@@ -210,13 +232,14 @@ TEST_F(Frame, PendingSavesGoToTheUserFolder) {
 }
 
 TEST_F(Frame, OnlyWebAddressesAreOpened) {
-    for (const char* address : {"ftp://example.org", "javascript:alert(1)", "https://example.org/news",
-                                "http://example.org"}) {
+    for (const char* address :
+         {"ftp://example.org", "javascript:alert(1)", "https://example.org/news", "http://example.org"}) {
         engine_core->pendingWebAddress = address;
         RunFrame(0.01);
         EXPECT_EQ(engine_core->pendingWebAddress, "");
     }
-    EXPECT_EQ(win32::OpenedAddresses(), (std::vector<std::string>{"https://example.org/news", "http://example.org"}));
+    EXPECT_EQ(win32::OpenedAddresses(),
+              (std::vector<std::string>{"https://example.org/news", "http://example.org"}));
 }
 
 } // namespace

@@ -14,8 +14,9 @@ namespace {
 // Runs the game in the temporary folder with a private application-data folder; returns its exit code.
 int RunGame(const std::string& arguments, int frames) {
     const std::string bin = QM_BIN_DIR;
-    const std::string command = "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) +
-                                " \"" + bin + "/twkgame\" " + arguments + " 2>stderr.txt";
+    const std::string command =
+        "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) + " \"" + bin +
+        "/twkgame\" " + arguments + " 2>stderr.txt";
     std::filesystem::create_directory("appdata");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -48,6 +49,19 @@ TEST(GameProcess, DevelopmentCopyUsesItsOwnUserFolder) {
     ASSERT_EQ(RunGame("-dev86", 2), 0);
     EXPECT_TRUE(std::filesystem::is_directory("appdata/qv_svn"));
     EXPECT_FALSE(std::filesystem::exists("appdata/qv"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameProcess, AnUnwritableLogDoesNotStopTheGame) {
+    test::ScopedTempFolder folder;
+    // Directories in the way of the log files: neither rotation nor opening can succeed.
+    for (int i = 1; i <= 5; ++i)
+        std::filesystem::create_directories("Log" + std::to_string(i) + ".txt/x");
+    ASSERT_EQ(RunGame("-dev86 -w", 3), 0) << test::ReadFile("stderr.txt");
+    EXPECT_NE(test::ReadFile("stderr.txt").find("Log1.txt: error opening log file"), std::string::npos);
 }
 
 } // namespace

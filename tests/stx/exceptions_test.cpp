@@ -13,7 +13,9 @@ TEST(Exceptions, NothingStreamedGivesEmptyText) {
 
 TEST(Exceptions, StreamingConcatenatesWithoutSeparators) {
     try {
-        throw stx::critical_exception() << "expected " << "symbol" << " of " << '=';
+        throw stx::critical_exception() << "expected "
+                                        << "symbol"
+                                        << " of " << '=';
     } catch (const stx::critical_exception& e) {
         EXPECT_STREQ(e.what(), "expected symbol of =");
     }
@@ -26,7 +28,8 @@ TEST(Exceptions, StreamingConcatenatesWithoutSeparators) {
 
 TEST(Exceptions, ParsingExceptionCopyKeepsPositionAndSource) {
     try {
-        throw stx::parsing_exception(12, 34, "level.xml") << "bad " << "tag";
+        throw stx::parsing_exception(12, 34, "level.xml") << "bad "
+                                                          << "tag";
     } catch (const stx::stream_exception<stx::parsing_exception>& base) {
         const auto& e = static_cast<const stx::parsing_exception&>(base);
         EXPECT_EQ(e.line, 12u);

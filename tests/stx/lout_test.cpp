@@ -14,7 +14,9 @@
 namespace {
 
 // 2014-01-02 03:04:05 UTC.
-int64_t FixedTime() { return 1388631845; }
+int64_t FixedTime() {
+    return 1388631845;
+}
 
 class LogStream : public ::testing::Test {
 protected:
@@ -28,8 +30,10 @@ protected:
     }
     void TearDown() override {
         stx::set_wall_clock_source(previousClock_);
-        if (hadTz_) setenv("TZ", previousTz_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz_)
+            setenv("TZ", previousTz_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
