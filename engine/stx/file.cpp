@@ -1,0 +1,118 @@
+// Disk-file readers and writers over the C library's streams.
+#include "stx/file.h"
+
+#include "stx/host_path.h"
+
+#include <sys/stat.h>
+
+namespace stx::file {
+
+namespace {
+
+uint32_t stream_size(FILE* file) {
+    const long remembered = std::ftell(file);
+    std::fseek(file, 0, SEEK_END);
+    const long end = std::ftell(file);
+    std::fseek(file, remembered, SEEK_SET);
+    return static_cast<uint32_t>(end);
+}
+
+FILE* open_host_file(const char* path, const char* mode) {
+    if (!path) return nullptr;
+    FILE* file = std::fopen(host_path(path).c_str(), mode);
+    // glibc opens folders for reading; Windows does not, and callers expect a file's bytes.
+    struct stat status;
+    if (file && ::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
+reader::~reader() {
+    std::fclose(file_);
+}
+
+uint32_t reader::size() {
+    return stream_size(file_);
+}
+
+int32_t reader::position() {
+    return static_cast<int32_t>(std::ftell(file_));
+}
+
+uint64_t reader::time_stamp() {
+    struct stat status;
+    if (::stat(host_path(fileName_).c_str(), &status) != 0) return 0;
+    return static_cast<uint64_t>(status.st_mtime);
+}
+
+void reader::read(void* buffer, uint32_t length) {
+    if (std::fread(buffer, 1, length, file_) < length) throw past_end_exception();
+}
+
+int32_t reader::seek_to(int32_t offset) {
+    const int32_t before = position();
+    std::fseek(file_, offset, SEEK_SET);
+    return before;
+}
+
+int32_t reader::seek_by(int32_t distance) {
+    const int32_t before = position();
+    std::fseek(file_, distance, SEEK_CUR);
+    return before;
+}
+
+writer::~writer() {
+    std::fclose(file_);
+}
+
+uint32_t writer::size() {
+    return stream_size(file_);
+}
+
+int32_t writer::position() {
+    return static_cast<int32_t>(std::ftell(file_));
+}
+
+uint32_t writer::write(const void* data, uint32_t length) {
+    return static_cast<uint32_t>(std::fwrite(data, 1, length, file_));
+}
+
+std::shared_ptr<reader> open_reader(const char* path) {
+    FILE* file = open_host_file(path, "rb");
+    return file ? std::make_shared<reader>(path, file) : nullptr;
+}
+
+std::shared_ptr<reader> open_reader(const std::string& path) {
+    return open_reader(path.c_str());
+}
+
+std::shared_ptr<writer> create_writer(const char* path) {
+    FILE* file = open_host_file(path, "wb");
+    return file ? std::make_shared<writer>(path, file) : nullptr;
+}
+
+std::shared_ptr<writer> open_writer(const std::string& path) {
+    return create_writer(path.c_str());
+}
+
+bool read_all(const std::string& path, std::string& text) {
+    const std::shared_ptr<reader> file = open_reader(path);
+    if (!file) return false;
+    const uint32_t size = file->size();
+    if (size != 0) {
+        text.resize(size);
+        file->read(text.data(), size);
+    }
+    return true;
+}
+
+void write_all(const std::string& path, const std::string& text) {
+    const std::shared_ptr<writer> file = open_writer(path);
+    if (file && !text.empty()) file->write(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+} // namespace stx::file

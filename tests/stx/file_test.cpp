@@ -1,0 +1,97 @@
+// Disk-file readers and writers and the whole-file helpers, each test in its own folder.
+#include "stx/file.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+using past_end = stx::abstract_reader::past_end_exception;
+
+class FileTest : public ::testing::Test {
+protected:
+    test::ScopedTempFolder folder_;
+};
+
+TEST_F(FileTest, WriterAndReaderRoundTrip) {
+    {
+        auto out = stx::file::create_writer("data.bin");
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->write("hello world", 11), 11u);
+        EXPECT_EQ(out->size(), 11u);
+        EXPECT_EQ(out->position(), 11);
+    }
+    auto in = stx::file::open_reader(std::string("data.bin"));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->size(), 11u);
+    char buffer[6] = {};
+    EXPECT_EQ(in->seek_to(6), 0);
+    in->read(buffer, 5);
+    EXPECT_EQ(std::string(buffer, 5), "world");
+    EXPECT_EQ(in->position(), 11);
+    EXPECT_EQ(in->seek_by(-11), 11);
+    in->read(buffer, 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(in->size(), 11u) << "size must not move the position";
+    EXPECT_EQ(in->position(), 5);
+}
+
+TEST_F(FileTest, TruncatedFileThrowsPastEnd) {
+    test::WriteFile("short.bin", "abc");
+    auto in = stx::file::open_reader("short.bin");
+    ASSERT_TRUE(in);
+    char buffer[8];
+    EXPECT_THROW(in->read(buffer, 4), past_end);
+}
+
+TEST_F(FileTest, MissingFilesAndFoldersGiveEmptyResults) {
+    EXPECT_FALSE(stx::file::open_reader("missing.bin"));
+    EXPECT_FALSE(stx::file::create_writer("no/such/folder/file.bin"));
+    std::filesystem::create_directory("folder");
+    EXPECT_FALSE(stx::file::open_reader("folder")) << "a folder is not a readable file";
+    std::string text = "kept";
+    EXPECT_FALSE(stx::file::read_all("missing.bin", text));
+    EXPECT_EQ(text, "kept");
+}
+
+TEST_F(FileTest, ReadAllOfAnEmptyFileLeavesTheText) {
+    test::WriteFile("empty.txt", "");
+    std::string text = "kept";
+    EXPECT_TRUE(stx::file::read_all("empty.txt", text));
+    EXPECT_EQ(text, "kept");
+}
+
+TEST_F(FileTest, WriteAllReplacesAndReadAllReadsBack) {
+    test::WriteFile("note.txt", "an older and longer text");
+    stx::file::write_all("note.txt", std::string("new\0text", 8));
+    std::string text;
+    EXPECT_TRUE(stx::file::read_all("note.txt", text));
+    EXPECT_EQ(text, std::string("new\0text", 8));
+    stx::file::write_all("note.txt", "");
+    EXPECT_EQ(test::ReadFile("note.txt"), "");
+}
+
+TEST_F(FileTest, TimeStampIsTheModificationTime) {
+    test::WriteFile("stamped.txt", "x");
+    utimbuf times{1000000000, 1234567890};
+    ASSERT_EQ(::utime("stamped.txt", &times), 0);
+    auto in = stx::file::open_reader("stamped.txt");
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->time_stamp(), 1234567890u);
+}
+
+TEST_F(FileTest, EnginePathsOpenWhateverTheirCaseAndSeparators) {
+    std::filesystem::create_directories("Resource/Scripts");
+    test::WriteFile("Resource/Scripts/Start.fus", "script");
+    std::string text;
+    EXPECT_TRUE(stx::file::read_all("resource\\SCRIPTS\\start.FUS", text));
+    EXPECT_EQ(text, "script");
+    stx::file::write_all("RESOURCE\\scripts\\New.fus", "made");
+    EXPECT_EQ(test::ReadFile("Resource/Scripts/New.fus"), "made");
+}
+
+} // namespace
