@@ -5,6 +5,7 @@
 #include "frame_services.h"
 #include "process_exit.h"
 #include "quellmar_api.h"
+#include "stx/host_path.h"
 #include "win32.h"
 #include "win32_standin.h"
 
@@ -24,7 +25,7 @@ std::string UserFolder() {
     char appData[260] = ".";
     SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
     std::error_code ignored;
-    const bool development = std::filesystem::exists(".svn", ignored);
+    const bool development = std::filesystem::exists(stx::host_path(".svn"), ignored);
     return std::string(appData) + (development ? "\\qv_svn" : "\\qv");
 }
 
@@ -45,7 +46,7 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         EngineCoreState& core = *engine_core;
         core.processorCount = CountProcessors();
         core.userFolder = UserFolder();
-        CreateDirectoryA(core.userFolder.c_str(), nullptr);
+        CreateDirectoryA(stx::host_path(core.userFolder).c_str(), nullptr);
         core.window = window;
         engine_log << "Quellmar Setting Up " << buildMode << "," << windowed << std::endl;
         engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;

@@ -7,6 +7,7 @@
 #include "frame_services.h"
 #include "quellmar_api.h"
 #include "stx/number_cast.h"
+#include "stx/paths.h"
 #include "win32.h"
 
 #include <algorithm>
@@ -14,26 +15,16 @@
 
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string FileTitle(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 std::string SaveTarget(const std::string& name, const FrameScenario& scenario) {
     std::string target;
     if (name == "<self>") {
         const std::string& running = scenario.FileName();
-        target = EndsWith(running, ".twksav") ? running : "Saves/" + FileTitle(running) + ".twksav";
+        target = running.ends_with(".twksav") ? running : "Saves/" + stx::path_stem(running) + ".twksav";
     } else {
         target = name;
     }
-    if (!EndsWith(target, ".twksav")) target += ".twksav";
+    if (!target.ends_with(".twksav")) target += ".twksav";
     return target;
 }
 

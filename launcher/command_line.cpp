@@ -61,12 +61,6 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
     return tokens;
 }
 
-namespace {
-bool EndsWith(const std::string& text, const char* suffix) {
-    const std::string tail(suffix);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-} // namespace
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& tokens) {
     LaunchOptions options;
@@ -84,7 +78,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& tokens) {
             const std::string& path = tokens[++i];
             if (path.size() > 2) {
                 options.scenarioPath = path;
-                if (!EndsWith(path, ".twkscn") && !EndsWith(path, ".twksav"))
+                if (!path.ends_with(".twkscn") && !path.ends_with(".twksav"))
                     options.scenarioPath += ".twkscn";
                 options.playIntro = false;
             }
