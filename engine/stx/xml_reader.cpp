@@ -127,7 +127,7 @@ private:
             } else if (t_.token_is("</")) {
                 t_.next();
                 add_pending();
-                if (t_.kind() != token_kind::word || t_.token_text() != parent.value)
+                if (t_.kind() != token_kind::word || t_.token_view() != parent.value)
                     throw t_.error_here() << "expected alpha numeric token of " << parent.value;
                 t_.next();
                 expect_symbol('>');
@@ -141,7 +141,7 @@ private:
             } else {
                 note_start();
                 if (!pending.empty() && t_.token_begin() != t_.previous_end()) pending += ' ';
-                pending += t_.token_text();
+                pending += t_.token_view();
                 t_.next();
             }
         }

@@ -82,6 +82,30 @@ TEST(CameraUpdate, LookingStraightDownHasNoSideVector) {
     EXPECT_TRUE(std::isnan(camera.side.x));
 }
 
+TEST(CameraUpdate, DegenerateCamerasSeeNoPoint) {
+    struct Row {
+        const char* what;
+        float fieldOfView, nearDistance, farDistance;
+        uint32_t width, height;
+    };
+    const Row cases[] = {
+        {"no field of view", 0, 8, 1000, 1920, 1080},  {"zero screen width", 60, 8, 1000, 0, 1080},
+        {"zero screen height", 60, 8, 1000, 1920, 0},  {"near equals far", 60, 100, 100, 1920, 1080},
+        {"near beyond far", 60, 500, 100, 1920, 1080},
+    };
+    for (const Row& row : cases) {
+        GCamera camera = reference_camera();
+        camera.fieldOfView = row.fieldOfView;
+        camera.nearDistance = row.nearDistance;
+        camera.farDistance = row.farDistance;
+        camera.Update(row.width, row.height);
+        for (const vec3& p : {vec3{50, 0, 0}, vec3{300, 1, 1}, vec3{100, -20, 5}})
+            EXPECT_FALSE(camera.IsPointVisible(p)) << row.what;
+        const GSelectionFrustum selection(camera, 1, -1, -1, 1);
+        EXPECT_FALSE(selection.Contains({50, 0, 0})) << row.what;
+    }
+}
+
 TEST(CameraVisibility, PointsAndSpheres) {
     const GCamera camera = reference_camera();
     struct Row {
