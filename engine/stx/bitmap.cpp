@@ -33,8 +33,10 @@ uint16_t bits_per_pixel(const abstract_image_readable& image) {
 
 void write_bitmap(const std::shared_ptr<abstract_image_readable>& image,
                   const std::shared_ptr<abstract_writer>& out) {
-    const uint16_t bits = bits_per_pixel(*image);
+    const uint16_t bits = image ? bits_per_pixel(*image) : 0;
     if (bits == 0) throw critical_exception() << "image type incompatable with bitmap format";
+    // A file that could not be opened arrives as an empty writer: nothing to write to.
+    if (!out) return;
     const uint32_t pitch = image->pitch();
     const uint32_t width = pitch / (bits / 8);
     const uint32_t height = pitch == 0 ? 0 : image->data_size() / pitch;

@@ -9,7 +9,8 @@
 namespace stx::image {
 
 // A 54-byte header and the rows from the bottom up, each exactly as the image stores it (no padding,
-// no reordering). Images of other types throw critical_exception before anything is written.
+// no reordering). Images of other types (or none) throw critical_exception before anything is
+// written; an empty output, as open_writer gives for a file it cannot create, receives nothing.
 void write_bitmap(const std::shared_ptr<abstract_image_readable>& image,
                   const std::shared_ptr<abstract_writer>& out);
 

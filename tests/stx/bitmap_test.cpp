@@ -90,6 +90,13 @@ TEST(Bitmap, RejectsOtherImageTypesBeforeWriting) {
         EXPECT_EQ(e.message(), "image type incompatable with bitmap format");
     }
     EXPECT_EQ(out->size(), 0u);
+    EXPECT_THROW(stx::image::write_bitmap(nullptr, out), stx::critical_exception);
+}
+
+TEST(Bitmap, AnOutputThatCouldNotBeOpenedReceivesNothing) {
+    test::ScopedTempFolder folder;
+    const auto missing = stx::file::create_writer("no/such/folder/picture.bmp");
+    EXPECT_NO_THROW(stx::image::write_bitmap(image_with_rows(2, 2), missing));
 }
 
 TEST(Bitmap, OpensInAStandardTool) {
