@@ -49,7 +49,7 @@ private:
 
     uint32_t offset_of(const char* at) const { return static_cast<uint32_t>(at - t_.text_begin()); }
 
-    template <class N> void mark(N& made, uint32_t line, uint32_t column) {
+    static void mark(node& made, uint32_t line, uint32_t column) {
         made.line = line;
         made.column = column;
     }
