@@ -111,8 +111,15 @@ bool read_all(const std::string& path, std::string& text) {
 }
 
 void write_all(const std::string& path, const std::string& text) {
-    const std::shared_ptr<writer> file = open_writer(path);
-    if (file && !text.empty()) file->write(text.data(), static_cast<uint32_t>(text.size()));
+    // Written beside the file and renamed over it, so a failure never leaves a half-written file.
+    const std::string target = host_path(path);
+    const std::string temporary = target + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0)
+        std::remove(temporary.c_str());
 }
 
 } // namespace stx::file

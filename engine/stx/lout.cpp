@@ -2,6 +2,7 @@
 #include "stx/lout.h"
 
 #include "stx/exceptions.h"
+#include "stx/host_path.h"
 #include "stx/wall_clock.h"
 
 #include <cstdio>
@@ -16,7 +17,7 @@ lout::lout(const std::string& fileName) {
 void lout::open(const std::string& fileName) {
     std::lock_guard<std::mutex> guard(lock_);
     fileName_ = fileName;
-    FILE* file = std::fopen(fileName_.c_str(), "w");
+    FILE* file = std::fopen(host_path(fileName_).c_str(), "w");
     if (!file) throw critical_exception() << "error opening log file";
     std::fclose(file);
 }
@@ -30,7 +31,7 @@ lout& lout::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
 }
 
 void lout::write_line() {
-    FILE* file = fileName_.empty() ? nullptr : std::fopen(fileName_.c_str(), "ab");
+    FILE* file = fileName_.empty() ? nullptr : std::fopen(host_path(fileName_).c_str(), "ab");
     // The collected text stays buffered and goes out with the next line that can be written.
     if (!file) throw critical_exception() << "error opening log file";
     std::string stamp;

@@ -156,14 +156,18 @@ int tokenizer::take_char() {
     return static_cast<unsigned char>(*tokenEnd_++);
 }
 
-std::string tokenizer::token_text() const {
+std::string_view tokenizer::token_view() const {
     if (kind_ == single_quoted_string || kind_ == double_quoted_string) return stringValue_;
-    if (kind_ == end_of_text) return std::string();
-    return std::string(tokenBegin_, tokenEnd_);
+    if (kind_ == end_of_text) return std::string_view();
+    return std::string_view(tokenBegin_, static_cast<std::size_t>(tokenEnd_ - tokenBegin_));
+}
+
+std::string tokenizer::token_text() const {
+    return std::string(token_view());
 }
 
 bool tokenizer::token_is(const char* text) const {
-    return token_text() == text;
+    return token_view() == text;
 }
 
 bool tokenizer::token_is_char(char c) const {

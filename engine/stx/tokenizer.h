@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace stx {
 
@@ -56,6 +57,8 @@ public:
 
     // The decoded value for quoted strings, empty at the end, otherwise the token's bytes.
     std::string token_text() const;
+    // The same text without a copy; valid until the next token is read.
+    std::string_view token_view() const;
     bool token_is(const char* text) const;
     bool token_is_char(char c) const;
     token_kind kind() const { return kind_; }

@@ -49,7 +49,7 @@ private:
 
     uint32_t offset_of(const char* at) const { return static_cast<uint32_t>(at - t_.text_begin()); }
 
-    template <class N> void mark(N& made, uint32_t line, uint32_t column) {
+    static void mark(node& made, uint32_t line, uint32_t column) {
         made.line = line;
         made.column = column;
     }
@@ -127,7 +127,7 @@ private:
             } else if (t_.token_is("</")) {
                 t_.next();
                 add_pending();
-                if (t_.kind() != token_kind::word || t_.token_text() != parent.value)
+                if (t_.kind() != token_kind::word || t_.token_view() != parent.value)
                     throw t_.error_here() << "expected alpha numeric token of " << parent.value;
                 t_.next();
                 expect_symbol('>');
@@ -141,7 +141,7 @@ private:
             } else {
                 note_start();
                 if (!pending.empty() && t_.token_begin() != t_.previous_end()) pending += ' ';
-                pending += t_.token_text();
+                pending += t_.token_view();
                 t_.next();
             }
         }

@@ -73,6 +73,18 @@ TEST_F(FileTest, WriteAllReplacesAndReadAllReadsBack) {
     EXPECT_EQ(text, std::string("new\0text", 8));
     stx::file::write_all("note.txt", "");
     EXPECT_EQ(test::ReadFile("note.txt"), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left behind";
+}
+
+TEST_F(FileTest, WriteAllThatCannotReplaceKeepsTheOldFile) {
+    std::filesystem::create_directories("target/inside");
+    stx::file::write_all("target", "text");
+    EXPECT_TRUE(std::filesystem::is_directory("target/inside"));
+    EXPECT_FALSE(std::filesystem::exists("target.tmp"));
+    stx::file::write_all("missing/folder/file.txt", "text");
+    EXPECT_FALSE(std::filesystem::exists("missing"));
 }
 
 TEST_F(FileTest, TimeStampIsTheModificationTime) {

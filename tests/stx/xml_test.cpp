@@ -175,6 +175,8 @@ TEST(XmlRead, EveryErrorMessage) {
         {"<a><![CDATA[ open ]]", "unexpected end of file in comment", 1, 13},
         {"<a x=\"one\ntwo\"/>", "unexpected end of line", 1, 10},
         {"<a x=\"&bad;\"/>", "unknown entity code", 1, 8},
+        {"<a-b/>", "unexpected token", 1, 3},
+        {"<a:b/>", "unexpected token", 1, 3},
         {"<a>-0xZ</a>", "unexpected end of file expected hex digits", 1, 4},
         {"<a>&#0xZ;</a>", "unexpected end of file expected hex digits", 1, 6},
     });
