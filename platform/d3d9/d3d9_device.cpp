@@ -75,13 +75,6 @@ size_t IDirect3DDevice9::LiveDefaultPoolObjects() const {
     }));
 }
 
-template <class T> void IDirect3DDevice9::Rebind(T*& slot, T* object) {
-    if (slot == object) return;
-    if (object) object->AddRef();
-    if (slot) slot->Release();
-    slot = object;
-}
-
 void IDirect3DDevice9::UnbindAll() {
     for (auto& texture : state_.textures) Rebind(texture, static_cast<IDirect3DBaseTexture9*>(nullptr));
     for (auto& stream : state_.streams) Rebind(stream.buffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));

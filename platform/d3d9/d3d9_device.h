@@ -116,6 +116,8 @@ public:
     const D3D9FrameRecord& LastFrame() const { return lastFrame_; }
     uint64_t TotalCount(D3D9Call call) const { return totals_[static_cast<size_t>(call)]; }
     uint32_t PresentCount() const { return presentCount_; }
+    // Forgets the calls of the current frame so far.
+    void ClearFrameRecord() { currentFrame_.Clear(); }
     // Keeping every call costs time; counts are always kept.
     void SetCallRecording(bool on) { recordCalls_ = on; }
 
@@ -168,7 +170,13 @@ private:
     void ReleaseImplicitSurfaces();
     void UnbindAll();
     void FullViewport();
-    template <class T> static void Rebind(T*& slot, T* object);
+    // Bound objects hold one reference each, as on the platform.
+    template <class T> static void Rebind(T*& slot, T* object) {
+        if (slot == object) return;
+        if (object) object->AddRef();
+        if (slot) slot->Release();
+        slot = object;
+    }
     HRESULT CheckSize(UINT width, UINT height) const;
 
     IDirect3D9* direct3d_;
