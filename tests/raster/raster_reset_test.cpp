@@ -117,7 +117,8 @@ TEST_F(RasterResetTest, ResetForgetsBindingsAndReappliesEveryKnownState) {
     // Every known state is on the device again, the texture-stage state before its sampler's states.
     const D3D9DeviceState& state = device.State();
     for (size_t s = 0; s < RasterRenderStateCount; ++s) {
-        if (r.renderStateKnown[s]) EXPECT_EQ(state.renderStates[s], r.renderStates[s]) << "render state " << s;
+        if (!r.renderStateKnown[s]) continue;
+        EXPECT_EQ(state.renderStates[s], r.renderStates[s]) << "render state " << s;
     }
     EXPECT_EQ(state.renderStates[D3DRS_CULLMODE], static_cast<DWORD>(D3DCULL_NONE));
     EXPECT_EQ(state.samplerStates[5][D3DSAMP_ADDRESSU], static_cast<DWORD>(D3DTADDRESS_CLAMP));
