@@ -13,7 +13,12 @@ namespace {
 std::atomic<uint32_t> renderThread{0};
 } // namespace
 
-uint32_t RasterCurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t RasterCurrentThreadId() {
+    // Asked once per thread: the check runs before every device call, and a system call each time
+    // would cost more than the call it guards.
+    thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+    return id;
+}
 
 void RasterSetRenderThread() { renderThread.store(RasterCurrentThreadId(), std::memory_order_release); }
 
