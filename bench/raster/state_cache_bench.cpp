@@ -19,20 +19,23 @@ namespace {
 constexpr int SetsPerFrame = 100'000;
 
 // States the engine's passes switch all the time.
-constexpr std::array<D3DRENDERSTATETYPE, 8> states = {D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
-                                                      D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE,     D3DRS_ZFUNC,
-                                                      D3DRS_SRCBLEND,         D3DRS_DESTBLEND};
+constexpr std::array<D3DRENDERSTATETYPE, 8> states = {
+    D3DRS_ZENABLE,  D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE,
+    D3DRS_CULLMODE, D3DRS_ZFUNC,        D3DRS_SRCBLEND,        D3DRS_DESTBLEND};
 
 void SetCounters(benchmark::State& state) {
-    state.counters["per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * SetsPerFrame,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * SetsPerFrame,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RedundantSets(benchmark::State& state) {
     std::array<DWORD, states.size()> current{};
-    for (size_t i = 0; i < states.size(); ++i) current[i] = Raster().renderStates[states[i]];
+    for (size_t i = 0; i < states.size(); ++i)
+        current[i] = Raster().renderStates[states[i]];
     for (auto _ : state)
-        for (int i = 0; i < SetsPerFrame; ++i) RasterSetRenderState(states[i & 7], current[i & 7]);
+        for (int i = 0; i < SetsPerFrame; ++i)
+            RasterSetRenderState(states[i & 7], current[i & 7]);
     SetCounters(state);
 }
 
@@ -70,7 +73,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                frameTimes[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                frameTimes[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> frameTimes;

@@ -4,7 +4,6 @@
 #include "engine_log.h"
 #include "raster/raster_device_access.h"
 
-
 namespace {
 
 void DestroyOnRenderThread(GSurface* wrapper) {
@@ -48,7 +47,8 @@ void RasterReleasePendingSurfaces() {
         std::lock_guard<std::mutex> guard(r.pendingSurfaceLock);
         pending.swap(r.pendingSurfaceReleases);
     }
-    for (GSurface* wrapper : pending) DestroyOnRenderThread(wrapper);
+    for (GSurface* wrapper : pending)
+        DestroyOnRenderThread(wrapper);
 }
 
 void RasterReleaseSurfaces() {
@@ -65,8 +65,9 @@ void RasterRebuildSurfaces() {
     for (GSurface* wrapper : Raster().surfaces) {
         const D3DSURFACE_DESC& desc = wrapper->description;
         IDirect3DSurface9* surface = nullptr;
-        if (FAILED(device->CreateDepthStencilSurface(desc.Width, desc.Height, desc.Format, desc.MultiSampleType,
-                                                     desc.MultiSampleQuality, TRUE, &surface, nullptr))) {
+        if (FAILED(device->CreateDepthStencilSurface(desc.Width, desc.Height, desc.Format,
+                                                     desc.MultiSampleType, desc.MultiSampleQuality, TRUE,
+                                                     &surface, nullptr))) {
             engine_log << "Raster Error CreateDepthStencilSurface Failed for rebuild" << std::endl;
             surface = nullptr;
         }
@@ -77,7 +78,8 @@ void RasterRebuildSurfaces() {
 void RasterSetRenderTarget0(std::shared_ptr<GSurface> surface) {
     IDirect3DDevice9* device = RasterCheckedDevice();
     if (!device) return;
-    LogFailure(device->SetRenderTarget(0, surface ? surface->surface : nullptr), "Raster Error SetRenderTarget Failed");
+    LogFailure(device->SetRenderTarget(0, surface ? surface->surface : nullptr),
+               "Raster Error SetRenderTarget Failed");
 }
 
 void RasterSetDepthStencilSurface(std::shared_ptr<GSurface> surface) {
@@ -110,8 +112,8 @@ std::shared_ptr<GSurface> RasterGetBackBuffer() {
 std::shared_ptr<GSurface> RasterCreateDepthStencilSurface(UINT width, UINT height) {
     IDirect3DDevice9* device = RasterCheckedDevice();
     IDirect3DSurface9* surface = nullptr;
-    if (!device || FAILED(device->CreateDepthStencilSurface(width, height, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE,
-                                                            &surface, nullptr))) {
+    if (!device || FAILED(device->CreateDepthStencilSurface(width, height, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0,
+                                                            TRUE, &surface, nullptr))) {
         engine_log << "Raster Error CreateDepthStencilSurface Failed" << std::endl;
         return {};
     }

@@ -27,7 +27,8 @@ void RasterBindStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT st
     if (buffer)
         LogFailure(device->SetStreamSource(stream, buffer, 0, stride), "Raster Error SetStreamSource Failed");
     else
-        LogFailure(device->SetStreamSource(stream, nullptr, 0, 0), "Raster Error SetStreamSource(NULL) Failed");
+        LogFailure(device->SetStreamSource(stream, nullptr, 0, 0),
+                   "Raster Error SetStreamSource(NULL) Failed");
     Raster().streamBuffers[stream] = buffer;
 }
 

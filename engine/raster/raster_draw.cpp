@@ -11,7 +11,9 @@ void LogFailure(HRESULT result, const char* line) {
     if (FAILED(result)) engine_log << line << std::endl;
 }
 
-DWORD ColorByte(float component) { return stx::saturate_cast<uint8_t>(component * 255.0f); }
+DWORD ColorByte(float component) {
+    return stx::saturate_cast<uint8_t>(component * 255.0f);
+}
 } // namespace
 
 D3DCOLOR RasterClearColor(float x, float y, float z, float w) {
@@ -42,8 +44,9 @@ void RasterDrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitive
 void RasterDrawIndexedPrimitive(INT baseVertex, UINT vertexCount, UINT primitiveCount) {
     IDirect3DDevice9* device = RasterCheckedDevice();
     if (!device) return;
-    LogFailure(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, baseVertex, 0, vertexCount, 0, primitiveCount),
-               "Raster Error DrawIndexedPrimitive Failed");
+    LogFailure(
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, baseVertex, 0, vertexCount, 0, primitiveCount),
+        "Raster Error DrawIndexedPrimitive Failed");
 }
 
 void RasterDrawIndexedPrimitiveEx(INT baseVertex, UINT vertexCount, UINT primitiveCount) {
@@ -109,7 +112,9 @@ void RasterSetScissorRect(LONG right, LONG bottom) {
     device->SetScissorRect(&rect);
 }
 
-void RasterDisableScissor() { RasterSetRenderState(D3DRS_SCISSORTESTENABLE, FALSE); }
+void RasterDisableScissor() {
+    RasterSetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+}
 
 bool RasterShowCursor(bool show) {
     IDirect3DDevice9* device = RasterCheckedDevice();

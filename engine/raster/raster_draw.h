@@ -21,8 +21,9 @@ template <class Vector4> void RasterClear(DWORD stencil, const Vector4& colour, 
                           stencil);
 }
 template <class Vector4> void RasterClearTargetAndDepth(const Vector4& colour, float depth) {
-    RasterClearColorValue(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, RasterClearColor(colour.x, colour.y, colour.z, colour.w),
-                          RasterClampDepth(depth), 0);
+    RasterClearColorValue(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
+                          RasterClearColor(colour.x, colour.y, colour.z, colour.w), RasterClampDepth(depth),
+                          0);
 }
 template <class Vector4> void RasterClearTarget(const Vector4& colour) {
     RasterClearColorValue(D3DCLEAR_TARGET, RasterClearColor(colour.x, colour.y, colour.z, colour.w), 1.0f, 0);

@@ -49,13 +49,17 @@ void RasterSetClientSize(int32_t width, int32_t height) {
     r.clientHeight = static_cast<uint32_t>(std::clamp<int64_t>(height, 0, r.backBufferHeight));
 }
 
-float RasterPixelToClipX(float x) { return (x - 0.5f) * 2.0f / static_cast<float>(Raster().backBufferWidth) - 1.0f; }
+float RasterPixelToClipX(float x) {
+    return (x - 0.5f) * 2.0f / static_cast<float>(Raster().backBufferWidth) - 1.0f;
+}
 
 float RasterPixelToClipY(float y) {
     return (y - 0.5f) * -2.0f / static_cast<float>(Raster().backBufferHeight) + 1.0f;
 }
 
-RasterClipPoint RasterPixelToClip(float x, float y) { return {RasterPixelToClipX(x), RasterPixelToClipY(y)}; }
+RasterClipPoint RasterPixelToClip(float x, float y) {
+    return {RasterPixelToClipX(x), RasterPixelToClipY(y)};
+}
 
 RasterClipPoint RasterPixelToClip(int32_t x, int32_t y) {
     return RasterPixelToClip(static_cast<float>(x), static_cast<float>(y));

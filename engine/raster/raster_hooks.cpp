@@ -6,4 +6,6 @@ namespace {
 RasterModuleHooks hooks;
 } // namespace
 
-RasterModuleHooks& RasterHooks() { return hooks; }
+RasterModuleHooks& RasterHooks() {
+    return hooks;
+}

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool HandleExists(HWND window) { return window != nullptr; }
+bool HandleExists(HWND window) {
+    return window != nullptr;
+}
 
 void IgnoreResize(HWND, int, int) {}
 
@@ -18,6 +20,10 @@ RasterWindowCalls calls = defaultCalls;
 
 } // namespace
 
-RasterWindowCalls& RasterWindow() { return calls; }
+RasterWindowCalls& RasterWindow() {
+    return calls;
+}
 
-void RasterResetWindowCalls() { calls = defaultCalls; }
+void RasterResetWindowCalls() {
+    calls = defaultCalls;
+}

@@ -38,7 +38,8 @@ void RasterReset() {
         device->SetTexture(stage, nullptr);
         r.stageTextures[stage] = nullptr;
     }
-    if (FAILED(device->SetIndices(nullptr))) engine_log << "Raster Error SetIndices(NULL) Failed" << std::endl;
+    if (FAILED(device->SetIndices(nullptr)))
+        engine_log << "Raster Error SetIndices(NULL) Failed" << std::endl;
     r.currentIndexBuffer = nullptr;
     RasterBindStreamSourceAndFreq(0, nullptr, 0, 1);
     RasterBindStreamSourceAndFreq(1, nullptr, 0, 1);

@@ -25,8 +25,8 @@ bool DepthFormatUsable(RasterState& r, D3DFORMAT displayFormat) {
 }
 
 HRESULT CreateDevice(RasterState& r) {
-    return r.direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, r.window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                    &r.presentParameters, &r.device);
+    return r.direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, r.window,
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &r.presentParameters, &r.device);
 }
 
 [[noreturn]] void DeviceCreationFailed() {
@@ -71,7 +71,8 @@ void CreateFullScreenDevice(RasterState& r) {
     const D3DFORMAT candidates[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5};
     r.backBufferFormat = D3DFMT_UNKNOWN;
     for (D3DFORMAT format : candidates)
-        if (SUCCEEDED(r.direct3d->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, format, FALSE))) {
+        if (SUCCEEDED(
+                r.direct3d->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, format, FALSE))) {
             r.backBufferFormat = format;
             break;
         }
@@ -88,7 +89,8 @@ void CreateFullScreenDevice(RasterState& r) {
         r.backBufferHeight = largest.Height;
         r.presentParameters.FullScreen_RefreshRateInHz = largest.RefreshRate;
     }
-    RasterWindow().resizeWindow(r.window, static_cast<int>(r.backBufferWidth), static_cast<int>(r.backBufferHeight));
+    RasterWindow().resizeWindow(r.window, static_cast<int>(r.backBufferWidth),
+                                static_cast<int>(r.backBufferHeight));
     engine_log << "Raster Formats Decided BackBuffer=" << static_cast<uint32_t>(r.backBufferFormat)
                << " ZBuffer=" << static_cast<uint32_t>(r.depthFormat) << std::endl;
     FillPresentParameters(r, 2, FALSE, D3DPRESENT_INTERVAL_ONE);
@@ -136,9 +138,11 @@ void SetInitialStates() {
         {D3DRS_LIGHTING, 0},
         {D3DRS_POINTSPRITEENABLE, 1},
     };
-    for (const auto& [state, value] : initial) RasterSetRenderState(state, value);
+    for (const auto& [state, value] : initial)
+        RasterSetRenderState(state, value);
     for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
-        for (DWORD sampler = 0; sampler < 4; ++sampler) RasterSetSamplerState(sampler, filter, D3DTEXF_LINEAR);
+        for (DWORD sampler = 0; sampler < 4; ++sampler)
+            RasterSetSamplerState(sampler, filter, D3DTEXF_LINEAR);
 }
 
 } // namespace
@@ -152,7 +156,8 @@ void RasterSetUp(HWND window) {
 
     RasterWriteCaps();
     const DWORD vertexShaderVersion = r.deviceCaps.VertexShaderVersion & 0xFFFF;
-    if (vertexShaderVersion < ShaderVersion2) RasterFatalMessage("No support for vertex shader 2.0 found", "Error");
+    if (vertexShaderVersion < ShaderVersion2)
+        RasterFatalMessage("No support for vertex shader 2.0 found", "Error");
     r.shaderModel = vertexShaderVersion >= ShaderVersion3 ? 0x30 : 0x20;
 
     if (r.windowed)
@@ -171,8 +176,8 @@ void RasterSetUp(HWND window) {
     r.device->CreateQuery(D3DQUERYTYPE_EVENT, &r.eventQuery);
     SetInitialStates();
 
-    const bool compressed = TextureFormatSupported(r, D3DFMT_DXT5) && TextureFormatSupported(r, D3DFMT_DXT3) &&
-                            TextureFormatSupported(r, D3DFMT_DXT1);
+    const bool compressed = TextureFormatSupported(r, D3DFMT_DXT5) &&
+                            TextureFormatSupported(r, D3DFMT_DXT3) && TextureFormatSupported(r, D3DFMT_DXT1);
     if (compressed) {
         engine_log << "Raster DXTN Support Found" << std::endl;
         engine_log << "Using Compressed Textures" << std::endl;

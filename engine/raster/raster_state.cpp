@@ -26,7 +26,9 @@ void CollectDisplayModes(RasterState& state) {
 }
 } // namespace
 
-RasterState::RasterState() { streamFrequencies.fill(RasterUnknownFrequency); }
+RasterState::RasterState() {
+    streamFrequencies.fill(RasterUnknownFrequency);
+}
 
 void RasterFatalMessage(const char* text, const char* caption) {
     RasterWindow().messageBox(raster.exists() ? Raster().window : nullptr, text, caption);

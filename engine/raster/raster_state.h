@@ -87,7 +87,9 @@ struct RasterState {
 // The raster state; built by RasterConstruct, destroyed by RasterDestruct.
 extern EngineGlobal<RasterState> raster;
 
-inline RasterState& Raster() { return raster.get(); }
+inline RasterState& Raster() {
+    return raster.get();
+}
 
 // Builds the raster state when the library loads: the Direct3D object and the display modes.
 // Without Direct3D 9 it shows "Couldn't Load DX9" and ends the process.

@@ -44,10 +44,12 @@ bool RasterDeviceSetRenderState(IDirect3DDevice9* device, D3DRENDERSTATETYPE sta
     return false;
 }
 
-bool RasterDeviceSetSamplerState(IDirect3DDevice9* device, DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+bool RasterDeviceSetSamplerState(IDirect3DDevice9* device, DWORD sampler, D3DSAMPLERSTATETYPE type,
+                                 DWORD value) {
     RasterCheckRenderThread();
     if (device && SUCCEEDED(device->SetSamplerState(sampler, type, value))) return true;
-    engine_log << "Raster Error SetSamplerState Failed [" << sampler << "] " << type << " -> " << value << std::endl;
+    engine_log << "Raster Error SetSamplerState Failed [" << sampler << "] " << type << " -> " << value
+               << std::endl;
     return false;
 }
 
@@ -94,8 +96,10 @@ void RasterMarkStatesUnknown() {
     RasterState& r = Raster();
     r.renderStates.fill(0);
     r.renderStateKnown.fill(false);
-    for (auto& stage : r.stageStates) stage.fill(0);
-    for (auto& stage : r.stageStateKnown) stage.fill(false);
+    for (auto& stage : r.stageStates)
+        stage.fill(0);
+    for (auto& stage : r.stageStateKnown)
+        stage.fill(false);
     r.samplerStates.fill(0);
     r.samplerStateKnown.fill(false);
 }
@@ -104,7 +108,8 @@ void RasterReapplyKnownStates() {
     RasterState& r = Raster();
     for (size_t state = 0; state < RasterRenderStateCount; ++state)
         if (r.renderStateKnown[state])
-            RasterDeviceSetRenderState(r.device, static_cast<D3DRENDERSTATETYPE>(state), r.renderStates[state]);
+            RasterDeviceSetRenderState(r.device, static_cast<D3DRENDERSTATETYPE>(state),
+                                       r.renderStates[state]);
     for (DWORD stage = 0; stage < RasterStageCount; ++stage) {
         for (size_t type = 0; type < RasterStageStateCount; ++type)
             if (r.stageStateKnown[stage][type])
@@ -142,7 +147,9 @@ void RasterEnableAlphaTest(DWORD reference) {
     RasterSetRenderState(D3DRS_ALPHAREF, reference);
 }
 
-void RasterDisableAlphaTest() { RasterSetRenderState(D3DRS_ALPHATESTENABLE, FALSE); }
+void RasterDisableAlphaTest() {
+    RasterSetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+}
 
 void RasterEnableAlphaBlend(DWORD blendOperation, DWORD destinationBlend, DWORD sourceBlend) {
     RasterSetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -151,7 +158,9 @@ void RasterEnableAlphaBlend(DWORD blendOperation, DWORD destinationBlend, DWORD 
     RasterSetRenderState(D3DRS_BLENDOP, blendOperation);
 }
 
-void RasterDisableAlphaBlend() { RasterSetRenderState(D3DRS_ALPHABLENDENABLE, FALSE); }
+void RasterDisableAlphaBlend() {
+    RasterSetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
 
 void RasterDisableAlphaBlendAndTest() {
     RasterSetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

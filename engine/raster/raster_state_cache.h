@@ -10,7 +10,8 @@ class IDirect3DDevice9;
 // Straight to the device; a failure is logged ("Raster Error SetRenderState Failed <state> -> <value>")
 // and gives false.
 bool RasterDeviceSetRenderState(IDirect3DDevice9* device, D3DRENDERSTATETYPE state, DWORD value);
-bool RasterDeviceSetSamplerState(IDirect3DDevice9* device, DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+bool RasterDeviceSetSamplerState(IDirect3DDevice9* device, DWORD sampler, D3DSAMPLERSTATETYPE type,
+                                 DWORD value);
 
 // Cached writes: an unknown entry is read back first; an equal value makes no device call (and no
 // thread check); a failed write leaves the cache as it was, so the same call tries again.

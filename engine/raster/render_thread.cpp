@@ -20,12 +20,18 @@ uint32_t RasterCurrentThreadId() {
     return id;
 }
 
-void RasterSetRenderThread() { renderThread.store(RasterCurrentThreadId(), std::memory_order_release); }
+void RasterSetRenderThread() {
+    renderThread.store(RasterCurrentThreadId(), std::memory_order_release);
+}
 
-bool RasterOnRenderThread() { return RasterCurrentThreadId() == renderThread.load(std::memory_order_acquire); }
+bool RasterOnRenderThread() {
+    return RasterCurrentThreadId() == renderThread.load(std::memory_order_acquire);
+}
 
 void RasterCheckRenderThread() {
     if (!RasterOnRenderThread()) throw bad_thread{};
 }
 
-void RasterClearRenderThread() { renderThread.store(0, std::memory_order_release); }
+void RasterClearRenderThread() {
+    renderThread.store(0, std::memory_order_release);
+}

@@ -7,7 +7,9 @@ namespace {
 std::atomic<ResourceFileSystem*> installed{nullptr};
 }
 
-ResourceFileSystem* GetResourceFileSystem() { return installed.load(std::memory_order_acquire); }
+ResourceFileSystem* GetResourceFileSystem() {
+    return installed.load(std::memory_order_acquire);
+}
 
 ResourceFileSystem* SetResourceFileSystem(ResourceFileSystem* fileSystem) {
     return installed.exchange(fileSystem, std::memory_order_acq_rel);

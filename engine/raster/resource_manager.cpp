@@ -30,7 +30,8 @@ CResourceManager::CResourceManager(std::string kindName, std::string extension)
     table_.max_load_factor(1.0f);
 }
 
-CResourceManaged* CResourceManager::FindOrCreateResource(const std::string& name, bool checkFile, Creator create) {
+CResourceManaged* CResourceManager::FindOrCreateResource(const std::string& name, bool checkFile,
+                                                         Creator create) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string key = ResourceNameToLower(name);
     if (auto found = table_.find(key); found != table_.end()) return found->second;
@@ -46,7 +47,8 @@ CResourceManaged* CResourceManager::FindOrCreateResource(const std::string& name
 
 bool CResourceManager::LoadResource(CResourceManaged& resource) {
     ResourceFileSystem* files = GetResourceFileSystem();
-    std::shared_ptr<stx::abstract_reader> stream = files ? files->OpenFileExt(extension_, resource.name) : nullptr;
+    std::shared_ptr<stx::abstract_reader> stream =
+        files ? files->OpenFileExt(extension_, resource.name) : nullptr;
     bool loaded = false;
     if (stream) {
         resource.timeStamp = stream->time_stamp();
@@ -100,7 +102,8 @@ void CResourceManager::Clear() {
 
 void CResourceManager::DeleteAll() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    for (CResourceManaged* resource : ordered_) delete resource;
+    for (CResourceManaged* resource : ordered_)
+        delete resource;
     table_.clear();
     ordered_.clear();
 }

@@ -13,8 +13,8 @@ D3DCAPS9 CapableAdapterCaps() {
     caps.Caps3 = D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD;
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_DRAWPRIMITIVES2EX |
-                   D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_PUREDEVICE;
+    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION |
+                   D3DDEVCAPS_DRAWPRIMITIVES2EX | D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_PUREDEVICE;
     caps.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
                              D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_BLENDOP;
     caps.RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_ANISOTROPY | D3DPRASTERCAPS_MIPMAPLODBIAS |
@@ -73,18 +73,23 @@ D3D9AdapterConfig D3D9DefaultAdapter() {
     adapter.caps = CapableAdapterCaps();
     adapter.desktop = {1280, 1024, 60, D3DFMT_X8R8G8B8};
     adapter.modes = {
-        {640, 480, 60, D3DFMT_X8R8G8B8},   {800, 600, 60, D3DFMT_X8R8G8B8},   {1024, 768, 60, D3DFMT_X8R8G8B8},
-        {1024, 768, 75, D3DFMT_X8R8G8B8},  {1280, 1024, 60, D3DFMT_X8R8G8B8}, {1600, 900, 60, D3DFMT_X8R8G8B8},
+        {640, 480, 60, D3DFMT_X8R8G8B8},   {800, 600, 60, D3DFMT_X8R8G8B8},
+        {1024, 768, 60, D3DFMT_X8R8G8B8},  {1024, 768, 75, D3DFMT_X8R8G8B8},
+        {1280, 1024, 60, D3DFMT_X8R8G8B8}, {1600, 900, 60, D3DFMT_X8R8G8B8},
         {1600, 1200, 60, D3DFMT_X8R8G8B8},
     };
     adapter.displayFormats = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
-    adapter.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,      D3DFMT_A1R5G5B5,
-                              D3DFMT_L8,       D3DFMT_DXT1,     D3DFMT_DXT3,        D3DFMT_DXT5,
+    adapter.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,       D3DFMT_A1R5G5B5,
+                              D3DFMT_L8,       D3DFMT_DXT1,     D3DFMT_DXT3,         D3DFMT_DXT5,
                               D3DFMT_R32F,     D3DFMT_G16R16F,  D3DFMT_A16B16G16R16F};
     adapter.depthFormats = {D3DFMT_D24S8, D3DFMT_D16};
     return adapter;
 }
 
-D3D9AdapterConfig& D3D9Adapter() { return Storage(); }
+D3D9AdapterConfig& D3D9Adapter() {
+    return Storage();
+}
 
-void D3D9ResetAdapter() { Storage() = D3D9DefaultAdapter(); }
+void D3D9ResetAdapter() {
+    Storage() = D3D9DefaultAdapter();
+}

@@ -78,7 +78,9 @@ void D3D9FrameRecord::Add(const D3D9CallRecord& record, bool keepCall) {
     if (keepCall) calls_.push_back(record);
 }
 
-void D3D9FrameRecord::AddDraw(const D3D9DrawCall& draw) { draws_.push_back(draw); }
+void D3D9FrameRecord::AddDraw(const D3D9DrawCall& draw) {
+    draws_.push_back(draw);
+}
 
 void D3D9FrameRecord::Clear() {
     counts_.fill(0);
@@ -89,7 +91,8 @@ void D3D9FrameRecord::Clear() {
 std::vector<std::string> D3D9FrameRecord::Texts() const {
     std::vector<std::string> texts;
     texts.reserve(calls_.size());
-    for (const D3D9CallRecord& record : calls_) texts.push_back(D3D9CallText(record));
+    for (const D3D9CallRecord& record : calls_)
+        texts.push_back(D3D9CallText(record));
     return texts;
 }
 

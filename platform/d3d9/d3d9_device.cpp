@@ -11,11 +11,17 @@
 namespace {
 std::atomic<IDirect3DDevice9*> lastDevice{nullptr};
 
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
+LONG Width(const RECT& r) {
+    return r.right - r.left;
+}
+LONG Height(const RECT& r) {
+    return r.bottom - r.top;
+}
 } // namespace
 
-IDirect3DDevice9* D3D9LastDevice() { return lastDevice.load(); }
+IDirect3DDevice9* D3D9LastDevice() {
+    return lastDevice.load();
+}
 
 IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAMETERS& parameters,
                                    HWND focusWindow)
@@ -35,12 +41,14 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     UnbindAll();
     ReleaseImplicitSurfaces();
     // Objects the application still holds outlive the device; they must not reach back to it.
-    for (IDirect3DResource9* resource : resources_) resource->DetachFromDevice();
+    for (IDirect3DResource9* resource : resources_)
+        resource->DetachFromDevice();
     resources_.clear();
     direct3d_->Release();
 }
 
-HRESULT IDirect3DDevice9::Enter(D3D9Call call, std::initializer_list<uint32_t> arguments, const void* object) {
+HRESULT IDirect3DDevice9::Enter(D3D9Call call, std::initializer_list<uint32_t> arguments,
+                                const void* object) {
     const size_t index = static_cast<size_t>(call);
     ++totals_[index];
     Failure& failure = failures_[index];
@@ -49,7 +57,8 @@ HRESULT IDirect3DDevice9::Enter(D3D9Call call, std::initializer_list<uint32_t> a
         if (failure.remaining != UINT32_MAX) --failure.remaining;
         result = failure.result;
     }
-    D3D9CallRecord record{call, static_cast<uint8_t>(std::min<size_t>(arguments.size(), 4)), result, {}, object};
+    D3D9CallRecord record{
+        call, static_cast<uint8_t>(std::min<size_t>(arguments.size(), 4)), result, {}, object};
     std::copy_n(arguments.begin(), record.argumentCount, record.arguments);
     currentFrame_.Add(record, recordCalls_);
     return result;
@@ -59,11 +68,17 @@ void IDirect3DDevice9::FailCall(D3D9Call call, uint32_t times, HRESULT result) {
     failures_[static_cast<size_t>(call)] = {times, result};
 }
 
-void IDirect3DDevice9::FailCallAlways(D3D9Call call, HRESULT result) { FailCall(call, UINT32_MAX, result); }
+void IDirect3DDevice9::FailCallAlways(D3D9Call call, HRESULT result) {
+    FailCall(call, UINT32_MAX, result);
+}
 
-void IDirect3DDevice9::ClearFailures() { failures_.fill({}); }
+void IDirect3DDevice9::ClearFailures() {
+    failures_.fill({});
+}
 
-void IDirect3DDevice9::LoseDevice() { cooperativeLevel_ = D3DERR_DEVICELOST; }
+void IDirect3DDevice9::LoseDevice() {
+    cooperativeLevel_ = D3DERR_DEVICELOST;
+}
 
 void IDirect3DDevice9::MakeResettable() {
     if (cooperativeLevel_ == D3DERR_DEVICELOST) cooperativeLevel_ = D3DERR_DEVICENOTRESET;
@@ -76,25 +91,24 @@ size_t IDirect3DDevice9::LiveDefaultPoolObjects() const {
 }
 
 void IDirect3DDevice9::UnbindAll() {
-    for (auto& texture : state_.textures) Rebind(texture, static_cast<IDirect3DBaseTexture9*>(nullptr));
-    for (auto& stream : state_.streams) Rebind(stream.buffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));
+    for (auto& texture : state_.textures)
+        Rebind(texture, static_cast<IDirect3DBaseTexture9*>(nullptr));
+    for (auto& stream : state_.streams)
+        Rebind(stream.buffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));
     Rebind(state_.indices, static_cast<IDirect3DIndexBuffer9*>(nullptr));
     Rebind(state_.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
     Rebind(state_.vertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
     Rebind(state_.pixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
-    for (auto& target : state_.renderTargets) Rebind(target, static_cast<IDirect3DSurface9*>(nullptr));
+    for (auto& target : state_.renderTargets)
+        Rebind(target, static_cast<IDirect3DSurface9*>(nullptr));
     Rebind(state_.depthStencil, static_cast<IDirect3DSurface9*>(nullptr));
 }
 
 void IDirect3DDevice9::CreateImplicitSurfaces() {
-    const D3DSURFACE_DESC back{parameters_.BackBufferFormat,
-                               D3DRTYPE_SURFACE,
-                               D3DUSAGE_RENDERTARGET,
-                               D3DPOOL_DEFAULT,
-                               parameters_.MultiSampleType,
-                               parameters_.MultiSampleQuality,
-                               parameters_.BackBufferWidth,
-                               parameters_.BackBufferHeight};
+    const D3DSURFACE_DESC back{parameters_.BackBufferFormat, D3DRTYPE_SURFACE,
+                               D3DUSAGE_RENDERTARGET,        D3DPOOL_DEFAULT,
+                               parameters_.MultiSampleType,  parameters_.MultiSampleQuality,
+                               parameters_.BackBufferWidth,  parameters_.BackBufferHeight};
     backBuffer_ = new IDirect3DSurface9(this, back, true);
     if (parameters_.EnableAutoDepthStencil) {
         D3DSURFACE_DESC depth = back;
@@ -183,9 +197,9 @@ HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, H
                      static_cast<LONG>(parameters_.BackBufferHeight)};
     const RECT src = source ? *source : whole;
     const RECT dst = destination ? *destination : RECT{0, 0, Width(src), Height(src)};
-    const HRESULT injected = Enter(D3D9Call::Present,
-                                   {static_cast<uint32_t>(src.left), static_cast<uint32_t>(src.top),
-                                    static_cast<uint32_t>(src.right), static_cast<uint32_t>(src.bottom)});
+    const HRESULT injected =
+        Enter(D3D9Call::Present, {static_cast<uint32_t>(src.left), static_cast<uint32_t>(src.top),
+                                  static_cast<uint32_t>(src.right), static_cast<uint32_t>(src.bottom)});
     HRESULT result = injected;
     if (SUCCEEDED(result) && cooperativeLevel_ != D3D_OK) result = D3DERR_DEVICELOST;
     if (SUCCEEDED(result) && inScene_) result = D3DERR_INVALIDCALL;
@@ -204,9 +218,9 @@ HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, H
                 for (LONG x = std::max<LONG>(dst.left, 0); x < std::min<LONG>(dst.right, front.Width); ++x) {
                     const int64_t sx = src.left + (int64_t{x - dst.left} * Width(src)) / Width(dst);
                     if (sx < 0 || sx >= back.Width) continue;
-                    d3d9pixels::WriteColor(D3DFMT_A8R8G8B8,
-                                           frontBuffer_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y)),
-                                           backBuffer_->ColorAt(static_cast<UINT>(sx), static_cast<UINT>(sy)));
+                    d3d9pixels::WriteColor(
+                        D3DFMT_A8R8G8B8, frontBuffer_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y)),
+                        backBuffer_->ColorAt(static_cast<UINT>(sx), static_cast<UINT>(sy)));
                 }
             }
         }

@@ -32,7 +32,8 @@ public:
     // Life cycle and frame.
     HRESULT TestCooperativeLevel();
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters);
-    HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow, const void* dirtyRegion);
+    HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow,
+                    const void* dirtyRegion);
     HRESULT BeginScene();
     HRESULT EndScene();
     HRESULT Clear(DWORD rectCount, const void* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
@@ -71,22 +72,24 @@ public:
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount,
                                  UINT startIndex, UINT primitiveCount);
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride);
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                   UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, UINT stride);
 
     // Object creation. Sizes above the adapter's limits and zero sizes are refused.
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* shared);
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
-                               HANDLE* shared);
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, HANDLE* shared);
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer9** buffer, HANDLE* shared);
-    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration);
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** declaration);
     HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader);
     HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader);
-    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
-                                      DWORD multiSampleQuality, BOOL discard, IDirect3DSurface9** surface,
-                                      HANDLE* shared);
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multiSample, DWORD multiSampleQuality, BOOL discard,
+                                      IDirect3DSurface9** surface, HANDLE* shared);
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, HANDLE* shared);
     HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
@@ -161,7 +164,8 @@ private:
     };
 
     // Counts and records the call; returns the injected failure result, or D3D_OK.
-    HRESULT Enter(D3D9Call call, std::initializer_list<uint32_t> arguments = {}, const void* object = nullptr);
+    HRESULT Enter(D3D9Call call, std::initializer_list<uint32_t> arguments = {},
+                  const void* object = nullptr);
     void RecordDraw(D3D9Call call, D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount,
                     UINT startIndex, UINT primitiveCount, UINT userStride, const void* userVertices,
                     const void* userIndices);

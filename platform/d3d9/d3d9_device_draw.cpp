@@ -43,7 +43,8 @@ HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const void* rects, DWORD flags,
     if ((rectCount != 0 && !rects) || flags == 0) return D3DERR_INVALIDCALL;
     IDirect3DSurface9* depth = state_.depthStencil;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && !d3d9pixels::HasStencil(depth->Desc().Format)) return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !d3d9pixels::HasStencil(depth->Desc().Format))
+        return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
     // A lost device accepts the call and does nothing.
     if (cooperativeLevel_ != D3D_OK) return D3D_OK;
@@ -106,27 +107,29 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
         return injected;
     if (primitiveCount == 0) return D3DERR_INVALIDCALL;
     if (cooperativeLevel_ != D3D_OK) return D3D_OK;
-    RecordDraw(D3D9Call::DrawPrimitive, type, static_cast<INT>(startVertex), 0, 0, 0, primitiveCount, 0, nullptr,
-               nullptr);
+    RecordDraw(D3D9Call::DrawPrimitive, type, static_cast<INT>(startVertex), 0, 0, 0, primitiveCount, 0,
+               nullptr, nullptr);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
                                                UINT vertexCount, UINT startIndex, UINT primitiveCount) {
     if (const HRESULT injected =
-            Enter(D3D9Call::DrawIndexedPrimitive, {type, static_cast<uint32_t>(baseVertex), vertexCount, primitiveCount});
+            Enter(D3D9Call::DrawIndexedPrimitive,
+                  {type, static_cast<uint32_t>(baseVertex), vertexCount, primitiveCount});
         FAILED(injected))
         return injected;
     if (primitiveCount == 0 || !state_.indices) return D3DERR_INVALIDCALL;
     if (cooperativeLevel_ != D3D_OK) return D3D_OK;
-    RecordDraw(D3D9Call::DrawIndexedPrimitive, type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount,
-               0, nullptr, nullptr);
+    RecordDraw(D3D9Call::DrawIndexedPrimitive, type, baseVertex, minIndex, vertexCount, startIndex,
+               primitiveCount, 0, nullptr, nullptr);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                           UINT stride) {
-    if (const HRESULT injected = Enter(D3D9Call::DrawPrimitiveUP, {type, primitiveCount, stride}); FAILED(injected))
+    if (const HRESULT injected = Enter(D3D9Call::DrawPrimitiveUP, {type, primitiveCount, stride});
+        FAILED(injected))
         return injected;
     if (primitiveCount == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
     if (cooperativeLevel_ != D3D_OK) return D3D_OK;
@@ -135,8 +138,8 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                                 UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
-                                                 const void* vertices, UINT stride) {
+                                                 UINT primitiveCount, const void* indices,
+                                                 D3DFORMAT indexFormat, const void* vertices, UINT stride) {
     if (const HRESULT injected =
             Enter(D3D9Call::DrawIndexedPrimitiveUP, {type, vertexCount, primitiveCount, stride});
         FAILED(injected))

@@ -21,7 +21,8 @@ bool Supported(const std::vector<D3DFORMAT>& formats, D3DFORMAT format) {
 // Reads byte code up to its end token; empty when the version token is not of that kind or the
 // version exceeds the adapter's.
 std::vector<DWORD> ReadShaderCode(const DWORD* function, DWORD kindMask, DWORD supportedVersion) {
-    if (!function || (function[0] & 0xFFFF0000u) != kindMask || (function[0] & 0xFFFF) > (supportedVersion & 0xFFFF))
+    if (!function || (function[0] & 0xFFFF0000u) != kindMask ||
+        (function[0] & 0xFFFF) > (supportedVersion & 0xFFFF))
         return {};
     for (size_t length = 1; length < MaxShaderTokens; ++length)
         if (function[length] == ShaderEndToken) return std::vector<DWORD>(function, function + length + 1);
@@ -39,23 +40,28 @@ HRESULT IDirect3DDevice9::CheckSize(UINT width, UINT height) const {
 
 HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                         D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
-    if (const HRESULT injected = Enter(D3D9Call::CreateTexture, {width, height, levels, format}); FAILED(injected))
+    if (const HRESULT injected = Enter(D3D9Call::CreateTexture, {width, height, levels, format});
+        FAILED(injected))
         return injected;
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (FAILED(CheckSize(width, height)) || !Supported(D3D9Adapter().textureFormats, format)) return D3DERR_INVALIDCALL;
+    if (FAILED(CheckSize(width, height)) || !Supported(D3D9Adapter().textureFormats, format))
+        return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
     if (d3d9pixels::IsBlockCompressed(format) && ((width % 4) || (height % 4))) return D3DERR_INVALIDCALL;
-    const uint64_t bytes = uint64_t{d3d9pixels::RowPitch(format, width)} * d3d9pixels::RowCount(format, height);
-    if (pool != D3DPOOL_SYSTEMMEM && bytes > D3D9Adapter().availableTextureMemory) return D3DERR_OUTOFVIDEOMEMORY;
+    const uint64_t bytes =
+        uint64_t{d3d9pixels::RowPitch(format, width)} * d3d9pixels::RowCount(format, height);
+    if (pool != D3DPOOL_SYSTEMMEM && bytes > D3D9Adapter().availableTextureMemory)
+        return D3DERR_OUTOFVIDEOMEMORY;
     *texture = new IDirect3DTexture9(this, width, height, levels, usage, format, pool);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                              IDirect3DVertexBuffer9** buffer, HANDLE*) {
-    if (const HRESULT injected = Enter(D3D9Call::CreateVertexBuffer, {length, usage, fvf, pool}); FAILED(injected))
+    if (const HRESULT injected = Enter(D3D9Call::CreateVertexBuffer, {length, usage, fvf, pool});
+        FAILED(injected))
         return injected;
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
@@ -67,7 +73,8 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                             IDirect3DIndexBuffer9** buffer, HANDLE*) {
-    if (const HRESULT injected = Enter(D3D9Call::CreateIndexBuffer, {length, usage, format, pool}); FAILED(injected))
+    if (const HRESULT injected = Enter(D3D9Call::CreateIndexBuffer, {length, usage, format, pool});
+        FAILED(injected))
         return injected;
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
@@ -121,8 +128,14 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
     *surface = nullptr;
     if (FAILED(CheckSize(width, height)) || !Supported(D3D9Adapter().depthFormats, format))
         return D3DERR_INVALIDCALL;
-    const D3DSURFACE_DESC desc{format,      D3DRTYPE_SURFACE,   D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                               multiSample, multiSampleQuality, width,                 height};
+    const D3DSURFACE_DESC desc{format,
+                               D3DRTYPE_SURFACE,
+                               D3DUSAGE_DEPTHSTENCIL,
+                               D3DPOOL_DEFAULT,
+                               multiSample,
+                               multiSampleQuality,
+                               width,
+                               height};
     *surface = new IDirect3DSurface9(this, desc, false);
     return D3D_OK;
 }
@@ -145,13 +158,20 @@ HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D
 HRESULT IDirect3DDevice9::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                                              D3DMULTISAMPLE_TYPE multiSample, DWORD multiSampleQuality, BOOL,
                                              IDirect3DSurface9** surface, HANDLE*) {
-    if (const HRESULT injected = Enter(D3D9Call::CreateRenderTarget, {width, height, format}); FAILED(injected))
+    if (const HRESULT injected = Enter(D3D9Call::CreateRenderTarget, {width, height, format});
+        FAILED(injected))
         return injected;
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (FAILED(CheckSize(width, height)) || !d3d9pixels::IsColorFormat(format)) return D3DERR_INVALIDCALL;
-    const D3DSURFACE_DESC desc{format,      D3DRTYPE_SURFACE,   D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                               multiSample, multiSampleQuality, width,                 height};
+    const D3DSURFACE_DESC desc{format,
+                               D3DRTYPE_SURFACE,
+                               D3DUSAGE_RENDERTARGET,
+                               D3DPOOL_DEFAULT,
+                               multiSample,
+                               multiSampleQuality,
+                               width,
+                               height};
     *surface = new IDirect3DSurface9(this, desc, false);
     return D3D_OK;
 }

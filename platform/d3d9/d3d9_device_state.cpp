@@ -4,7 +4,9 @@
 #include <bit>
 
 namespace {
-DWORD FloatBits(float value) { return std::bit_cast<DWORD>(value); }
+DWORD FloatBits(float value) {
+    return std::bit_cast<DWORD>(value);
+}
 } // namespace
 
 void D3D9SetDefaultStates(D3D9DeviceState& state, bool autoDepthStencil) {
@@ -89,7 +91,10 @@ void D3D9SetDefaultStates(D3D9DeviceState& state, bool autoDepthStencil) {
         ss[D3DTSS_RESULTARG] = D3DTA_CURRENT;
     }
 
-    for (auto& stream : state.streams) stream.frequency = 1;
-    for (auto& constant : state.vertexConstants) constant = {0, 0, 0, 0};
-    for (auto& constant : state.pixelConstants) constant = {0, 0, 0, 0};
+    for (auto& stream : state.streams)
+        stream.frequency = 1;
+    for (auto& constant : state.vertexConstants)
+        constant = {0, 0, 0, 0};
+    for (auto& constant : state.pixelConstants)
+        constant = {0, 0, 0, 0};
 }

@@ -8,12 +8,17 @@
 #include <cstring>
 
 namespace {
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
-uint32_t Number(const void* pointer) { return pointer ? 1u : 0u; }
+uint32_t Bits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+uint32_t Number(const void* pointer) {
+    return pointer ? 1u : 0u;
+}
 } // namespace
 
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (const HRESULT injected = Enter(D3D9Call::SetRenderState, {state, value}); FAILED(injected)) return injected;
+    if (const HRESULT injected = Enter(D3D9Call::SetRenderState, {state, value}); FAILED(injected))
+        return injected;
     if (state >= D3D9DeviceState::RenderStateCount) return D3DERR_INVALIDCALL;
     state_.renderStates[state] = value;
     return D3D_OK;
@@ -45,7 +50,8 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 }
 
 HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (const HRESULT injected = Enter(D3D9Call::SetTextureStageState, {stage, type, value}); FAILED(injected))
+    if (const HRESULT injected = Enter(D3D9Call::SetTextureStageState, {stage, type, value});
+        FAILED(injected))
         return injected;
     if (stage >= D3D9DeviceState::StageCount || type >= D3D9DeviceState::StageStateCount)
         return D3DERR_INVALIDCALL;
@@ -63,14 +69,16 @@ HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 }
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (const HRESULT injected = Enter(D3D9Call::SetTexture, {stage, Number(texture)}, texture); FAILED(injected))
+    if (const HRESULT injected = Enter(D3D9Call::SetTexture, {stage, Number(texture)}, texture);
+        FAILED(injected))
         return injected;
     if (stage >= D3D9DeviceState::SamplerCount) return D3DERR_INVALIDCALL;
     Rebind(state_.textures[stage], texture);
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                          UINT stride) {
     if (const HRESULT injected =
             Enter(D3D9Call::SetStreamSource, {stream, Number(buffer), offset, stride}, buffer);
         FAILED(injected))
@@ -187,7 +195,8 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** surface) {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {
+HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE,
+                                        IDirect3DSurface9** surface) {
     if (const HRESULT injected = Enter(D3D9Call::GetBackBuffer, {swapChain, index}); FAILED(injected))
         return injected;
     // One back buffer is modelled; a second of a flip chain is the same memory.
@@ -211,7 +220,8 @@ HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
     const uint64_t right = uint64_t{viewport->X} + viewport->Width;
     const uint64_t bottom = uint64_t{viewport->Y} + viewport->Height;
     if (!target || right > target->Desc().Width || bottom > target->Desc().Height ||
-        !(viewport->MinZ >= 0.0f && viewport->MinZ <= 1.0f) || !(viewport->MaxZ >= 0.0f && viewport->MaxZ <= 1.0f))
+        !(viewport->MinZ >= 0.0f && viewport->MinZ <= 1.0f) ||
+        !(viewport->MaxZ >= 0.0f && viewport->MaxZ <= 1.0f))
         return D3DERR_INVALIDCALL;
     state_.viewport = *viewport;
     return D3D_OK;
@@ -229,8 +239,9 @@ HRESULT IDirect3DDevice9::SetScissorRect(const RECT* rect) {
         return D3DERR_INVALIDCALL;
     }
     if (const HRESULT injected =
-            Enter(D3D9Call::SetScissorRect, {static_cast<uint32_t>(rect->left), static_cast<uint32_t>(rect->top),
-                                             static_cast<uint32_t>(rect->right), static_cast<uint32_t>(rect->bottom)});
+            Enter(D3D9Call::SetScissorRect,
+                  {static_cast<uint32_t>(rect->left), static_cast<uint32_t>(rect->top),
+                   static_cast<uint32_t>(rect->right), static_cast<uint32_t>(rect->bottom)});
         FAILED(injected))
         return injected;
     state_.scissor = *rect;

@@ -9,7 +9,9 @@ bool Contains(const std::vector<D3DFORMAT>& formats, D3DFORMAT format) {
     return std::find(formats.begin(), formats.end(), format) != formats.end();
 }
 
-bool ValidAdapter(UINT adapter, D3DDEVTYPE type) { return adapter == 0 && type == D3DDEVTYPE_HAL; }
+bool ValidAdapter(UINT adapter, D3DDEVTYPE type) {
+    return adapter == 0 && type == D3DDEVTYPE_HAL;
+}
 
 } // namespace
 
@@ -20,7 +22,8 @@ UINT IDirect3D9::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
 
 HRESULT IDirect3D9::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index, D3DDISPLAYMODE* mode) {
     const auto& modes = D3D9Adapter().modes;
-    if (!mode || adapter != 0 || format != D3DFMT_X8R8G8B8 || index >= modes.size()) return D3DERR_INVALIDCALL;
+    if (!mode || adapter != 0 || format != D3DFMT_X8R8G8B8 || index >= modes.size())
+        return D3DERR_INVALIDCALL;
     *mode = modes[index];
     return D3D_OK;
 }
@@ -35,11 +38,12 @@ HRESULT IDirect3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT dis
                                     D3DFORMAT backBufferFormat, BOOL) {
     if (!ValidAdapter(adapter, type)) return D3DERR_INVALIDCALL;
     const auto& formats = D3D9Adapter().displayFormats;
-    return Contains(formats, displayFormat) && Contains(formats, backBufferFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    return Contains(formats, displayFormat) && Contains(formats, backBufferFormat) ? D3D_OK
+                                                                                   : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, DWORD usage,
-                                      D3DRESOURCETYPE, D3DFORMAT checkFormat) {
+HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, DWORD usage, D3DRESOURCETYPE,
+                                      D3DFORMAT checkFormat) {
     if (!ValidAdapter(adapter, type)) return D3DERR_INVALIDCALL;
     const D3D9AdapterConfig& config = D3D9Adapter();
     const auto& formats = (usage & D3DUSAGE_DEPTHSTENCIL) ? config.depthFormats : config.textureFormats;
@@ -79,19 +83,23 @@ HRESULT D3D9AcceptPresentParameters(D3DPRESENT_PARAMETERS& parameters) {
     if (parameters.Windowed) {
         if (parameters.BackBufferWidth == 0) parameters.BackBufferWidth = config.desktop.Width;
         if (parameters.BackBufferHeight == 0) parameters.BackBufferHeight = config.desktop.Height;
-        if (parameters.BackBufferFormat == D3DFMT_UNKNOWN) parameters.BackBufferFormat = config.desktop.Format;
+        if (parameters.BackBufferFormat == D3DFMT_UNKNOWN)
+            parameters.BackBufferFormat = config.desktop.Format;
     } else {
-        const bool listed = std::any_of(config.modes.begin(), config.modes.end(), [&](const D3DDISPLAYMODE& mode) {
-            return mode.Width == parameters.BackBufferWidth && mode.Height == parameters.BackBufferHeight &&
-                   (parameters.FullScreen_RefreshRateInHz == 0 ||
-                    mode.RefreshRate == parameters.FullScreen_RefreshRateInHz);
-        });
+        const bool listed =
+            std::any_of(config.modes.begin(), config.modes.end(), [&](const D3DDISPLAYMODE& mode) {
+                return mode.Width == parameters.BackBufferWidth &&
+                       mode.Height == parameters.BackBufferHeight &&
+                       (parameters.FullScreen_RefreshRateInHz == 0 ||
+                        mode.RefreshRate == parameters.FullScreen_RefreshRateInHz);
+            });
         if (!listed) return D3DERR_INVALIDCALL;
     }
     if (parameters.BackBufferWidth > config.caps.MaxTextureWidth ||
         parameters.BackBufferHeight > config.caps.MaxTextureHeight ||
         !Contains(config.displayFormats, parameters.BackBufferFormat) ||
-        (parameters.EnableAutoDepthStencil && !Contains(config.depthFormats, parameters.AutoDepthStencilFormat)))
+        (parameters.EnableAutoDepthStencil &&
+         !Contains(config.depthFormats, parameters.AutoDepthStencilFormat)))
         return D3DERR_INVALIDCALL;
     return D3D_OK;
 }

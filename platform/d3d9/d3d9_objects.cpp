@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-ULONG IUnknown::AddRef() { return ++references_; }
+ULONG IUnknown::AddRef() {
+    return ++references_;
+}
 
 ULONG IUnknown::Release() {
     const ULONG left = --references_;
@@ -30,14 +32,20 @@ IDirect3DResource9::~IDirect3DResource9() {
 IDirect3DSurface9::IDirect3DSurface9(IDirect3DDevice9* device, const D3DSURFACE_DESC& desc, bool implicit,
                                      IDirect3DTexture9* container)
     : IDirect3DResource9(device, D3DRTYPE_SURFACE, desc.Pool, implicit, container == nullptr), desc_(desc),
-      pitch_(d3d9pixels::RowPitch(desc.Format, desc.Width)), bytesPerPixel_(d3d9pixels::BytesPerPixel(desc.Format)),
-      bits_(static_cast<size_t>(pitch_) * d3d9pixels::RowCount(desc.Format, desc.Height)), container_(container) {
+      pitch_(d3d9pixels::RowPitch(desc.Format, desc.Width)),
+      bytesPerPixel_(d3d9pixels::BytesPerPixel(desc.Format)),
+      bits_(static_cast<size_t>(pitch_) * d3d9pixels::RowCount(desc.Format, desc.Height)),
+      container_(container) {
     desc_.Type = D3DRTYPE_SURFACE;
 }
 
-ULONG IDirect3DSurface9::AddRef() { return container_ ? container_->AddRef() : IUnknown::AddRef(); }
+ULONG IDirect3DSurface9::AddRef() {
+    return container_ ? container_->AddRef() : IUnknown::AddRef();
+}
 
-ULONG IDirect3DSurface9::Release() { return container_ ? container_->Release() : IUnknown::Release(); }
+ULONG IDirect3DSurface9::Release() {
+    return container_ ? container_->Release() : IUnknown::Release();
+}
 
 HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc) const {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -70,9 +78,8 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DW
             y /= 4;
         }
     }
-    const UINT unit = d3d9pixels::IsBlockCompressed(desc_.Format)
-                          ? (desc_.Format == D3DFMT_DXT1 ? 8u : 16u)
-                          : bytesPerPixel_;
+    const UINT unit = d3d9pixels::IsBlockCompressed(desc_.Format) ? (desc_.Format == D3DFMT_DXT1 ? 8u : 16u)
+                                                                  : bytesPerPixel_;
     locked->Pitch = static_cast<INT>(pitch_);
     locked->pBits = bits_.data() + static_cast<size_t>(y) * pitch_ + static_cast<size_t>(x) * unit;
     locked_ = true;
@@ -90,12 +97,14 @@ D3DCOLOR IDirect3DSurface9::ColorAt(UINT x, UINT y) const {
     return d3d9pixels::ReadColor(desc_.Format, PixelAt(x, y));
 }
 
-void IDirect3DSurface9::Discard() { std::fill(bits_.begin(), bits_.end(), uint8_t{0}); }
+void IDirect3DSurface9::Discard() {
+    std::fill(bits_.begin(), bits_.end(), uint8_t{0});
+}
 
 // ---- Textures ----
 
-IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                                     D3DFORMAT format, D3DPOOL pool)
+IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : IDirect3DBaseTexture9(device, D3DRTYPE_TEXTURE, pool, false) {
     UINT fullChain = 1;
     for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
@@ -111,7 +120,8 @@ IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT 
 }
 
 IDirect3DTexture9::~IDirect3DTexture9() {
-    for (IDirect3DSurface9* level : levels_) delete level;
+    for (IDirect3DSurface9* level : levels_)
+        delete level;
 }
 
 HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const {
@@ -173,8 +183,8 @@ HRESULT IDirect3DVertexBuffer9::GetDesc(D3DVERTEXBUFFER_DESC* desc) const {
     return D3D_OK;
 }
 
-IDirect3DIndexBuffer9::IDirect3DIndexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format,
-                                             D3DPOOL pool)
+IDirect3DIndexBuffer9::IDirect3DIndexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage,
+                                             D3DFORMAT format, D3DPOOL pool)
     : IDirect3DBuffer9(device, D3DRTYPE_INDEXBUFFER, length, usage, pool), format_(format) {}
 
 HRESULT IDirect3DIndexBuffer9::GetDesc(D3DINDEXBUFFER_DESC* desc) const {

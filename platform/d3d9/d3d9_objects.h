@@ -1,4 +1,5 @@
-// The stand-in's device objects: reference counting, surfaces, textures, buffers, declarations, shaders, queries.
+// The stand-in's device objects: reference counting, surfaces, textures, buffers, declarations, shaders,
+// queries.
 #pragma once
 
 #include "d3d9/d3d9_types.h"
@@ -76,7 +77,9 @@ public:
     UINT Pitch() const { return pitch_; }
     uint8_t* Bits() { return bits_.data(); }
     const uint8_t* Bits() const { return bits_.data(); }
-    uint8_t* PixelAt(UINT x, UINT y) { return bits_.data() + static_cast<size_t>(y) * pitch_ + x * bytesPerPixel_; }
+    uint8_t* PixelAt(UINT x, UINT y) {
+        return bits_.data() + static_cast<size_t>(y) * pitch_ + x * bytesPerPixel_;
+    }
     const uint8_t* PixelAt(UINT x, UINT y) const {
         return bits_.data() + static_cast<size_t>(y) * pitch_ + x * bytesPerPixel_;
     }

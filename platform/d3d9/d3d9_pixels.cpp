@@ -17,8 +17,12 @@ uint16_t Load16(const uint8_t* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void Store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+void Store16(uint8_t* p, uint16_t v) {
+    std::memcpy(p, &v, 2);
+}
 
 // Expands an n-bit channel to 8 bits by repeating its high bits.
 uint32_t Expand(uint32_t value, int bits) {
@@ -106,7 +110,9 @@ UINT BytesPerPixel(D3DFORMAT format) {
     }
 }
 
-bool IsKnownFormat(D3DFORMAT format) { return IsBlockCompressed(format) || BytesPerPixel(format) != 0; }
+bool IsKnownFormat(D3DFORMAT format) {
+    return IsBlockCompressed(format) || BytesPerPixel(format) != 0;
+}
 
 UINT RowPitch(D3DFORMAT format, UINT width) {
     if (IsBlockCompressed(format)) {
@@ -116,7 +122,9 @@ UINT RowPitch(D3DFORMAT format, UINT width) {
     return width * BytesPerPixel(format);
 }
 
-UINT RowCount(D3DFORMAT format, UINT height) { return IsBlockCompressed(format) ? (height + 3) / 4 : height; }
+UINT RowCount(D3DFORMAT format, UINT height) {
+    return IsBlockCompressed(format) ? (height + 3) / 4 : height;
+}
 
 bool IsColorFormat(D3DFORMAT format) {
     switch (format) {
@@ -150,10 +158,12 @@ void WriteColor(D3DFORMAT format, uint8_t* pixel, D3DCOLOR color) {
         Store16(pixel, static_cast<uint16_t>(0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)));
         break;
     case D3DFMT_A1R5G5B5:
-        Store16(pixel, static_cast<uint16_t>(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)));
+        Store16(pixel,
+                static_cast<uint16_t>(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)));
         break;
     case D3DFMT_A4R4G4B4:
-        Store16(pixel, static_cast<uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)));
+        Store16(pixel,
+                static_cast<uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)));
         break;
     case D3DFMT_L8:
         // Luma with the usual 0.299 / 0.587 / 0.114 weights in 8-bit fixed point.
@@ -175,7 +185,8 @@ D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel) {
         return Load32(pixel) | 0xFF000000u;
     case D3DFMT_R5G6B5: {
         const uint32_t v = Load16(pixel);
-        return 0xFF000000u | (Expand(v >> 11, 5) << 16) | (Expand((v >> 5) & 0x3F, 6) << 8) | Expand(v & 0x1F, 5);
+        return 0xFF000000u | (Expand(v >> 11, 5) << 16) | (Expand((v >> 5) & 0x3F, 6) << 8) |
+               Expand(v & 0x1F, 5);
     }
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5: {
@@ -186,8 +197,8 @@ D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel) {
     }
     case D3DFMT_A4R4G4B4: {
         const uint32_t v = Load16(pixel);
-        return (Expand(v >> 12, 4) << 24) | (Expand((v >> 8) & 0xF, 4) << 16) | (Expand((v >> 4) & 0xF, 4) << 8) |
-               Expand(v & 0xF, 4);
+        return (Expand(v >> 12, 4) << 24) | (Expand((v >> 8) & 0xF, 4) << 16) |
+               (Expand((v >> 4) & 0xF, 4) << 8) | Expand(v & 0xF, 4);
     }
     case D3DFMT_L8:
         return 0xFF000000u | (uint32_t{*pixel} * 0x010101u);

@@ -17,7 +17,9 @@ constexpr UINT D3D_SDK_VERSION = 32;
 constexpr UINT D3DADAPTER_DEFAULT = 0;
 
 // Result codes keep their Windows values: they are written to logs as signed decimal numbers.
-constexpr HRESULT MakeD3DResult(uint32_t code) { return static_cast<HRESULT>(0x88760000u | code); }
+constexpr HRESULT MakeD3DResult(uint32_t code) {
+    return static_cast<HRESULT>(0x88760000u | code);
+}
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -35,8 +37,12 @@ constexpr HRESULT D3DERR_INVALIDDEVICE = MakeD3DResult(2155);
 constexpr HRESULT D3DERR_INVALIDCALL = MakeD3DResult(2156);
 constexpr HRESULT D3DERR_WASSTILLDRAWING = MakeD3DResult(540);
 
-constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
-constexpr bool FAILED(HRESULT result) { return result < 0; }
+constexpr bool SUCCEEDED(HRESULT result) {
+    return result >= 0;
+}
+constexpr bool FAILED(HRESULT result) {
+    return result < 0;
+}
 
 constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
     return static_cast<DWORD>(static_cast<uint8_t>(a)) | (static_cast<DWORD>(static_cast<uint8_t>(b)) << 8) |
@@ -84,7 +90,12 @@ enum D3DFORMAT : uint32_t {
     D3DFMT_DXT5 = MakeFourCC('D', 'X', 'T', '5'),
 };
 
-enum D3DPOOL : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2, D3DPOOL_SCRATCH = 3 };
+enum D3DPOOL : uint32_t {
+    D3DPOOL_DEFAULT = 0,
+    D3DPOOL_MANAGED = 1,
+    D3DPOOL_SYSTEMMEM = 2,
+    D3DPOOL_SCRATCH = 3
+};
 
 constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
 constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x2;
@@ -101,7 +112,12 @@ enum D3DRESOURCETYPE : uint32_t {
     D3DRTYPE_INDEXBUFFER = 7,
 };
 
-enum D3DDEVTYPE : uint32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3, D3DDEVTYPE_NULLREF = 4 };
+enum D3DDEVTYPE : uint32_t {
+    D3DDEVTYPE_HAL = 1,
+    D3DDEVTYPE_REF = 2,
+    D3DDEVTYPE_SW = 3,
+    D3DDEVTYPE_NULLREF = 4
+};
 
 enum D3DMULTISAMPLE_TYPE : uint32_t { D3DMULTISAMPLE_NONE = 0, D3DMULTISAMPLE_NONMASKABLE = 1 };
 
@@ -389,7 +405,9 @@ struct D3DVERTEXELEMENT9 {
     BYTE UsageIndex;
 };
 // The element that ends every declaration.
-constexpr D3DVERTEXELEMENT9 D3DDECL_END() { return {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}; }
+constexpr D3DVERTEXELEMENT9 D3DDECL_END() {
+    return {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+}
 
 struct D3DDISPLAYMODE {
     UINT Width;

@@ -1,4 +1,5 @@
-// The Direct3D 9 stand-in on its own: pixels in memory, pools across a reset, loss, checks, records, the draw seam.
+// The Direct3D 9 stand-in on its own: pixels in memory, pools across a reset, loss, checks, records, the draw
+// seam.
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
@@ -9,7 +10,9 @@
 
 namespace {
 
-HWND Window() { return reinterpret_cast<HWND>(uintptr_t{0x2000}); }
+HWND Window() {
+    return reinterpret_cast<HWND>(uintptr_t{0x2000});
+}
 
 class StandInTest : public ::testing::Test {
 protected:
@@ -52,12 +55,14 @@ TEST_F(StandInTest, CreationFillsInTheWindowedDefaults) {
     second->Release();
     D3DPRESENT_PARAMETERS fullScreen = parameters_;
     fullScreen.Windowed = FALSE;
-    EXPECT_EQ(direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, Window(), 0, &fullScreen, &second), D3DERR_INVALIDCALL);
+    EXPECT_EQ(direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, Window(), 0, &fullScreen, &second),
+              D3DERR_INVALIDCALL);
 }
 
 TEST_F(StandInTest, ManagedContentsSurviveAResetAndTargetContentsDoNot) {
     IDirect3DTexture9* managed = nullptr;
-    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr),
+              D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(managed->LockRect(0, &locked, nullptr, 0), D3D_OK);
     std::memset(locked.pBits, 0xAB, 4 * 4 * 4);
@@ -68,7 +73,8 @@ TEST_F(StandInTest, ManagedContentsSurviveAResetAndTargetContentsDoNot) {
     device_->SetTexture(0, managed);
 
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     &target, nullptr),
               D3D_OK);
     EXPECT_EQ(device_->LiveDefaultPoolObjects(), 1u);
     EXPECT_EQ(Reset(), D3DERR_INVALIDCALL);
@@ -146,7 +152,8 @@ TEST_F(StandInTest, LockingFollowsThePoolsAndUsages) {
 
 TEST_F(StandInTest, SurfaceCopiesMoveRealPixels) {
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device_->CreateTexture(4, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(device_->CreateTexture(4, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     &target, nullptr),
               D3D_OK);
     IDirect3DSurface9* level = nullptr;
     target->GetSurfaceLevel(0, &level);
@@ -154,7 +161,8 @@ TEST_F(StandInTest, SurfaceCopiesMoveRealPixels) {
     IDirect3DSurface9* download = nullptr;
     device_->CreateOffscreenPlainSurface(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &upload, nullptr);
     device_->CreateOffscreenPlainSurface(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &download, nullptr);
-    for (UINT i = 0; i < 8; ++i) d3d9pixels::WriteColor(D3DFMT_A8R8G8B8, upload->PixelAt(i % 4, i / 4), 0x01020300u + i);
+    for (UINT i = 0; i < 8; ++i)
+        d3d9pixels::WriteColor(D3DFMT_A8R8G8B8, upload->PixelAt(i % 4, i / 4), 0x01020300u + i);
     ASSERT_EQ(device_->UpdateSurface(upload, nullptr, level, nullptr), D3D_OK);
     const RECT corner{0, 0, 1, 1};
     ASSERT_EQ(device_->ColorFill(level, &corner, 0xFFFFFFFFu), D3D_OK);
@@ -167,7 +175,8 @@ TEST_F(StandInTest, SurfaceCopiesMoveRealPixels) {
     EXPECT_EQ(device_->UpdateSurface(upload, &outside, level, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->GetRenderTargetData(level, device_->ImplicitBackBuffer()), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->ColorFill(upload, nullptr, 0), D3DERR_INVALIDCALL);
-    for (IUnknown* object : std::initializer_list<IUnknown*>{level, upload, download, target}) object->Release();
+    for (IUnknown* object : std::initializer_list<IUnknown*>{level, upload, download, target})
+        object->Release();
 }
 
 TEST_F(StandInTest, ClearsStayInTheViewportAndScissorAndCheckTheirArguments) {
@@ -179,7 +188,8 @@ TEST_F(StandInTest, ClearsStayInTheViewportAndScissorAndCheckTheirArguments) {
     EXPECT_EQ(back->ColorAt(29, 14), 0xFF00FF00u);
     EXPECT_EQ(back->ColorAt(30, 14), 0xFF000000u);
     EXPECT_EQ(back->ColorAt(9, 5), 0xFF000000u);
-    EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, device_->ImplicitDepthStencil()->PixelAt(15, 7)), 0.5f, 1e-6f);
+    EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, device_->ImplicitDepthStencil()->PixelAt(15, 7)), 0.5f,
+                1e-6f);
     const RECT scissor{0, 0, 12, 6};
     device_->SetScissorRect(&scissor);
     device_->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
@@ -198,20 +208,25 @@ TEST_F(StandInTest, ClearsStayInTheViewportAndScissorAndCheckTheirArguments) {
 
 TEST_F(StandInTest, CreationRefusesWhatThePlatformRefuses) {
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(device_->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->CreateTexture(9000, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->CreateTexture(6, 6, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+    EXPECT_EQ(device_->CreateTexture(6, 6, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &texture, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(texture, nullptr);
     IDirect3DSurface9* surface = nullptr;
-    EXPECT_EQ(device_->CreateDepthStencilSurface(0, 0, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->CreateRenderTarget(16, 0, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        device_->CreateDepthStencilSurface(0, 0, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        device_->CreateRenderTarget(16, 0, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr),
+        D3DERR_INVALIDCALL);
     IDirect3DVertexBuffer9* buffer = nullptr;
     EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->CreateVertexBuffer(1u << 30, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), E_OUTOFMEMORY);
@@ -262,7 +277,8 @@ TEST_F(StandInTest, BuffersLockByRange) {
 TEST_F(StandInTest, FrameRecordRollsOverAtPresentAndFailuresAreInjected) {
     device_->SetRenderState(D3DRS_FOGENABLE, 1);
     device_->Present(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(device_->LastFrame().Texts(), (std::vector<std::string>{"SetRenderState(28,1)", "Present(0,0,64,32)"}));
+    EXPECT_EQ(device_->LastFrame().Texts(),
+              (std::vector<std::string>{"SetRenderState(28,1)", "Present(0,0,64,32)"}));
     EXPECT_TRUE(device_->CurrentFrame().Texts().empty());
     device_->SetCallRecording(false);
     device_->SetRenderState(D3DRS_FOGENABLE, 0);
@@ -275,7 +291,8 @@ TEST_F(StandInTest, FrameRecordRollsOverAtPresentAndFailuresAreInjected) {
     EXPECT_EQ(device_->SetRenderState(D3DRS_FOGENABLE, 1), D3DERR_DRIVERINTERNALERROR);
     EXPECT_EQ(device_->SetRenderState(D3DRS_FOGENABLE, 1), D3D_OK);
     device_->FailCallAlways(D3D9Call::BeginScene);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
     device_->ClearFailures();
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
     EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
@@ -289,7 +306,8 @@ public:
     std::vector<D3D9DrawCall> draws;
     std::vector<const void*> vertices;
     int presented = 0;
-    void Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices, const void*) override {
+    void Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
+              const void*) override {
         draws.push_back(call);
         vertices.push_back(userVertices);
         EXPECT_EQ(state.streams[0].buffer, call.streams[0]);

@@ -51,7 +51,8 @@ TEST_F(GSurfaceTest, WrapperKeepsTheDescriptionOfTheSurfaceWhenWrapped) {
 
 TEST_F(GSurfaceTest, TargetsAreSetAndTheirReferencesDropped) {
     IDirect3DSurface9* target = nullptr;
-    ASSERT_EQ(Device().CreateRenderTarget(256, 128, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+    ASSERT_EQ(Device().CreateRenderTarget(256, 128, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target,
+                                          nullptr),
               D3D_OK);
     // Taken before another target is set, as the passes do: later it would be that target.
     std::shared_ptr<GSurface> back = RasterGetBackBuffer();

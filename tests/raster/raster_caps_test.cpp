@@ -1,4 +1,5 @@
-// The capabilities dump: its 237 lines in order, flag, number and float forms, and its rewrite at every start.
+// The capabilities dump: its 237 lines in order, flag, number and float forms, and its rewrite at every
+// start.
 #include "raster_fixture.h"
 
 #include "raster/raster_caps.h"
@@ -42,16 +43,22 @@ TEST_F(RasterCapsTest, WritesTheGroupsInTheirOrderWithTheirCounts) {
     EXPECT_EQ(lines[22], "D3DDEVCAPS_HWTRANSFORMANDLIGHT Yes");
     EXPECT_EQ(lines[34], "D3DPMISCCAPS_MASKZ Yes");
     EXPECT_EQ(IndexOf(lines, "D3DPSBLENDCAPS_ONE Yes") + 13, IndexOf(lines, "D3DPDBLENDCAPS_ONE No"));
-    EXPECT_LT(IndexOf(lines, "D3DPZCMPCAPS_ALWAYS Yes"), IndexOf(lines, "D3DPSBLENDCAPS_BOTHINVSRCALPHA Yes"));
-    EXPECT_EQ(IndexOf(lines, "D3DPTFILTERCAPS_MAGFPOINT Yes") + 8, IndexOf(lines, "D3DCTFILTERCAPS_MAGFPOINT Yes"));
-    EXPECT_EQ(IndexOf(lines, "D3DCTFILTERCAPS_MAGFPOINT Yes") + 8, IndexOf(lines, "D3DVTFILTERCAPS_MAGFPOINT Yes"));
-    EXPECT_EQ(IndexOf(lines, "D3DPTADDRESSCAPS_BORDER Yes") + 6, IndexOf(lines, "D3DVTADDRESSCAPS_BORDER Yes"));
+    EXPECT_LT(IndexOf(lines, "D3DPZCMPCAPS_ALWAYS Yes"),
+              IndexOf(lines, "D3DPSBLENDCAPS_BOTHINVSRCALPHA Yes"));
+    EXPECT_EQ(IndexOf(lines, "D3DPTFILTERCAPS_MAGFPOINT Yes") + 8,
+              IndexOf(lines, "D3DCTFILTERCAPS_MAGFPOINT Yes"));
+    EXPECT_EQ(IndexOf(lines, "D3DCTFILTERCAPS_MAGFPOINT Yes") + 8,
+              IndexOf(lines, "D3DVTFILTERCAPS_MAGFPOINT Yes"));
+    EXPECT_EQ(IndexOf(lines, "D3DPTADDRESSCAPS_BORDER Yes") + 6,
+              IndexOf(lines, "D3DVTADDRESSCAPS_BORDER Yes"));
     EXPECT_EQ(IndexOf(lines, "MaxTextureWidth 8192") + 6, IndexOf(lines, "MaxVertexW 1e+10"));
     EXPECT_EQ(IndexOf(lines, "MaxVertexW 1e+10") + 1, IndexOf(lines, "GuardBandLeft -32768.5"));
     EXPECT_LT(IndexOf(lines, "Max Texture Blend Stages 8"), IndexOf(lines, "Max Simultaneous Textures 8"));
     EXPECT_EQ(IndexOf(lines, "MaxPointSize 8192") + 5, IndexOf(lines, "VertexShader Version 4294836992"));
-    EXPECT_EQ(IndexOf(lines, "VertexShader Constant Count 256") + 1, IndexOf(lines, "PixelShader Version 4294902528"));
-    EXPECT_EQ(IndexOf(lines, "PixelShader Version 4294902528") + 1, IndexOf(lines, "Maximum Pixel Shader Value 65504"));
+    EXPECT_EQ(IndexOf(lines, "VertexShader Constant Count 256") + 1,
+              IndexOf(lines, "PixelShader Version 4294902528"));
+    EXPECT_EQ(IndexOf(lines, "PixelShader Version 4294902528") + 1,
+              IndexOf(lines, "Maximum Pixel Shader Value 65504"));
     EXPECT_EQ(Raster().deviceCaps.NumSimultaneousRTs, 4u);
 }
 

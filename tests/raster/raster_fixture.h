@@ -46,7 +46,8 @@ inline WindowRecord& Window() {
 inline std::vector<std::string> LogLines(const std::string& file = "Log1.txt") {
     std::vector<std::string> lines;
     std::istringstream in(ReadFile(file));
-    for (std::string line; std::getline(in, line);) lines.push_back(line.size() >= 20 ? line.substr(20) : line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.size() >= 20 ? line.substr(20) : line);
     return lines;
 }
 
@@ -58,12 +59,15 @@ inline bool LogHas(const std::string& text) {
 
 inline size_t LogCount(const std::string& text) {
     size_t count = 0;
-    for (const std::string& line : LogLines()) count += line == text;
+    for (const std::string& line : LogLines())
+        count += line == text;
     return count;
 }
 
 // A window handle for the tests; never dereferenced.
-inline HWND TestWindow() { return reinterpret_cast<HWND>(uintptr_t{0x1000}); }
+inline HWND TestWindow() {
+    return reinterpret_cast<HWND>(uintptr_t{0x1000});
+}
 
 class RasterFixture : public ::testing::Test {
 protected:

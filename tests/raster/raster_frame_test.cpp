@@ -71,7 +71,8 @@ TEST_F(RasterFrameTest, SmallerWindowPresentsTheCentreOfTheBackBuffer) {
 
 TEST_F(RasterFrameTest, FullWindowPresentsWithoutRectanglesAndAGoneWindowNotAtAll) {
     RasterPresent();
-    EXPECT_EQ(Device().LastFrame().Texts(D3D9Call::Present), (std::vector<std::string>{"Present(0,0,1280,1024)"}));
+    EXPECT_EQ(Device().LastFrame().Texts(D3D9Call::Present),
+              (std::vector<std::string>{"Present(0,0,1280,1024)"}));
     test::Window().windowExists = false;
     RasterPresent();
     EXPECT_EQ(Device().PresentCount(), 1u);
@@ -137,11 +138,12 @@ TEST_F(RasterFrameTest, ClearsUseTheirFlagsAndClampTheDepth) {
     RasterClearDepthStencil(3, nan);
     RasterClearDepthStencil(3, 0.25f);
     EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "Clear(7,4294901760," + bits(1.0f) + ",7)", "Clear(3,4278255360," + bits(0.0f) + ",0)",
-                           "Clear(1,255," + bits(1.0f) + ",0)", "Clear(6,0," + bits(0.0f) + ",3)",
-                           "Clear(6,0," + bits(0.25f) + ",3)"}));
+                           "Clear(7,4294901760," + bits(1.0f) + ",7)",
+                           "Clear(3,4278255360," + bits(0.0f) + ",0)", "Clear(1,255," + bits(1.0f) + ",0)",
+                           "Clear(6,0," + bits(0.0f) + ",3)", "Clear(6,0," + bits(0.25f) + ",3)"}));
     EXPECT_FALSE(LogHas("Raster Error Clear Failed"));
-    EXPECT_FLOAT_EQ(d3d9pixels::ReadDepth(D3DFMT_D24S8, Device().ImplicitDepthStencil()->PixelAt(5, 5)), 0.25f);
+    EXPECT_FLOAT_EQ(d3d9pixels::ReadDepth(D3DFMT_D24S8, Device().ImplicitDepthStencil()->PixelAt(5, 5)),
+                    0.25f);
     EXPECT_EQ(d3d9pixels::ReadStencil(D3DFMT_D24S8, Device().ImplicitDepthStencil()->PixelAt(5, 5)), 3u);
 }
 
@@ -151,8 +153,9 @@ TEST_F(RasterFrameTest, ScreenshotOfAClearedFrameIsARealImage) {
     RasterEndScene();
     RasterPresent();
     IDirect3DSurface9* shot = nullptr;
-    ASSERT_EQ(Device().CreateOffscreenPlainSurface(1280, 1024, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &shot, nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        Device().CreateOffscreenPlainSurface(1280, 1024, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &shot, nullptr),
+        D3D_OK);
     ASSERT_EQ(Device().GetFrontBufferData(0, shot), D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(shot->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
@@ -171,7 +174,8 @@ TEST_F(RasterFrameTest, ScreenshotOfAClearedFrameIsARealImage) {
 TEST_F(RasterFrameTest, BoundObjectsReachTheDeviceOnlyWhenTheyChange) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(Device().CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0},
+                                          D3DDECL_END()};
     IDirect3DVertexDeclaration9* declaration = nullptr;
     ASSERT_EQ(Device().CreateVertexDeclaration(elements, &declaration), D3D_OK);
     const DWORD code[] = {D3DVS_VERSION(3, 0), 0x0000FFFF};
@@ -191,17 +195,19 @@ TEST_F(RasterFrameTest, BoundObjectsReachTheDeviceOnlyWhenTheyChange) {
     RasterBindVertexDeclaration(declaration);
     RasterSetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1);
     RasterDrawQuadStripUP(std::array<float, 24>{}.data());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "SetTexture(0,1)", "SetTexture(1,0)", "SetTexture(1,0)", "SetVertexDeclaration(1)",
-                           "SetVertexShader(1)", "SetVertexShader(1)", "SetVertexShader(0)",
-                           "SetStreamSourceFreq(1,2147483649)", "SetStreamSourceFreq(0,1)", "DrawPrimitiveUP(5,2,24)"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"SetTexture(0,1)", "SetTexture(1,0)", "SetTexture(1,0)",
+                                        "SetVertexDeclaration(1)", "SetVertexShader(1)", "SetVertexShader(1)",
+                                        "SetVertexShader(0)", "SetStreamSourceFreq(1,2147483649)",
+                                        "SetStreamSourceFreq(0,1)", "DrawPrimitiveUP(5,2,24)"}));
     EXPECT_EQ(Raster().streamFrequencies[1], D3DSTREAMSOURCE_INSTANCEDATA | 1);
     EXPECT_EQ(Raster().streamFrequencies[0], RasterUnknownFrequency);
     EXPECT_EQ(Raster().currentVertexShader, nullptr);
 
     RasterBindStageTexture(0, nullptr);
     RasterClearVertexPipeline();
-    for (IUnknown* object : std::initializer_list<IUnknown*>{texture, declaration, first, second}) object->Release();
+    for (IUnknown* object : std::initializer_list<IUnknown*>{texture, declaration, first, second})
+        object->Release();
 }
 
 TEST_F(RasterFrameTest, FailedBindIsRecordedAnywaySoTheSameBindIsSkipped) {
@@ -284,8 +290,9 @@ protected:
         RasterDisablePixelShader();
         RasterClearVertexPipeline();
         RasterBindStreamSource(0, nullptr, 0);
-        for (IUnknown* object : std::initializer_list<IUnknown*>{objects.vertices, objects.indices, objects.declaration,
-                                                                 objects.vertexShader, objects.pixelShader})
+        for (IUnknown* object :
+             std::initializer_list<IUnknown*>{objects.vertices, objects.indices, objects.declaration,
+                                              objects.vertexShader, objects.pixelShader})
             if (object) object->Release();
         objects = {};
         RasterFrameTest::TearDown();
@@ -305,40 +312,48 @@ const uint16_t indexList[3] = {0, 1, 2};
 INSTANTIATE_TEST_SUITE_P(
     Calls, RasterFailureLineTest,
     ::testing::Values(
-        FailureCase{"Clear", D3D9Call::Clear, [] { RasterClearTarget(Colour{}); }, "Raster Error Clear Failed"},
-        FailureCase{"DrawPrimitive", D3D9Call::DrawPrimitive, [] { RasterDrawPrimitive(D3DPT_LINESTRIP, 0, 4); },
-                    "Raster Error DrawPrimitive Failed"},
-        FailureCase{"DrawIndexed", D3D9Call::DrawIndexedPrimitive, [] { RasterDrawIndexedPrimitive(0, 3, 1); },
-                    "Raster Error DrawIndexedPrimitive Failed"},
-        FailureCase{"DrawIndexedEx", D3D9Call::DrawIndexedPrimitive, [] { RasterDrawIndexedPrimitiveEx(4, 3, 1); },
+        FailureCase{"Clear", D3D9Call::Clear, [] { RasterClearTarget(Colour{}); },
+                    "Raster Error Clear Failed"},
+        FailureCase{"DrawPrimitive", D3D9Call::DrawPrimitive,
+                    [] { RasterDrawPrimitive(D3DPT_LINESTRIP, 0, 4); }, "Raster Error DrawPrimitive Failed"},
+        FailureCase{"DrawIndexed", D3D9Call::DrawIndexedPrimitive,
+                    [] { RasterDrawIndexedPrimitive(0, 3, 1); }, "Raster Error DrawIndexedPrimitive Failed"},
+        FailureCase{"DrawIndexedEx", D3D9Call::DrawIndexedPrimitive,
+                    [] { RasterDrawIndexedPrimitiveEx(4, 3, 1); },
                     "Raster Error DrawIndexedPrimitive Failed"},
         FailureCase{"DrawIndexedUP", D3D9Call::DrawIndexedPrimitiveUP,
                     [] { RasterDrawIndexedTrianglesUP(3, 1, indexList, floats); },
                     "Raster Error DrawIndexedPrimitive Failed"},
-        FailureCase{"QuadStripFrequency", D3D9Call::SetStreamSourceFreq, [] { RasterDrawQuadStripUP(floats); },
-                    "Raster Error SetStreamSourceFreq Failed"},
+        FailureCase{"QuadStripFrequency", D3D9Call::SetStreamSourceFreq,
+                    [] { RasterDrawQuadStripUP(floats); }, "Raster Error SetStreamSourceFreq Failed"},
         FailureCase{"QuadStripDraw", D3D9Call::DrawPrimitiveUP, [] { RasterDrawQuadStripUP(floats); },
                     "Raster Error DrawPrimitiveUP Failed"},
         FailureCase{"VertexConstants", D3D9Call::SetVertexShaderConstantF,
-                    [] { RasterSetVertexShaderConstantF(0, floats, 4); }, "Raster Error SetVertexShaderConstantF Failed"},
+                    [] { RasterSetVertexShaderConstantF(0, floats, 4); },
+                    "Raster Error SetVertexShaderConstantF Failed"},
         FailureCase{"PixelConstants", D3D9Call::SetPixelShaderConstantF,
-                    [] { RasterSetPixelShaderConstantF(2, floats, 1); }, "Raster Error SetPixelShaderConstantF Failed"},
-        FailureCase{"PixelVector", D3D9Call::SetPixelShaderConstantF, [] { RasterSetPixelShaderVector(1, 1, 1, 1); },
+                    [] { RasterSetPixelShaderConstantF(2, floats, 1); },
+                    "Raster Error SetPixelShaderConstantF Failed"},
+        FailureCase{"PixelVector", D3D9Call::SetPixelShaderConstantF,
+                    [] { RasterSetPixelShaderVector(1, 1, 1, 1); },
                     "Raster Error SetPixelShaderConstantF Failed"},
         FailureCase{"Texture", D3D9Call::SetTexture, [] { RasterBindStageTexture(2, nullptr); },
                     "Raster Error SetTextureFailed Failed"},
-        FailureCase{"StreamSource", D3D9Call::SetStreamSource, [] { RasterBindStreamSource(0, objects.vertices, 32); },
+        FailureCase{"StreamSource", D3D9Call::SetStreamSource,
+                    [] { RasterBindStreamSource(0, objects.vertices, 32); },
                     "Raster Error SetStreamSource Failed"},
-        FailureCase{"StreamSourceNull", D3D9Call::SetStreamSource, [] { RasterBindStreamSource(0, nullptr, 0); },
+        FailureCase{"StreamSourceNull", D3D9Call::SetStreamSource,
+                    [] { RasterBindStreamSource(0, nullptr, 0); },
                     "Raster Error SetStreamSource(NULL) Failed"},
         FailureCase{"StreamFrequency", D3D9Call::SetStreamSourceFreq,
-                    [] { RasterBindStreamSourceAndFreq(1, nullptr, 0, 1); }, "Raster Error SetStreamSourceFreq Failed"},
+                    [] { RasterBindStreamSourceAndFreq(1, nullptr, 0, 1); },
+                    "Raster Error SetStreamSourceFreq Failed"},
         FailureCase{"Indices", D3D9Call::SetIndices, [] { RasterBindIndices(objects.indices); },
                     "Raster Error SetIndices Failed"},
         FailureCase{"IndicesNull", D3D9Call::SetIndices, [] { RasterBindIndices(nullptr); },
                     "Raster Error SetIndices(NULL) Failed"},
-        FailureCase{"Declaration", D3D9Call::SetVertexDeclaration, [] { RasterBindVertexDeclaration(nullptr); },
-                    "Raster Error SetVertexDeclaration Failed"},
+        FailureCase{"Declaration", D3D9Call::SetVertexDeclaration,
+                    [] { RasterBindVertexDeclaration(nullptr); }, "Raster Error SetVertexDeclaration Failed"},
         FailureCase{"VertexShader", D3D9Call::SetVertexShader, [] { RasterBindVertexDeclaration(nullptr); },
                     "Raster Error SetVertexShader Failed"},
         FailureCase{"EmptyDeclaration", D3D9Call::SetVertexDeclaration, RasterClearVertexPipeline,
@@ -347,12 +362,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Raster Error EmptyVertexShader Failed"},
         FailureCase{"DisablePixelShader", D3D9Call::SetPixelShader, RasterDisablePixelShader,
                     "Raster Error DisablePixelShader Failed"},
-        FailureCase{"RenderTarget", D3D9Call::SetRenderTarget, [] { RasterSetRenderTarget0(RasterGetBackBuffer()); },
+        FailureCase{"RenderTarget", D3D9Call::SetRenderTarget,
+                    [] { RasterSetRenderTarget0(RasterGetBackBuffer()); },
                     "Raster Error SetRenderTarget Failed"},
         FailureCase{"DepthStencil", D3D9Call::SetDepthStencilSurface,
                     [] { RasterSetDepthStencilSurface(RasterGetDepthStencilSurface()); },
                     "Raster Error SetDepthStencilSurface Failed"},
-        FailureCase{"GetDepthStencil", D3D9Call::GetDepthStencilSurface, [] { EXPECT_FALSE(RasterGetDepthStencilSurface()); },
+        FailureCase{"GetDepthStencil", D3D9Call::GetDepthStencilSurface,
+                    [] { EXPECT_FALSE(RasterGetDepthStencilSurface()); },
                     "Raster Error GetDepthStencilSurface Failed"},
         FailureCase{"GetBackBuffer", D3D9Call::GetRenderTarget, [] { EXPECT_FALSE(RasterGetBackBuffer()); },
                     "Raster Error GetBackBuffer Failed"},

@@ -16,7 +16,8 @@ namespace {
 
 uint64_t TotalDeviceCalls(const IDirect3DDevice9& device) {
     uint64_t total = 0;
-    for (size_t i = 0; i < D3D9CallCount; ++i) total += device.TotalCount(static_cast<D3D9Call>(i));
+    for (size_t i = 0; i < D3D9CallCount; ++i)
+        total += device.TotalCount(static_cast<D3D9Call>(i));
     return total;
 }
 
@@ -38,7 +39,8 @@ struct OffThreadCase {
     std::function<void()> operation;
 };
 
-class RasterRenderThreadTest : public test::RasterFixture, public ::testing::WithParamInterface<OffThreadCase> {
+class RasterRenderThreadTest : public test::RasterFixture,
+                               public ::testing::WithParamInterface<OffThreadCase> {
 protected:
     void SetUp() override {
         RasterFixture::SetUp();
@@ -74,11 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         OffThreadCase{"DeviceSetSamplerState",
                       [] { RasterDeviceSetSamplerState(Raster().device, 0, D3DSAMP_MINFILTER, 1); }},
         OffThreadCase{"SetRenderStateChanged", [] { RasterSetRenderState(D3DRS_ZENABLE, 0); }},
-        OffThreadCase{"SetSamplerStateChanged", [] { RasterSetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT); }},
+        OffThreadCase{"SetSamplerStateChanged",
+                      [] { RasterSetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT); }},
         OffThreadCase{"Clear", [] { RasterClearDepthStencil(0, 1.0f); }},
         OffThreadCase{"DrawPrimitive", [] { RasterDrawPrimitive(D3DPT_TRIANGLELIST, 0, 1); }},
         OffThreadCase{"DrawIndexedPrimitive", [] { RasterDrawIndexedPrimitive(0, 3, 1); }},
-        OffThreadCase{"DrawIndexedTrianglesUP", [] { RasterDrawIndexedTrianglesUP(3, 1, someIndices, someFloats); }},
+        OffThreadCase{"DrawIndexedTrianglesUP",
+                      [] { RasterDrawIndexedTrianglesUP(3, 1, someIndices, someFloats); }},
         OffThreadCase{"DrawQuadStripUP", [] { RasterDrawQuadStripUP(someFloats); }},
         OffThreadCase{"VertexConstants", [] { RasterSetVertexShaderConstantF(0, someFloats, 1); }},
         OffThreadCase{"PixelVector", [] { RasterSetPixelShaderVector(1, 2, 3, 4); }},

@@ -44,7 +44,8 @@ protected:
 TEST_F(RasterResetTest, LostDeviceSkipsEveryFrameUntilItCanBeReset) {
     SetUpWindowed();
     Device().LoseDevice();
-    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(RunFrame());
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(RunFrame());
     EXPECT_EQ(Device().TotalCount(D3D9Call::Reset), 0u);
     Device().MakeResettable();
     EXPECT_TRUE(RunFrame());
@@ -83,7 +84,8 @@ TEST_F(RasterResetTest, ResetForgetsBindingsAndReappliesEveryKnownState) {
     ASSERT_EQ(device.CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
     IDirect3DIndexBuffer9* indices = nullptr;
     ASSERT_EQ(device.CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
-    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          D3DDECL_END()};
     IDirect3DVertexDeclaration9* declaration = nullptr;
     ASSERT_EQ(device.CreateVertexDeclaration(elements, &declaration), D3D_OK);
     const DWORD vertexCode[] = {D3DVS_VERSION(2, 0), 0x1, 0x0000FFFF};
@@ -106,11 +108,22 @@ TEST_F(RasterResetTest, ResetForgetsBindingsAndReappliesEveryKnownState) {
     ForgetCalls();
     ASSERT_TRUE(CheckForRestore());
     const std::vector<std::string> calls = Calls();
-    const std::vector<std::string> releaseOrder = {
-        "TestCooperativeLevel()", "SetTexture(0,0)",         "SetTexture(1,0)",        "SetTexture(2,0)",
-        "SetTexture(3,0)",        "SetTexture(4,0)",         "SetTexture(5,0)",        "SetTexture(6,0)",
-        "SetTexture(7,0)",        "SetIndices(0)",           "SetStreamSource(0,0,0,0)", "SetStreamSourceFreq(0,1)",
-        "SetStreamSource(1,0,0,0)", "SetStreamSourceFreq(1,1)", "Reset()",             "CreateQuery(8)"};
+    const std::vector<std::string> releaseOrder = {"TestCooperativeLevel()",
+                                                   "SetTexture(0,0)",
+                                                   "SetTexture(1,0)",
+                                                   "SetTexture(2,0)",
+                                                   "SetTexture(3,0)",
+                                                   "SetTexture(4,0)",
+                                                   "SetTexture(5,0)",
+                                                   "SetTexture(6,0)",
+                                                   "SetTexture(7,0)",
+                                                   "SetIndices(0)",
+                                                   "SetStreamSource(0,0,0,0)",
+                                                   "SetStreamSourceFreq(0,1)",
+                                                   "SetStreamSource(1,0,0,0)",
+                                                   "SetStreamSourceFreq(1,1)",
+                                                   "Reset()",
+                                                   "CreateQuery(8)"};
     ASSERT_GE(calls.size(), releaseOrder.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + releaseOrder.size()), releaseOrder);
 
@@ -129,7 +142,8 @@ TEST_F(RasterResetTest, ResetForgetsBindingsAndReappliesEveryKnownState) {
     EXPECT_LT(stageCall, samplerCall);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetRenderState(22,1)"), 1);
 
-    for (IDirect3DBaseTexture9* bound : r.stageTextures) EXPECT_EQ(bound, nullptr);
+    for (IDirect3DBaseTexture9* bound : r.stageTextures)
+        EXPECT_EQ(bound, nullptr);
     EXPECT_EQ(r.currentIndexBuffer, nullptr);
     EXPECT_EQ(r.currentVertexShader, nullptr);
     EXPECT_EQ(r.currentVertexDeclaration, nullptr);
@@ -141,8 +155,8 @@ TEST_F(RasterResetTest, ResetForgetsBindingsAndReappliesEveryKnownState) {
     RasterBindStageTexture(3, texture);
     RasterBindVertexShader(declaration, vertexShader);
     RasterBindPixelShader(pixelShader);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetTexture(3,1)", "SetVertexDeclaration(1)", "SetVertexShader(1)",
-                                                 "SetPixelShader(1)"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetTexture(3,1)", "SetVertexDeclaration(1)",
+                                                 "SetVertexShader(1)", "SetPixelShader(1)"}));
     // Managed objects keep their contents across the reset.
     EXPECT_EQ(texture->Level(0)->Desc().Pool, D3DPOOL_MANAGED);
 
@@ -150,7 +164,8 @@ TEST_F(RasterResetTest, ResetForgetsBindingsAndReappliesEveryKnownState) {
     RasterClearVertexPipeline();
     RasterDisablePixelShader();
     RasterBindIndices(nullptr);
-    for (IUnknown* object : std::initializer_list<IUnknown*>{texture, indices, declaration, vertexShader, pixelShader})
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{texture, indices, declaration, vertexShader, pixelShader})
         object->Release();
 }
 
@@ -173,8 +188,8 @@ TEST_F(RasterResetTest, FailedResetIsLoggedWithItsCodeAndRetriedNextFrame) {
 TEST_F(RasterResetTest, LiveDefaultPoolObjectBlocksTheResetUntilReleased) {
     SetUpWindowed();
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(Device().CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                     nullptr),
+    ASSERT_EQ(Device().CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     &target, nullptr),
               D3D_OK);
     LoseAndAllowReset();
     CheckForRestore();

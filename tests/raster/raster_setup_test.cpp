@@ -56,33 +56,49 @@ TEST_F(RasterSetUpTest, WindowedTakesTheDesktopModeAndLogsItsSteps) {
     EXPECT_TRUE(Window().resizes.empty());
     EXPECT_EQ(LinesBetween(LogLines(), "Raster SetUp Begin", "Using Compressed Textures"),
               (std::vector<std::string>{"Raster SetUp Begin", "Raster Entered 1280x1024 @0",
-                                        "Raster ShadowMap Format=D3DFMT_A16R16G16B16F", "Raster DXTN Support Found",
-                                        "Using Compressed Textures"}));
+                                        "Raster ShadowMap Format=D3DFMT_A16R16G16B16F",
+                                        "Raster DXTN Support Found", "Using Compressed Textures"}));
 }
 
 TEST_F(RasterSetUpTest, InitialStatesGoThroughTheCacheAndReachTheDeviceOnlyWhereTheyDiffer) {
     SetUpWindowed();
     const D3D9FrameRecord& frame = Device().CurrentFrame();
     EXPECT_EQ(frame.Count(D3D9Call::GetRenderState), 22u);
-    EXPECT_EQ(frame.Texts(D3D9Call::SetRenderState),
-              (std::vector<std::string>{"SetRenderState(25,6)", "SetRenderState(19,5)", "SetRenderState(20,6)",
-                                        "SetRenderState(27,1)", "SetRenderState(142,0)", "SetRenderState(137,0)",
-                                        "SetRenderState(156,1)"}));
+    EXPECT_EQ(
+        frame.Texts(D3D9Call::SetRenderState),
+        (std::vector<std::string>{"SetRenderState(25,6)", "SetRenderState(19,5)", "SetRenderState(20,6)",
+                                  "SetRenderState(27,1)", "SetRenderState(142,0)", "SetRenderState(137,0)",
+                                  "SetRenderState(156,1)"}));
     std::vector<std::string> samplers;
     for (int type : {6, 5, 7})
         for (int sampler = 0; sampler < 4; ++sampler)
-            samplers.push_back("SetSamplerState(" + std::to_string(sampler) + "," + std::to_string(type) + ",2)");
+            samplers.push_back("SetSamplerState(" + std::to_string(sampler) + "," + std::to_string(type) +
+                               ",2)");
     EXPECT_EQ(frame.Texts(D3D9Call::SetSamplerState), samplers);
 
     const auto& states = Device().State().renderStates;
     const std::pair<D3DRENDERSTATETYPE, DWORD> expected[] = {
-        {D3DRS_ZENABLE, 1},           {D3DRS_FILLMODE, D3DFILL_SOLID},        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-        {D3DRS_ZWRITEENABLE, 1},      {D3DRS_ALPHATESTENABLE, 0},             {D3DRS_ALPHAREF, 0},
-        {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
-        {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_LASTPIXEL, 1},                {D3DRS_CULLMODE, D3DCULL_CCW},
-        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_DITHERENABLE, 0},             {D3DRS_ALPHABLENDENABLE, 1},
-        {D3DRS_FOGENABLE, 0},         {D3DRS_SPECULARENABLE, 0},              {D3DRS_CLIPPING, 1},
-        {D3DRS_LOCALVIEWER, 0},       {D3DRS_NORMALIZENORMALS, 0},            {D3DRS_LIGHTING, 0},
+        {D3DRS_ZENABLE, 1},
+        {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+        {D3DRS_ZWRITEENABLE, 1},
+        {D3DRS_ALPHATESTENABLE, 0},
+        {D3DRS_ALPHAREF, 0},
+        {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL},
+        {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+        {D3DRS_LASTPIXEL, 1},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_DITHERENABLE, 0},
+        {D3DRS_ALPHABLENDENABLE, 1},
+        {D3DRS_FOGENABLE, 0},
+        {D3DRS_SPECULARENABLE, 0},
+        {D3DRS_CLIPPING, 1},
+        {D3DRS_LOCALVIEWER, 0},
+        {D3DRS_NORMALIZENORMALS, 0},
+        {D3DRS_LIGHTING, 0},
         {D3DRS_POINTSPRITEENABLE, 1},
     };
     for (const auto& [state, value] : expected) {
@@ -98,13 +114,16 @@ TEST_F(RasterSetUpTest, DisplayModesKeepTheWideOnesAtTheirHighestRefreshRate) {
     for (const auto& [key, mode] : modes)
         listed.push_back(std::to_string(mode.Width) + "x" + std::to_string(mode.Height) + "@" +
                          std::to_string(mode.RefreshRate));
-    EXPECT_EQ(listed, (std::vector<std::string>{"1024x768@75", "1600x900@60", "1280x1024@60", "1600x1200@60"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"1024x768@75", "1600x900@60", "1280x1024@60", "1600x1200@60"}));
     EXPECT_EQ(modes.begin()->first, 768u * 65536u + 1024u);
 }
 
 TEST_F(RasterSetUpTest, FullScreenWithoutARequestTakesTheLargestModeAtItsRefreshRate) {
-    D3D9Adapter().modes = {{1024, 768, 60, D3DFMT_X8R8G8B8}, {1600, 1200, 60, D3DFMT_X8R8G8B8},
-                           {1600, 1200, 85, D3DFMT_X8R8G8B8}, {1280, 1024, 60, D3DFMT_X8R8G8B8}};
+    D3D9Adapter().modes = {{1024, 768, 60, D3DFMT_X8R8G8B8},
+                           {1600, 1200, 60, D3DFMT_X8R8G8B8},
+                           {1600, 1200, 85, D3DFMT_X8R8G8B8},
+                           {1280, 1024, 60, D3DFMT_X8R8G8B8}};
     SetUpFullScreen(0, 0);
     const D3DPRESENT_PARAMETERS& pp = Raster().presentParameters;
     EXPECT_EQ(pp.BackBufferWidth, 1600u);
@@ -121,8 +140,8 @@ TEST_F(RasterSetUpTest, FullScreenWithoutARequestTakesTheLargestModeAtItsRefresh
 }
 
 TEST_F(RasterSetUpTest, LargestModeKeepsTheSmallerHeightAmongEqualAreas) {
-    D3D9Adapter().modes = {{1200, 900, 60, D3DFMT_X8R8G8B8}, {1440, 750, 60, D3DFMT_X8R8G8B8},
-                           {800, 600, 60, D3DFMT_X8R8G8B8}};
+    D3D9Adapter().modes = {
+        {1200, 900, 60, D3DFMT_X8R8G8B8}, {1440, 750, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8}};
     RasterConstruct();
     const D3DDISPLAYMODE largest = RasterLargestDisplayMode();
     EXPECT_EQ(largest.Width, 1440u);
@@ -192,30 +211,62 @@ TEST_P(RasterFatalSetUpTest, EndsTheProcessWithExitCodeZero) {
     } else {
         EXPECT_TRUE(Window().messageBoxes.empty());
     }
-    for (const std::string& line : c.logLines) EXPECT_TRUE(LogHas(line)) << line;
+    for (const std::string& line : c.logLines)
+        EXPECT_TRUE(LogHas(line)) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WeakAdapters, RasterFatalSetUpTest,
-    ::testing::Values(
-        FatalCase{"NoDirect3D", [](D3D9AdapterConfig& a) { a.available = false; }, false, "Couldn't Load DX9",
-                  "Error\r\n", {}},
-        FatalCase{"VertexShader11", [](D3D9AdapterConfig& a) { a.caps.VertexShaderVersion = D3DVS_VERSION(1, 1); },
-                  false, "No support for vertex shader 2.0 found", "Error", {"Raster SetUp Begin"}},
-        FatalCase{"NoCapabilities", [](D3D9AdapterConfig& a) { a.caps = {}; }, false,
-                  "No support for vertex shader 2.0 found", "Error", {}},
-        FatalCase{"WindowedNoDepthFormat", [](D3D9AdapterConfig& a) { a.depthFormats = {D3DFMT_D16}; }, false,
-                  "Couldn't Find ZBuffer Format", "Error", {}},
-        FatalCase{"FullScreenNoDisplayFormat", [](D3D9AdapterConfig& a) { a.displayFormats = {}; }, true,
-                  "Couldn't find display mode", "Error", {}},
-        FatalCase{"FullScreenNoDepthFormat", [](D3D9AdapterConfig& a) { a.depthFormats = {}; }, true,
-                  "Couldn't find zbuffer mode", "Error", {}},
-        FatalCase{"WindowedCreationFails", [](D3D9AdapterConfig& a) { a.createDeviceFailures = 1; }, false, nullptr,
-                  nullptr, {"Raster Error Couldn't Create Device"}},
-        FatalCase{"FullScreenCreationFailsTwice", [](D3D9AdapterConfig& a) { a.createDeviceFailures = 2; }, true,
-                  nullptr, nullptr,
-                  {"Raster CreateDevice failed for supplied settings trying desktop settings",
-                   "Raster Error Couldn't Create Device"}}),
+    ::testing::Values(FatalCase{"NoDirect3D",
+                                [](D3D9AdapterConfig& a) { a.available = false; },
+                                false,
+                                "Couldn't Load DX9",
+                                "Error\r\n",
+                                {}},
+                      FatalCase{
+                          "VertexShader11",
+                          [](D3D9AdapterConfig& a) { a.caps.VertexShaderVersion = D3DVS_VERSION(1, 1); },
+                          false,
+                          "No support for vertex shader 2.0 found",
+                          "Error",
+                          {"Raster SetUp Begin"}},
+                      FatalCase{"NoCapabilities",
+                                [](D3D9AdapterConfig& a) { a.caps = {}; },
+                                false,
+                                "No support for vertex shader 2.0 found",
+                                "Error",
+                                {}},
+                      FatalCase{"WindowedNoDepthFormat",
+                                [](D3D9AdapterConfig& a) { a.depthFormats = {D3DFMT_D16}; },
+                                false,
+                                "Couldn't Find ZBuffer Format",
+                                "Error",
+                                {}},
+                      FatalCase{"FullScreenNoDisplayFormat",
+                                [](D3D9AdapterConfig& a) { a.displayFormats = {}; },
+                                true,
+                                "Couldn't find display mode",
+                                "Error",
+                                {}},
+                      FatalCase{"FullScreenNoDepthFormat",
+                                [](D3D9AdapterConfig& a) { a.depthFormats = {}; },
+                                true,
+                                "Couldn't find zbuffer mode",
+                                "Error",
+                                {}},
+                      FatalCase{"WindowedCreationFails",
+                                [](D3D9AdapterConfig& a) { a.createDeviceFailures = 1; },
+                                false,
+                                nullptr,
+                                nullptr,
+                                {"Raster Error Couldn't Create Device"}},
+                      FatalCase{"FullScreenCreationFailsTwice",
+                                [](D3D9AdapterConfig& a) { a.createDeviceFailures = 2; },
+                                true,
+                                nullptr,
+                                nullptr,
+                                {"Raster CreateDevice failed for supplied settings trying desktop settings",
+                                 "Raster Error Couldn't Create Device"}}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RasterSetUpTest, FullScreenCreationFailingOnceSucceedsWithTheDesktop) {
@@ -245,9 +296,10 @@ TEST_F(RasterSetUpTest, ModulesAreCalledAtTheirPlacesInSetUpAndTakeDown) {
     SetUpWindowed();
     EXPECT_EQ(Raster().onResolutionChanged, hooks.onResolutionChanged);
     RasterTakeDown();
-    EXPECT_EQ(HookCalls(), (std::vector<std::string>{"readMeshBounds", "createBuiltIns", "createParticleBatch",
-                                                     "releaseParticleBatch", "clearFontCache", "writeMeshBounds",
-                                                     "releaseBuiltIns"}));
+    EXPECT_EQ(HookCalls(),
+              (std::vector<std::string>{"readMeshBounds", "createBuiltIns", "createParticleBatch",
+                                        "releaseParticleBatch", "clearFontCache", "writeMeshBounds",
+                                        "releaseBuiltIns"}));
     EXPECT_EQ(Raster().device, nullptr);
     EXPECT_EQ(Raster().direct3d, nullptr);
     EXPECT_EQ(Raster().eventQuery, nullptr);

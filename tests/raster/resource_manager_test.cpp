@@ -50,7 +50,8 @@ public:
     bool FileExtExists(const std::string& extension, const std::string& name) override {
         return files.count(name + "." + extension) != 0;
     }
-    std::shared_ptr<stx::abstract_reader> OpenFileExt(const std::string& extension, const std::string& name) override {
+    std::shared_ptr<stx::abstract_reader> OpenFileExt(const std::string& extension,
+                                                      const std::string& name) override {
         auto found = files.find(name + "." + extension);
         if (found == files.end()) return nullptr;
         opened.push_back(name);
@@ -120,7 +121,8 @@ protected:
     std::vector<std::string> LogLines() {
         std::vector<std::string> lines;
         std::istringstream in(test::ReadFile("Log1.txt"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(20));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(20));
         return lines;
     }
 
@@ -203,7 +205,8 @@ TEST_F(ResourceManagerTest, DeferredBatchLoadsNothingUntilTheFlush) {
     EXPECT_TRUE(files_.opened.empty());
     manager_.Flush();
     EXPECT_FALSE(manager_.IsDeferred());
-    for (TestResource* resource : taken) EXPECT_TRUE(resource->IsLoaded());
+    for (TestResource* resource : taken)
+        EXPECT_TRUE(resource->IsLoaded());
     EXPECT_EQ(files_.opened.size(), 10u);
 }
 
@@ -231,9 +234,11 @@ TEST_F(ResourceManagerTest, RejectedFileIsRetriedWithOneLineAtEveryFlushWhileUse
     manager_.Flush();
     manager_.Release(broken);
     manager_.Flush();
-    const std::vector<std::string> rejected = {"Test content rejected broken", "Mesh File Load Error \"broken\""};
+    const std::vector<std::string> rejected = {"Test content rejected broken",
+                                               "Mesh File Load Error \"broken\""};
     std::vector<std::string> expected;
-    for (int attempt = 0; attempt < 3; ++attempt) expected.insert(expected.end(), rejected.begin(), rejected.end());
+    for (int attempt = 0; attempt < 3; ++attempt)
+        expected.insert(expected.end(), rejected.begin(), rejected.end());
     EXPECT_EQ(LogLines(), expected);
 }
 
@@ -257,7 +262,8 @@ TEST_F(ResourceManagerTest, TruncatedFileFailsTheLoadWithoutThrowingOnAnyThread)
     EXPECT_FALSE(truncated->IsLoaded());
     EXPECT_EQ(truncated->useCount, 1u);
     EXPECT_NO_THROW(manager_.Flush());
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Mesh File Load Error \"short\"", "Mesh File Load Error \"short\""}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Mesh File Load Error \"short\"", "Mesh File Load Error \"short\""}));
     // The file is repaired: the next flush loads it.
     AddFile("short", "now whole");
     manager_.Flush();
