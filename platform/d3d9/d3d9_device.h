@@ -143,7 +143,7 @@ public:
     BOOL CursorVisible() const { return cursorVisible_; }
     POINT CursorPosition() const { return cursorPosition_; }
     POINT CursorHotSpot() const { return cursorHotSpot_; }
-    uint32_t SceneDepth() const { return inScene_ ? 1 : 0; }
+    bool InScene() const { return inScene_; }
 
     // Application objects alive in the default pool (a reset fails while any remain).
     size_t LiveDefaultPoolObjects() const;

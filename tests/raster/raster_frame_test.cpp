@@ -236,7 +236,10 @@ TEST_F(RasterFrameTest, CursorQueriesAndViewport) {
     EXPECT_EQ(RasterGetAvailableTextureMemoryMB(), 256u);
     EXPECT_EQ(RasterGetDesktopMode().Width, 1280u);
 
+    // A refused viewport is only reported through the result.
+    const size_t logLines = test::LogLines().size();
     EXPECT_EQ(RasterSetViewport(0, 0, 2000, 10), D3DERR_INVALIDCALL);
+    EXPECT_EQ(test::LogLines().size(), logLines);
     EXPECT_EQ(RasterSetViewport(10, 20, 30, 40), D3D_OK);
     EXPECT_EQ(Device().State().viewport.Y, 20u);
     EXPECT_EQ(RasterSetFullViewport(), D3D_OK);
@@ -245,8 +248,6 @@ TEST_F(RasterFrameTest, CursorQueriesAndViewport) {
     EXPECT_EQ(viewport.Height, 1024u);
     EXPECT_EQ(viewport.MinZ, 0.0f);
     EXPECT_EQ(viewport.MaxZ, 1.0f);
-    EXPECT_TRUE(test::LogLines().size() > 0);
-    EXPECT_FALSE(LogHas("Raster Error SetViewport Failed"));
 }
 
 // Objects the failure table binds; made by the fixture below.
