@@ -1,6 +1,7 @@
 // Pixel format sizes and conversions of the stand-in device.
 #include "d3d9/d3d9_pixels.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +29,39 @@ void Store16(uint8_t* p, uint16_t v) {
 uint32_t Expand(uint32_t value, int bits) {
     const uint32_t shifted = value << (8 - bits);
     return shifted | (shifted >> bits);
+}
+
+// Half floats for the floating-point targets; colours only reach 0 .. 1, so no infinities or NaN.
+uint16_t FloatToHalf(float value) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t sign = (bits >> 16) & 0x8000u;
+    const int32_t exponent = static_cast<int32_t>((bits >> 23) & 0xFF) - 127 + 15;
+    if (exponent <= 0) return static_cast<uint16_t>(sign);
+    if (exponent >= 31) return static_cast<uint16_t>(sign | 0x7BFFu);
+    // Round to nearest on the dropped mantissa bits.
+    const uint32_t half = sign | (static_cast<uint32_t>(exponent) << 10) | ((bits >> 13) & 0x3FFu);
+    return static_cast<uint16_t>(half + ((bits >> 12) & 1u));
+}
+
+float HalfToFloat(uint16_t half) {
+    const uint32_t sign = (half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    if (exponent == 0) return std::bit_cast<float>(sign);
+    return std::bit_cast<float>(sign | ((exponent - 15 + 127) << 23) | ((half & 0x3FFu) << 13));
+}
+
+float Channel(D3DCOLOR color, int shift) {
+    return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
+}
+
+uint32_t ChannelByte(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 1.0f) return 255;
+    return static_cast<uint32_t>(value * 255.0f + 0.5f);
+}
+
+D3DCOLOR FromChannels(float a, float r, float g, float b) {
+    return (ChannelByte(a) << 24) | (ChannelByte(r) << 16) | (ChannelByte(g) << 8) | ChannelByte(b);
 }
 
 // Depth in 0 .. 1 to an unsigned integer of the given bit count, rounded to nearest.
@@ -136,6 +170,10 @@ bool IsColorFormat(D3DFORMAT format) {
     case D3DFMT_A4R4G4B4:
     case D3DFMT_L8:
     case D3DFMT_A8:
+    case D3DFMT_R32F:
+    case D3DFMT_G16R16F:
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_A32B32G32R32F:
         return true;
     default:
         return false;
@@ -172,6 +210,25 @@ void WriteColor(D3DFORMAT format, uint8_t* pixel, D3DCOLOR color) {
     case D3DFMT_A8:
         *pixel = static_cast<uint8_t>(a);
         break;
+    case D3DFMT_R32F: {
+        const float red = Channel(color, 16);
+        std::memcpy(pixel, &red, 4);
+        break;
+    }
+    case D3DFMT_G16R16F:
+        Store16(pixel, FloatToHalf(Channel(color, 16)));
+        Store16(pixel + 2, FloatToHalf(Channel(color, 8)));
+        break;
+    case D3DFMT_A16B16G16R16F:
+        for (int i = 0, shift = 16; i < 4; ++i, shift = shift == 0 ? 24 : shift - 8)
+            Store16(pixel + 2 * i, FloatToHalf(Channel(color, shift)));
+        break;
+    case D3DFMT_A32B32G32R32F:
+        for (int i = 0, shift = 16; i < 4; ++i, shift = shift == 0 ? 24 : shift - 8) {
+            const float channel = Channel(color, shift);
+            std::memcpy(pixel + 4 * i, &channel, 4);
+        }
+        break;
     default:
         break;
     }
@@ -204,6 +261,21 @@ D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel) {
         return 0xFF000000u | (uint32_t{*pixel} * 0x010101u);
     case D3DFMT_A8:
         return uint32_t{*pixel} << 24;
+    case D3DFMT_R32F: {
+        float red;
+        std::memcpy(&red, pixel, 4);
+        return FromChannels(1.0f, red, 1.0f, 1.0f);
+    }
+    case D3DFMT_G16R16F:
+        return FromChannels(1.0f, HalfToFloat(Load16(pixel)), HalfToFloat(Load16(pixel + 2)), 1.0f);
+    case D3DFMT_A16B16G16R16F:
+        return FromChannels(HalfToFloat(Load16(pixel + 6)), HalfToFloat(Load16(pixel)),
+                            HalfToFloat(Load16(pixel + 2)), HalfToFloat(Load16(pixel + 4)));
+    case D3DFMT_A32B32G32R32F: {
+        float channels[4];
+        std::memcpy(channels, pixel, 16);
+        return FromChannels(channels[3], channels[0], channels[1], channels[2]);
+    }
     default:
         return 0;
     }

@@ -19,7 +19,9 @@ D3D9_API UINT RowPitch(D3DFORMAT format, UINT width);
 // Rows of storage: the height, or the number of block rows.
 D3D9_API UINT RowCount(D3DFORMAT format, UINT height);
 
-// Colour formats: A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, L8, A8; others do nothing.
+// Colour formats: A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, L8, A8, and the float
+// targets R32F, G16R16F, A16B16G16R16F, A32B32G32R32F (channels as 0 .. 1; channels a float format
+// lacks read as 1); others do nothing.
 D3D9_API bool IsColorFormat(D3DFORMAT format);
 D3D9_API void WriteColor(D3DFORMAT format, uint8_t* pixel, D3DCOLOR color);
 D3D9_API D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel);

@@ -360,16 +360,29 @@ TEST(D3D9Pixels, ColourFormatsRoundTripTheirPrecision) {
         D3DCOLOR written;
         D3DCOLOR read;
     } rows[] = {
-        {D3DFMT_A8R8G8B8, 0x80FF4020u, 0x80FF4020u}, {D3DFMT_X8R8G8B8, 0x00FF4020u, 0xFFFF4020u},
-        {D3DFMT_R5G6B5, 0xFFFF0000u, 0xFFFF0000u},   {D3DFMT_R5G6B5, 0xFF00FF00u, 0xFF00FF00u},
-        {D3DFMT_A1R5G5B5, 0x7F0000FFu, 0x000000FFu}, {D3DFMT_X1R5G5B5, 0x00FFFFFFu, 0xFFFFFFFFu},
-        {D3DFMT_A4R4G4B4, 0xF0F0F0F0u, 0xFFFFFFFFu}, {D3DFMT_L8, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {D3DFMT_A8R8G8B8, 0x80FF4020u, 0x80FF4020u},
+        {D3DFMT_X8R8G8B8, 0x00FF4020u, 0xFFFF4020u},
+        {D3DFMT_R5G6B5, 0xFFFF0000u, 0xFFFF0000u},
+        {D3DFMT_R5G6B5, 0xFF00FF00u, 0xFF00FF00u},
+        {D3DFMT_A1R5G5B5, 0x7F0000FFu, 0x000000FFu},
+        {D3DFMT_X1R5G5B5, 0x00FFFFFFu, 0xFFFFFFFFu},
+        {D3DFMT_A4R4G4B4, 0xF0F0F0F0u, 0xFFFFFFFFu},
+        {D3DFMT_L8, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {D3DFMT_A8, 0x40123456u, 0x40000000u},
+        {D3DFMT_A16B16G16R16F, 0x80FF4020u, 0x80FF4020u},
+        {D3DFMT_A32B32G32R32F, 0x01FE7F00u, 0x01FE7F00u},
+        {D3DFMT_G16R16F, 0x00112233u, 0xFF1122FFu},
+        {D3DFMT_R32F, 0x12345678u, 0xFF34FFFFu},
     };
     for (const auto& row : rows) {
-        uint8_t pixel[4] = {};
+        uint8_t pixel[16] = {};
         d3d9pixels::WriteColor(row.format, pixel, row.written);
         EXPECT_EQ(d3d9pixels::ReadColor(row.format, pixel), row.read) << row.format;
+    }
+    for (uint32_t value = 0; value < 256; ++value) {
+        uint8_t pixel[8] = {};
+        d3d9pixels::WriteColor(D3DFMT_A16B16G16R16F, pixel, value * 0x01010101u);
+        EXPECT_EQ(d3d9pixels::ReadColor(D3DFMT_A16B16G16R16F, pixel), value * 0x01010101u) << value;
     }
     uint8_t depth[4] = {};
     d3d9pixels::WriteDepthStencil(D3DFMT_D24S8, depth, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 1.0f, 0x1FF);
