@@ -52,6 +52,11 @@ TEST_F(RasterSetUpTest, WindowedTakesTheDesktopModeAndLogsItsSteps) {
     EXPECT_EQ(r.shaderModel, 0x30u);
     EXPECT_TRUE(r.textureManager.UsesCompressedTextures());
     EXPECT_NE(r.eventQuery, nullptr);
+    EXPECT_EQ(r.textureManager.Owner(), &r);
+    EXPECT_EQ(r.meshManager.Owner(), &r);
+    EXPECT_EQ(r.animationManager.Owner(), &r);
+    EXPECT_EQ(r.textureManager.Extension() + r.meshManager.Extension() + r.animationManager.Extension(), "ddstwmtwa");
+    EXPECT_EQ(r.meshManager.KindName(), "Mesh");
     EXPECT_TRUE(RasterOnRenderThread());
     EXPECT_TRUE(Window().resizes.empty());
     EXPECT_EQ(LinesBetween(LogLines(), "Raster SetUp Begin", "Using Compressed Textures"),

@@ -210,6 +210,20 @@ TEST_F(ResourceManagerTest, DeferredBatchLoadsNothingUntilTheFlush) {
     EXPECT_EQ(files_.opened.size(), 10u);
 }
 
+TEST_F(ResourceManagerTest, PendingResourceReleasedBeforeTheFlushIsNeverRead) {
+    AddFile("banner", "cloth");
+    manager_.SetDeferred(true);
+    TestResource* banner = manager_.Get("banner");
+    EXPECT_TRUE(manager_.AddRef(banner));
+    EXPECT_EQ(banner->useCount, 2u);
+    manager_.Release(banner);
+    manager_.Release(banner);
+    manager_.Flush();
+    EXPECT_FALSE(banner->IsLoaded());
+    EXPECT_TRUE(files_.opened.empty());
+    EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(ResourceManagerTest, FlushUnloadsTheUnusedBeforeItLoadsTheWaiting) {
     AddFile("new", "n");
     AddFile("old", "o");
