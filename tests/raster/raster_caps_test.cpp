@@ -62,6 +62,62 @@ TEST_F(RasterCapsTest, WritesTheGroupsInTheirOrderWithTheirCounts) {
     EXPECT_EQ(Raster().deviceCaps.NumSimultaneousRTs, 4u);
 }
 
+TEST_F(RasterCapsTest, EveryGroupStartsWhereTheCountsBeforeItEnd) {
+    const struct {
+        size_t count;
+        const char* first;
+    } groups[] = {{1, "NumSimultaneousRTs="},
+                  {1, "D3DCAPS_READ_SCANLINE "},
+                  {4, "D3DCAPS2_CANCALIBRATEGAMMA "},
+                  {1, "D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD "},
+                  {5, "D3DPRESENT_INTERVAL_IMMEDIATE "},
+                  {2, "D3DCURSORCAPS_COLOR "},
+                  {20, "D3DDEVCAPS_CANBLTSYSTONONLOCAL "},
+                  {10, "D3DPMISCCAPS_MASKZ "},
+                  {12, "D3DPRASTERCAPS_ANISOTROPY "},
+                  {8, "D3DPZCMPCAPS_ALWAYS "},
+                  {13, "D3DPSBLENDCAPS_BOTHINVSRCALPHA "},
+                  {13, "D3DPDBLENDCAPS_BOTHINVSRCALPHA "},
+                  {8, "D3DPACMPCAPS_ALWAYS "},
+                  {4, "D3DPSHADECAPS_ALPHAGOURAUDBLEND "},
+                  {15, "D3DPTEXTURECAPS_ALPHA "},
+                  {8, "D3DPTFILTERCAPS_MAGFPOINT "},
+                  {8, "D3DCTFILTERCAPS_MAGFPOINT "},
+                  {8, "D3DVTFILTERCAPS_MAGFPOINT "},
+                  {6, "D3DPTADDRESSCAPS_BORDER "},
+                  {6, "D3DVTADDRESSCAPS_BORDER "},
+                  {5, "D3DLINECAPS_ALPHACMP "},
+                  {6, "MaxTextureWidth "},
+                  {6, "MaxVertexW "},
+                  {8, "D3DSTENCILCAPS_KEEP "},
+                  {3, "D3DFVFCAPS_DONOTSTRIPELEMENTS "},
+                  {26, "D3DTEXOPCAPS_ADD "},
+                  {2, "Max Texture Blend Stages "},
+                  {6, "D3DVTXPCAPS_DIRECTIONALLIGHTS "},
+                  {4, "MaxActiveLights "},
+                  {1, "MaxPointSize "},
+                  {7, "MaxPrimitiveCount "},
+                  {1, "Maximum Pixel Shader Value "},
+                  {9, "D3DDTCAPS_UBYTE4 "}};
+    RasterConstruct();
+    RasterWriteCaps();
+    const std::vector<std::string> lines = CapsLines();
+    size_t start = 0;
+    for (const auto& group : groups) {
+        ASSERT_LT(start, lines.size());
+        EXPECT_EQ(lines[start].rfind(group.first, 0), 0u) << group.first << " at line " << start;
+        // Flag groups share the prefix of their first name throughout.
+        const std::string first = group.first;
+        const size_t prefix = first.rfind('_') + 1;
+        if (first.rfind("D3D", 0) == 0) {
+            for (size_t i = start; i < start + group.count; ++i)
+                EXPECT_EQ(lines[i].compare(0, prefix, first, 0, prefix), 0) << lines[i];
+        }
+        start += group.count;
+    }
+    EXPECT_EQ(start, lines.size());
+}
+
 TEST_F(RasterCapsTest, TextureCoordinateCountMaskIsAnyOfTheLowSixteenBits) {
     D3D9Adapter().caps.FVFCaps = 0x00000008;
     RasterConstruct();

@@ -55,7 +55,8 @@ TEST_F(RasterSetUpTest, WindowedTakesTheDesktopModeAndLogsItsSteps) {
     EXPECT_EQ(r.textureManager.Owner(), &r);
     EXPECT_EQ(r.meshManager.Owner(), &r);
     EXPECT_EQ(r.animationManager.Owner(), &r);
-    EXPECT_EQ(r.textureManager.Extension() + r.meshManager.Extension() + r.animationManager.Extension(), "ddstwmtwa");
+    EXPECT_EQ(r.textureManager.Extension() + r.meshManager.Extension() + r.animationManager.Extension(),
+              "ddstwmtwa");
     EXPECT_EQ(r.meshManager.KindName(), "Mesh");
     EXPECT_TRUE(RasterOnRenderThread());
     EXPECT_TRUE(Window().resizes.empty());
