@@ -83,6 +83,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The log and the capabilities file go to a folder of their own, removed afterwards.
+    const std::filesystem::path previous = std::filesystem::current_path();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm-bench-raster";
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
@@ -108,5 +110,7 @@ int main(int argc, char** argv) {
     RasterDestruct();
     UnloadEngineGlobals();
     benchmark::Shutdown();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
     return 0;
 }
