@@ -126,8 +126,9 @@ bool RasterShowCursor(bool show) {
 }
 
 void RasterSetCursorPosition(int x, int y) {
-    IDirect3DDevice9* device = RasterCheckedDevice();
-    if (device) device->SetCursorPosition(x, y, 0);
+    // Mouse moves can arrive before the device exists; only a call that reaches it is checked.
+    if (!Raster().device) return;
+    RasterCheckedDevice()->SetCursorPosition(x, y, 0);
 }
 
 void RasterWaitForGpu() {
