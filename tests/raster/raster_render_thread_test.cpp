@@ -125,6 +125,8 @@ TEST_F(RasterRenderThreadRuleTest, BeforeSetUpNoThreadIsTheRenderThread) {
     EXPECT_FALSE(RasterOnRenderThread());
     EXPECT_THROW(RasterBeginScene(), bad_thread);
     EXPECT_THROW(RasterReleaseSurfaces(), bad_thread);
+    // Without a device a cursor move reaches nothing, so it is not checked.
+    EXPECT_NO_THROW(RasterSetCursorPosition(3, 4));
 }
 
 } // namespace
