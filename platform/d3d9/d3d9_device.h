@@ -36,7 +36,7 @@ public:
                     const void* dirtyRegion);
     HRESULT BeginScene();
     HRESULT EndScene();
-    HRESULT Clear(DWORD rectCount, const void* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+    HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);

@@ -35,7 +35,7 @@ template <class WritePixel> void FillArea(IDirect3DSurface9& surface, const RECT
 
 } // namespace
 
-HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const void* rects, DWORD flags, D3DCOLOR color, float z,
+HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                                 DWORD stencil) {
     if (const HRESULT injected = Enter(D3D9Call::Clear, {flags, color, std::bit_cast<uint32_t>(z), stencil});
         FAILED(injected))
@@ -55,10 +55,9 @@ HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const void* rects, DWORD flags,
             FillArea(surface, area, write);
             return;
         }
-        const RECT* list = static_cast<const RECT*>(rects);
         for (DWORD i = 0; i < rectCount; ++i) {
-            const RECT part{std::max(area.left, list[i].left), std::max(area.top, list[i].top),
-                            std::min(area.right, list[i].right), std::min(area.bottom, list[i].bottom)};
+            const RECT part{std::max(area.left, rects[i].x1), std::max(area.top, rects[i].y1),
+                            std::min(area.right, rects[i].x2), std::min(area.bottom, rects[i].y2)};
             FillArea(surface, part, write);
         }
     };

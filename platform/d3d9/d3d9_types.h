@@ -466,6 +466,13 @@ struct D3DLOCKED_RECT {
     void* pBits;
 };
 
+struct D3DRECT {
+    LONG x1;
+    LONG y1;
+    LONG x2;
+    LONG y2;
+};
+
 struct D3DVIEWPORT9 {
     DWORD X;
     DWORD Y;

@@ -196,6 +196,13 @@ TEST_F(StandInTest, ClearsStayInTheViewportAndScissorAndCheckTheirArguments) {
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
     EXPECT_EQ(back->ColorAt(11, 5), 0xFFFF0000u);
     EXPECT_EQ(back->ColorAt(12, 5), 0xFF00FF00u);
+    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    const D3DRECT part{12, 6, 14, 7};
+    EXPECT_EQ(device_->Clear(1, &part, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(back->ColorAt(13, 6), 0xFF0000FFu);
+    EXPECT_EQ(back->ColorAt(14, 6), 0xFF00FF00u);
+    EXPECT_EQ(back->ColorAt(13, 7), 0xFF00FF00u);
+    EXPECT_EQ(device_->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.5f, 0), D3DERR_INVALIDCALL);
     IDirect3DSurface9* depth16 = nullptr;
     device_->CreateDepthStencilSurface(64, 32, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &depth16, nullptr);
