@@ -1,0 +1,37 @@
+// GSurface: a device surface held by shared pointer, and the surface operations of the raster back end.
+#pragma once
+
+#include "d3d9/d3d9_types.h"
+
+#include <memory>
+
+class IDirect3DSurface9;
+struct RasterState;
+
+// Lives from RasterWrapSurface until its last shared pointer goes; it is in its owner's surface set
+// the whole time. The device surface can be null between a reset's release and rebuild.
+struct GSurface {
+    RasterState* owner;
+    IDirect3DSurface9* surface;
+    // As the surface was when wrapped.
+    D3DSURFACE_DESC description;
+};
+
+// Takes over the caller's reference to the surface and registers the wrapper.
+std::shared_ptr<GSurface> RasterWrapSurface(IDirect3DSurface9* surface);
+// Releases every registered wrapper's device surface (before a reset) ...
+void RasterReleaseSurfaces();
+// ... and recreates each as a depth-stencil surface of its recorded size and format (after it).
+void RasterRebuildSurfaces();
+// Releases the wrappers whose last holder let go on another thread; render thread only.
+void RasterReleasePendingSurfaces();
+
+// Render target 0 and the depth-stencil surface; the reference is dropped afterwards.
+void RasterSetRenderTarget0(std::shared_ptr<GSurface> surface);
+void RasterSetDepthStencilSurface(std::shared_ptr<GSurface> surface);
+// Wrappers of the device's depth-stencil surface and of render target 0 (the back buffer unless a
+// target is set), held only within one frame's drawing; empty on failure.
+std::shared_ptr<GSurface> RasterGetDepthStencilSurface();
+std::shared_ptr<GSurface> RasterGetBackBuffer();
+// A D16 depth-stencil surface without multisampling, rebuilt after every reset; empty on failure.
+std::shared_ptr<GSurface> RasterCreateDepthStencilSurface(UINT width, UINT height);

@@ -1,0 +1,6 @@
+// The capabilities dump: adapter 0's Direct3D capabilities into the raster state and "GraphicsCaps.txt".
+#pragma once
+
+// Reads the capabilities (a failed read leaves them zero) and rewrites "GraphicsCaps.txt" in the
+// working folder with 237 time-stamped lines.
+void RasterWriteCaps();

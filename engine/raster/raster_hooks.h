@@ -1,0 +1,25 @@
+// Where the raster life cycle calls into the modules built on it (built-ins, particles, fonts, textures,
+// the mesh bounds cache, display set-up). Each module installs its entry when it exists; an empty
+// entry is skipped, so the life cycle runs with whatever modules the engine has.
+#pragma once
+
+struct RasterModuleHooks {
+    // Display set-up's reaction to a new back-buffer size, called after every successful reset.
+    void (*onResolutionChanged)() = nullptr;
+    void (*createBuiltIns)() = nullptr;
+    void (*releaseBuiltIns)() = nullptr;
+    void (*createParticleBatch)() = nullptr;
+    void (*releaseParticleBatch)() = nullptr;
+    // The texture manager's release of default-pool device textures before a reset.
+    void (*releaseDefaultPoolTextures)() = nullptr;
+    void (*readMeshBounds)() = nullptr;
+    void (*writeMeshBounds)() = nullptr;
+    void (*clearFontCache)() = nullptr;
+};
+
+RasterModuleHooks& RasterHooks();
+
+// Calls a hook when it is installed.
+inline void RasterCallHook(void (*hook)()) {
+    if (hook) hook();
+}

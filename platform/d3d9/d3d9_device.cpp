@@ -1,0 +1,233 @@
+// The stand-in device's life cycle: creation, call recording, failure injection, loss, reset and Present.
+#include "d3d9/d3d9_device.h"
+
+#include "d3d9/d3d9.h"
+#include "d3d9/d3d9_draw_target.h"
+#include "d3d9/d3d9_pixels.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<IDirect3DDevice9*> lastDevice{nullptr};
+
+LONG Width(const RECT& r) {
+    return r.right - r.left;
+}
+LONG Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+} // namespace
+
+IDirect3DDevice9* D3D9LastDevice() {
+    return lastDevice.load();
+}
+
+IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAMETERS& parameters,
+                                   HWND focusWindow)
+    : direct3d_(direct3d), parameters_(parameters), focusWindow_(focusWindow) {
+    direct3d_->AddRef();
+    CreateImplicitSurfaces();
+    D3D9SetDefaultStates(state_, parameters_.EnableAutoDepthStencil != FALSE);
+    Rebind(state_.renderTargets[0], backBuffer_);
+    Rebind(state_.depthStencil, autoDepthStencil_);
+    FullViewport();
+    lastDevice.store(this);
+}
+
+IDirect3DDevice9::~IDirect3DDevice9() {
+    IDirect3DDevice9* self = this;
+    lastDevice.compare_exchange_strong(self, nullptr);
+    UnbindAll();
+    ReleaseImplicitSurfaces();
+    // Objects the application still holds outlive the device; they must not reach back to it.
+    for (IDirect3DResource9* resource : resources_)
+        resource->DetachFromDevice();
+    resources_.clear();
+    direct3d_->Release();
+}
+
+HRESULT IDirect3DDevice9::Enter(D3D9Call call, std::initializer_list<uint32_t> arguments,
+                                const void* object) {
+    const size_t index = static_cast<size_t>(call);
+    ++totals_[index];
+    Failure& failure = failures_[index];
+    HRESULT result = D3D_OK;
+    if (failure.remaining > 0) {
+        if (failure.remaining != UINT32_MAX) --failure.remaining;
+        result = failure.result;
+    }
+    D3D9CallRecord record{
+        call, static_cast<uint8_t>(std::min<size_t>(arguments.size(), 4)), result, {}, object};
+    std::copy_n(arguments.begin(), record.argumentCount, record.arguments);
+    currentFrame_.Add(record, recordCalls_);
+    return result;
+}
+
+void IDirect3DDevice9::FailCall(D3D9Call call, uint32_t times, HRESULT result) {
+    failures_[static_cast<size_t>(call)] = {times, result};
+}
+
+void IDirect3DDevice9::FailCallAlways(D3D9Call call, HRESULT result) {
+    FailCall(call, UINT32_MAX, result);
+}
+
+void IDirect3DDevice9::ClearFailures() {
+    failures_.fill({});
+}
+
+void IDirect3DDevice9::LoseDevice() {
+    cooperativeLevel_ = D3DERR_DEVICELOST;
+}
+
+void IDirect3DDevice9::MakeResettable() {
+    if (cooperativeLevel_ == D3DERR_DEVICELOST) cooperativeLevel_ = D3DERR_DEVICENOTRESET;
+}
+
+size_t IDirect3DDevice9::LiveDefaultPoolObjects() const {
+    return static_cast<size_t>(std::count_if(resources_.begin(), resources_.end(), [](IDirect3DResource9* r) {
+        return r->Pool() == D3DPOOL_DEFAULT && !r->IsImplicit();
+    }));
+}
+
+void IDirect3DDevice9::UnbindAll() {
+    for (auto& texture : state_.textures)
+        Rebind(texture, static_cast<IDirect3DBaseTexture9*>(nullptr));
+    for (auto& stream : state_.streams)
+        Rebind(stream.buffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));
+    Rebind(state_.indices, static_cast<IDirect3DIndexBuffer9*>(nullptr));
+    Rebind(state_.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
+    Rebind(state_.vertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
+    Rebind(state_.pixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
+    for (auto& target : state_.renderTargets)
+        Rebind(target, static_cast<IDirect3DSurface9*>(nullptr));
+    Rebind(state_.depthStencil, static_cast<IDirect3DSurface9*>(nullptr));
+}
+
+void IDirect3DDevice9::CreateImplicitSurfaces() {
+    const D3DSURFACE_DESC back{parameters_.BackBufferFormat, D3DRTYPE_SURFACE,
+                               D3DUSAGE_RENDERTARGET,        D3DPOOL_DEFAULT,
+                               parameters_.MultiSampleType,  parameters_.MultiSampleQuality,
+                               parameters_.BackBufferWidth,  parameters_.BackBufferHeight};
+    backBuffer_ = new IDirect3DSurface9(this, back, true);
+    if (parameters_.EnableAutoDepthStencil) {
+        D3DSURFACE_DESC depth = back;
+        depth.Format = parameters_.AutoDepthStencilFormat;
+        depth.Usage = D3DUSAGE_DEPTHSTENCIL;
+        autoDepthStencil_ = new IDirect3DSurface9(this, depth, true);
+    }
+    // The screen: the desktop in a window, the mode's size in full screen.
+    const D3DDISPLAYMODE& desktop = D3D9Adapter().desktop;
+    const UINT frontWidth = parameters_.Windowed ? desktop.Width : parameters_.BackBufferWidth;
+    const UINT frontHeight = parameters_.Windowed ? desktop.Height : parameters_.BackBufferHeight;
+    const D3DSURFACE_DESC front{D3DFMT_A8R8G8B8, D3DRTYPE_SURFACE, 0, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
+                                frontWidth,      frontHeight};
+    frontBuffer_ = new IDirect3DSurface9(this, front, true);
+}
+
+void IDirect3DDevice9::ReleaseImplicitSurfaces() {
+    for (IDirect3DSurface9** surface : {&backBuffer_, &autoDepthStencil_, &frontBuffer_}) {
+        if (*surface) (*surface)->Release();
+        *surface = nullptr;
+    }
+}
+
+void IDirect3DDevice9::FullViewport() {
+    const IDirect3DSurface9* target = state_.renderTargets[0];
+    const UINT width = target ? target->Desc().Width : 0;
+    const UINT height = target ? target->Desc().Height : 0;
+    state_.viewport = {0, 0, width, height, 0.0f, 1.0f};
+    state_.scissor = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+}
+
+HRESULT IDirect3DDevice9::TestCooperativeLevel() {
+    if (const HRESULT injected = Enter(D3D9Call::TestCooperativeLevel); FAILED(injected)) return injected;
+    return cooperativeLevel_;
+}
+
+HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
+    const HRESULT injected = Enter(D3D9Call::Reset);
+    if (cooperativeLevel_ == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
+    // A failed reset leaves the device lost until a reset succeeds.
+    if (FAILED(injected)) {
+        cooperativeLevel_ = D3DERR_DEVICENOTRESET;
+        return injected;
+    }
+    if (!parameters || LiveDefaultPoolObjects() > 0) {
+        cooperativeLevel_ = D3DERR_DEVICENOTRESET;
+        return D3DERR_INVALIDCALL;
+    }
+    D3DPRESENT_PARAMETERS accepted = *parameters;
+    if (const HRESULT result = D3D9AcceptPresentParameters(accepted); FAILED(result)) {
+        cooperativeLevel_ = D3DERR_DEVICENOTRESET;
+        return result;
+    }
+    *parameters = accepted;
+    UnbindAll();
+    ReleaseImplicitSurfaces();
+    parameters_ = accepted;
+    CreateImplicitSurfaces();
+    // Default-pool render targets made by the application are gone already; managed objects keep
+    // their contents. Every state returns to its default.
+    D3D9SetDefaultStates(state_, parameters_.EnableAutoDepthStencil != FALSE);
+    Rebind(state_.renderTargets[0], backBuffer_);
+    Rebind(state_.depthStencil, autoDepthStencil_);
+    FullViewport();
+    cooperativeLevel_ = D3D_OK;
+    inScene_ = false;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::BeginScene() {
+    if (const HRESULT injected = Enter(D3D9Call::BeginScene); FAILED(injected)) return injected;
+    if (inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::EndScene() {
+    if (const HRESULT injected = Enter(D3D9Call::EndScene); FAILED(injected)) return injected;
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, HWND, const void*) {
+    const RECT whole{0, 0, static_cast<LONG>(parameters_.BackBufferWidth),
+                     static_cast<LONG>(parameters_.BackBufferHeight)};
+    const RECT src = source ? *source : whole;
+    const RECT dst = destination ? *destination : RECT{0, 0, Width(src), Height(src)};
+    const HRESULT injected =
+        Enter(D3D9Call::Present, {static_cast<uint32_t>(src.left), static_cast<uint32_t>(src.top),
+                                  static_cast<uint32_t>(src.right), static_cast<uint32_t>(src.bottom)});
+    HRESULT result = injected;
+    if (SUCCEEDED(result) && cooperativeLevel_ != D3D_OK) result = D3DERR_DEVICELOST;
+    if (SUCCEEDED(result) && inScene_) result = D3DERR_INVALIDCALL;
+    if (SUCCEEDED(result)) {
+        lastPresentSource_ = src;
+        lastPresentDestination_ = dst;
+        // Copies the source rectangle onto the screen at the destination, scaled by nearest pixel,
+        // clipped to both surfaces.
+        const D3DSURFACE_DESC& back = backBuffer_->Desc();
+        const D3DSURFACE_DESC& front = frontBuffer_->Desc();
+        const bool readable = d3d9pixels::IsColorFormat(back.Format);
+        if (readable && Width(src) > 0 && Height(src) > 0 && Width(dst) > 0 && Height(dst) > 0) {
+            for (LONG y = std::max<LONG>(dst.top, 0); y < std::min<LONG>(dst.bottom, front.Height); ++y) {
+                const int64_t sy = src.top + (int64_t{y - dst.top} * Height(src)) / Height(dst);
+                if (sy < 0 || sy >= back.Height) continue;
+                for (LONG x = std::max<LONG>(dst.left, 0); x < std::min<LONG>(dst.right, front.Width); ++x) {
+                    const int64_t sx = src.left + (int64_t{x - dst.left} * Width(src)) / Width(dst);
+                    if (sx < 0 || sx >= back.Width) continue;
+                    d3d9pixels::WriteColor(
+                        D3DFMT_A8R8G8B8, frontBuffer_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y)),
+                        backBuffer_->ColorAt(static_cast<UINT>(sx), static_cast<UINT>(sy)));
+                }
+            }
+        }
+        ++presentCount_;
+        if (drawTarget_) drawTarget_->Presented(*frontBuffer_);
+    }
+    lastFrame_ = currentFrame_;
+    currentFrame_.Clear();
+    return result;
+}

@@ -1,0 +1,19 @@
+// The one seam behind which drawing can really happen: a software rasteriser or a window.
+#pragma once
+
+#include "d3d9/d3d9_calls.h"
+#include "d3d9/d3d9_device_state.h"
+
+class IDirect3DSurface9;
+
+// The stand-in device records every draw and hands it here with the state it was made in; without
+// a target it draws nothing (headless). A target may write the bound render target's pixels.
+class D3D9_API D3D9DrawTarget {
+public:
+    virtual ~D3D9DrawTarget() = default;
+    // The UP draws pass their vertex and index memory; other draws pass null for both.
+    virtual void Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
+                      const void* userIndices) = 0;
+    // Called by Present after the front buffer has been updated.
+    virtual void Presented(const IDirect3DSurface9& frontBuffer) = 0;
+};

@@ -1,0 +1,34 @@
+// Memory layout of the stand-in's pixel formats: sizes, pitches and colour and depth conversion.
+#pragma once
+
+#include "d3d9/d3d9_types.h"
+
+#include <cstdint>
+
+namespace d3d9pixels {
+
+D3D9_API bool IsBlockCompressed(D3DFORMAT format);
+D3D9_API bool IsDepthFormat(D3DFORMAT format);
+D3D9_API bool HasStencil(D3DFORMAT format);
+// Bytes per pixel of an uncompressed format; 0 for block-compressed and unknown formats.
+D3D9_API UINT BytesPerPixel(D3DFORMAT format);
+// Whether surfaces of this format can be made at all (the formats the engine uses).
+D3D9_API bool IsKnownFormat(D3DFORMAT format);
+// Bytes of one row of pixels, or of one row of 4 x 4 blocks.
+D3D9_API UINT RowPitch(D3DFORMAT format, UINT width);
+// Rows of storage: the height, or the number of block rows.
+D3D9_API UINT RowCount(D3DFORMAT format, UINT height);
+
+// Colour formats: A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, L8, A8, and the float
+// targets R32F, G16R16F, A16B16G16R16F, A32B32G32R32F (channels as 0 .. 1; channels a float format
+// lacks read as 1); others do nothing.
+D3D9_API bool IsColorFormat(D3DFORMAT format);
+D3D9_API void WriteColor(D3DFORMAT format, uint8_t* pixel, D3DCOLOR color);
+D3D9_API D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel);
+
+// Depth-stencil formats: the parts the flags name (D3DCLEAR_ZBUFFER, D3DCLEAR_STENCIL) are written.
+D3D9_API void WriteDepthStencil(D3DFORMAT format, uint8_t* pixel, DWORD flags, float depth, DWORD stencil);
+D3D9_API float ReadDepth(D3DFORMAT format, const uint8_t* pixel);
+D3D9_API DWORD ReadStencil(D3DFORMAT format, const uint8_t* pixel);
+
+} // namespace d3d9pixels

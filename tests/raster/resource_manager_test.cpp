@@ -1,0 +1,320 @@
+// The resource managers: names, use counts, the four states, deferred batches, flushes and failed loads.
+#include "engine_globals.h"
+#include "raster/resource_file_system.h"
+#include "raster/resource_kind_manager.h"
+#include "raster/resource_managed.h"
+#include "stx/abstract_stream.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// A reader over bytes held in memory.
+class MemoryReader : public stx::abstract_reader {
+public:
+    MemoryReader(std::string bytes, uint64_t stamp) : bytes_(std::move(bytes)), stamp_(stamp) {}
+    uint32_t size() override { return static_cast<uint32_t>(bytes_.size()); }
+    int32_t position() override { return static_cast<int32_t>(position_); }
+    uint64_t time_stamp() override { return stamp_; }
+    void read(void* buffer, uint32_t length) override {
+        if (length > bytes_.size() - position_) throw past_end_exception{};
+        std::memcpy(buffer, bytes_.data() + position_, length);
+        position_ += length;
+    }
+    int32_t seek_to(int32_t offset) override {
+        const int32_t before = position();
+        position_ = std::min<size_t>(static_cast<size_t>(std::max(offset, 0)), bytes_.size());
+        return before;
+    }
+    int32_t seek_by(int32_t distance) override { return seek_to(position() + distance); }
+
+private:
+    std::string bytes_;
+    uint64_t stamp_;
+    size_t position_ = 0;
+};
+
+// Files by "<name>.<extension>", and the names opened, in order.
+class MemoryFiles : public ResourceFileSystem {
+public:
+    std::map<std::string, std::string> files;
+    std::vector<std::string> opened;
+
+    bool FileExtExists(const std::string& extension, const std::string& name) override {
+        return files.count(name + "." + extension) != 0;
+    }
+    std::shared_ptr<stx::abstract_reader> OpenFileExt(const std::string& extension,
+                                                      const std::string& name) override {
+        auto found = files.find(name + "." + extension);
+        if (found == files.end()) return nullptr;
+        opened.push_back(name);
+        return std::make_shared<MemoryReader>(found->second, 1234);
+    }
+};
+
+// What resources did, in order, across all of them.
+std::vector<std::string>& Events() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+// File layout: a 32-bit length, then that many bytes; the content "BAD" is rejected.
+std::string ResourceFile(const std::string& content) {
+    const uint32_t length = static_cast<uint32_t>(content.size());
+    return std::string(reinterpret_cast<const char*>(&length), 4) + content;
+}
+
+class TestResource : public CResourceManaged {
+public:
+    using CResourceManaged::CResourceManaged;
+    ~TestResource() override { Events().push_back("delete " + name); }
+
+    bool Load(std::shared_ptr<stx::abstract_reader> stream) override {
+        uint32_t length = 0;
+        stream->read(&length, 4);
+        // Storage is taken before the body is read, so a short file interrupts a half-done load.
+        data_.assign(std::max<uint32_t>(length, 1), '\0');
+        stream->read(data_.data(), length);
+        if (data_ == "BAD") {
+            data_.clear();
+            engine_log << "Test content rejected " << name << std::endl;
+            return false;
+        }
+        Events().push_back("load " + name);
+        return true;
+    }
+    bool IsLoaded() override { return !data_.empty(); }
+    void Unload() override {
+        data_.clear();
+        Events().push_back("unload " + name);
+    }
+
+private:
+    std::string data_;
+};
+
+using TestManager = CResourceKindManager<TestResource>;
+
+class ResourceManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadEngineGlobals();
+        previous_ = SetResourceFileSystem(&files_);
+        Events().clear();
+    }
+    void TearDown() override {
+        manager_.DeleteAll();
+        SetResourceFileSystem(previous_);
+        UnloadEngineGlobals();
+    }
+
+    void AddFile(const std::string& name, const std::string& content) {
+        files_.files[name + ".twm"] = ResourceFile(content);
+    }
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> lines;
+        std::istringstream in(test::ReadFile("Log1.txt"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(20));
+        return lines;
+    }
+
+    test::ScopedTempFolder folder_;
+    MemoryFiles files_;
+    ResourceFileSystem* previous_ = nullptr;
+    TestManager manager_{"Mesh", "twm"};
+};
+
+TEST_F(ResourceManagerTest, NamesAreLowerCasedForTheKeyAndTheFile) {
+    AddFile("art/units/knight", "mesh");
+    TestResource* upper = manager_.Get("Art/Units/Knight");
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->name, "art/units/knight");
+    EXPECT_EQ(manager_.Get("art/units/knight"), upper);
+    EXPECT_EQ(upper->useCount, 2u);
+    EXPECT_EQ(upper->timeStamp, 1234u);
+    EXPECT_EQ(files_.opened, (std::vector<std::string>{"art/units/knight"}));
+    // Names are otherwise taken as given: separators and extensions stay.
+    EXPECT_EQ(manager_.FindOrCreate("Art\\Units\\Knight"), nullptr);
+}
+
+TEST_F(ResourceManagerTest, MissingFileGivesNullAndTheUncheckedFindCreatesWithTheNextId) {
+    AddFile("first", "x");
+    EXPECT_EQ(manager_.Get("first")->resourceId, 1u);
+    EXPECT_EQ(manager_.Get("missing"), nullptr);
+    EXPECT_EQ(manager_.FindOrCreate("missing"), nullptr);
+    EXPECT_EQ(manager_.Size(), 1u);
+    TestResource* added = manager_.FindOrAdd("Missing");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->resourceId, 2u);
+    EXPECT_EQ(added->useCount, 0u);
+    EXPECT_FALSE(added->IsLoaded());
+    EXPECT_EQ(manager_.FindOrAdd("missing"), added);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(ResourceManagerTest, UseCountsMoveTheResourceThroughItsFourStates) {
+    AddFile("rock", "data");
+    TestResource* rock = manager_.Get("rock");
+    manager_.Get("rock");
+    manager_.Release(rock);
+    EXPECT_EQ(rock->useCount, 1u);
+    EXPECT_TRUE(rock->IsLoaded());
+    manager_.Release(rock);
+    EXPECT_EQ(rock->useCount, 0u);
+    EXPECT_TRUE(rock->IsLoaded()); // unused, loaded: waits for the flush
+    manager_.Flush();
+    EXPECT_FALSE(rock->IsLoaded());
+    manager_.Release(rock);
+    EXPECT_EQ(rock->useCount, 0u);
+    manager_.Flush();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"load rock", "unload rock"}));
+}
+
+TEST_F(ResourceManagerTest, TakenAgainBeforeTheFlushIsNeitherUnloadedNorReadAgain) {
+    AddFile("tree", "data");
+    TestResource* tree = manager_.Get("tree");
+    manager_.Release(tree);
+    EXPECT_FALSE(manager_.AddRef(tree));
+    manager_.Flush();
+    EXPECT_TRUE(tree->IsLoaded());
+    EXPECT_EQ(files_.opened.size(), 1u);
+    EXPECT_FALSE(manager_.AddRef(nullptr));
+    manager_.Release(nullptr);
+}
+
+TEST_F(ResourceManagerTest, DeferredBatchLoadsNothingUntilTheFlush) {
+    manager_.SetDeferred(true);
+    std::vector<TestResource*> taken;
+    for (int i = 0; i < 10; ++i) {
+        AddFile("unit" + std::to_string(i), "body");
+        taken.push_back(manager_.Get("unit" + std::to_string(i)));
+    }
+    for (TestResource* resource : taken) {
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(resource->useCount, 1u);
+        EXPECT_FALSE(resource->IsLoaded());
+    }
+    EXPECT_TRUE(files_.opened.empty());
+    manager_.Flush();
+    EXPECT_FALSE(manager_.IsDeferred());
+    for (TestResource* resource : taken)
+        EXPECT_TRUE(resource->IsLoaded());
+    EXPECT_EQ(files_.opened.size(), 10u);
+}
+
+TEST_F(ResourceManagerTest, PendingResourceReleasedBeforeTheFlushIsNeverRead) {
+    AddFile("banner", "cloth");
+    manager_.SetDeferred(true);
+    TestResource* banner = manager_.Get("banner");
+    EXPECT_TRUE(manager_.AddRef(banner));
+    EXPECT_EQ(banner->useCount, 2u);
+    manager_.Release(banner);
+    manager_.Release(banner);
+    manager_.Flush();
+    EXPECT_FALSE(banner->IsLoaded());
+    EXPECT_TRUE(files_.opened.empty());
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(ResourceManagerTest, FlushUnloadsTheUnusedBeforeItLoadsTheWaiting) {
+    AddFile("new", "n");
+    AddFile("old", "o");
+    manager_.SetDeferred(true);
+    TestResource* fresh = manager_.Get("new");
+    manager_.SetDeferred(false);
+    TestResource* old = manager_.Get("old");
+    manager_.Release(old);
+    Events().clear();
+    manager_.Flush();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"unload old", "load new"}));
+    EXPECT_TRUE(fresh->IsLoaded());
+}
+
+TEST_F(ResourceManagerTest, RejectedFileIsRetriedWithOneLineAtEveryFlushWhileUsed) {
+    AddFile("broken", "BAD");
+    TestResource* broken = manager_.Get("broken");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_FALSE(broken->IsLoaded());
+    EXPECT_EQ(broken->useCount, 1u);
+    manager_.Flush();
+    manager_.Flush();
+    manager_.Release(broken);
+    manager_.Flush();
+    const std::vector<std::string> rejected = {"Test content rejected broken",
+                                               "Mesh File Load Error \"broken\""};
+    std::vector<std::string> expected;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        expected.insert(expected.end(), rejected.begin(), rejected.end());
+    EXPECT_EQ(LogLines(), expected);
+}
+
+TEST_F(ResourceManagerTest, FileThatVanishedAfterTheCheckFailsItsLoad) {
+    AddFile("gone", "x");
+    TestResource* gone = manager_.FindOrCreate("gone");
+    files_.files.clear();
+    EXPECT_FALSE(manager_.AddRef(gone));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Mesh File Load Error \"gone\""}));
+    EXPECT_EQ(gone->timeStamp, 0u);
+}
+
+TEST_F(ResourceManagerTest, TruncatedFileFailsTheLoadWithoutThrowingOnAnyThread) {
+    files_.files["short.twm"] = ResourceFile("a long body").substr(0, 7);
+    TestResource* truncated = nullptr;
+    bool result = true;
+    // On the step worker an escaping exception would end the process.
+    std::thread([&] { result = manager_.AddRef(truncated = manager_.FindOrCreate("short")); }).join();
+    EXPECT_FALSE(result);
+    ASSERT_NE(truncated, nullptr);
+    EXPECT_FALSE(truncated->IsLoaded());
+    EXPECT_EQ(truncated->useCount, 1u);
+    EXPECT_NO_THROW(manager_.Flush());
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Mesh File Load Error \"short\"", "Mesh File Load Error \"short\""}));
+    // The file is repaired: the next flush loads it.
+    AddFile("short", "now whole");
+    manager_.Flush();
+    EXPECT_TRUE(truncated->IsLoaded());
+}
+
+TEST_F(ResourceManagerTest, IdsCountPerManagerAndDeleteAllDeletesEveryResource) {
+    TestManager other{"Animation", "twa"};
+    AddFile("a", "1");
+    files_.files["b.twa"] = ResourceFile("2");
+    EXPECT_EQ(manager_.Get("a")->resourceId, 1u);
+    EXPECT_EQ(manager_.FindOrAdd("c")->resourceId, 2u);
+    EXPECT_EQ(other.Get("b")->resourceId, 1u);
+    other.DeleteAll();
+    EXPECT_EQ(other.Size(), 0u);
+    manager_.DeleteAll();
+    EXPECT_EQ(manager_.FindOrAdd("a")->resourceId, 3u);
+    std::vector<std::string> deletes;
+    for (const std::string& event : Events())
+        if (event.rfind("delete", 0) == 0) deletes.push_back(event);
+    EXPECT_EQ(deletes, (std::vector<std::string>{"delete b", "delete a", "delete c"}));
+}
+
+TEST_F(ResourceManagerTest, UsersOnTwoThreadsKeepTheCountExact) {
+    AddFile("shared", "x");
+    TestResource* shared = manager_.Get("shared");
+    auto churn = [&] {
+        for (int i = 0; i < 2000; ++i) {
+            manager_.AddRef(shared);
+            manager_.Release(shared);
+        }
+    };
+    std::thread worker(churn);
+    churn();
+    worker.join();
+    EXPECT_EQ(shared->useCount, 1u);
+    EXPECT_EQ(files_.opened.size(), 1u);
+}
+
+} // namespace
