@@ -1,6 +1,8 @@
 // The one ordered list of engine globals; a new global is added here, at its place in the order.
 #include "engine_globals.h"
 
+#include "raster/raster_state.h"
+
 constinit EngineGlobal<EngineCoreState> engine_core;
 constinit EngineGlobal<std::string> unit_script_folder;
 constinit EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
@@ -18,7 +20,7 @@ namespace {
 constinit bool loaded = false;
 }
 
-void LoadEngineGlobals() {
+void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     if (loaded) return;
     unit_script_folder.create("Resource\\Unit\\");
     path_mesh_registry_lock.create();
@@ -27,12 +29,15 @@ void LoadEngineGlobals() {
     script_error_lock.create();
     script_random.create(5489u);
     logStorage.create();
+    // After the log: a missing Direct3D is reported through it.
+    if (rasterGlobal == RasterGlobal::Build) RasterConstruct();
     loaded = true;
 }
 
 void UnloadEngineGlobals() {
     if (!loaded) return;
     loaded = false;
+    RasterDestruct();
     logStorage.destroy();
     script_random.destroy();
     script_error_lock.destroy();

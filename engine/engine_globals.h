@@ -18,8 +18,10 @@ extern EngineGlobal<std::mutex> script_error_lock;
 extern EngineGlobal<std::mt19937> script_random;
 
 // Builds every engine global in order (rotating the logs in the working folder); called when the
-// library loads, and by tests that need a whole engine.
-void LoadEngineGlobals();
+// library loads, and by tests that need a whole engine. Tests of the raster back end build its state
+// themselves (to make Direct3D fail, for example) and pass WithoutRaster.
+enum class RasterGlobal { Build, WithoutRaster };
+void LoadEngineGlobals(RasterGlobal rasterGlobal = RasterGlobal::Build);
 // Destroys them in reverse order.
 void UnloadEngineGlobals();
 bool EngineGlobalsLoaded();

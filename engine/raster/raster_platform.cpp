@@ -1,21 +1,23 @@
 // The default window calls of the raster back end.
 #include "raster/raster_platform.h"
 
-#include "engine_log.h"
+#include "win32.h"
 
 namespace {
 
-bool HandleExists(HWND window) {
-    return window != nullptr;
+bool WindowExists(HWND window) {
+    return IsWindow(window) != FALSE;
 }
 
-void IgnoreResize(HWND, int, int) {}
-
-void LogMessageBox(HWND, const char* text, const char* caption) {
-    engine_log << "MessageBox " << caption << ": " << text << std::endl;
+void ResizeWindow(HWND window, int width, int height) {
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
 }
 
-constexpr RasterWindowCalls defaultCalls{&HandleExists, &IgnoreResize, &LogMessageBox};
+void ShowMessageBox(HWND owner, const char* text, const char* caption) {
+    MessageBoxA(owner, text, caption, MB_OK);
+}
+
+constexpr RasterWindowCalls defaultCalls{&WindowExists, &ResizeWindow, &ShowMessageBox};
 RasterWindowCalls calls = defaultCalls;
 
 } // namespace

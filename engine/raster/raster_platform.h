@@ -13,8 +13,7 @@ struct RasterWindowCalls {
     void (*messageBox)(HWND owner, const char* text, const char* caption);
 };
 
-// The calls in use; by default a window exists when its handle is not null, resizing does nothing
-// and a message box is written to the engine log.
+// The calls in use; by default the platform's own window calls.
 RasterWindowCalls& RasterWindow();
 // Restores those defaults.
 void RasterResetWindowCalls();

@@ -5,7 +5,7 @@
 #include "raster/raster_platform.h"
 #include "raster/render_thread.h"
 
-EngineGlobal<RasterState> raster;
+constinit EngineGlobal<RasterState> raster;
 
 namespace {
 constexpr UINT NarrowestListedWidth = 800;

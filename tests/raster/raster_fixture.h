@@ -81,7 +81,7 @@ protected:
                               Window().messageBoxes.push_back({owner, text, caption});
                           }};
         previousExit_ = SetProcessExitHook([](int code) { throw ProcessExited{code}; });
-        LoadEngineGlobals();
+        LoadEngineGlobals(RasterGlobal::WithoutRaster);
     }
 
     void TearDown() override {
