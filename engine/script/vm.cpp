@@ -106,7 +106,8 @@ frameStart:
                 PreCallScript(name, destination);
                 ci->tailCalls = tailCalls;
             } else {
-                frame->state |= LuaCallCalling;
+                // The caller's position now lives in savedPc: this loop's pc moves to the callee.
+                frame->state = (frame->state & ~LuaCallLivePc) | LuaCallCalling;
                 PreCallScript(nullptr, ra);
             }
             goto frameStart;
