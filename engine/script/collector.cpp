@@ -172,8 +172,11 @@ CLuaObjectRef LuaGlobalState::MakeRef(LuaValue value) {
 void LuaGlobalState::Collect() { LuaCollector(*this).Run(); }
 
 void LuaGlobalState::CheckCollector() {
-    if (allocatedBytes_ >= collectThreshold_) Collect();
-    // Twice the estimate may not fit 32 bits; the threshold then stays at the largest value.
+    if (allocatedBytes_ < collectThreshold_) return;
+    Collect();
+    // Raised only after a collection: raising it at every check would keep it ahead of a growing
+    // estimate forever, and the collector would never run again. Twice the estimate may not fit
+    // 32 bits; the threshold then stays at the largest value.
     uint64_t doubled = 2ull * allocatedBytes_;
     if (doubled >= collectThreshold_)
         collectThreshold_ = static_cast<uint32_t>(std::min<uint64_t>(doubled, std::numeric_limits<uint32_t>::max()));

@@ -154,6 +154,23 @@ TEST_F(LuaCollectorTest, GlobalsOpenUpvaluesAndOtherThreadsAreRoots) {
     EXPECT_EQ(g().Table(viaUpvalue.payload), nullptr);
 }
 
+TEST_F(LuaCollectorTest, UnreachableCyclesAreFreed) {
+    LuaTable& a = g().NewTable();
+    LuaTable& b = g().NewTable();
+    a.SetInt(1, LuaValue::Table(b.index));
+    b.SetInt(1, LuaValue::Table(a.index));
+    a.Set(LuaValue::Table(a.index), LuaValue::Table(a.index));
+    a.fallback = &b;
+    b.fallback = &a;
+    uint32_t tables = g().TableCount();
+    L().Push(LuaValue::Table(a.index));
+    g().Collect();
+    EXPECT_EQ(g().TableCount(), tables);
+    L().SetTopIndex(0);
+    g().Collect();
+    EXPECT_EQ(g().TableCount(), tables - 2);
+}
+
 TEST_F(LuaCollectorTest, ReservedWordsAreNeverFreedAndOtherStringsAre) {
     uint32_t unused = g().NewStringFromText("nobody holds me");
     g().Collect();
