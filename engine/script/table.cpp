@@ -23,19 +23,9 @@ int64_t LuaTableHash::FindPosition(LuaValue key) const {
     return -1;
 }
 
-LuaValue* LuaTableHash::Find(LuaValue key) {
-    int64_t position = FindPosition(key);
-    return position < 0 ? nullptr : &nodes_[position].value;
-}
-
-const LuaValue* LuaTableHash::Find(LuaValue key) const {
-    int64_t position = FindPosition(key);
-    return position < 0 ? nullptr : &nodes_[position].value;
-}
-
 LuaValue& LuaTableHash::Slot(LuaValue key) {
     key = LuaNormalizeKey(key);
-    if (LuaValue* found = Find(key)) return *found;
+    if (LuaValue* found = FindNormalized(key)) return *found;
     if (nodes_.size() >= buckets_.size()) {
         // Squeeze out holes when they make up a quarter of the nodes; otherwise double.
         uint32_t holes = static_cast<uint32_t>(nodes_.size()) - live_;
@@ -84,29 +74,23 @@ void LuaTableHash::Rebuild(uint32_t bucketCount) {
     }
 }
 
-const LuaValue& LuaTable::GetInt(int32_t n) const {
+const LuaValue& LuaTable::GetIntBeyondArray(int32_t n) const {
+    LuaValue key = LuaNormalizeKey(LuaValue::Number(static_cast<float>(n)));
     const LuaTable* table = this;
-    LuaValue key = LuaValue::Number(static_cast<float>(n));
-    do {
+    // The fallback chain is walked iteratively; each table answers from its array part first.
+    for (uint32_t links = 0; table && links <= LuaMaxFallbackChain; ++links, table = table->fallback) {
         if (static_cast<uint32_t>(n) - 1u < table->array.size()) return table->array[n - 1];
         if (const LuaValue* found = table->hash.Find(key)) return *found;
-        table = table->fallback;
-    } while (table);
+    }
     return nilValue;
 }
 
-const LuaValue& LuaTable::Get(LuaValue key) const {
-    if (key.IsNil()) return nilValue;
+const LuaValue& LuaTable::GetFromFallbacks(LuaValue key) const {
     key = LuaNormalizeKey(key);
-    for (const LuaTable* table = this; table; table = table->fallback)
-        if (const LuaValue* found = table->hash.Find(key)) return *found;
+    const LuaTable* table = fallback;
+    for (uint32_t links = 1; table && links <= LuaMaxFallbackChain; ++links, table = table->fallback)
+        if (const LuaValue* found = table->hash.FindNormalized(key)) return *found;
     return nilValue;
-}
-
-const LuaValue& LuaTable::Lookup(LuaValue key) const {
-    int32_t n;
-    if (key.IsNumber() && LuaNumberToIndex(key.AsNumber(), n)) return GetInt(n);
-    return Get(key);
 }
 
 void LuaTable::GrowArray(uint32_t newSize) {
@@ -123,12 +107,8 @@ void LuaTable::GrowArray(uint32_t newSize) {
     }
 }
 
-void LuaTable::SetInt(int32_t n, LuaValue value) {
+void LuaTable::SetIntBeyondArray(int32_t n, LuaValue value) {
     uint32_t size = ArraySize();
-    if (n >= 1 && static_cast<uint32_t>(n) <= size) {
-        array[n - 1] = value;
-        return;
-    }
     int64_t reach = size == 0 ? 32 : 2 * static_cast<int64_t>(size);
     if (n < 1 || n > reach) {
         LuaValue key = LuaValue::Number(static_cast<float>(n));

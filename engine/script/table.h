@@ -22,8 +22,21 @@ public:
         uint32_t next; // next node + 1 in the same bucket, 0 = end
     };
 
-    LuaValue* Find(LuaValue key);
-    const LuaValue* Find(LuaValue key) const;
+    LuaValue* Find(LuaValue key) { return FindNormalized(LuaNormalizeKey(key)); }
+    const LuaValue* Find(LuaValue key) const { return FindNormalized(LuaNormalizeKey(key)); }
+    // The same for a key already in normal form.
+    const LuaValue* FindNormalized(LuaValue key) const {
+        if (buckets_.empty()) return nullptr;
+        for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
+            const Node& node = nodes_[link - 1];
+            if (node.key.tag == key.tag && node.key.payload == key.payload) return &node.value;
+            link = node.next;
+        }
+        return nullptr;
+    }
+    LuaValue* FindNormalized(LuaValue key) {
+        return const_cast<LuaValue*>(static_cast<const LuaTableHash&>(*this).FindNormalized(key));
+    }
     // The value slot of the key, inserted holding nil when absent. The key must not be nil.
     LuaValue& Slot(LuaValue key);
     void Erase(LuaValue key);
@@ -67,13 +80,28 @@ struct LuaTable {
 
     // Array rule: inside 1 .. array size the element itself (nil included), else the number key in
     // the hash part, else the same in each fallback table in turn.
-    const LuaValue& GetInt(int32_t n) const;
+    const LuaValue& GetInt(int32_t n) const {
+        if (static_cast<uint32_t>(n) - 1u < array.size()) return array[n - 1];
+        return GetIntBeyondArray(n);
+    }
     // Hash parts only, along the fallback chain; a nil key gives nil.
-    const LuaValue& Get(LuaValue key) const;
+    const LuaValue& Get(LuaValue key) const {
+        if (const LuaValue* found = hash.Find(key)) return *found;
+        return key.IsNil() || !fallback ? nilValue : GetFromFallbacks(key);
+    }
     // GetInt for numbers with an integral value, Get for every other key.
-    const LuaValue& Lookup(LuaValue key) const;
+    const LuaValue& Lookup(LuaValue key) const {
+        int32_t n;
+        if (key.IsNumber() && LuaNumberToIndex(key.AsNumber(), n)) return GetInt(n);
+        return Get(key);
+    }
 
-    void SetInt(int32_t n, LuaValue value);
+    void SetInt(int32_t n, LuaValue value) {
+        if (static_cast<uint32_t>(n) - 1u < array.size())
+            array[n - 1] = value;
+        else
+            SetIntBeyondArray(n, value);
+    }
     // Raw store: integral numbers by SetInt, nil keys ignored, nil values remove the key.
     void Set(LuaValue key, LuaValue value);
 
@@ -95,7 +123,13 @@ struct LuaTable {
                          CopyMap& copied);
 
 private:
+    const LuaValue& GetIntBeyondArray(int32_t n) const;
+    const LuaValue& GetFromFallbacks(LuaValue key) const;
+    void SetIntBeyondArray(int32_t n, LuaValue value);
     void GrowArray(uint32_t newSize);
 };
 
 constexpr uint32_t LuaTableCountedBytes = 68;
+// Lookups follow at most this many fallback tables, so a cycle that engine code made cannot loop
+// forever; a chain that long answers nil.
+constexpr uint32_t LuaMaxFallbackChain = 100;

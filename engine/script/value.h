@@ -17,6 +17,8 @@
 // objects are made and swept.
 #pragma once
 
+#include "stx/number_cast.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -63,8 +65,14 @@ constexpr bool LuaRawEqual(LuaValue a, LuaValue b) {
 }
 
 // The integer of a number with an integral value inside the 32-bit range; false for fractions,
-// infinities and NaN (which never reach a conversion).
-bool LuaNumberToIndex(float number, int32_t& out);
+// infinities and NaN (the range test rejects them before any conversion happens).
+inline bool LuaNumberToIndex(float number, int32_t& out) {
+    if (!(number >= -2147483648.0f && number < 2147483648.0f)) return false;
+    int32_t n = stx::saturate_cast<int32_t>(number);
+    if (static_cast<float>(n) != number) return false;
+    out = n;
+    return true;
+}
 
 // The form a key takes inside a hash part: -0 becomes +0 and every NaN one canonical NaN, so that
 // key equality is exactly equality of tag and payload.
