@@ -29,7 +29,8 @@ void BM_TableSetIntArray(benchmark::State& st) {
     Fixture f;
     for (auto _ : st) {
         LuaTable& t = f.g().NewTable();
-        for (int i = 1; i <= elementCount; ++i) t.SetInt(i, LuaValue::Number(static_cast<float>(i)));
+        for (int i = 1; i <= elementCount; ++i)
+            t.SetInt(i, LuaValue::Number(static_cast<float>(i)));
         benchmark::DoNotOptimize(t.array.data());
         f.g().Collect();
     }
@@ -40,10 +41,12 @@ BENCHMARK(BM_TableSetIntArray);
 void BM_TableGetIntArray(benchmark::State& st) {
     Fixture f;
     LuaTable& t = f.g().NewTable();
-    for (int i = 1; i <= elementCount; ++i) t.SetInt(i, LuaValue::Number(static_cast<float>(i)));
+    for (int i = 1; i <= elementCount; ++i)
+        t.SetInt(i, LuaValue::Number(static_cast<float>(i)));
     for (auto _ : st) {
         uint32_t sum = 0; // combined by xor: no float-add latency chain in the measurement
-        for (int i = 1; i <= elementCount; ++i) sum ^= t.GetInt(i).payload;
+        for (int i = 1; i <= elementCount; ++i)
+            sum ^= t.GetInt(i).payload;
         benchmark::DoNotOptimize(sum);
     }
     st.SetItemsProcessed(st.iterations() * elementCount);
@@ -55,7 +58,8 @@ void BM_TableSetNumberHash(benchmark::State& st) {
     Fixture f;
     for (auto _ : st) {
         LuaTable& t = f.g().NewTable();
-        for (int i = 0; i < elementCount; ++i) t.Set(LuaValue::Number(i + 0.5f), LuaValue::Number(1));
+        for (int i = 0; i < elementCount; ++i)
+            t.Set(LuaValue::Number(i + 0.5f), LuaValue::Number(1));
         benchmark::DoNotOptimize(t.hash.Size());
         f.g().Collect();
     }
@@ -66,10 +70,12 @@ BENCHMARK(BM_TableSetNumberHash);
 void BM_TableGetNumberHash(benchmark::State& st) {
     Fixture f;
     LuaTable& t = f.g().NewTable();
-    for (int i = 0; i < elementCount; ++i) t.Set(LuaValue::Number(i + 0.5f), LuaValue::Number(1));
+    for (int i = 0; i < elementCount; ++i)
+        t.Set(LuaValue::Number(i + 0.5f), LuaValue::Number(1));
     for (auto _ : st) {
         uint32_t sum = 0;
-        for (int i = 0; i < elementCount; ++i) sum ^= t.Lookup(LuaValue::Number(i + 0.5f)).payload;
+        for (int i = 0; i < elementCount; ++i)
+            sum ^= t.Lookup(LuaValue::Number(i + 0.5f)).payload;
         benchmark::DoNotOptimize(sum);
     }
     st.SetItemsProcessed(st.iterations() * elementCount);
@@ -79,10 +85,12 @@ BENCHMARK(BM_TableGetNumberHash);
 void BM_TableSetStringHash(benchmark::State& st) {
     Fixture f;
     std::vector<LuaValue> keys = f.StringKeys(elementCount);
-    for (LuaValue key : keys) f.state.Push(key); // rooted, so collections keep them
+    for (LuaValue key : keys)
+        f.state.Push(key); // rooted, so collections keep them
     for (auto _ : st) {
         LuaTable& t = f.g().NewTable();
-        for (LuaValue key : keys) t.Set(key, LuaValue::Number(1));
+        for (LuaValue key : keys)
+            t.Set(key, LuaValue::Number(1));
         benchmark::DoNotOptimize(t.hash.Size());
         f.g().Collect();
     }
@@ -94,10 +102,12 @@ void BM_TableGetStringHash(benchmark::State& st) {
     Fixture f;
     std::vector<LuaValue> keys = f.StringKeys(elementCount);
     LuaTable& t = f.g().NewTable();
-    for (LuaValue key : keys) t.Set(key, LuaValue::Number(1));
+    for (LuaValue key : keys)
+        t.Set(key, LuaValue::Number(1));
     for (auto _ : st) {
         uint32_t sum = 0;
-        for (LuaValue key : keys) sum ^= t.Get(key).payload;
+        for (LuaValue key : keys)
+            sum ^= t.Get(key).payload;
         benchmark::DoNotOptimize(sum);
     }
     st.SetItemsProcessed(st.iterations() * elementCount);
@@ -113,7 +123,8 @@ void BM_StringInternExisting(benchmark::State& st) {
         f.state.Push(LuaValue::String(f.g().NewString(texts.back().data(), texts.back().size())));
     }
     for (auto _ : st)
-        for (const std::string& text : texts) benchmark::DoNotOptimize(f.g().NewString(text.data(), text.size()));
+        for (const std::string& text : texts)
+            benchmark::DoNotOptimize(f.g().NewString(text.data(), text.size()));
     st.SetItemsProcessed(st.iterations() * elementCount);
 }
 BENCHMARK(BM_StringInternExisting);
@@ -122,9 +133,11 @@ BENCHMARK(BM_StringInternExisting);
 void BM_StringInternNew(benchmark::State& st) {
     Fixture f;
     std::vector<std::string> texts;
-    for (int i = 0; i < elementCount; ++i) texts.push_back("fresh text number " + std::to_string(i));
+    for (int i = 0; i < elementCount; ++i)
+        texts.push_back("fresh text number " + std::to_string(i));
     for (auto _ : st) {
-        for (const std::string& text : texts) benchmark::DoNotOptimize(f.g().NewString(text.data(), text.size()));
+        for (const std::string& text : texts)
+            benchmark::DoNotOptimize(f.g().NewString(text.data(), text.size()));
         f.g().Collect();
     }
     st.SetItemsProcessed(st.iterations() * elementCount);
@@ -145,7 +158,8 @@ void BM_CollectCycle(benchmark::State& st) {
     }
     for (auto _ : st) {
         st.PauseTiming();
-        for (int i = 0; i < live; ++i) f.g().NewTable();
+        for (int i = 0; i < live; ++i)
+            f.g().NewTable();
         st.ResumeTiming();
         f.g().Collect();
     }

@@ -55,16 +55,22 @@ int LuaState::PushCFunction(LuaCFunction function) {
     return Push(LuaValue::CFunction(global->InternCFunction(function)));
 }
 
-int LuaState::PushNewTable() { return Push(LuaValue::Table(global->NewTable().index)); }
+int LuaState::PushNewTable() {
+    return Push(LuaValue::Table(global->NewTable().index));
+}
 
-CLuaObjectRef LuaState::MakeRef(int index) { return global->MakeRef(ValueAt(index)); }
+CLuaObjectRef LuaState::MakeRef(int index) {
+    return global->MakeRef(ValueAt(index));
+}
 
 CLuaObjectRef LuaState::MakeStringRef(int index) {
     LuaValue value = ValueAt(index);
     return value.IsString() ? global->MakeRef(value) : CLuaObjectRef();
 }
 
-LuaTable& LuaState::Globals() const { return *global->Table(globals.payload); }
+LuaTable& LuaState::Globals() const {
+    return *global->Table(globals.payload);
+}
 
 namespace {
 LuaTable& CheckedTable(const LuaState& state, LuaValue value) {

@@ -70,7 +70,8 @@ void LuaState::AdjustVarargs(const LuaProto& proto, LuaValue* firstArgument) {
     LuaValue* extra = firstArgument + proto.parameterCount;
     int32_t extraCount = static_cast<int32_t>(top - extra);
     LuaTable& arg = global->NewTable();
-    for (int32_t i = 0; i < extraCount; ++i) arg.SetInt(i + 1, extra[i]);
+    for (int32_t i = 0; i < extraCount; ++i)
+        arg.SetInt(i + 1, extra[i]);
     arg.Set(LuaValue::String(global->NewStringFromText("count")),
             LuaValue::Number(static_cast<float>(extraCount)));
     *extra = LuaValue::Table(arg.index);
@@ -234,7 +235,8 @@ int LuaState::CallFunction(int nargs) {
 
 int LuaState::CallFunctionNamed(const char* name, int nargs, int nresults) {
     return CallProtected(name, nargs, nresults,
-                         std::string("CallFunction was used on non-function type with name ") + (name ? name : ""));
+                         std::string("CallFunction was used on non-function type with name ") +
+                             (name ? name : ""));
 }
 
 void LuaState::Call() {

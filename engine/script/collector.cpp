@@ -16,8 +16,10 @@ public:
 
     void Run() {
         MarkHandles();
-        for (uint32_t n = 1; n <= LuaReservedWordCount; ++n) g_.strings_[g_.ReservedWord(n)]->mark |= 1;
-        for (LuaState* thread : g_.threads_) MarkThread(*thread);
+        for (uint32_t n = 1; n <= LuaReservedWordCount; ++n)
+            g_.strings_[g_.ReservedWord(n)]->mark |= 1;
+        for (LuaState* thread : g_.threads_)
+            MarkThread(*thread);
         Propagate();
         Sweep();
     }
@@ -27,21 +29,31 @@ private:
         auto& handles = g_.handles_;
         // Entries whose only owner is the list are released; the order of the rest is kept.
         std::erase_if(handles, [](const std::shared_ptr<CLuaObject>& h) { return h.use_count() == 1; });
-        for (const auto& handle : handles) MarkValue(handle->value);
+        for (const auto& handle : handles)
+            MarkValue(handle->value);
     }
 
     void MarkThread(LuaState& thread) {
-        for (LuaUpValue* cell = thread.openUpValues; cell; cell = cell->next) MarkCell(cell);
-        for (LuaValue* slot = thread.stack; slot < thread.top; ++slot) MarkValue(*slot);
+        for (LuaUpValue* cell = thread.openUpValues; cell; cell = cell->next)
+            MarkCell(cell);
+        for (LuaValue* slot = thread.stack; slot < thread.top; ++slot)
+            MarkValue(*slot);
         MarkValue(thread.globals);
     }
 
     void MarkValue(LuaValue value) {
         switch (value.tag) {
-        case LuaTagString: g_.strings_[value.payload]->mark |= 1; break;
-        case LuaTagTable: MarkTable(g_.tables_[value.payload]); break;
-        case LuaTagFunction: MarkClosure(g_.closures_[value.payload]); break;
-        default: break;
+        case LuaTagString:
+            g_.strings_[value.payload]->mark |= 1;
+            break;
+        case LuaTagTable:
+            MarkTable(g_.tables_[value.payload]);
+            break;
+        case LuaTagFunction:
+            MarkClosure(g_.closures_[value.payload]);
+            break;
+        default:
+            break;
         }
     }
 
@@ -78,7 +90,8 @@ private:
         // The fallback chain is followed here, stopping at the first table already marked.
         for (; table; table = table->fallback) {
             MarkValue(table->cursor);
-            for (LuaValue value : table->array) MarkValue(value);
+            for (LuaValue value : table->array)
+                MarkValue(value);
             for (uint32_t i = 0; i < table->hash.NodeEnd(); ++i) {
                 const LuaTableHash::Node& node = table->hash.NodeAt(i);
                 MarkValue(node.key);
@@ -96,12 +109,18 @@ private:
     }
 
     void ScanProto(LuaProto* proto) {
-        for (LuaValue constant : proto->constants) MarkValue(constant);
-        for (LuaProto* nested : proto->protos) MarkProto(nested);
-        for (const LuaLocalVariable& local : proto->localVariables) MarkStringIndex(local.name);
-        for (uint32_t name : proto->upvalueNames) MarkStringIndex(name);
-        for (uint32_t name : proto->keepNames) MarkStringIndex(name);
-        for (uint32_t name : proto->sourceFiles) MarkStringIndex(name);
+        for (LuaValue constant : proto->constants)
+            MarkValue(constant);
+        for (LuaProto* nested : proto->protos)
+            MarkProto(nested);
+        for (const LuaLocalVariable& local : proto->localVariables)
+            MarkStringIndex(local.name);
+        for (uint32_t name : proto->upvalueNames)
+            MarkStringIndex(name);
+        for (uint32_t name : proto->keepNames)
+            MarkStringIndex(name);
+        for (uint32_t name : proto->sourceFiles)
+            MarkStringIndex(name);
     }
 
     void Propagate() {
@@ -169,7 +188,9 @@ CLuaObjectRef LuaGlobalState::MakeRef(LuaValue value) {
     return CLuaObjectRef(std::move(object), this);
 }
 
-void LuaGlobalState::Collect() { LuaCollector(*this).Run(); }
+void LuaGlobalState::Collect() {
+    LuaCollector(*this).Run();
+}
 
 void LuaGlobalState::CheckCollector() {
     if (allocatedBytes_ < collectThreshold_) return;
@@ -179,5 +200,6 @@ void LuaGlobalState::CheckCollector() {
     // 32 bits; the threshold then stays at the largest value.
     uint64_t doubled = 2ull * allocatedBytes_;
     if (doubled >= collectThreshold_)
-        collectThreshold_ = static_cast<uint32_t>(std::min<uint64_t>(doubled, std::numeric_limits<uint32_t>::max()));
+        collectThreshold_ =
+            static_cast<uint32_t>(std::min<uint64_t>(doubled, std::numeric_limits<uint32_t>::max()));
 }

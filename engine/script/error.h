@@ -9,8 +9,8 @@ using LuaErrorHookFunction = void (*)(const char* text);
 
 // Receives every error text of the script language.
 extern LuaErrorHookFunction LuaErrorHook;
-// What building a global state points LuaErrorHook at: the engine sets it to its script error
-// report at set-up; tests set their own.
+// What building a global state points LuaErrorHook at (while it is set): the engine sets it to its
+// script error report at set-up; tests set their own.
 extern LuaErrorHookFunction LuaDefaultErrorHook;
 
 // Passes a complete error text to the hook (nothing happens while no hook is set).

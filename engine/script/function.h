@@ -8,7 +8,7 @@
 #include <vector>
 
 struct LuaLocalVariable {
-    uint32_t name;         // string index
+    uint32_t name;            // string index
     int32_t firstInstruction; // active from this instruction ...
     int32_t endInstruction;   // ... up to, not including, this one
 };
@@ -41,7 +41,7 @@ constexpr uint32_t LuaProtoCountedBytes = 148;
 // An upvalue or keep cell. While open it points at a stack slot; once closed at its own value.
 struct LuaUpValue {
     uint32_t mark = 0;
-    uint32_t index = 0; // own slot in the global state's cell list
+    uint32_t index = 0;         // own slot in the global state's cell list
     LuaUpValue* next = nullptr; // next cell in the thread's open list (highest slot first)
     LuaValue* v = nullptr;
     LuaValue value;
@@ -64,7 +64,9 @@ struct LuaClosure {
     LuaUpValue** KeepCells() { return Cells() + proto->upvalueCount; }
 };
 
-constexpr uint32_t LuaClosureCountedBytes(uint32_t cellCount) { return 8 + 4 * cellCount; }
+constexpr uint32_t LuaClosureCountedBytes(uint32_t cellCount) {
+    return 8 + 4 * cellCount;
+}
 
 // The symbolic pass over a prototype's code (traceback.cpp): the last instruction before lastPc
 // that loaded register `reg`, or -1 when none did or an operand does not fit the prototype.

@@ -15,16 +15,16 @@ constexpr uint32_t initialStringBuckets = 32;
 
 // The 21 reserved words of the classic language plus var and keep, in token order.
 constexpr const char* reservedWordTexts[LuaReservedWordCount] = {
-    "and",  "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "if",    "in",   "local",
-    "var",  "keep",  "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
+    "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "if",    "in",   "local",
+    "var", "keep",  "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
 
-constexpr const char* fixedTypeNames[LuaTagFirstClass] = {"Nil",    "Boolean",  "Handle",   "Number",
-                                                          "String", "Table",    "Function", "Function"};
+constexpr const char* fixedTypeNames[LuaTagFirstClass] = {"Nil",    "Boolean", "Handle",   "Number",
+                                                          "String", "Table",   "Function", "Function"};
 } // namespace
 
 LuaGlobalState::LuaGlobalState(LuaState* owner)
     : owner(owner), fileOpener(LuaDefaultFileOpener), stringBuckets_(initialStringBuckets, 0u) {
-    LuaErrorHook = LuaDefaultErrorHook;
+    if (LuaDefaultErrorHook) LuaErrorHook = LuaDefaultErrorHook;
 }
 
 LuaGlobalState::~LuaGlobalState() {

@@ -7,10 +7,42 @@
 using LuaInstruction = uint32_t;
 
 enum LuaOpCode : uint32_t {
-    OP_MOVE, OP_LOADK, OP_LOADBOOL, OP_LOADNIL, OP_GETUPVAL, OP_GETKEEP, OP_GETGLOBAL, OP_GETTABLE,
-    OP_SETGLOBAL, OP_SETUPVAL, OP_SETKEEP, OP_SETTABLE, OP_NEWTABLE, OP_SELF, OP_ADD, OP_SUB, OP_MUL,
-    OP_DIV, OP_POW, OP_UNM, OP_NOT, OP_CONCAT, OP_JMP, OP_EQ, OP_LT, OP_LE, OP_TEST, OP_CALL,
-    OP_TAILCALL, OP_RETURN, OP_FORLOOP, OP_TFORLOOP, OP_TFORPREP, OP_SETLIST, OP_SETLISTO, OP_CLOSE,
+    OP_MOVE,
+    OP_LOADK,
+    OP_LOADBOOL,
+    OP_LOADNIL,
+    OP_GETUPVAL,
+    OP_GETKEEP,
+    OP_GETGLOBAL,
+    OP_GETTABLE,
+    OP_SETGLOBAL,
+    OP_SETUPVAL,
+    OP_SETKEEP,
+    OP_SETTABLE,
+    OP_NEWTABLE,
+    OP_SELF,
+    OP_ADD,
+    OP_SUB,
+    OP_MUL,
+    OP_DIV,
+    OP_POW,
+    OP_UNM,
+    OP_NOT,
+    OP_CONCAT,
+    OP_JMP,
+    OP_EQ,
+    OP_LT,
+    OP_LE,
+    OP_TEST,
+    OP_CALL,
+    OP_TAILCALL,
+    OP_RETURN,
+    OP_FORLOOP,
+    OP_TFORLOOP,
+    OP_TFORPREP,
+    OP_SETLIST,
+    OP_SETLISTO,
+    OP_CLOSE,
     OP_CLOSURE,
     LuaOpCodeCount
 };
@@ -21,12 +53,24 @@ constexpr int32_t LuaMaxSBx = static_cast<int32_t>(LuaMaxBx >> 1);
 // RK(x) names constant x - 250 from this operand value on.
 constexpr uint32_t LuaFirstConstantOperand = 250;
 
-constexpr LuaOpCode LuaGetOp(LuaInstruction i) { return static_cast<LuaOpCode>(i & 0x3f); }
-constexpr uint32_t LuaGetA(LuaInstruction i) { return i >> 24; }
-constexpr uint32_t LuaGetB(LuaInstruction i) { return (i >> 15) & 0x1ff; }
-constexpr uint32_t LuaGetC(LuaInstruction i) { return (i >> 6) & 0x1ff; }
-constexpr uint32_t LuaGetBx(LuaInstruction i) { return (i >> 6) & LuaMaxBx; }
-constexpr int32_t LuaGetSBx(LuaInstruction i) { return static_cast<int32_t>(LuaGetBx(i)) - LuaMaxSBx; }
+constexpr LuaOpCode LuaGetOp(LuaInstruction i) {
+    return static_cast<LuaOpCode>(i & 0x3f);
+}
+constexpr uint32_t LuaGetA(LuaInstruction i) {
+    return i >> 24;
+}
+constexpr uint32_t LuaGetB(LuaInstruction i) {
+    return (i >> 15) & 0x1ff;
+}
+constexpr uint32_t LuaGetC(LuaInstruction i) {
+    return (i >> 6) & 0x1ff;
+}
+constexpr uint32_t LuaGetBx(LuaInstruction i) {
+    return (i >> 6) & LuaMaxBx;
+}
+constexpr int32_t LuaGetSBx(LuaInstruction i) {
+    return static_cast<int32_t>(LuaGetBx(i)) - LuaMaxSBx;
+}
 
 constexpr LuaInstruction LuaCreateABC(LuaOpCode op, uint32_t a, uint32_t b, uint32_t c) {
     return op | (c << 6) | (b << 15) | (a << 24);

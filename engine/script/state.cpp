@@ -18,7 +18,9 @@ template <class T> T* AllocateArray(uint32_t count) {
 }
 } // namespace
 
-LuaState::~LuaState() { Close(); }
+LuaState::~LuaState() {
+    Close();
+}
 
 void LuaState::InitStack() {
     stack = AllocateArray<LuaValue>(LuaInitialStackSize);
@@ -88,7 +90,8 @@ void LuaState::RelocateStack(uint32_t newSize) {
         record->base = move(record->base);
         record->top = move(record->top);
     }
-    for (LuaUpValue* cell = openUpValues; cell; cell = cell->next) cell->v = move(cell->v);
+    for (LuaUpValue* cell = openUpValues; cell; cell = cell->next)
+        cell->v = move(cell->v);
     stack = fresh;
     stackSize = newSize;
     stackLimit = stack + newSize - (LuaStackSlack + 1);
@@ -130,4 +133,6 @@ LuaValue LuaState::ValueAt(int index) const {
     return index < 0 && -static_cast<ptrdiff_t>(index) <= count ? top[index] : LuaValue{};
 }
 
-const char* LuaState::TypeName(uint32_t tag) const { return global->TypeName(tag); }
+const char* LuaState::TypeName(uint32_t tag) const {
+    return global->TypeName(tag);
+}

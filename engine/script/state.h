@@ -14,12 +14,12 @@ class LuaGlobalState;
 struct LuaTable;
 
 enum LuaCallState : uint32_t {
-    LuaCallIsC = 1,         // a C function's frame
-    LuaCallLivePc = 2,      // livePc points at the machine's running position
-    LuaCallCalling = 4,     // a script-to-script call is in progress from this frame
-    LuaCallSavedPc = 8,     // savedPc is valid
-    LuaCallSuspended = 16,  // suspended by a yield
-    LuaCallHandler = 32,    // a user-class handler called by the machine (hidden from tracebacks)
+    LuaCallIsC = 1,        // a C function's frame
+    LuaCallLivePc = 2,     // livePc points at the machine's running position
+    LuaCallCalling = 4,    // a script-to-script call is in progress from this frame
+    LuaCallSavedPc = 8,    // savedPc is valid
+    LuaCallSuspended = 16, // suspended by a yield
+    LuaCallHandler = 32,   // a user-class handler called by the machine (hidden from tracebacks)
 };
 
 // One active call. Positions point at the next instruction to run, so the current instruction is
@@ -35,7 +35,7 @@ struct LuaCallInfo {
 };
 
 constexpr uint32_t LuaInitialStackSize = 45;
-constexpr uint32_t LuaStackSlack = 5;       // slots kept free above the limit of a new state
+constexpr uint32_t LuaStackSlack = 5; // slots kept free above the limit of a new state
 constexpr uint32_t LuaInitialCallInfos = 8;
 constexpr uint32_t LuaMinimumCFrameSlots = 20;
 constexpr uint32_t LuaMaxCallInfos = 4096;
@@ -172,6 +172,19 @@ private:
     void RelocateStack(uint32_t newSize);
     bool ownsGlobal_ = false;
     bool registered_ = false;
+};
+
+// Restores the top of a state to where it was when the guard was made.
+class LuaStackGuard {
+public:
+    explicit LuaStackGuard(LuaState& state) : state_(state), saved_(state.FrameCount()) {}
+    ~LuaStackGuard() { state_.SetTopIndex(saved_); }
+    LuaStackGuard(const LuaStackGuard&) = delete;
+    LuaStackGuard& operator=(const LuaStackGuard&) = delete;
+
+private:
+    LuaState& state_;
+    int saved_;
 };
 
 // The engine's main state: threads take its globals, and values move from it to triggers.

@@ -18,7 +18,9 @@ uint32_t LuaHashText(const char* text, size_t length) {
     return h;
 }
 
-uint32_t LuaHashString(const char* text) { return LuaHashText(text, std::strlen(text)); }
+uint32_t LuaHashString(const char* text) {
+    return LuaHashText(text, std::strlen(text));
+}
 
 int LuaStringCompare(const LuaString& a, const LuaString& b) {
     uint32_t common = a.length < b.length ? a.length : b.length;
@@ -42,10 +44,29 @@ bool LuaTextToNumber(const char* text, float& out) {
     char* end = nullptr;
     double value = std::strtod(text, &end);
     if (end == text) return false;
-    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    while (std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
     if (*end != '\0') return false;
     out = static_cast<float>(value);
     return true;
+}
+
+bool LuaValueToText(LuaGlobalState& global, LuaValue& value) {
+    switch (value.tag) {
+    case LuaTagString:
+        return true;
+    case LuaTagNumber: {
+        char text[LuaConcatNumberBufferSize];
+        size_t length = LuaFormatNumberForConcat(value.AsNumber(), text);
+        value = LuaValue::String(global.NewString(text, length));
+        return true;
+    }
+    case LuaTagBoolean:
+        value = LuaValue::String(global.NewStringFromText(value.payload ? "true" : "false"));
+        return true;
+    default:
+        return false;
+    }
 }
 
 uint32_t LuaGlobalState::NewString(const char* text, size_t length) {
@@ -59,7 +80,9 @@ uint32_t LuaGlobalState::NewString(const char* text, size_t length) {
     return CreateString(text, length, h);
 }
 
-uint32_t LuaGlobalState::NewStringFromText(const char* text) { return NewString(text, std::strlen(text)); }
+uint32_t LuaGlobalState::NewStringFromText(const char* text) {
+    return NewString(text, std::strlen(text));
+}
 
 uint32_t LuaGlobalState::CreateString(const char* text, size_t length, uint32_t hash) {
     void* memory = std::malloc(sizeof(LuaString) + length + 1);

@@ -18,7 +18,9 @@ struct LuaString {
 };
 static_assert(sizeof(LuaString) == 24);
 
-constexpr uint32_t LuaStringCountedBytes(uint32_t length) { return length + 28; }
+constexpr uint32_t LuaStringCountedBytes(uint32_t length) {
+    return length + 28;
+}
 
 // The string table's hash: walks the text backwards in steps of (length >> 5) + 1.
 uint32_t LuaHashText(const char* text, size_t length);
@@ -35,6 +37,12 @@ size_t LuaFormatNumberForApi(float number, char (&out)[LuaApiNumberBufferSize]);
 // so the buffer holds the longest form with room to spare.
 constexpr size_t LuaConcatNumberBufferSize = 64;
 size_t LuaFormatNumberForConcat(float number, char (&out)[LuaConcatNumberBufferSize]);
+
+class LuaGlobalState;
+struct LuaValue;
+// The concatenation conversion: a number (concatenation form) or a boolean ("true", "false") is
+// replaced in place by its interned text; strings stay; false for every other type.
+bool LuaValueToText(LuaGlobalState& global, LuaValue& value);
 
 // A numeral as the lexer reads it: strtod rules, trailing white space allowed, anything else after
 // the number fails; the result is rounded to a float.

@@ -46,7 +46,8 @@ LuaValue& LuaTableHash::Slot(LuaValue key) {
 void LuaTableHash::EraseAt(uint32_t position) {
     Node& node = nodes_[position];
     uint32_t* link = &buckets_[BucketOf(node.key)];
-    while (*link != position + 1) link = &nodes_[*link - 1].next;
+    while (*link != position + 1)
+        link = &nodes_[*link - 1].next;
     *link = node.next;
     node.key = LuaValue{};
     node.value = LuaValue{};
@@ -178,7 +179,8 @@ bool LuaTable::Next(LuaValue& key, LuaValue& out) const {
 
 uint32_t LuaTable::Count() const {
     uint32_t count = hash.Size();
-    for (const LuaValue& value : array) count += value.IsNil() ? 0 : 1;
+    for (const LuaValue& value : array)
+        count += value.IsNil() ? 0 : 1;
     return count;
 }
 
@@ -201,7 +203,8 @@ void LuaTable::CopyDeep(LuaGlobalState& global, LuaTable& destination, const Lua
         auto [from, to] = pending.back();
         pending.pop_back();
         to->array.resize(from->array.size());
-        for (size_t k = 0; k < from->array.size(); ++k) to->array[k] = copyOf(from->array[k]);
+        for (size_t k = 0; k < from->array.size(); ++k)
+            to->array[k] = copyOf(from->array[k]);
         for (uint32_t position = 0; position < from->hash.NodeEnd(); ++position) {
             const LuaTableHash::Node& node = from->hash.NodeAt(position);
             if (!node.key.IsNil()) to->hash.Slot(node.key) = copyOf(node.value);

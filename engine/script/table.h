@@ -64,8 +64,8 @@ private:
 };
 
 struct LuaTable {
-    uint32_t mark = 0;  // bit 0: collector mark
-    uint32_t index = 0; // own slot in the global state's table list
+    uint32_t mark = 0;           // bit 0: collector mark
+    uint32_t index = 0;          // own slot in the global state's table list
     std::vector<LuaValue> array; // element k at position k - 1
     LuaTableHash hash;
     uint32_t readOnly = 0;

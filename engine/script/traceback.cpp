@@ -14,7 +14,9 @@ struct FunctionName {
 
 const FunctionName unknownFunction{"unknown", "Unknown"};
 
-bool IsScriptFrame(const LuaCallInfo& record) { return !(record.state & LuaCallIsC); }
+bool IsScriptFrame(const LuaCallInfo& record) {
+    return !(record.state & LuaCallIsC);
+}
 
 // The instruction a frame is executing, or -1 when its position is not known.
 int32_t CurrentInstruction(const LuaCallInfo& record, const LuaProto& proto) {
@@ -62,7 +64,8 @@ int32_t LuaProtoLastLoad(const LuaProto& proto, int32_t lastPc, uint32_t reg) {
         case 1:
             if ((mode & LuaModeBxConstant) && bx >= proto.constants.size()) return -1;
             break;
-        default: break;
+        default:
+            break;
         }
         if (mode & LuaModeTest) {
             if (pc + 1 >= size || LuaGetOp(proto.code[pc + 1]) != OP_JMP) return -1;
@@ -117,7 +120,8 @@ int32_t LuaProtoLastLoad(const LuaProto& proto, int32_t lastPc, uint32_t reg) {
             pc += pseudo;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return last;
@@ -132,7 +136,8 @@ public:
     std::string Build() {
         const LuaCallInfo* first = state_.BaseCallInfo();
         const LuaCallInfo* record = state_.ci;
-        while (record > first && (record->state & LuaCallHandler)) --record;
+        while (record > first && (record->state & LuaCallHandler))
+            --record;
         std::string text;
         const LuaCallInfo* walk;
         bool scriptDescribed;
@@ -162,7 +167,8 @@ public:
                 text += "\r\n\t in ";
             } else {
                 int32_t file = 0;
-                text += "\r\n\tcalled on line " + LineText(proto, CurrentInstruction(*walk, proto), file) + " by ";
+                text += "\r\n\tcalled on line " + LineText(proto, CurrentInstruction(*walk, proto), file) +
+                        " by ";
             }
             scriptDescribed = true;
             std::string script = "script \"" + SourceFile(proto, 0) + "\"";
@@ -215,17 +221,19 @@ private:
     }
 
     FunctionName RegisterName(const LuaProto& proto, int32_t pc, uint32_t reg) const {
-        if (uint32_t local = proto.LocalName(static_cast<int>(reg) + 1, pc)) return {"local", StringText(local)};
+        if (uint32_t local = proto.LocalName(static_cast<int>(reg) + 1, pc))
+            return {"local", StringText(local)};
         int32_t load = LuaProtoLastLoad(proto, pc, reg);
         if (load < 0) return unknownFunction;
         LuaInstruction i = proto.code[load];
         switch (LuaGetOp(i)) {
-        case OP_GETGLOBAL: return {"global", StringText(proto.constants[LuaGetBx(i)].payload)};
+        case OP_GETGLOBAL:
+            return {"global", StringText(proto.constants[LuaGetBx(i)].payload)};
         case OP_GETTABLE:
         case OP_SELF: {
             uint32_t key = LuaGetC(i);
-            bool constantString = key >= LuaFirstConstantOperand &&
-                                  IsStringConstant(proto, key - LuaFirstConstantOperand);
+            bool constantString =
+                key >= LuaFirstConstantOperand && IsStringConstant(proto, key - LuaFirstConstantOperand);
             std::string text =
                 constantString ? StringText(proto.constants[key - LuaFirstConstantOperand].payload) : "?";
             return {LuaGetOp(i) == OP_SELF ? "method" : "field", text};
@@ -233,7 +241,8 @@ private:
         case OP_MOVE:
             if (LuaGetB(i) < LuaGetA(i)) return RegisterName(proto, load, LuaGetB(i));
             return unknownFunction;
-        default: return unknownFunction;
+        default:
+            return unknownFunction;
         }
     }
 
@@ -243,7 +252,9 @@ private:
 
 } // namespace
 
-std::string LuaState::Traceback() const { return TracebackBuilder(*this).Build(); }
+std::string LuaState::Traceback() const {
+    return TracebackBuilder(*this).Build();
+}
 
 void LuaState::ReportError(const std::string& message) const {
     LuaSendToErrorHook(message + " " + Traceback() + "\r\n");

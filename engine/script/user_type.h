@@ -12,7 +12,7 @@ class LuaState;
 using LuaCFunction = int (*)(LuaState* state);
 
 struct LuaUserType {
-    uint32_t index = 0; // the class's tag is LuaTagFirstClass + index
+    uint32_t index = 0;         // the class's tag is LuaTagFirstClass + index
     const char* name = nullptr; // lives as long as the program
     LuaCFunction get = nullptr;
     LuaCFunction set = nullptr;

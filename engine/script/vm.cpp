@@ -34,14 +34,22 @@ frameStart:
             return x < LuaFirstConstantOperand ? b[x] : k[x - LuaFirstConstantOperand];
         };
         switch (LuaGetOp(i)) {
-        case OP_MOVE: *ra = b[LuaGetB(i)]; break;
-        case OP_LOADK: *ra = k[LuaGetBx(i)]; break;
+        case OP_MOVE:
+            *ra = b[LuaGetB(i)];
+            break;
+        case OP_LOADK:
+            *ra = k[LuaGetBx(i)];
+            break;
         case OP_LOADBOOL:
             *ra = LuaValue::Boolean(LuaGetB(i) != 0);
             if (LuaGetC(i)) ++pc;
             break;
-        case OP_LOADNIL: std::fill(ra, b + LuaGetB(i) + 1, LuaValue{}); break;
-        case OP_GETGLOBAL: *ra = Globals().Get(k[LuaGetBx(i)]); break;
+        case OP_LOADNIL:
+            std::fill(ra, b + LuaGetB(i) + 1, LuaValue{});
+            break;
+        case OP_GETGLOBAL:
+            *ra = Globals().Get(k[LuaGetBx(i)]);
+            break;
         case OP_SETGLOBAL: {
             LuaValue* slot = Globals().hash.Find(k[LuaGetBx(i)]);
             if (!slot) RaiseError("Attempt to set non-existant global variable");
@@ -65,7 +73,9 @@ frameStart:
             }
             break;
         }
-        case OP_JMP: pc += LuaGetSBx(i); break;
+        case OP_JMP:
+            pc += LuaGetSBx(i);
+            break;
         case OP_CALL:
         case OP_TAILCALL: {
             uint32_t argumentsPlusOne = LuaGetB(i);
@@ -124,7 +134,8 @@ frameStart:
             if (wanted >= 0) top = ci->top;
             goto frameStart;
         }
-        default: LuaInternalError("instruction not supported yet");
+        default:
+            LuaInternalError("instruction not supported yet");
         }
     }
 }

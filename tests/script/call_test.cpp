@@ -19,9 +19,13 @@ int ReturnThree(LuaState* L) {
     return 3;
 }
 
-int RaiseBoom(LuaState* L) { L->RaiseError("boom"); }
+int RaiseBoom(LuaState* L) {
+    L->RaiseError("boom");
+}
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 class LuaCallTest : public ::testing::Test {
 protected:
@@ -50,6 +54,35 @@ TEST_F(LuaCallTest, ResultsAreAdjustedToTheWantedCount) {
     }
 }
 
+int GrowAndReturnOne(LuaState* L) {
+    L->CheckStack(5000); // moves the whole stack: the caller's result slot must follow
+    for (int i = 0; i < 3000; ++i)
+        L->PushNumber(static_cast<float>(i));
+    return 1;
+}
+
+TEST_F(LuaCallTest, GrowingTheStackInsideACallKeepsTheCallersSlots) {
+    for (int i = 0; i < 30; ++i)
+        L().PushNumber(static_cast<float>(i));
+    L().PushCFunction(GrowAndReturnOne);
+    ASSERT_EQ(L().CallFunctionNamed("grow", 0, 1), 0);
+    ASSERT_EQ(L().FrameCount(), 31);
+    EXPECT_EQ(L().ToNumber(-1), 2999.0f);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(L().ToNumber(i + 1), static_cast<float>(i));
+    EXPECT_GE(L().stackSize, 5000u);
+}
+
+TEST_F(LuaCallTest, AStackGuardRestoresTheTop) {
+    L().PushNumber(1);
+    {
+        LuaStackGuard guard(L());
+        for (int i = 0; i < 100; ++i)
+            L().PushNumber(2);
+    }
+    EXPECT_EQ(L().FrameCount(), 1);
+}
+
 TEST_F(LuaCallTest, ProtectedCallsRefuseNonFunctionsWithoutTraceback) {
     L().PushNumber(5);
     L().PushString("argument");
@@ -69,7 +102,8 @@ TEST_F(LuaCallTest, AFailedProtectedCallReportsOnceAndCleansTheStack) {
     L().PushNumber(2);
     EXPECT_EQ(L().CallFunction(1), 1);
     ASSERT_EQ(test::CapturedErrors::texts().size(), 1u);
-    EXPECT_EQ(test::CapturedErrors::Last(), "boom in C Function\r\n\tin unknown function Unknown a c function \r\n");
+    EXPECT_EQ(test::CapturedErrors::Last(),
+              "boom in C Function\r\n\tin unknown function Unknown a c function \r\n");
     EXPECT_EQ(L().FrameCount(), 1);
     EXPECT_EQ(L().callDepth, 0);
     EXPECT_EQ(L().ci, L().callInfos);
@@ -95,7 +129,8 @@ TEST_F(LuaCallTest, VarargsGatherTheExtraArgumentsIntoArg) {
         test::ProtoBuilder builder(L());
         builder.Parameters(1, true).MaxStack(3).Op(ABC(OP_RETURN, 0, 3, 0)); // return fixed, arg
         L().Push(builder.NewClosure());
-        for (int i = 0; i < c.passed; ++i) L().PushNumber(static_cast<float>(10 * (i + 1)));
+        for (int i = 0; i < c.passed; ++i)
+            L().PushNumber(static_cast<float>(10 * (i + 1)));
         ASSERT_EQ(L().CallFunctionNamed("f", c.passed, 2), 0);
         ASSERT_EQ(L().FrameCount(), 2);
         if (c.passed >= 1)
@@ -126,8 +161,9 @@ TEST_F(LuaCallTest, RunawayRecursionStopsAtTheRecordLimit) {
         L().Push(f);
         EXPECT_EQ(L().CallFunction(0), 1);
         std::string text = test::CapturedErrors::Last();
-        EXPECT_TRUE(StartsWith(text, "stack overflow on line 2 in recurse.fus\r\n\t in global function f defined "
-                                     "on line 1 in script \"recurse.fus\"\r\n\tcalled on line 2 by global"))
+        EXPECT_TRUE(StartsWith(text,
+                               "stack overflow on line 2 in recurse.fus\r\n\t in global function f defined "
+                               "on line 1 in script \"recurse.fus\"\r\n\tcalled on line 2 by global"))
             << text.substr(0, 200);
         EXPECT_EQ(L().callDepth, 0);
         EXPECT_EQ(L().FrameCount(), 0);
@@ -136,7 +172,8 @@ TEST_F(LuaCallTest, RunawayRecursionStopsAtTheRecordLimit) {
 }
 
 TEST_F(LuaCallTest, TooManyCallsWhenTheRecordArrayIsAlreadyPastTheLimit) {
-    while (L().callInfoSize <= LuaMaxCallInfos) L().GrowCallInfo();
+    while (L().callInfoSize <= LuaMaxCallInfos)
+        L().GrowCallInfo();
     // Records entered here are marked as C frames so that the traceback can describe them.
     EXPECT_THROW(
         {
@@ -163,7 +200,9 @@ int NestOnce(LuaState* L) {
 
 TEST_F(LuaCallTest, NestedCCallsStopAtTwoHundred) {
     test::ProtoBuilder builder(L(), "nest.fus", 4);
-    builder.Op(ABx(OP_GETGLOBAL, 0, builder.K("c")), 5).Op(ABC(OP_CALL, 0, 1, 1), 5).Op(ABC(OP_RETURN, 0, 1, 0), 6);
+    builder.Op(ABx(OP_GETGLOBAL, 0, builder.K("c")), 5)
+        .Op(ABC(OP_CALL, 0, 1, 1), 5)
+        .Op(ABC(OP_RETURN, 0, 1, 0), 6);
     test::SetGlobal(L(), "g", builder.NewClosure());
     L().RegisterGlobalFunction("c", NestOnce);
     struct Case {
@@ -177,8 +216,9 @@ TEST_F(LuaCallTest, NestedCCallsStopAtTwoHundred) {
         EXPECT_EQ(L().CallFunction(0), c.fails ? 1 : 0) << c.nesting;
         if (c.fails) {
             std::string text = test::CapturedErrors::Last();
-            EXPECT_TRUE(StartsWith(text, "C stack overflow in C Function\r\n\tin global function c a c function "
-                                         "\r\n\tcalled on line 5 by unknown function Unknown defined on line 4"))
+            EXPECT_TRUE(StartsWith(text,
+                                   "C stack overflow in C Function\r\n\tin global function c a c function "
+                                   "\r\n\tcalled on line 5 by unknown function Unknown defined on line 4"))
                 << text.substr(0, 200);
         } else {
             EXPECT_TRUE(test::CapturedErrors::texts().empty());
@@ -190,7 +230,9 @@ TEST_F(LuaCallTest, NestedCCallsStopAtTwoHundred) {
 }
 
 uint32_t fakeNow = 0;
-uint32_t AdvancingClock() { return fakeNow += 10; }
+uint32_t AdvancingClock() {
+    return fakeNow += 10;
+}
 
 TEST_F(LuaCallTest, TheTimeLimitStopsAnEndlessLoop) {
     test::ProtoBuilder builder(L());

@@ -26,7 +26,8 @@ TEST_F(LuaCollectorTest, HoldersKeepValuesAliveUntilTheLastOneGoes) {
     CLuaObjectRef first = g().MakeRef(table);
     CLuaObjectRef second = first;
     EXPECT_EQ(g().HandleCount(), 1u);
-    for (int i = 0; i < 3; ++i) g().Collect();
+    for (int i = 0; i < 3; ++i)
+        g().Collect();
     EXPECT_TRUE(TableAlive(table.payload));
     first.Reset();
     g().Collect();
@@ -44,7 +45,8 @@ TEST_F(LuaCollectorTest, AFunctionKeptOnlyByAHolderSurvives) {
     LuaValue function = builder.NewClosure();
     CLuaObjectRef ref = g().MakeRef(function);
     uint32_t closures = g().ClosureCount(), protos = g().ProtoCount();
-    for (int i = 0; i < 5; ++i) g().Collect();
+    for (int i = 0; i < 5; ++i)
+        g().Collect();
     EXPECT_EQ(g().ClosureCount(), closures);
     EXPECT_EQ(g().ProtoCount(), protos);
     L().PushObject(ref);
@@ -86,18 +88,19 @@ TEST_F(LuaCollectorTest, MarkingReachesEverythingAValueLeadsTo) {
         void (*hang)(LuaGlobalState&, LuaTable& root, LuaValue fresh);
     } cases[] = {
         {"array element", [](LuaGlobalState&, LuaTable& r, LuaValue v) { r.SetInt(1, v); }},
-        {"hash value", [](LuaGlobalState& g, LuaTable& r, LuaValue v) {
-             r.Set(LuaValue::String(g.NewStringFromText("k")), v);
-         }},
+        {"hash value", [](LuaGlobalState& g, LuaTable& r,
+                          LuaValue v) { r.Set(LuaValue::String(g.NewStringFromText("k")), v); }},
         {"hash key", [](LuaGlobalState&, LuaTable& r, LuaValue v) { r.Set(v, LuaValue::Boolean(true)); }},
         {"cursor", [](LuaGlobalState&, LuaTable& r, LuaValue v) { r.cursor = v; }},
         {"fallback", [](LuaGlobalState& g, LuaTable& r, LuaValue v) { r.fallback = g.Table(v.payload); }},
-        {"fallback of fallback", [](LuaGlobalState& g, LuaTable& r, LuaValue v) {
+        {"fallback of fallback",
+         [](LuaGlobalState& g, LuaTable& r, LuaValue v) {
              LuaTable& middle = g.NewTable();
              middle.fallback = g.Table(v.payload);
              r.fallback = &middle;
          }},
-        {"keep cell of a closure", [](LuaGlobalState& g, LuaTable& r, LuaValue v) {
+        {"keep cell of a closure",
+         [](LuaGlobalState& g, LuaTable& r, LuaValue v) {
              LuaProto& proto = g.NewProto();
              proto.keepNames.push_back(g.NewStringFromText("kept"));
              LuaClosure& closure = g.NewClosure(proto);
@@ -106,7 +109,8 @@ TEST_F(LuaCollectorTest, MarkingReachesEverythingAValueLeadsTo) {
              closure.KeepCells()[0] = &cell;
              r.SetInt(1, LuaValue::Function(closure.index));
          }},
-        {"constant of a nested prototype", [](LuaGlobalState& g, LuaTable& r, LuaValue v) {
+        {"constant of a nested prototype",
+         [](LuaGlobalState& g, LuaTable& r, LuaValue v) {
              LuaProto& outer = g.NewProto();
              LuaProto& inner = g.NewProto();
              outer.protos.push_back(&inner);

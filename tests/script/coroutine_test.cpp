@@ -23,7 +23,9 @@ int ResumeSelf(LuaState* L) {
     return 1;
 }
 
-int YieldFromC(LuaState* L) { return L->Yield(0); }
+int YieldFromC(LuaState* L) {
+    return L->Yield(0);
+}
 
 // Calls the global script "inner" from C: a yield below it must be refused.
 int CallInner(LuaState* L) {
@@ -32,7 +34,9 @@ int CallInner(LuaState* L) {
     return 0;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 class LuaCoroutineTest : public ::testing::Test {
 protected:
@@ -46,7 +50,9 @@ protected:
     // A function that calls global `name` with no arguments wanting one result, then returns it.
     LuaValue Calling(const char* name, uint32_t line = 2) {
         test::ProtoBuilder b(s.state, "co.fus", 1);
-        b.Op(ABx(OP_GETGLOBAL, 0, b.K(name)), line).Op(ABC(OP_CALL, 0, 1, 2), line).Op(ABC(OP_RETURN, 0, 2, 0), 3);
+        b.Op(ABx(OP_GETGLOBAL, 0, b.K(name)), line)
+            .Op(ABC(OP_CALL, 0, 1, 2), line)
+            .Op(ABC(OP_RETURN, 0, 2, 0), 3);
         return b.NewClosure();
     }
     test::OpenedState s;
@@ -120,7 +126,8 @@ TEST_F(LuaCoroutineTest, YieldOutsideACFrameIsRefused) {
     s.state.Push(b.NewClosure());
     s.state.PreCallScript(nullptr, s.state.top - 1);
     EXPECT_THROW(s.state.Yield(0), LuaException);
-    EXPECT_TRUE(StartsWith(test::CapturedErrors::Last(), "Yield called weirdly ")) << test::CapturedErrors::Last();
+    EXPECT_TRUE(StartsWith(test::CapturedErrors::Last(), "Yield called weirdly "))
+        << test::CapturedErrors::Last();
     s.state.RestoreCallDepth(0);
     EXPECT_EQ(s.state.FrameCount(), 0);
 }
@@ -130,14 +137,17 @@ TEST_F(LuaCoroutineTest, AnErrorInsideTheThreadIsReportedAndReturnsOne) {
     b.Op(ABx(OP_SETGLOBAL, 0, b.K("undeclared")), 4);
     thread->Push(b.NewClosure());
     EXPECT_EQ(thread->Resume(0), 1);
-    EXPECT_EQ(test::CapturedErrors::Last(), "Attempt to set non-existant global variable on line 4 in co.fus\r\n");
+    EXPECT_EQ(test::CapturedErrors::Last(),
+              "Attempt to set non-existant global variable on line 4 in co.fus\r\n");
     EXPECT_EQ(thread->FrameCount(), 0);
 }
 
 TEST_F(LuaCoroutineTest, ManyYieldsInALoopKeepTheStackFlat) {
     // loop: y = yield3(); jump back. Each resume passes a number that the loop ignores.
     test::ProtoBuilder b(s.state, "co.fus", 1);
-    b.Op(ABx(OP_GETGLOBAL, 0, b.K("yield3")), 2).Op(ABC(OP_CALL, 0, 1, 2), 2).Op(LuaCreateAsBx(OP_JMP, 0, -3), 3);
+    b.Op(ABx(OP_GETGLOBAL, 0, b.K("yield3")), 2)
+        .Op(ABC(OP_CALL, 0, 1, 2), 2)
+        .Op(LuaCreateAsBx(OP_JMP, 0, -3), 3);
     thread->Push(b.NewClosure());
     ASSERT_EQ(thread->Resume(0), 0);
     for (int i = 0; i < 10000; ++i) {

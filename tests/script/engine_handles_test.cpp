@@ -39,7 +39,8 @@ TEST(LuaEngineHandlesTest, AReusedSlotNeverRevivesAnOldWord) {
         ASSERT_TRUE(seen.insert(word).second) << i;
         handles.Revoke(p);
     }
-    for (uint32_t word : seen) ASSERT_EQ(handles.Resolve(word), nullptr);
+    for (uint32_t word : seen)
+        ASSERT_EQ(handles.Resolve(word), nullptr);
 }
 
 } // namespace

@@ -89,8 +89,12 @@ private:
     LuaProto& proto_;
 };
 
-inline LuaInstruction ABC(LuaOpCode op, uint32_t a, uint32_t b, uint32_t c) { return LuaCreateABC(op, a, b, c); }
-inline LuaInstruction ABx(LuaOpCode op, uint32_t a, uint32_t bx) { return LuaCreateABx(op, a, bx); }
+inline LuaInstruction ABC(LuaOpCode op, uint32_t a, uint32_t b, uint32_t c) {
+    return LuaCreateABC(op, a, b, c);
+}
+inline LuaInstruction ABx(LuaOpCode op, uint32_t a, uint32_t bx) {
+    return LuaCreateABx(op, a, bx);
+}
 
 // Stores a value under a global name (declaring the global).
 inline void SetGlobal(LuaState& state, const char* name, LuaValue value) {

@@ -28,16 +28,19 @@ TEST(LuaStateTest, NewStateHasTheDocumentedGeometry) {
 TEST(LuaStateTest, IndicesCountFromBaseOrFromTop) {
     test::OpenedState s;
     LuaState& L = s.state;
-    for (float f : {10.0f, 20.0f, 30.0f}) L.PushNumber(f);
+    for (float f : {10.0f, 20.0f, 30.0f})
+        L.PushNumber(f);
     struct Case {
         int index;
         bool isNil;
         float value;
-    } cases[] = {{1, false, 10}, {3, false, 30}, {-1, false, 30}, {-3, false, 10},
-                 {0, true, 0},   {4, true, 0},   {-4, true, 0},   {1000, true, 0}, {-1000, true, 0}};
+    } cases[] = {{1, false, 10}, {3, false, 30}, {-1, false, 30}, {-3, false, 10}, {0, true, 0},
+                 {4, true, 0},   {-4, true, 0},  {1000, true, 0}, {-1000, true, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(L.IsNil(c.index), c.isNil) << c.index;
-        if (!c.isNil) EXPECT_EQ(L.ToNumber(c.index), c.value) << c.index;
+        if (!c.isNil) {
+            EXPECT_EQ(L.ToNumber(c.index), c.value) << c.index;
+        }
     }
     EXPECT_EQ(L.IndexToSlot(0), L.top);
     EXPECT_EQ(L.IndexToSlot(-1), L.top - 1);
@@ -50,35 +53,42 @@ TEST(LuaStateTest, CheckStackGrowsByTheSizeRule) {
         uint32_t n;
         uint32_t newSize;
     } cases[] = {
-        {0, 10, 45},   // 39 slots remain: nothing to do
-        {35, 3, 45},   // 4 remain, 3 asked
-        {35, 4, 90},   // at most n remain: double
-        {35, 10, 90},  // n below the size: double
+        {0, 10, 45},    // 39 slots remain: nothing to do
+        {35, 3, 45},    // 4 remain, 3 asked
+        {35, 4, 90},    // at most n remain: double
+        {35, 10, 90},   // n below the size: double
         {35, 100, 150}, // n above the size: size + n + 5
     };
     for (const Case& c : cases) {
         test::OpenedState s;
         LuaState& L = s.state;
-        for (int i = 0; i < c.filled; ++i) L.PushNumber(static_cast<float>(i));
-        if (c.filled) ASSERT_EQ(L.stackSize, 45u);
+        for (int i = 0; i < c.filled; ++i)
+            L.PushNumber(static_cast<float>(i));
+        if (c.filled) {
+            ASSERT_EQ(L.stackSize, 45u);
+        }
         L.CheckStack(c.n);
         EXPECT_EQ(L.stackSize, c.newSize) << c.filled << " " << c.n;
         EXPECT_EQ(L.stackLimit, L.stack + L.stackSize - 6);
         EXPECT_GT(L.stackLimit - L.top, static_cast<ptrdiff_t>(c.n));
-        for (int i = 0; i < c.filled; ++i) EXPECT_EQ(L.ToNumber(i + 1), static_cast<float>(i));
+        for (int i = 0; i < c.filled; ++i)
+            EXPECT_EQ(L.ToNumber(i + 1), static_cast<float>(i));
     }
 }
 
 TEST(LuaStateTest, PushingGrowsTheStackBeforeTheLimitIsReached) {
     test::OpenedState s;
     LuaState& L = s.state;
-    for (int i = 0; i < 38; ++i) L.PushNumber(static_cast<float>(i));
+    for (int i = 0; i < 38; ++i)
+        L.PushNumber(static_cast<float>(i));
     EXPECT_EQ(L.stackSize, 45u);
     L.PushNumber(38);
     EXPECT_EQ(L.stackSize, 90u);
-    for (int i = 0; i < 1000; ++i) L.PushNumber(static_cast<float>(39 + i));
+    for (int i = 0; i < 1000; ++i)
+        L.PushNumber(static_cast<float>(39 + i));
     EXPECT_LE(L.top, L.stackLimit);
-    for (int i = 0; i < 1039; ++i) ASSERT_EQ(L.ToNumber(i + 1), static_cast<float>(i));
+    for (int i = 0; i < 1039; ++i)
+        ASSERT_EQ(L.ToNumber(i + 1), static_cast<float>(i));
 }
 
 TEST(LuaStateTest, GrowingRepointsRecordsAndOpenUpvalues) {
@@ -160,17 +170,19 @@ TEST(LuaStateTest, TypeNamesByTag) {
     struct Case {
         uint32_t tag;
         const char* name;
-    } cases[] = {{0, "Nil"},      {1, "Boolean"},  {2, "Handle"},   {3, "Number"},
-                 {4, "String"},   {5, "Table"},    {6, "Function"}, {7, "Function"},
-                 {8, "Point3D"},  {9, "Point3D"},  {10, "Unknown"}};
-    for (const Case& c : cases) EXPECT_STREQ(s.state.TypeName(c.tag), c.name) << c.tag;
+    } cases[] = {{0, "Nil"},     {1, "Boolean"}, {2, "Handle"},   {3, "Number"},
+                 {4, "String"},  {5, "Table"},   {6, "Function"}, {7, "Function"},
+                 {8, "Point3D"}, {9, "Point3D"}, {10, "Unknown"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(s.state.TypeName(c.tag), c.name) << c.tag;
 }
 
 TEST(LuaStateTest, TheClassRegistryStopsAtItsCapacity) {
     test::OpenedState s;
     LuaUserTypeRegistry& registry = s.global().UserTypes();
     LuaUserType& first = registry.Register("First");
-    for (uint32_t i = 1; i < LuaUserTypeRegistry::capacity; ++i) registry.Register("More");
+    for (uint32_t i = 1; i < LuaUserTypeRegistry::capacity; ++i)
+        registry.Register("More");
     EXPECT_STREQ(first.name, "First"); // the reference stayed valid
     EXPECT_THROW(registry.Register("One too many"), LuaException);
     EXPECT_EQ(test::CapturedErrors::Last(), "Lua Internal Error too many script classes (limit=1024)\r\n");

@@ -25,7 +25,8 @@ uint32_t ReferenceHash(const std::string& text) {
 
 TEST(LuaStringTest, HashMatchesTheWalkBackwardsInSteps) {
     std::string long64(64, 'x');
-    for (size_t i = 0; i < long64.size(); ++i) long64[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < long64.size(); ++i)
+        long64[i] = static_cast<char>('a' + i % 26);
     for (const std::string& text : {std::string(""), std::string("a"), std::string("hello"),
                                     std::string("\xff\x80 high bytes"), long64, std::string(1000, 'q')}) {
         EXPECT_EQ(LuaHashText(text.data(), text.size()), ReferenceHash(text)) << text.size();
@@ -53,9 +54,9 @@ TEST(LuaStringTest, InterningReturnsOneObjectPerText) {
 
 TEST(LuaStringTest, ReservedWordsCarryTheirNumbersInTokenOrder) {
     test::OpenedState s;
-    const char* words[] = {"and", "break", "do",     "else",   "elseif", "end",  "false", "for",
-                           "function", "if", "in",   "local",  "var",    "keep", "nil",   "not",
-                           "or",  "repeat", "return", "then",  "true",   "until", "while"};
+    const char* words[] = {"and",      "break",  "do",     "else",  "elseif", "end",   "false", "for",
+                           "function", "if",     "in",     "local", "var",    "keep",  "nil",   "not",
+                           "or",       "repeat", "return", "then",  "true",   "until", "while"};
     for (uint32_t n = 1; n <= LuaReservedWordCount; ++n) {
         uint32_t index = s.global().NewStringFromText(words[n - 1]);
         EXPECT_EQ(s.global().String(index)->reserved, n) << words[n - 1];
@@ -68,7 +69,8 @@ TEST(LuaStringTest, BucketsDoubleWhenTheCountPassesThem) {
     LuaGlobalState& g = s.global();
     ASSERT_EQ(g.StringBucketCount(), 32u);
     int made = 0;
-    while (g.StringCount() < 32) g.NewStringFromText(("s" + std::to_string(made++)).c_str());
+    while (g.StringCount() < 32)
+        g.NewStringFromText(("s" + std::to_string(made++)).c_str());
     EXPECT_EQ(g.StringBucketCount(), 32u);
     uint32_t thirtyThird = g.NewStringFromText("the 33rd");
     EXPECT_EQ(g.StringBucketCount(), 64u);
@@ -79,7 +81,8 @@ TEST(LuaStringTest, BucketsDoubleWhenTheCountPassesThem) {
         g.NewStringFromText(("s" + std::to_string(i)).c_str());
         EXPECT_EQ(g.StringCount(), count);
     }
-    while (g.StringCount() <= 64) g.NewStringFromText(("t" + std::to_string(made++)).c_str());
+    while (g.StringCount() <= 64)
+        g.NewStringFromText(("t" + std::to_string(made++)).c_str());
     EXPECT_EQ(g.StringBucketCount(), 128u);
 }
 
@@ -114,6 +117,35 @@ TEST(LuaStringTest, NumbersBecomeTextInTheApiAndConcatenationForms) {
     EXPECT_NE(nan.find("nan"), std::string::npos);
 }
 
+TEST(LuaStringTest, ConcatenationConvertsNumbersAndBooleansInPlace) {
+    test::OpenedState s;
+    struct Case {
+        LuaValue value;
+        bool converts;
+        const char* text;
+    } cases[] = {
+        {LuaValue::Boolean(true), true, "true"},
+        {LuaValue::Boolean(false), true, "false"},
+        {LuaValue::Number(1.0f / 3.0f), true, "0.333333"},
+        {LuaValue::Number(123456.0f), true, "123456"},
+        {LuaValue::Nil(), false, ""},
+        {LuaValue::Handle(1), false, ""},
+    };
+    for (Case& c : cases) {
+        LuaValue value = c.value;
+        EXPECT_EQ(LuaValueToText(s.global(), value), c.converts) << c.text;
+        if (c.converts) {
+            EXPECT_EQ(test::StringOf(s.state, value), c.text);
+        }
+        if (!c.converts) {
+            EXPECT_EQ(value.tag, c.value.tag);
+        }
+    }
+    LuaValue text = LuaValue::String(s.global().NewStringFromText("x"));
+    EXPECT_TRUE(LuaValueToText(s.global(), text));
+    EXPECT_EQ(test::StringOf(s.state, text), "x");
+}
+
 TEST(LuaStringTest, ApiConversionInternsTheText) {
     test::OpenedState s;
     uint32_t index = s.global().NumberToString(0.25f);
@@ -126,15 +158,19 @@ TEST(LuaStringTest, TextToNumberFollowsTheNumeralRules) {
         bool ok;
         float value;
     } cases[] = {
-        {"12", true, 12.0f},      {"12 ", true, 12.0f},     {"12\t\r\n", true, 12.0f},
-        {"12abc", false, 0.0f},   {"", false, 0.0f},        {"abc", false, 0.0f},
-        {"1.5e3", true, 1500.0f}, {".5", true, 0.5f},       {"0.1", true, 0.1f},
-        {"1e39", true, std::numeric_limits<float>::infinity()}, {"12 x", false, 0.0f},
+        {"12", true, 12.0f},       {"12 ", true, 12.0f},
+        {"12\t\r\n", true, 12.0f}, {"12abc", false, 0.0f},
+        {"", false, 0.0f},         {"abc", false, 0.0f},
+        {"1.5e3", true, 1500.0f},  {".5", true, 0.5f},
+        {"0.1", true, 0.1f},       {"1e39", true, std::numeric_limits<float>::infinity()},
+        {"12 x", false, 0.0f},
     };
     for (const Case& c : cases) {
         float out = -1.0f;
         EXPECT_EQ(LuaTextToNumber(c.text, out), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(out, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(out, c.value) << c.text;
+        }
     }
 }
 
@@ -147,8 +183,8 @@ TEST(LuaStringTest, CompareOrdersByUnsignedBytesThenLength) {
         std::string a, b;
         int sign;
     } cases[] = {
-        {"a", "ab", -1}, {"b", "ab", 1}, {"ab", "ab", 0}, {"", "a", -1},
-        {"\x80", "a", 1}, {std::string("a\0b", 3), std::string("a\0c", 3), -1},
+        {"a", "ab", -1}, {"b", "ab", 1},   {"ab", "ab", 0},
+        {"", "a", -1},   {"\x80", "a", 1}, {std::string("a\0b", 3), std::string("a\0c", 3), -1},
     };
     for (const Case& c : cases) {
         int result = LuaStringCompare(str(c.a), str(c.b));

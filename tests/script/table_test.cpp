@@ -22,7 +22,8 @@ protected:
     std::vector<std::pair<LuaValue, LuaValue>> Iterate(const LuaTable& t) {
         std::vector<std::pair<LuaValue, LuaValue>> seen;
         LuaValue key, value;
-        while (t.Next(key, value) && seen.size() < 10000) seen.emplace_back(key, value);
+        while (t.Next(key, value) && seen.size() < 10000)
+            seen.emplace_back(key, value);
         return seen;
     }
 
@@ -50,17 +51,20 @@ TEST_F(LuaTableTest, StoresSplitBetweenArrayAndHashByTheGrowthRule) {
     };
     for (const Case& c : cases) {
         LuaTable& t = NewTable();
-        for (int32_t n : c.stores) t.SetInt(n, Num(static_cast<float>(n)));
+        for (int32_t n : c.stores)
+            t.SetInt(n, Num(static_cast<float>(n)));
         EXPECT_EQ(t.ArraySize(), c.arraySize) << c.what;
         EXPECT_EQ(t.hash.Size(), c.hashSize) << c.what;
-        for (int32_t n : c.stores) EXPECT_EQ(t.GetInt(n).AsNumber(), static_cast<float>(n)) << c.what;
+        for (int32_t n : c.stores)
+            EXPECT_EQ(t.GetInt(n).AsNumber(), static_cast<float>(n)) << c.what;
     }
 }
 
 TEST_F(LuaTableTest, EmptyArraySlotsReadNilAndNilStoresKeepTheSize) {
     LuaTable& t = NewTable();
     t.SetInt(5, Num(5));
-    for (int32_t n = 1; n <= 4; ++n) EXPECT_TRUE(t.GetInt(n).IsNil());
+    for (int32_t n = 1; n <= 4; ++n)
+        EXPECT_TRUE(t.GetInt(n).IsNil());
     t.SetInt(5, LuaValue::Nil());
     EXPECT_EQ(t.ArraySize(), 5u);
     EXPECT_TRUE(Iterate(t).empty());
@@ -171,7 +175,8 @@ TEST_F(LuaTableTest, IterationStepsFollowTheNextRules) {
 
 TEST_F(LuaTableTest, RemovalsDuringIterationSkipOrEndTheWalk) {
     LuaTable& t = NewTable();
-    for (int i = 0; i < 10; ++i) t.Set(Str(("k" + std::to_string(i)).c_str()), Num(static_cast<float>(i)));
+    for (int i = 0; i < 10; ++i)
+        t.Set(Str(("k" + std::to_string(i)).c_str()), Num(static_cast<float>(i)));
     std::vector<float> visited;
     LuaValue key, value;
     while (t.Next(key, value)) {
@@ -187,7 +192,8 @@ TEST_F(LuaTableTest, RemovalsDuringIterationSkipOrEndTheWalk) {
     }
     visited.clear();
     key = LuaValue::Nil();
-    while (t.Next(key, value)) visited.push_back(value.AsNumber());
+    while (t.Next(key, value))
+        visited.push_back(value.AsNumber());
     EXPECT_EQ(visited, (std::vector<float>{0, 1, 2, 3, 4, 6, 8, 1999}));
 }
 
@@ -310,17 +316,22 @@ TEST_F(LuaTableTest, MatchesAPlainModelUnderRandomOperations) {
             if (probe.IsNumber()) {
                 auto it = numbers.find(probe.AsNumber());
                 ASSERT_EQ(found.IsNil(), it == numbers.end()) << "seed " << seed << " step " << step;
-                if (it != numbers.end()) ASSERT_EQ(found.AsNumber(), it->second);
+                if (it != numbers.end()) {
+                    ASSERT_EQ(found.AsNumber(), it->second);
+                }
             } else {
                 auto it = strings.find(probe.payload);
                 ASSERT_EQ(found.IsNil(), it == strings.end()) << "seed " << seed << " step " << step;
-                if (it != strings.end()) ASSERT_EQ(found.AsNumber(), it->second);
+                if (it != strings.end()) {
+                    ASSERT_EQ(found.AsNumber(), it->second);
+                }
             }
         }
         auto seen = Iterate(t);
         EXPECT_EQ(seen.size(), numbers.size() + strings.size()) << "seed " << seed;
         EXPECT_EQ(t.Count(), numbers.size() + strings.size());
-        for (auto& [key, value] : seen) EXPECT_EQ(t.Lookup(key).AsNumber(), value.AsNumber());
+        for (auto& [key, value] : seen)
+            EXPECT_EQ(t.Lookup(key).AsNumber(), value.AsNumber());
         // Array elements come first, in increasing order, before every hash entry.
         float lastArrayKey = 0;
         bool inHash = false;

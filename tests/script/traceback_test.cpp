@@ -11,7 +11,9 @@ using test::ABC;
 using test::ABx;
 using test::ProtoBuilder;
 
-int RaiseBad(LuaState* L) { L->RaiseError("bad"); }
+int RaiseBad(LuaState* L) {
+    L->RaiseError("bad");
+}
 int ReturnBad(LuaState* L) {
     L->PushCFunction(RaiseBad);
     return 1;
@@ -43,7 +45,8 @@ TEST_F(LuaTracebackTest, CFunctionsAreNamedByHowTheCallerLoadedThem) {
         void (*build)(ProtoBuilder&);
         const char* named;
     } cases[] = {
-        {"global", [](ProtoBuilder& b) { b.Op(ABx(OP_GETGLOBAL, 0, b.K("boom")), 3).Op(ABC(OP_CALL, 0, 1, 1), 3); },
+        {"global",
+         [](ProtoBuilder& b) { b.Op(ABx(OP_GETGLOBAL, 0, b.K("boom")), 3).Op(ABC(OP_CALL, 0, 1, 1), 3); },
          "global function boom"},
         {"local",
          [](ProtoBuilder& b) {
@@ -74,12 +77,16 @@ TEST_F(LuaTracebackTest, CFunctionsAreNamedByHowTheCallerLoadedThem) {
          "method function boom"},
         {"copied register",
          [](ProtoBuilder& b) {
-             b.Op(ABx(OP_GETGLOBAL, 1, b.K("boom")), 3).Op(ABC(OP_MOVE, 2, 1, 0), 3).Op(ABC(OP_CALL, 2, 1, 1), 3);
+             b.Op(ABx(OP_GETGLOBAL, 1, b.K("boom")), 3)
+                 .Op(ABC(OP_MOVE, 2, 1, 0), 3)
+                 .Op(ABC(OP_CALL, 2, 1, 1), 3);
          },
          "global function boom"},
         {"result of a call",
          [](ProtoBuilder& b) {
-             b.Op(ABx(OP_GETGLOBAL, 0, b.K("getter")), 2).Op(ABC(OP_CALL, 0, 1, 2), 2).Op(ABC(OP_CALL, 0, 1, 1), 3);
+             b.Op(ABx(OP_GETGLOBAL, 0, b.K("getter")), 2)
+                 .Op(ABC(OP_CALL, 0, 1, 2), 2)
+                 .Op(ABC(OP_CALL, 0, 1, 1), 3);
          },
          "unknown function Unknown"},
         {"a jump over the load",
@@ -117,23 +124,28 @@ TEST_F(LuaTracebackTest, ScriptFramesAreDescribedFromTheOneBelowTheError) {
     LuaValue gFunction = g.NewClosure();
     test::SetGlobal(L(), "g", gFunction);
     ProtoBuilder outer(L(), "outer.fus", 30);
-    outer.Op(ABx(OP_GETGLOBAL, 0, outer.K("g")), 31).Op(ABC(OP_CALL, 0, 1, 1), 32).Op(ABC(OP_RETURN, 0, 1, 0), 33);
-    EXPECT_EQ(Run(outer.NewClosure(), "OnTick"),
-              "Attempt to set non-existant global variable on line 12 in lib.fus\r\n"
-              "\t in global function g defined on line 20 in script \"test.fus\"\r\n"
-              "\tcalled on line 32 by handleized function OnTick defined on line 30 in script \"outer.fus\"\r\n");
+    outer.Op(ABx(OP_GETGLOBAL, 0, outer.K("g")), 31)
+        .Op(ABC(OP_CALL, 0, 1, 1), 32)
+        .Op(ABC(OP_RETURN, 0, 1, 0), 33);
+    EXPECT_EQ(
+        Run(outer.NewClosure(), "OnTick"),
+        "Attempt to set non-existant global variable on line 12 in lib.fus\r\n"
+        "\t in global function g defined on line 20 in script \"test.fus\"\r\n"
+        "\tcalled on line 32 by handleized function OnTick defined on line 30 in script \"outer.fus\"\r\n");
 }
 
 TEST_F(LuaTracebackTest, LinesNameTheirFileByIndex) {
     ProtoBuilder main(L(), "main.fus");
     main.File("included.fus");
     main.Op(ABx(OP_SETGLOBAL, 0, main.K("undeclared")), 7, 1).Op(ABC(OP_RETURN, 0, 1, 0), 8, 1);
-    EXPECT_EQ(Run(main.NewClosure()), "Attempt to set non-existant global variable on line 7 in included.fus\r\n");
+    EXPECT_EQ(Run(main.NewClosure()),
+              "Attempt to set non-existant global variable on line 7 in included.fus\r\n");
     // Without line entries an instruction is line 0 of file 0.
     ProtoBuilder bare(L(), "bare.fus");
     bare.Op(ABx(OP_SETGLOBAL, 0, bare.K("undeclared")));
     bare.proto().lineInfo.clear();
-    EXPECT_EQ(Run(bare.NewClosure()), "Attempt to set non-existant global variable on line 0 in bare.fus\r\n");
+    EXPECT_EQ(Run(bare.NewClosure()),
+              "Attempt to set non-existant global variable on line 0 in bare.fus\r\n");
 }
 
 TEST_F(LuaTracebackTest, TailCallsLoseTheCallersName) {
@@ -142,14 +154,19 @@ TEST_F(LuaTracebackTest, TailCallsLoseTheCallersName) {
     f.Op(ABx(OP_GETGLOBAL, 0, f.K("boom")), 12).Op(ABC(OP_CALL, 0, 1, 1), 12).Op(ABC(OP_RETURN, 0, 1, 0), 13);
     test::SetGlobal(L(), "f", f.NewClosure());
     ProtoBuilder h(L(), "lib.fus", 40);
-    h.Op(ABx(OP_GETGLOBAL, 0, h.K("f")), 41).Op(ABC(OP_TAILCALL, 0, 1, 0), 41).Op(ABC(OP_RETURN, 0, 0, 0), 41);
+    h.Op(ABx(OP_GETGLOBAL, 0, h.K("f")), 41)
+        .Op(ABC(OP_TAILCALL, 0, 1, 0), 41)
+        .Op(ABC(OP_RETURN, 0, 0, 0), 41);
     test::SetGlobal(L(), "h", h.NewClosure());
     ProtoBuilder wrapper(L(), "wrap.fus", 50);
-    wrapper.Op(ABx(OP_GETGLOBAL, 1, wrapper.K("h")), 51).Op(ABC(OP_CALL, 1, 1, 1), 52).Op(ABC(OP_RETURN, 0, 1, 0), 53);
-    EXPECT_EQ(Run(wrapper.NewClosure()),
-              "bad in C Function\r\n\tin global function boom a c function \r\n"
-              "\tcalled on line 12 by unknown function Unknown defined on line 10 in script \"lib.fus\"\r\n"
-              "\tcalled on line 52 by unknown function Unknown defined on line 50 in script \"wrap.fus\"\r\n");
+    wrapper.Op(ABx(OP_GETGLOBAL, 1, wrapper.K("h")), 51)
+        .Op(ABC(OP_CALL, 1, 1, 1), 52)
+        .Op(ABC(OP_RETURN, 0, 1, 0), 53);
+    EXPECT_EQ(
+        Run(wrapper.NewClosure()),
+        "bad in C Function\r\n\tin global function boom a c function \r\n"
+        "\tcalled on line 12 by unknown function Unknown defined on line 10 in script \"lib.fus\"\r\n"
+        "\tcalled on line 52 by unknown function Unknown defined on line 50 in script \"wrap.fus\"\r\n");
     EXPECT_EQ(L().callDepth, 0);
 }
 
@@ -167,8 +184,12 @@ TEST_F(LuaTracebackTest, TypeArithmeticAndCompareMessages) {
     } cases[] = {
         {[](LuaState& L) { L.TypeError(LuaValue::Number(1), "index"); }, "Can not index type Number"},
         {[](LuaState& L) { L.TypeError(LuaValue::Nil(), "call"); }, "Can not call type Nil"},
-        {[](LuaState& L) { L.TypeError(LuaValue::Table(1), "index read-only"); }, "Can not index read-only type Table"},
-        {[](LuaState& L) { L.TypeError({LuaTagFirstClass, 0}, "for-in loop"); }, "Can not for-in loop type Player"},
+        {[](LuaState& L) { L.TypeError(LuaValue::Table(1), "index read-only"); },
+         "Can not index read-only type Table"},
+        {[](LuaState& L) {
+             L.TypeError({LuaTagFirstClass, 0}, "for-in loop");
+         },
+         "Can not for-in loop type Player"},
         {[](LuaState& L) { L.ArithError(LuaValue::Number(1), LuaValue::Boolean(true)); },
          "Can not do arithimetic on type Boolean"},
         {[](LuaState& L) { L.ArithError(LuaValue::String(1), LuaValue::Number(1)); },

@@ -22,15 +22,23 @@ TEST(LuaValueTest, NumberToIndexAcceptsOnlyIntegralValuesInRange) {
         bool integral;
         int32_t index;
     } cases[] = {
-        {1.0f, true, 1},           {2.5f, false, 0},        {-0.0f, true, 0},
-        {-3.0f, true, -3},         {16777216.0f, true, 16777216},
-        {2147483648.0f, false, 0}, {-2147483648.0f, true, std::numeric_limits<int32_t>::min()},
-        {inf, false, 0},           {-inf, false, 0},        {std::nanf(""), false, 0},
+        {1.0f, true, 1},
+        {2.5f, false, 0},
+        {-0.0f, true, 0},
+        {-3.0f, true, -3},
+        {16777216.0f, true, 16777216},
+        {2147483648.0f, false, 0},
+        {-2147483648.0f, true, std::numeric_limits<int32_t>::min()},
+        {inf, false, 0},
+        {-inf, false, 0},
+        {std::nanf(""), false, 0},
     };
     for (const Case& c : cases) {
         int32_t out = 0;
         EXPECT_EQ(LuaNumberToIndex(c.number, out), c.integral) << c.number;
-        if (c.integral) EXPECT_EQ(out, c.index) << c.number;
+        if (c.integral) {
+            EXPECT_EQ(out, c.index) << c.number;
+        }
     }
 }
 
