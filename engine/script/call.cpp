@@ -98,10 +98,17 @@ void LuaState::PreCallScript(const char* name, LuaValue* function) {
 }
 
 void LuaState::PostCall(int wanted, LuaValue* firstResult) {
-    LuaValue* result = ci->base - 1;
+    ptrdiff_t resultOffset = (ci->base - 1) - stack;
+    ptrdiff_t available = top - firstResult;
+    // Padding with nils may reach past the stack when many results are wanted: make room first.
+    if (wanted > available && stackLimit - (stack + resultOffset) <= wanted) {
+        ptrdiff_t firstOffset = firstResult - stack;
+        CheckStack(static_cast<uint32_t>(wanted));
+        firstResult = stack + firstOffset;
+    }
+    LuaValue* result = stack + resultOffset;
     --ci;
     --callDepth;
-    ptrdiff_t available = top - firstResult;
     if (wanted < 0) {
         std::copy(firstResult, top, result);
         top = result + available;

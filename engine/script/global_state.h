@@ -84,6 +84,7 @@ public:
     void AddThread(LuaState* thread) { threads_.push_back(thread); }
     void RemoveThread(LuaState* thread);
     uint32_t ThreadCount() const { return static_cast<uint32_t>(threads_.size()); }
+    const std::vector<LuaState*>& Threads() const { return threads_; }
 
     LuaUserTypeRegistry& UserTypes() { return userTypes_; }
     const LuaUserTypeRegistry& UserTypes() const { return userTypes_; }

@@ -54,7 +54,6 @@ std::unique_ptr<LuaState> LuaState::NewThread(LuaState& asker) {
     thread->InitStack();
     thread->global = main.global;
     thread->globals = main.globals;
-    thread->executionTimeLimit = main.executionTimeLimit;
     thread->global->AddThread(thread.get());
     thread->registered_ = true;
     return thread;
@@ -66,6 +65,11 @@ void LuaState::Close() {
         registered_ = false;
     }
     if (ownsGlobal_) {
+        // Threads that outlive the owner are cut loose, so destroying them later is harmless.
+        for (LuaState* thread : global->Threads()) {
+            thread->registered_ = false;
+            thread->global = nullptr;
+        }
         delete global;
         ownsGlobal_ = false;
     }

@@ -37,7 +37,7 @@ TEST_F(LuaCallTest, ResultsAreAdjustedToTheWantedCount) {
     struct Case {
         int wanted;
         int count;
-    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {-1, 3}};
+    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}, {-1, 3}, {5000, 5000}};
     for (const Case& c : cases) {
         L().SetTopIndex(0);
         L().PushNumber(99); // below the function: untouched

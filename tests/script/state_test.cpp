@@ -161,6 +161,16 @@ TEST(LuaStateTest, CloseLeavesTheThreadSetAndTheOwnerFreesTheGlobalState) {
     main.Close(); // a second close does nothing
 }
 
+TEST(LuaStateTest, AThreadOutlivingItsOwnerIsCutLoose) {
+    test::CapturedErrors errors;
+    auto main = std::make_unique<LuaState>();
+    main->Open();
+    auto thread = LuaState::NewThread(*main);
+    main.reset();
+    EXPECT_EQ(thread->global, nullptr);
+    thread.reset(); // must not touch the freed global state
+}
+
 TEST(LuaStateTest, TypeNamesByTag) {
     test::OpenedState s;
     LuaUserTypeRegistry& registry = s.global().UserTypes();
