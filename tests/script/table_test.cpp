@@ -220,6 +220,21 @@ TEST_F(LuaTableTest, FallbackChainsAnswerMisses) {
     EXPECT_TRUE(t.GetInt(1).IsNil());
 }
 
+TEST_F(LuaTableTest, AFallbackCycleEndsInAMiss) {
+    LuaTable& a = NewTable();
+    LuaTable& b = NewTable();
+    a.fallback = &b;
+    b.fallback = &a;
+    b.Set(Str("found"), Num(1));
+    EXPECT_EQ(a.Get(Str("found")).AsNumber(), 1.0f);
+    EXPECT_TRUE(a.Get(Str("missing")).IsNil());
+    EXPECT_TRUE(a.GetInt(7).IsNil());
+    LuaTable& self = NewTable();
+    self.fallback = &self;
+    EXPECT_TRUE(self.Get(Str("missing")).IsNil());
+    EXPECT_TRUE(self.GetInt(-1).IsNil());
+}
+
 TEST_F(LuaTableTest, CountAddsNonNilArrayElementsAndHashEntries) {
     LuaTable& t = NewTable();
     t.SetInt(1, Num(1));
