@@ -160,10 +160,10 @@ private:
         SweepList(g_.upvalues_, &LuaGlobalState::FreeUpValue);
         SweepList(g_.protos_, &LuaGlobalState::FreeProto);
         // Strings bucket by bucket, unlinking the dead from their chains.
-        for (uint32_t& head : g_.stringBuckets_) {
-            uint32_t* link = &head;
-            while (*link != 0) {
-                LuaString* s = g_.strings_[*link];
+        for (LuaString*& head : g_.stringBuckets_) {
+            LuaString** link = &head;
+            while (*link) {
+                LuaString* s = *link;
                 if (s->mark & 1) {
                     s->mark &= ~1u;
                     link = &s->next;

@@ -23,7 +23,7 @@ constexpr const char* fixedTypeNames[LuaTagFirstClass] = {"Nil",    "Boolean", "
 } // namespace
 
 LuaGlobalState::LuaGlobalState(LuaState* owner)
-    : owner(owner), fileOpener(LuaDefaultFileOpener), stringBuckets_(initialStringBuckets, 0u) {
+    : owner(owner), fileOpener(LuaDefaultFileOpener), stringBuckets_(initialStringBuckets, nullptr) {
     if (LuaDefaultErrorHook) LuaErrorHook = LuaDefaultErrorHook;
 }
 

@@ -108,7 +108,7 @@ private:
     void FreeClosure(LuaClosure* closure);
     void FreeUpValue(LuaUpValue* cell);
 
-    std::vector<uint32_t> stringBuckets_;
+    std::vector<LuaString*> stringBuckets_;
     LuaObjectTable<LuaString> strings_;
     LuaObjectTable<LuaProto> protos_;
     LuaObjectTable<LuaClosure> closures_;

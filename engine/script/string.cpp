@@ -71,12 +71,8 @@ bool LuaValueToText(LuaGlobalState& global, LuaValue& value) {
 
 uint32_t LuaGlobalState::NewString(const char* text, size_t length) {
     uint32_t h = LuaHashText(text, length);
-    uint32_t index = stringBuckets_[h & (stringBuckets_.size() - 1)];
-    while (index != 0) {
-        const LuaString* s = strings_[index];
-        if (s->length == length && std::memcmp(s->Text(), text, length) == 0) return index;
-        index = s->next;
-    }
+    for (const LuaString* s = stringBuckets_[h & (stringBuckets_.size() - 1)]; s; s = s->next)
+        if (s->hash == h && s->length == length && std::memcmp(s->Text(), text, length) == 0) return s->index;
     return CreateString(text, length, h);
 }
 
@@ -95,9 +91,9 @@ uint32_t LuaGlobalState::CreateString(const char* text, size_t length, uint32_t 
     if (length) std::memcpy(s->Text(), text, length);
     s->Text()[length] = '\0';
     s->index = strings_.Add(s);
-    uint32_t& head = stringBuckets_[hash & (stringBuckets_.size() - 1)];
+    LuaString*& head = stringBuckets_[hash & (stringBuckets_.size() - 1)];
     s->next = head;
-    head = s->index;
+    head = s;
     allocatedBytes_ += LuaStringCountedBytes(s->length);
     if (strings_.Count() > stringBuckets_.size() && stringBuckets_.size() < 0x3ffffffeu)
         ResizeStrings(static_cast<uint32_t>(stringBuckets_.size() * 2));
@@ -105,16 +101,15 @@ uint32_t LuaGlobalState::CreateString(const char* text, size_t length, uint32_t 
 }
 
 void LuaGlobalState::ResizeStrings(uint32_t bucketCount) {
-    std::vector<uint32_t> buckets(bucketCount, 0);
+    std::vector<LuaString*> buckets(bucketCount, nullptr);
     // Re-link bucket by bucket, each chain in order, so the new chains are a function of the old.
-    for (uint32_t head : stringBuckets_) {
-        for (uint32_t index = head; index != 0;) {
-            LuaString* s = strings_[index];
-            uint32_t next = s->next;
-            uint32_t& newHead = buckets[s->hash & (bucketCount - 1)];
+    for (LuaString* head : stringBuckets_) {
+        for (LuaString* s = head; s;) {
+            LuaString* next = s->next;
+            LuaString*& newHead = buckets[s->hash & (bucketCount - 1)];
             s->next = newHead;
-            newHead = index;
-            index = next;
+            newHead = s;
+            s = next;
         }
     }
     stringBuckets_.swap(buckets);

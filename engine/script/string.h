@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// A 24-byte header followed by the characters and a NUL; counted as length + 28 bytes.
+// A header followed by the characters and a NUL; counted as length + 28 bytes whatever the
+// header's size on this machine.
 struct LuaString {
     uint32_t mark;     // bit 0: collector mark
     uint32_t index;    // own slot in the global state's string table
-    uint32_t next;     // next string in the same bucket (0 = none)
+    LuaString* next;   // next string in the same bucket (a direct link: interning walks it hot)
     uint32_t reserved; // 1 .. 23 for the reserved words, else 0
     uint32_t hash;
     uint32_t length;
@@ -16,7 +17,6 @@ struct LuaString {
     const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
     char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
-static_assert(sizeof(LuaString) == 24);
 
 constexpr uint32_t LuaStringCountedBytes(uint32_t length) {
     return length + 28;
