@@ -1,4 +1,18 @@
 // A script thread: its value stack, its call records, and every operation of the script API.
+//
+// Design note: the call protocol between this file's calls and the machine (vm.cpp).
+// - A frame is a LuaCallInfo: base is the slot after the called function, top the frame's end.
+//   Record 0 is the thread's base record, a C frame; a thread nests at most 4096 records.
+// - C-to-script calls (CallScript) recurse on the C stack and count toward the 200 nested C calls;
+//   script-to-script calls stay inside one Execute loop: the caller saves its position in savedPc,
+//   drops LivePc and sets Calling, and RETURN hands results back through PostCall.
+// - Execute runs the current frame from savedPc and publishes its running position through livePc
+//   (flag LivePc), so tracebacks read the exact instruction of every frame.
+// - The machine calls C functions inline through RunCFunction; a negative count is a yield:
+//   Execute returns null and leaves the C record current and suspended. Resume later turns the
+//   values it is given into that function's results and re-enters Execute.
+// - Errors go through RaiseError (text and traceback to the hook, then LuaException); protected
+//   entry points catch it and cut the records back with RestoreCallDepth.
 #pragma once
 
 #include "script/collector.h"
