@@ -1,5 +1,6 @@
-// The execution loop: the instructions that carry the call protocol (loads, globals, table reads,
-// jumps, calls, tail calls and returns). The remaining instructions come with the compiler.
+// The execution loop: the instructions that carry the call protocol (loads, globals, table reads
+// and stores, jumps, calls, tail calls and returns). The remaining instructions, and the handlers of
+// registered classes, come with the compiler.
 #include "script/clock.h"
 #include "script/error.h"
 #include "script/global_state.h"
@@ -71,6 +72,14 @@ frameStart:
                     RaiseError("Attempt to access non-existant member in table with strick members");
                 *ra = value;
             }
+            break;
+        }
+        case OP_SETTABLE: {
+            LuaValue object = *ra;
+            if (!object.IsTable()) TypeError(object, "index");
+            LuaTable& table = *global->Table(object.payload);
+            if (table.readOnly) TypeError(object, "index read-only");
+            table.Set(rk(LuaGetB(i)), rk(LuaGetC(i)));
             break;
         }
         case OP_JMP:

@@ -279,4 +279,25 @@ TEST_F(LuaCallTest, StrictTablesRefuseMissingMembersOnlyThroughIndexing) {
               "Attempt to access non-existant member in table with strick members on line 3 in test.fus\r\n");
 }
 
+TEST_F(LuaCallTest, ReadOnlyTablesRefuseScriptStoresButNotEngineStores) {
+    LuaTable& t = s.global().NewTable();
+    t.readOnly = 1;
+    test::SetGlobal(L(), "t", LuaValue::Table(t.index));
+    test::ProtoBuilder builder(L());
+    uint32_t kt = builder.K("t"), ka = builder.K("a"), k1 = builder.K(1.0f);
+    builder.MaxStack(2)
+        .Op(ABx(OP_GETGLOBAL, 0, kt), 1)
+        .Op(ABC(OP_SETTABLE, 0, test::ProtoBuilder::RK(ka), test::ProtoBuilder::RK(k1)), 2)
+        .Op(ABC(OP_RETURN, 0, 1, 0), 3);
+    LuaValue store = builder.NewClosure();
+    L().Push(store);
+    EXPECT_EQ(L().CallFunction(0), 1);
+    EXPECT_EQ(test::CapturedErrors::Last(), "Can not index read-only type Table on line 2 in test.fus\r\n");
+    EXPECT_EQ(t.hash.Size(), 0u);
+    t.readOnly = 0;
+    L().Push(store);
+    EXPECT_EQ(L().CallFunction(0), 0);
+    EXPECT_EQ(t.Get(LuaValue::String(s.global().NewStringFromText("a"))).AsNumber(), 1.0f);
+}
+
 } // namespace
