@@ -182,16 +182,15 @@ int LuaState::Resume(int count) {
             LuaInstruction call = ci[-1].savedPc[-1];
             int wanted = static_cast<int>(LuaGetC(call)) - 1;
             ci->state &= ~LuaCallSuspended;
-            PostCall(wanted, top - count);
+            PostCall(wanted, top - std::clamp<ptrdiff_t>(count, 0, top - base));
             if (wanted != -1) top = ci->top;
             firstResult = Execute();
         } else {
-            LuaValue* function = top - count - 1;
-            if (count < 0 || count >= top - stack || function->tag != LuaTagFunction) {
+            if (count < 0 || count >= top - stack || top[-count - 1].tag != LuaTagFunction) {
                 LuaSendToErrorHook("Cannot resume dead coroutine");
                 return 1;
             }
-            PreCallScript(nullptr, function);
+            PreCallScript(nullptr, top - count - 1);
             firstResult = Execute();
         }
         if (firstResult) PostCall(-1, firstResult);
