@@ -53,10 +53,8 @@ void LuaTableHash::EraseAt(uint32_t position) {
     node.value = LuaValue{};
     node.next = 0;
     --live_;
-    if (live_ == 0) {
-        nodes_.clear();
-        std::fill(buckets_.begin(), buckets_.end(), 0u);
-    }
+    // Erasing unlinks, so with no live node left every bucket is already empty.
+    if (live_ == 0) nodes_.clear();
 }
 
 void LuaTableHash::Erase(LuaValue key) {
