@@ -33,7 +33,9 @@ def main():
         r51, r54 = lua51.get(name), lua54.get(name)
         ratio51 = f"{ns / r51:6.2f}" if r51 else "     -"
         ratio54 = f"{ns / r54:6.2f}" if r54 else "     -"
-        print(f"{name:28} {ns:9.2f} {r51 or 0:10.2f} {r54 or 0:10.2f} {ratio51} {ratio54}")
+        shown51 = f"{r51:10.2f}" if r51 else "         -"
+        shown54 = f"{r54:10.2f}" if r54 else "         -"
+        print(f"{name:28} {ns:9.2f} {shown51} {shown54} {ratio51} {ratio54}")
     print("ratios are ours / reference: below 1 is faster; the reference figures include each "
           "interpreter's loop dispatch, which the machine of the next issue will add to ours")
 
