@@ -1,4 +1,4 @@
-// The script value: a 32-bit tag and a 32-bit payload, and the rules for comparing and hashing it.
+// The script value: a 32-bit tag and a 32-bit payload, raw equality and the form of table keys.
 //
 // Design note: how an 8-byte value names objects on a 64-bit machine.
 // - A LuaValue is {tag, payload}, both 32 bits; it must stay 8 bytes (asserted below).
@@ -8,9 +8,10 @@
 //   index into the owning LuaGlobalState's object table of that kind (LuaObjectTable, in
 //   object_table.h); a freed index goes onto that table's free list and is reused.
 // - C functions are interned into the global state's C-function table; the payload is its index.
-// - Engine payloads that were pointers go through LuaEnginePointers (plain pointer interning) or,
-//   for storage that can die while a script still holds it (points and locations inside objects),
-//   through LuaEngineStorageHandles, whose generation count turns a stale value into a script error.
+// - Engine payloads of registered classes that were pointers (templates, players, resources, and
+//   points and locations inside objects) go through LuaEngineHandles (engine_handles.h): the word
+//   names a slot with a generation count, so a value whose storage died resolves to null, which
+//   the binding turns into a script error instead of reading freed memory.
 // - Index 0 of every table means "none", so a zeroed payload never names a live object.
 // Nothing observable (hashing, iteration or sort order) depends on a heap address: table iteration
 // follows insertion order (table.h), and indices are handed out in the deterministic order in which
