@@ -121,6 +121,7 @@ TEST_F(LuaCollectorTest, MarkingReachesEverythingAValueLeadsTo) {
     for (const Case& c : cases) {
         test::OpenedState fresh;
         LuaGlobalState& g = fresh.global();
+        const uint32_t tablesAtStart = g.TableCount(); // the globals and library tables
         LuaTable& root = g.NewTable();
         fresh.state.Push(LuaValue::Table(root.index));
         LuaValue hung = LuaValue::Table(g.NewTable().index);
@@ -131,7 +132,7 @@ TEST_F(LuaCollectorTest, MarkingReachesEverythingAValueLeadsTo) {
         fresh.state.SetTopIndex(0);
         g.Collect();
         EXPECT_EQ(g.Table(hung.payload), nullptr) << c.how;
-        EXPECT_EQ(g.TableCount(), 1u) << c.how; // the globals table
+        EXPECT_EQ(g.TableCount(), tablesAtStart) << c.how;
     }
 }
 
@@ -176,6 +177,8 @@ TEST_F(LuaCollectorTest, UnreachableCyclesAreFreed) {
 }
 
 TEST_F(LuaCollectorTest, ReservedWordsAreNeverFreedAndOtherStringsAre) {
+    g().Collect();
+    const uint32_t stringsAtStart = g().StringCount();
     uint32_t unused = g().NewStringFromText("nobody holds me");
     g().Collect();
     EXPECT_EQ(g().String(unused), nullptr);
@@ -183,7 +186,7 @@ TEST_F(LuaCollectorTest, ReservedWordsAreNeverFreedAndOtherStringsAre) {
         ASSERT_NE(g().String(g().ReservedWord(n)), nullptr);
         EXPECT_EQ(g().String(g().ReservedWord(n))->reserved, n);
     }
-    EXPECT_EQ(g().StringCount(), LuaReservedWordCount);
+    EXPECT_EQ(g().StringCount(), stringsAtStart);
     // Interning after the sweep still finds the reserved words and makes new strings anew.
     EXPECT_EQ(g().NewStringFromText("while"), g().ReservedWord(23));
     EXPECT_NE(g().String(g().NewStringFromText("nobody holds me")), nullptr);

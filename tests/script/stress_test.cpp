@@ -44,6 +44,7 @@ TEST(LuaStressTest, ChurningTablesAndStringsReturnsTheEstimateToItsStart) {
     s.state.RegisterGlobalFunction("churn", Churn);
     s.global().Collect();
     const uint32_t start = s.global().AllocatedBytes();
+    const uint32_t tablesAtStart = s.global().TableCount();
     uint32_t highest = 0;
     for (int call = 0; call < callsPerRound; ++call) {
         s.state.GetGlobal("churn");
@@ -59,7 +60,7 @@ TEST(LuaStressTest, ChurningTablesAndStringsReturnsTheEstimateToItsStart) {
     s.global().Collect();
     EXPECT_EQ(s.global().AllocatedBytes(), start);
     EXPECT_EQ(s.global().HandleCount(), 0u);
-    EXPECT_EQ(s.global().TableCount(), 1u);
+    EXPECT_EQ(s.global().TableCount(), tablesAtStart);
     holders = nullptr;
 }
 

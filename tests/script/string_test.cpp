@@ -65,8 +65,10 @@ TEST(LuaStringTest, ReservedWordsCarryTheirNumbersInTokenOrder) {
 }
 
 TEST(LuaStringTest, BucketsDoubleWhenTheCountPassesThem) {
-    test::OpenedState s;
-    LuaGlobalState& g = s.global();
+    // A bare global state, so that no library name counts among its strings.
+    test::CapturedErrors errors;
+    LuaGlobalState g(nullptr);
+    g.InitReservedWords();
     ASSERT_EQ(g.StringBucketCount(), 32u);
     int made = 0;
     while (g.StringCount() < 32)
