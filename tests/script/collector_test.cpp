@@ -10,6 +10,8 @@ namespace {
 
 class LuaCollectorTest : public ::testing::Test {
 protected:
+    // Whatever opening the state left unreachable goes first, so counts below start clean.
+    void SetUp() override { g().Collect(); }
     LuaGlobalState& g() { return s.global(); }
     LuaState& L() { return s.state; }
     // A table reachable only through what the test does with the returned value.
