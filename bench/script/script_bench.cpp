@@ -53,6 +53,27 @@ void BM_TableGetIntArray(benchmark::State& st) {
 }
 BENCHMARK(BM_TableGetIntArray);
 
+// Small short-lived tables (two elements, two fields), made and collected: the garbage a script
+// makes when it passes points and records around.
+void BM_TableCreateSmall(benchmark::State& st) {
+    Fixture f;
+    std::vector<LuaValue> keys = f.StringKeys(2);
+    for (LuaValue key : keys)
+        f.state.Push(key);
+    for (auto _ : st) {
+        for (int i = 0; i < elementCount; ++i) {
+            LuaTable& t = f.g().NewTable();
+            t.SetInt(1, LuaValue::Number(1));
+            t.SetInt(2, LuaValue::Number(2));
+            t.Set(keys[0], LuaValue::Number(3));
+            t.Set(keys[1], LuaValue::Number(4));
+        }
+        f.g().Collect();
+    }
+    st.SetItemsProcessed(st.iterations() * elementCount);
+}
+BENCHMARK(BM_TableCreateSmall);
+
 // Number keys with a fraction always live in the hash part.
 void BM_TableSetNumberHash(benchmark::State& st) {
     Fixture f;

@@ -12,6 +12,8 @@ LuaFileOpener LuaDefaultFileOpener = nullptr;
 
 namespace {
 constexpr uint32_t initialStringBuckets = 32;
+// Freed tables kept for reuse: scripts make and drop small tables at a high rate.
+constexpr size_t maxRecycledTables = 1024;
 
 // The 21 reserved words of the classic language plus var and keep, in token order.
 constexpr const char* reservedWordTexts[LuaReservedWordCount] = {
@@ -39,6 +41,8 @@ LuaGlobalState::~LuaGlobalState() {
         if (LuaProto* p = protos_[i]) FreeProto(p);
     for (uint32_t i = 1; i < strings_.End(); ++i)
         if (LuaString* s = strings_[i]) std::free(s);
+    for (LuaTable* table : recycledTables_)
+        delete table;
 }
 
 void LuaGlobalState::InitReservedWords() {
@@ -50,7 +54,13 @@ void LuaGlobalState::InitReservedWords() {
 }
 
 LuaTable& LuaGlobalState::NewTable() {
-    LuaTable* table = new LuaTable();
+    LuaTable* table;
+    if (!recycledTables_.empty()) {
+        table = recycledTables_.back();
+        recycledTables_.pop_back();
+    } else {
+        table = new LuaTable();
+    }
     table->index = tables_.Add(table);
     allocatedBytes_ += LuaTableCountedBytes;
     return *table;
@@ -93,7 +103,12 @@ LuaUpValue& LuaGlobalState::NewKeepCell() {
 void LuaGlobalState::FreeTable(LuaTable* table) {
     allocatedBytes_ -= LuaTableCountedBytes;
     tables_.Remove(table->index);
-    delete table;
+    if (recycledTables_.size() < maxRecycledTables) {
+        table->Reset();
+        recycledTables_.push_back(table);
+    } else {
+        delete table;
+    }
 }
 
 void LuaGlobalState::FreeProto(LuaProto* proto) {

@@ -120,6 +120,7 @@ private:
     LuaUserTypeRegistry userTypes_;
     std::array<uint32_t, LuaReservedWordCount> reservedWords_{};
     std::vector<LuaState*> threads_;
+    std::vector<LuaTable*> recycledTables_; // freed tables kept for reuse, at most a fixed number
     uint32_t allocatedBytes_ = 0;
     uint32_t collectThreshold_ = LuaInitialCollectThreshold;
 };

@@ -10,7 +10,11 @@ const LuaValue LuaTable::nilValue{};
 
 namespace {
 constexpr uint32_t minimumBuckets = 4;
-}
+// Recycled tables keep storage up to this many slots, so small tables need no allocation.
+constexpr size_t keptCapacity = 16;
+// The first array part gets room for a few elements: most arrays grow 1, 2, 3, 4 at once.
+constexpr size_t minimumArrayCapacity = 4;
+} // namespace
 
 int64_t LuaTableHash::FindPosition(LuaValue key) const {
     if (buckets_.empty()) return -1;
@@ -62,8 +66,21 @@ void LuaTableHash::Erase(LuaValue key) {
     if (position >= 0) EraseAt(static_cast<uint32_t>(position));
 }
 
+void LuaTableHash::Clear() {
+    if (buckets_.size() > keptCapacity) {
+        std::vector<Node>().swap(nodes_);
+        std::vector<uint32_t>().swap(buckets_);
+        shift_ = 32;
+    } else {
+        nodes_.clear();
+        std::fill(buckets_.begin(), buckets_.end(), 0u);
+    }
+    live_ = 0;
+}
+
 void LuaTableHash::Rebuild(uint32_t bucketCount) {
     std::erase_if(nodes_, [](const Node& node) { return node.key.IsNil(); });
+    nodes_.reserve(bucketCount); // the load stays at most 1: no node array growth until the next rebuild
     buckets_.assign(bucketCount, 0u);
     shift_ = 32 - static_cast<uint32_t>(std::countr_zero(bucketCount));
     for (uint32_t i = 0; i < nodes_.size(); ++i) {
@@ -93,6 +110,7 @@ const LuaValue& LuaTable::GetFromFallbacks(LuaValue key) const {
 }
 
 void LuaTable::GrowArray(uint32_t newSize) {
+    if (array.capacity() < newSize) array.reserve(std::max<size_t>(newSize, minimumArrayCapacity));
     array.resize(newSize);
     // Integral number keys that now fall inside the array move out of the hash part.
     for (uint32_t position = 0; position < hash.NodeEnd() && hash.Size() != 0; ++position) {
@@ -173,6 +191,19 @@ bool LuaTable::Next(LuaValue& key, LuaValue& out) const {
         if (found == -1) key = LuaValue{};
     }
     return NextHash(key, out);
+}
+
+void LuaTable::Reset() {
+    mark = 0;
+    if (array.capacity() > keptCapacity)
+        std::vector<LuaValue>().swap(array);
+    else
+        array.clear();
+    hash.Clear();
+    readOnly = 0;
+    strict = 0;
+    cursor = LuaValue{};
+    fallback = nullptr;
 }
 
 uint32_t LuaTable::Count() const {

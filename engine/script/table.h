@@ -46,6 +46,8 @@ public:
     uint32_t NodeEnd() const { return static_cast<uint32_t>(nodes_.size()); }
     const Node& NodeAt(uint32_t position) const { return nodes_[position]; }
     Node& NodeAt(uint32_t position) { return nodes_[position]; }
+    // Empties the hash part; small storage is kept for reuse, large storage released.
+    void Clear();
     // Position of the key's node, or -1.
     int64_t FindPosition(LuaValue key) const;
     void EraseAt(uint32_t position);
@@ -115,6 +117,9 @@ struct LuaTable {
 
     // Non-nil array elements plus hash entries.
     uint32_t Count() const;
+
+    // Back to a new, empty table for reuse by the global state (keeps small storage).
+    void Reset();
 
     using CopyMap = std::unordered_map<uint32_t, uint32_t>; // source table -> its copy, lookup only
     // Copies `source` into the new, empty `destination`; table values are copied once each, so

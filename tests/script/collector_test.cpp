@@ -161,6 +161,35 @@ TEST_F(LuaCollectorTest, GlobalsOpenUpvaluesAndOtherThreadsAreRoots) {
     EXPECT_EQ(g().Table(viaUpvalue.payload), nullptr);
 }
 
+TEST_F(LuaCollectorTest, TablesMadeAfterACollectionStartEmpty) {
+    // Freed tables are reused: whatever a new table is made from, nothing of the old one shows.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            LuaTable& t = g().NewTable();
+            for (int n = 1; n <= 8 * round + 3; ++n)
+                t.SetInt(n, LuaValue::Number(static_cast<float>(n)));
+            t.Set(LuaValue::Number(0.5f), LuaValue::Boolean(true));
+            t.readOnly = t.strict = 1;
+            t.cursor = LuaValue::Number(1);
+            t.fallback = &t;
+        }
+        g().Collect();
+        for (int i = 0; i < 60; ++i) {
+            LuaTable& fresh = g().NewTable();
+            EXPECT_EQ(fresh.ArraySize(), 0u);
+            EXPECT_EQ(fresh.hash.Size(), 0u);
+            EXPECT_EQ(fresh.hash.NodeEnd(), 0u);
+            EXPECT_EQ(fresh.readOnly + fresh.strict + fresh.mark, 0u);
+            EXPECT_TRUE(fresh.cursor.IsNil());
+            EXPECT_EQ(fresh.fallback, nullptr);
+            EXPECT_TRUE(fresh.Lookup(LuaValue::Number(0.5f)).IsNil());
+            fresh.Set(LuaValue::Number(0.25f), LuaValue::Number(2)); // the kept storage still works
+            EXPECT_EQ(fresh.Lookup(LuaValue::Number(0.25f)).AsNumber(), 2.0f);
+        }
+        g().Collect();
+    }
+}
+
 TEST_F(LuaCollectorTest, UnreachableCyclesAreFreed) {
     LuaTable& a = g().NewTable();
     LuaTable& b = g().NewTable();
