@@ -24,6 +24,9 @@ for i = 1, N do named[keys[i]] = 1 end
 
 measure("BM_TableSetIntArray", 2000, function() local t = {} for i = 1, N do t[i] = i end end)
 measure("BM_TableGetIntArray", 5000, function() local x for i = 1, N do x = filled[i] end end)
+measure("BM_TableCreateSmall", 500, function()
+  for _ = 1, N do local t = {} t[1] = 1 t[2] = 2 t.key0 = 3 t.key1 = 4 end
+end)
 measure("BM_TableSetNumberHash", 500, function() local t = {} for i = 1, N do t[fractions[i]] = 1 end end)
 measure("BM_TableGetNumberHash", 3000, function() local x for i = 1, N do x = hashed[fractions[i]] end end)
 measure("BM_TableSetStringHash", 500, function() local t = {} for i = 1, N do t[keys[i]] = 1 end end)
