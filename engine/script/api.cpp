@@ -59,6 +59,11 @@ int LuaState::PushNewTable() {
     return Push(LuaValue::Table(global->NewTable().index));
 }
 
+int LuaState::PushObject(const CLuaObjectRef& ref) {
+    if (ref.IsEmpty()) return PushNil();
+    return Push(ref.Global() == global ? ref.Value() : global->Import(*ref.Global(), ref.Value()));
+}
+
 CLuaObjectRef LuaState::MakeRef(int index) {
     return global->MakeRef(ValueAt(index));
 }

@@ -141,6 +141,23 @@ void LuaGlobalState::RemoveThread(LuaState* thread) {
     if (found != threads_.end()) threads_.erase(found);
 }
 
+LuaValue LuaGlobalState::Import(const LuaGlobalState& from, LuaValue value) {
+    if (&from == this) return value;
+    switch (value.tag) {
+    case LuaTagString: {
+        const LuaString& s = *from.String(value.payload);
+        return LuaValue::String(NewString(s.Text(), s.length));
+    }
+    case LuaTagCFunction:
+        return LuaValue::CFunction(InternCFunction(from.CFunction(value.payload)));
+    case LuaTagTable:
+    case LuaTagFunction:
+        return LuaValue::Nil();
+    default:
+        return value;
+    }
+}
+
 const char* LuaGlobalState::TypeName(uint32_t tag) const {
     if (tag < LuaTagFirstClass) return fixedTypeNames[tag];
     const LuaUserType* type = userTypes_.Find(tag);

@@ -89,6 +89,10 @@ public:
     LuaUserTypeRegistry& UserTypes() { return userTypes_; }
     const LuaUserTypeRegistry& UserTypes() const { return userTypes_; }
 
+    // A value made in another global state, as this state can hold it: strings and C functions are
+    // interned here, tables and script functions (which cannot cross) become nil, the rest stays.
+    LuaValue Import(const LuaGlobalState& from, LuaValue value);
+
     // Type name of a tag: the fixed names below 8, the registered class name from 8 on.
     const char* TypeName(uint32_t tag) const;
 

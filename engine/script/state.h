@@ -144,7 +144,9 @@ public:
     int PushString(const char* text);
     int PushStdString(const std::string& text);
     int PushCFunction(LuaCFunction function);
-    int PushObject(const CLuaObjectRef& ref) { return Push(ref.Value()); }
+    // The held value; nil for an empty holder. A holder made in another global state is imported
+    // (its indices name nothing here).
+    int PushObject(const CLuaObjectRef& ref);
     int PushNewTable();
     CLuaObjectRef MakeRef(int index);
     CLuaObjectRef MakeStringRef(int index);

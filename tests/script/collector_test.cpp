@@ -72,6 +72,31 @@ TEST_F(LuaCollectorTest, AHolderOfNilIsEmpty) {
     EXPECT_FALSE(L().MakeStringRef(-1).IsEmpty());
 }
 
+TEST_F(LuaCollectorTest, HoldersPushedIntoAnotherStateCarryOnlyWhatCanCross) {
+    test::OpenedState other;
+    LuaGlobalState& og = other.global();
+    auto fn = [](LuaState*) { return 0; };
+    struct Case {
+        LuaValue value;
+        uint32_t tagThere;
+    } cases[] = {
+        {LuaValue::String(og.NewStringFromText("crossing text")), LuaTagString},
+        {LuaValue::CFunction(og.InternCFunction(fn)), LuaTagCFunction},
+        {LuaValue::Table(og.NewTable().index), LuaTagNil},
+        {LuaValue::Number(2.5f), LuaTagNumber},
+        {LuaValue::Handle(77), LuaTagHandle},
+    };
+    for (const Case& c : cases) {
+        CLuaObjectRef ref = og.MakeRef(c.value);
+        L().PushObject(ref);
+        EXPECT_EQ(L().Type(-1), c.tagThere) << c.value.tag;
+    }
+    EXPECT_STREQ(L().ToString(1), "crossing text");
+    EXPECT_EQ(g().CFunction(L().ValueAt(2).payload), static_cast<LuaCFunction>(fn));
+    EXPECT_EQ(L().ToNumber(4), 2.5f);
+    EXPECT_EQ(L().ToHandle(5), 77u);
+}
+
 TEST_F(LuaCollectorTest, OnlyStackSlotsBelowTheTopAreRoots) {
     L().PushNewTable();
     L().PushNewTable();
