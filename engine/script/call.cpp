@@ -1,0 +1,252 @@
+// Entering and leaving functions, nesting limits, coroutine yield and resume, protected calls.
+#include "script/error.h"
+#include "script/global_state.h"
+#include "script/state.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace {
+// Keeps the nested C-call count balanced however the call is left.
+struct NestedCCall {
+    explicit NestedCCall(int32_t& count) : count(count) { ++count; }
+    ~NestedCCall() { --count; }
+    int32_t& count;
+};
+} // namespace
+
+void LuaState::GrowCallInfo() {
+    uint32_t newSize = callInfoSize * 2;
+    auto* fresh = static_cast<LuaCallInfo*>(std::realloc(callInfos, sizeof(LuaCallInfo) * newSize));
+    if (!fresh) throw std::bad_alloc();
+    std::uninitialized_default_construct(fresh + callInfoSize, fresh + newSize);
+    callInfos = fresh;
+    callInfoSize = newSize;
+    ci = callInfos + callDepth;
+    endCi = callInfos + callInfoSize;
+}
+
+void LuaState::NextCallInfo() {
+    if (ci + 1 == endCi) {
+        if (callInfoSize > LuaMaxCallInfos) RaiseError("too many calls");
+        if (callInfoSize * 2 > LuaMaxCallInfos) RaiseError("stack overflow");
+        GrowCallInfo();
+    }
+    ++ci;
+    ++callDepth;
+    *ci = LuaCallInfo{};
+}
+
+int LuaState::RunCFunction(const char* name, LuaValue* function) {
+    ptrdiff_t functionOffset = function - stack;
+    LuaCFunction cFunction = global->CFunction(function->payload);
+    NextCallInfo();
+    while (stackLimit - top <= static_cast<ptrdiff_t>(LuaMinimumCFrameSlots))
+        RelocateStack(stackSize < LuaMinimumCFrameSlots ? stackSize + 25 : stackSize * 2);
+    ci->base = stack + functionOffset + 1;
+    ci->top = top + LuaMinimumCFrameSlots;
+    ci->state = LuaCallIsC;
+    ci->name = name;
+    base = ci->base;
+    int results = cFunction(this);
+    // A C function cannot hand back more values than its frame holds.
+    return results < 0 ? -1 : std::min(results, static_cast<int>(top - base));
+}
+
+void LuaState::PreCallC(const char* name, LuaValue* function, int wanted) {
+    // Yield refuses to suspend a C function called from C, so a negative count means none.
+    int results = std::max(RunCFunction(name, function), 0);
+    PostCall(wanted, top - results);
+}
+
+void LuaState::AdjustVarargs(const LuaProto& proto, LuaValue* firstArgument) {
+    ptrdiff_t passed = top - firstArgument;
+    if (passed < proto.parameterCount) {
+        std::fill(top, firstArgument + proto.parameterCount, LuaValue{});
+        top = firstArgument + proto.parameterCount;
+        passed = proto.parameterCount;
+    }
+    LuaValue* extra = firstArgument + proto.parameterCount;
+    int32_t extraCount = static_cast<int32_t>(top - extra);
+    LuaTable& arg = global->NewTable();
+    for (int32_t i = 0; i < extraCount; ++i)
+        arg.SetInt(i + 1, extra[i]);
+    arg.Set(LuaValue::String(global->NewStringFromText("count")),
+            LuaValue::Number(static_cast<float>(extraCount)));
+    *extra = LuaValue::Table(arg.index);
+    top = extra + 1;
+}
+
+void LuaState::PreCallScript(const char* name, LuaValue* function) {
+    ptrdiff_t functionOffset = function - stack;
+    LuaProto& proto = *global->Closure(function->payload)->proto;
+    NextCallInfo();
+    // Room for the frame, and for the nil-filled parameters a vararg call adds first.
+    CheckStack(static_cast<uint32_t>(proto.maxStackSize) + proto.parameterCount + 1);
+    LuaValue* frameBase = stack + functionOffset + 1;
+    if (proto.isVararg) AdjustVarargs(proto, frameBase);
+    ci->base = frameBase;
+    ci->top = frameBase + proto.maxStackSize;
+    ci->savedPc = proto.code.data();
+    ci->tailCalls = 0;
+    ci->state = LuaCallSavedPc;
+    ci->name = name;
+    base = ci->base;
+    if (top < ci->top) std::fill(top, ci->top, LuaValue{});
+    top = ci->top;
+}
+
+void LuaState::PostCall(int wanted, LuaValue* firstResult) {
+    ptrdiff_t resultOffset = (ci->base - 1) - stack;
+    ptrdiff_t available = top - firstResult;
+    // Padding with nils may reach past the stack when many results are wanted: make room first.
+    if (wanted > available && stackLimit - (stack + resultOffset) <= wanted) {
+        ptrdiff_t firstOffset = firstResult - stack;
+        CheckStack(static_cast<uint32_t>(wanted));
+        firstResult = stack + firstOffset;
+    }
+    LuaValue* result = stack + resultOffset;
+    --ci;
+    --callDepth;
+    if (wanted < 0) {
+        std::copy(firstResult, top, result);
+        top = result + available;
+    } else {
+        ptrdiff_t copied = std::min<ptrdiff_t>(available, wanted);
+        std::copy(firstResult, firstResult + copied, result);
+        std::fill(result + copied, result + wanted, LuaValue{});
+        top = result + wanted;
+    }
+    base = ci->base;
+}
+
+void LuaState::CallScript(const char* name, LuaValue* function, int wanted) {
+    NestedCCall nested(nestedCCalls);
+    if (nestedCCalls == LuaMaxNestedCCalls || nestedCCalls >= LuaMaxNestedCCalls + 25)
+        RaiseError("C stack overflow");
+    PreCallScript(name, function);
+    LuaValue* firstResult = Execute();
+    // Yields from below a C-to-script call are refused by Yield, so the frame has returned.
+    PostCall(wanted, firstResult);
+}
+
+void LuaState::CallValue(const char* name, LuaValue* function, int wanted) {
+    if (function->tag >= LuaTagFirstClass) {
+        // A class value with a call handler is called through it, as the machine does.
+        const LuaUserType* type = global->UserTypes().Find(function->tag);
+        if (!type || !type->call) TypeError(*function, "call");
+        *function = LuaValue::CFunction(global->InternCFunction(type->call));
+    }
+    if (function->tag == LuaTagCFunction)
+        PreCallC(name, function, wanted);
+    else if (function->tag == LuaTagFunction)
+        CallScript(name, function, wanted);
+    else
+        TypeError(*function, "call");
+    global->CheckCollector();
+}
+
+void LuaState::CloseUpValues(LuaValue* level) {
+    while (openUpValues && openUpValues->v >= level) {
+        LuaUpValue* cell = openUpValues;
+        cell->value = *cell->v;
+        cell->v = &cell->value;
+        openUpValues = cell->next;
+        cell->next = nullptr;
+    }
+}
+
+int LuaState::Yield(int) {
+    if (nestedCCalls > 0) RaiseError("Attempt to yield across metamethod/C-call boundary");
+    if (!(ci->state & LuaCallIsC)) RaiseError("Yield called weirdly");
+    if (ci == callInfos || (ci[-1].state & LuaCallIsC)) RaiseError("cannot yield a C function");
+    if (top - base > 1) {
+        *base = top[-1];
+        top = base + 1;
+    }
+    ci->state |= LuaCallSuspended;
+    return -1;
+}
+
+int LuaState::Resume(int count) {
+    int32_t cCallsAtEntry = nestedCCalls;
+    try {
+        LuaValue* firstResult;
+        if (ci != callInfos) {
+            if (!(ci->state & LuaCallSuspended)) {
+                LuaSendToErrorHook("Cannot resume non-suspended coroutine");
+                return 1;
+            }
+            // The resumed values become the results of the yielding C function.
+            LuaInstruction call = ci[-1].savedPc[-1];
+            int wanted = static_cast<int>(LuaGetC(call)) - 1;
+            ci->state &= ~LuaCallSuspended;
+            PostCall(wanted, top - std::clamp<ptrdiff_t>(count, 0, top - base));
+            if (wanted != -1) top = ci->top;
+            firstResult = Execute();
+        } else {
+            if (count < 0 || count >= top - stack || top[-count - 1].tag != LuaTagFunction) {
+                LuaSendToErrorHook("Cannot resume dead coroutine");
+                return 1;
+            }
+            PreCallScript(nullptr, top - count - 1);
+            firstResult = Execute();
+        }
+        if (firstResult) PostCall(-1, firstResult);
+    } catch (const LuaException&) {
+        // The failed code's frames are gone: the thread is left dead at its base record.
+        RestoreCallDepth(0, cCallsAtEntry);
+        global->CheckCollector();
+        return 1;
+    }
+    global->CheckCollector();
+    return 0;
+}
+
+void LuaState::RestoreCallDepth(int32_t depth, int32_t nestedCCallsAtEntry) {
+    if (callDepth > depth) {
+        LuaValue* functionSlot = callInfos[depth + 1].base - 1;
+        ci = callInfos + depth;
+        callDepth = depth;
+        base = ci->base;
+        CloseUpValues(functionSlot);
+        top = functionSlot;
+    }
+    nestedCCalls = nestedCCallsAtEntry;
+}
+
+int LuaState::CallProtected(const char* name, int nargs, int nresults, const std::string& notFunction) {
+    if (nargs < 0 || nargs >= top - base ||
+        (top[-nargs - 1].tag != LuaTagFunction && top[-nargs - 1].tag != LuaTagCFunction)) {
+        LuaSendToErrorHook(notFunction);
+        return 1;
+    }
+    ptrdiff_t functionOffset = (top - nargs - 1) - stack;
+    int32_t depth = callDepth;
+    int32_t cCalls = nestedCCalls;
+    try {
+        CallValue(name, stack + functionOffset, nresults);
+    } catch (const LuaException&) {
+        RestoreCallDepth(depth, cCalls);
+        if (top > stack + functionOffset) top = stack + functionOffset;
+        return 1;
+    }
+    return 0;
+}
+
+int LuaState::CallFunction(int nargs) {
+    return CallProtected(nullptr, nargs, 0, "CallFunction was used on non-function type");
+}
+
+int LuaState::CallFunctionNamed(const char* name, int nargs, int nresults) {
+    return CallProtected(name, nargs, nresults,
+                         std::string("CallFunction was used on non-function type with name ") +
+                             (name ? name : ""));
+}
+
+void LuaState::Call() {
+    if (top == base || (top[-1].tag != LuaTagFunction && top[-1].tag != LuaTagCFunction))
+        RaiseError("CallFunction was used on non-function type");
+    CallValue(nullptr, top - 1, 0);
+}

@@ -1,0 +1,165 @@
+// Building and closing a global state, and making its collectable objects.
+#include "script/global_state.h"
+
+#include "script/collector.h"
+#include "script/error.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+LuaFileOpener LuaDefaultFileOpener = nullptr;
+
+namespace {
+constexpr uint32_t initialStringBuckets = 32;
+// Freed tables kept for reuse: scripts make and drop small tables at a high rate.
+constexpr size_t maxRecycledTables = 1024;
+
+// The 21 reserved words of the classic language plus var and keep, in token order.
+constexpr const char* reservedWordTexts[LuaReservedWordCount] = {
+    "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "if",    "in",   "local",
+    "var", "keep",  "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
+
+constexpr const char* fixedTypeNames[LuaTagFirstClass] = {"Nil",    "Boolean", "Handle",   "Number",
+                                                          "String", "Table",   "Function", "Function"};
+} // namespace
+
+LuaGlobalState::LuaGlobalState(LuaState* owner)
+    : owner(owner), fileOpener(LuaDefaultFileOpener), stringBuckets_(initialStringBuckets, nullptr) {
+    if (LuaDefaultErrorHook) LuaErrorHook = LuaDefaultErrorHook;
+}
+
+LuaGlobalState::~LuaGlobalState() {
+    handles_.clear();
+    for (uint32_t i = 1; i < tables_.End(); ++i)
+        if (LuaTable* t = tables_[i]) FreeTable(t);
+    for (uint32_t i = 1; i < closures_.End(); ++i)
+        if (LuaClosure* c = closures_[i]) FreeClosure(c);
+    for (uint32_t i = 1; i < upvalues_.End(); ++i)
+        if (LuaUpValue* u = upvalues_[i]) FreeUpValue(u);
+    for (uint32_t i = 1; i < protos_.End(); ++i)
+        if (LuaProto* p = protos_[i]) FreeProto(p);
+    for (uint32_t i = 1; i < strings_.End(); ++i)
+        if (LuaString* s = strings_[i]) std::free(s);
+    for (LuaTable* table : recycledTables_)
+        delete table;
+}
+
+void LuaGlobalState::InitReservedWords() {
+    for (uint32_t n = 1; n <= LuaReservedWordCount; ++n) {
+        uint32_t index = NewStringFromText(reservedWordTexts[n - 1]);
+        strings_[index]->reserved = n;
+        reservedWords_[n - 1] = index;
+    }
+}
+
+LuaTable& LuaGlobalState::NewTable() {
+    LuaTable* table;
+    if (!recycledTables_.empty()) {
+        table = recycledTables_.back();
+        recycledTables_.pop_back();
+    } else {
+        table = new LuaTable();
+    }
+    table->index = tables_.Add(table);
+    allocatedBytes_ += LuaTableCountedBytes;
+    return *table;
+}
+
+LuaProto& LuaGlobalState::NewProto() {
+    LuaProto* proto = new LuaProto();
+    proto->index = protos_.Add(proto);
+    allocatedBytes_ += LuaProtoCountedBytes;
+    return *proto;
+}
+
+LuaClosure& LuaGlobalState::NewClosure(LuaProto& proto) {
+    uint32_t cellCount = proto.upvalueCount + proto.KeepCount();
+    void* memory = std::malloc(sizeof(LuaClosure) + cellCount * sizeof(LuaUpValue*));
+    if (!memory) throw std::bad_alloc();
+    LuaClosure* closure = new (memory) LuaClosure();
+    closure->proto = &proto;
+    closure->cellCount = cellCount;
+    std::fill_n(closure->Cells(), cellCount, nullptr);
+    closure->index = closures_.Add(closure);
+    allocatedBytes_ += LuaClosureCountedBytes(cellCount);
+    return *closure;
+}
+
+LuaUpValue& LuaGlobalState::NewUpValue(LuaValue* slot) {
+    LuaUpValue* cell = new LuaUpValue();
+    cell->v = slot;
+    cell->index = upvalues_.Add(cell);
+    allocatedBytes_ += LuaUpValueCountedBytes;
+    return *cell;
+}
+
+LuaUpValue& LuaGlobalState::NewKeepCell() {
+    LuaUpValue& cell = NewUpValue(nullptr);
+    cell.v = &cell.value;
+    return cell;
+}
+
+void LuaGlobalState::FreeTable(LuaTable* table) {
+    allocatedBytes_ -= LuaTableCountedBytes;
+    tables_.Remove(table->index);
+    if (recycledTables_.size() < maxRecycledTables) {
+        table->Reset();
+        recycledTables_.push_back(table);
+    } else {
+        delete table;
+    }
+}
+
+void LuaGlobalState::FreeProto(LuaProto* proto) {
+    allocatedBytes_ -= LuaProtoCountedBytes;
+    protos_.Remove(proto->index);
+    delete proto;
+}
+
+void LuaGlobalState::FreeClosure(LuaClosure* closure) {
+    allocatedBytes_ -= LuaClosureCountedBytes(closure->cellCount);
+    closures_.Remove(closure->index);
+    closure->~LuaClosure();
+    std::free(closure);
+}
+
+void LuaGlobalState::FreeUpValue(LuaUpValue* cell) {
+    allocatedBytes_ -= LuaUpValueCountedBytes;
+    upvalues_.Remove(cell->index);
+    delete cell;
+}
+
+uint32_t LuaGlobalState::InternCFunction(LuaCFunction function) {
+    auto [entry, isNew] = cFunctionIndex_.emplace(function, static_cast<uint32_t>(cFunctions_.size()));
+    if (isNew) cFunctions_.push_back(function);
+    return entry->second;
+}
+
+void LuaGlobalState::RemoveThread(LuaState* thread) {
+    auto found = std::find(threads_.begin(), threads_.end(), thread);
+    if (found != threads_.end()) threads_.erase(found);
+}
+
+LuaValue LuaGlobalState::Import(const LuaGlobalState& from, LuaValue value) {
+    if (&from == this) return value;
+    switch (value.tag) {
+    case LuaTagString: {
+        const LuaString& s = *from.String(value.payload);
+        return LuaValue::String(NewString(s.Text(), s.length));
+    }
+    case LuaTagCFunction:
+        return LuaValue::CFunction(InternCFunction(from.CFunction(value.payload)));
+    case LuaTagTable:
+    case LuaTagFunction:
+        return LuaValue::Nil();
+    default:
+        return value;
+    }
+}
+
+const char* LuaGlobalState::TypeName(uint32_t tag) const {
+    if (tag < LuaTagFirstClass) return fixedTypeNames[tag];
+    const LuaUserType* type = userTypes_.Find(tag);
+    return type ? type->name : "Unknown";
+}

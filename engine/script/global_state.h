@@ -1,0 +1,130 @@
+// What a script state and all its coroutine threads share: strings, object lists, collector
+// counters, the class registry and the engine's callbacks.
+#pragma once
+
+#include "script/engine_handles.h"
+#include "script/function.h"
+#include "script/object_table.h"
+#include "script/string.h"
+#include "script/table.h"
+#include "script/user_type.h"
+#include "script/value.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class LuaState;
+class CLuaObjectRef;
+struct CLuaObject;
+
+// Reads a whole script file: returns a heap buffer the caller frees with std::free and its size,
+// or null when the file cannot be found.
+using LuaFileOpener = char* (*)(const char* path, uint32_t& size);
+// What building a global state sets its file opener to; the engine points it at its own opener.
+extern LuaFileOpener LuaDefaultFileOpener;
+
+constexpr uint32_t LuaReservedWordCount = 23;
+constexpr uint32_t LuaInitialCollectThreshold = 4194304;
+
+class LuaGlobalState {
+public:
+    explicit LuaGlobalState(LuaState* owner);
+    ~LuaGlobalState(); // frees every object: nothing is marked at that point
+    LuaGlobalState(const LuaGlobalState&) = delete;
+    LuaGlobalState& operator=(const LuaGlobalState&) = delete;
+
+    // Strings (string.cpp). Each returns the index of the interned string.
+    uint32_t NewString(const char* text, size_t length);
+    uint32_t NewStringFromText(const char* text);
+    // The API's "%.5g" text of a number, interned.
+    uint32_t NumberToString(float number);
+    LuaString* String(uint32_t index) const { return strings_[index]; }
+    uint32_t StringCount() const { return strings_.Count(); }
+    uint32_t StringBucketCount() const { return static_cast<uint32_t>(stringBuckets_.size()); }
+    // Reserved word n (1 .. 23), as a string index.
+    uint32_t ReservedWord(uint32_t n) const { return reservedWords_[n - 1]; }
+    void InitReservedWords();
+
+    // Collectable objects (global_state.cpp).
+    LuaTable& NewTable();
+    LuaTable* Table(uint32_t index) const { return tables_[index]; }
+    LuaProto& NewProto();
+    LuaProto* Proto(uint32_t index) const { return protos_[index]; }
+    // A closure of `proto` with room for its upvalue and keep cells, all null.
+    LuaClosure& NewClosure(LuaProto& proto);
+    LuaClosure* Closure(uint32_t index) const { return closures_[index]; }
+    // An open cell pointing at a stack slot.
+    LuaUpValue& NewUpValue(LuaValue* slot);
+    // A closed cell holding nil.
+    LuaUpValue& NewKeepCell();
+    uint32_t TableCount() const { return tables_.Count(); }
+    uint32_t ProtoCount() const { return protos_.Count(); }
+    uint32_t ClosureCount() const { return closures_.Count(); }
+    uint32_t UpValueCount() const { return upvalues_.Count(); }
+
+    // C functions are interned: the same function always gets the same index.
+    uint32_t InternCFunction(LuaCFunction function);
+    LuaCFunction CFunction(uint32_t index) const { return cFunctions_[index]; }
+
+    // Handles and the collector (collector.cpp).
+    CLuaObjectRef MakeRef(LuaValue value);
+    uint32_t HandleCount() const { return static_cast<uint32_t>(handles_.size()); }
+    void Collect();
+    // Collects when the estimate reached the threshold, then raises the threshold to twice the
+    // remaining estimate when that is higher. Runs only between calls.
+    void CheckCollector();
+    uint32_t AllocatedBytes() const { return allocatedBytes_; }
+    uint32_t CollectThreshold() const { return collectThreshold_; }
+    void SetCollectThreshold(uint32_t bytes) { collectThreshold_ = bytes; }
+
+    void AddThread(LuaState* thread) { threads_.push_back(thread); }
+    void RemoveThread(LuaState* thread);
+    uint32_t ThreadCount() const { return static_cast<uint32_t>(threads_.size()); }
+    const std::vector<LuaState*>& Threads() const { return threads_; }
+
+    LuaUserTypeRegistry& UserTypes() { return userTypes_; }
+    const LuaUserTypeRegistry& UserTypes() const { return userTypes_; }
+
+    // A value made in another global state, as this state can hold it: strings and C functions are
+    // interned here, tables and script functions (which cannot cross) become nil, the rest stays.
+    LuaValue Import(const LuaGlobalState& from, LuaValue value);
+
+    // Type name of a tag: the fixed names below 8, the registered class name from 8 on.
+    const char* TypeName(uint32_t tag) const;
+
+    LuaState* owner;
+    LuaFileOpener fileOpener;
+    std::string includeBaseDirectory; // quoted includes of the main chunk resolve against it
+    std::string concatBuffer;         // where concatenation builds its text
+    LuaEngineHandles engineHandles;
+
+private:
+    friend class LuaCollector;
+    uint32_t CreateString(const char* text, size_t length, uint32_t hash);
+    void ResizeStrings(uint32_t bucketCount);
+    void FreeString(LuaString* s);
+    void FreeTable(LuaTable* table);
+    void FreeProto(LuaProto* proto);
+    void FreeClosure(LuaClosure* closure);
+    void FreeUpValue(LuaUpValue* cell);
+
+    std::vector<LuaString*> stringBuckets_;
+    LuaObjectTable<LuaString> strings_;
+    LuaObjectTable<LuaProto> protos_;
+    LuaObjectTable<LuaClosure> closures_;
+    LuaObjectTable<LuaTable> tables_;
+    LuaObjectTable<LuaUpValue> upvalues_;
+    std::vector<std::shared_ptr<CLuaObject>> handles_;
+    std::vector<LuaCFunction> cFunctions_{nullptr};
+    std::unordered_map<LuaCFunction, uint32_t> cFunctionIndex_; // lookup only, never iterated
+    LuaUserTypeRegistry userTypes_;
+    std::array<uint32_t, LuaReservedWordCount> reservedWords_{};
+    std::vector<LuaState*> threads_;
+    std::vector<LuaTable*> recycledTables_; // freed tables kept for reuse, at most a fixed number
+    uint32_t allocatedBytes_ = 0;
+    uint32_t collectThreshold_ = LuaInitialCollectThreshold;
+};

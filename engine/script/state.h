@@ -1,0 +1,211 @@
+// A script thread: its value stack, its call records, and every operation of the script API.
+//
+// Design note: the call protocol between this file's calls and the machine (vm.cpp).
+// - A frame is a LuaCallInfo: base is the slot after the called function, top the frame's end.
+//   Record 0 is the thread's base record, a C frame; a thread nests at most 4096 records.
+// - C-to-script calls (CallScript) recurse on the C stack and count toward the 200 nested C calls;
+//   script-to-script calls stay inside one Execute loop: the caller saves its position in savedPc,
+//   drops LivePc and sets Calling, and RETURN hands results back through PostCall.
+// - Execute runs the current frame from savedPc and publishes its running position through livePc
+//   (flag LivePc), so tracebacks read the exact instruction of every frame.
+// - The machine calls C functions inline through RunCFunction; a negative count is a yield:
+//   Execute returns null and leaves the C record current and suspended. Resume later turns the
+//   values it is given into that function's results and re-enters Execute.
+// - Errors go through RaiseError (text and traceback to the hook, then LuaException); protected
+//   entry points catch it and cut the records back with RestoreCallDepth.
+#pragma once
+
+#include "script/collector.h"
+#include "script/function.h"
+#include "script/user_type.h"
+#include "script/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class LuaGlobalState;
+struct LuaTable;
+
+enum LuaCallState : uint32_t {
+    LuaCallIsC = 1,        // a C function's frame
+    LuaCallLivePc = 2,     // livePc points at the machine's running position
+    LuaCallCalling = 4,    // a script-to-script call is in progress from this frame
+    LuaCallSavedPc = 8,    // savedPc is valid
+    LuaCallSuspended = 16, // suspended by a yield
+    LuaCallHandler = 32,   // a user-class handler called by the machine (hidden from tracebacks)
+};
+
+// One active call. Positions point at the next instruction to run, so the current instruction is
+// the one before.
+struct LuaCallInfo {
+    LuaValue* base = nullptr;
+    LuaValue* top = nullptr; // the frame's end
+    uint32_t state = 0;
+    const LuaInstruction* savedPc = nullptr;
+    const LuaInstruction* const* livePc = nullptr;
+    int32_t tailCalls = 0;
+    const char* name = nullptr; // call name given by CallFunctionNamed, else null
+};
+
+constexpr uint32_t LuaInitialStackSize = 45;
+constexpr uint32_t LuaStackSlack = 5; // slots kept free above the limit of a new state
+constexpr uint32_t LuaInitialCallInfos = 8;
+constexpr uint32_t LuaMinimumCFrameSlots = 20;
+constexpr uint32_t LuaMaxCallInfos = 4096;
+constexpr int32_t LuaMaxNestedCCalls = 200;
+
+class LuaState {
+public:
+    LuaState() = default;
+    ~LuaState();
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    // Builds the stack, a new global state owned by this state, the globals table, the reserved
+    // words and the built-in library.
+    void Open();
+    // A coroutine sharing the engine's main state's globals (or `asker`'s when no main state is
+    // set); it never owns the global state.
+    static std::unique_ptr<LuaState> NewThread(LuaState& asker);
+    // Leaves the thread set and, for the owner, destroys the global state.
+    void Close();
+
+    // Stack geometry (state.cpp).
+    void InitStack();
+    // Makes room for n values above the top; returns the displacement in slots.
+    ptrdiff_t CheckStack(uint32_t n);
+    void IncrementTop();
+    void SetTop(LuaValue* slot);
+    void SetTopIndex(int index);
+    // The slot an API index names: i >= 1 is base + i - 1, i <= 0 is top + i.
+    LuaValue* IndexToSlot(int index) const { return index >= 1 ? base + (index - 1) : top + index; }
+    // The value at an API index, nil outside base .. top - 1.
+    LuaValue ValueAt(int index) const;
+    int FrameCount() const { return static_cast<int>(top - base); }
+    const char* TypeName(uint32_t tag) const;
+
+    // Calls and coroutines (call.cpp).
+    void NextCallInfo();
+    void GrowCallInfo();
+    void PreCallC(const char* name, LuaValue* function, int wanted);
+    // Enters a record for the C function in `function` and runs it; returns its result count (the
+    // results are the topmost values) or -1 when it yielded. The record stays current.
+    int RunCFunction(const char* name, LuaValue* function);
+    void PreCallScript(const char* name, LuaValue* function);
+    void AdjustVarargs(const LuaProto& proto, LuaValue* firstArgument);
+    void PostCall(int wanted, LuaValue* firstResult);
+    void CallScript(const char* name, LuaValue* function, int wanted);
+    void CallValue(const char* name, LuaValue* function, int wanted);
+    void CloseUpValues(LuaValue* level);
+    int Yield(int count);
+    int Resume(int count);
+    void RestoreCallDepth(int32_t depth, int32_t nestedCCallsAtEntry = 0);
+    LuaCallInfo* BaseCallInfo() const { return callInfos; }
+
+    // Errors and traceback (traceback.cpp).
+    std::string Traceback() const;
+    void ReportError(const std::string& message) const;
+    [[noreturn]] void RaiseError(const std::string& message) const;
+    [[noreturn]] void TypeError(LuaValue value, const char* operation) const;
+    [[noreturn]] void ArithError(LuaValue a, LuaValue b) const;
+    [[noreturn]] void CompareError(LuaValue a, LuaValue b) const;
+
+    // The machine (vm.cpp): runs the current script frame; returns the first result's slot when the
+    // frame entered from outside returns, or null when a C function yielded.
+    LuaValue* Execute();
+
+    // Values on the stack (api.cpp).
+    uint32_t Type(int index) const { return ValueAt(index).tag; }
+    bool IsNil(int index) const { return Type(index) == LuaTagNil; }
+    bool IsBoolean(int index) const { return Type(index) == LuaTagBoolean; }
+    bool IsHandle(int index) const { return Type(index) == LuaTagHandle; }
+    bool IsNumber(int index) const { return Type(index) == LuaTagNumber; }
+    bool IsString(int index) const { return Type(index) == LuaTagString; }
+    bool IsTable(int index) const { return Type(index) == LuaTagTable; }
+    bool IsScriptFunction(int index) const { return Type(index) == LuaTagFunction; }
+    bool IsCFunction(int index) const { return Type(index) == LuaTagCFunction; }
+    float ToNumber(int index) const;
+    int32_t ToInteger(int index) const;
+    bool ToBoolean(int index) const { return ValueAt(index).IsTrue(); }
+    uint32_t ToHandle(int index) const;
+    // A string's characters; a number becomes its "%.5g" string in place; "" otherwise.
+    const char* ToString(int index);
+    LuaTable* ToTable(int index) const;
+
+    int Push(LuaValue value);
+    int PushNil() { return Push(LuaValue::Nil()); }
+    int PushBoolean(bool b) { return Push(LuaValue::Boolean(b)); }
+    int PushNumber(float f) { return Push(LuaValue::Number(f)); }
+    int PushHandle(uint32_t word) { return Push(LuaValue::Handle(word)); }
+    int PushByte(uint8_t byte) { return PushNumber(static_cast<float>(byte)); }
+    int PushUnsigned(uint32_t value) { return PushNumber(static_cast<float>(value)); }
+    int PushValue(int index) { return Push(ValueAt(index)); }
+    int PushString(const char* text);
+    int PushStdString(const std::string& text);
+    int PushCFunction(LuaCFunction function);
+    // The held value; nil for an empty holder. A holder made in another global state is imported
+    // (its indices name nothing here).
+    int PushObject(const CLuaObjectRef& ref);
+    int PushNewTable();
+    CLuaObjectRef MakeRef(int index);
+    CLuaObjectRef MakeStringRef(int index);
+
+    // Tables and globals: raw lookups and stores, no handler, read-only or strict checks.
+    void GetTable(int index);
+    void SetTable(int index);
+    void SetField(int index, const char* name);
+    int GetGlobal(const char* name);
+    void GetGlobalAtTop();
+    void RegisterGlobalFunction(const char* name, LuaCFunction function);
+    int CopyTable(int index);
+    LuaTable& Globals() const;
+
+    // Protected and unprotected calls.
+    int CallFunction(int nargs);
+    int CallFunctionNamed(const char* name, int nargs, int nresults);
+    void Call();
+
+    // Fields, in the documented order.
+    LuaValue* top = nullptr;        // first free slot
+    LuaValue* base = nullptr;       // first slot of the running function's frame
+    LuaValue* stackLimit = nullptr; // last usable slot
+    LuaValue* stack = nullptr;
+    uint32_t stackSize = 0;
+    LuaCallInfo* ci = nullptr;
+    LuaCallInfo* endCi = nullptr;
+    LuaCallInfo* callInfos = nullptr;
+    uint32_t callInfoSize = 0;
+    int32_t callDepth = 0;
+    int32_t nestedCCalls = 0;
+    LuaValue globals;
+    LuaUpValue* openUpValues = nullptr; // highest stack slot first
+    LuaGlobalState* global = nullptr;
+    uint32_t executionTimeLimit = 0; // milliseconds, 0 = none
+
+private:
+    int CallProtected(const char* name, int nargs, int nresults, const std::string& notFunction);
+    void RelocateStack(uint32_t newSize);
+    bool ownsGlobal_ = false;
+    bool registered_ = false;
+};
+
+// Restores the top of a state to where it was when the guard was made.
+class LuaStackGuard {
+public:
+    explicit LuaStackGuard(LuaState& state) : state_(state), saved_(state.FrameCount()) {}
+    ~LuaStackGuard() { state_.SetTopIndex(saved_); }
+    LuaStackGuard(const LuaStackGuard&) = delete;
+    LuaStackGuard& operator=(const LuaStackGuard&) = delete;
+
+private:
+    LuaState& state_;
+    int saved_;
+};
+
+// The engine's main state: threads take its globals, and values move from it to triggers.
+// The engine sets it when it opens its main state and clears it at close.
+extern LuaState* LuaEngineMainState;
+
+// Installs the built-in library into the globals table (library.cpp).
+void LuaOpenLibrary(LuaState& state);

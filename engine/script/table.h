@@ -1,0 +1,140 @@
+// Script tables: an array part for keys 1 .. n and an insertion-ordered hash part, with a fallback
+// chain, read-only and strict flags and the table's own iteration cursor.
+#pragma once
+
+#include "script/value.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class LuaGlobalState;
+
+// Hashed map from key to value. Nodes live in one array in the order their keys were first
+// inserted; that order is the iteration order, so it never depends on a hash or an address.
+// Erased nodes become holes (nil key) that iteration skips and the next rebuild squeezes out.
+// Keys are normalised (LuaNormalizeKey), so key equality is equality of tag and payload.
+class LuaTableHash {
+public:
+    struct Node {
+        LuaValue key; // nil marks an erased node
+        LuaValue value;
+        uint32_t next; // next node + 1 in the same bucket, 0 = end
+    };
+
+    LuaValue* Find(LuaValue key) { return FindNormalized(LuaNormalizeKey(key)); }
+    const LuaValue* Find(LuaValue key) const { return FindNormalized(LuaNormalizeKey(key)); }
+    // The same for a key already in normal form.
+    const LuaValue* FindNormalized(LuaValue key) const {
+        if (buckets_.empty()) return nullptr;
+        for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
+            const Node& node = nodes_[link - 1];
+            if (node.key.tag == key.tag && node.key.payload == key.payload) return &node.value;
+            link = node.next;
+        }
+        return nullptr;
+    }
+    LuaValue* FindNormalized(LuaValue key) {
+        return const_cast<LuaValue*>(static_cast<const LuaTableHash&>(*this).FindNormalized(key));
+    }
+    // The value slot of the key, inserted holding nil when absent. The key must not be nil.
+    LuaValue& Slot(LuaValue key);
+    void Erase(LuaValue key);
+
+    uint32_t Size() const { return live_; }
+    // Node positions for iteration: 0 .. NodeEnd() - 1, skipping nodes whose key is nil.
+    uint32_t NodeEnd() const { return static_cast<uint32_t>(nodes_.size()); }
+    const Node& NodeAt(uint32_t position) const { return nodes_[position]; }
+    Node& NodeAt(uint32_t position) { return nodes_[position]; }
+    // Empties the hash part; small storage is kept for reuse, large storage released.
+    void Clear();
+    // Position of the key's node, or -1.
+    int64_t FindPosition(LuaValue key) const;
+    void EraseAt(uint32_t position);
+
+private:
+    uint32_t BucketOf(LuaValue key) const {
+        uint32_t h = (key.payload ^ (key.tag * 0x85ebca6bu)) * 0x9e3779b1u;
+        return h >> shift_;
+    }
+    void Rebuild(uint32_t bucketCount);
+
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> buckets_; // first node + 1 of each bucket; a power of two, >= nodes_
+    uint32_t shift_ = 32;
+    uint32_t live_ = 0;
+};
+
+struct LuaTable {
+    uint32_t mark = 0;           // bit 0: collector mark
+    uint32_t index = 0;          // own slot in the global state's table list
+    std::vector<LuaValue> array; // element k at position k - 1
+    LuaTableHash hash;
+    uint32_t readOnly = 0;
+    uint32_t strict = 0;
+    LuaValue cursor;              // key last returned by the table's own iteration; nil = not started
+    LuaTable* fallback = nullptr; // lookups that miss continue here
+
+    // The one shared, read-only nil that every miss returns.
+    static const LuaValue nilValue;
+
+    uint32_t ArraySize() const { return static_cast<uint32_t>(array.size()); }
+
+    // Array rule: inside 1 .. array size the element itself (nil included), else the number key in
+    // the hash part, else the same in each fallback table in turn.
+    const LuaValue& GetInt(int32_t n) const {
+        if (static_cast<uint32_t>(n) - 1u < array.size()) return array[n - 1];
+        return GetIntBeyondArray(n);
+    }
+    // Hash parts only, along the fallback chain; a nil key gives nil.
+    const LuaValue& Get(LuaValue key) const {
+        if (const LuaValue* found = hash.Find(key)) return *found;
+        return key.IsNil() || !fallback ? nilValue : GetFromFallbacks(key);
+    }
+    // GetInt for numbers with an integral value, Get for every other key.
+    const LuaValue& Lookup(LuaValue key) const {
+        int32_t n;
+        if (key.IsNumber() && LuaNumberToIndex(key.AsNumber(), n)) return GetInt(n);
+        return Get(key);
+    }
+
+    void SetInt(int32_t n, LuaValue value) {
+        if (static_cast<uint32_t>(n) - 1u < array.size())
+            array[n - 1] = value;
+        else
+            SetIntBeyondArray(n, value);
+    }
+    // Raw store: integral numbers by SetInt, nil keys ignored, nil values remove the key.
+    void Set(LuaValue key, LuaValue value);
+
+    // From array position i (1-based key), the next non-nil element: 1 found, -1 when i named a
+    // non-nil element and none follows (continue in the hash part), 0 otherwise.
+    int NextArray(int32_t i, LuaValue& key, LuaValue& out) const;
+    // A nil key starts at the first entry; an absent key or the end gives false.
+    bool NextHash(LuaValue& key, LuaValue& out) const;
+    // One step of a full iteration: array part, then hash part in node order.
+    bool Next(LuaValue& key, LuaValue& out) const;
+
+    // Non-nil array elements plus hash entries.
+    uint32_t Count() const;
+
+    // Back to a new, empty table for reuse by the global state (keeps small storage).
+    void Reset();
+
+    using CopyMap = std::unordered_map<uint32_t, uint32_t>; // source table -> its copy, lookup only
+    // Copies `source` into the new, empty `destination`; table values are copied once each, so
+    // shared sub-tables stay shared and cycles end. Keys, flags, cursor and fallback are not copied.
+    static void CopyDeep(LuaGlobalState& global, LuaTable& destination, const LuaTable& source,
+                         CopyMap& copied);
+
+private:
+    const LuaValue& GetIntBeyondArray(int32_t n) const;
+    const LuaValue& GetFromFallbacks(LuaValue key) const;
+    void SetIntBeyondArray(int32_t n, LuaValue value);
+    void GrowArray(uint32_t newSize);
+};
+
+constexpr uint32_t LuaTableCountedBytes = 68;
+// Lookups follow at most this many fallback tables, so a cycle that engine code made cannot loop
+// forever; a chain that long answers nil.
+constexpr uint32_t LuaMaxFallbackChain = 100;
