@@ -111,7 +111,7 @@ TEST(ZipReader, ReadsEveryKindOfEntryWithItsSizeTimeAndPosition) {
         EXPECT_EQ(member->position(), 1000) << kind.label;
         std::string rest(plain.size() - 1000, '\0');
         member->read(rest.data(), static_cast<uint32_t>(rest.size()));
-        EXPECT_EQ(head + rest, plain) << kind.label;
+        EXPECT_TRUE(head + rest == plain) << kind.label;
         EXPECT_EQ(member->position(), static_cast<int32_t>(plain.size())) << kind.label;
     }
 }
@@ -225,8 +225,8 @@ TEST(ZipReader, TwoThreadsReadOneArchiveAtOnce) {
     std::thread b(worker, "two", std::ref(readSecond));
     a.join();
     b.join();
-    EXPECT_EQ(readFirst, first);
-    EXPECT_EQ(readSecond, second);
+    EXPECT_TRUE(readFirst == first);
+    EXPECT_TRUE(readSecond == second);
 }
 
 TEST(ZipReader, AMemberOutlivesItsReader) {
