@@ -64,7 +64,10 @@ carchive::carchive(const std::string& path) : reader(path, NormalizePath) {
 }
 
 void SetPassword(const std::string& password) {
-    state().configuredPassword = password;
+    if (password.empty())
+        state().configuredPassword.reset();
+    else
+        state().configuredPassword = password;
 }
 
 const std::string& DefaultPassword() {

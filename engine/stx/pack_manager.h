@@ -29,7 +29,8 @@ public:
 };
 
 // The pack password is a setting of this file system, taken when Initialize runs: the value given
-// here, else the environment variable QM_PACK_PASSWORD, else DefaultPassword(). It is never logged.
+// here (an empty text withdraws it), else the environment variable QM_PACK_PASSWORD, else
+// DefaultPassword(). It is never logged.
 void SetPassword(const std::string& password);
 // The password under which this project's own packs (the demo content, the tests) are written.
 const std::string& DefaultPassword();
