@@ -88,8 +88,9 @@ void Initialize() {
         const size_t extensionLength = std::char_traits<char>::length(pack_extension);
         const std::string key =
             fileName.substr(0, fileName.size() - std::min(fileName.size(), extensionLength));
-        // A later archive with the same key replaces the earlier one.
-        s.archives[key] = std::make_shared<carchive>(fileName);
+        // The file as listed: on a case-sensitive disk its lower-cased name may be another file. A
+        // later archive with the same key replaces the earlier one.
+        s.archives[key] = std::make_shared<carchive>(entry.name);
     }
 }
 
