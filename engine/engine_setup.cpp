@@ -6,6 +6,7 @@
 #include "process_exit.h"
 #include "quellmar_api.h"
 #include "stx/host_path.h"
+#include "stx/pack_manager.h"
 #include "win32.h"
 #include "win32_standin.h"
 
@@ -50,6 +51,8 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         core.window = window;
         engine_log << "Quellmar Setting Up " << buildMode << "," << windowed << std::endl;
         engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;
+        CPackManager::Initialize();
+        engine_log << "PackManager Initialized" << std::endl;
         // The frame's switches start on, as the settings defaults leave them.
         core.appActive = true;
         core.mapRenderingEnabled = true;
@@ -68,7 +71,8 @@ void Quellmar_TakeDown() {
             core.scenario.reset();
         }
         core.window = nullptr;
-        engine_log << "Quellmar Taken Down" << std::endl;
+        CPackManager::Clear();
+        engine_log << "Pack Manager Destroyed" << std::endl;
         win32::SetMessageBoxSink(nullptr);
     });
 }

@@ -19,7 +19,7 @@ public:
                                                               const std::string& name) = 0;
 };
 
-// The file system in use (borrowed). Without one, no resource file exists.
+// The file system in use (borrowed): the pack file system unless another is installed.
 ResourceFileSystem* GetResourceFileSystem();
-// Installs one (null removes it); returns the previous one.
+// Installs one (null restores the pack file system); returns the previous one.
 ResourceFileSystem* SetResourceFileSystem(ResourceFileSystem* fileSystem);

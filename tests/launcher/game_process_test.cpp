@@ -30,7 +30,8 @@ TEST(GameProcess, RunsHeadlessAndLeavesTheEngineLog) {
     const std::string log = test::ReadFile("Log1.txt");
     EXPECT_NE(log.find(" Quellmar Setting Up 0,1\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" Proccessors\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" Quellmar Taken Down\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" PackManager Initialized\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Pack Manager Destroyed\n"), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::is_directory("appdata/qv"));
     // Exports that later subsystems add are reported, never called.
     EXPECT_NE(test::ReadFile("stderr.txt").find("ProcFindFailed for Quellmar_KeyDown"), std::string::npos);
