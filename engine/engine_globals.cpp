@@ -4,6 +4,7 @@
 EngineGlobal<EngineCoreState> engine_core;
 EngineGlobal<std::string> unit_script_folder;
 EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
+EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
 EngineGlobal<std::mutex> music_lock;
 EngineGlobal<std::mutex> script_error_lock;
 EngineGlobal<std::mt19937> script_random;
@@ -22,6 +23,7 @@ void LoadEngineGlobals() {
     if (loaded) return;
     unit_script_folder.create("Resource\\Unit\\");
     path_mesh_registry_lock.create();
+    walk_mesh_registries.create();
     engine_core.create();
     music_lock.create();
     script_error_lock.create();
@@ -38,6 +40,7 @@ void UnloadEngineGlobals() {
     script_error_lock.destroy();
     music_lock.destroy();
     engine_core.destroy();
+    walk_mesh_registries.destroy();
     path_mesh_registry_lock.destroy();
     unit_script_folder.destroy();
 }
