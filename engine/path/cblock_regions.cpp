@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+namespace {
+
+struct cell_run {
+    int8_t y, first, last;
+};
+
+int find_root(int* parent, int i) {
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+} // namespace
+
 cblock_regions::cblock_regions(const cpathmap_grid& grid, int32_t originX, int32_t originY, int32_t sizeClass)
     : grid_(grid), originX_(originX), originY_(originY), sizeClass_(sizeClass) {}
 
@@ -13,37 +27,65 @@ bool cblock_regions::open(int32_t lx, int32_t ly) const {
            sizeClass_;
 }
 
-void cblock_regions::fill(int32_t lx, int32_t ly, uint8_t region) {
-    // At most 256 cells: a fixed stack of local cell indices is enough.
-    uint8_t stack[256];
-    int size = 0;
-    regions_[ly * 16 + lx] = region;
-    stack[size++] = static_cast<uint8_t>(ly * 16 + lx);
-    while (size > 0) {
-        const int cell = stack[--size];
-        const int x = cell & 15, y = cell >> 4;
-        const int neighbours[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& n : neighbours) {
-            if (n[0] < 0 || n[0] > 15 || n[1] < 0 || n[1] > 15) continue;
-            const int index = n[1] * 16 + n[0];
-            if (regions_[index] != 0 || !open(n[0], n[1])) continue;
-            regions_[index] = region;
-            stack[size++] = static_cast<uint8_t>(index);
+void cblock_regions::label_all() {
+    // Runs of open cells per row, joined where they overlap the row above (4-connectivity); regions are
+    // numbered from 1 in the order of their first cell in row-major order, as a fill per unlabelled open
+    // cell would number them.
+    bool openCells[16][17] = {}; // a closed sentinel column ends every row
+    for (int32_t ly = 0; ly < 16; ++ly) {
+        const int32_t y = originY_ + ly;
+        if (y < 0 || y >= grid_.height()) continue;
+        const uint8_t* row = grid_.cells() + static_cast<size_t>(y) * grid_.width();
+        for (int32_t lx = 0; lx < 16; ++lx) {
+            const int32_t x = originX_ + lx;
+            openCells[ly][lx] = x >= 0 && x < grid_.width() && row[x] >= sizeClass_;
         }
     }
-}
-
-void cblock_regions::label_all() {
+    cell_run runs[16 * 8];
+    int parent[16 * 8];
+    int runCount = 0;
+    int previousRowStart = 0, previousRowEnd = 0;
+    for (int32_t ly = 0; ly < 16; ++ly) {
+        const int rowStart = runCount;
+        for (int32_t lx = 0; lx < 16;) {
+            if (!openCells[ly][lx]) {
+                ++lx;
+                continue;
+            }
+            const int32_t first = lx;
+            while (openCells[ly][lx + 1])
+                ++lx;
+            runs[runCount] = {static_cast<int8_t>(ly), static_cast<int8_t>(first), static_cast<int8_t>(lx)};
+            parent[runCount] = runCount;
+            for (int above = previousRowStart; above < previousRowEnd; ++above) {
+                if (runs[above].last < first || runs[above].first > lx) continue;
+                const int a = find_root(parent, above), b = find_root(parent, runCount);
+                if (a != b) parent[std::max(a, b)] = std::min(a, b);
+            }
+            ++runCount;
+            lx += 2; // the cell after a run is closed
+        }
+        previousRowStart = rowStart;
+        previousRowEnd = runCount;
+    }
+    uint8_t regionOfRoot[16 * 8] = {};
     uint8_t next = 1;
-    for (int32_t ly = 0; ly < 16; ++ly)
-        for (int32_t lx = 0; lx < 16; ++lx)
-            if (regions_[ly * 16 + lx] == 0 && open(lx, ly)) fill(lx, ly, next++);
+    for (int i = 0; i < runCount; ++i) {
+        const int root = find_root(parent, i);
+        if (regionOfRoot[root] == 0) regionOfRoot[root] = next++;
+        const cell_run& run = runs[i];
+        std::fill(regions_ + run.y * 16 + run.first, regions_ + run.y * 16 + run.last + 1,
+                  regionOfRoot[root]);
+    }
 }
 
 void cblock_regions::mark_region(int32_t x, int32_t y) {
     const int32_t lx = x - originX_, ly = y - originY_;
     if (lx < 0 || lx > 15 || ly < 0 || ly > 15 || !open(lx, ly)) return;
-    fill(lx, ly, 1);
+    label_all();
+    const uint8_t wanted = regions_[ly * 16 + lx];
+    for (uint8_t& region : regions_)
+        region = region == wanted ? 1 : 0;
 }
 
 uint8_t cblock_regions::region_clamped(int32_t x, int32_t y) const {

@@ -22,7 +22,6 @@ public:
 
 private:
     bool open(int32_t lx, int32_t ly) const;
-    void fill(int32_t lx, int32_t ly, uint8_t region);
 
     const cpathmap_grid& grid_;
     int32_t originX_;

@@ -57,6 +57,8 @@ public:
     // the same result.
     void set_worker_count(unsigned workers) { workerCount_ = workers == 0 ? 1 : workers; }
     unsigned worker_count() const { return workerCount_; }
+    // See cpathmap_areas::set_component_pass.
+    void set_component_pass(bool enabled) { areas_->set_component_pass(enabled); }
 
     // Rebuilds clearance, portals, labels and links over the cell rectangle [x0, x1) x [y0, y1), after
     // taking out the lifts of the removed owners and entering the added lifts. A removed owner with a

@@ -42,21 +42,31 @@ void cpathmap_areas::release_labels(int32_t x0, int32_t y0, int32_t x1, int32_t 
                    [&](size_t task) { release_class(static_cast<int32_t>(task) + 1, r); });
 }
 
+template <class Visit> void cpathmap_areas::for_each_block_span(const clamped_rect& r, Visit&& visit) {
+    // Visits, per macro block overlapping the rectangle, each row segment of the block inside it.
+    for (int32_t by = r.y0 >> 4; by <= (r.y1 - 1) >> 4; ++by)
+        for (int32_t bx = r.x0 >> 4; bx <= (r.x1 - 1) >> 4; ++bx)
+            for (int32_t y = std::max(r.y0, by * 16); y < std::min(r.y1, by * 16 + 16); ++y)
+                visit(bx, by, y, std::max(r.x0, bx * 16), std::min(r.x1, bx * 16 + 16));
+}
+
 void cpathmap_areas::release_class(int32_t sizeClass, const clamped_rect& r) {
     // Collect distinct labels first: neighbouring cells mostly share one, and the set is ordered.
     label_bits found;
     for (int32_t level = 0; level < 2; ++level) {
         const cpathmap_label_grid& labels = label_grid(level, sizeClass);
-        for (int32_t y = r.y0; y < r.y1; ++y) {
+        for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
+            const uint16_t* block = labels.block(bx, by);
+            if (!block) return;
             uint16_t last = 0;
-            for (int32_t x = r.x0; x < r.x1; ++x) {
-                const uint16_t label = labels.get(x, y);
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint16_t label = block[(y & 15) * 16 + (x & 15)];
                 if (label != last) {
                     found.set(label);
                     last = label;
                 }
             }
-        }
+        });
     }
     found.reset(0);
     add_to_free_set(freeLabels_[sizeClass - 1], found);
@@ -80,12 +90,17 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
     const cpathmap_grid& grid = levelGrids_[level];
     const int32_t rectWidth = r.x1 - r.x0;
     std::vector<uint16_t> previous(static_cast<size_t>(rectWidth) * (r.y1 - r.y0));
-    for (int32_t y = r.y0; y < r.y1; ++y) {
-        uint16_t* saved = previous.data() + static_cast<size_t>(y - r.y0) * rectWidth;
-        for (int32_t x = r.x0; x < r.x1; ++x) {
-            saved[x - r.x0] = labels.get(x, y);
-            labels.set(x, y, 0);
-        }
+    for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
+        uint16_t* block = labels.mutable_block(bx, by);
+        if (!block) return;
+        uint16_t* cells = block + (y & 15) * 16 + (x0 & 15);
+        std::copy(cells, cells + (x1 - x0),
+                  previous.data() + static_cast<size_t>(y - r.y0) * rectWidth + (x0 - r.x0));
+        std::fill(cells, cells + (x1 - x0), uint16_t{0});
+    });
+    if (r.x0 == 0 && r.y0 == 0 && r.x1 == width_ && r.y1 == height_ && componentPass_) {
+        label_whole_grid(sizeClass, level, previous);
+        return;
     }
     for (int32_t y = r.y0; y < r.y1; ++y) {
         int32_t x = r.x0;
@@ -103,6 +118,61 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
             }
             x = fill_area(labels, grid, sizeClass, x, y, label);
         }
+    }
+}
+
+void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
+                                      const std::vector<uint16_t>& previous) {
+    // Over the whole grid no cell lies outside the rectangle, so every fill covers exactly one component
+    // of open cells and the seeds are the components' first cells in row-major order. Finding the
+    // components as runs joined row to row gives the same labels at a fraction of the cost.
+    cpathmap_label_grid& labels = labelGrids_[level * path_size_class_count + sizeClass - 1];
+    const cpathmap_grid& grid = levelGrids_[level];
+    struct cell_run {
+        int32_t y, first, last;
+    };
+    std::vector<cell_run> runs;
+    std::vector<uint32_t> parent;
+    auto findRoot = [&](uint32_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    size_t previousRowStart = 0, previousRowEnd = 0;
+    for (int32_t y = 0; y < height_; ++y) {
+        const uint8_t* cells = grid.cells() + static_cast<size_t>(y) * width_;
+        const size_t rowStart = runs.size();
+        size_t above = previousRowStart;
+        for (int32_t x = 0; x < width_; ++x) {
+            if (cells[x] < sizeClass) continue;
+            const int32_t first = x;
+            while (x + 1 < width_ && cells[x + 1] >= sizeClass)
+                ++x;
+            const uint32_t self = static_cast<uint32_t>(runs.size());
+            runs.push_back({y, first, x});
+            parent.push_back(self);
+            while (above < previousRowEnd && runs[above].last < first)
+                ++above;
+            for (size_t a = above; a < previousRowEnd && runs[a].first <= x; ++a) {
+                const uint32_t ra = findRoot(static_cast<uint32_t>(a)), rb = findRoot(self);
+                if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+            }
+        }
+        previousRowStart = rowStart;
+        previousRowEnd = runs.size();
+    }
+    std::vector<uint32_t> labelOfRoot(runs.size(), 0);
+    std::vector<bool> chosen(runs.size(), false);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const uint32_t root = findRoot(static_cast<uint32_t>(i));
+        const cell_run& run = runs[i];
+        if (!chosen[root]) {
+            chosen[root] = true;
+            labelOfRoot[root] =
+                new_label(sizeClass, previous[static_cast<size_t>(run.y) * width_ + run.first]);
+        }
+        if (labelOfRoot[root] != 0)
+            labels.fill_span(run.y, run.first, run.last, static_cast<uint16_t>(labelOfRoot[root]));
     }
 }
 

@@ -49,6 +49,9 @@ public:
     const std::set<uint16_t>& free_labels(int32_t sizeClass) const { return freeLabels_[sizeClass - 1]; }
     uint32_t next_label(int32_t sizeClass) const { return nextLabel_[sizeClass - 1]; }
     path_room_test room_test() const { return roomTest_; }
+    // Whole-grid rebuilds label by components instead of fills (same labels, faster); tests turn it off
+    // to check the two against each other.
+    void set_component_pass(bool enabled) { componentPass_ = enabled; }
 
 private:
     struct clamped_rect {
@@ -63,6 +66,8 @@ private:
     void release_class(int32_t sizeClass, const clamped_rect& r);
     void build_class(int32_t sizeClass, const clamped_rect& r);
     void build_thread(int32_t sizeClass, int32_t level, const clamped_rect& r);
+    void label_whole_grid(int32_t sizeClass, int32_t level, const std::vector<uint16_t>& previous);
+    template <class Visit> static void for_each_block_span(const clamped_rect& r, Visit&& visit);
     uint16_t new_label(int32_t sizeClass, uint16_t previous);
     int32_t fill_area(cpathmap_label_grid& labels, const cpathmap_grid& grid, int32_t sizeClass,
                       int32_t seedX, int32_t seedY, uint16_t label);
@@ -79,4 +84,5 @@ private:
     std::vector<cpathmap_label_grid> labelGrids_;
     std::array<link_map, path_size_class_count> links_;
     path_room_test roomTest_;
+    bool componentPass_ = true;
 };

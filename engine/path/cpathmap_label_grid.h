@@ -1,6 +1,7 @@
 // The sparse label grid of one walk level and size class: 16 x 16 blocks made on the first non-zero write.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,10 +42,23 @@ public:
     int32_t height() const { return height_; }
     int32_t blocks_across() const { return blocksAcross_; }
     int32_t blocks_down() const { return blocksDown_; }
-    // The labels of block (bx, by), or null when the block was never written.
+    // The labels of block (bx, by) (cell (x, y) at (y mod 16) * 16 + x mod 16), or null when the block
+    // was never written.
     const uint16_t* block(int32_t bx, int32_t by) const {
         if (blocks_.empty()) return nullptr;
         return blocks_[static_cast<size_t>(by) * blocksAcross_ + bx].get();
+    }
+    uint16_t* mutable_block(int32_t bx, int32_t by) { return const_cast<uint16_t*>(block(bx, by)); }
+    // Writes a non-zero label into the cells x0..x1 (inclusive, inside the grid) of row y.
+    void fill_span(int32_t y, int32_t x0, int32_t x1, uint16_t label) {
+        if (blocks_.empty()) blocks_.resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
+        for (int32_t x = x0; x <= x1;) {
+            std::unique_ptr<uint16_t[]>& block = blocks_[block_index(x, y)];
+            if (!block) block = std::make_unique<uint16_t[]>(256);
+            const int32_t segmentEnd = std::min(x1, x | 15);
+            std::fill(block.get() + cell_index(x, y), block.get() + cell_index(segmentEnd, y) + 1, label);
+            x = segmentEnd + 1;
+        }
     }
 
 private:

@@ -282,14 +282,19 @@ void cpathmap_portals::link_block(int32_t sizeClass, int32_t bx, int32_t by) {
     cmacro_block* right = mutable_block(sizeClass, bx + 1, by);
     cmacro_block* below = mutable_block(sizeClass, bx, by + 1);
     for (int32_t level = 0; level < 2; ++level) {
-        cblock_regions regions(levelGrids_[level], bx * path_block_cells, by * path_block_cells, sizeClass);
-        regions.label_all();
         // The block's own lists on this level: top edge, left edge, lifts (entered on this level's side),
         // teleporter ends of this level (linked through side 1).
         const list_side own[4] = {{&blk.lists[2 * level], 0},
                                   {&blk.lists[2 * level + 1], 0},
                                   {&blk.lists[lift_list], level},
                                   {&blk.lists[teleporter_list + level], 1}};
+        size_t portalCount = right ? right->lists[2 * level + 1].size() : 0;
+        if (below) portalCount += below->lists[2 * level].size();
+        for (const list_side& mine : own)
+            portalCount += mine.list->size();
+        if (portalCount < 2) continue; // a link needs two portals
+        cblock_regions regions(levelGrids_[level], bx * path_block_cells, by * path_block_cells, sizeClass);
+        regions.label_all();
         for (int i = 0; i < 4; ++i)
             for (int j = i; j < 4; ++j)
                 link_lists(own[i], own[j], regions);
