@@ -5,6 +5,7 @@
 #include "engine_globals.h"
 #include "path/cpathmap_grid.h"
 #include "path/gpath_mesh_real.h"
+#include "path/gpathmap.h"
 #include "stx/abstract_stream.h"
 #include "support/temp_folder.h"
 
@@ -131,6 +132,55 @@ inline std::vector<std::string> render(const cpathmap_grid& grid, int x0, int y0
         rows.push_back(row);
     }
     return rows;
+}
+
+// A path map whose footprints are drawn as text: on the ground rows '#' is blocked; on the surface rows
+// '.' is walk-mesh surface (level 1). The stamper writes them inside the rectangle being rebuilt, as the
+// map's objects would.
+class drawn_map {
+public:
+    drawn_map(std::vector<std::string> ground, std::vector<std::string> surface = {})
+        : ground_(std::move(ground)), surface_(std::move(surface)),
+          map(static_cast<float>(ground_[0].size() * 8), static_cast<float>(ground_.size() * 8)) {}
+
+    int width() const { return static_cast<int>(ground_[0].size()); }
+    int height() const { return static_cast<int>(ground_.size()); }
+    void set_ground(int x, int y, char c) { ground_[y][x] = c; }
+    void set_surface(int x, int y, char c) {
+        if (surface_.empty()) surface_.assign(ground_.size(), std::string(ground_[0].size(), '#'));
+        surface_[y][x] = c;
+    }
+
+    gpathmap::stamper stamper() {
+        return [this](gpathmap& m, const path_world_rect&) {
+            const cpathmap_grid& g = m.grid(0);
+            for (int y = std::max(g.clip_y0(), 0); y < std::min(g.clip_y1(), height()); ++y)
+                for (int x = std::max(g.clip_x0(), 0); x < std::min(g.clip_x1(), width()); ++x) {
+                    if (ground_[y][x] == '#') m.grid(0).set(x, y, 0);
+                    if (!surface_.empty() && surface_[y][x] == '.') m.grid(1).set(x, y, 4);
+                }
+        };
+    }
+    // Queues the cell rectangle [x0, x1) x [y0, y1) and applies every queued change.
+    void rebuild(int x0, int y0, int x1, int y1) {
+        map.update_area(GPathMapChange(x0 * 8.0f, y0 * 8.0f, x1 * 8.0f, y1 * 8.0f));
+        apply_all();
+    }
+    void rebuild_all() { rebuild(0, 0, width(), height()); }
+    void apply_all() { map.apply_queued_changes(1000, stamper()); }
+
+private:
+    std::vector<std::string> ground_;
+    std::vector<std::string> surface_;
+
+public:
+    gpathmap map;
+};
+
+// Rows of text of a given size: all open, with a blocked border ring drawn for clarity.
+inline std::vector<std::string> open_rows(int width, int height) {
+    return std::vector<std::string>(static_cast<size_t>(height),
+                                    std::string(static_cast<size_t>(width), '.'));
 }
 
 // The engine's globals (the walk-mesh registries, the path-map lock) in a temporary working folder.
