@@ -83,10 +83,12 @@ void cpathmap::remove_lifts(const std::set<uint32_t>& removals,
         }
     }
     if (vacated.empty()) return;
-    for (const auto& [owner, lift] : lifts_)
+    for (const auto& entry : lifts_) {
+        const std::shared_ptr<cpath_lift>& lift = entry.second;
         for_each_lift_cell(*lift, [&](uint32_t key) {
             if (vacated.count(key) != 0) liftCells_[key] = lift;
         });
+    }
 }
 
 void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const path_lift_registry& additions,
@@ -96,9 +98,10 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
     y0 = std::max(y0, 0);
     x1 = std::min(x1, width_);
     y1 = std::min(y1, height_);
-    if (x1 <= x0 || y1 <= y0) return;
-
+    // Removals go through even for an empty rectangle: otherwise a lift whose removal lands outside the
+    // map would stay registered for good. Their portals expire with them until the blocks are rescanned.
     remove_lifts(removals, removalSerials);
+    if (x1 <= x0 || y1 <= y0) return;
     for (const auto& entry : additions)
         if (entry.second) lifts_.insert(entry);
 
@@ -135,7 +138,8 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
     const int32_t bx0 = x0 / path_block_cells, by0 = y0 / path_block_cells;
     const int32_t bx1 = (x1 + 1) / path_block_cells + 1, by1 = (y1 + 1) / path_block_cells + 1;
     portals_->build_portals(bx0, by0, bx1, by1, additions, workerCount_);
-    for (const auto& [owner, lift] : additions) {
+    for (const auto& entry : additions) {
+        const std::shared_ptr<cpath_lift>& lift = entry.second;
         if (!lift) continue;
         for_each_lift_cell(*lift, [&](uint32_t key) { liftCells_[key] = lift; });
     }

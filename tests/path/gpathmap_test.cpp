@@ -353,3 +353,19 @@ TEST(PathMap, StepUpdateAppliesAtMostTheLimitOfChanges) {
     EXPECT_EQ(stamped, 2);
     EXPECT_EQ(drawn.map.queued_changes().size(), 1u);
 }
+
+TEST(PathMap, LiftRemovalOutsideTheMapStillTakesTheLiftsOut) {
+    drawn_map drawn(open_rows(32, 32));
+    GPathMapChange addition(0, 0, 256, 256);
+    addition.lift_additions.emplace(4,
+                                    std::make_shared<cpath_lift>(path_point2{3, 3}, path_point2{6, 3}, 0, 0));
+    drawn.map.update_area(std::move(addition));
+    drawn.apply_all();
+    ASSERT_EQ(lifts_of(drawn.map, 4).size(), 1u);
+    GPathMapChange removal(5000, 5000, 6000, 6000);
+    removal.lift_removals.insert(4);
+    drawn.map.update_area(std::move(removal));
+    drawn.apply_all();
+    EXPECT_TRUE(lifts_of(drawn.map, 4).empty());
+    EXPECT_FALSE(drawn.map.lift_at(4, 3));
+}

@@ -139,7 +139,8 @@ inline std::vector<std::string> render(const cpathmap_grid& grid, int x0, int y0
 // map's objects would.
 class drawn_map {
 public:
-    drawn_map(std::vector<std::string> ground, std::vector<std::string> surface = {}, path_room_test roomTest = nullptr)
+    drawn_map(std::vector<std::string> ground, std::vector<std::string> surface = {},
+              path_room_test roomTest = nullptr)
         : ground_(std::move(ground)), surface_(std::move(surface)),
           map(static_cast<float>(ground_[0].size() * 8), static_cast<float>(ground_.size() * 8), roomTest) {}
 

@@ -15,9 +15,13 @@ using path_test::open_rows;
 
 namespace {
 
-bool always_room(uint32_t, int32_t) { return true; }
+bool always_room(uint32_t, int32_t) {
+    return true;
+}
 
-void put(std::string& out, int64_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); }
+void put(std::string& out, int64_t value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 // Every result of a rebuild as bytes: portals are named by (class, block, list, index), never by address.
 std::string snapshot(const gpathmap& map) {
@@ -28,12 +32,15 @@ std::string snapshot(const gpathmap& map) {
     for (int sizeClass = 1; sizeClass <= 4; ++sizeClass) {
         for (int level = 0; level < 2; ++level)
             for (int y = 0; y < map.height(); ++y)
-                for (int x = 0; x < map.width(); ++x) put(out, areas.get_label(sizeClass, x, y, level));
-        for (uint16_t label : areas.free_labels(sizeClass)) put(out, label);
+                for (int x = 0; x < map.width(); ++x)
+                    put(out, areas.get_label(sizeClass, x, y, level));
+        for (uint16_t label : areas.free_labels(sizeClass))
+            put(out, label);
         put(out, areas.next_label(sizeClass));
         for (const auto& [key, chain] : areas.links(sizeClass)) {
             put(out, key);
-            for (const auto& owner : chain) put(out, owner.expired() ? -1 : static_cast<int64_t>(chain.size()));
+            for (const auto& owner : chain)
+                put(out, owner.expired() ? -1 : static_cast<int64_t>(chain.size()));
         }
     }
     const cpathmap_portals& portals = map.portals();
@@ -51,22 +58,25 @@ std::string snapshot(const gpathmap& map) {
             for (int bx = 0; bx < portals.blocks_across(); ++bx)
                 for (int list = 0; list < cpathmap_portals::list_count; ++list)
                     for (const auto& portal : portals.block(sizeClass, bx, by)->lists[list]) {
-                        for (int v : {portal->first_x, portal->first_y, portal->last_x, portal->last_y, portal->level,
-                                      portal->list_index, portal->block_x, portal->block_y})
+                        for (int v : {portal->first_x, portal->first_y, portal->last_x, portal->last_y,
+                                      portal->level, portal->list_index, portal->block_x, portal->block_y})
                             put(out, v);
                         for (int side = 0; side < 2; ++side) {
                             put(out, static_cast<int64_t>(portal->links[side].size()));
                             for (const auto& link : portal->links[side]) {
-                                for (int v : names.at(link.target)) put(out, v);
+                                for (int v : names.at(link.target))
+                                    put(out, v);
                                 put(out, link.side);
                             }
                         }
                     }
         for (int y = 0; y < map.height(); ++y)
-            for (int x = 0; x < map.width(); ++x) put(out, portals.is_lift_cell(sizeClass, x, y));
+            for (int x = 0; x < map.width(); ++x)
+                put(out, portals.is_lift_cell(sizeClass, x, y));
     }
     for (int y = 0; y < map.height(); ++y)
-        for (int x = 0; x < map.width(); ++x) put(out, portals.is_teleporter_end(x, y));
+        for (int x = 0; x < map.width(); ++x)
+            put(out, portals.is_teleporter_end(x, y));
     return out;
 }
 
@@ -77,23 +87,27 @@ std::vector<std::string> run(unsigned workers, uint32_t seed) {
     const int size = 160;
     std::vector<std::string> rows = open_rows(size, size), surface(size, std::string(size, '#'));
     for (auto& row : rows)
-        for (char& c : row) c = random() % 9 == 0 ? '#' : '.';
+        for (char& c : row)
+            c = random() % 9 == 0 ? '#' : '.';
     drawn_map drawn(rows, surface, always_room);
     drawn.map.set_worker_count(workers);
     std::vector<std::string> snapshots;
     for (int platform = 0; platform < 6; ++platform) {
         const int x0 = 5 + static_cast<int>(random() % 130), y0 = 5 + static_cast<int>(random() % 130);
         for (int y = y0; y < y0 + 20; ++y)
-            for (int x = x0; x < x0 + 20; ++x) drawn.set_surface(x, y, '.');
+            for (int x = x0; x < x0 + 20; ++x)
+                drawn.set_surface(x, y, '.');
         GPathMapChange change(x0 * 8.0f - 40, y0 * 8.0f - 40, x0 * 8.0f + 200, y0 * 8.0f + 200);
-        change.lift_additions.emplace(
-            platform, std::make_shared<cpath_lift>(path_point2{x0 + 0.5f, y0 + 3.5f}, path_point2{x0 + 0.5f, y0 + 12.5f},
-                                                   0, 0, static_cast<uint64_t>(platform)));
+        change.lift_additions.emplace(platform,
+                                      std::make_shared<cpath_lift>(path_point2{x0 + 0.5f, y0 + 3.5f},
+                                                                   path_point2{x0 + 0.5f, y0 + 12.5f}, 0, 0,
+                                                                   static_cast<uint64_t>(platform)));
         drawn.map.update_area(change);
     }
     for (int teleporter = 0; teleporter < 4; ++teleporter)
         drawn.map.add_teleporter(100 + teleporter, static_cast<float>(random() % 1200 + 20),
-                                 static_cast<float>(random() % 1200 + 20), 0, static_cast<float>(random() % 1200 + 20),
+                                 static_cast<float>(random() % 1200 + 20), 0,
+                                 static_cast<float>(random() % 1200 + 20),
                                  static_cast<float>(random() % 1200 + 20), teleporter % 2, 0, 0, 0);
     drawn.rebuild_all();
     snapshots.push_back(snapshot(drawn.map));
