@@ -31,14 +31,17 @@ void cblock_regions::label_all() {
     // Runs of open cells per row, joined where they overlap the row above (4-connectivity); regions are
     // numbered from 1 in the order of their first cell in row-major order, as a fill per unlabelled open
     // cell would number them.
-    bool openCells[16][17] = {}; // a closed sentinel column ends every row
+    uint32_t rows[16] = {}; // one bit per open cell
+    const bool inside =
+        originX_ >= 0 && originY_ >= 0 && originX_ + 16 <= grid_.width() && originY_ + 16 <= grid_.height();
     for (int32_t ly = 0; ly < 16; ++ly) {
         const int32_t y = originY_ + ly;
         if (y < 0 || y >= grid_.height()) continue;
         const uint8_t* row = grid_.cells() + static_cast<size_t>(y) * grid_.width();
         for (int32_t lx = 0; lx < 16; ++lx) {
             const int32_t x = originX_ + lx;
-            openCells[ly][lx] = x >= 0 && x < grid_.width() && row[x] >= sizeClass_;
+            const bool isOpen = (inside || (x >= 0 && x < grid_.width())) && row[x] >= sizeClass_;
+            rows[ly] |= static_cast<uint32_t>(isOpen) << lx;
         }
     }
     cell_run runs[16 * 8];
@@ -47,23 +50,19 @@ void cblock_regions::label_all() {
     int previousRowStart = 0, previousRowEnd = 0;
     for (int32_t ly = 0; ly < 16; ++ly) {
         const int rowStart = runCount;
-        for (int32_t lx = 0; lx < 16;) {
-            if (!openCells[ly][lx]) {
-                ++lx;
-                continue;
-            }
-            const int32_t first = lx;
-            while (openCells[ly][lx + 1])
-                ++lx;
-            runs[runCount] = {static_cast<int8_t>(ly), static_cast<int8_t>(first), static_cast<int8_t>(lx)};
+        uint32_t mask = rows[ly];
+        while (mask != 0) {
+            const int32_t first = __builtin_ctz(mask);
+            const int32_t last = first + __builtin_ctz(~(mask >> first)) - 1;
+            mask &= ~((2u << last) - 1); // drop the cells up to the run's end
+            runs[runCount] = {static_cast<int8_t>(ly), static_cast<int8_t>(first), static_cast<int8_t>(last)};
             parent[runCount] = runCount;
             for (int above = previousRowStart; above < previousRowEnd; ++above) {
-                if (runs[above].last < first || runs[above].first > lx) continue;
+                if (runs[above].last < first || runs[above].first > last) continue;
                 const int a = find_root(parent, above), b = find_root(parent, runCount);
                 if (a != b) parent[std::max(a, b)] = std::min(a, b);
             }
             ++runCount;
-            lx += 2; // the cell after a run is closed
         }
         previousRowStart = rowStart;
         previousRowEnd = runCount;

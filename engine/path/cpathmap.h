@@ -52,6 +52,15 @@ public:
 
     // The live lift serving a cell of a lift's segment, or null.
     std::shared_ptr<cpath_lift> lift_at(int32_t x, int32_t y) const;
+    // The registration of a teleporter end cell, or null.
+    const teleporter_end* teleporter_end_at(const path_cell& cell) const {
+        if (static_cast<uint32_t>(cell.x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(cell.y) >= static_cast<uint32_t>(height_) ||
+            static_cast<uint32_t>(cell.level) > 1)
+            return nullptr;
+        const auto found = teleporterEnds_.find(path_teleporter_end_key(cell));
+        return found == teleporterEnds_.end() ? nullptr : &found->second;
+    }
 
     // Threads of the rebuild (clearance per level, labels and portals per size class); any count gives
     // the same result.

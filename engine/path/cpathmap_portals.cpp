@@ -101,8 +101,14 @@ void cpathmap_portals::build_portals(int32_t bx0, int32_t by0, int32_t bx1, int3
 
 void cpathmap_portals::scan_block_edges(int32_t sizeClass, int32_t bx, int32_t by) {
     cmacro_block& blk = *mutable_block(sizeClass, bx, by);
-    for (int list = 0; list < 4; ++list)
+    // The old edge portals are recycled for the new ones (a whole-map rebuild would otherwise free and
+    // allocate tens of thousands); every link to or from them is cleared by the relinking that follows
+    // every scan, exactly as if they had been deleted.
+    std::array<portal_list, 4> recycled;
+    for (int list = 0; list < 4; ++list) {
+        recycled[list] = std::move(blk.lists[list]);
         blk.lists[list].clear();
+    }
     for (int list = lift_list; list < list_count; ++list) {
         portal_list& portals = blk.lists[list];
         for (auto it = portals.begin(); it != portals.end();) {
@@ -130,7 +136,15 @@ void cpathmap_portals::scan_block_edges(int32_t sizeClass, int32_t bx, int32_t b
                 }
                 if (isOpen && runStart < 0) runStart = i;
                 if (!isOpen && runStart >= 0) {
-                    auto portal = std::make_unique<cportal>();
+                    std::unique_ptr<cportal> portal;
+                    if (recycled[list].empty()) {
+                        portal = std::make_unique<cportal>();
+                    } else {
+                        portal = std::move(recycled[list].back());
+                        recycled[list].pop_back();
+                        portal->links[0].clear();
+                        portal->links[1].clear();
+                    }
                     if (topEdge) {
                         portal->first_x = ox + runStart, portal->first_y = oy - 1;
                         portal->last_x = ox + i - 1, portal->last_y = oy;

@@ -132,6 +132,8 @@ void gpathmap::apply_queued_changes(int32_t limit, const stamper& stamp) {
 }
 
 void gpathmap::update_block_bounds(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1) {
+    // Picking on the main thread reads the bounds under the path-map lock while the step worker rebuilds.
+    const auto guard = lock_path_map();
     bx0 = std::max(bx0, 0);
     by0 = std::max(by0, 0);
     bx1 = std::min(bx1, blocks_across());

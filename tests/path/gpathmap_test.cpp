@@ -274,9 +274,15 @@ TEST(PathMap, RemovedTeleporterLeavesItsEndsOpenUntilRebuilt) {
     drawn.map.add_teleporter(7, 40, 40, 0, 160, 160, 0, 0, 0, 0);
     drawn.rebuild_all();
     EXPECT_EQ(drawn.map.teleporter_ends().size(), 2u);
+    const cpathmap::teleporter_end* end = drawn.map.teleporter_end_at({5, 5, 0});
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->other, (path_cell{20, 20, 0}));
+    EXPECT_EQ(end->teleporter.lock()->owner(), 7u);
+    EXPECT_FALSE(drawn.map.teleporter_end_at({5, 5, 1}));
     drawn.map.remove_teleporter(7);
     EXPECT_TRUE(drawn.map.teleporters().empty());
     EXPECT_TRUE(drawn.map.teleporter_ends().empty());
+    EXPECT_FALSE(drawn.map.teleporter_end_at({5, 5, 0}));
     EXPECT_EQ(drawn.map.grid(0).get(5, 5), 4);
     drawn.rebuild(4, 4, 7, 7);
     EXPECT_EQ(drawn.map.grid(0).get(5, 5), 0);
