@@ -284,3 +284,12 @@ TEST(Areas, ComponentPassMatchesTheFillsOnRandomMaps) {
         }
     }
 }
+
+TEST(Areas, CellsBeyondTheLastWholeBlockHaveLabelsOfTheirOwn) {
+    drawn_map drawn(open_rows(40, 40)); // blocks cover cells 0..31; 32..39 lie beyond
+    drawn.rebuild_all();
+    EXPECT_NE(label(drawn, 36, 36), 0);
+    EXPECT_EQ(label(drawn, 36, 36), label(drawn, 5, 5));
+    EXPECT_EQ(label(drawn, 36, 3), label(drawn, 5, 5));
+    EXPECT_TRUE(connected(drawn, {38, 38, 0}, {1, 1, 0}));
+}

@@ -375,3 +375,22 @@ TEST(PathMap, LiftRemovalOutsideTheMapStillTakesTheLiftsOut) {
     EXPECT_TRUE(lifts_of(drawn.map, 4).empty());
     EXPECT_FALSE(drawn.map.lift_at(4, 3));
 }
+
+TEST_F(PathMapWalkMesh, PlacedMeshBecomesASurfaceJoinedToTheGroundByItsLifts) {
+    const auto instance =
+        drawn.map.add_instance(9, translation(160, 160), translation(-160, -160), 0, 0, floor);
+    // The map's objects stamp their walk meshes into every rebuilt rectangle.
+    drawn.map.apply_queued_changes(
+        10, [&](gpathmap& m, const path_world_rect&) { instance->stamp_footprint(4, m); });
+    EXPECT_EQ(drawn.map.grid(1).get(22, 22), 2); // a 5 x 4-cell surface: two steps from its edge
+    EXPECT_EQ(drawn.map.grid(1).get(30, 30), 0);
+    const cpathmap_areas& areas = drawn.map.areas();
+    EXPECT_NE(areas.get_label(1, 22, 22, 1), 0);
+    EXPECT_TRUE(areas.areas_connected({5, 5, 0}, {22, 22, 1}, 1, 0, 0, 0));
+    EXPECT_TRUE(drawn.map.portals().is_lift_cell(1, 22, 20));
+    drawn.map.remove_instance(instance);
+    drawn.map.apply_queued_changes(10, nullptr);
+    EXPECT_EQ(drawn.map.grid(1).get(22, 22), 0);
+    EXPECT_EQ(areas.get_label(1, 22, 22, 1), 0);
+    EXPECT_FALSE(drawn.map.portals().is_lift_cell(1, 22, 20));
+}
