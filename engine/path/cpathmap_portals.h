@@ -65,9 +65,10 @@ public:
     const path_bit_array& lift_cells(int32_t sizeClass) const { return liftCells_[sizeClass - 1]; }
     const path_bit_array& teleporter_ends() const { return teleporterEnds_; }
 
-    // Route-search entry and exit portals of the region around a cell, by entry kind (Part of the route
-    // search): 0 own top edges, 1 own left edges, 2 lower block's top edges, 3 right block's left edges,
-    // 4 lifts, 5 teleporter ends of the cell's level.
+    // The portals by which the route search leaves or enters the block region around a cell, by entry
+    // kind: 0 own top edges, 1 own left edges (both tested at their last cell), 2 the lower block's top
+    // edges, 3 the right block's left edges, 4 lifts, 5 teleporter ends of the cell's level (tested at
+    // their first cell).
     using portal_kinds = std::array<std::vector<const cportal*>, 6>;
     portal_kinds collect_region_portals(const path_cell& cell, int32_t sizeClass) const;
 

@@ -48,15 +48,17 @@ void normalize_walk_mesh_name(std::string& name) {
 }
 
 void sweep_walk_mesh_registry() {
+    if (!walk_mesh_registries.exists()) return;
     auto& registry = registries().walk_mesh_registry;
     std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
 }
 
 void set_walk_mesh_file_opener(path_file_opener opener) {
-    registries().open_file = std::move(opener);
+    if (walk_mesh_registries.exists()) registries().open_file = std::move(opener);
 }
 
 std::shared_ptr<gpath_mesh_real> get_walk_mesh(std::string name) {
+    if (!walk_mesh_registries.exists()) return nullptr; // no engine set up
     if (std::shared_ptr<gpath_mesh_real> live = find_live(name)) return live;
     WalkMeshRegistries& r = registries();
     if (!r.open_file) return nullptr;
@@ -70,6 +72,7 @@ std::shared_ptr<gpath_mesh_real> get_walk_mesh(std::string name) {
 
 std::shared_ptr<gpath_mesh_real> create_walk_mesh(std::string name, path_point3 p0, path_point3 p1,
                                                   path_point3 p2, path_point3 p3) {
+    if (!walk_mesh_registries.exists()) return nullptr; // no engine set up
     if (std::shared_ptr<gpath_mesh_real> live = find_live(name)) return live;
     auto mesh = std::make_shared<gpath_mesh_real>();
     mesh->vertices = {p0, p1, p2, p3};

@@ -263,3 +263,11 @@ TEST_F(WalkMeshRegistryTest, SweepRunsOncePerDoublingOfTheLiveEntries) {
     EXPECT_EQ(registries.walk_mesh_registry.size(), 4u);
     EXPECT_EQ(registries.walk_mesh_registry.count("c"), 0u);
 }
+
+TEST(WalkMeshRegistry, WithoutAnEngineNothingIsFoundOrMade) {
+    ASSERT_FALSE(EngineGlobalsLoaded());
+    set_walk_mesh_file_opener(nullptr);
+    sweep_walk_mesh_registry();
+    EXPECT_FALSE(get_walk_mesh("floor"));
+    EXPECT_FALSE(create_walk_mesh("floor", {}, {}, {}, {}));
+}
