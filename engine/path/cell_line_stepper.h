@@ -10,7 +10,7 @@ struct cell_line_point {
 };
 
 // Point i: major = from.major + direction * i, minor = from.minor + trunc((major - from.major) *
-// minor delta / major delta). Arithmetic is 64-bit so far-apart saturated cells cannot overflow.
+// minor delta / major delta). Wide arithmetic, so far-apart saturated cells cannot overflow.
 class cell_line_stepper {
 public:
     cell_line_stepper(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, bool endIncluded)
@@ -31,7 +31,9 @@ public:
         const int64_t majorDelta = alongX_ ? dx_ : dy_;
         const int64_t minorDelta = alongX_ ? dy_ : dx_;
         const int64_t step = direction_ * i;
-        const int64_t minorStep = majorDelta == 0 ? 0 : step * minorDelta / majorDelta;
+        // 128-bit product: steps and deltas of saturated far ends each approach 2^32.
+        const int64_t minorStep =
+            majorDelta == 0 ? 0 : static_cast<int64_t>(static_cast<__int128>(step) * minorDelta / majorDelta);
         if (alongX_) return {static_cast<int32_t>(fromX_ + step), static_cast<int32_t>(fromY_ + minorStep)};
         return {static_cast<int32_t>(fromX_ + minorStep), static_cast<int32_t>(fromY_ + step)};
     }

@@ -290,3 +290,14 @@ TEST(PathGrid, WavefrontImageIsGreyFromTheCellValues) {
     EXPECT_EQ(writtenPath, "wavefront.bmp");
     EXPECT_EQ(written, (std::vector<uint32_t>{0xff000000u, 0xff808080u, 0xffffffffu}));
 }
+
+TEST(CellLineStepper, FarEndsAnywhereAlongTheLineDoNotOverflow) {
+    const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    const cell_line_stepper line(hi, hi, lo, lo + 1024, true);
+    ASSERT_TRUE(line.along_x());
+    EXPECT_EQ(line.count(), 4294967296);
+    const cell_line_point end = line.point(line.count() - 1);
+    EXPECT_EQ(end.x, lo);
+    EXPECT_EQ(end.y, lo + 1024);
+    EXPECT_EQ(line.point(0).y, hi);
+}

@@ -394,3 +394,24 @@ TEST_F(PathMapWalkMesh, PlacedMeshBecomesASurfaceJoinedToTheGroundByItsLifts) {
     EXPECT_EQ(areas.get_label(1, 22, 22, 1), 0);
     EXPECT_FALSE(drawn.map.portals().is_lift_cell(1, 22, 20));
 }
+
+TEST(PathMap, LiftsWithFarOrNonFiniteEndsStayOnTheGrid) {
+    drawn_map drawn(open_rows(32, 32));
+    GPathMapChange change(0, 0, 256, 256);
+    const float far = 3e9f;
+    for (const auto& [a, b] : {std::pair{path_point2{far, far}, path_point2{-far, -2147482624.0f}},
+                               std::pair{path_point2{-far, 5}, path_point2{far, 7}},
+                               std::pair{path_point2{NAN, 5}, path_point2{9, INFINITY}},
+                               std::pair{path_point2{4, 4}, path_point2{4, 4}}})
+        change.lift_additions.emplace(1, std::make_shared<cpath_lift>(a, b, 0, 0));
+    drawn.map.update_area(std::move(change));
+    drawn.apply_all();
+    EXPECT_EQ(lifts_of(drawn.map, 1).size(), 4u);
+    EXPECT_TRUE(drawn.map.lift_at(4, 4));
+    EXPECT_TRUE(drawn.map.lift_at(15, 6)); // the far line crosses the grid one row down
+    GPathMapChange removal(0, 0, 256, 256);
+    removal.lift_removals.insert(1);
+    drawn.map.update_area(std::move(removal));
+    drawn.apply_all();
+    EXPECT_TRUE(drawn.map.lift_cells().empty());
+}
