@@ -18,6 +18,16 @@
 class cpath_lift;
 class cpath_teleporter;
 
+// Design: each walk level is a byte grid of clearance (0 blocked, 1 to 4 cells to the nearest blocked
+// cell). Over it sit, per size class 1 to 4, the area labels (which cells can reach each other on one
+// level) with the chains of lifts and teleporters joining areas, and the portals between 16 x 16 macro
+// blocks with their links, on which a route search picks the blocks a path may cross. A rebuild of a
+// changed rectangle runs in a fixed order: lift registry changes, lift discs opened, border ring
+// blocked, clearance (margins 4 and 5), teleporter ends opened, portals and lift cells, links, labels,
+// area links. The independent parts of a rebuild (clearance per level, portals and labels per size
+// class) run as tasks on worker threads that only write their own data, so the result is the same for
+// any number of workers and on every peer; everything is joined before rebuild returns. Searches read
+// this data on the thread that rebuilds it, never during a rebuild.
 class cpathmap {
 public:
     // The cell and the teleporter reached from a teleporter end cell.
