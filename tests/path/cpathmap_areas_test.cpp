@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 using path_test::drawn_map;
@@ -292,4 +293,56 @@ TEST(Areas, CellsBeyondTheLastWholeBlockHaveLabelsOfTheirOwn) {
     EXPECT_EQ(label(drawn, 36, 36), label(drawn, 5, 5));
     EXPECT_EQ(label(drawn, 36, 3), label(drawn, 5, 5));
     EXPECT_TRUE(connected(drawn, {38, 38, 0}, {1, 1, 0}));
+}
+
+// Rebuilding only the changed rectangle gives the clearance and the areas a full rebuild of the same
+// footprints gives (labels may be numbered differently, but they split the cells the same way).
+TEST(Areas, PartialRebuildsAgreeWithAFullRebuild) {
+    std::mt19937 random(23);
+    const int size = 72;
+    std::vector<std::string> rows = open_rows(size, size), surface(size, std::string(size, '#'));
+    for (auto& row : rows)
+        for (char& c : row)
+            c = random() % 6 == 0 ? '#' : '.';
+    for (auto& row : surface)
+        for (char& c : row)
+            c = random() % 2 == 0 ? '.' : '#';
+    drawn_map incremental(rows, surface);
+    incremental.rebuild_all();
+    for (int step = 0; step < 25; ++step) {
+        const int x = 1 + static_cast<int>(random() % (size - 8)),
+                  y = 1 + static_cast<int>(random() % (size - 8));
+        const int w = 1 + static_cast<int>(random() % 6), h = 1 + static_cast<int>(random() % 6);
+        const char ground = random() % 2 ? '#' : '.', deck = random() % 2 ? '#' : '.';
+        for (int cy = y; cy < y + h; ++cy)
+            for (int cx = x; cx < x + w; ++cx) {
+                rows[cy][cx] = ground;
+                surface[cy][cx] = deck;
+                incremental.set_ground(cx, cy, ground);
+                incremental.set_surface(cx, cy, deck);
+            }
+        incremental.rebuild(x, y, x + w, y + h);
+        drawn_map full(rows, surface);
+        full.rebuild_all();
+        for (int level = 0; level < 2; ++level)
+            ASSERT_EQ(path_test::render(incremental.map.grid(level), 0, 0, size, size),
+                      path_test::render(full.map.grid(level), 0, 0, size, size))
+                << "step " << step << " level " << level;
+        for (int sizeClass = 1; sizeClass <= 4; ++sizeClass) {
+            // One label of one map must always meet the same label of the other, on both levels.
+            std::map<uint16_t, uint16_t> toFull, toIncremental;
+            for (int level = 0; level < 2; ++level)
+                for (int cy = 0; cy < size; ++cy)
+                    for (int cx = 0; cx < size; ++cx) {
+                        const uint16_t a = label(incremental, cx, cy, level, sizeClass);
+                        const uint16_t b = label(full, cx, cy, level, sizeClass);
+                        ASSERT_EQ(a == 0, b == 0) << "step " << step << " cell " << cx << "," << cy;
+                        if (a == 0) continue;
+                        ASSERT_EQ(toFull.emplace(a, b).first->second, b)
+                            << "step " << step << " class " << sizeClass;
+                        ASSERT_EQ(toIncremental.emplace(b, a).first->second, a)
+                            << "step " << step << " class " << sizeClass;
+                    }
+        }
+    }
 }
