@@ -125,7 +125,11 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
         grid.clear_border();
     for (cpathmap_grid& grid : grids_)
         grid.raise_passable(x0 - 4, y0 - 4, x1 + 4, y1 + 4);
-    run_path_tasks(workerCount_, grids_.size(),
+    // Small rectangles (the usual footprint change) cost less than starting threads; the result does not
+    // depend on the worker count, so they simply run on this thread.
+    constexpr int64_t threadedCells = 64 * 64;
+    const unsigned workers = static_cast<int64_t>(x1 - x0) * (y1 - y0) < threadedCells ? 1u : workerCount_;
+    run_path_tasks(workers, grids_.size(),
                    [&](size_t level) { grids_[level].compute_clearance(x0 - 5, y0 - 5, x1 + 5, y1 + 5); });
     for (const auto& [owner, teleporter] : teleporters_) {
         for (const path_cell& end : {teleporter->end_a(), teleporter->end_b()}) {
@@ -137,16 +141,16 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
 
     const int32_t bx0 = x0 / path_block_cells, by0 = y0 / path_block_cells;
     const int32_t bx1 = (x1 + 1) / path_block_cells + 1, by1 = (y1 + 1) / path_block_cells + 1;
-    portals_->build_portals(bx0, by0, bx1, by1, additions, workerCount_);
+    portals_->build_portals(bx0, by0, bx1, by1, additions, workers);
     for (const auto& entry : additions) {
         const std::shared_ptr<cpath_lift>& lift = entry.second;
         if (!lift) continue;
         for_each_lift_cell(*lift, [&](uint32_t key) { liftCells_[key] = lift; });
     }
-    portals_->link_blocks(bx0 - 1, by0 - 1, bx1, by1, workerCount_);
+    portals_->link_blocks(bx0 - 1, by0 - 1, bx1, by1, workers);
 
-    areas_->release_labels(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workerCount_);
-    areas_->build_threaded(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workerCount_);
+    areas_->release_labels(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workers);
+    areas_->build_threaded(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workers);
     areas_->build_links(lifts_, teleporters_);
 }
 

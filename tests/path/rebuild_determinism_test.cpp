@@ -117,7 +117,7 @@ std::vector<std::string> run(unsigned workers, uint32_t seed) {
             for (int dx = 0; dx < 6; ++dx)
                 if (x + dx < size && y + dy < size) drawn.set_ground(x + dx, y + dy, change % 2 ? '#' : '.');
         if (change == 5) drawn.map.remove_teleporter(101);
-        drawn.rebuild(x - 1, y - 1, x + 7, y + 7);
+        drawn.rebuild(x - 30, y - 30, x + 37, y + 37); // large enough to run on the workers
         snapshots.push_back(snapshot(drawn.map));
     }
     return snapshots;
