@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct cell_run {
@@ -38,6 +42,16 @@ void cblock_regions::label_all() {
         const int32_t y = originY_ + ly;
         if (y < 0 || y >= grid_.height()) continue;
         const uint8_t* row = grid_.cells() + static_cast<size_t>(y) * grid_.width();
+#if defined(__SSE2__)
+        if (inside) {
+            // value >= class for 16 cells at once: max(value, class) == value, unsigned.
+            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + originX_));
+            const __m128i sizeClass = _mm_set1_epi8(static_cast<char>(sizeClass_));
+            rows[ly] = static_cast<uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, sizeClass), values)));
+            continue;
+        }
+#endif
         for (int32_t lx = 0; lx < 16; ++lx) {
             const int32_t x = originX_ + lx;
             const bool isOpen = (inside || (x >= 0 && x < grid_.width())) && row[x] >= sizeClass_;

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <bitset>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <tuple>
 
 namespace {
@@ -18,6 +22,24 @@ using label_bits = std::bitset<cpathmap_areas::label_limit + 1>;
 void add_to_free_set(std::set<uint16_t>& freeSet, const label_bits& labels) {
     for (uint32_t label = 1; label <= cpathmap_areas::label_limit; ++label)
         if (labels.test(label)) freeSet.insert(freeSet.end(), static_cast<uint16_t>(label));
+}
+
+// The first cell from x on that is open for the class (wanted true) or closed (false); width if none.
+// Long stretches of one kind are skipped 16 cells at a time.
+int32_t find_cell(const uint8_t* cells, int32_t x, int32_t width, int32_t sizeClass, bool wanted) {
+#if defined(__SSE2__)
+    const __m128i threshold = _mm_set1_epi8(static_cast<char>(sizeClass));
+    for (; x + 16 <= width; x += 16) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+        uint32_t open =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)));
+        if (!wanted) open = ~open & 0xffffu;
+        if (open != 0) return x + __builtin_ctz(open);
+    }
+#endif
+    while (x < width && (cells[x] >= sizeClass) != wanted)
+        ++x;
+    return x;
 }
 
 } // namespace
@@ -55,9 +77,24 @@ void cpathmap_areas::release_class(int32_t sizeClass, const clamped_rect& r) {
     label_bits found;
     for (int32_t level = 0; level < 2; ++level) {
         const cpathmap_label_grid& labels = label_grid(level, sizeClass);
+        // Blocks wholly inside the rectangle are read as one array of 256 labels.
+        auto wholeBlock = [&](int32_t bx, int32_t by) {
+            return bx * 16 >= r.x0 && bx * 16 + 16 <= r.x1 && by * 16 >= r.y0 && by * 16 + 16 <= r.y1;
+        };
+        for (int32_t by = r.y0 >> 4; by <= (r.y1 - 1) >> 4; ++by)
+            for (int32_t bx = r.x0 >> 4; bx <= (r.x1 - 1) >> 4; ++bx) {
+                const uint16_t* block = labels.block(bx, by);
+                if (!block || !wholeBlock(bx, by)) continue;
+                uint16_t last = 0;
+                for (int i = 0; i < 256; ++i)
+                    if (block[i] != last) {
+                        found.set(block[i]);
+                        last = block[i];
+                    }
+            }
         for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
             const uint16_t* block = labels.block(bx, by);
-            if (!block) return;
+            if (!block || wholeBlock(bx, by)) return;
             uint16_t last = 0;
             for (int32_t x = x0; x < x1; ++x) {
                 const uint16_t label = block[(y & 15) * 16 + (x & 15)];
@@ -144,10 +181,10 @@ void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
         const size_t rowStart = runs.size();
         size_t above = previousRowStart;
         for (int32_t x = 0; x < width_; ++x) {
-            if (cells[x] < sizeClass) continue;
+            x = find_cell(cells, x, width_, sizeClass, true);
+            if (x >= width_) break;
             const int32_t first = x;
-            while (x + 1 < width_ && cells[x + 1] >= sizeClass)
-                ++x;
+            x = find_cell(cells, x, width_, sizeClass, false) - 1;
             const uint32_t self = static_cast<uint32_t>(runs.size());
             runs.push_back({y, first, x});
             parent.push_back(self);

@@ -301,3 +301,62 @@ TEST(CellLineStepper, FarEndsAnywhereAlongTheLineDoNotOverflow) {
     EXPECT_EQ(end.y, lo + 1024);
     EXPECT_EQ(line.point(0).y, hi);
 }
+
+namespace {
+
+// The transform as four plain passes, each visited cell pushing to its listed neighbours in order.
+void reference_clearance(std::vector<uint8_t>& cells, int width, int height, int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width), y1 = std::min(y1, height);
+    if (x1 <= x0 || y1 <= y0) return;
+    auto visit = [&](int x, int y, std::initializer_list<std::pair<int, int>> offsets) {
+        const uint8_t c = cells[y * width + x];
+        const uint8_t n = static_cast<uint8_t>(std::min(c + 1, 4));
+        for (const auto& [dx, dy] : offsets) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+            uint8_t& neighbour = cells[ny * width + nx];
+            if (neighbour > c) neighbour = n;
+        }
+    };
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            visit(x, y, {{1, 0}, {0, 1}, {1, 1}});
+    for (int y = y1 - 1; y >= y0; --y)
+        for (int x = x1 - 1; x >= x0; --x)
+            visit(x, y, {{-1, 0}, {0, -1}, {-1, -1}});
+    for (int y = y1 - 1; y >= y0; --y)
+        for (int x = x0; x < x1; ++x)
+            visit(x, y, {{1, -1}});
+    for (int y = y0; y < y1; ++y)
+        for (int x = x1 - 1; x >= x0; --x)
+            visit(x, y, {{-1, 1}});
+}
+
+} // namespace
+
+// Any cell values (also above 4) and any rectangle, partly off the grid or not: the same as the plain
+// four passes.
+TEST(PathGrid, ClearanceMatchesThePlainFourPassesForAnyValues) {
+    std::mt19937 random(29);
+    for (int round = 0; round < 300; ++round) {
+        const int width = 1 + static_cast<int>(random() % 40), height = 1 + static_cast<int>(random() % 40);
+        const bool wide = round % 3 == 0;
+        cpathmap_grid grid(0, width, height, 0);
+        std::vector<uint8_t> expected(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t value =
+                    static_cast<uint8_t>(wide ? random() % 256 : (random() % 5 == 0 ? 0 : random() % 5));
+                grid.set(x, y, value);
+                expected[y * width + x] = value;
+            }
+        const int x0 = static_cast<int>(random() % (width + 10)) - 5,
+                  y0 = static_cast<int>(random() % (height + 10)) - 5;
+        const int x1 = x0 + static_cast<int>(random() % (width + 6)),
+                  y1 = y0 + static_cast<int>(random() % (height + 6));
+        grid.compute_clearance(x0, y0, x1, y1);
+        reference_clearance(expected, width, height, x0, y0, x1, y1);
+        ASSERT_EQ(std::vector<uint8_t>(grid.cells(), grid.cells() + grid.cell_count()), expected)
+            << "round " << round << " rect " << x0 << "," << y0 << "," << x1 << "," << y1;
+    }
+}
