@@ -6,6 +6,7 @@
 constinit EngineGlobal<EngineCoreState> engine_core;
 constinit EngineGlobal<std::string> unit_script_folder;
 constinit EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
+constinit EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
 constinit EngineGlobal<std::mutex> music_lock;
 constinit EngineGlobal<std::mutex> script_error_lock;
 constinit EngineGlobal<std::mt19937> script_random;
@@ -24,6 +25,7 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     if (loaded) return;
     unit_script_folder.create("Resource\\Unit\\");
     path_mesh_registry_lock.create();
+    walk_mesh_registries.create();
     engine_core.create();
     music_lock.create();
     script_error_lock.create();
@@ -43,6 +45,7 @@ void UnloadEngineGlobals() {
     script_error_lock.destroy();
     music_lock.destroy();
     engine_core.destroy();
+    walk_mesh_registries.destroy();
     path_mesh_registry_lock.destroy();
     unit_script_folder.destroy();
 }

@@ -4,6 +4,7 @@
 #include "engine_core_state.h"
 #include "engine_global.h"
 #include "engine_log.h"
+#include "path/walk_mesh_registry.h"
 
 #include <mutex>
 #include <random>
@@ -11,7 +12,9 @@
 
 extern EngineGlobal<EngineCoreState> engine_core;
 extern EngineGlobal<std::string> unit_script_folder;
+// The path-map lock: guards the walk-mesh instances of every path map (placing, removing, picking).
 extern EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
+extern EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
 extern EngineGlobal<std::mutex> music_lock;
 extern EngineGlobal<std::mutex> script_error_lock;
 // Engine-wide generator behind the script random functions; peers must draw the same sequence.

@@ -1,0 +1,361 @@
+// Area labelling: release, per-class relabelling, area links and the connectivity query.
+#include "cpathmap_areas.h"
+
+#include "cpath_lift.h"
+#include "cpath_teleporter.h"
+#include "cpathmap_grid.h"
+#include "path_workers.h"
+#include "stx/number_cast.h"
+
+#include <algorithm>
+#include <bitset>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <tuple>
+
+namespace {
+
+using label_bits = std::bitset<cpathmap_areas::label_limit + 1>;
+
+void add_to_free_set(std::set<uint16_t>& freeSet, const label_bits& labels) {
+    for (uint32_t label = 1; label <= cpathmap_areas::label_limit; ++label)
+        if (labels.test(label)) freeSet.insert(freeSet.end(), static_cast<uint16_t>(label));
+}
+
+// The first cell from x on that is open for the class (wanted true) or closed (false); width if none.
+// Long stretches of one kind are skipped 16 cells at a time.
+int32_t find_cell(const uint8_t* cells, int32_t x, int32_t width, int32_t sizeClass, bool wanted) {
+#if defined(__SSE2__)
+    const __m128i threshold = _mm_set1_epi8(static_cast<char>(sizeClass));
+    for (; x + 16 <= width; x += 16) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+        uint32_t open =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)));
+        if (!wanted) open = ~open & 0xffffu;
+        if (open != 0) return x + __builtin_ctz(open);
+    }
+#endif
+    while (x < width && (cells[x] >= sizeClass) != wanted)
+        ++x;
+    return x;
+}
+
+} // namespace
+
+cpathmap_areas::cpathmap_areas(int32_t width, int32_t height, const cpathmap_grid* levelGrids,
+                               path_room_test roomTest)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), levelGrids_(levelGrids), roomTest_(roomTest) {
+    nextLabel_.fill(1);
+    labelGrids_.reserve(2 * path_size_class_count);
+    for (int i = 0; i < 2 * path_size_class_count; ++i)
+        labelGrids_.emplace_back(width_, height_);
+}
+
+cpathmap_areas::clamped_rect cpathmap_areas::clamp(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+    return {std::max(x0, 0), std::max(y0, 0), std::min(x1, width_), std::min(y1, height_)};
+}
+
+void cpathmap_areas::release_labels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, unsigned workerCount) {
+    const clamped_rect r = clamp(x0, y0, x1, y1);
+    if (r.empty()) return;
+    run_path_tasks(workerCount, path_size_class_count,
+                   [&](size_t task) { release_class(static_cast<int32_t>(task) + 1, r); });
+}
+
+template <class Visit> void cpathmap_areas::for_each_block_span(const clamped_rect& r, Visit&& visit) {
+    // Visits, per macro block overlapping the rectangle, each row segment of the block inside it.
+    for (int32_t by = r.y0 >> 4; by <= (r.y1 - 1) >> 4; ++by)
+        for (int32_t bx = r.x0 >> 4; bx <= (r.x1 - 1) >> 4; ++bx)
+            for (int32_t y = std::max(r.y0, by * 16); y < std::min(r.y1, by * 16 + 16); ++y)
+                visit(bx, by, y, std::max(r.x0, bx * 16), std::min(r.x1, bx * 16 + 16));
+}
+
+void cpathmap_areas::release_class(int32_t sizeClass, const clamped_rect& r) {
+    // Collect distinct labels first: neighbouring cells mostly share one, and the set is ordered.
+    label_bits found;
+    for (int32_t level = 0; level < 2; ++level) {
+        const cpathmap_label_grid& labels = label_grid(level, sizeClass);
+        // Blocks wholly inside the rectangle are read as one array of 256 labels.
+        auto wholeBlock = [&](int32_t bx, int32_t by) {
+            return bx * 16 >= r.x0 && bx * 16 + 16 <= r.x1 && by * 16 >= r.y0 && by * 16 + 16 <= r.y1;
+        };
+        for (int32_t by = r.y0 >> 4; by <= (r.y1 - 1) >> 4; ++by)
+            for (int32_t bx = r.x0 >> 4; bx <= (r.x1 - 1) >> 4; ++bx) {
+                const uint16_t* block = labels.block(bx, by);
+                if (!block || !wholeBlock(bx, by)) continue;
+                uint16_t last = 0;
+                for (int i = 0; i < 256; ++i)
+                    if (block[i] != last) {
+                        found.set(block[i]);
+                        last = block[i];
+                    }
+            }
+        for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
+            const uint16_t* block = labels.block(bx, by);
+            if (!block || wholeBlock(bx, by)) return;
+            uint16_t last = 0;
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint16_t label = block[(y & 15) * 16 + (x & 15)];
+                if (label != last) {
+                    found.set(label);
+                    last = label;
+                }
+            }
+        });
+    }
+    found.reset(0);
+    add_to_free_set(freeLabels_[sizeClass - 1], found);
+}
+
+void cpathmap_areas::build_threaded(int32_t x0, int32_t y0, int32_t x1, int32_t y1, unsigned workerCount) {
+    const clamped_rect r = clamp(x0, y0, x1, y1);
+    if (r.empty()) return;
+    run_path_tasks(workerCount, path_size_class_count,
+                   [&](size_t task) { build_class(static_cast<int32_t>(task) + 1, r); });
+}
+
+void cpathmap_areas::build_class(int32_t sizeClass, const clamped_rect& r) {
+    exhausted_[sizeClass - 1] = false;
+    build_thread(sizeClass, 0, r);
+    build_thread(sizeClass, 1, r);
+}
+
+void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clamped_rect& r) {
+    cpathmap_label_grid& labels = labelGrids_[level * path_size_class_count + sizeClass - 1];
+    const cpathmap_grid& grid = levelGrids_[level];
+    const int32_t rectWidth = r.x1 - r.x0;
+    std::vector<uint16_t> previous(static_cast<size_t>(rectWidth) * (r.y1 - r.y0));
+    for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
+        uint16_t* block = labels.mutable_block(bx, by);
+        if (!block) return;
+        uint16_t* cells = block + (y & 15) * 16 + (x0 & 15);
+        std::copy(cells, cells + (x1 - x0),
+                  previous.data() + static_cast<size_t>(y - r.y0) * rectWidth + (x0 - r.x0));
+        std::fill(cells, cells + (x1 - x0), uint16_t{0});
+    });
+    if (r.x0 == 0 && r.y0 == 0 && r.x1 == width_ && r.y1 == height_ && componentPass_) {
+        label_whole_grid(sizeClass, level, previous);
+        return;
+    }
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        int32_t x = r.x0;
+        while (x < r.x1) {
+            // A cell below the class cannot have been labelled by this pass, so test the cheap grid first.
+            if (grid.get_unchecked(x, y) < sizeClass || labels.get(x, y) != 0) {
+                ++x;
+                continue;
+            }
+            const uint16_t label =
+                new_label(sizeClass, previous[static_cast<size_t>(y - r.y0) * rectWidth + (x - r.x0)]);
+            if (label == 0) { // every label is in use: the area stays unlabelled (no area)
+                ++x;
+                continue;
+            }
+            x = fill_area(labels, grid, sizeClass, x, y, label);
+        }
+    }
+}
+
+void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
+                                      const std::vector<uint16_t>& previous) {
+    // Over the whole grid no cell lies outside the rectangle, so every fill covers exactly one component
+    // of open cells and the seeds are the components' first cells in row-major order. Finding the
+    // components as runs joined row to row gives the same labels at a fraction of the cost.
+    cpathmap_label_grid& labels = labelGrids_[level * path_size_class_count + sizeClass - 1];
+    const cpathmap_grid& grid = levelGrids_[level];
+    struct cell_run {
+        int32_t y, first, last;
+    };
+    std::vector<cell_run> runs;
+    std::vector<uint32_t> parent;
+    auto findRoot = [&](uint32_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    size_t previousRowStart = 0, previousRowEnd = 0;
+    for (int32_t y = 0; y < height_; ++y) {
+        const uint8_t* cells = grid.cells() + static_cast<size_t>(y) * width_;
+        const size_t rowStart = runs.size();
+        size_t above = previousRowStart;
+        for (int32_t x = 0; x < width_; ++x) {
+            x = find_cell(cells, x, width_, sizeClass, true);
+            if (x >= width_) break;
+            const int32_t first = x;
+            x = find_cell(cells, x, width_, sizeClass, false) - 1;
+            const uint32_t self = static_cast<uint32_t>(runs.size());
+            runs.push_back({y, first, x});
+            parent.push_back(self);
+            while (above < previousRowEnd && runs[above].last < first)
+                ++above;
+            for (size_t a = above; a < previousRowEnd && runs[a].first <= x; ++a) {
+                const uint32_t ra = findRoot(static_cast<uint32_t>(a)), rb = findRoot(self);
+                if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+            }
+        }
+        previousRowStart = rowStart;
+        previousRowEnd = runs.size();
+    }
+    std::vector<uint32_t> labelOfRoot(runs.size(), 0);
+    std::vector<bool> chosen(runs.size(), false);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const uint32_t root = findRoot(static_cast<uint32_t>(i));
+        const cell_run& run = runs[i];
+        if (!chosen[root]) {
+            chosen[root] = true;
+            labelOfRoot[root] =
+                new_label(sizeClass, previous[static_cast<size_t>(run.y) * width_ + run.first]);
+        }
+        if (labelOfRoot[root] != 0)
+            labels.fill_span(run.y, run.first, run.last, static_cast<uint16_t>(labelOfRoot[root]));
+    }
+}
+
+uint16_t cpathmap_areas::new_label(int32_t sizeClass, uint16_t previous) {
+    std::set<uint16_t>& freeSet = freeLabels_[sizeClass - 1];
+    if (previous != 0 && freeSet.erase(previous) != 0) return previous;
+    auto takeSmallest = [&]() -> uint16_t {
+        const uint16_t label = *freeSet.begin();
+        freeSet.erase(freeSet.begin());
+        return label;
+    };
+    if (!freeSet.empty()) return takeSmallest();
+    uint32_t& next = nextLabel_[sizeClass - 1];
+    if (next < label_limit) return static_cast<uint16_t>(next++);
+    if (exhausted_[sizeClass - 1]) return 0;
+    // The counter is spent: whatever no cell of either level carries is free again. Only this class's
+    // worker touches these grids, so the rescan sees no concurrent writes.
+    label_bits inUse;
+    for (int32_t level = 0; level < 2; ++level) {
+        const cpathmap_label_grid& labels = label_grid(level, sizeClass);
+        for (int32_t by = 0; by < labels.blocks_down(); ++by)
+            for (int32_t bx = 0; bx < labels.blocks_across(); ++bx)
+                if (const uint16_t* block = labels.block(bx, by))
+                    for (int i = 0; i < 256; ++i)
+                        inUse.set(block[i]);
+    }
+    inUse.set(0);
+    add_to_free_set(freeSet, ~inUse);
+    if (freeSet.empty()) {
+        exhausted_[sizeClass - 1] = true;
+        return 0;
+    }
+    return takeSmallest();
+}
+
+int32_t cpathmap_areas::fill_area(cpathmap_label_grid& labels, const cpathmap_grid& grid, int32_t sizeClass,
+                                  int32_t seedX, int32_t seedY, uint16_t label) {
+    // Bounds are tested here although the blocked border ring should stop every run: a ring cell opened
+    // by mistake must not send the fill outside the grid.
+    auto fillable = [&](int32_t x, int32_t y) {
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+            return false;
+        return grid.get_unchecked(x, y) >= sizeClass && labels.get(x, y) != label;
+    };
+    struct pending_run {
+        int32_t first, last, y;
+    };
+    std::vector<pending_run> pending;
+    auto labelRun = [&](int32_t x, int32_t y) {
+        int32_t first = x, last = x;
+        while (fillable(first - 1, y))
+            --first;
+        while (fillable(last + 1, y))
+            ++last;
+        for (int32_t i = first; i <= last; ++i)
+            labels.set(i, y, label);
+        pending.push_back({first, last, y - 1});
+        pending.push_back({first, last, y + 1});
+        return last;
+    };
+    const int32_t firstRunEnd = labelRun(seedX, seedY);
+    while (!pending.empty()) {
+        const pending_run run = pending.back();
+        pending.pop_back();
+        for (int32_t x = run.first; x <= run.last; ++x)
+            if (fillable(x, run.y)) x = labelRun(x, run.y) + 1;
+    }
+    return firstRunEnd + 1;
+}
+
+void cpathmap_areas::build_links(const path_lift_registry& lifts,
+                                 const path_teleporter_registry& teleporters) {
+    for (int32_t sizeClass = 1; sizeClass <= path_size_class_count; ++sizeClass) {
+        link_map& links = links_[sizeClass - 1];
+        links.clear();
+        area_neighbours neighbours;
+        auto join = [&](uint16_t from, uint16_t to, std::weak_ptr<cpath_portal_owner> owner) {
+            neighbours[from].emplace_back(to, owner);
+            neighbours[to].emplace_back(from, std::move(owner));
+        };
+        // Lifts of one owner pass or fail together and leave together, so one of them per pair of areas
+        // stands for all: a mesh with hundreds of ground edges must not multiply the chains.
+        std::set<std::tuple<uint32_t, uint16_t, uint16_t>> joinedOwners;
+        for (const auto& [ownerKey, lift] : lifts) {
+            const int32_t mx = stx::saturate_cast<int32_t>((lift->a().x + lift->b().x) * 0.5f);
+            const int32_t my = stx::saturate_cast<int32_t>((lift->a().y + lift->b().y) * 0.5f);
+            const uint16_t ground = get_label(sizeClass, mx, my, 0);
+            const uint16_t surface = get_label(sizeClass, mx, my, 1);
+            if (ground == 0 || surface == 0 || ground == surface) continue;
+            if (!joinedOwners.emplace(ownerKey, ground, surface).second) continue;
+            join(ground, surface, lift);
+        }
+        for (const auto& [owner, teleporter] : teleporters) {
+            const path_cell a = teleporter->end_a(), b = teleporter->end_b();
+            const uint16_t labelA = get_label(sizeClass, a.x, a.y, a.level);
+            const uint16_t labelB = get_label(sizeClass, b.x, b.y, b.level);
+            if (labelA == 0 || labelB == 0 || labelA == labelB) continue;
+            join(labelA, labelB, teleporter);
+        }
+        std::vector<uint16_t> visited;
+        for (const auto& entry : neighbours) {
+            visited.clear();
+            collect_chains(links, neighbours, entry.first, entry.first, visited, chain{});
+        }
+    }
+}
+
+void cpathmap_areas::collect_chains(link_map& links, const area_neighbours& neighbours, uint16_t start,
+                                    uint16_t current, std::vector<uint16_t>& visited, const chain& soFar) {
+    if (soFar.size() >= 3) return;
+    const auto found = neighbours.find(current);
+    if (found == neighbours.end()) return;
+    for (const auto& [other, owner] : found->second) {
+        if (other == start || std::find(visited.begin(), visited.end(), other) != visited.end()) continue;
+        chain extended = soFar;
+        extended.push_back(owner);
+        links.emplace((static_cast<uint32_t>(start) << 16) | other, extended);
+        visited.push_back(other);
+        collect_chains(links, neighbours, start, other, visited, extended);
+        visited.pop_back();
+    }
+}
+
+uint16_t cpathmap_areas::get_label(int32_t sizeClass, int32_t x, int32_t y, int32_t level) const {
+    if (sizeClass < 1 || sizeClass > path_size_class_count || level < 0 || level > 1) return 0;
+    return label_grid(level, sizeClass).get(x, y);
+}
+
+bool cpathmap_areas::areas_connected(const path_cell& start, const path_cell& goal, uint8_t sizeClass,
+                                     uint32_t maskLow, uint32_t maskHigh, int32_t flag) const {
+    const uint16_t from = get_label(sizeClass, start.x, start.y, start.level);
+    const uint16_t to = get_label(sizeClass, goal.x, goal.y, goal.level);
+    if (from == 0 || to == 0) return false;
+    if (from == to) return true;
+    const auto range = links(sizeClass).equal_range((static_cast<uint32_t>(from) << 16) | to);
+    for (auto it = range.first; it != range.second; ++it) {
+        bool passes = true;
+        for (const std::weak_ptr<cpath_portal_owner>& weakOwner : it->second) {
+            const std::shared_ptr<cpath_portal_owner> owner = weakOwner.lock();
+            if (owner && !owner->can_pass(maskLow, maskHigh, roomTest_, flag)) {
+                passes = false;
+                break;
+            }
+        }
+        if (passes) return true;
+    }
+    return false;
+}

@@ -1,0 +1,269 @@
+// The path grid of one walk level: fills, clearance transform, line test and the wavefront image.
+#include "cpathmap_grid.h"
+
+#include "stx/number_cast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int32_t trunc_to_int(float value) {
+    return stx::saturate_cast<int32_t>(value);
+}
+
+bool all_zero(const uint8_t* bytes, size_t count) {
+    size_t i = 0;
+    uint64_t any = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        any |= word;
+    }
+    for (; i < count; ++i)
+        any |= bytes[i];
+    return any == 0;
+}
+
+// The transform's one rule: a neighbour greater than c becomes min(c + 1, 4).
+inline void lower_towards(uint8_t& neighbour, uint8_t c, uint8_t n) {
+    if (neighbour > c) neighbour = n;
+}
+
+} // namespace
+
+cpathmap_grid::cpathmap_grid(int32_t level, int32_t width, int32_t height, uint8_t initialValue)
+    : level_(level), width_(std::max(width, 0)), height_(std::max(height, 0)),
+      cells_(static_cast<size_t>(width_) * height_, initialValue) {}
+
+cpathmap_grid::clamped_rect cpathmap_grid::clamp(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+    return {std::max(x0, 0), std::max(y0, 0), std::min(x1, width_), std::min(y1, height_)};
+}
+
+void cpathmap_grid::fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t value) {
+    const clamped_rect r = clamp(x0, y0, x1, y1);
+    if (r.empty()) return;
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        std::memset(row(y) + r.x0, value, r.x1 - r.x0);
+}
+
+void cpathmap_grid::set_clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    clipX0_ = x0;
+    clipY0_ = y0;
+    clipX1_ = x1;
+    clipY1_ = y1;
+}
+
+void cpathmap_grid::raise_passable(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const clamped_rect r = clamp(x0, y0, x1, y1);
+    if (r.empty()) return;
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        uint8_t* cells = row(y);
+        for (int32_t x = r.x0; x < r.x1; ++x)
+            cells[x] = cells[x] != 0 ? path_clearance_cap : 0;
+    }
+}
+
+void cpathmap_grid::clear_border() {
+    if (width_ == 0 || height_ == 0) return;
+    std::memset(row(0), 0, width_);
+    std::memset(row(height_ - 1), 0, width_);
+    for (int32_t y = 0; y < height_; ++y) {
+        row(y)[0] = 0;
+        row(y)[width_ - 1] = 0;
+    }
+}
+
+void cpathmap_grid::compute_clearance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const clamped_rect r = clamp(x0, y0, x1, y1);
+    if (r.empty()) return;
+    // Rows where the visited cells and the neighbour row are all 0 change nothing: a 0 cell only
+    // lowers non-zero neighbours. Skipping them keeps mostly empty walk-mesh levels cheap.
+    const int32_t spanStart = std::max(r.x0 - 1, 0);
+    const size_t spanLength = static_cast<size_t>(std::min(r.x1 + 1, width_) - spanStart);
+    auto quiet = [&](int32_t y, int32_t neighbourRow) {
+        if (!all_zero(row(y) + spanStart, spanLength)) return false;
+        return neighbourRow < 0 || neighbourRow >= height_ ||
+               all_zero(row(neighbourRow) + spanStart, spanLength);
+    };
+    auto next = [](uint8_t c) {
+        return static_cast<uint8_t>(c < path_clearance_cap ? c + 1 : path_clearance_cap);
+    };
+    const int32_t lastColumn = width_ - 1;
+
+    // Pass 1: rows down, columns right; (x + 1, y), (x, y + 1), (x + 1, y + 1).
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        if (quiet(y, y + 1)) continue;
+        uint8_t* cells = row(y);
+        uint8_t* below = y + 1 < height_ ? row(y + 1) : nullptr;
+        for (int32_t x = r.x0; x < r.x1; ++x) {
+            const uint8_t c = cells[x];
+            const uint8_t n = next(c);
+            if (x < lastColumn) lower_towards(cells[x + 1], c, n);
+            if (below) {
+                lower_towards(below[x], c, n);
+                if (x < lastColumn) lower_towards(below[x + 1], c, n);
+            }
+        }
+    }
+    // Pass 2: rows up, columns left; (x - 1, y), (x, y - 1), (x - 1, y - 1).
+    for (int32_t y = r.y1 - 1; y >= r.y0; --y) {
+        if (quiet(y, y - 1)) continue;
+        uint8_t* cells = row(y);
+        uint8_t* above = y > 0 ? row(y - 1) : nullptr;
+        for (int32_t x = r.x1 - 1; x >= r.x0; --x) {
+            const uint8_t c = cells[x];
+            const uint8_t n = next(c);
+            if (x > 0) lower_towards(cells[x - 1], c, n);
+            if (above) {
+                lower_towards(above[x], c, n);
+                if (x > 0) lower_towards(above[x - 1], c, n);
+            }
+        }
+    }
+    // Pass 3: rows up, columns right; (x + 1, y - 1).
+    for (int32_t y = r.y1 - 1; y >= r.y0; --y) {
+        if (y == 0 || quiet(y, y - 1)) continue;
+        const uint8_t* cells = row(y);
+        uint8_t* above = row(y - 1);
+        const int32_t end = std::min(r.x1, lastColumn);
+        for (int32_t x = r.x0; x < end; ++x) {
+            const uint8_t c = cells[x];
+            lower_towards(above[x + 1], c, next(c));
+        }
+    }
+    // Pass 4: rows down, columns left; (x - 1, y + 1).
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        if (y + 1 >= height_ || quiet(y, y + 1)) continue;
+        const uint8_t* cells = row(y);
+        uint8_t* below = row(y + 1);
+        for (int32_t x = r.x1 - 1; x >= std::max(r.x0, 1); --x) {
+            const uint8_t c = cells[x];
+            lower_towards(below[x - 1], c, next(c));
+        }
+    }
+}
+
+void cpathmap_grid::fill_row(int32_t y, int32_t left, int32_t right, uint8_t value) {
+    if (y < 0 || y >= height_) return;
+    left = std::max(left, 0);
+    right = std::min(right, width_ - 1);
+    if (left > right) return;
+    std::memset(row(y) + left, value, static_cast<size_t>(right - left + 1));
+}
+
+void cpathmap_grid::fill_polygon(const path_point2* points, int count, uint8_t value) {
+    struct edge {
+        path_point2 p;
+        float k, lowY, highY;
+    };
+    edge edges[4];
+    int edgeCount = 0;
+    float smallestY = points[0].y, largestY = points[0].y;
+    for (int i = 0; i < count; ++i) {
+        const path_point2& p = points[i];
+        const path_point2& q = points[(i + 1) % count];
+        smallestY = std::min(smallestY, p.y);
+        largestY = std::max(largestY, p.y);
+        const float k = (q.x - p.x) / (q.y - p.y);
+        if (!std::isfinite(k)) continue; // horizontal edges (and non-finite corners) take no part
+        edges[edgeCount++] = {p, k, std::min(p.y, q.y), std::max(p.y, q.y)};
+    }
+    // Only rows inside the clip rectangle and the grid can be written; walk no others, however far the
+    // points reach.
+    const int64_t firstRow = std::max<int64_t>({trunc_to_int(smallestY), clipY0_, 0});
+    const int64_t endRow =
+        std::min<int64_t>({static_cast<int64_t>(trunc_to_int(largestY)) + 1, clipY1_, height_});
+    for (int64_t y = firstRow; y < endRow; ++y) {
+        const float centre = static_cast<float>(y) + 0.5f;
+        int32_t left = width_, right = 0;
+        for (int e = 0; e < edgeCount; ++e) {
+            const edge& ed = edges[e];
+            if (centre < ed.lowY || centre > ed.highY) continue;
+            const int32_t x = trunc_to_int((centre - ed.p.y) * ed.k + ed.p.x);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        left = std::max(left, clipX0_);
+        right = std::min(right, clipX1_ - 1);
+        fill_row(static_cast<int32_t>(y), left, right, value);
+    }
+}
+
+void cpathmap_grid::fill_triangle(path_point2 a, path_point2 b, path_point2 c, uint8_t value) {
+    const path_point2 points[3] = {a, b, c};
+    fill_polygon(points, 3, value);
+}
+
+void cpathmap_grid::fill_quad(path_point2 a, path_point2 b, path_point2 c, path_point2 d) {
+    const path_point2 points[4] = {a, b, c, d};
+    fill_polygon(points, 4, 0);
+}
+
+void cpathmap_grid::fill_circle(path_point2 centre, float radius, uint8_t value) {
+    set(static_cast<uint32_t>(trunc_to_int(centre.x)), static_cast<uint32_t>(trunc_to_int(centre.y)), value);
+    const int64_t firstRow = std::max<int64_t>({trunc_to_int(centre.y - radius), clipY0_, 0});
+    const int64_t endRow =
+        std::min<int64_t>({static_cast<int64_t>(trunc_to_int(centre.y + radius)) + 1, clipY1_, height_});
+    for (int64_t y = firstRow; y < endRow; ++y) {
+        const float dy = (static_cast<float>(y) + 0.5f) - centre.y;
+        const float reach = radius * radius - dy * dy;
+        if (!(reach >= 0.0f)) continue;
+        const float h = std::sqrt(reach);
+        const int32_t left = std::max(trunc_to_int(centre.x - h), clipX0_);
+        const int64_t end = std::min<int64_t>(static_cast<int64_t>(trunc_to_int(centre.x + h)) + 1, clipX1_);
+        fill_row(static_cast<int32_t>(y), left, static_cast<int32_t>(end - 1), value);
+    }
+}
+
+bool cpathmap_grid::usable(int64_t x, int64_t y, int32_t sizeClass) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    return cells_[static_cast<size_t>(y) * width_ + static_cast<size_t>(x)] >= sizeClass;
+}
+
+bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, int32_t sizeClass) const {
+    const bool alongX = std::llabs(dx) > std::llabs(dy);
+    const int64_t major = alongX ? dx : dy;
+    const int64_t minor = alongX ? dy : dx;
+    const int64_t steps = std::llabs(major);
+    const int64_t d = major > 0 ? 1 : -1;
+    const int64_t minorSign = minor > 0 ? 1 : (minor < 0 ? -1 : 0);
+    // Cells in (major, minor) coordinates, turned back into (x, y) for the reads.
+    auto cellUsable = [&](int64_t ma, int64_t mi) {
+        return alongX ? usable(from.x + ma, from.y + mi, sizeClass)
+                      : usable(from.x + mi, from.y + ma, sizeClass);
+    };
+    int64_t minorAt = 0; // minor offset of step k
+    for (int64_t k = 0; k < steps; ++k) {
+        if (k > 0 && !cellUsable(k * d, minorAt)) return true;
+        const int64_t minorNext = minor * (k + 1) / steps;
+        if (minorNext != minorAt) {
+            // Moving diagonally: one of the two corner cells beside the step must be usable.
+            if (!cellUsable(k * d, minorAt + minorSign) && !cellUsable((k + 1) * d, minorAt)) return true;
+        }
+        minorAt = minorNext;
+    }
+    return false;
+}
+
+bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int32_t sizeClass) const {
+    const int64_t dx = static_cast<int64_t>(p1.x) - p0.x;
+    const int64_t dy = static_cast<int64_t>(p1.y) - p0.y;
+    if (dx == 0 && dy == 0) return false;
+    return walk_blocked(p0, dx, dy, sizeClass) || walk_blocked(p1, -dx, -dy, sizeClass);
+}
+
+std::vector<uint32_t> cpathmap_grid::wavefront_pixels() const {
+    std::vector<uint32_t> pixels(cells_.size());
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        const float channel = std::clamp(cells_[i] * 0.25f, 0.0f, 1.0f);
+        const uint32_t byte = static_cast<uint32_t>(channel * 255.0f + 0.5f);
+        pixels[i] = byte | (byte << 8) | (byte << 16) | 0xff000000u;
+    }
+    return pixels;
+}
+
+void cpathmap_grid::write_wavefront_bmp(const path_bitmap_writer& writer) const {
+    if (writer) writer("wavefront.bmp", width_, height_, wavefront_pixels());
+}

@@ -1,0 +1,90 @@
+// The byte grid of one walk level of a path map: cell clearance values, shape fills, the clearance
+// transform and the straight-line test.
+#pragma once
+
+#include "cell_line_stepper.h"
+#include "path_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Writes a width x height image of 32-bit pixels (red in the low byte, then green, blue, alpha) as a
+// bitmap file; the engine points it at the utility library's bitmap writer.
+using path_bitmap_writer = std::function<void(const std::string& path, int32_t width, int32_t height,
+                                              const std::vector<uint32_t>& pixels)>;
+
+// A cell holds 0 when blocked, else 1 to 4: the Chebyshev distance to the nearest blocked cell, capped
+// at 4. After every rebuild the outermost ring is 0, so readers of the eight neighbours of an open cell
+// stay inside the grid. Owned by one thread at a time (the one running the path map); no locks.
+class cpathmap_grid {
+public:
+    cpathmap_grid(int32_t level, int32_t width, int32_t height, uint8_t initialValue);
+
+    int32_t level() const { return level_; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    int32_t blocks_across() const { return width_ / path_block_cells; }
+    int32_t blocks_down() const { return height_ / path_block_cells; }
+    int32_t cell_count() const { return width_ * height_; }
+
+    uint8_t get(uint32_t x, uint32_t y) const {
+        if (x >= static_cast<uint32_t>(width_) || y >= static_cast<uint32_t>(height_)) return 0;
+        return cells_[static_cast<size_t>(y) * width_ + x];
+    }
+    // For callers that have tested the bounds themselves.
+    uint8_t get_unchecked(int32_t x, int32_t y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }
+    void set(uint32_t x, uint32_t y, uint8_t value) {
+        if (x >= static_cast<uint32_t>(width_) || y >= static_cast<uint32_t>(height_)) return;
+        cells_[static_cast<size_t>(y) * width_ + x] = value;
+    }
+    const uint8_t* cells() const { return cells_.data(); }
+
+    void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t value);
+    void set_clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    int32_t clip_x0() const { return clipX0_; }
+    int32_t clip_y0() const { return clipY0_; }
+    int32_t clip_x1() const { return clipX1_; }
+    int32_t clip_y1() const { return clipY1_; }
+    void raise_passable(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void clear_border();
+    void compute_clearance(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+    // Shape fills take points in cell units and write only inside the clip rectangle.
+    void fill_triangle(path_point2 a, path_point2 b, path_point2 c, uint8_t value);
+    void fill_quad(path_point2 a, path_point2 b, path_point2 c, path_point2 d);
+    void fill_circle(path_point2 centre, float radius, uint8_t value);
+
+    // True when a unit of the class cannot walk the straight line between the two cells; the end cells
+    // themselves are not tested. Symmetric in its two ends.
+    bool is_line_blocked(cell_line_point p0, cell_line_point p1, int32_t sizeClass) const;
+    bool is_line_blocked(const path_cell& p0, const path_cell& p1, int32_t sizeClass) const {
+        return is_line_blocked(cell_line_point{p0.x, p0.y}, cell_line_point{p1.x, p1.y}, sizeClass);
+    }
+
+    // Grey image of the cell values (value x 0.25 per channel) written as "wavefront.bmp".
+    std::vector<uint32_t> wavefront_pixels() const;
+    void write_wavefront_bmp(const path_bitmap_writer& writer) const;
+
+private:
+    struct clamped_rect {
+        int32_t x0, y0, x1, y1;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+    clamped_rect clamp(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+    void fill_polygon(const path_point2* points, int count, uint8_t value);
+    void fill_row(int32_t y, int32_t left, int32_t right, uint8_t value);
+    bool usable(int64_t x, int64_t y, int32_t sizeClass) const;
+    bool walk_blocked(cell_line_point from, int64_t dx, int64_t dy, int32_t sizeClass) const;
+    uint8_t* row(int32_t y) { return cells_.data() + static_cast<size_t>(y) * width_; }
+
+    int32_t level_;
+    int32_t width_;
+    int32_t height_;
+    std::vector<uint8_t> cells_;
+    int32_t clipX0_ = 0;
+    int32_t clipY0_ = 0;
+    int32_t clipX1_ = 0;
+    int32_t clipY1_ = 0;
+};

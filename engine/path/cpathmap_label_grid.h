@@ -1,0 +1,75 @@
+// The sparse label grid of one walk level and size class: 16 x 16 blocks made on the first non-zero write.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class cpathmap_label_grid {
+public:
+    // Blocks cover every cell, also the cells beyond the last whole macro block of a map whose size is
+    // not a multiple of 16, so no cell aliases another block's labels.
+    cpathmap_label_grid(int32_t width, int32_t height)
+        : width_(width), height_(height), blocksAcross_((width + 15) / 16), blocksDown_((height + 15) / 16) {}
+
+    // 0 outside the grid or where no block exists.
+    uint16_t get(int32_t x, int32_t y) const {
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_) || blocks_.empty())
+            return 0;
+        const uint16_t* block = blocks_[block_index(x, y)].get();
+        return block ? block[cell_index(x, y)] : 0;
+    }
+    // Writing 0 where no block exists does nothing; writes outside the grid are ignored.
+    void set(int32_t x, int32_t y, uint16_t label) {
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+            return;
+        if (blocks_.empty()) {
+            if (label == 0) return;
+            blocks_.resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
+        }
+        std::unique_ptr<uint16_t[]>& block = blocks_[block_index(x, y)];
+        if (!block) {
+            if (label == 0) return;
+            block = std::make_unique<uint16_t[]>(256);
+        }
+        block[cell_index(x, y)] = label;
+    }
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    int32_t blocks_across() const { return blocksAcross_; }
+    int32_t blocks_down() const { return blocksDown_; }
+    // The labels of block (bx, by) (cell (x, y) at (y mod 16) * 16 + x mod 16), or null when the block
+    // was never written.
+    const uint16_t* block(int32_t bx, int32_t by) const {
+        if (blocks_.empty()) return nullptr;
+        return blocks_[static_cast<size_t>(by) * blocksAcross_ + bx].get();
+    }
+    uint16_t* mutable_block(int32_t bx, int32_t by) { return const_cast<uint16_t*>(block(bx, by)); }
+    // Writes a non-zero label into the cells x0..x1 (inclusive, inside the grid) of row y.
+    void fill_span(int32_t y, int32_t x0, int32_t x1, uint16_t label) {
+        if (blocks_.empty()) blocks_.resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
+        for (int32_t x = x0; x <= x1;) {
+            std::unique_ptr<uint16_t[]>& block = blocks_[block_index(x, y)];
+            if (!block) block = std::make_unique<uint16_t[]>(256);
+            const int32_t segmentEnd = std::min(x1, x | 15);
+            std::fill(block.get() + cell_index(x, y), block.get() + cell_index(segmentEnd, y) + 1, label);
+            x = segmentEnd + 1;
+        }
+    }
+
+private:
+    size_t block_index(int32_t x, int32_t y) const {
+        return static_cast<size_t>(y >> 4) * blocksAcross_ + static_cast<size_t>(x >> 4);
+    }
+    static size_t cell_index(int32_t x, int32_t y) { return static_cast<size_t>((y & 15) * 16 + (x & 15)); }
+
+    int32_t width_;
+    int32_t height_;
+    int32_t blocksAcross_;
+    int32_t blocksDown_;
+    std::vector<std::unique_ptr<uint16_t[]>> blocks_;
+};

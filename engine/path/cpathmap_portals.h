@@ -1,0 +1,93 @@
+// Portals between macro blocks per size class (edges, lifts, teleporter ends), their links through the
+// block regions, and the bitmaps of lift cells and teleporter ends the cell search reads.
+#pragma once
+
+#include "cpath_portal_owner.h"
+#include "path_bit_array.h"
+#include "path_registries.h"
+#include "path_types.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class cpathmap_grid;
+class cpath_lift;
+class cpath_teleporter;
+class cblock_regions;
+
+class cpathmap_portals {
+public:
+    // Lists of a macro block: 0 top edge level 0, 1 left edge level 0, 2 top edge level 1, 3 left edge
+    // level 1, 4 lift portals, 5 teleporter ends on level 0, 6 teleporter ends on level 1.
+    static constexpr int list_count = 7;
+    static constexpr int lift_list = 4;
+    static constexpr int teleporter_list = 5; // + the end's level
+
+    struct cportal;
+    // The target is entered through `side` when followed from the linking portal. Targets are owned by
+    // their blocks; every link to a portal is cleared before that portal is deleted.
+    struct clink {
+        cportal* target;
+        int32_t side;
+    };
+    struct cportal {
+        int32_t first_x, first_y;
+        int32_t last_x, last_y;
+        int32_t level;
+        int32_t list_index;
+        int32_t block_x, block_y;
+        std::vector<clink> links[2];
+        std::weak_ptr<cpath_portal_owner> owner; // empty for edge portals
+    };
+    struct cmacro_block {
+        std::array<std::vector<std::unique_ptr<cportal>>, list_count> lists;
+    };
+
+    cpathmap_portals(int32_t width, int32_t height, const cpathmap_grid* levelGrids);
+    ~cpathmap_portals();
+
+    int32_t blocks_across() const { return blocksAcross_; }
+    int32_t blocks_down() const { return blocksDown_; }
+
+    // Rescans the edges of the blocks [bx0, bx1) x [by0, by1), files lift portals for the added lifts,
+    // and refills the bitmaps of the whole map. Classes are independent tasks on the workers.
+    void build_portals(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1,
+                       const path_lift_registry& addedLifts, unsigned workerCount = 1);
+    void link_blocks(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, unsigned workerCount = 1);
+    void add_teleporter(const std::shared_ptr<cpath_teleporter>& teleporter);
+
+    // Null outside the macro-block grid.
+    const cmacro_block* block(int32_t sizeClass, int32_t bx, int32_t by) const;
+    bool is_lift_cell(int32_t sizeClass, int32_t x, int32_t y) const;
+    bool is_teleporter_end(int32_t x, int32_t y) const;
+    const path_bit_array& lift_cells(int32_t sizeClass) const { return liftCells_[sizeClass - 1]; }
+    const path_bit_array& teleporter_ends() const { return teleporterEnds_; }
+
+    // The portals by which the route search leaves or enters the block region around a cell, by entry
+    // kind: 0 own top edges, 1 own left edges (both tested at their last cell), 2 the lower block's top
+    // edges, 3 the right block's left edges, 4 lifts, 5 teleporter ends of the cell's level (tested at
+    // their first cell).
+    using portal_kinds = std::array<std::vector<const cportal*>, 6>;
+    portal_kinds collect_region_portals(const path_cell& cell, int32_t sizeClass) const;
+
+private:
+    cmacro_block* mutable_block(int32_t sizeClass, int32_t bx, int32_t by);
+    bool open(int32_t level, int32_t x, int32_t y, int32_t sizeClass) const;
+    void scan_block_edges(int32_t sizeClass, int32_t bx, int32_t by);
+    void add_lift_portals(int32_t sizeClass, const std::shared_ptr<cpath_lift>& lift);
+    void rebuild_lift_cells(int32_t sizeClass);
+    void rebuild_teleporter_ends();
+    void link_block(int32_t sizeClass, int32_t bx, int32_t by);
+    void clear_block_links(int32_t sizeClass, int32_t bx, int32_t by);
+
+    int32_t width_;
+    int32_t height_;
+    int32_t blocksAcross_;
+    int32_t blocksDown_;
+    const cpathmap_grid* levelGrids_;
+    std::array<std::vector<cmacro_block>, path_size_class_count> blocks_;
+    std::array<path_bit_array, path_size_class_count> liftCells_;
+    path_bit_array teleporterEnds_;
+};

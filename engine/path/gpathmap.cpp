@@ -1,0 +1,219 @@
+// The path map of a map: the change queue, macro blocks, walk-mesh placement and teleporter placement.
+#include "gpathmap.h"
+
+#include "cpath_lift.h"
+#include "engine_globals.h"
+#include "stx/number_cast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+int32_t cells_for(float worldSize) {
+    return stx::saturate_cast<int32_t>(worldSize * path_cells_per_world_unit);
+}
+
+// The path-map lock; absent only when no engine is set up (tools and tests without the globals).
+std::unique_lock<std::recursive_mutex> lock_path_map() {
+    if (!path_mesh_registry_lock.exists()) return {};
+    return std::unique_lock<std::recursive_mutex>(path_mesh_registry_lock.get());
+}
+
+bool touches(const path_world_rect& a, const path_world_rect& b) {
+    return !(a.min_x > b.max_x || b.min_x > a.max_x || a.min_y > b.max_y || b.min_y > a.max_y);
+}
+
+path_world_rect rect_union(const path_world_rect& a, const path_world_rect& b) {
+    return {std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y), std::max(a.max_x, b.max_x),
+            std::max(a.max_y, b.max_y)};
+}
+
+} // namespace
+
+gpathmap::gpathmap(float worldWidth, float worldHeight, path_room_test roomTest)
+    : cpathmap(cells_for(worldWidth), cells_for(worldHeight), roomTest) {
+    blocks_.resize(static_cast<size_t>(blocks_across()) * blocks_down());
+}
+
+gpathmap::~gpathmap() = default;
+
+const gpathmap::cmacro_block* gpathmap::macro_block(int32_t bx, int32_t by) const {
+    if (bx < 0 || by < 0 || bx >= blocks_across() || by >= blocks_down()) return nullptr;
+    return &blocks_[static_cast<size_t>(by) * blocks_across() + bx];
+}
+
+void gpathmap::update_area(GPathMapChange change) {
+    // NaN corners shrink to nothing rather than to the whole map; the lifts still travel with the record.
+    const float worldWidth = static_cast<float>(width()) * 8.0f,
+                worldHeight = static_cast<float>(height()) * 8.0f;
+    path_world_rect& area = change.area;
+    area.min_x = area.min_x >= 0.0f ? area.min_x : 0.0f;
+    area.min_y = area.min_y >= 0.0f ? area.min_y : 0.0f;
+    area.max_x = std::isnan(area.max_x) ? 0.0f : std::min(area.max_x, worldWidth);
+    area.max_y = std::isnan(area.max_y) ? 0.0f : std::min(area.max_y, worldHeight);
+
+    // Touching records are folded in queue order, then the new record after them.
+    path_world_rect grown = area;
+    GPathMapChange merged;
+    bool swallowed = false;
+    for (auto it = changes_.begin(); it != changes_.end();) {
+        if (!touches(it->area, grown)) {
+            ++it;
+            continue;
+        }
+        grown = rect_union(grown, it->area);
+        if (!swallowed)
+            merged = std::move(*it);
+        else
+            merged.absorb_later(*it);
+        swallowed = true;
+        it = changes_.erase(it);
+    }
+    const std::set<uint32_t> newRemovals = change.lift_removals;
+    if (swallowed) {
+        merged.absorb_later(change);
+        changes_.push_back(std::move(merged));
+    } else {
+        changes_.push_back(std::move(change));
+    }
+    // The new removals cancel the additions queued before them everywhere in the queue.
+    const GPathMapChange& appended = changes_.back();
+    for (uint32_t owner : newRemovals) {
+        const uint64_t bound = appended.removal_bound(owner);
+        for (GPathMapChange& queued : changes_)
+            queued.cancel_additions(owner, bound);
+    }
+}
+
+gpathmap::cell_rect gpathmap::cells_of(const path_world_rect& rect) const {
+    return {stx::saturate_cast<int32_t>(rect.min_x * path_cells_per_world_unit),
+            stx::saturate_cast<int32_t>(rect.min_y * path_cells_per_world_unit),
+            stx::saturate_cast<int32_t>(std::ceil(rect.max_x * path_cells_per_world_unit)),
+            stx::saturate_cast<int32_t>(std::ceil(rect.max_y * path_cells_per_world_unit))};
+}
+
+bool gpathmap::front_change_rect(path_world_rect& rect) const {
+    if (changes_.empty()) return false;
+    rect = changes_.front().area;
+    return true;
+}
+
+bool gpathmap::mark_dirty_region(path_world_rect& rect) {
+    if (!front_change_rect(rect)) return false;
+    const cell_rect cells = cells_of(rect);
+    grid(0).fill_rect(cells.x0, cells.y0, cells.x1, cells.y1, path_clearance_cap);
+    grid(1).fill_rect(cells.x0, cells.y0, cells.x1, cells.y1, 0);
+    for (int32_t level = 0; level < 2; ++level)
+        grid(level).set_clip(cells.x0, cells.y0, cells.x1, cells.y1);
+    return true;
+}
+
+void gpathmap::rebuild_dirty_region() {
+    if (changes_.empty()) return;
+    const GPathMapChange change = std::move(changes_.front());
+    changes_.pop_front();
+    const cell_rect cells = cells_of(change.area);
+    rebuild(cells.x0, cells.y0, cells.x1, cells.y1, change.lift_additions, change.lift_removals,
+            change.removal_serials);
+    update_block_bounds(std::max(cells.x0, 0) / path_block_cells, std::max(cells.y0, 0) / path_block_cells,
+                        (std::min(cells.x1, width()) - 1) / path_block_cells + 1,
+                        (std::min(cells.y1, height()) - 1) / path_block_cells + 1);
+}
+
+void gpathmap::apply_queued_changes(int32_t limit, const stamper& stamp) {
+    for (int32_t i = 0; i < limit; ++i) {
+        path_world_rect rect;
+        if (!mark_dirty_region(rect)) return;
+        if (stamp) stamp(*this, rect);
+        rebuild_dirty_region();
+    }
+}
+
+void gpathmap::update_block_bounds(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1) {
+    // Picking on the main thread reads the bounds under the path-map lock while the step worker rebuilds.
+    const auto guard = lock_path_map();
+    bx0 = std::max(bx0, 0);
+    by0 = std::max(by0, 0);
+    bx1 = std::min(bx1, blocks_across());
+    by1 = std::min(by1, blocks_down());
+    for (int32_t by = by0; by < by1; ++by) {
+        for (int32_t bx = bx0; bx < bx1; ++bx) {
+            cmacro_block& block = blocks_[static_cast<size_t>(by) * blocks_across() + bx];
+            if (block.instances.empty()) {
+                block.bounds_min = block.bounds_max = {-1.0f, -1.0f, -1.0f};
+                continue;
+            }
+            block.bounds_min = {1e6f, 1e6f, 1e6f};
+            block.bounds_max = {-1e6f, -1e6f, -1e6f};
+            for (const auto& instance : block.instances) {
+                const path_point3& lo = instance->bounds_min();
+                const path_point3& hi = instance->bounds_max();
+                block.bounds_min = {std::min(block.bounds_min.x, lo.x), std::min(block.bounds_min.y, lo.y),
+                                    std::min(block.bounds_min.z, lo.z)};
+                block.bounds_max = {std::max(block.bounds_max.x, hi.x), std::max(block.bounds_max.y, hi.y),
+                                    std::max(block.bounds_max.z, hi.z)};
+            }
+        }
+    }
+}
+
+gpathmap::cmacro_block* gpathmap::home_block(const path_transform& transform) {
+    const int32_t bx =
+        stx::saturate_cast<int32_t>(transform[3] * path_cells_per_world_unit) / path_block_cells;
+    const int32_t by =
+        stx::saturate_cast<int32_t>(transform[7] * path_cells_per_world_unit) / path_block_cells;
+    return const_cast<cmacro_block*>(macro_block(bx, by));
+}
+
+std::shared_ptr<gpath_mesh_instance>
+gpathmap::add_instance(uint32_t ownerKey, const path_transform& transform, const path_transform& inverse,
+                       uint32_t maskLow, uint32_t maskHigh, std::shared_ptr<gpath_mesh_real> mesh) {
+    if (!mesh) return nullptr;
+    // Cells beyond the last whole block (maps not a multiple of 16 cells) have no home block: refused.
+    cmacro_block* block = home_block(transform);
+    if (!block) return nullptr;
+    const auto guard = lock_path_map();
+    auto instance = std::make_shared<gpath_mesh_instance>(ownerKey, mesh, transform, inverse, maskLow,
+                                                          maskHigh, nextInstanceSequence_++);
+    if (block->instances.insert(instance).second) ++block->instance_count;
+    GPathMapChange change(instance->bounds_min().x, instance->bounds_min().y, instance->bounds_max().x,
+                          instance->bounds_max().y);
+    for (const gpath_mesh_real::ground_edge& edge : mesh->ground_edges) {
+        auto toCells = [&](const path_point3& p) {
+            const path_point3 world = transform_point(transform, p);
+            return path_point2{world.x * path_cells_per_world_unit, world.y * path_cells_per_world_unit};
+        };
+        const path_point2 a = toCells(edge.from), b = toCells(edge.to);
+        // A lift with a non-finite end has no cells to serve.
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            continue;
+        change.lift_additions.emplace(
+            ownerKey, std::make_shared<cpath_lift>(a, b, maskLow, maskHigh, nextLiftSerial_++));
+    }
+    update_area(std::move(change));
+    return instance;
+}
+
+void gpathmap::remove_instance(const std::weak_ptr<gpath_mesh_instance>& weakInstance) {
+    const std::shared_ptr<gpath_mesh_instance> instance = weakInstance.lock();
+    if (!instance) return;
+    cmacro_block* block = home_block(instance->transform());
+    if (!block) return;
+    const auto guard = lock_path_map();
+    if (block->instances.erase(instance) != 0) --block->instance_count;
+    GPathMapChange change(instance->bounds_min().x, instance->bounds_min().y, instance->bounds_max().x,
+                          instance->bounds_max().y);
+    change.add_removal(instance->owner_key(), nextLiftSerial_);
+    update_area(std::move(change));
+}
+
+bool gpathmap::add_teleporter(uint32_t owner, float ax, float ay, int32_t aLevel, float bx, float by,
+                              int32_t bLevel, uint32_t maskLow, uint32_t maskHigh, int32_t timeValue) {
+    update_area(GPathMapChange(ax, ay, ax + 8.0f, ay + 8.0f));
+    update_area(GPathMapChange(bx, by, bx + 8.0f, by + 8.0f));
+    const path_cell endA = {stx::saturate_cast<int32_t>(ax) / 8, stx::saturate_cast<int32_t>(ay) / 8, aLevel};
+    const path_cell endB = {stx::saturate_cast<int32_t>(bx) / 8, stx::saturate_cast<int32_t>(by) / 8, bLevel};
+    return cpathmap::add_teleporter(owner, endA, endB, maskLow, maskHigh, timeValue);
+}

@@ -1,0 +1,24 @@
+// A fixed-size array of bits, one per cell of a path grid.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class path_bit_array {
+public:
+    explicit path_bit_array(size_t size = 0) : size_(size), words_((size + 63) / 64, 0) {}
+
+    size_t size() const { return size_; }
+    bool test(size_t index) const { return index < size_ && (words_[index >> 6] >> (index & 63)) & 1u; }
+    void set(size_t index) {
+        if (index < size_) words_[index >> 6] |= uint64_t{1} << (index & 63);
+    }
+    void clear() { std::fill(words_.begin(), words_.end(), 0); }
+    friend bool operator==(const path_bit_array&, const path_bit_array&) = default;
+
+private:
+    size_t size_;
+    std::vector<uint64_t> words_;
+};
