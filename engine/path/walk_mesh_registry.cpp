@@ -1,6 +1,8 @@
 // Walk-mesh lookup by name, construction from four points and the registry sweep.
 #include "walk_mesh_registry.h"
 
+#include "stx/pack_manager.h"
+
 #include "engine_globals.h"
 
 #include <algorithm>
@@ -33,7 +35,9 @@ std::shared_ptr<gpath_mesh_real> find_live(std::string& name) {
 
 } // namespace
 
-WalkMeshRegistries::WalkMeshRegistries() : walk_mesh_registry(8), created_walk_mesh_registry(8) {
+WalkMeshRegistries::WalkMeshRegistries()
+    : walk_mesh_registry(8), created_walk_mesh_registry(8),
+      open_file([](const std::string& path) { return CPackManager::OpenFile(path); }) {
     walk_mesh_registry.max_load_factor(1.0f);
     created_walk_mesh_registry.max_load_factor(1.0f);
 }

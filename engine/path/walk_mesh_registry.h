@@ -15,7 +15,7 @@ class abstract_reader;
 }
 
 // Opens a file by path (disk first, then the pack archives); empty when it exists in neither place.
-// The engine points it at the pack-archive file system.
+// The pack-archive file system unless a test installs its own.
 using path_file_opener = std::function<std::shared_ptr<stx::abstract_reader>(const std::string& path)>;
 
 // One engine global. No lock: its callers (template properties and the script function) run on the
