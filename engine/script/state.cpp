@@ -2,6 +2,7 @@
 #include "script/state.h"
 
 #include "script/global_state.h"
+#include "script/library.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -92,6 +92,14 @@ public:
     // Enters a record for the C function in `function` and runs it; returns its result count (the
     // results are the topmost values) or -1 when it yielded. The record stays current.
     int RunCFunction(const char* name, LuaValue* function);
+    int RunCFunction(const char* name, LuaValue* function, LuaCFunction cFunction, uint32_t extraState);
+    // Runs a class handler in a hidden C record above the running frame with `count` arguments;
+    // returns its result count (-1 when it tried to yield) and its first result in `result`.
+    int CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result);
+    // The machine's handler calls: a get handler must give 1 result, a set handler none, a
+    // comparison handler a boolean; anything else is "Can not !Internal Error! type <class>".
+    LuaValue CallGetHandler(const LuaUserType& type, LuaValue object, LuaValue key);
+    void CallSetHandler(const LuaUserType& type, LuaValue object, LuaValue key, LuaValue value);
     void PreCallScript(const char* name, LuaValue* function);
     void AdjustVarargs(const LuaProto& proto, LuaValue* firstArgument);
     void PostCall(int wanted, LuaValue* firstResult);
@@ -206,6 +214,3 @@ private:
 // The engine's main state: threads take its globals, and values move from it to triggers.
 // The engine sets it when it opens its main state and clears it at close.
 extern LuaState* LuaEngineMainState;
-
-// Installs the built-in library into the globals table (library.cpp).
-void LuaOpenLibrary(LuaState& state);
