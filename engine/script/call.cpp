@@ -258,7 +258,7 @@ int LuaState::CallProtected(const char* name, int nargs, int nresults, const std
 }
 
 int LuaState::CallFunction(int nargs) {
-    return CallProtected(nullptr, nargs, 0, "CallFunction was used on non-function type");
+    return CallProtected(nullptr, nargs, 0, notFunctionText);
 }
 
 int LuaState::CallFunctionNamed(const char* name, int nargs, int nresults) {

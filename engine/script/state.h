@@ -118,6 +118,29 @@ public:
     [[noreturn]] void TypeError(LuaValue value, const char* operation) const;
     [[noreturn]] void ArithError(LuaValue a, LuaValue b) const;
     [[noreturn]] void CompareError(LuaValue a, LuaValue b) const;
+    // "Can not <operation> type <T>": the name the engine's bindings use for TypeError.
+    [[noreturn]] void OperationError(LuaValue value, const char* operation) const {
+        TypeError(value, operation);
+    }
+
+    // Argument checks of C functions (arguments.cpp). A slot counts from 0 at the frame's base;
+    // the shown numbers are what the message prints, so a method can leave its self out.
+    void CheckArgCount(int count, int shown) const;
+    void CheckArgCount2(int first, int shownFirst, int second, int shownSecond) const;
+    void CheckMinArgCount(int count, int shown) const;
+    [[noreturn]] void ArgTypeError(int slot, int shown, const char* wanted) const;
+    [[noreturn]] void ArgTypeError2(int slot, int shown, const char* wanted1, const char* wanted2) const;
+    [[noreturn]] void SelfTypeError(const char* wanted) const;
+    [[noreturn]] void FieldTypeError(const char* name, const char* wanted) const;
+    [[noreturn]] void NoMemberError(const char* className, const char* name) const;
+    // A string argument, "" when absent or nil.
+    void GetOptionalString(int slot, int shown, std::string& out) const;
+    // Argument 2 as a held string; nil or absent empties the holder.
+    void GetOptionalStringRef(CLuaObjectRef& holder);
+    CLuaObjectRef GetFunctionRef(int slot, int shown);
+    CLuaObjectRef GetOptionalFunctionRef(int slot, int shown);
+    // Elements 1 to 4 of the table in argument 3 as floats (0 for non-numbers; all 0 without a table).
+    void GetFourNumbers(float& a, float& b, float& c, float& d) const;
 
     // The machine (vm.cpp): runs the current script frame; returns the first result's slot when the
     // frame entered from outside returns, or null when a C function yielded.
@@ -156,6 +179,14 @@ public:
     // (its indices name nothing here).
     int PushObject(const CLuaObjectRef& ref);
     int PushNewTable();
+    // Pushes a new table and points the builder at this state, for the LuaSetField* steps.
+    int PushNewTable(struct LuaTableBuilder& builder);
+    // A new stack table (the library's class.stack): _class, _last and the last, push and pop methods.
+    int PushNewStack();
+    // Moves the topmost value of the engine's main state onto this state.
+    void PopValue();
+    // On the engine's main state: whether its topmost value and the value at index are raw-equal.
+    bool GetValueAt(int index) const;
     CLuaObjectRef MakeRef(int index);
     CLuaObjectRef MakeStringRef(int index);
 
@@ -169,10 +200,23 @@ public:
     int CopyTable(int index);
     LuaTable& Globals() const;
 
+    // Compiling and running text (load.cpp): 0 on success, 1 after a reported failure.
+    int LoadBuffer(const char* buffer, size_t size, const char* chunkName);
+    int DoString(const char* text, const char* chunkName);
+
     // Protected and unprotected calls.
     int CallFunction(int nargs);
+    int CallFunction(int nargs, int nresults) {
+        return CallProtected(nullptr, nargs, nresults, notFunctionText);
+    }
     int CallFunctionNamed(const char* name, int nargs, int nresults);
     void Call();
+
+    // Frees the value stack and the call records and leaves both empty (the last step of a state's
+    // destruction; Close does it too).
+    void FreeStacks();
+
+    static constexpr const char* notFunctionText = "CallFunction was used on non-function type";
 
     // Fields, in the documented order.
     LuaValue* top = nullptr;        // first free slot
@@ -197,6 +241,18 @@ private:
     bool ownsGlobal_ = false;
     bool registered_ = false;
 };
+
+// The one-word record through which engine code fills the table on top of a state's stack.
+struct LuaTableBuilder {
+    LuaState* state = nullptr;
+};
+void LuaSetFieldInt(LuaTableBuilder& builder, const char* name, int32_t value);
+void LuaSetFieldString(LuaTableBuilder& builder, const char* name, const char* value);
+void LuaSetFieldBoolean(LuaTableBuilder& builder, const char* name, bool value);
+
+// False when the holder holds a string equal to text, or holds no string and text is null: a
+// "has changed" test for string properties.
+bool ReadStringProperty(const CLuaObjectRef& holder, const char* text);
 
 // Restores the top of a state to where it was when the guard was made.
 class LuaStackGuard {
