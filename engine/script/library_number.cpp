@@ -1,7 +1,7 @@
 // The library's number table: number.from and number.is.
 #include "script/library_registry.h"
-#include "script/string.h"
 #include "script/state.h"
+#include "script/string.h"
 
 #include <cstdlib>
 

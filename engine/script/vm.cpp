@@ -157,10 +157,11 @@ frameStart:
     uint32_t counter = 0;
 #define RK(x) ((x) < LuaFirstConstantOperand ? b[x] : k[(x)-LuaFirstConstantOperand])
     for (;;) {
+        const LuaInstruction i = *pc++;
+        // Checked once the instruction is fetched, so the traceback names its line.
         if (limited && counter++ % clockCheckInterval == 0 &&
             LuaMillisecondClock() - startTime > executionTimeLimit)
             RaiseError("Run time limit reached");
-        const LuaInstruction i = *pc++;
         LuaValue* ra = b + LuaGetA(i);
         switch (LuaGetOp(i)) {
         case OP_MOVE:
