@@ -9,11 +9,36 @@
 #include "stx/det_math.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 constexpr uint32_t clockCheckInterval = 16;
 constexpr uint64_t maxStringLength = 2147483645;
+
+// Writes a value as one 64-bit store, so a later 64-bit copy of the slot is forwarded from it.
+inline void Store(LuaValue* slot, uint32_t tag, uint32_t payload) {
+    uint64_t bits = static_cast<uint64_t>(payload) << 32 | tag;
+    std::memcpy(static_cast<void*>(slot), &bits, sizeof bits);
+}
+// A number result is written as its tag and its float separately: the next arithmetic reads
+// exactly those two halves, so each load is forwarded from the matching store and the float never
+// passes through an integer register.
+inline void StoreNumber(LuaValue* slot, float number) {
+    slot->tag = LuaTagNumber;
+    std::memcpy(reinterpret_cast<char*>(slot) + offsetof(LuaValue, payload), &number, sizeof number);
+}
+// A number's float read straight from the slot's payload half (one load, no repacking).
+inline float NumberAt(const LuaValue* slot) {
+    float f;
+    std::memcpy(&f, reinterpret_cast<const char*>(slot) + offsetof(LuaValue, payload), sizeof f);
+    return f;
+}
+inline void StoreBoolean(LuaValue* slot, bool b) {
+    Store(slot, LuaTagBoolean, b ? 1u : 0u);
+}
 
 bool IsFunction(LuaValue v) {
     return v.tag == LuaTagFunction || v.tag == LuaTagCFunction;
@@ -142,355 +167,428 @@ int LuaTableAdvance(LuaState* state) {
 }
 
 LuaValue* LuaState::Execute() {
+    // Threaded dispatch: every instruction ends in its own indirect jump to the next one, which
+    // branch predictors follow far better than one shared jump of a switch.
+    static constexpr void* unknown = nullptr;
+    static void* const labels[64] = {
+        &&op_move,      &&op_loadk,    &&op_loadbool,  &&op_loadnil,  &&op_getupval, &&op_getkeep,
+        &&op_getglobal, &&op_gettable, &&op_setglobal, &&op_setupval, &&op_setkeep,  &&op_settable,
+        &&op_newtable,  &&op_self,     &&op_add,       &&op_sub,      &&op_mul,      &&op_div,
+        &&op_pow,       &&op_unm,      &&op_not,       &&op_concat,   &&op_jmp,      &&op_eq,
+        &&op_lt,        &&op_le,       &&op_test,      &&op_call,     &&op_tailcall, &&op_return,
+        &&op_forloop,   &&op_tforloop, &&op_tforprep,  &&op_setlist,  &&op_setlisto, &&op_close,
+        &&op_closure,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown};
+    static_assert(LuaOpCodeCount == 37, "every operation needs its label");
+    (void)unknown;
+
     const bool limited = executionTimeLimit != 0;
     const uint32_t startTime = limited ? LuaMillisecondClock() : 0;
     LuaTable& globalsTable = Globals();
     const LuaInstruction* pc;
+    LuaCallInfo* frame;
+    LuaClosure* closure;
+    const LuaValue* k;
+    LuaValue* b;
+    LuaValue* ra;
+    LuaInstruction i;
+    uint32_t counter;
+
+// Fetches the next instruction, publishes the position (a plain store that keeps pc itself in a
+// register), checks the time limit on the fetched instruction so a traceback names its line, and
+// jumps to it.
+#define NEXT                                                                                                 \
+    do {                                                                                                     \
+        i = *pc++;                                                                                           \
+        frame->savedPc = pc;                                                                                 \
+        if (limited && counter++ % clockCheckInterval == 0 &&                                                \
+            LuaMillisecondClock() - startTime > executionTimeLimit)                                          \
+            RaiseError("Run time limit reached");                                                            \
+        ra = b + LuaGetA(i);                                                                                 \
+        goto* labels[LuaGetOp(i)];                                                                           \
+    } while (0)
+#define RK(x) ((x) < LuaFirstConstantOperand ? b + (x) : k + ((x)-LuaFirstConstantOperand))
+#define ARITHMETIC(expression)                                                                               \
+    do {                                                                                                     \
+        const LuaValue* x = RK(LuaGetB(i));                                                                  \
+        const LuaValue* y = RK(LuaGetC(i));                                                                  \
+        if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);                            \
+        float p = NumberAt(x), q = NumberAt(y);                                                              \
+        StoreNumber(ra, expression);                                                                         \
+        NEXT;                                                                                                \
+    } while (0)
+
 frameStart:
-    LuaCallInfo* frame = ci;
-    LuaClosure* closure = global->Closure(base[-1].payload);
-    const LuaValue* k = closure->proto->constants.data();
+    frame = ci;
+    closure = global->Closure(base[-1].payload);
+    k = closure->proto->constants.data();
     pc = frame->savedPc;
-    frame->livePc = &pc;
-    frame->state |= LuaCallLivePc | LuaCallSavedPc;
-    LuaValue* b = base;
-    uint32_t counter = 0;
-#define RK(x) ((x) < LuaFirstConstantOperand ? b[x] : k[(x)-LuaFirstConstantOperand])
-    for (;;) {
-        const LuaInstruction i = *pc++;
-        // Checked once the instruction is fetched, so the traceback names its line.
-        if (limited && counter++ % clockCheckInterval == 0 &&
-            LuaMillisecondClock() - startTime > executionTimeLimit)
-            RaiseError("Run time limit reached");
-        LuaValue* ra = b + LuaGetA(i);
-        switch (LuaGetOp(i)) {
-        case OP_MOVE:
-            *ra = b[LuaGetB(i)];
-            break;
-        case OP_LOADK:
-            *ra = k[LuaGetBx(i)];
-            break;
-        case OP_LOADBOOL:
-            *ra = LuaValue::Boolean(LuaGetB(i) != 0);
-            if (LuaGetC(i)) ++pc;
-            break;
-        case OP_LOADNIL:
-            std::fill(ra, b + LuaGetB(i) + 1, LuaValue{});
-            break;
-        case OP_GETUPVAL:
-            *ra = *closure->UpValues()[LuaGetB(i)]->v;
-            break;
-        case OP_GETKEEP:
-            *ra = *closure->KeepCells()[LuaGetB(i)]->v;
-            break;
-        case OP_GETGLOBAL:
-            *ra = globalsTable.Get(k[LuaGetBx(i)]);
-            break;
-        case OP_GETTABLE: {
-            LuaValue object = b[LuaGetB(i)];
-            LuaValue key = RK(LuaGetC(i));
-            if (object.tag == LuaTagTable) {
-                const LuaTable& table = *global->Table(object.payload);
-                int32_t n;
-                const LuaValue& value = key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n)
-                                            ? table.GetInt(n)
-                                            : table.Get(key);
-                if (value.IsNil() && table.strict)
-                    RaiseError("Attempt to access non-existant member in table with strick members");
-                *ra = value;
-                break;
-            }
-            const LuaUserType* type = global->UserTypes().Find(object.tag);
-            if (!type) TypeError(object, "index");
-            LuaValue value = CallGetHandler(*type, object, key);
-            b = base;
-            b[LuaGetA(i)] = value;
-            break;
+    frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
+    b = base;
+    counter = 0;
+    NEXT;
+
+op_move:
+    *ra = b[LuaGetB(i)];
+    NEXT;
+op_loadk:
+    *ra = k[LuaGetBx(i)];
+    NEXT;
+op_loadbool:
+    StoreBoolean(ra, LuaGetB(i) != 0);
+    if (LuaGetC(i)) ++pc;
+    NEXT;
+op_loadnil:
+    std::fill(ra, b + LuaGetB(i) + 1, LuaValue{});
+    NEXT;
+op_getupval:
+    *ra = *closure->UpValues()[LuaGetB(i)]->v;
+    NEXT;
+op_getkeep:
+    *ra = *closure->KeepCells()[LuaGetB(i)]->v;
+    NEXT;
+op_getglobal:
+    *ra = globalsTable.Get(k[LuaGetBx(i)]);
+    NEXT;
+op_gettable : {
+    LuaValue object = b[LuaGetB(i)];
+    LuaValue key = *RK(LuaGetC(i));
+    if (object.tag == LuaTagTable) {
+        const LuaTable& table = *global->Table(object.payload);
+        int32_t n;
+        const LuaValue& value =
+            key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n) ? table.GetInt(n) : table.Get(key);
+        if (value.IsNil() && table.strict)
+            RaiseError("Attempt to access non-existant member in table with strick members");
+        *ra = value;
+        NEXT;
+    }
+    const LuaUserType* type = global->UserTypes().Find(object.tag);
+    if (!type) TypeError(object, "index");
+    LuaValue value = CallGetHandler(*type, object, key);
+    frame = ci;
+    b = base;
+    b[LuaGetA(i)] = value;
+    NEXT;
+}
+op_setglobal : {
+    if (ra->tag == LuaTagFunction && ra->payload == closure->index)
+        RaiseError("function can not assign self to something else");
+    LuaValue* slot = globalsTable.hash.Find(k[LuaGetBx(i)]);
+    if (!slot) RaiseError("Attempt to set non-existant global variable");
+    *slot = *ra;
+    NEXT;
+}
+op_setupval:
+op_setkeep : {
+    if (ra->tag == LuaTagFunction && ra->payload == closure->index)
+        RaiseError("function can not assign self to something else");
+    LuaUpValue* cell =
+        LuaGetOp(i) == OP_SETUPVAL ? closure->UpValues()[LuaGetB(i)] : closure->KeepCells()[LuaGetB(i)];
+    *cell->v = *ra;
+    NEXT;
+}
+op_settable : {
+    LuaValue object = *ra;
+    LuaValue key = *RK(LuaGetB(i));
+    LuaValue value = *RK(LuaGetC(i));
+    if (object.tag == LuaTagTable) {
+        LuaTable& table = *global->Table(object.payload);
+        if (table.readOnly) TypeError(object, "index read-only");
+        int32_t n;
+        if (key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n))
+            table.SetInt(n, value);
+        else
+            table.Set(key, value);
+        NEXT;
+    }
+    const LuaUserType* type = global->UserTypes().Find(object.tag);
+    if (!type) TypeError(object, "index");
+    CallSetHandler(*type, object, key, value);
+    frame = ci;
+    b = base;
+    NEXT;
+}
+op_newtable:
+    *ra = LuaValue::Table(global->NewTable().index);
+    NEXT;
+op_self : {
+    LuaValue object = b[LuaGetB(i)];
+    LuaValue key = *RK(LuaGetC(i));
+    ra[1] = object;
+    if (object.tag == LuaTagTable) {
+        *ra = global->Table(object.payload)->Get(key);
+        NEXT;
+    }
+    const LuaUserType* type = global->UserTypes().Find(object.tag);
+    if (!type) TypeError(object, "index");
+    LuaValue value = CallGetHandler(*type, object, key);
+    frame = ci;
+    b = base;
+    b[LuaGetA(i)] = value;
+    NEXT;
+}
+op_add:
+    ARITHMETIC(p + q);
+op_sub:
+    ARITHMETIC(p - q);
+op_mul:
+    ARITHMETIC(p * q);
+op_div : {
+    const LuaValue* x = RK(LuaGetB(i));
+    const LuaValue* y = RK(LuaGetC(i));
+    if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);
+    float q = NumberAt(y);
+    // Division by zero gives nil, never an infinity or NaN.
+    if (q == 0.0f)
+        Store(ra, LuaTagNil, 0);
+    else
+        StoreNumber(ra, NumberAt(x) / q);
+    NEXT;
+}
+op_pow:
+    ARITHMETIC(stx::det::Pow(p, q));
+op_unm : {
+    const LuaValue* x = b + LuaGetB(i);
+    if (x->tag != LuaTagNumber) ArithError(*x, *x);
+    StoreNumber(ra, -NumberAt(x));
+    NEXT;
+}
+op_not:
+    StoreBoolean(ra, !b[LuaGetB(i)].IsTrue());
+    NEXT;
+op_concat:
+    Concat(*this, b + LuaGetB(i), b + LuaGetC(i));
+    b[LuaGetA(i)] = b[LuaGetB(i)];
+    NEXT;
+op_jmp:
+    pc += LuaGetSBx(i);
+    NEXT;
+op_eq : {
+    const LuaValue* x = RK(LuaGetB(i));
+    const LuaValue* y = RK(LuaGetC(i));
+    bool result = x->tag < LuaTagFirstClass && y->tag < LuaTagFirstClass ? LuaRawEqual(*x, *y)
+                                                                         : ValuesEqual(*this, *x, *y);
+    frame = ci;
+    b = base;
+    // The next instruction is the jump taken when the test holds.
+    if (result != (LuaGetA(i) != 0))
+        ++pc;
+    else
+        pc += LuaGetSBx(*pc) + 1;
+    NEXT;
+}
+op_lt:
+op_le : {
+    const LuaValue* x = RK(LuaGetB(i));
+    const LuaValue* y = RK(LuaGetC(i));
+    const bool less = LuaGetOp(i) == OP_LT;
+    bool result;
+    if (x->tag == LuaTagNumber && y->tag == LuaTagNumber) {
+        float p = NumberAt(x), q = NumberAt(y);
+        result = less ? p < q : p <= q;
+    } else {
+        result = ValuesOrdered(*this, less ? Comparison::Less : Comparison::LessEqual, *x, *y);
+        frame = ci;
+        b = base;
+    }
+    if (result != (LuaGetA(i) != 0))
+        ++pc;
+    else
+        pc += LuaGetSBx(*pc) + 1;
+    NEXT;
+}
+op_test : {
+    LuaValue x = b[LuaGetB(i)];
+    if (!x.IsTrue() == (LuaGetC(i) != 0)) {
+        ++pc;
+    } else {
+        *ra = x;
+        pc += LuaGetSBx(*pc) + 1;
+    }
+    NEXT;
+}
+op_call:
+op_tailcall : {
+    uint32_t argumentsPlusOne = LuaGetB(i);
+    if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
+    const bool tail = LuaGetOp(i) == OP_TAILCALL;
+    const int wanted = tail ? -1 : static_cast<int>(LuaGetC(i)) - 1;
+    if (ra->tag >= LuaTagFirstClass) {
+        const LuaUserType* type = global->UserTypes().Find(ra->tag);
+        if (!type || !type->call) TypeError(*ra, "call");
+        *ra = LuaValue::CFunction(global->InternCFunction(type->call));
+    }
+    if (ra->tag == LuaTagCFunction) {
+        int results = RunCFunction(nullptr, ra);
+        if (results < 0) {
+            // Yielded: the C record stays, suspended; this loop's position dies with it.
+            ci[-1].state &= ~LuaCallLivePc;
+            return nullptr;
         }
-        case OP_SETGLOBAL: {
-            if (ra->tag == LuaTagFunction && ra->payload == closure->index)
-                RaiseError("function can not assign self to something else");
-            LuaValue* slot = globalsTable.hash.Find(k[LuaGetBx(i)]);
-            if (!slot) RaiseError("Attempt to set non-existant global variable");
-            *slot = *ra;
-            break;
-        }
-        case OP_SETUPVAL:
-        case OP_SETKEEP: {
-            if (ra->tag == LuaTagFunction && ra->payload == closure->index)
-                RaiseError("function can not assign self to something else");
-            LuaUpValue* cell = LuaGetOp(i) == OP_SETUPVAL ? closure->UpValues()[LuaGetB(i)]
-                                                          : closure->KeepCells()[LuaGetB(i)];
-            *cell->v = *ra;
-            break;
-        }
-        case OP_SETTABLE: {
-            LuaValue object = *ra;
-            LuaValue key = RK(LuaGetB(i));
-            LuaValue value = RK(LuaGetC(i));
-            if (object.tag == LuaTagTable) {
-                LuaTable& table = *global->Table(object.payload);
-                if (table.readOnly) TypeError(object, "index read-only");
-                table.Set(key, value);
-                break;
-            }
-            const LuaUserType* type = global->UserTypes().Find(object.tag);
-            if (!type) TypeError(object, "index");
-            CallSetHandler(*type, object, key, value);
-            b = base;
-            break;
-        }
-        case OP_NEWTABLE:
-            *ra = LuaValue::Table(global->NewTable().index);
-            break;
-        case OP_SELF: {
-            LuaValue object = b[LuaGetB(i)];
-            LuaValue key = RK(LuaGetC(i));
-            ra[1] = object;
-            if (object.tag == LuaTagTable) {
-                *ra = global->Table(object.payload)->Get(key);
-                break;
-            }
-            const LuaUserType* type = global->UserTypes().Find(object.tag);
-            if (!type) TypeError(object, "index");
-            LuaValue value = CallGetHandler(*type, object, key);
-            b = base;
-            b[LuaGetA(i)] = value;
-            break;
-        }
-        case OP_ADD:
-        case OP_SUB:
-        case OP_MUL:
-        case OP_DIV:
-        case OP_POW: {
-            LuaValue x = RK(LuaGetB(i));
-            LuaValue y = RK(LuaGetC(i));
-            if (x.tag != LuaTagNumber || y.tag != LuaTagNumber) ArithError(x, y);
-            float p = x.AsNumber(), q = y.AsNumber();
-            switch (LuaGetOp(i)) {
-            case OP_ADD:
-                *ra = LuaValue::Number(p + q);
-                break;
-            case OP_SUB:
-                *ra = LuaValue::Number(p - q);
-                break;
-            case OP_MUL:
-                *ra = LuaValue::Number(p * q);
-                break;
-            case OP_DIV:
-                // Division by zero gives nil, never an infinity or NaN.
-                *ra = q == 0.0f ? LuaValue{} : LuaValue::Number(p / q);
-                break;
-            default:
-                *ra = LuaValue::Number(stx::det::Pow(p, q));
-                break;
-            }
-            break;
-        }
-        case OP_UNM: {
-            LuaValue x = b[LuaGetB(i)];
-            if (x.tag != LuaTagNumber) ArithError(x, x);
-            *ra = LuaValue::Number(-x.AsNumber());
-            break;
-        }
-        case OP_NOT:
-            *ra = LuaValue::Boolean(!b[LuaGetB(i)].IsTrue());
-            break;
-        case OP_CONCAT: {
-            Concat(*this, b + LuaGetB(i), b + LuaGetC(i));
-            b[LuaGetA(i)] = b[LuaGetB(i)];
-            break;
-        }
-        case OP_JMP:
-            pc += LuaGetSBx(i);
-            break;
-        case OP_EQ:
-        case OP_LT:
-        case OP_LE: {
-            LuaValue x = RK(LuaGetB(i));
-            LuaValue y = RK(LuaGetC(i));
-            bool result;
-            if (LuaGetOp(i) == OP_EQ)
-                result = x.tag < LuaTagFirstClass && y.tag < LuaTagFirstClass ? LuaRawEqual(x, y)
-                                                                              : ValuesEqual(*this, x, y);
-            else
-                result = ValuesOrdered(*this, LuaGetOp(i) == OP_LT ? Comparison::Less : Comparison::LessEqual,
-                                       x, y);
-            b = base;
-            // The next instruction is the jump taken when the test holds.
-            if (result != (LuaGetA(i) != 0))
-                ++pc;
-            else
-                pc += LuaGetSBx(*pc) + 1;
-            break;
-        }
-        case OP_TEST: {
-            LuaValue x = b[LuaGetB(i)];
-            if (!x.IsTrue() == (LuaGetC(i) != 0)) {
-                ++pc;
-            } else {
-                *ra = x;
-                pc += LuaGetSBx(*pc) + 1;
-            }
-            break;
-        }
-        case OP_CALL:
-        case OP_TAILCALL: {
-            uint32_t argumentsPlusOne = LuaGetB(i);
-            if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
-            const bool tail = LuaGetOp(i) == OP_TAILCALL;
-            const int wanted = tail ? -1 : static_cast<int>(LuaGetC(i)) - 1;
-            frame->savedPc = pc;
-            if (ra->tag >= LuaTagFirstClass) {
-                const LuaUserType* type = global->UserTypes().Find(ra->tag);
-                if (!type || !type->call) TypeError(*ra, "call");
-                *ra = LuaValue::CFunction(global->InternCFunction(type->call));
-            }
-            if (ra->tag == LuaTagCFunction) {
-                int results = RunCFunction(nullptr, ra);
-                if (results < 0) {
-                    // Yielded: the C record stays, suspended; this loop's position dies with it.
-                    ci[-1].state &= ~LuaCallLivePc;
-                    return nullptr;
-                }
-                PostCall(wanted, top - results);
-                frame = ci; // the records may have moved while the function ran
-                if (wanted >= 0) top = frame->top;
-                b = base;
-                break;
-            }
-            if (ra->tag != LuaTagFunction) TypeError(*ra, "call");
-            if (tail) {
-                // Reuse this frame's record: the callee replaces the function that called it.
-                CloseUpValues(b);
-                int32_t tailCalls = frame->tailCalls + 1;
-                const char* name = frame->name;
-                LuaValue* destination = b - 1;
-                ptrdiff_t count = top - ra;
-                std::copy(ra, top, destination);
-                top = destination + count;
-                --ci;
-                --callDepth;
-                PreCallScript(name, destination);
-                ci->tailCalls = tailCalls;
-            } else {
-                // The caller's position now lives in savedPc: this loop's pc moves to the callee.
-                frame->state = (frame->state & ~LuaCallLivePc) | LuaCallCalling;
-                PreCallScript(nullptr, ra);
-            }
-            goto frameStart;
-        }
-        case OP_RETURN: {
-            CloseUpValues(b);
-            if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
-            frame->state &= ~LuaCallLivePc;
-            LuaCallInfo& caller = ci[-1];
-            if (!(caller.state & LuaCallCalling)) return ra;
-            caller.state &= ~LuaCallCalling;
-            int wanted = static_cast<int>(LuaGetC(caller.savedPc[-1])) - 1;
-            PostCall(wanted, ra);
-            if (wanted >= 0) top = ci->top;
-            goto frameStart;
-        }
-        case OP_FORLOOP: {
-            if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
-            if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
-            if (ra[2].tag != LuaTagNumber) RaiseError("`for' step must be a number");
-            float step = ra[2].AsNumber();
-            if (step == 0.0f) RaiseError("`for' step must be not be zero");
-            float next = ra[0].AsNumber() + step;
-            float limit = ra[1].AsNumber();
-            if (step > 0 ? next <= limit : next >= limit) {
-                pc += LuaGetSBx(i);
-                *ra = LuaValue::Number(next);
-            }
-            break;
-        }
-        case OP_TFORPREP: {
-            if (ra->tag == LuaTagTable) {
-                global->Table(ra->payload)->cursor = LuaValue{};
-                ra[1] = *ra;
-                *ra = LuaValue::CFunction(global->InternCFunction(LuaTableAdvance));
-            } else if (!IsFunction(*ra)) {
-                TypeError(*ra, "for-in loop");
-            }
-            pc += LuaGetSBx(i);
-            break;
-        }
-        case OP_TFORLOOP: {
-            const int variables = static_cast<int>(LuaGetC(i)) + 1;
-            const ptrdiff_t aOffset = ra - stack;
-            LuaValue* call = ra + variables + 2;
-            call[0] = ra[0];
-            call[1] = ra[1];
-            call[2] = ra[2];
-            top = call + 3;
-            frame->savedPc = pc;
-            CallValue(nullptr, call, variables);
-            frame = ci;
-            top = frame->top;
-            b = base;
-            ra = stack + aOffset;
-            std::copy(ra + variables + 2, ra + 2 * variables + 2, ra + 2);
-            if (ra[2].IsNil())
-                ++pc;
-            else
-                pc += LuaGetSBx(*pc) + 1;
-            break;
-        }
-        case OP_SETLIST:
-        case OP_SETLISTO: {
-            uint32_t bx = LuaGetBx(i);
-            int32_t count;
-            if (LuaGetOp(i) == OP_SETLIST) {
-                count = static_cast<int32_t>(bx % 32) + 1;
-            } else {
-                count = static_cast<int32_t>(top - ra) - 1;
-                top = frame->top;
-            }
-            LuaTable& table = *global->Table(ra->payload);
-            int32_t first = static_cast<int32_t>(bx - bx % 32);
-            for (int32_t n = count; n > 0; --n)
-                table.SetInt(first + n, ra[n]);
-            break;
-        }
-        case OP_CLOSE:
-            CloseUpValues(ra);
-            break;
-        case OP_CLOSURE: {
-            LuaProto& proto = *closure->proto->protos[LuaGetBx(i)];
-            LuaClosure& made = global->NewClosure(proto);
-            LuaUpValue** cells = made.Cells();
-            for (uint32_t u = 0; u < proto.upvalueCount; ++u) {
-                LuaInstruction pseudo = *pc++;
-                uint32_t from = LuaGetB(pseudo);
-                switch (LuaGetOp(pseudo)) {
-                case OP_GETUPVAL:
-                    cells[u] = closure->UpValues()[from];
-                    break;
-                case OP_GETKEEP:
-                    cells[u] = closure->KeepCells()[from];
-                    break;
-                default:
-                    cells[u] = FindUpValue(*this, b + from);
-                    break;
-                }
-            }
-            for (uint32_t n = 0; n < proto.KeepCount(); ++n) {
-                LuaUpValue& cell = global->NewKeepCell();
-                LuaInstruction pseudo = *pc++;
-                if (LuaGetOp(pseudo) == OP_LOADK)
-                    cell.value = k[LuaGetBx(pseudo)];
-                else if (LuaGetOp(pseudo) == OP_LOADBOOL)
-                    cell.value = LuaValue::Boolean(LuaGetB(pseudo) != 0);
-                made.KeepCells()[n] = &cell;
-            }
-            *ra = LuaValue::Function(made.index);
-            break;
-        }
-        default:
-            LuaInternalError("unknown instruction");
+        PostCall(wanted, top - results);
+        frame = ci; // the records may have moved while the function ran
+        if (wanted >= 0) top = frame->top;
+        b = base;
+        NEXT;
+    }
+    if (ra->tag != LuaTagFunction) TypeError(*ra, "call");
+    if (tail) {
+        // Reuse this frame's record: the callee replaces the function that called it.
+        CloseUpValues(b);
+        int32_t tailCalls = frame->tailCalls + 1;
+        const char* name = frame->name;
+        LuaValue* destination = b - 1;
+        ptrdiff_t count = top - ra;
+        std::copy(ra, top, destination);
+        top = destination + count;
+        --ci;
+        --callDepth;
+        PreCallScript(name, destination);
+        ci->tailCalls = tailCalls;
+    } else {
+        // The caller's position stays in savedPc; the callee runs in this same loop.
+        frame->state |= LuaCallCalling;
+        const LuaProto& proto = *global->Closure(ra->payload)->proto;
+        LuaValue* calleeBase = ra + 1;
+        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
+            // The common case inline: a record is free and the frame fits the stack.
+            ++ci;
+            ++callDepth;
+            ci->base = calleeBase;
+            ci->top = calleeBase + proto.maxStackSize;
+            ci->state = LuaCallSavedPc;
+            ci->savedPc = proto.code.data();
+            ci->livePc = nullptr;
+            ci->tailCalls = 0;
+            ci->name = nullptr;
+            base = calleeBase;
+            for (LuaValue* slot = top; slot < ci->top; ++slot)
+                *slot = LuaValue{};
+            top = ci->top;
+        } else {
+            PreCallScript(nullptr, ra);
         }
     }
+    goto frameStart;
+}
+op_return : {
+    if (openUpValues) CloseUpValues(b);
+    if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
+    LuaCallInfo& caller = ci[-1];
+    if (!(caller.state & LuaCallCalling)) return ra;
+    caller.state &= ~LuaCallCalling;
+    int wanted = static_cast<int>(LuaGetC(caller.savedPc[-1])) - 1;
+    if (wanted < 0) {
+        PostCall(wanted, ra);
+    } else {
+        // The results land in the caller's registers, which its frame already holds.
+        LuaValue* destination = b - 1;
+        ptrdiff_t available = top - ra;
+        for (int n = 0; n < wanted; ++n)
+            destination[n] = n < available ? ra[n] : LuaValue{};
+        --ci;
+        --callDepth;
+        base = ci->base;
+        top = ci->top;
+    }
+    goto frameStart;
+}
+op_forloop : {
+    if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
+    if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
+    if (ra[2].tag != LuaTagNumber) RaiseError("`for' step must be a number");
+    float step = NumberAt(ra + 2);
+    if (step == 0.0f) RaiseError("`for' step must be not be zero");
+    float next = NumberAt(ra) + step;
+    float limit = NumberAt(ra + 1);
+    if (step > 0 ? next <= limit : next >= limit) {
+        pc += LuaGetSBx(i);
+        StoreNumber(ra, next);
+    }
+    NEXT;
+}
+op_tforprep:
+    if (ra->tag == LuaTagTable) {
+        global->Table(ra->payload)->cursor = LuaValue{};
+        ra[1] = *ra;
+        *ra = LuaValue::CFunction(global->InternCFunction(LuaTableAdvance));
+    } else if (!IsFunction(*ra)) {
+        TypeError(*ra, "for-in loop");
+    }
+    pc += LuaGetSBx(i);
+    NEXT;
+op_tforloop : {
+    const int variables = static_cast<int>(LuaGetC(i)) + 1;
+    const ptrdiff_t aOffset = ra - stack;
+    LuaValue* call = ra + variables + 2;
+    call[0] = ra[0];
+    call[1] = ra[1];
+    call[2] = ra[2];
+    top = call + 3;
+    CallValue(nullptr, call, variables);
+    frame = ci;
+    top = frame->top;
+    b = base;
+    ra = stack + aOffset;
+    std::copy(ra + variables + 2, ra + 2 * variables + 2, ra + 2);
+    if (ra[2].IsNil())
+        ++pc;
+    else
+        pc += LuaGetSBx(*pc) + 1;
+    NEXT;
+}
+op_setlist:
+op_setlisto : {
+    uint32_t bx = LuaGetBx(i);
+    int32_t count;
+    if (LuaGetOp(i) == OP_SETLIST) {
+        count = static_cast<int32_t>(bx % 32) + 1;
+    } else {
+        count = static_cast<int32_t>(top - ra) - 1;
+        top = frame->top;
+    }
+    LuaTable& table = *global->Table(ra->payload);
+    int32_t first = static_cast<int32_t>(bx - bx % 32);
+    for (int32_t n = count; n > 0; --n)
+        table.SetInt(first + n, ra[n]);
+    NEXT;
+}
+op_close:
+    CloseUpValues(ra);
+    NEXT;
+op_closure : {
+    LuaProto& proto = *closure->proto->protos[LuaGetBx(i)];
+    LuaClosure& made = global->NewClosure(proto);
+    LuaUpValue** cells = made.Cells();
+    for (uint32_t u = 0; u < proto.upvalueCount; ++u) {
+        LuaInstruction pseudo = *pc++;
+        uint32_t from = LuaGetB(pseudo);
+        if (LuaGetOp(pseudo) == OP_GETUPVAL)
+            cells[u] = closure->UpValues()[from];
+        else if (LuaGetOp(pseudo) == OP_GETKEEP)
+            cells[u] = closure->KeepCells()[from];
+        else
+            cells[u] = FindUpValue(*this, b + from);
+    }
+    for (uint32_t n = 0; n < proto.KeepCount(); ++n) {
+        LuaUpValue& cell = global->NewKeepCell();
+        LuaInstruction pseudo = *pc++;
+        if (LuaGetOp(pseudo) == OP_LOADK)
+            cell.value = k[LuaGetBx(pseudo)];
+        else if (LuaGetOp(pseudo) == OP_LOADBOOL)
+            cell.value = LuaValue::Boolean(LuaGetB(pseudo) != 0);
+        made.KeepCells()[n] = &cell;
+    }
+    *ra = LuaValue::Function(made.index);
+    NEXT;
+}
+op_unknown:
+    LuaInternalError("unknown instruction");
+#undef ARITHMETIC
 #undef RK
+#undef NEXT
 }
