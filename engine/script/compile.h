@@ -1,4 +1,4 @@
-// The compiler's entry point as the binding API calls it.
+// The compiler's entry point: source text of one chunk into its main function's prototype.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +6,8 @@
 class LuaGlobalState;
 struct LuaProto;
 
-// Compiles one chunk into its main prototype (line defined left to the caller). A compile error
-// has been reported through the error hook when the LuaException (status 3) leaves it.
+// Compiles `buffer` (`size` bytes; the chunk name names it in messages and line entries, "?" when
+// null) into a tree of prototypes made in `global`. A compile error goes to the error hook as
+// "Compile Error on line <l> in <file>, <message> near '<token>'" and throws LuaException with the
+// compile status. The main function has no parameters, is not vararg and has line-defined -1.
 LuaProto& LuaCompile(LuaGlobalState& global, const char* buffer, size_t size, const char* chunkName);
