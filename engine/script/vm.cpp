@@ -9,6 +9,9 @@
 #include "stx/det_math.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +26,22 @@ inline void Store(LuaValue* slot, uint32_t tag, uint32_t payload) {
     uint64_t bits = static_cast<uint64_t>(payload) << 32 | tag;
     std::memcpy(static_cast<void*>(slot), &bits, sizeof bits);
 }
-// A number result is written as its tag and its float separately: the next arithmetic reads
-// exactly those two halves, so each load is forwarded from the matching store and the float never
+// Number results of arithmetic are written as tag and float separately: chained arithmetic reads
+// exactly those two halves back, so each read is forwarded from its own store and the float never
 // passes through an integer register.
 inline void StoreNumber(LuaValue* slot, float number) {
     slot->tag = LuaTagNumber;
     std::memcpy(reinterpret_cast<char*>(slot) + offsetof(LuaValue, payload), &number, sizeof number);
+}
+// The loop index is written as one 64-bit store (built in a vector register): it is mostly read
+// whole, as a table key or a copied value, which two half stores could not forward.
+inline void StoreIndex(LuaValue* slot, float number) {
+#if defined(__SSE2__)
+    __m128 packed = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_cvtsi32_si128(LuaTagNumber)), _mm_set_ss(number));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(slot), _mm_castps_si128(packed));
+#else
+    Store(slot, LuaTagNumber, std::bit_cast<uint32_t>(number));
+#endif
 }
 // A number's float read straight from the slot's payload half (one load, no repacking).
 inline float NumberAt(const LuaValue* slot) {
@@ -507,7 +520,7 @@ op_forloop : {
     float limit = NumberAt(ra + 1);
     if (step > 0 ? next <= limit : next >= limit) {
         pc += LuaGetSBx(i);
-        StoreNumber(ra, next);
+        StoreIndex(ra, next);
     }
     NEXT;
 }
