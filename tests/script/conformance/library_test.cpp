@@ -158,7 +158,12 @@ TEST_F(LibraryConformanceTest, WrongArgumentsGiveTheFixedMessages) {
     sources.reserve(2 * std::size(signatures));
     for (const Signature& s : signatures) {
         std::string good = std::string(s.function) + "(" + s.goodArguments + ")";
-        EXPECT_EQ(run.Run(good.c_str()).rfind("error:", 0), std::string::npos) << good;
+        // A valid call runs (throw_error's purpose is to fail, with its own text).
+        std::string result = run.Run(good.c_str());
+        if (s.function == std::string("throw_error"))
+            EXPECT_EQ(result.rfind("error: x in C Function", 0), 0u) << good;
+        else
+            EXPECT_NE(result.rfind("error:", 0), 0u) << good << ": " << result;
         // One argument more than wanted.
         std::string extra = std::string(s.function) + "(" + s.goodArguments + (s.count ? ", 1)" : "1)");
         sources.push_back(extra);
