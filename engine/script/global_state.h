@@ -125,6 +125,10 @@ private:
     std::array<uint32_t, LuaReservedWordCount> reservedWords_{};
     std::vector<LuaState*> threads_;
     std::vector<LuaTable*> recycledTables_; // freed tables kept for reuse, at most a fixed number
+    // Freed cells and small closures kept for reuse: closures and their cells are made and dropped
+    // at a high rate, and the general allocator is slow at that.
+    std::vector<LuaUpValue*> recycledUpValues_;
+    std::array<std::vector<void*>, 5> recycledClosures_; // by cell count
     uint32_t allocatedBytes_ = 0;
     uint32_t collectThreshold_ = LuaInitialCollectThreshold;
 };
