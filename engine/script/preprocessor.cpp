@@ -86,6 +86,9 @@ void LuaLexer::Include(const std::string& directive) {
     if (streams_.size() > maxIncludeDepth)
         Error("too many nested includes (limit=" + std::to_string(maxIncludeDepth) + ")", directive);
 
+    if (++includedFiles_ > maxIncludedFiles)
+        Error("too many included files (limit=" + std::to_string(maxIncludedFiles) + ")", directive);
+
     uint32_t size = 0;
     char* bytes = global.fileOpener ? global.fileOpener(path.c_str(), size) : nullptr;
     if (!bytes) Error("Couldn't open included file", directive);
@@ -145,8 +148,12 @@ void LuaLexer::ExpandMacro(uint32_t name, uint32_t text) {
     if (Stream().buffers.size() > maxMacroNesting)
         Error("too many nested macro expansions (limit=" + std::to_string(maxMacroNesting) + ")",
               global.String(name)->Text());
-    GiveBack();
     const LuaString* replacement = global.String(text);
+    macroBytes_ += replacement->length;
+    if (macroBytes_ > maxMacroBytes)
+        Error("macro expansions too long (limit=" + std::to_string(maxMacroBytes) + " bytes)",
+              global.String(name)->Text());
+    GiveBack();
     PushBuffer(replacement->Text(), replacement->length, false);
     Advance();
 }

@@ -100,6 +100,8 @@ TEST_F(CompilerPreprocessor, DirectiveErrors) {
          ErrorText(2, "too many nested includes (limit=200)", "#include", "self.fus")},
         {"\n#include <a.fus>", ErrorText(2, "too many nested includes (limit=200)", "#include", "b.fus")},
         {"\n#define A A\nA", ErrorText(3, "too many macro expansions (limit=1000000)", "A")},
+        {"\n#define A --[[" + std::string(1000, '-') + "]]A\nA",
+         ErrorText(3, "macro expansions too long (limit=67108864 bytes)", "A")},
         {"\n#define A A x\nA", ErrorText(3, "too many nested macro expansions (limit=200)", "A")},
         {"\n#define A (A\nx = A", ErrorText(3, "too many syntax levels", "(")},
         // On a file's first line '#' is an ordinary character.
@@ -108,6 +110,18 @@ TEST_F(CompilerPreprocessor, DirectiveErrors) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Error(c.text), c.expected) << c.text;
+}
+
+TEST_F(CompilerPreprocessor, IncludesThatFanOutStopAtTheFileLimit) {
+    for (int i = 0; i < 20; ++i) // each file includes the next twice: 2^20 inclusions
+        files.Add("fan" + std::to_string(i) + ".fus", "\n#include <fan" + std::to_string(i + 1) +
+                                                          ".fus>\n#include <fan" + std::to_string(i + 1) +
+                                                          ".fus>");
+    files.Add("fan20.fus", "");
+    std::string error = Error("\n#include <fan0.fus>");
+    EXPECT_NE(error.find(", too many included files (limit=10000) near '#include'"), std::string::npos)
+        << error;
+    EXPECT_EQ(test::MemoryFiles::opened().size(), 10000u);
 }
 
 } // namespace
