@@ -101,6 +101,9 @@ public:
     std::string includeBaseDirectory; // quoted includes of the main chunk resolve against it
     std::string concatBuffer;         // where concatenation builds its text
     LuaEngineHandles engineHandles;
+    // The longest string that concatenation and the string library may build ("string size
+    // overflow" beyond); hosts that run untrusted text, such as the fuzzers, lower it.
+    uint32_t maxStringLength = 2147483645;
 
 private:
     friend class LuaCollector;

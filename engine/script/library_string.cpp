@@ -10,10 +10,14 @@
 #include <cstring>
 // g++ 12 reports -Wmaybe-uninitialized inside libstdc++'s regex automaton (a known false positive of
 // its std::function moves); the library's own code is not at fault.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <string_view>
 
@@ -37,6 +41,11 @@ std::string_view StringArgument(LuaState* state, int slot) {
 size_t Clamped(LuaState* state, int slot, size_t limit) {
     int64_t n = stx::saturate_cast<int64_t>(LuaLibraryNumber(*state, slot));
     return static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(limit)));
+}
+
+// Results longer than the state allows fail as concatenation does.
+void CheckLength(LuaState* state, size_t length) {
+    if (length > state->global->maxStringLength) state->RaiseError("string size overflow");
 }
 
 int PushText(LuaState* state, std::string_view text) {
@@ -103,6 +112,7 @@ int Replace(LuaState* state) {
          position = found + from.size()) {
         result.append(s.substr(position, found - position));
         result.append(to);
+        CheckLength(state, result.size());
     }
     result.append(s.substr(position));
     return PushText(state, result);
@@ -147,6 +157,7 @@ int RegReplace(LuaState* state) {
     } catch (const std::regex_error& e) {
         state->RaiseError(std::string("Regular expression error ") + e.what());
     }
+    CheckLength(state, result.size());
     return PushText(state, result);
 }
 

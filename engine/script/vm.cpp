@@ -19,7 +19,6 @@
 
 namespace {
 constexpr uint32_t clockCheckInterval = 16;
-constexpr uint64_t maxStringLength = 2147483645;
 
 // Writes a value as one 64-bit store, so a later 64-bit copy of the slot is forwarded from it.
 inline void Store(LuaValue* slot, uint32_t tag, uint32_t payload) {
@@ -141,7 +140,7 @@ static void Concat(LuaState& state, LuaValue* first, LuaValue* last) {
     uint64_t length = 0;
     for (LuaValue* v = first; v <= last; ++v)
         length += g.String(v->payload)->length;
-    if (length > maxStringLength) state.RaiseError("string size overflow");
+    if (length > g.maxStringLength) state.RaiseError("string size overflow");
     std::string& buffer = g.concatBuffer;
     buffer.clear();
     buffer.reserve(length);
@@ -182,7 +181,6 @@ int LuaTableAdvance(LuaState* state) {
 LuaValue* LuaState::Execute() {
     // Threaded dispatch: every instruction ends in its own indirect jump to the next one, which
     // branch predictors follow far better than one shared jump of a switch.
-    static constexpr void* unknown = nullptr;
     static void* const labels[64] = {
         &&op_move,      &&op_loadk,    &&op_loadbool,  &&op_loadnil,  &&op_getupval, &&op_getkeep,
         &&op_getglobal, &&op_gettable, &&op_setglobal, &&op_setupval, &&op_setkeep,  &&op_settable,
@@ -196,7 +194,6 @@ LuaValue* LuaState::Execute() {
         &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
         &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown};
     static_assert(LuaOpCodeCount == 37, "every operation needs its label");
-    (void)unknown;
 
     const bool limited = executionTimeLimit != 0;
     const uint32_t startTime = limited ? LuaMillisecondClock() : 0;
