@@ -1,7 +1,7 @@
--- Times one benchmark program under a reference interpreter: the best of three runs, in seconds.
+-- Times one benchmark program under a reference interpreter: the best of five runs, in seconds.
 local chunk = assert(loadfile(arg[1]))
 local best
-for _ = 1, 3 do
+for _ = 1, 5 do
   local start = os.clock()
   chunk()
   local seconds = os.clock() - start

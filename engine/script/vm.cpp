@@ -42,6 +42,16 @@ inline void StoreIndex(LuaValue* slot, float number) {
     Store(slot, LuaTagNumber, std::bit_cast<uint32_t>(number));
 #endif
 }
+// Reads a register as its two halves: a 64-bit load of a slot that arithmetic just wrote by halves
+// would miss store forwarding, while half loads are forwarded from either kind of store.
+inline LuaValue Read(const LuaValue* slot) {
+    // Volatile keeps the compiler from merging the two halves back into one wide load.
+    LuaValue v;
+    v.tag = *static_cast<const volatile uint32_t*>(&slot->tag);
+    v.payload = *static_cast<const volatile uint32_t*>(&slot->payload);
+    return v;
+}
+
 // A number's float read straight from the slot's payload half (one load, no repacking).
 inline float NumberAt(const LuaValue* slot) {
     float f;
@@ -242,7 +252,7 @@ frameStart:
     NEXT;
 
 op_move:
-    *ra = b[LuaGetB(i)];
+    *ra = Read(b + LuaGetB(i));
     NEXT;
 op_loadk:
     *ra = k[LuaGetBx(i)];
@@ -264,8 +274,8 @@ op_getglobal:
     *ra = globalsTable.Get(k[LuaGetBx(i)]);
     NEXT;
 op_gettable : {
-    LuaValue object = b[LuaGetB(i)];
-    LuaValue key = *RK(LuaGetC(i));
+    LuaValue object = Read(b + LuaGetB(i));
+    LuaValue key = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
         const LuaTable& table = *global->Table(object.payload);
         int32_t n;
@@ -289,7 +299,7 @@ op_setglobal : {
         RaiseError("function can not assign self to something else");
     LuaValue* slot = globalsTable.hash.Find(k[LuaGetBx(i)]);
     if (!slot) RaiseError("Attempt to set non-existant global variable");
-    *slot = *ra;
+    *slot = Read(ra);
     NEXT;
 }
 op_setupval:
@@ -298,13 +308,13 @@ op_setkeep : {
         RaiseError("function can not assign self to something else");
     LuaUpValue* cell =
         LuaGetOp(i) == OP_SETUPVAL ? closure->UpValues()[LuaGetB(i)] : closure->KeepCells()[LuaGetB(i)];
-    *cell->v = *ra;
+    *cell->v = Read(ra);
     NEXT;
 }
 op_settable : {
-    LuaValue object = *ra;
-    LuaValue key = *RK(LuaGetB(i));
-    LuaValue value = *RK(LuaGetC(i));
+    LuaValue object = Read(ra);
+    LuaValue key = Read(RK(LuaGetB(i)));
+    LuaValue value = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
         LuaTable& table = *global->Table(object.payload);
         if (table.readOnly) TypeError(object, "index read-only");
@@ -499,7 +509,7 @@ op_return : {
         LuaValue* destination = b - 1;
         ptrdiff_t available = top - ra;
         for (int n = 0; n < wanted; ++n)
-            destination[n] = n < available ? ra[n] : LuaValue{};
+            destination[n] = n < available ? Read(ra + n) : LuaValue{};
         --ci;
         --callDepth;
         base = ci->base;
