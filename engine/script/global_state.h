@@ -42,6 +42,9 @@ public:
     uint32_t NewStringFromText(const char* text);
     // The API's "%.5g" text of a number, interned.
     uint32_t NumberToString(float number);
+    // The same in place: a number value becomes its interned "%.5g" string; returns the characters
+    // of the value's string ("" for any other type).
+    const char* NumberToString(LuaValue& value);
     LuaString* String(uint32_t index) const { return strings_[index]; }
     uint32_t StringCount() const { return strings_.Count(); }
     uint32_t StringBucketCount() const { return static_cast<uint32_t>(stringBuckets_.size()); }

@@ -18,6 +18,7 @@
 
 #include "script/collector.h"
 #include "script/function.h"
+#include "script/string.h"
 #include "script/user_type.h"
 #include "script/value.h"
 
@@ -175,6 +176,8 @@ public:
     int PushValue(int index) { return Push(ValueAt(index)); }
     int PushString(const char* text);
     int PushStdString(const std::string& text);
+    // A string already interned in this state's global state.
+    int PushString(const LuaString& text) { return Push(LuaValue::String(text.index)); }
     int PushCFunction(LuaCFunction function);
     // The held value; nil for an empty holder. A holder made in another global state is imported
     // (its indices name nothing here).

@@ -148,3 +148,8 @@ uint32_t LuaGlobalState::NumberToString(float number) {
     size_t length = LuaFormatNumberForApi(number, text);
     return NewString(text, length);
 }
+
+const char* LuaGlobalState::NumberToString(LuaValue& value) {
+    if (value.IsNumber()) value = LuaValue::String(NumberToString(value.AsNumber()));
+    return value.IsString() ? String(value.payload)->Text() : "";
+}

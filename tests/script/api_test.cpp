@@ -188,4 +188,33 @@ TEST_F(ApiTest, CallFunctionKeepsTheResultsItIsAskedFor) {
     EXPECT_TRUE(s.state.IsNil(3));
 }
 
+TEST_F(ApiTest, StringsAndNumbersConvertInPlaceAndPushByObject) {
+    LuaValue number = LuaValue::Number(1.0f / 3.0f);
+    EXPECT_STREQ(s.global().NumberToString(number), "0.33333");
+    EXPECT_TRUE(number.IsString());
+    LuaValue table = LuaValue::Table(s.global().NewTable().index);
+    EXPECT_STREQ(s.global().NumberToString(table), "");
+    s.state.PushString(*s.global().String(number.payload));
+    EXPECT_EQ(s.state.ValueAt(-1).payload, number.payload);
+}
+
+TEST_F(ApiTest, StringsLongerThanTheStateAllowsFail) {
+    s.global().maxStringLength = 8;
+    auto replace = [&](const char* text, const char* from, const char* to) {
+        s.state.SetTopIndex(0);
+        s.state.GetGlobal("string");
+        LuaValue replaceFunction = s.state.ToTable(1)->Get(Str("replace"));
+        s.state.SetTopIndex(0);
+        s.state.Push(replaceFunction);
+        s.state.PushString(text);
+        s.state.PushString(from);
+        s.state.PushString(to);
+        CapturedErrors::texts().clear();
+        return s.state.CallFunction(3, 1);
+    };
+    EXPECT_EQ(replace("abcd", "b", "xy"), 0);
+    EXPECT_EQ(replace("abcd", "b", "xyzxyzxyz"), 1);
+    EXPECT_EQ(CapturedErrors::Last().rfind("string size overflow", 0), 0u);
+}
+
 } // namespace
