@@ -279,8 +279,12 @@ op_gettable : {
     if (object.tag == LuaTagTable) {
         const LuaTable& table = *global->Table(object.payload);
         int32_t n;
-        const LuaValue& value =
-            key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n) ? table.GetInt(n) : table.Get(key);
+        // String keys (fields) look in the hash part first; the fallback chain only on a miss.
+        const LuaValue* found = key.tag == LuaTagString ? table.hash.FindNormalized(key) : nullptr;
+        const LuaValue& value = found ? *found
+                                : key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n)
+                                    ? table.GetInt(n)
+                                    : table.Get(key);
         if (value.IsNil() && table.strict)
             RaiseError("Attempt to access non-existant member in table with strick members");
         *ra = value;
@@ -319,6 +323,13 @@ op_settable : {
         LuaTable& table = *global->Table(object.payload);
         if (table.readOnly) TypeError(object, "index read-only");
         int32_t n;
+        if (key.tag == LuaTagString && !value.IsNil()) {
+            // An existing string field is overwritten in place: the common object update.
+            if (LuaValue* slot = table.hash.FindNormalized(key)) {
+                *slot = value;
+                NEXT;
+            }
+        }
         if (key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n))
             table.SetInt(n, value);
         else
@@ -336,11 +347,13 @@ op_newtable:
     *ra = LuaValue::Table(global->NewTable().index);
     NEXT;
 op_self : {
-    LuaValue object = b[LuaGetB(i)];
-    LuaValue key = *RK(LuaGetC(i));
+    LuaValue object = Read(b + LuaGetB(i));
+    LuaValue key = Read(RK(LuaGetC(i)));
     ra[1] = object;
     if (object.tag == LuaTagTable) {
-        *ra = global->Table(object.payload)->Get(key);
+        const LuaTable& table = *global->Table(object.payload);
+        const LuaValue* found = table.hash.FindNormalized(key); // the key is a string constant
+        *ra = found ? *found : table.Get(key);
         NEXT;
     }
     const LuaUserType* type = global->UserTypes().Find(object.tag);
