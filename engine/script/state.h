@@ -147,6 +147,7 @@ public:
     // The machine (vm.cpp): runs the current script frame; returns the first result's slot when the
     // frame entered from outside returns, or null when a C function yielded.
     LuaValue* Execute();
+    void CollectInFrame();
 
     // Values on the stack (api.cpp).
     uint32_t Type(int index) const { return ValueAt(index).tag; }

@@ -188,6 +188,16 @@ int LuaTableAdvance(LuaState* state) {
     return 2;
 }
 
+// Collects while a script frame runs, at the instructions that allocate, once the estimate passed
+// the threshold: a loop that allocates without making calls would otherwise grow memory until the
+// chunk ends. The whole running frame is a root, so the top is raised to its end meanwhile.
+void LuaState::CollectInFrame() {
+    LuaValue* savedTop = top;
+    if (ci->top > top) top = ci->top;
+    global->CheckCollector();
+    top = savedTop;
+}
+
 LuaValue* LuaState::Execute() {
     // Threaded dispatch: every instruction ends in its own indirect jump to the next one, which
     // branch predictors follow far better than one shared jump of a switch.
@@ -344,6 +354,7 @@ op_settable : {
     NEXT;
 }
 op_newtable:
+    if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     *ra = LuaValue::Table(global->NewTable().index);
     NEXT;
 op_self : {
@@ -394,6 +405,7 @@ op_not:
     StoreBoolean(ra, !b[LuaGetB(i)].IsTrue());
     NEXT;
 op_concat:
+    if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     Concat(*this, b + LuaGetB(i), b + LuaGetC(i));
     b[LuaGetA(i)] = b[LuaGetB(i)];
     NEXT;
@@ -594,6 +606,7 @@ op_close:
     CloseUpValues(ra);
     NEXT;
 op_closure : {
+    if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     LuaProto& proto = *closure->proto->protos[LuaGetBx(i)];
     LuaClosure& made = global->NewClosure(proto);
     LuaUpValue** cells = made.Cells();

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.global->fileOpener = &fuzz::OpenSegment;
     state.global->maxStringLength = 1 << 20;
     state.executionTimeLimit = 200;
+    state.global->SetCollectThreshold(1 << 16); // collect often, inside loops too
     Replace(state, "string", "regmatch", NoRegex);
     Replace(state, "string", "regreplace", NoRegex);
     if (state.LoadBuffer(main.data(), main.size(), "fuzz") == 0) state.CallFunction(0, -1);

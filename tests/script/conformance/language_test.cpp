@@ -229,4 +229,24 @@ TEST_F(LanguageTest, EndlessLoopsStopAtTheTimeLimit) {
     LuaMillisecondClock = saved;
 }
 
+TEST_F(LanguageTest, LoopsThatAllocateCollectAsTheyRun) {
+    // Tables, closures and strings made in a loop without calls are collected while it runs, so a
+    // long loop cannot grow memory without bound; what the loop keeps survives.
+    run.opened.global().SetCollectThreshold(20000);
+    test::SetGlobal(run.opened.state, "live_tables",
+                    LuaValue::CFunction(run.opened.global().InternCFunction([](LuaState* state) {
+                        state->PushNumber(static_cast<float>(state->global->TableCount()));
+                        return 1;
+                    })));
+    Check({
+        {"tables",
+         "local kept = {} for i = 1, 20000 do local t = {i} if i == 777 then kept = t end end\n"
+         "return live_tables() < 2000 and kept[1] == 777",
+         "true"},
+        {"closures and strings",
+         "local s = \"\" for i = 1, 5000 do local f = function() return i end s = \"x\" .. f() end return s",
+         "\"x5000\""},
+    });
+}
+
 } // namespace
