@@ -78,7 +78,8 @@ public:
     uint32_t HandleCount() const { return static_cast<uint32_t>(handles_.size()); }
     void Collect();
     // Collects when the estimate reached the threshold, then raises the threshold to twice the
-    // remaining estimate when that is higher. Runs only between calls.
+    // remaining estimate when that is higher. Runs between calls, and in a running frame only at the
+    // instructions that allocate (LuaState::CollectInFrame).
     void CheckCollector();
     uint32_t AllocatedBytes() const { return allocatedBytes_; }
     uint32_t CollectThreshold() const { return collectThreshold_; }

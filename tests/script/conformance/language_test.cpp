@@ -249,4 +249,49 @@ TEST_F(LanguageTest, LoopsThatAllocateCollectAsTheyRun) {
     });
 }
 
+// A class as the engine registers one: fields through handlers, a method table, == by handler.
+struct Unit {
+    static int Get(LuaState* state) {
+        std::string key = state->ToString(2);
+        if (key == "Health") return state->PushNumber(static_cast<float>(state->ToHandle(1))), 1;
+        if (key == "Heal") return state->PushCFunction(Heal), 1;
+        state->NoMemberError("Unit", key.c_str());
+    }
+    static int Set(LuaState* state) {
+        if (!state->IsNumber(3)) state->FieldTypeError(state->ToString(2), "Number");
+        return 0;
+    }
+    static int Heal(LuaState* state) {
+        state->CheckArgCount(2, 1);
+        return state->PushNumber(static_cast<float>(state->ToHandle(1)) + state->ToNumber(2)), 1;
+    }
+    static int Equal(LuaState* state) {
+        return state->PushBoolean(state->ToHandle(1) == state->ToHandle(2)), 1;
+    }
+};
+
+TEST_F(LanguageTest, RegisteredClassesAnswerThroughTheirHandlers) {
+    LuaUserType& unit = run.opened.global().UserTypes().Register("Unit");
+    unit.get = Unit::Get;
+    unit.set = Unit::Set;
+    unit.equal = Unit::Equal;
+    test::SetGlobal(run.opened.state, "hero", LuaValue{LuaTagFirstClass + unit.index, 40});
+    test::SetGlobal(run.opened.state, "twin", LuaValue{LuaTagFirstClass + unit.index, 40});
+    Check({
+        {"field", "return hero.Health", "40"},
+        {"method", "return hero:Heal(2)", "42"},
+        {"type name", "return get_type_name(hero)", "\"Unit\""},
+        {"equality handler", "return hero == twin", "true"},
+        {"assignment", "hero.Health = 5 return 1", "1"},
+        // Handler frames are hidden: the error is placed on the script line that used the field.
+        {"field type", "hero.Health = \"x\"",
+         "error: Paramter incorrect for \"Health\"type wanted Number got String on line 1 in test\r\n"},
+        {"no member", "return hero.Mana", "error: Unit has no member named \"Mana\" on line 1 in test\r\n"},
+        {"method count", "return hero:Heal()",
+         "error: Incorrect number of paramters wanted 1 got 0 in C Function..."},
+        {"not callable", "hero()", "error: Can not call type Unit on line 1 in test\r\n"},
+        {"no order", "return hero < twin", "error: Attempt to compare two Unit values on line 1 in test\r\n"},
+    });
+}
+
 } // namespace
