@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using conformance::Case;
@@ -292,6 +295,31 @@ TEST_F(LanguageTest, RegisteredClassesAnswerThroughTheirHandlers) {
         {"not callable", "hero()", "error: Can not call type Unit on line 1 in test\r\n"},
         {"no order", "return hero < twin", "error: Attempt to compare two Unit values on line 1 in test\r\n"},
     });
+}
+
+TEST_F(LanguageTest, CoroutinesYieldFromCompiledCode) {
+    // wait(x) yields x to the engine; the resumed value becomes wait's result.
+    test::SetGlobal(
+        run.opened.state, "wait",
+        LuaValue::CFunction(run.opened.global().InternCFunction([](LuaState* L) { return L->Yield(1); })));
+    LuaEngineMainState = &run.opened.state;
+    auto thread = LuaState::NewThread(run.opened.state);
+    const char* source = "local total = 0\nfor i = 1, 3 do total = total + wait(i) end\nreturn total";
+    ASSERT_EQ(thread->LoadBuffer(source, std::strlen(source), "trigger"), 0);
+    std::vector<float> yielded;
+    ASSERT_EQ(thread->Resume(0), 0);
+    while (thread->ci != thread->BaseCallInfo()) {
+        yielded.push_back(thread->ToNumber(-1));
+        thread->SetTopIndex(0);
+        thread->PushNumber(10);
+        ASSERT_EQ(thread->Resume(1), 0);
+    }
+    EXPECT_EQ(yielded, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(thread->ToNumber(-1), 30.0f);
+    thread->SetTopIndex(0);
+    EXPECT_EQ(thread->Resume(0), 1);
+    EXPECT_EQ(test::CapturedErrors::Last(), "Cannot resume dead coroutine");
+    LuaEngineMainState = nullptr;
 }
 
 } // namespace
