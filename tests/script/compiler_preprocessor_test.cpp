@@ -34,6 +34,16 @@ TEST_F(CompilerPreprocessor, IncludePathsResolveAgainstTheStreamDirectory) {
                                         "Resource/x.fus"}));
 }
 
+TEST_F(CompilerPreprocessor, QuotedIncludesOfTheMainChunkStartAtTheIncludeBaseDirectory) {
+    opened.global().includeBaseDirectory = "Base/";
+    files.Add("Base/x.fus", "\n#include \"sub/y.fus\"");
+    files.Add("Base/sub/y.fus", "\n#include \"z.fus\"");
+    files.Add("Base/sub/z.fus", "z = 1");
+    EXPECT_EQ(Error("\n#include \"x.fus\""), "<compiled>");
+    EXPECT_EQ(test::MemoryFiles::opened(),
+              (std::vector<std::string>{"Base/x.fus", "Base/sub/y.fus", "Base/sub/z.fus"}));
+}
+
 TEST_F(CompilerPreprocessor, IncludedTextIsReadInPlace) {
     files.Add("inc.fus", "b = 2");
     EXPECT_EQ(Code("a = 1\n#include <inc.fus>\nc = 3"),
