@@ -282,6 +282,7 @@ void LuaLexer::ReadLongString(LuaTokenInfo* info) {
 }
 
 int LuaLexer::Scan(LuaTokenInfo& info) {
+    expansionsInToken_ = 0;
     for (;;) {
         switch (current_) {
         case '\n':

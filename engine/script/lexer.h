@@ -74,7 +74,7 @@ public:
     static constexpr size_t maxIncludeDepth = 200;
     static constexpr size_t maxMacroNesting = 200;
     static constexpr size_t maxIncludedFiles = 10000; // files opened per chunk: includes may fan out
-    static constexpr uint32_t maxMacroExpansions = 1000000;
+    static constexpr uint32_t maxMacroExpansions = 100000;
     static constexpr uint64_t maxMacroBytes = 64u << 20; // replacement text read per chunk
 
     LuaLexer(LuaGlobalState& global, const char* buffer, size_t size, const char* chunkName);
@@ -153,6 +153,7 @@ private:
     std::unordered_set<uint32_t> onceFiles_;        // lookup only
     std::unordered_map<uint32_t, uint32_t> macros_; // name -> replacement text; lookup only
     uint32_t macroExpansions_ = 0;
+    size_t expansionsInToken_ = 0; // expansions since the scan of the current token began
     uint64_t macroBytes_ = 0;
     size_t includedFiles_ = 0;
 };

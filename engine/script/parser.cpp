@@ -461,7 +461,7 @@ void LuaParser::Constructor(LuaExpDesc& t) {
         CloseListField(cc);
         switch (Token()) {
         case LuaTokenName:
-            lex_.Lookahead();
+            if (lex_.lookahead.token == LuaTokenEos) lex_.Lookahead();
             if (lex_.lookahead.token != '=')
                 ListField(cc);
             else

@@ -145,7 +145,8 @@ void LuaLexer::ExpandMacro(uint32_t name, uint32_t text) {
     if (++macroExpansions_ > maxMacroExpansions)
         Error("too many macro expansions (limit=" + std::to_string(maxMacroExpansions) + ")",
               global.String(name)->Text());
-    if (Stream().buffers.size() > maxMacroNesting)
+    // Expansions that give no token (a macro that names itself first) never end on their own.
+    if (Stream().buffers.size() > maxMacroNesting || ++expansionsInToken_ > maxMacroNesting)
         Error("too many nested macro expansions (limit=" + std::to_string(maxMacroNesting) + ")",
               global.String(name)->Text());
     const LuaString* replacement = global.String(text);

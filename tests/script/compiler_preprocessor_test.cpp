@@ -34,6 +34,16 @@ TEST_F(CompilerPreprocessor, IncludePathsResolveAgainstTheStreamDirectory) {
                                         "Resource/x.fus"}));
 }
 
+TEST_F(CompilerPreprocessor, QuotedIncludesOfTheMainChunkStartAtTheIncludeBaseDirectory) {
+    opened.global().includeBaseDirectory = "Base/";
+    files.Add("Base/x.fus", "\n#include \"sub/y.fus\"");
+    files.Add("Base/sub/y.fus", "\n#include \"z.fus\"");
+    files.Add("Base/sub/z.fus", "z = 1");
+    EXPECT_EQ(Error("\n#include \"x.fus\""), "<compiled>");
+    EXPECT_EQ(test::MemoryFiles::opened(),
+              (std::vector<std::string>{"Base/x.fus", "Base/sub/y.fus", "Base/sub/z.fus"}));
+}
+
 TEST_F(CompilerPreprocessor, IncludedTextIsReadInPlace) {
     files.Add("inc.fus", "b = 2");
     EXPECT_EQ(Code("a = 1\n#include <inc.fus>\nc = 3"),
@@ -99,8 +109,10 @@ TEST_F(CompilerPreprocessor, DirectiveErrors) {
         {"\n#include <self.fus>",
          ErrorText(2, "too many nested includes (limit=200)", "#include", "self.fus")},
         {"\n#include <a.fus>", ErrorText(2, "too many nested includes (limit=200)", "#include", "b.fus")},
-        {"\n#define A A\nA", ErrorText(3, "too many macro expansions (limit=1000000)", "A")},
-        {"\n#define A --[[" + std::string(1000, '-') + "]]A\nA",
+        {"\n#define A A\nA", ErrorText(3, "too many nested macro expansions (limit=200)", "A")},
+        {"\n#define A --[[ ]] A\nA", ErrorText(3, "too many nested macro expansions (limit=200)", "A")},
+        {"\n#define A a = 1 A\nA", ErrorText(3, "too many macro expansions (limit=100000)", "A")},
+        {"\n#define A a = 1 --[[" + std::string(1000, '-') + "]]A\nA",
          ErrorText(3, "macro expansions too long (limit=67108864 bytes)", "A")},
         {"\n#define A A x\nA", ErrorText(3, "too many nested macro expansions (limit=200)", "A")},
         {"\n#define A (A\nx = A", ErrorText(3, "too many syntax levels", "(")},
