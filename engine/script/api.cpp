@@ -126,3 +126,53 @@ int LuaState::CopyTable(int index) {
     LuaTable::CopyDeep(*global, copy, source, copied);
     return Push(LuaValue::Table(copy.index));
 }
+
+int LuaState::PushNewTable(LuaTableBuilder& builder) {
+    builder.state = this;
+    return PushNewTable();
+}
+
+namespace {
+void SetFieldOnTop(LuaTableBuilder& builder, const char* name, LuaValue value) {
+    LuaState& state = *builder.state;
+    state.Push(value);
+    state.SetField(-2, name);
+}
+} // namespace
+
+void LuaSetFieldInt(LuaTableBuilder& builder, const char* name, int32_t value) {
+    SetFieldOnTop(builder, name, LuaValue::Number(static_cast<float>(value)));
+}
+
+void LuaSetFieldString(LuaTableBuilder& builder, const char* name, const char* value) {
+    LuaState& state = *builder.state;
+    SetFieldOnTop(builder, name,
+                  value ? LuaValue::String(state.global->NewStringFromText(value)) : LuaValue{});
+}
+
+void LuaSetFieldBoolean(LuaTableBuilder& builder, const char* name, bool value) {
+    SetFieldOnTop(builder, name, LuaValue::Boolean(value));
+}
+
+void LuaState::PopValue() {
+    LuaState* main = LuaEngineMainState;
+    if (!main || main->top == main->base) {
+        PushNil();
+        return;
+    }
+    LuaValue value = *--main->top;
+    Push(main->global == global ? value : global->Import(*main->global, value));
+}
+
+bool LuaState::GetValueAt(int index) const {
+    const LuaState& main = LuaEngineMainState ? *LuaEngineMainState : *this;
+    return main.FrameCount() > 0 && LuaRawEqual(main.ValueAt(-1), main.ValueAt(index));
+}
+
+bool ReadStringProperty(const CLuaObjectRef& holder, const char* text) {
+    LuaValue value = holder.Value();
+    if (!value.IsString()) return text != nullptr;
+    if (!text) return true;
+    const LuaString& s = *holder.Global()->String(value.payload);
+    return std::strlen(text) != s.length || std::memcmp(text, s.Text(), s.length) != 0;
+}

@@ -39,19 +39,41 @@ void LuaState::NextCallInfo() {
 }
 
 int LuaState::RunCFunction(const char* name, LuaValue* function) {
+    return RunCFunction(name, function, global->CFunction(function->payload), 0);
+}
+
+int LuaState::RunCFunction(const char* name, LuaValue* function, LuaCFunction cFunction,
+                           uint32_t extraState) {
     ptrdiff_t functionOffset = function - stack;
-    LuaCFunction cFunction = global->CFunction(function->payload);
     NextCallInfo();
     while (stackLimit - top <= static_cast<ptrdiff_t>(LuaMinimumCFrameSlots))
         RelocateStack(stackSize < LuaMinimumCFrameSlots ? stackSize + 25 : stackSize * 2);
     ci->base = stack + functionOffset + 1;
     ci->top = top + LuaMinimumCFrameSlots;
-    ci->state = LuaCallIsC;
+    ci->state = LuaCallIsC | extraState;
     ci->name = name;
     base = ci->base;
     int results = cFunction(this);
     // A C function cannot hand back more values than its frame holds.
     return results < 0 ? -1 : std::min(results, static_cast<int>(top - base));
+}
+
+int LuaState::CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result) {
+    // The handler's frame goes above everything the running frame may hold.
+    ptrdiff_t savedTop = top - stack;
+    if (ci->top > top) top = ci->top;
+    CheckStack(static_cast<uint32_t>(count) + 1);
+    LuaValue* function = top;
+    *function = LuaValue{};
+    std::copy(arguments, arguments + count, function + 1);
+    top = function + 1 + count;
+    int results = RunCFunction(nullptr, function, handler, LuaCallHandler);
+    result = results > 0 ? top[-results] : LuaValue{};
+    --ci;
+    --callDepth;
+    base = ci->base;
+    top = stack + savedTop;
+    return results;
 }
 
 void LuaState::PreCallC(const char* name, LuaValue* function, int wanted) {
@@ -236,7 +258,7 @@ int LuaState::CallProtected(const char* name, int nargs, int nresults, const std
 }
 
 int LuaState::CallFunction(int nargs) {
-    return CallProtected(nullptr, nargs, 0, "CallFunction was used on non-function type");
+    return CallProtected(nullptr, nargs, 0, notFunctionText);
 }
 
 int LuaState::CallFunctionNamed(const char* name, int nargs, int nresults) {

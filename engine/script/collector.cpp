@@ -41,16 +41,23 @@ private:
         MarkValue(thread.globals);
     }
 
+    // Stack slots of a running frame may still hold values of objects that an earlier collection
+    // freed (dead temporaries above the top it saw). Such an index names an empty slot, skipped, or
+    // a reused one, kept one collection longer; never freed memory.
+    template <class T> static T* Live(const LuaObjectTable<T>& objects, uint32_t index) {
+        return index < objects.End() ? objects[index] : nullptr;
+    }
+
     void MarkValue(LuaValue value) {
         switch (value.tag) {
         case LuaTagString:
-            g_.strings_[value.payload]->mark |= 1;
+            if (LuaString* s = Live(g_.strings_, value.payload)) s->mark |= 1;
             break;
         case LuaTagTable:
-            MarkTable(g_.tables_[value.payload]);
+            if (LuaTable* t = Live(g_.tables_, value.payload)) MarkTable(t);
             break;
         case LuaTagFunction:
-            MarkClosure(g_.closures_[value.payload]);
+            if (LuaClosure* c = Live(g_.closures_, value.payload)) MarkClosure(c);
             break;
         default:
             break;

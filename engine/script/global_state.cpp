@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t initialStringBuckets = 32;
 // Freed tables kept for reuse: scripts make and drop small tables at a high rate.
 constexpr size_t maxRecycledTables = 1024;
+constexpr size_t maxRecycledClosures = 131072; // per cell count: a few megabytes each
+constexpr size_t maxRecycledUpValues = 262144; // about 10 megabytes
 
 // The 21 reserved words of the classic language plus var and keep, in token order.
 constexpr const char* reservedWordTexts[LuaReservedWordCount] = {
@@ -43,6 +45,11 @@ LuaGlobalState::~LuaGlobalState() {
         if (LuaString* s = strings_[i]) std::free(s);
     for (LuaTable* table : recycledTables_)
         delete table;
+    for (LuaUpValue* cell : recycledUpValues_)
+        delete cell;
+    for (auto& list : recycledClosures_)
+        for (void* memory : list)
+            std::free(memory);
 }
 
 void LuaGlobalState::InitReservedWords() {
@@ -75,8 +82,14 @@ LuaProto& LuaGlobalState::NewProto() {
 
 LuaClosure& LuaGlobalState::NewClosure(LuaProto& proto) {
     uint32_t cellCount = proto.upvalueCount + proto.KeepCount();
-    void* memory = std::malloc(sizeof(LuaClosure) + cellCount * sizeof(LuaUpValue*));
-    if (!memory) throw std::bad_alloc();
+    void* memory;
+    if (cellCount < recycledClosures_.size() && !recycledClosures_[cellCount].empty()) {
+        memory = recycledClosures_[cellCount].back();
+        recycledClosures_[cellCount].pop_back();
+    } else {
+        memory = std::malloc(sizeof(LuaClosure) + cellCount * sizeof(LuaUpValue*));
+        if (!memory) throw std::bad_alloc();
+    }
     LuaClosure* closure = new (memory) LuaClosure();
     closure->proto = &proto;
     closure->cellCount = cellCount;
@@ -87,7 +100,14 @@ LuaClosure& LuaGlobalState::NewClosure(LuaProto& proto) {
 }
 
 LuaUpValue& LuaGlobalState::NewUpValue(LuaValue* slot) {
-    LuaUpValue* cell = new LuaUpValue();
+    LuaUpValue* cell;
+    if (!recycledUpValues_.empty()) {
+        cell = recycledUpValues_.back();
+        recycledUpValues_.pop_back();
+        *cell = LuaUpValue();
+    } else {
+        cell = new LuaUpValue();
+    }
     cell->v = slot;
     cell->index = upvalues_.Add(cell);
     allocatedBytes_ += LuaUpValueCountedBytes;
@@ -120,14 +140,21 @@ void LuaGlobalState::FreeProto(LuaProto* proto) {
 void LuaGlobalState::FreeClosure(LuaClosure* closure) {
     allocatedBytes_ -= LuaClosureCountedBytes(closure->cellCount);
     closures_.Remove(closure->index);
+    uint32_t cellCount = closure->cellCount;
     closure->~LuaClosure();
-    std::free(closure);
+    if (cellCount < recycledClosures_.size() && recycledClosures_[cellCount].size() < maxRecycledClosures)
+        recycledClosures_[cellCount].push_back(closure);
+    else
+        std::free(closure);
 }
 
 void LuaGlobalState::FreeUpValue(LuaUpValue* cell) {
     allocatedBytes_ -= LuaUpValueCountedBytes;
     upvalues_.Remove(cell->index);
-    delete cell;
+    if (recycledUpValues_.size() < maxRecycledUpValues)
+        recycledUpValues_.push_back(cell);
+    else
+        delete cell;
 }
 
 uint32_t LuaGlobalState::InternCFunction(LuaCFunction function) {

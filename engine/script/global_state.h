@@ -42,6 +42,9 @@ public:
     uint32_t NewStringFromText(const char* text);
     // The API's "%.5g" text of a number, interned.
     uint32_t NumberToString(float number);
+    // The same in place: a number value becomes its interned "%.5g" string; returns the characters
+    // of the value's string ("" for any other type).
+    const char* NumberToString(LuaValue& value);
     LuaString* String(uint32_t index) const { return strings_[index]; }
     uint32_t StringCount() const { return strings_.Count(); }
     uint32_t StringBucketCount() const { return static_cast<uint32_t>(stringBuckets_.size()); }
@@ -75,7 +78,8 @@ public:
     uint32_t HandleCount() const { return static_cast<uint32_t>(handles_.size()); }
     void Collect();
     // Collects when the estimate reached the threshold, then raises the threshold to twice the
-    // remaining estimate when that is higher. Runs only between calls.
+    // remaining estimate when that is higher. Runs between calls, and in a running frame only at the
+    // instructions that allocate (LuaState::CollectInFrame).
     void CheckCollector();
     uint32_t AllocatedBytes() const { return allocatedBytes_; }
     uint32_t CollectThreshold() const { return collectThreshold_; }
@@ -101,6 +105,9 @@ public:
     std::string includeBaseDirectory; // quoted includes of the main chunk resolve against it
     std::string concatBuffer;         // where concatenation builds its text
     LuaEngineHandles engineHandles;
+    // The longest string that concatenation and the string library may build ("string size
+    // overflow" beyond); hosts that run untrusted text, such as the fuzzers, lower it.
+    uint32_t maxStringLength = 2147483645;
 
 private:
     friend class LuaCollector;
@@ -125,6 +132,10 @@ private:
     std::array<uint32_t, LuaReservedWordCount> reservedWords_{};
     std::vector<LuaState*> threads_;
     std::vector<LuaTable*> recycledTables_; // freed tables kept for reuse, at most a fixed number
+    // Freed cells and small closures kept for reuse: closures and their cells are made and dropped
+    // at a high rate, and the general allocator is slow at that.
+    std::vector<LuaUpValue*> recycledUpValues_;
+    std::array<std::vector<void*>, 5> recycledClosures_; // by cell count
     uint32_t allocatedBytes_ = 0;
     uint32_t collectThreshold_ = LuaInitialCollectThreshold;
 };

@@ -2,6 +2,7 @@
 #include "script/state.h"
 
 #include "script/global_state.h"
+#include "script/library.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,6 +61,7 @@ std::unique_ptr<LuaState> LuaState::NewThread(LuaState& asker) {
 }
 
 void LuaState::Close() {
+    if (global && stack) CloseUpValues(stack);
     if (registered_) {
         global->RemoveThread(this);
         registered_ = false;
@@ -69,18 +71,27 @@ void LuaState::Close() {
         for (LuaState* thread : global->Threads()) {
             thread->registered_ = false;
             thread->global = nullptr;
+            thread->openUpValues = nullptr; // the cells die with the global state
         }
         delete global;
         ownsGlobal_ = false;
     }
     if (LuaEngineMainState == this) LuaEngineMainState = nullptr;
     global = nullptr;
+    FreeStacks();
+}
+
+void LuaState::FreeStacks() {
+    // Cells still pointing into this stack keep their values; with the global state gone they are
+    // gone too.
+    if (global && stack) CloseUpValues(stack);
     openUpValues = nullptr;
     std::free(stack);
     std::free(callInfos);
     stack = top = base = stackLimit = nullptr;
     callInfos = ci = endCi = nullptr;
     stackSize = callInfoSize = 0;
+    callDepth = 0;
 }
 
 void LuaState::RelocateStack(uint32_t newSize) {

@@ -5,9 +5,10 @@
 //   Record 0 is the thread's base record, a C frame; a thread nests at most 4096 records.
 // - C-to-script calls (CallScript) recurse on the C stack and count toward the 200 nested C calls;
 //   script-to-script calls stay inside one Execute loop: the caller saves its position in savedPc,
-//   drops LivePc and sets Calling, and RETURN hands results back through PostCall.
-// - Execute runs the current frame from savedPc and publishes its running position through livePc
-//   (flag LivePc), so tracebacks read the exact instruction of every frame.
+//   sets Calling, and RETURN hands results back through PostCall.
+// - Execute runs the current frame from savedPc and stores its position back into savedPc at every
+//   instruction, so tracebacks read the exact instruction of every frame. (The livePc pointer and
+//   its flag stay for records that publish a position held elsewhere; the machine does not.)
 // - The machine calls C functions inline through RunCFunction; a negative count is a yield:
 //   Execute returns null and leaves the C record current and suspended. Resume later turns the
 //   values it is given into that function's results and re-enters Execute.
@@ -17,6 +18,7 @@
 
 #include "script/collector.h"
 #include "script/function.h"
+#include "script/string.h"
 #include "script/user_type.h"
 #include "script/value.h"
 
@@ -92,6 +94,14 @@ public:
     // Enters a record for the C function in `function` and runs it; returns its result count (the
     // results are the topmost values) or -1 when it yielded. The record stays current.
     int RunCFunction(const char* name, LuaValue* function);
+    int RunCFunction(const char* name, LuaValue* function, LuaCFunction cFunction, uint32_t extraState);
+    // Runs a class handler in a hidden C record above the running frame with `count` arguments;
+    // returns its result count (-1 when it tried to yield) and its first result in `result`.
+    int CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result);
+    // The machine's handler calls: a get handler must give 1 result, a set handler none, a
+    // comparison handler a boolean; anything else is "Can not !Internal Error! type <class>".
+    LuaValue CallGetHandler(const LuaUserType& type, LuaValue object, LuaValue key);
+    void CallSetHandler(const LuaUserType& type, LuaValue object, LuaValue key, LuaValue value);
     void PreCallScript(const char* name, LuaValue* function);
     void AdjustVarargs(const LuaProto& proto, LuaValue* firstArgument);
     void PostCall(int wanted, LuaValue* firstResult);
@@ -110,10 +120,34 @@ public:
     [[noreturn]] void TypeError(LuaValue value, const char* operation) const;
     [[noreturn]] void ArithError(LuaValue a, LuaValue b) const;
     [[noreturn]] void CompareError(LuaValue a, LuaValue b) const;
+    // "Can not <operation> type <T>": the name the engine's bindings use for TypeError.
+    [[noreturn]] void OperationError(LuaValue value, const char* operation) const {
+        TypeError(value, operation);
+    }
+
+    // Argument checks of C functions (arguments.cpp). A slot counts from 0 at the frame's base;
+    // the shown numbers are what the message prints, so a method can leave its self out.
+    void CheckArgCount(int count, int shown) const;
+    void CheckArgCount2(int first, int shownFirst, int second, int shownSecond) const;
+    void CheckMinArgCount(int count, int shown) const;
+    [[noreturn]] void ArgTypeError(int slot, int shown, const char* wanted) const;
+    [[noreturn]] void ArgTypeError2(int slot, int shown, const char* wanted1, const char* wanted2) const;
+    [[noreturn]] void SelfTypeError(const char* wanted) const;
+    [[noreturn]] void FieldTypeError(const char* name, const char* wanted) const;
+    [[noreturn]] void NoMemberError(const char* className, const char* name) const;
+    // A string argument, "" when absent or nil.
+    void GetOptionalString(int slot, int shown, std::string& out) const;
+    // Argument 2 as a held string; nil or absent empties the holder.
+    void GetOptionalStringRef(CLuaObjectRef& holder);
+    CLuaObjectRef GetFunctionRef(int slot, int shown);
+    CLuaObjectRef GetOptionalFunctionRef(int slot, int shown);
+    // Elements 1 to 4 of the table in argument 3 as floats (0 for non-numbers; all 0 without a table).
+    void GetFourNumbers(float& a, float& b, float& c, float& d) const;
 
     // The machine (vm.cpp): runs the current script frame; returns the first result's slot when the
     // frame entered from outside returns, or null when a C function yielded.
     LuaValue* Execute();
+    void CollectInFrame();
 
     // Values on the stack (api.cpp).
     uint32_t Type(int index) const { return ValueAt(index).tag; }
@@ -143,11 +177,21 @@ public:
     int PushValue(int index) { return Push(ValueAt(index)); }
     int PushString(const char* text);
     int PushStdString(const std::string& text);
+    // A string already interned in this state's global state.
+    int PushString(const LuaString& text) { return Push(LuaValue::String(text.index)); }
     int PushCFunction(LuaCFunction function);
     // The held value; nil for an empty holder. A holder made in another global state is imported
     // (its indices name nothing here).
     int PushObject(const CLuaObjectRef& ref);
     int PushNewTable();
+    // Pushes a new table and points the builder at this state, for the LuaSetField* steps.
+    int PushNewTable(struct LuaTableBuilder& builder);
+    // A new stack table (the library's class.stack): _class, _last and the last, push and pop methods.
+    int PushNewStack();
+    // Moves the topmost value of the engine's main state onto this state.
+    void PopValue();
+    // On the engine's main state: whether its topmost value and the value at index are raw-equal.
+    bool GetValueAt(int index) const;
     CLuaObjectRef MakeRef(int index);
     CLuaObjectRef MakeStringRef(int index);
 
@@ -161,10 +205,23 @@ public:
     int CopyTable(int index);
     LuaTable& Globals() const;
 
+    // Compiling and running text (load.cpp): 0 on success, 1 after a reported failure.
+    int LoadBuffer(const char* buffer, size_t size, const char* chunkName);
+    int DoString(const char* text, const char* chunkName);
+
     // Protected and unprotected calls.
     int CallFunction(int nargs);
+    int CallFunction(int nargs, int nresults) {
+        return CallProtected(nullptr, nargs, nresults, notFunctionText);
+    }
     int CallFunctionNamed(const char* name, int nargs, int nresults);
     void Call();
+
+    // Frees the value stack and the call records and leaves both empty (the last step of a state's
+    // destruction; Close does it too).
+    void FreeStacks();
+
+    static constexpr const char* notFunctionText = "CallFunction was used on non-function type";
 
     // Fields, in the documented order.
     LuaValue* top = nullptr;        // first free slot
@@ -190,6 +247,18 @@ private:
     bool registered_ = false;
 };
 
+// The one-word record through which engine code fills the table on top of a state's stack.
+struct LuaTableBuilder {
+    LuaState* state = nullptr;
+};
+void LuaSetFieldInt(LuaTableBuilder& builder, const char* name, int32_t value);
+void LuaSetFieldString(LuaTableBuilder& builder, const char* name, const char* value);
+void LuaSetFieldBoolean(LuaTableBuilder& builder, const char* name, bool value);
+
+// False when the holder holds a string equal to text, or holds no string and text is null: a
+// "has changed" test for string properties.
+bool ReadStringProperty(const CLuaObjectRef& holder, const char* text);
+
 // Restores the top of a state to where it was when the guard was made.
 class LuaStackGuard {
 public:
@@ -206,6 +275,3 @@ private:
 // The engine's main state: threads take its globals, and values move from it to triggers.
 // The engine sets it when it opens its main state and clears it at close.
 extern LuaState* LuaEngineMainState;
-
-// Installs the built-in library into the globals table (library.cpp).
-void LuaOpenLibrary(LuaState& state);

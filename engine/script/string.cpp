@@ -4,6 +4,7 @@
 #include "script/global_state.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,27 @@ size_t LuaFormatNumberForApi(float number, char (&out)[LuaApiNumberBufferSize]) 
 }
 
 size_t LuaFormatNumberForConcat(float number, char (&out)[LuaConcatNumberBufferSize]) {
+    // Whole numbers that both forms print as plain digits ("%g" below 100000 down to -99999,
+    // "%.0f" from 100000 on) are written directly: concatenating counters is common and printf is
+    // slow. Negative zero and numbers of -100000 and below keep printf ("-0", "-1e+05").
+    if (number > -100000.0f && number < 2147483648.0f && !(number == 0.0f && std::signbit(number))) {
+        int64_t whole = static_cast<int64_t>(number);
+        if (static_cast<float>(whole) == number) {
+            char digits[24];
+            size_t count = 0;
+            uint64_t magnitude = whole < 0 ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
+            do {
+                digits[count++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            size_t length = 0;
+            if (whole < 0) out[length++] = '-';
+            while (count > 0)
+                out[length++] = digits[--count];
+            out[length] = '\0';
+            return length;
+        }
+    }
     const char* format = number < 100000.0f ? "%g" : "%.0f";
     int n = std::snprintf(out, sizeof out, format, static_cast<double>(number));
     return n < 0 ? 0 : static_cast<size_t>(n);
@@ -125,4 +147,9 @@ uint32_t LuaGlobalState::NumberToString(float number) {
     char text[LuaApiNumberBufferSize];
     size_t length = LuaFormatNumberForApi(number, text);
     return NewString(text, length);
+}
+
+const char* LuaGlobalState::NumberToString(LuaValue& value) {
+    if (value.IsNumber()) value = LuaValue::String(NumberToString(value.AsNumber()));
+    return value.IsString() ? String(value.payload)->Text() : "";
 }

@@ -127,7 +127,9 @@ void LuaTable::GrowArray(uint32_t newSize) {
 void LuaTable::SetIntBeyondArray(int32_t n, LuaValue value) {
     uint32_t size = ArraySize();
     int64_t reach = size == 0 ? 32 : 2 * static_cast<int64_t>(size);
-    if (n < 1 || n > reach) {
+    // Past the largest array part, keys go to the hash part: a script doubling its keys cannot make
+    // an array part of unbounded size with a few stores.
+    if (n < 1 || n > reach || n > static_cast<int64_t>(LuaMaxArraySize)) {
         LuaValue key = LuaValue::Number(static_cast<float>(n));
         if (value.IsNil())
             hash.Erase(key);

@@ -135,6 +135,8 @@ private:
 };
 
 constexpr uint32_t LuaTableCountedBytes = 68;
+// The largest array part, in elements (128 MB of values); larger integer keys live in the hash part.
+constexpr uint32_t LuaMaxArraySize = 1u << 24;
 // Lookups follow at most this many fallback tables, so a cycle that engine code made cannot loop
 // forever; a chain that long answers nil.
 constexpr uint32_t LuaMaxFallbackChain = 100;

@@ -69,7 +69,9 @@ constexpr bool LuaRawEqual(LuaValue a, LuaValue b) {
 // infinities and NaN (the range test rejects them before any conversion happens).
 inline bool LuaNumberToIndex(float number, int32_t& out) {
     if (!(number >= -2147483648.0f && number < 2147483648.0f)) return false;
-    int32_t n = stx::saturate_cast<int32_t>(number);
+    // Inside the range the conversion is exact in its integer part: no saturation needed, and this
+    // runs on every table access with a number key.
+    int32_t n = static_cast<int32_t>(number);
     if (static_cast<float>(n) != number) return false;
     out = n;
     return true;

@@ -1,150 +1,640 @@
-// The execution loop: the instructions that carry the call protocol (loads, globals, table reads
-// and stores, jumps, calls, tail calls and returns). The remaining instructions, and the handlers of
-// registered classes, come with the compiler.
+// The execution loop of the virtual machine: every instruction, the handler calls of registered
+// classes, comparisons, concatenation, loops and closures.
 #include "script/clock.h"
 #include "script/error.h"
 #include "script/global_state.h"
+#include "script/library.h"
 #include "script/state.h"
 
+#include "stx/det_math.h"
+
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 constexpr uint32_t clockCheckInterval = 16;
+
+// Writes a value as one 64-bit store, so a later 64-bit copy of the slot is forwarded from it.
+inline void Store(LuaValue* slot, uint32_t tag, uint32_t payload) {
+    uint64_t bits = static_cast<uint64_t>(payload) << 32 | tag;
+    std::memcpy(static_cast<void*>(slot), &bits, sizeof bits);
+}
+// Number results of arithmetic are written as tag and float separately: chained arithmetic reads
+// exactly those two halves back, so each read is forwarded from its own store and the float never
+// passes through an integer register.
+inline void StoreNumber(LuaValue* slot, float number) {
+    slot->tag = LuaTagNumber;
+    std::memcpy(reinterpret_cast<char*>(slot) + offsetof(LuaValue, payload), &number, sizeof number);
+}
+// The loop index is written as one 64-bit store (built in a vector register): it is mostly read
+// whole, as a table key or a copied value, which two half stores could not forward.
+inline void StoreIndex(LuaValue* slot, float number) {
+#if defined(__SSE2__)
+    __m128 packed = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_cvtsi32_si128(LuaTagNumber)), _mm_set_ss(number));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(slot), _mm_castps_si128(packed));
+#else
+    Store(slot, LuaTagNumber, std::bit_cast<uint32_t>(number));
+#endif
+}
+// Reads a register as its two halves: a 64-bit load of a slot that arithmetic just wrote by halves
+// would miss store forwarding, while half loads are forwarded from either kind of store.
+inline LuaValue Read(const LuaValue* slot) {
+    // Volatile keeps the compiler from merging the two halves back into one wide load.
+    LuaValue v;
+    v.tag = *static_cast<const volatile uint32_t*>(&slot->tag);
+    v.payload = *static_cast<const volatile uint32_t*>(&slot->payload);
+    return v;
+}
+
+// A number's float read straight from the slot's payload half (one load, no repacking).
+inline float NumberAt(const LuaValue* slot) {
+    float f;
+    std::memcpy(&f, reinterpret_cast<const char*>(slot) + offsetof(LuaValue, payload), sizeof f);
+    return f;
+}
+inline void StoreBoolean(LuaValue* slot, bool b) {
+    Store(slot, LuaTagBoolean, b ? 1u : 0u);
+}
+
+bool IsFunction(LuaValue v) {
+    return v.tag == LuaTagFunction || v.tag == LuaTagCFunction;
+}
+} // namespace
+
+LuaValue LuaState::CallGetHandler(const LuaUserType& type, LuaValue object, LuaValue key) {
+    if (!type.get) TypeError(object, "index");
+    const LuaValue arguments[2] = {LuaValue::Handle(object.payload), key};
+    LuaValue result;
+    if (CallHandler(type.get, arguments, 2, result) != 1) TypeError(object, "!Internal Error!");
+    return result;
+}
+
+void LuaState::CallSetHandler(const LuaUserType& type, LuaValue object, LuaValue key, LuaValue value) {
+    if (!type.set) TypeError(object, "index");
+    const LuaValue arguments[3] = {LuaValue::Handle(object.payload), key, value};
+    LuaValue ignored;
+    if (CallHandler(type.set, arguments, 3, ignored) != 0) TypeError(object, "!Internal Error!");
+}
+
+namespace {
+
+enum class Comparison { Equal, Less, LessEqual };
+
+LuaCFunction HandlerOf(const LuaUserType* type, Comparison which) {
+    if (!type) return nullptr;
+    switch (which) {
+    case Comparison::Equal:
+        return type->equal;
+    case Comparison::Less:
+        return type->less;
+    default:
+        return type->lessEqual;
+    }
+}
+
+} // namespace
+
+// The comparison handlers of registered classes: the left operand's class first, then the right
+// one's with the operands swapped. Returns false when neither class has the handler.
+static bool CompareByHandler(LuaState& state, Comparison which, LuaValue a, LuaValue b, bool& result) {
+    const LuaUserTypeRegistry& types = state.global->UserTypes();
+    LuaValue first = a, second = b;
+    LuaCFunction handler = a.tag >= LuaTagFirstClass ? HandlerOf(types.Find(a.tag), which) : nullptr;
+    if (!handler && b.tag >= LuaTagFirstClass) {
+        handler = HandlerOf(types.Find(b.tag), which);
+        std::swap(first, second);
+    }
+    if (!handler) return false;
+    const LuaValue arguments[2] = {LuaValue::Handle(first.payload), second};
+    LuaValue answer;
+    if (state.CallHandler(handler, arguments, 2, answer) != 1) state.TypeError(first, "!Internal Error!");
+    result = answer.tag == LuaTagBoolean && answer.payload == 1;
+    return true;
+}
+
+static bool ValuesEqual(LuaState& state, LuaValue a, LuaValue b) {
+    if ((a.tag >= LuaTagFirstClass || b.tag >= LuaTagFirstClass)) {
+        bool result;
+        if (CompareByHandler(state, Comparison::Equal, a, b, result)) return result;
+    }
+    return LuaRawEqual(a, b);
+}
+
+static bool ValuesOrdered(LuaState& state, Comparison which, LuaValue a, LuaValue b) {
+    if (a.tag == LuaTagNumber && b.tag == LuaTagNumber)
+        return which == Comparison::Less ? a.AsNumber() < b.AsNumber() : a.AsNumber() <= b.AsNumber();
+    if (a.tag >= LuaTagFirstClass || b.tag >= LuaTagFirstClass) {
+        bool result;
+        if (CompareByHandler(state, which, a, b, result)) return result;
+    }
+    if (a.tag != b.tag || a.tag != LuaTagString) state.CompareError(a, b);
+    int order = LuaStringCompare(*state.global->String(a.payload), *state.global->String(b.payload));
+    return which == Comparison::Less ? order < 0 : order <= 0;
+}
+
+// Joins R(first) .. R(last) as pairwise joins from the right would, in one buffer.
+static void Concat(LuaState& state, LuaValue* first, LuaValue* last) {
+    LuaGlobalState& g = *state.global;
+    if (first == last && !LuaValueToText(g, *last)) state.TypeError(*last, "concatenate");
+    // Conversion order decides which value an error names: the last pair's left value first.
+    for (LuaValue* v = last - 1; v >= first; --v) {
+        if (!LuaValueToText(g, *v)) state.TypeError(*v, "concatenate");
+        if (v == last - 1 && !LuaValueToText(g, *last)) state.TypeError(*last, "concatenate");
+    }
+    uint64_t length = 0;
+    for (LuaValue* v = first; v <= last; ++v)
+        length += g.String(v->payload)->length;
+    if (length > g.maxStringLength) state.RaiseError("string size overflow");
+    std::string& buffer = g.concatBuffer;
+    buffer.clear();
+    buffer.reserve(length);
+    for (LuaValue* v = first; v <= last; ++v) {
+        const LuaString& s = *g.String(v->payload);
+        buffer.append(s.Text(), s.length);
+    }
+    *first = LuaValue::String(g.NewString(buffer.data(), buffer.size()));
+}
+
+// The open upvalue cell of a stack slot, made and linked in slot order when none exists.
+static LuaUpValue* FindUpValue(LuaState& state, LuaValue* slot) {
+    LuaUpValue** link = &state.openUpValues;
+    while (*link && (*link)->v > slot)
+        link = &(*link)->next;
+    if (*link && (*link)->v == slot) return *link;
+    LuaUpValue& cell = state.global->NewUpValue(slot);
+    cell.next = *link;
+    *link = &cell;
+    return &cell;
+}
+
+// The generator a generic for uses for a table: advances the table's own cursor and gives
+// (value, key), or nil at the end.
+int LuaTableAdvance(LuaState* state) {
+    LuaTable* table = state->ToTable(1);
+    LuaValue key = table ? table->cursor : LuaValue{}, value;
+    if (!table || !table->Next(key, value)) {
+        state->PushNil();
+        return 1;
+    }
+    table->cursor = key;
+    state->Push(value);
+    state->Push(key);
+    return 2;
+}
+
+// Collects while a script frame runs, at the instructions that allocate, once the estimate passed
+// the threshold: a loop that allocates without making calls would otherwise grow memory until the
+// chunk ends. The whole running frame is a root, so the top is raised to its end meanwhile.
+void LuaState::CollectInFrame() {
+    LuaValue* savedTop = top;
+    if (ci->top > top) top = ci->top;
+    global->CheckCollector();
+    top = savedTop;
 }
 
 LuaValue* LuaState::Execute() {
+    // Threaded dispatch: every instruction ends in its own indirect jump to the next one, which
+    // branch predictors follow far better than one shared jump of a switch.
+    static void* const labels[64] = {
+        &&op_move,      &&op_loadk,    &&op_loadbool,  &&op_loadnil,  &&op_getupval, &&op_getkeep,
+        &&op_getglobal, &&op_gettable, &&op_setglobal, &&op_setupval, &&op_setkeep,  &&op_settable,
+        &&op_newtable,  &&op_self,     &&op_add,       &&op_sub,      &&op_mul,      &&op_div,
+        &&op_pow,       &&op_unm,      &&op_not,       &&op_concat,   &&op_jmp,      &&op_eq,
+        &&op_lt,        &&op_le,       &&op_test,      &&op_call,     &&op_tailcall, &&op_return,
+        &&op_forloop,   &&op_tforloop, &&op_tforprep,  &&op_setlist,  &&op_setlisto, &&op_close,
+        &&op_closure,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown,  &&op_unknown,  &&op_unknown,
+        &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown};
+    static_assert(LuaOpCodeCount == 37, "every operation needs its label");
+
     const bool limited = executionTimeLimit != 0;
     const uint32_t startTime = limited ? LuaMillisecondClock() : 0;
+    LuaTable& globalsTable = Globals();
     const LuaInstruction* pc;
+    LuaCallInfo* frame;
+    LuaClosure* closure;
+    const LuaValue* k;
+    LuaValue* b;
+    LuaValue* ra;
+    LuaInstruction i;
+    uint32_t counter;
+
+// Fetches the next instruction, publishes the position (a plain store that keeps pc itself in a
+// register), checks the time limit on the fetched instruction so a traceback names its line, and
+// jumps to it.
+#define NEXT                                                                                                 \
+    do {                                                                                                     \
+        i = *pc++;                                                                                           \
+        frame->savedPc = pc;                                                                                 \
+        if (limited && counter++ % clockCheckInterval == 0 &&                                                \
+            LuaMillisecondClock() - startTime > executionTimeLimit)                                          \
+            RaiseError("Run time limit reached");                                                            \
+        ra = b + LuaGetA(i);                                                                                 \
+        goto* labels[LuaGetOp(i)];                                                                           \
+    } while (0)
+#define RK(x) ((x) < LuaFirstConstantOperand ? b + (x) : k + ((x)-LuaFirstConstantOperand))
+#define ARITHMETIC(expression)                                                                               \
+    do {                                                                                                     \
+        const LuaValue* x = RK(LuaGetB(i));                                                                  \
+        const LuaValue* y = RK(LuaGetC(i));                                                                  \
+        if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);                            \
+        float p = NumberAt(x), q = NumberAt(y);                                                              \
+        StoreNumber(ra, expression);                                                                         \
+        NEXT;                                                                                                \
+    } while (0)
+
 frameStart:
-    LuaCallInfo* frame = ci;
-    LuaClosure& closure = *global->Closure(base[-1].payload);
-    const LuaValue* k = closure.proto->constants.data();
+    frame = ci;
+    closure = global->Closure(base[-1].payload);
+    k = closure->proto->constants.data();
     pc = frame->savedPc;
-    frame->livePc = &pc;
-    frame->state |= LuaCallLivePc | LuaCallSavedPc;
-    LuaValue* b = base;
-    uint32_t counter = 0;
-    for (;;) {
-        if (limited && counter++ % clockCheckInterval == 0 &&
-            LuaMillisecondClock() - startTime > executionTimeLimit)
-            RaiseError("Run time limit reached");
-        const LuaInstruction i = *pc++;
-        LuaValue* ra = b + LuaGetA(i);
-        auto rk = [&](uint32_t x) -> LuaValue {
-            return x < LuaFirstConstantOperand ? b[x] : k[x - LuaFirstConstantOperand];
-        };
-        switch (LuaGetOp(i)) {
-        case OP_MOVE:
-            *ra = b[LuaGetB(i)];
-            break;
-        case OP_LOADK:
-            *ra = k[LuaGetBx(i)];
-            break;
-        case OP_LOADBOOL:
-            *ra = LuaValue::Boolean(LuaGetB(i) != 0);
-            if (LuaGetC(i)) ++pc;
-            break;
-        case OP_LOADNIL:
-            std::fill(ra, b + LuaGetB(i) + 1, LuaValue{});
-            break;
-        case OP_GETGLOBAL:
-            *ra = Globals().Get(k[LuaGetBx(i)]);
-            break;
-        case OP_SETGLOBAL: {
-            LuaValue* slot = Globals().hash.Find(k[LuaGetBx(i)]);
-            if (!slot) RaiseError("Attempt to set non-existant global variable");
-            *slot = *ra;
-            break;
-        }
-        case OP_GETTABLE:
-        case OP_SELF: {
-            LuaValue object = b[LuaGetB(i)];
-            if (!object.IsTable()) TypeError(object, "index");
-            const LuaTable& table = *global->Table(object.payload);
-            LuaValue key = rk(LuaGetC(i));
-            if (LuaGetOp(i) == OP_SELF) {
-                ra[1] = object;
-                *ra = table.Get(key);
-            } else {
-                LuaValue value = table.Lookup(key);
-                if (value.IsNil() && table.strict)
-                    RaiseError("Attempt to access non-existant member in table with strick members");
-                *ra = value;
+    frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
+    b = base;
+    counter = 0;
+    NEXT;
+
+op_move:
+    *ra = Read(b + LuaGetB(i));
+    NEXT;
+op_loadk:
+    *ra = k[LuaGetBx(i)];
+    NEXT;
+op_loadbool:
+    StoreBoolean(ra, LuaGetB(i) != 0);
+    if (LuaGetC(i)) ++pc;
+    NEXT;
+op_loadnil:
+    std::fill(ra, b + LuaGetB(i) + 1, LuaValue{});
+    NEXT;
+op_getupval:
+    *ra = *closure->UpValues()[LuaGetB(i)]->v;
+    NEXT;
+op_getkeep:
+    *ra = *closure->KeepCells()[LuaGetB(i)]->v;
+    NEXT;
+op_getglobal:
+    *ra = globalsTable.Get(k[LuaGetBx(i)]);
+    NEXT;
+op_gettable : {
+    LuaValue object = Read(b + LuaGetB(i));
+    LuaValue key = Read(RK(LuaGetC(i)));
+    if (object.tag == LuaTagTable) {
+        const LuaTable& table = *global->Table(object.payload);
+        int32_t n;
+        // String keys (fields) look in the hash part first; the fallback chain only on a miss.
+        const LuaValue* found = key.tag == LuaTagString ? table.hash.FindNormalized(key) : nullptr;
+        const LuaValue& value = found ? *found
+                                : key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n)
+                                    ? table.GetInt(n)
+                                    : table.Get(key);
+        if (value.IsNil() && table.strict)
+            RaiseError("Attempt to access non-existant member in table with strick members");
+        *ra = value;
+        NEXT;
+    }
+    const LuaUserType* type = global->UserTypes().Find(object.tag);
+    if (!type) TypeError(object, "index");
+    LuaValue value = CallGetHandler(*type, object, key);
+    frame = ci;
+    b = base;
+    b[LuaGetA(i)] = value;
+    NEXT;
+}
+op_setglobal : {
+    if (ra->tag == LuaTagFunction && ra->payload == closure->index)
+        RaiseError("function can not assign self to something else");
+    LuaValue* slot = globalsTable.hash.Find(k[LuaGetBx(i)]);
+    if (!slot) RaiseError("Attempt to set non-existant global variable");
+    *slot = Read(ra);
+    NEXT;
+}
+op_setupval:
+op_setkeep : {
+    if (ra->tag == LuaTagFunction && ra->payload == closure->index)
+        RaiseError("function can not assign self to something else");
+    LuaUpValue* cell =
+        LuaGetOp(i) == OP_SETUPVAL ? closure->UpValues()[LuaGetB(i)] : closure->KeepCells()[LuaGetB(i)];
+    *cell->v = Read(ra);
+    NEXT;
+}
+op_settable : {
+    LuaValue object = Read(ra);
+    LuaValue key = Read(RK(LuaGetB(i)));
+    LuaValue value = Read(RK(LuaGetC(i)));
+    if (object.tag == LuaTagTable) {
+        LuaTable& table = *global->Table(object.payload);
+        if (table.readOnly) TypeError(object, "index read-only");
+        int32_t n;
+        if (key.tag == LuaTagString && !value.IsNil()) {
+            // An existing string field is overwritten in place: the common object update.
+            if (LuaValue* slot = table.hash.FindNormalized(key)) {
+                *slot = value;
+                NEXT;
             }
-            break;
         }
-        case OP_SETTABLE: {
-            LuaValue object = *ra;
-            if (!object.IsTable()) TypeError(object, "index");
-            LuaTable& table = *global->Table(object.payload);
-            if (table.readOnly) TypeError(object, "index read-only");
-            table.Set(rk(LuaGetB(i)), rk(LuaGetC(i)));
-            break;
+        if (key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n))
+            table.SetInt(n, value);
+        else
+            table.Set(key, value);
+        NEXT;
+    }
+    const LuaUserType* type = global->UserTypes().Find(object.tag);
+    if (!type) TypeError(object, "index");
+    CallSetHandler(*type, object, key, value);
+    frame = ci;
+    b = base;
+    NEXT;
+}
+op_newtable:
+    if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
+    *ra = LuaValue::Table(global->NewTable().index);
+    NEXT;
+op_self : {
+    LuaValue object = Read(b + LuaGetB(i));
+    LuaValue key = Read(RK(LuaGetC(i)));
+    ra[1] = object;
+    if (object.tag == LuaTagTable) {
+        const LuaTable& table = *global->Table(object.payload);
+        const LuaValue* found = table.hash.FindNormalized(key); // the key is a string constant
+        *ra = found ? *found : table.Get(key);
+        NEXT;
+    }
+    const LuaUserType* type = global->UserTypes().Find(object.tag);
+    if (!type) TypeError(object, "index");
+    LuaValue value = CallGetHandler(*type, object, key);
+    frame = ci;
+    b = base;
+    b[LuaGetA(i)] = value;
+    NEXT;
+}
+op_add:
+    ARITHMETIC(p + q);
+op_sub:
+    ARITHMETIC(p - q);
+op_mul:
+    ARITHMETIC(p * q);
+op_div : {
+    const LuaValue* x = RK(LuaGetB(i));
+    const LuaValue* y = RK(LuaGetC(i));
+    if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);
+    float q = NumberAt(y);
+    // Division by zero gives nil, never an infinity or NaN.
+    if (q == 0.0f)
+        Store(ra, LuaTagNil, 0);
+    else
+        StoreNumber(ra, NumberAt(x) / q);
+    NEXT;
+}
+op_pow:
+    ARITHMETIC(stx::det::Pow(p, q));
+op_unm : {
+    const LuaValue* x = b + LuaGetB(i);
+    if (x->tag != LuaTagNumber) ArithError(*x, *x);
+    StoreNumber(ra, -NumberAt(x));
+    NEXT;
+}
+op_not:
+    StoreBoolean(ra, !b[LuaGetB(i)].IsTrue());
+    NEXT;
+op_concat:
+    if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
+    Concat(*this, b + LuaGetB(i), b + LuaGetC(i));
+    b[LuaGetA(i)] = b[LuaGetB(i)];
+    NEXT;
+op_jmp:
+    pc += LuaGetSBx(i);
+    NEXT;
+op_eq : {
+    const LuaValue* x = RK(LuaGetB(i));
+    const LuaValue* y = RK(LuaGetC(i));
+    bool result = x->tag < LuaTagFirstClass && y->tag < LuaTagFirstClass ? LuaRawEqual(*x, *y)
+                                                                         : ValuesEqual(*this, *x, *y);
+    frame = ci;
+    b = base;
+    // The next instruction is the jump taken when the test holds.
+    if (result != (LuaGetA(i) != 0))
+        ++pc;
+    else
+        pc += LuaGetSBx(*pc) + 1;
+    NEXT;
+}
+op_lt:
+op_le : {
+    const LuaValue* x = RK(LuaGetB(i));
+    const LuaValue* y = RK(LuaGetC(i));
+    const bool less = LuaGetOp(i) == OP_LT;
+    bool result;
+    if (x->tag == LuaTagNumber && y->tag == LuaTagNumber) {
+        float p = NumberAt(x), q = NumberAt(y);
+        result = less ? p < q : p <= q;
+    } else {
+        result = ValuesOrdered(*this, less ? Comparison::Less : Comparison::LessEqual, *x, *y);
+        frame = ci;
+        b = base;
+    }
+    if (result != (LuaGetA(i) != 0))
+        ++pc;
+    else
+        pc += LuaGetSBx(*pc) + 1;
+    NEXT;
+}
+op_test : {
+    LuaValue x = b[LuaGetB(i)];
+    if (!x.IsTrue() == (LuaGetC(i) != 0)) {
+        ++pc;
+    } else {
+        *ra = x;
+        pc += LuaGetSBx(*pc) + 1;
+    }
+    NEXT;
+}
+op_call:
+op_tailcall : {
+    uint32_t argumentsPlusOne = LuaGetB(i);
+    if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
+    const bool tail = LuaGetOp(i) == OP_TAILCALL;
+    const int wanted = tail ? -1 : static_cast<int>(LuaGetC(i)) - 1;
+    if (ra->tag >= LuaTagFirstClass) {
+        const LuaUserType* type = global->UserTypes().Find(ra->tag);
+        if (!type || !type->call) TypeError(*ra, "call");
+        *ra = LuaValue::CFunction(global->InternCFunction(type->call));
+    }
+    if (ra->tag == LuaTagCFunction) {
+        int results = RunCFunction(nullptr, ra);
+        if (results < 0) {
+            // Yielded: the C record stays, suspended; this loop's position dies with it.
+            ci[-1].state &= ~LuaCallLivePc;
+            return nullptr;
         }
-        case OP_JMP:
-            pc += LuaGetSBx(i);
-            break;
-        case OP_CALL:
-        case OP_TAILCALL: {
-            uint32_t argumentsPlusOne = LuaGetB(i);
-            if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
-            const bool tail = LuaGetOp(i) == OP_TAILCALL;
-            const int wanted = tail ? -1 : static_cast<int>(LuaGetC(i)) - 1;
-            frame->savedPc = pc;
-            if (ra->tag >= LuaTagFirstClass) {
-                const LuaUserType* type = global->UserTypes().Find(ra->tag);
-                if (!type || !type->call) TypeError(*ra, "call");
-                *ra = LuaValue::CFunction(global->InternCFunction(type->call));
-            }
-            if (ra->tag == LuaTagCFunction) {
-                int results = RunCFunction(nullptr, ra);
-                if (results < 0) {
-                    // Yielded: the C record stays, suspended; this loop's position dies with it.
-                    ci[-1].state &= ~LuaCallLivePc;
-                    return nullptr;
-                }
-                PostCall(wanted, top - results);
-                frame = ci; // the records may have moved while the function ran
-                if (wanted >= 0) top = frame->top;
-                b = base;
-                break;
-            }
-            if (ra->tag != LuaTagFunction) TypeError(*ra, "call");
-            if (tail) {
-                // Reuse this frame's record: the callee replaces the function that called it.
-                CloseUpValues(b);
-                int32_t tailCalls = frame->tailCalls + 1;
-                const char* name = frame->name;
-                LuaValue* destination = b - 1;
-                ptrdiff_t count = top - ra;
-                std::copy(ra, top, destination);
-                top = destination + count;
-                --ci;
-                --callDepth;
-                PreCallScript(name, destination);
-                ci->tailCalls = tailCalls;
-            } else {
-                // The caller's position now lives in savedPc: this loop's pc moves to the callee.
-                frame->state = (frame->state & ~LuaCallLivePc) | LuaCallCalling;
-                PreCallScript(nullptr, ra);
-            }
-            goto frameStart;
-        }
-        case OP_RETURN: {
-            CloseUpValues(b);
-            if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
-            frame->state &= ~LuaCallLivePc;
-            LuaCallInfo& caller = ci[-1];
-            if (!(caller.state & LuaCallCalling)) return ra;
-            caller.state &= ~LuaCallCalling;
-            int wanted = static_cast<int>(LuaGetC(caller.savedPc[-1])) - 1;
-            PostCall(wanted, ra);
-            if (wanted >= 0) top = ci->top;
-            goto frameStart;
-        }
-        default:
-            LuaInternalError("instruction not supported yet");
+        PostCall(wanted, top - results);
+        frame = ci; // the records may have moved while the function ran
+        if (wanted >= 0) top = frame->top;
+        b = base;
+        NEXT;
+    }
+    if (ra->tag != LuaTagFunction) TypeError(*ra, "call");
+    if (tail) {
+        // Reuse this frame's record: the callee replaces the function that called it.
+        CloseUpValues(b);
+        int32_t tailCalls = frame->tailCalls + 1;
+        const char* name = frame->name;
+        LuaValue* destination = b - 1;
+        ptrdiff_t count = top - ra;
+        std::copy(ra, top, destination);
+        top = destination + count;
+        --ci;
+        --callDepth;
+        PreCallScript(name, destination);
+        ci->tailCalls = tailCalls;
+    } else {
+        // The caller's position stays in savedPc; the callee runs in this same loop.
+        frame->state |= LuaCallCalling;
+        const LuaProto& proto = *global->Closure(ra->payload)->proto;
+        LuaValue* calleeBase = ra + 1;
+        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
+            // The common case inline: a record is free and the frame fits the stack.
+            ++ci;
+            ++callDepth;
+            ci->base = calleeBase;
+            ci->top = calleeBase + proto.maxStackSize;
+            ci->state = LuaCallSavedPc;
+            ci->savedPc = proto.code.data();
+            ci->livePc = nullptr;
+            ci->tailCalls = 0;
+            ci->name = nullptr;
+            base = calleeBase;
+            for (LuaValue* slot = top; slot < ci->top; ++slot)
+                *slot = LuaValue{};
+            top = ci->top;
+        } else {
+            PreCallScript(nullptr, ra);
         }
     }
+    goto frameStart;
+}
+op_return : {
+    if (openUpValues) CloseUpValues(b);
+    if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
+    LuaCallInfo& caller = ci[-1];
+    if (!(caller.state & LuaCallCalling)) return ra;
+    caller.state &= ~LuaCallCalling;
+    int wanted = static_cast<int>(LuaGetC(caller.savedPc[-1])) - 1;
+    if (wanted < 0) {
+        PostCall(wanted, ra);
+    } else {
+        // The results land in the caller's registers, which its frame already holds.
+        LuaValue* destination = b - 1;
+        ptrdiff_t available = top - ra;
+        for (int n = 0; n < wanted; ++n)
+            destination[n] = n < available ? Read(ra + n) : LuaValue{};
+        --ci;
+        --callDepth;
+        base = ci->base;
+        top = ci->top;
+    }
+    goto frameStart;
+}
+op_forloop : {
+    if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
+    if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
+    if (ra[2].tag != LuaTagNumber) RaiseError("`for' step must be a number");
+    float step = NumberAt(ra + 2);
+    if (step == 0.0f) RaiseError("`for' step must be not be zero");
+    float next = NumberAt(ra) + step;
+    float limit = NumberAt(ra + 1);
+    if (step > 0 ? next <= limit : next >= limit) {
+        pc += LuaGetSBx(i);
+        StoreIndex(ra, next);
+    }
+    NEXT;
+}
+op_tforprep:
+    if (ra->tag == LuaTagTable) {
+        global->Table(ra->payload)->cursor = LuaValue{};
+        ra[1] = *ra;
+        *ra = LuaValue::CFunction(global->InternCFunction(LuaTableAdvance));
+    } else if (!IsFunction(*ra)) {
+        TypeError(*ra, "for-in loop");
+    }
+    pc += LuaGetSBx(i);
+    NEXT;
+op_tforloop : {
+    const int variables = static_cast<int>(LuaGetC(i)) + 1;
+    const ptrdiff_t aOffset = ra - stack;
+    LuaValue* call = ra + variables + 2;
+    call[0] = ra[0];
+    call[1] = ra[1];
+    call[2] = ra[2];
+    top = call + 3;
+    CallValue(nullptr, call, variables);
+    frame = ci;
+    top = frame->top;
+    b = base;
+    ra = stack + aOffset;
+    std::copy(ra + variables + 2, ra + 2 * variables + 2, ra + 2);
+    if (ra[2].IsNil())
+        ++pc;
+    else
+        pc += LuaGetSBx(*pc) + 1;
+    NEXT;
+}
+op_setlist:
+op_setlisto : {
+    uint32_t bx = LuaGetBx(i);
+    int32_t count;
+    if (LuaGetOp(i) == OP_SETLIST) {
+        count = static_cast<int32_t>(bx % 32) + 1;
+    } else {
+        count = static_cast<int32_t>(top - ra) - 1;
+        top = frame->top;
+    }
+    LuaTable& table = *global->Table(ra->payload);
+    int32_t first = static_cast<int32_t>(bx - bx % 32);
+    for (int32_t n = count; n > 0; --n)
+        table.SetInt(first + n, ra[n]);
+    NEXT;
+}
+op_close:
+    CloseUpValues(ra);
+    NEXT;
+op_closure : {
+    if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
+    LuaProto& proto = *closure->proto->protos[LuaGetBx(i)];
+    LuaClosure& made = global->NewClosure(proto);
+    LuaUpValue** cells = made.Cells();
+    for (uint32_t u = 0; u < proto.upvalueCount; ++u) {
+        LuaInstruction pseudo = *pc++;
+        uint32_t from = LuaGetB(pseudo);
+        if (LuaGetOp(pseudo) == OP_GETUPVAL)
+            cells[u] = closure->UpValues()[from];
+        else if (LuaGetOp(pseudo) == OP_GETKEEP)
+            cells[u] = closure->KeepCells()[from];
+        else
+            cells[u] = FindUpValue(*this, b + from);
+    }
+    for (uint32_t n = 0; n < proto.KeepCount(); ++n) {
+        LuaUpValue& cell = global->NewKeepCell();
+        LuaInstruction pseudo = *pc++;
+        if (LuaGetOp(pseudo) == OP_LOADK)
+            cell.value = k[LuaGetBx(pseudo)];
+        else if (LuaGetOp(pseudo) == OP_LOADBOOL)
+            cell.value = LuaValue::Boolean(LuaGetB(pseudo) != 0);
+        made.KeepCells()[n] = &cell;
+    }
+    *ra = LuaValue::Function(made.index);
+    NEXT;
+}
+op_unknown:
+    LuaInternalError("unknown instruction");
+#undef ARITHMETIC
+#undef RK
+#undef NEXT
 }

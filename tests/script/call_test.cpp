@@ -243,7 +243,8 @@ TEST_F(LuaCallTest, TheTimeLimitStopsAnEndlessLoop) {
     L().Push(builder.NewClosure());
     EXPECT_EQ(L().CallFunction(0), 1);
     LuaMillisecondClock = savedClock;
-    EXPECT_EQ(test::CapturedErrors::Last(), "Run time limit reached on line 7 in test.fus\r\n");
+    // The check runs on the fetched instruction: the endless jump's line is reported.
+    EXPECT_EQ(test::CapturedErrors::Last(), "Run time limit reached on line 8 in test.fus\r\n");
     // Read once at entry, then every 16th instruction: about limit / step checks.
     EXPECT_GE(fakeNow, 100u);
     EXPECT_LE(fakeNow, 130u);

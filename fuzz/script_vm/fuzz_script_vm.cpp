@@ -1,0 +1,52 @@
+// Fuzzes the script machine: arbitrary text that compiles runs in a fresh state under a time limit
+// and ends in results or a script error; never a crash, a hang or a sanitizer report.
+#include "fuzz_input_files.h"
+
+#include "script/clock.h"
+#include "script/global_state.h"
+#include "script/state.h"
+
+namespace {
+
+// The time limit runs on a clock that moves one millisecond per reading, so a run is bounded by
+// instructions, not by the machine's speed, and every run of an input is the same.
+uint32_t ticks = 0;
+uint32_t TickingClock() {
+    return ++ticks;
+}
+
+// Regular expressions are matched by std::regex, which can take exponential time on a short
+// subject and cannot be interrupted: the fuzzed states answer them with a constant instead.
+int NoRegex(LuaState* state) {
+    state->PushBoolean(false);
+    return 1;
+}
+
+void Replace(LuaState& state, const char* table, const char* name, LuaCFunction function) {
+    LuaGlobalState& g = *state.global;
+    LuaValue library = state.Globals().Get(LuaValue::String(g.NewStringFromText(table)));
+    g.Table(library.payload)
+        ->Set(LuaValue::String(g.NewStringFromText(name)), LuaValue::CFunction(g.InternCFunction(function)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    LuaDefaultErrorHook = &fuzz::IgnoreError;
+    LuaMillisecondClock = &TickingClock;
+    fuzz::SplitInput(data, size);
+    const std::string& main = fuzz::Segments()[0];
+
+    LuaState state;
+    state.Open();
+    state.global->fileOpener = &fuzz::OpenSegment;
+    state.global->maxStringLength = 1 << 20;
+    state.executionTimeLimit = 200;
+    state.global->SetCollectThreshold(1 << 16); // collect often, inside loops too
+    Replace(state, "string", "regmatch", NoRegex);
+    Replace(state, "string", "regreplace", NoRegex);
+    if (state.LoadBuffer(main.data(), main.size(), "fuzz") == 0) state.CallFunction(0, -1);
+    state.SetTopIndex(0);
+    state.global->Collect();
+    return 0;
+}
