@@ -26,9 +26,9 @@ bool all_zero(const uint8_t* bytes, size_t count) {
     return any == 0;
 }
 
-// The transform's one rule: a neighbour greater than c becomes min(c + 1, 4).
+// The transform's one rule: a neighbour greater than c becomes min(c + 1, 4). Atomic: see the class.
 inline void lower_towards(uint8_t& neighbour, uint8_t c, uint8_t n) {
-    if (neighbour > c) neighbour = n;
+    if (neighbour > c) std::atomic_ref<uint8_t>(neighbour).store(n, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void cpathmap_grid::fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ui
     const clamped_rect r = clamp(x0, y0, x1, y1);
     if (r.empty()) return;
     for (int32_t y = r.y0; y < r.y1; ++y)
-        std::memset(row(y) + r.x0, value, r.x1 - r.x0);
+        store_span(row(y) + r.x0, static_cast<size_t>(r.x1 - r.x0), value);
 }
 
 void cpathmap_grid::set_clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -61,17 +61,17 @@ void cpathmap_grid::raise_passable(int32_t x0, int32_t y0, int32_t x1, int32_t y
     for (int32_t y = r.y0; y < r.y1; ++y) {
         uint8_t* cells = row(y);
         for (int32_t x = r.x0; x < r.x1; ++x)
-            cells[x] = cells[x] != 0 ? path_clearance_cap : 0;
+            if (cells[x] != 0) store(cells[x], path_clearance_cap);
     }
 }
 
 void cpathmap_grid::clear_border() {
     if (width_ == 0 || height_ == 0) return;
-    std::memset(row(0), 0, width_);
-    std::memset(row(height_ - 1), 0, width_);
+    store_span(row(0), static_cast<size_t>(width_), 0);
+    store_span(row(height_ - 1), static_cast<size_t>(width_), 0);
     for (int32_t y = 0; y < height_; ++y) {
-        row(y)[0] = 0;
-        row(y)[width_ - 1] = 0;
+        store(row(y)[0], 0);
+        store(row(y)[width_ - 1], 0);
     }
 }
 
@@ -150,7 +150,7 @@ void cpathmap_grid::fill_row(int32_t y, int32_t left, int32_t right, uint8_t val
     left = std::max(left, 0);
     right = std::min(right, width_ - 1);
     if (left > right) return;
-    std::memset(row(y) + left, value, static_cast<size_t>(right - left + 1));
+    store_span(row(y) + left, static_cast<size_t>(right - left + 1), value);
 }
 
 void cpathmap_grid::fill_polygon(const path_point2* points, int count, uint8_t value) {
@@ -252,6 +252,27 @@ bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int3
     const int64_t dy = static_cast<int64_t>(p1.y) - p0.y;
     if (dx == 0 && dy == 0) return false;
     return walk_blocked(p0, dx, dy, sizeClass) || walk_blocked(p1, -dx, -dy, sizeClass);
+}
+
+bool cpathmap_grid::pull_corner(int32_t sizeClass, cell_line_point a, cell_line_point& b,
+                                cell_line_point c) const {
+    const cell_line_stepper line(b.x, b.y, c.x, c.y, true);
+    const int64_t n = line.count();
+    // Points are tested every second cell; the odd one only when the next is blocked, or at the end.
+    int64_t i = 2;
+    for (; i < n; i += 2) {
+        const cell_line_point p = line.point(i);
+        if (is_line_blocked(a, p, sizeClass)) {
+            const cell_line_point previous = line.point(i - 1);
+            if (!is_line_blocked(a, previous, sizeClass)) b = previous;
+            return false;
+        }
+        b = p;
+    }
+    if (n % 2 == 1) return true;
+    if (is_line_blocked(a, c, sizeClass)) return false;
+    b = c;
+    return true;
 }
 
 std::vector<uint32_t> cpathmap_grid::wavefront_pixels() const {
