@@ -101,7 +101,8 @@ public:
     // (portal midpoints, then the goal): the closed count, 0, or path_expansion_limit (list empty).
     int32_t search_cells(const path_cell& start, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
                          std::vector<path_element>& out, const std::vector<uint8_t>& corridor,
-                         const std::vector<path_cell>& targets) const;
+                         const std::vector<path_cell>& targets,
+                         int32_t expansionLimit = path_expansion_limit) const;
     // Moves the cell to the first cell of the ring order within radius - 1 rings that the class may use
     // (its own cell first); false, the cell unchanged, when there is none.
     bool snap_to_passable(path_cell& cell, uint8_t sizeClass, int32_t radius) const;

@@ -39,8 +39,9 @@ bool comes_out_later(const heap_entry& a, const heap_entry& b) {
 class cell_search {
 public:
     cell_search(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                const std::vector<uint8_t>& corridor)
-        : map_(map), sizeClass_(sizeClass), maskLow_(maskLow), maskHigh_(maskHigh), corridor_(corridor) {}
+                const std::vector<uint8_t>& corridor, int32_t expansionLimit)
+        : map_(map), sizeClass_(sizeClass), maskLow_(maskLow), maskHigh_(maskHigh), corridor_(corridor),
+          expansionLimit_(expansionLimit) {}
 
     int32_t run(const path_cell& start, const std::vector<path_cell>& targets,
                 std::vector<path_element>& out);
@@ -71,6 +72,7 @@ private:
     uint32_t maskLow_;
     uint32_t maskHigh_;
     const std::vector<uint8_t>& corridor_;
+    int32_t expansionLimit_;
     path_cell target_;
     std::vector<path_node> nodes_;
     std::vector<heap_entry> heap_;
@@ -156,7 +158,7 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
         const path_cell cell = {node.x, node.y, node.level};
         states_.clear_open_node(cell.x, cell.y, cell.level);
         if (states_.closed(cell.x, cell.y, cell.level)) continue;
-        if (closedCount == path_expansion_limit) return path_expansion_limit;
+        if (closedCount == expansionLimit_) return expansionLimit_;
         ++closedCount;
         states_.close(cell.x, cell.y, cell.level);
         if (cell == final) {
@@ -209,9 +211,9 @@ void cell_search::build_path(int32_t goal, std::vector<path_element>& out) {
 
 int32_t cpathmap::search_cells(const path_cell& start, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
                                std::vector<path_element>& out, const std::vector<uint8_t>& corridor,
-                               const std::vector<path_cell>& targets) const {
+                               const std::vector<path_cell>& targets, int32_t expansionLimit) const {
     out.clear();
-    cell_search search(*this, sizeClass, maskLow, maskHigh, corridor);
+    cell_search search(*this, sizeClass, maskLow, maskHigh, corridor, expansionLimit);
     return search.run(start, targets, out);
 }
 
