@@ -24,7 +24,8 @@ inline path_cell cell_of(const path_waypoint& w) {
 // other on the level they leave (the line test refuses cut corners); a teleport arrival is the far end
 // of a teleporter at the cell before it.
 inline ::testing::AssertionResult path_is_walkable(const cpathmap& map, const path_cell& from,
-                                                   const std::vector<path_waypoint>& path, uint8_t sizeClass) {
+                                                   const std::vector<path_waypoint>& path,
+                                                   uint8_t sizeClass) {
     path_cell previous = from;
     for (size_t i = 0; i < path.size(); ++i) {
         const path_cell cell = cell_of(path[i]);
@@ -35,10 +36,12 @@ inline ::testing::AssertionResult path_is_walkable(const cpathmap& map, const pa
             if (!end || !(end->other == cell))
                 return ::testing::AssertionFailure() << "waypoint " << i << " teleports from no teleporter";
         } else {
-            const bool levelOk = path[i].kind == path_step_lift ? cell.level != previous.level
-                                                                 : cell.level == previous.level;
-            if (!levelOk) return ::testing::AssertionFailure() << "waypoint " << i << " changes level wrongly";
-            if (map.grid(previous.level).is_line_blocked(previous, {cell.x, cell.y, previous.level}, sizeClass))
+            const bool levelOk =
+                path[i].kind == path_step_lift ? cell.level != previous.level : cell.level == previous.level;
+            if (!levelOk)
+                return ::testing::AssertionFailure() << "waypoint " << i << " changes level wrongly";
+            if (map.grid(previous.level)
+                    .is_line_blocked(previous, {cell.x, cell.y, previous.level}, sizeClass))
                 return ::testing::AssertionFailure()
                        << "waypoint " << i << " (" << cell.x << ", " << cell.y << ") cannot be reached from ("
                        << previous.x << ", " << previous.y << ")";

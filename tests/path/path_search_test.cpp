@@ -27,7 +27,8 @@ path_location centre(int x, int y, int level = 0) {
     return {x * 8.0f + 4.0f, y * 8.0f + 4.0f, level};
 }
 
-std::vector<std::string> with_blocked(std::vector<std::string> rows, std::initializer_list<std::pair<int, int>> cells) {
+std::vector<std::string> with_blocked(std::vector<std::string> rows,
+                                      std::initializer_list<std::pair<int, int>> cells) {
     for (const auto& [x, y] : cells)
         rows[y][x] = '#';
     return rows;
@@ -347,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                       refusal_case{"goal_level_two", centre(10, 10), centre(20, 10, 2), 4},
                       refusal_case{"start_level_minus_one", centre(10, 10, -1), centre(20, 10), 4},
                       refusal_case{"surface_level_has_no_ground", centre(10, 10), centre(20, 10, 1), 4},
-                      refusal_case{"goal_too_near_the_wall_for_the_size", centre(10, 10), centre(31, 20), 400}),
+                      refusal_case{"goal_too_near_the_wall_for_the_size", centre(10, 10), centre(31, 20),
+                                   400}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindPath, StartOnABlockedCellSnapsOut) {
