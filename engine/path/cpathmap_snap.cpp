@@ -3,30 +3,48 @@
 
 #include <algorithm>
 
+namespace {
+
+// The offsets d in [1, r] for which base + d or base - d lies in [0, size): a ring's scan need not
+// walk the offsets that only reach outside the grid, however far the cell or the radius reaches.
+void offsets_on_grid(int64_t base, int64_t size, int64_t r, int64_t& first, int64_t& last) {
+    const int64_t lowest = -base,
+                  highest = size - 1 - base; // base + d on the grid for d in [lowest, highest]
+    const int64_t plusFirst = std::max<int64_t>(1, lowest), plusLast = std::min(r, highest);
+    const int64_t minusFirst = std::max<int64_t>(1, -highest), minusLast = std::min(r, -lowest);
+    first = std::min(plusFirst, minusFirst);
+    last = std::max(plusLast, minusLast);
+}
+
+} // namespace
+
 template <class Passes> bool cpathmap::snap(path_cell& cell, int32_t radius, Passes&& passes) const {
     if (static_cast<uint32_t>(cell.level) >= 2) return false;
-    auto inGrid = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < width_ && y < height_; };
     auto test = [&](int64_t x, int64_t y) {
-        if (!inGrid(x, y)) return false;
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
         return passes(static_cast<int32_t>(x), static_cast<int32_t>(y));
     };
     if (test(cell.x, cell.y)) return true;
-    // Rings beyond the grid's far side hold no cell, so a huge radius costs no more than the map.
-    const int64_t rings =
-        std::min<int64_t>(radius, static_cast<int64_t>(std::max(width_, height_)) +
-                                      std::max<int64_t>(std::llabs(cell.x), std::llabs(cell.y)) + 1);
     const int64_t x = cell.x, y = cell.y;
+    // Rings nearer than the grid or beyond its far side hold no cell of it: only the rings between are
+    // scanned, so a far cell or a huge radius costs no more than the map.
+    auto gap = [](int64_t v, int64_t size) { return v < 0 ? -v : (v >= size ? v - size + 1 : 0); };
+    auto reach = [](int64_t v, int64_t size) { return std::max(std::llabs(v), std::llabs(size - 1 - v)); };
+    const int64_t firstRing = std::max<int64_t>({1, gap(x, width_), gap(y, height_)});
+    const int64_t endRing = std::min<int64_t>(radius, std::max(reach(x, width_), reach(y, height_)) + 1);
     auto found = [&](int64_t fx, int64_t fy) {
         cell.x = static_cast<int32_t>(fx);
         cell.y = static_cast<int32_t>(fy);
         return true;
     };
-    for (int64_t r = 1; r < rings; ++r) {
+    for (int64_t r = firstRing; r < endRing; ++r) {
         // Rows above and below: own column first, then +1, -1, +2, -2 ... up to r.
         for (const int64_t row : {y - r, y + r}) {
             if (row < 0 || row >= height_) continue;
             if (test(x, row)) return found(x, row);
-            for (int64_t d = 1; d <= r; ++d) {
+            int64_t first, last;
+            offsets_on_grid(x, width_, r, first, last);
+            for (int64_t d = first; d <= last; ++d) {
                 if (test(x + d, row)) return found(x + d, row);
                 if (test(x - d, row)) return found(x - d, row);
             }
@@ -35,7 +53,9 @@ template <class Passes> bool cpathmap::snap(path_cell& cell, int32_t radius, Pas
         for (const int64_t column : {x - r, x + r}) {
             if (column < 0 || column >= width_) continue;
             if (test(column, y)) return found(column, y);
-            for (int64_t d = 1; d <= r; ++d) {
+            int64_t first, last;
+            offsets_on_grid(y, height_, r, first, last);
+            for (int64_t d = first; d <= last; ++d) {
                 if (test(column, y + d)) return found(column, y + d);
                 if (test(column, y - d)) return found(column, y - d);
             }

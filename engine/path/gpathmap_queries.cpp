@@ -13,8 +13,9 @@ namespace {
 
 constexpr float no_height = std::numeric_limits<float>::quiet_NaN();
 
+// Truncated into the 32-bit range and widened, so "1 - trunc" cannot overflow.
 int64_t trunc64(float value) {
-    return stx::saturate_cast<int64_t>(value);
+    return stx::saturate_cast<int32_t>(value);
 }
 
 bool finite(float value) {
