@@ -258,18 +258,25 @@ bool cpathmap_grid::pull_corner(int32_t sizeClass, cell_line_point a, cell_line_
                                 cell_line_point c) const {
     const cell_line_stepper line(b.x, b.y, c.x, c.y, true);
     const int64_t n = line.count();
+    // B only stops where it also still sees C: the rest of the line, stepped from B's new cell, can
+    // pass other cells than the whole line did, and would otherwise leave a blocked leg in the path.
+    auto moveIfSeen = [&](cell_line_point p) {
+        if (!is_line_blocked(p, c, sizeClass)) b = p;
+    };
     // Points are tested every second cell; the odd one only when the next is blocked, or at the end.
-    int64_t i = 2;
-    for (; i < n; i += 2) {
+    for (int64_t i = 2; i < n; i += 2) {
         const cell_line_point p = line.point(i);
         if (is_line_blocked(a, p, sizeClass)) {
             const cell_line_point previous = line.point(i - 1);
-            if (!is_line_blocked(a, previous, sizeClass)) b = previous;
+            if (!is_line_blocked(a, previous, sizeClass)) moveIfSeen(previous);
             return false;
         }
-        b = p;
+        moveIfSeen(p);
     }
-    if (n % 2 == 1) return true;
+    if (n % 2 == 1) {
+        b = c;
+        return true;
+    }
     if (is_line_blocked(a, c, sizeClass)) return false;
     b = c;
     return true;
