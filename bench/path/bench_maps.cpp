@@ -19,7 +19,8 @@ private:
     std::mt19937 engine_;
 };
 
-void fill(bench_map& m, std::vector<uint8_t>& cells, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t v) {
+void fill(bench_map& m, std::vector<uint8_t>& cells, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+          uint8_t v) {
     for (int32_t y = std::max(y0, 0); y < std::min(y1, m.side); ++y)
         for (int32_t x = std::max(x0, 0); x < std::min(x1, m.side); ++x)
             cells[static_cast<size_t>(y) * m.side + x] = v;
@@ -70,7 +71,8 @@ void maze(bench_map& m, seeded& r) {
         const int32_t dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         for (const auto& d : dirs) {
             const int32_t nx = cx + d[0], ny = cy + d[1];
-            if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && !seen[static_cast<size_t>(ny) * cells + nx]) {
+            if (nx >= 0 && ny >= 0 && nx < cells && ny < cells &&
+                !seen[static_cast<size_t>(ny) * cells + nx]) {
                 options[count][0] = nx;
                 options[count][1] = ny;
                 ++count;
@@ -129,11 +131,16 @@ void platforms(bench_map& m, seeded& r) {
 
 const char* kind_name(bench_map_kind kind) {
     switch (kind) {
-    case bench_map_kind::buildings: return "buildings";
-    case bench_map_kind::rooms: return "rooms";
-    case bench_map_kind::maze: return "maze";
-    case bench_map_kind::forest: return "forest";
-    case bench_map_kind::platforms: return "platforms";
+    case bench_map_kind::buildings:
+        return "buildings";
+    case bench_map_kind::rooms:
+        return "rooms";
+    case bench_map_kind::maze:
+        return "maze";
+    case bench_map_kind::forest:
+        return "forest";
+    case bench_map_kind::platforms:
+        return "platforms";
     }
     return "?";
 }
@@ -148,11 +155,21 @@ bench_map make_bench_map(bench_map_kind kind, int32_t side, uint32_t seed) {
     m.surface.assign(static_cast<size_t>(side) * side, 0);
     seeded r(seed);
     switch (kind) {
-    case bench_map_kind::buildings: buildings(m, r, side * side / 400); break;
-    case bench_map_kind::rooms: rooms(m, r); break;
-    case bench_map_kind::maze: maze(m, r); break;
-    case bench_map_kind::forest: forest(m, r); break;
-    case bench_map_kind::platforms: platforms(m, r); break;
+    case bench_map_kind::buildings:
+        buildings(m, r, side * side / 400);
+        break;
+    case bench_map_kind::rooms:
+        rooms(m, r);
+        break;
+    case bench_map_kind::maze:
+        maze(m, r);
+        break;
+    case bench_map_kind::forest:
+        forest(m, r);
+        break;
+    case bench_map_kind::platforms:
+        platforms(m, r);
+        break;
     }
     m.map = std::make_unique<gpathmap>(side * 8.0f, side * 8.0f);
     return m;
@@ -164,7 +181,8 @@ double rebuild_whole_map(bench_map& m, bool withPassages) {
     if (withPassages) {
         uint32_t owner = 1;
         for (const auto& t : m.teleporters)
-            map.add_teleporter(owner++, t.a.x * 8.0f, t.a.y * 8.0f, 0, t.b.x * 8.0f, t.b.y * 8.0f, 0, 0, 0, 4);
+            map.add_teleporter(owner++, t.a.x * 8.0f, t.a.y * 8.0f, 0, t.b.x * 8.0f, t.b.y * 8.0f, 0, 0, 0,
+                               4);
     }
     GPathMapChange change(0, 0, m.side * 8.0f, m.side * 8.0f);
     if (withPassages) {

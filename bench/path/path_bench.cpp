@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,7 +27,9 @@ struct percentiles {
 percentiles of(std::vector<double> values) {
     if (values.empty()) return {0, 0, 0};
     std::sort(values.begin(), values.end());
-    auto at = [&](double q) { return values[std::min(values.size() - 1, static_cast<size_t>(q * values.size()))]; };
+    auto at = [&](double q) {
+        return values[std::min(values.size() - 1, static_cast<size_t>(q * values.size()))];
+    };
     return {at(0.5), at(0.95), at(0.99)};
 }
 
@@ -46,7 +49,8 @@ path_location centre_of(const path_cell& c) {
 }
 
 // Start and goal cells usable by the class, in connected areas or not.
-std::vector<query> make_queries(const gpathmap& map, bool connected, int32_t perClass, uint32_t seed, bool twoLevels) {
+std::vector<query> make_queries(const gpathmap& map, bool connected, int32_t perClass, uint32_t seed,
+                                bool twoLevels) {
     std::mt19937 random(seed);
     std::vector<query> queries;
     const int32_t side = map.width();
@@ -55,10 +59,12 @@ std::vector<query> make_queries(const gpathmap& map, bool connected, int32_t per
         for (int64_t attempt = 0; made < perClass && attempt < int64_t{perClass} * 400; ++attempt) {
             auto cell = [&] {
                 const int32_t level = twoLevels && random() % 4 == 0 ? 1 : 0;
-                return path_cell{static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side), level};
+                return path_cell{static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side),
+                                 level};
             };
             const path_cell a = cell(), b = cell();
-            if (a == b || map.grid(a.level).get(a.x, a.y) < sizeClass || map.grid(b.level).get(b.x, b.y) < sizeClass)
+            if (a == b || map.grid(a.level).get(a.x, a.y) < sizeClass ||
+                map.grid(b.level).get(b.x, b.y) < sizeClass)
                 continue;
             if (map.areas().areas_connected(a, b, sizeClass, 0, 0, 0) != connected) continue;
             queries.push_back({a, b, sizeClass});
@@ -84,6 +90,8 @@ double polyline_length(const path_location& start, const std::vector<path_waypoi
 int main(int argc, char** argv) {
     const int32_t reachablePerClass = argc > 1 ? std::atoi(argv[1]) : 2500;
     const int32_t unreachablePerClass = reachablePerClass / 10;
+    // "ours" as a second argument skips the reference, for profiling the path search alone.
+    const bool withReference = !(argc > 2 && std::string(argv[2]) == "ours");
     std::printf("%-15s %8s %7s | %28s %7s | %30s %8s | %9s %9s %7s | %20s\n", "map", "rebuild", "queries",
                 "ours us median/p95/p99", "nodes", "A* us median/p95/p99 (sample)", "nodes", "x median",
                 "x p95", "length", "unreachable us med/p99");
@@ -92,12 +100,14 @@ int main(int argc, char** argv) {
     bool targetsMet = true;
     for (int32_t side : {256, 512, 1024}) {
         for (bench_map_kind kind : kinds) {
-            bench_map m = make_bench_map(kind, side, 1000u + static_cast<uint32_t>(side) + static_cast<uint32_t>(kind));
+            bench_map m =
+                make_bench_map(kind, side, 1000u + static_cast<uint32_t>(side) + static_cast<uint32_t>(kind));
             rebuild_whole_map(m, true);
             const double rebuildMs = rebuild_whole_map(m, false); // steady state: no new passages
             const gpathmap& map = *m.map;
             const bool twoLevels = kind == bench_map_kind::platforms;
-            const std::vector<query> reachable = make_queries(map, true, reachablePerClass, 7u * side, twoLevels);
+            const std::vector<query> reachable =
+                make_queries(map, true, reachablePerClass, 7u * side, twoLevels);
             const std::vector<query> unreachable =
                 make_queries(map, false, unreachablePerClass, 11u * side, twoLevels);
 
@@ -116,7 +126,7 @@ int main(int argc, char** argv) {
                 ourTimes.push_back(micros);
                 ourNodes.push_back(closed);
                 failures += closed == 0;
-                if (i % sampleEvery != 0) continue;
+                if (!withReference || i % sampleEvery != 0) continue;
                 const auto astarBegin = std::chrono::steady_clock::now();
                 const astar_result reference = astar.find(q.start, q.goal, q.size_class);
                 sampleAstar.push_back(micros_since(astarBegin));
@@ -137,11 +147,13 @@ int main(int argc, char** argv) {
                               refused = of(unreachableTimes);
             const double speedMedian = reference.median / oursSample.median;
             const double speedP95 = reference.p95 / oursSample.p95;
-            std::printf("%-15s %6.1fms %7zu | %8.1f %9.1f %9.1f %7.0f | %9.1f %9.1f %10.1f %8.0f | %8.1fx %8.1fx %7.3f | "
+            std::printf("%-15s %6.1fms %7zu | %8.1f %9.1f %9.1f %7.0f | %9.1f %9.1f %10.1f %8.0f | %8.1fx "
+                        "%8.1fx %7.3f | "
                         "%9.3f %10.3f\n",
-                        m.name.c_str(), rebuildMs, reachable.size() + unreachable.size(), ours.median, ours.p95,
-                        ours.p99, mean(ourNodes), reference.median, reference.p95, reference.p99, mean(astarNodes),
-                        speedMedian, speedP95, mean(lengthRatios), refused.median, refused.p99);
+                        m.name.c_str(), rebuildMs, reachable.size() + unreachable.size(), ours.median,
+                        ours.p95, ours.p99, mean(ourNodes), reference.median, reference.p95, reference.p99,
+                        mean(astarNodes), speedMedian, speedP95, mean(lengthRatios), refused.median,
+                        refused.p99);
             if (failures != 0) std::printf("  %zu reachable queries found no path\n", failures);
             targetsMet &= speedMedian >= 10.0 && refused.median < 1.0 && (side < 1024 || rebuildMs < 50.0);
         }

@@ -9,8 +9,8 @@
 #include <queue>
 
 reference_astar::reference_astar(const cpathmap& map)
-    : map_(map), cost_(static_cast<size_t>(map.width()) * map.height() * 2),
-      stamp_(cost_.size(), 0), closed_(cost_.size(), 0) {}
+    : map_(map), cost_(static_cast<size_t>(map.width()) * map.height() * 2), stamp_(cost_.size(), 0),
+      closed_(cost_.size(), 0) {}
 
 astar_result reference_astar::find(const path_cell& start, const path_cell& goal, uint8_t sizeClass) {
     ++search_;

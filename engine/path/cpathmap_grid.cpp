@@ -229,20 +229,34 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
     const int64_t steps = std::llabs(major);
     const int64_t d = major > 0 ? 1 : -1;
     const int64_t minorSign = minor > 0 ? 1 : (minor < 0 ? -1 : 0);
+    const int64_t minorSize = std::llabs(minor);
+    // Both ends on the grid: every cell and corner the walk reads lies in their box, so the reads need
+    // no bounds tests. Otherwise each read is tested.
+    const bool inside = from.x >= 0 && from.y >= 0 && from.x < width_ && from.y < height_ &&
+                        from.x + dx >= 0 && from.y + dy >= 0 && from.x + dx < width_ && from.y + dy < height_;
+    const int64_t majorStride = alongX ? d : d * width_;
+    const int64_t minorStride = alongX ? minorSign * width_ : minorSign;
+    const uint8_t* origin = inside ? cells_.data() + static_cast<size_t>(from.y) * width_ + from.x : nullptr;
     // Cells in (major, minor) coordinates, turned back into (x, y) for the reads.
-    auto cellUsable = [&](int64_t ma, int64_t mi) {
+    auto cellUsable = [&](int64_t k, int64_t minorSteps) {
+        if (origin) return origin[k * majorStride + minorSteps * minorStride] >= sizeClass;
+        const int64_t ma = k * d, mi = minorSteps * minorSign;
         return alongX ? usable(from.x + ma, from.y + mi, sizeClass)
                       : usable(from.x + mi, from.y + ma, sizeClass);
     };
-    int64_t minorAt = 0; // minor offset of step k
+    // The minor offset of step k is trunc(minor * k / steps): kept as |quotient| and remainder, so no step
+    // divides.
+    int64_t quotient = 0, remainder = 0;
     for (int64_t k = 0; k < steps; ++k) {
-        if (k > 0 && !cellUsable(k * d, minorAt)) return true;
-        const int64_t minorNext = minor * (k + 1) / steps;
-        if (minorNext != minorAt) {
+        if (k > 0 && !cellUsable(k, quotient)) return true;
+        remainder += minorSize;
+        const bool moves = remainder >= steps;
+        if (moves) {
             // Moving diagonally: one of the two corner cells beside the step must be usable.
-            if (!cellUsable(k * d, minorAt + minorSign) && !cellUsable((k + 1) * d, minorAt)) return true;
+            if (!cellUsable(k, quotient + 1) && !cellUsable(k + 1, quotient)) return true;
+            remainder -= steps;
+            ++quotient;
         }
-        minorAt = minorNext;
     }
     return false;
 }
@@ -258,28 +272,39 @@ bool cpathmap_grid::pull_corner(int32_t sizeClass, cell_line_point a, cell_line_
                                 cell_line_point c) const {
     const cell_line_stepper line(b.x, b.y, c.x, c.y, true);
     const int64_t n = line.count();
-    // B only stops where it also still sees C: the rest of the line, stepped from B's new cell, can
-    // pass other cells than the whole line did, and would otherwise leave a blocked leg in the path.
-    auto moveIfSeen = [&](cell_line_point p) {
-        if (!is_line_blocked(p, c, sizeClass)) b = p;
-    };
     // Points are tested every second cell; the odd one only when the next is blocked, or at the end.
+    // moved: the index on the line B has been moved to while A still sees it.
+    int64_t moved = 0;
+    bool stopped = false;
     for (int64_t i = 2; i < n; i += 2) {
+        if (is_line_blocked(a, line.point(i), sizeClass)) {
+            if (!is_line_blocked(a, line.point(i - 1), sizeClass)) moved = i - 1;
+            stopped = true;
+            break;
+        }
+        moved = i;
+    }
+    if (!stopped) {
+        if (n % 2 == 1) {
+            b = c;
+            return true;
+        }
+        if (!is_line_blocked(a, c, sizeClass)) {
+            b = c;
+            return true;
+        }
+    }
+    // B stays short of C. It only stops where it still sees C: the rest of the line, stepped from B's
+    // new cell, can pass other cells than the whole line did and would leave a blocked leg. The cells
+    // B passed are tried back from the farthest (all of them are seen from A).
+    for (int64_t i = moved; i > 0; i -= (i % 2 == 1 ? 1 : 2)) {
         const cell_line_point p = line.point(i);
-        if (is_line_blocked(a, p, sizeClass)) {
-            const cell_line_point previous = line.point(i - 1);
-            if (!is_line_blocked(a, previous, sizeClass)) moveIfSeen(previous);
+        if (!is_line_blocked(p, c, sizeClass)) {
+            b = p;
             return false;
         }
-        moveIfSeen(p);
     }
-    if (n % 2 == 1) {
-        b = c;
-        return true;
-    }
-    if (is_line_blocked(a, c, sizeClass)) return false;
-    b = c;
-    return true;
+    return false;
 }
 
 std::vector<uint32_t> cpathmap_grid::wavefront_pixels() const {

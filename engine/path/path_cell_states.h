@@ -28,16 +28,15 @@ public:
     void clear_open_node(int32_t x, int32_t y, int32_t level) {
         if (chunk* c = const_cast<chunk*>(find(x, y, level))) c->open[cell_index(x, y)] = no_node;
     }
-    // Opens every cell again and forgets every open node; the blocks stay made.
-    void reset() {
-        for (chunk& c : chunks_)
-            c.clear();
-    }
+    // Opens every cell again and forgets every open node. The blocks stay made and are cleared when
+    // next touched, so a reset costs nothing for the blocks the next segment never reaches.
+    void reset() { ++generation_; }
 
 private:
     struct chunk {
         uint64_t closed[4];
         int32_t open[256];
+        uint32_t generation;
         void clear() {
             std::memset(closed, 0, sizeof closed);
             std::memset(open, 0xff, sizeof open); // no_node
@@ -58,7 +57,12 @@ private:
     static uint32_t bit_index(int32_t x, int32_t y) { return static_cast<uint32_t>(cell_index(x, y) & 63); }
     static size_t hash(uint32_t key) { return static_cast<size_t>((key * 0x9e3779b1u) >> 7); }
 
+    // The block's chunk when it holds this generation's state; a stale one reads as cleared.
     const chunk* find(int32_t x, int32_t y, int32_t level) const {
+        const chunk* c = find_any(x, y, level);
+        return c && c->generation == generation_ ? c : nullptr;
+    }
+    const chunk* find_any(int32_t x, int32_t y, int32_t level) const {
         const uint32_t key = block_key(x, y, level);
         if (key == lastKey_) return &chunks_[lastChunk_];
         if (slots_.empty()) return nullptr;
@@ -73,7 +77,14 @@ private:
         }
     }
     chunk& get(int32_t x, int32_t y, int32_t level) {
-        if (const chunk* c = find(x, y, level)) return const_cast<chunk&>(*c);
+        if (const chunk* found = find_any(x, y, level)) {
+            chunk& c = const_cast<chunk&>(*found);
+            if (c.generation != generation_) {
+                c.clear();
+                c.generation = generation_;
+            }
+            return c;
+        }
         if ((chunks_.size() + 1) * 2 > slots_.size()) grow();
         const uint32_t key = block_key(x, y, level);
         const size_t mask = slots_.size() - 1;
@@ -82,6 +93,7 @@ private:
             i = (i + 1) & mask;
         slots_[i] = {key, static_cast<int32_t>(chunks_.size())};
         chunks_.emplace_back().clear();
+        chunks_.back().generation = generation_;
         lastKey_ = key;
         lastChunk_ = static_cast<int32_t>(chunks_.size() - 1);
         return chunks_.back();
@@ -101,6 +113,7 @@ private:
 
     std::vector<chunk> chunks_;
     std::vector<slot> slots_;
+    uint32_t generation_ = 0;
     mutable uint32_t lastKey_ = empty_key;
     mutable int32_t lastChunk_ = 0;
 };

@@ -28,8 +28,8 @@ TEST_F(PathQueryThreads, ViewQueriesSeeOldOrNewStateWhileTheWorkerRebuilds) {
     std::thread worker([&] {
         for (int round = 0; round < 40; ++round) {
             // Place a walk mesh, block and reopen a wall: every rebuild rewrites cells the view reads.
-            const auto instance = drawn.map.add_instance(1, translation(300, 300, 6), translation(-300, -300, -6),
-                                                         0, 0, mesh);
+            const auto instance =
+                drawn.map.add_instance(1, translation(300, 300, 6), translation(-300, -300, -6), 0, 0, mesh);
             drawn.set_ground(40, 40, round % 2 ? '#' : '.');
             drawn.rebuild(30, 30, 50, 50);
             drawn.map.remove_instance(instance);
@@ -48,7 +48,8 @@ TEST_F(PathQueryThreads, ViewQueriesSeeOldOrNewStateWhileTheWorkerRebuilds) {
         drawn.map.is_quad_walkable({300, 300}, {340, 300}, {340, 340}, {300, 340}, 0);
         path_location hit{};
         float best = 1e9f;
-        drawn.map.ray_intersect({330, 320, 100}, {0, 0, -1}, {0, 0, -1, 100}, topDown, hit, best, 3.3f, -3.2f);
+        drawn.map.ray_intersect({330, 320, 100}, {0, 0, -1}, {0, 0, -1, 100}, topDown, hit, best, 3.3f,
+                                -3.2f);
         ++queries;
     }
     worker.join();

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using path_test::cell_of;
 using path_test::drawn_map;
@@ -390,4 +391,48 @@ TEST(PullCorner, SlidesAlongTheSecondLegWhileTheFirstPointSeesIt) {
     EXPECT_GT(b.x, 2);
     EXPECT_LT(b.x, 12);
     EXPECT_FALSE(blocked.map.grid(0).is_line_blocked(cell_line_point{2, 2}, b, 1));
+}
+
+namespace {
+
+// The line test as defined, one division per step and a bounds-tested read per cell.
+bool literal_walk_blocked(const cpathmap_grid& grid, int64_t px, int64_t py, int64_t dx, int64_t dy,
+                          int32_t cls) {
+    const bool alongX = std::llabs(dx) > std::llabs(dy);
+    const int64_t major = alongX ? dx : dy, minor = alongX ? dy : dx, steps = std::llabs(major);
+    const int64_t d = major > 0 ? 1 : -1, sign = minor > 0 ? 1 : (minor < 0 ? -1 : 0);
+    auto ok = [&](int64_t ma, int64_t mi) {
+        const int64_t x = alongX ? px + ma : px + mi, y = alongX ? py + mi : py + ma;
+        return x >= 0 && y >= 0 && grid.get(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) >= cls;
+    };
+    for (int64_t k = 0; k < steps; ++k) {
+        const int64_t at = minor * k / steps, next = minor * (k + 1) / steps;
+        if (k > 0 && !ok(k * d, at)) return true;
+        if (next != at && !ok(k * d, at + sign) && !ok((k + 1) * d, at)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(LineTest, AgreesWithTheLiteralDefinitionOnRandomGrids) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 20; ++round) {
+        cpathmap_grid grid(0, 40, 30, 4);
+        for (int i = 0; i < 300; ++i)
+            grid.set(random() % 40, random() % 30, static_cast<uint8_t>(random() % 4));
+        for (int i = 0; i < 500; ++i) {
+            // Ends on and off the grid.
+            const cell_line_point a{static_cast<int32_t>(random() % 50) - 5,
+                                    static_cast<int32_t>(random() % 40) - 5};
+            const cell_line_point b{static_cast<int32_t>(random() % 50) - 5,
+                                    static_cast<int32_t>(random() % 40) - 5};
+            const int32_t cls = 1 + static_cast<int32_t>(random() % 4);
+            const bool expected = !(a.x == b.x && a.y == b.y) &&
+                                  (literal_walk_blocked(grid, a.x, a.y, b.x - a.x, b.y - a.y, cls) ||
+                                   literal_walk_blocked(grid, b.x, b.y, a.x - b.x, a.y - b.y, cls));
+            ASSERT_EQ(grid.is_line_blocked(a, b, cls), expected)
+                << a.x << "," << a.y << " -> " << b.x << "," << b.y << " class " << cls;
+        }
+    }
 }
