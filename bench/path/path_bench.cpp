@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     const bool withReference = !(argc > 2 && std::string(argv[2]) == "ours");
     std::printf("%-15s %8s %7s | %28s %7s | %30s %8s | %9s %9s %7s | %20s\n", "map", "rebuild", "queries",
                 "ours us median/p95/p99", "nodes", "A* us median/p95/p99 (sample)", "nodes", "x median",
-                "x p95", "length", "unreachable us med/p99");
+                "x p95", "length", "unreachable: n, us med/p99");
     const bench_map_kind kinds[] = {bench_map_kind::buildings, bench_map_kind::rooms, bench_map_kind::maze,
                                     bench_map_kind::forest, bench_map_kind::platforms};
     bool targetsMet = true;
@@ -149,13 +149,14 @@ int main(int argc, char** argv) {
             const double speedP95 = reference.p95 / oursSample.p95;
             std::printf("%-15s %6.1fms %7zu | %8.1f %9.1f %9.1f %7.0f | %9.1f %9.1f %10.1f %8.0f | %8.1fx "
                         "%8.1fx %7.3f | "
-                        "%9.3f %10.3f\n",
+                        "%5zu %7.3f %7.3f\n",
                         m.name.c_str(), rebuildMs, reachable.size() + unreachable.size(), ours.median,
                         ours.p95, ours.p99, mean(ourNodes), reference.median, reference.p95, reference.p99,
-                        mean(astarNodes), speedMedian, speedP95, mean(lengthRatios), refused.median,
-                        refused.p99);
+                        mean(astarNodes), speedMedian, speedP95, mean(lengthRatios), unreachable.size(),
+                        refused.median, refused.p99);
             if (failures != 0) std::printf("  %zu reachable queries found no path\n", failures);
-            targetsMet &= speedMedian >= 10.0 && refused.median < 1.0 && (side < 1024 || rebuildMs < 50.0);
+            targetsMet &= speedMedian >= 10.0 && (unreachable.empty() || refused.median < 1.0) &&
+                          (side < 1024 || rebuildMs < 50.0);
         }
     }
     std::printf("targets (median >= 10x A*, unreachable median < 1 us, 1024 rebuild < 50 ms): %s\n",
