@@ -107,8 +107,19 @@ void cell_search::expand(int32_t index) {
     static constexpr int32_t offsetX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
     static constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
     bool usableAt[8];
-    for (int k = 0; k < 8; ++k)
-        usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
+    // Inside a corridor block, away from its edges, all eight neighbours share the block: one corridor
+    // test and no bounds tests.
+    const bool interior =
+        (x & 15) != 0 && (x & 15) != 15 && (y & 15) != 0 && (y & 15) != 15 && in_corridor(x, y);
+    if (interior) {
+        const uint8_t* centre = grid.cells() + static_cast<size_t>(y) * grid.width() + x;
+        for (int k = 0; k < 8; ++k)
+            usableAt[k] =
+                centre[static_cast<ptrdiff_t>(offsetY[k]) * grid.width() + offsetX[k]] >= sizeClass_;
+    } else {
+        for (int k = 0; k < 8; ++k)
+            usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
+    }
     for (int k = 1; k < 8; k += 2) {
         const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
         if (usableAt[k] && !states_.closed(nx, ny, level))

@@ -207,3 +207,32 @@ TEST(PathSearchOracle, PathsAreWalkableAndRefusalsAgreeWithABreadthFirstSearch) 
     EXPECT_GT(levelChanges, 20);
     EXPECT_GT(teleports, 10);
 }
+
+TEST(PathSearchOracle, SameMapBuiltTwiceGivesTheSamePaths) {
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        const random_map first = make_map(seed);
+        // Different heap addresses for everything the second map allocates.
+        std::vector<std::unique_ptr<char[]>> shift;
+        for (int i = 0; i < 50; ++i)
+            shift.push_back(std::make_unique<char[]>(64 + 32 * i));
+        const random_map second = make_map(seed);
+        seeded random(seed);
+        for (int query = 0; query < 20; ++query) {
+            const path_location from{random.below(side * 8) + 0.5f, random.below(side * 8) + 0.25f,
+                                     random.below(2)};
+            const path_location to{random.below(side * 8) + 0.75f, random.below(side * 8) + 0.5f,
+                                   random.below(2)};
+            const float size = static_cast<float>(random.below(40));
+            std::vector<path_waypoint> a, b;
+            ASSERT_EQ(first.drawn->map.find_path(from, to, 0, 0, 0, a, size),
+                      second.drawn->map.find_path(from, to, 0, 0, 0, b, size));
+            ASSERT_EQ(a.size(), b.size()) << "seed " << seed << " query " << query;
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].x, b[i].x);
+                EXPECT_EQ(a[i].y, b[i].y);
+                EXPECT_EQ(a[i].level, b[i].level);
+                EXPECT_EQ(a[i].kind, b[i].kind);
+            }
+        }
+    }
+}
