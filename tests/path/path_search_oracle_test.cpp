@@ -135,6 +135,7 @@ path_cell random_usable_cell(seeded& random, const cpathmap& map, uint8_t sizeCl
     return {-1, -1, 0};
 }
 
+// The waypoints' cells, level and kind, for failure messages.
 std::string describe(const std::vector<path_waypoint>& path) {
     std::string s;
     for (const path_waypoint& w : path)
