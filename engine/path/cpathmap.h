@@ -6,6 +6,7 @@
 #include "cpathmap_grid.h"
 #include "cpathmap_portals.h"
 #include "path_registries.h"
+#include "path_search_types.h"
 #include "path_types.h"
 
 #include <cstdint>
@@ -91,6 +92,23 @@ public:
                         uint32_t maskHigh, int32_t timeValue);
     void remove_teleporter(uint32_t owner);
 
+    // The cell path from start to goal for a unit of the class: the number of nodes the cell search
+    // closed (1 for a clear straight line), or 0 with the list empty when there is none. Reads the path
+    // map only; no rebuild may run meanwhile.
+    int32_t search(const path_cell& start, const path_cell& goal, uint8_t sizeClass, uint32_t maskLow,
+                   uint32_t maskHigh, int32_t flag, std::vector<path_element>& out) const;
+    // The best-first search inside the corridor (one byte per macro block) through the segment targets
+    // (portal midpoints, then the goal): the closed count, 0, or path_expansion_limit (list empty).
+    int32_t search_cells(const path_cell& start, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
+                         std::vector<path_element>& out, const std::vector<uint8_t>& corridor,
+                         const std::vector<path_cell>& targets,
+                         int32_t expansionLimit = path_expansion_limit) const;
+    // Moves the cell to the first cell of the ring order within radius - 1 rings that the class may use
+    // (its own cell first); false, the cell unchanged, when there is none.
+    bool snap_to_passable(path_cell& cell, uint8_t sizeClass, int32_t radius) const;
+    // The same, looking for a cell of the given area of the class.
+    bool snap_to_area(path_cell& cell, uint8_t sizeClass, uint16_t label, int32_t radius) const;
+
     // The macro blocks a path may cross (one byte per block) and the portal midpoints every shortest
     // portal route passes, followed by the goal.
     std::vector<uint8_t> find_portal_route(const path_cell& start, const path_cell& goal, uint8_t sizeClass,
@@ -98,6 +116,7 @@ public:
                                            std::vector<path_cell>& targets) const;
 
 private:
+    template <class Passes> bool snap(path_cell& cell, int32_t radius, Passes&& passes) const;
     template <class Visit> void for_each_lift_cell(const cpath_lift& lift, Visit&& visit) const;
     void remove_lifts(const std::set<uint32_t>& removals, const std::map<uint32_t, uint64_t>& removalSerials);
 

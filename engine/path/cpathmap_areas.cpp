@@ -1,6 +1,8 @@
 // Area labelling: release, per-class relabelling, area links and the connectivity query.
 #include "cpathmap_areas.h"
 
+#include "cell_line_stepper.h"
+
 #include "cpath_lift.h"
 #include "cpath_teleporter.h"
 #include "cpathmap_grid.h"
@@ -294,14 +296,23 @@ void cpathmap_areas::build_links(const path_lift_registry& lifts,
         // Lifts of one owner pass or fail together and leave together, so one of them per pair of areas
         // stands for all: a mesh with hundreds of ground edges must not multiply the chains.
         std::set<std::tuple<uint32_t, uint16_t, uint16_t>> joinedOwners;
+        // Every cell of a lift's segment that is open on both levels joins the two areas there, as the
+        // path search steps across at any such cell: a lift whose midpoint happens to be blocked still
+        // joins the areas its other cells reach.
         for (const auto& [ownerKey, lift] : lifts) {
-            const int32_t mx = stx::saturate_cast<int32_t>((lift->a().x + lift->b().x) * 0.5f);
-            const int32_t my = stx::saturate_cast<int32_t>((lift->a().y + lift->b().y) * 0.5f);
-            const uint16_t ground = get_label(sizeClass, mx, my, 0);
-            const uint16_t surface = get_label(sizeClass, mx, my, 1);
-            if (ground == 0 || surface == 0 || ground == surface) continue;
-            if (!joinedOwners.emplace(ownerKey, ground, surface).second) continue;
-            join(ground, surface, lift);
+            const cell_line_stepper line(
+                stx::saturate_cast<int32_t>(lift->a().x), stx::saturate_cast<int32_t>(lift->a().y),
+                stx::saturate_cast<int32_t>(lift->b().x), stx::saturate_cast<int32_t>(lift->b().y), true);
+            int64_t first, last;
+            line.major_range(line.along_x() ? width_ : height_, first, last);
+            for (int64_t i = first; i < last; ++i) {
+                const cell_line_point p = line.point(i);
+                const uint16_t ground = get_label(sizeClass, p.x, p.y, 0);
+                const uint16_t surface = get_label(sizeClass, p.x, p.y, 1);
+                if (ground == 0 || surface == 0 || ground == surface) continue;
+                if (!joinedOwners.emplace(ownerKey, ground, surface).second) continue;
+                join(ground, surface, lift);
+            }
         }
         for (const auto& [owner, teleporter] : teleporters) {
             const path_cell a = teleporter->end_a(), b = teleporter->end_b();

@@ -26,9 +26,9 @@ bool all_zero(const uint8_t* bytes, size_t count) {
     return any == 0;
 }
 
-// The transform's one rule: a neighbour greater than c becomes min(c + 1, 4).
+// The transform's one rule: a neighbour greater than c becomes min(c + 1, 4). Atomic: see the class.
 inline void lower_towards(uint8_t& neighbour, uint8_t c, uint8_t n) {
-    if (neighbour > c) neighbour = n;
+    if (neighbour > c) std::atomic_ref<uint8_t>(neighbour).store(n, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void cpathmap_grid::fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ui
     const clamped_rect r = clamp(x0, y0, x1, y1);
     if (r.empty()) return;
     for (int32_t y = r.y0; y < r.y1; ++y)
-        std::memset(row(y) + r.x0, value, r.x1 - r.x0);
+        store_span(row(y) + r.x0, static_cast<size_t>(r.x1 - r.x0), value);
 }
 
 void cpathmap_grid::set_clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -61,17 +61,17 @@ void cpathmap_grid::raise_passable(int32_t x0, int32_t y0, int32_t x1, int32_t y
     for (int32_t y = r.y0; y < r.y1; ++y) {
         uint8_t* cells = row(y);
         for (int32_t x = r.x0; x < r.x1; ++x)
-            cells[x] = cells[x] != 0 ? path_clearance_cap : 0;
+            if (cells[x] != 0) store(cells[x], path_clearance_cap);
     }
 }
 
 void cpathmap_grid::clear_border() {
     if (width_ == 0 || height_ == 0) return;
-    std::memset(row(0), 0, width_);
-    std::memset(row(height_ - 1), 0, width_);
+    store_span(row(0), static_cast<size_t>(width_), 0);
+    store_span(row(height_ - 1), static_cast<size_t>(width_), 0);
     for (int32_t y = 0; y < height_; ++y) {
-        row(y)[0] = 0;
-        row(y)[width_ - 1] = 0;
+        store(row(y)[0], 0);
+        store(row(y)[width_ - 1], 0);
     }
 }
 
@@ -150,7 +150,7 @@ void cpathmap_grid::fill_row(int32_t y, int32_t left, int32_t right, uint8_t val
     left = std::max(left, 0);
     right = std::min(right, width_ - 1);
     if (left > right) return;
-    std::memset(row(y) + left, value, static_cast<size_t>(right - left + 1));
+    store_span(row(y) + left, static_cast<size_t>(right - left + 1), value);
 }
 
 void cpathmap_grid::fill_polygon(const path_point2* points, int count, uint8_t value) {
@@ -229,20 +229,34 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
     const int64_t steps = std::llabs(major);
     const int64_t d = major > 0 ? 1 : -1;
     const int64_t minorSign = minor > 0 ? 1 : (minor < 0 ? -1 : 0);
+    const int64_t minorSize = std::llabs(minor);
+    // Both ends on the grid: every cell and corner the walk reads lies in their box, so the reads need
+    // no bounds tests. Otherwise each read is tested.
+    const bool inside = from.x >= 0 && from.y >= 0 && from.x < width_ && from.y < height_ &&
+                        from.x + dx >= 0 && from.y + dy >= 0 && from.x + dx < width_ && from.y + dy < height_;
+    const int64_t majorStride = alongX ? d : d * width_;
+    const int64_t minorStride = alongX ? minorSign * width_ : minorSign;
+    const uint8_t* origin = inside ? cells_.data() + static_cast<size_t>(from.y) * width_ + from.x : nullptr;
     // Cells in (major, minor) coordinates, turned back into (x, y) for the reads.
-    auto cellUsable = [&](int64_t ma, int64_t mi) {
+    auto cellUsable = [&](int64_t k, int64_t minorSteps) {
+        if (origin) return origin[k * majorStride + minorSteps * minorStride] >= sizeClass;
+        const int64_t ma = k * d, mi = minorSteps * minorSign;
         return alongX ? usable(from.x + ma, from.y + mi, sizeClass)
                       : usable(from.x + mi, from.y + ma, sizeClass);
     };
-    int64_t minorAt = 0; // minor offset of step k
+    // The minor offset of step k is trunc(minor * k / steps): kept as |quotient| and remainder, so no step
+    // divides.
+    int64_t quotient = 0, remainder = 0;
     for (int64_t k = 0; k < steps; ++k) {
-        if (k > 0 && !cellUsable(k * d, minorAt)) return true;
-        const int64_t minorNext = minor * (k + 1) / steps;
-        if (minorNext != minorAt) {
+        if (k > 0 && !cellUsable(k, quotient)) return true;
+        remainder += minorSize;
+        const bool moves = remainder >= steps;
+        if (moves) {
             // Moving diagonally: one of the two corner cells beside the step must be usable.
-            if (!cellUsable(k * d, minorAt + minorSign) && !cellUsable((k + 1) * d, minorAt)) return true;
+            if (!cellUsable(k, quotient + 1) && !cellUsable(k + 1, quotient)) return true;
+            remainder -= steps;
+            ++quotient;
         }
-        minorAt = minorNext;
     }
     return false;
 }
@@ -252,6 +266,45 @@ bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int3
     const int64_t dy = static_cast<int64_t>(p1.y) - p0.y;
     if (dx == 0 && dy == 0) return false;
     return walk_blocked(p0, dx, dy, sizeClass) || walk_blocked(p1, -dx, -dy, sizeClass);
+}
+
+bool cpathmap_grid::pull_corner(int32_t sizeClass, cell_line_point a, cell_line_point& b,
+                                cell_line_point c) const {
+    const cell_line_stepper line(b.x, b.y, c.x, c.y, true);
+    const int64_t n = line.count();
+    // Points are tested every second cell; the odd one only when the next is blocked, or at the end.
+    // moved: the index on the line B has been moved to while A still sees it.
+    int64_t moved = 0;
+    bool stopped = false;
+    for (int64_t i = 2; i < n; i += 2) {
+        if (is_line_blocked(a, line.point(i), sizeClass)) {
+            if (!is_line_blocked(a, line.point(i - 1), sizeClass)) moved = i - 1;
+            stopped = true;
+            break;
+        }
+        moved = i;
+    }
+    if (!stopped) {
+        if (n % 2 == 1) {
+            b = c;
+            return true;
+        }
+        if (!is_line_blocked(a, c, sizeClass)) {
+            b = c;
+            return true;
+        }
+    }
+    // B stays short of C. It only stops where it still sees C: the rest of the line, stepped from B's
+    // new cell, can pass other cells than the whole line did and would leave a blocked leg. The cells
+    // B passed are tried back from the farthest (all of them are seen from A).
+    for (int64_t i = moved; i > 0; i -= (i % 2 == 1 ? 1 : 2)) {
+        const cell_line_point p = line.point(i);
+        if (!is_line_blocked(p, c, sizeClass)) {
+            b = p;
+            return false;
+        }
+    }
+    return false;
 }
 
 std::vector<uint32_t> cpathmap_grid::wavefront_pixels() const {

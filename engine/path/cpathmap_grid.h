@@ -5,6 +5,7 @@
 #include "cell_line_stepper.h"
 #include "path_types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +18,9 @@ using path_bitmap_writer = std::function<void(const std::string& path, int32_t w
 
 // A cell holds 0 when blocked, else 1 to 4: the Chebyshev distance to the nearest blocked cell, capped
 // at 4. After every rebuild the outermost ring is 0, so readers of the eight neighbours of an open cell
-// stay inside the grid. Owned by one thread at a time (the one running the path map); no locks.
+// stay inside the grid. Owned by one thread at a time (the one running the path map), except that the
+// main thread reads cells through get_shared while the step worker rebuilds: every write is therefore
+// a relaxed atomic store, so such a read sees an old or a new value of the cell, never a torn one.
 class cpathmap_grid {
 public:
     cpathmap_grid(int32_t level, int32_t width, int32_t height, uint8_t initialValue);
@@ -35,9 +38,15 @@ public:
     }
     // For callers that have tested the bounds themselves.
     uint8_t get_unchecked(int32_t x, int32_t y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }
+    // For readers on another thread than the one rebuilding (the view's placement and height queries).
+    uint8_t get_shared(uint32_t x, uint32_t y) const {
+        if (x >= static_cast<uint32_t>(width_) || y >= static_cast<uint32_t>(height_)) return 0;
+        return std::atomic_ref<const uint8_t>(cells_[static_cast<size_t>(y) * width_ + x])
+            .load(std::memory_order_relaxed);
+    }
     void set(uint32_t x, uint32_t y, uint8_t value) {
         if (x >= static_cast<uint32_t>(width_) || y >= static_cast<uint32_t>(height_)) return;
-        cells_[static_cast<size_t>(y) * width_ + x] = value;
+        store(cells_[static_cast<size_t>(y) * width_ + x], value);
     }
     const uint8_t* cells() const { return cells_.data(); }
 
@@ -62,6 +71,10 @@ public:
     bool is_line_blocked(const path_cell& p0, const path_cell& p1, int32_t sizeClass) const {
         return is_line_blocked(cell_line_point{p0.x, p0.y}, cell_line_point{p1.x, p1.y}, sizeClass);
     }
+    // Moves b along the line from b to c, every second cell, while a still sees it; true when b reached
+    // c (b then stands on c). Only b's x and y change. Reads the grid only, so several threads may pull
+    // corners on one unchanging grid at once.
+    bool pull_corner(int32_t sizeClass, cell_line_point a, cell_line_point& b, cell_line_point c) const;
 
     // Grey image of the cell values (value x 0.25 per channel) written as "wavefront.bmp".
     std::vector<uint32_t> wavefront_pixels() const;
@@ -78,6 +91,13 @@ private:
     bool usable(int64_t x, int64_t y, int32_t sizeClass) const;
     bool walk_blocked(cell_line_point from, int64_t dx, int64_t dy, int32_t sizeClass) const;
     uint8_t* row(int32_t y) { return cells_.data() + static_cast<size_t>(y) * width_; }
+    static void store(uint8_t& cell, uint8_t value) {
+        std::atomic_ref<uint8_t>(cell).store(value, std::memory_order_relaxed);
+    }
+    static void store_span(uint8_t* cells, size_t count, uint8_t value) {
+        for (size_t i = 0; i < count; ++i)
+            store(cells[i], value);
+    }
 
     int32_t level_;
     int32_t width_;

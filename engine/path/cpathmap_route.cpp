@@ -3,9 +3,7 @@
 #include "cpathmap.h"
 
 #include <algorithm>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
 
 namespace {
 
@@ -13,19 +11,71 @@ using cportal = cpathmap_portals::cportal;
 
 // One node per portal reached; parents are node indices, which follow creation order, so nothing
 // depends on where the portals live in memory.
+constexpr size_t no_parent = SIZE_MAX;
+
 struct croute_node {
     const cportal* portal;
-    std::set<size_t> parents;
+    // Distinct parents, their order reaching no result: the first one inline, since most portals are
+    // reached from one parent and a vector each would cost an allocation per portal reached.
+    size_t first_parent;
+    std::vector<size_t> more_parents;
+    bool has_parent(size_t index) const {
+        return first_parent == index ||
+               std::find(more_parents.begin(), more_parents.end(), index) != more_parents.end();
+    }
     int32_t depth;
     int32_t exit_side;
 };
 
-// A portal with an owner that still exists and refuses the unit cannot be used.
+// A portal with an owner that still exists and refuses the unit cannot be used. Edge portals have no
+// owner.
 bool refused(const cportal& portal, uint32_t maskLow, uint32_t maskHigh, path_room_test roomTest,
              int32_t flag) {
+    if (portal.list_index < cpathmap_portals::lift_list) return false;
     const std::shared_ptr<cpath_portal_owner> owner = portal.owner.lock();
     return owner && !owner->can_pass(maskLow, maskHigh, roomTest, flag);
 }
+
+// The route node of each portal reached, looked up by the portal's address (lookups only, never walked,
+// so no order depends on addresses). Open addressing; grows before it is half full.
+class portal_node_index {
+public:
+    static constexpr size_t none = SIZE_MAX;
+    size_t find(const cportal* portal) const {
+        if (slots_.empty()) return none;
+        for (size_t i = hash(portal) & mask();; i = (i + 1) & mask()) {
+            if (slots_[i].portal == portal) return slots_[i].node;
+            if (!slots_[i].portal) return none;
+        }
+    }
+    void insert(const cportal* portal, size_t node) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        size_t i = hash(portal) & mask();
+        while (slots_[i].portal)
+            i = (i + 1) & mask();
+        slots_[i] = {portal, node};
+        ++count_;
+    }
+
+private:
+    struct slot {
+        const cportal* portal;
+        size_t node;
+    };
+    static size_t hash(const cportal* portal) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(portal) >> 4) * 0x9e3779b97f4a7c15ull >> 20);
+    }
+    size_t mask() const { return slots_.size() - 1; }
+    void grow() {
+        std::vector<slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 256 : old.size() * 2, slot{nullptr, 0});
+        count_ = 0;
+        for (const slot& s : old)
+            if (s.portal) insert(s.portal, s.node);
+    }
+    std::vector<slot> slots_;
+    size_t count_ = 0;
+};
 
 } // namespace
 
@@ -44,33 +94,42 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     markBlockOf(goal.x, goal.y);
 
     std::vector<croute_node> nodes;
-    std::unordered_map<const cportal*, size_t> nodeOf; // lookups only
+    nodes.reserve(256);
+    portal_node_index nodeOf;
     std::vector<size_t> depthNodes;
 
     const cpathmap_portals::portal_kinds startKinds = portals.collect_region_portals(start, sizeClass);
     // Seeds in kind order 0, 1, 2, 3, 4, 5, with the side through which each leaves the start region.
     for (int kind = 0; kind < 6; ++kind) {
         for (const cportal* portal : startKinds[kind]) {
-            if (refused(*portal, maskLow, maskHigh, roomTest_, flag) || nodeOf.count(portal) != 0) continue;
+            if (refused(*portal, maskLow, maskHigh, roomTest_, flag) ||
+                nodeOf.find(portal) != portal_node_index::none)
+                continue;
             int32_t exitSide = 0;
             if (kind <= 1)
                 exitSide = 1;
             else if (kind == 4)
                 exitSide = 1 - start.level;
-            nodeOf.emplace(portal, nodes.size());
+            nodeOf.insert(portal, nodes.size());
             depthNodes.push_back(nodes.size());
-            nodes.push_back({portal, {}, 0, exitSide});
+            nodes.push_back({portal, no_parent, {}, 0, exitSide});
         }
     }
-    std::unordered_set<const cportal*> goalPortals; // membership tests only
+    // Membership tests only: sorted addresses searched by bisection.
+    std::vector<const cportal*> goalPortals;
     for (const auto& kind : portals.collect_region_portals(goal, sizeClass))
-        goalPortals.insert(kind.begin(), kind.end());
+        goalPortals.insert(goalPortals.end(), kind.begin(), kind.end());
+    std::sort(goalPortals.begin(), goalPortals.end(), std::less<const cportal*>());
+    auto isGoalPortal = [&](const cportal* portal) {
+        return std::binary_search(goalPortals.begin(), goalPortals.end(), portal,
+                                  std::less<const cportal*>());
+    };
 
     std::vector<size_t> reached;
     int32_t depth = 0;
     while (!depthNodes.empty()) {
         for (size_t index : depthNodes)
-            if (goalPortals.count(nodes[index].portal) != 0) reached.push_back(index);
+            if (isGoalPortal(nodes[index].portal)) reached.push_back(index);
         if (!reached.empty()) break;
         std::vector<size_t> nextDepth;
         for (size_t index : depthNodes) {
@@ -79,20 +138,21 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
             const int32_t exitSide = nodes[index].exit_side;
             for (const cpathmap_portals::clink& link : portal->links[exitSide]) {
                 if (refused(*link.target, maskLow, maskHigh, roomTest_, flag)) continue;
-                const auto found = nodeOf.find(link.target);
-                if (found == nodeOf.end()) {
-                    nodeOf.emplace(link.target, nodes.size());
+                const size_t found = nodeOf.find(link.target);
+                if (found == portal_node_index::none) {
+                    nodeOf.insert(link.target, nodes.size());
                     nextDepth.push_back(nodes.size());
-                    nodes.push_back({link.target, {index}, depth + 1, 1 - link.side});
+                    nodes.push_back({link.target, index, {}, depth + 1, 1 - link.side});
                     continue;
                 }
-                croute_node& target = nodes[found->second];
+                croute_node& target = nodes[found];
                 if (target.depth == depth + 1) {
-                    target.parents.insert(index);
+                    if (!target.has_parent(index)) target.more_parents.push_back(index);
                 } else if (target.depth > depth + 1) {
-                    target.parents = {index};
+                    target.first_parent = index;
+                    target.more_parents.clear();
                     target.depth = depth + 1;
-                    nextDepth.push_back(found->second);
+                    nextDepth.push_back(found);
                 }
             }
         }
@@ -115,7 +175,8 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
             markBlockOf(node.portal->first_x, node.portal->first_y);
             markBlockOf(node.portal->last_x, node.portal->last_y);
             if (node.depth >= 0 && node.depth <= depth) byDepth[node.depth].push_back(index);
-            for (size_t parent : node.parents)
+            if (node.first_parent != no_parent) pending.push_back(node.first_parent);
+            for (size_t parent : node.more_parents)
                 pending.push_back(parent);
         }
         for (const std::vector<size_t>& level : byDepth) {

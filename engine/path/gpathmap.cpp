@@ -2,7 +2,7 @@
 #include "gpathmap.h"
 
 #include "cpath_lift.h"
-#include "engine_globals.h"
+#include "path_map_lock.h"
 #include "stx/number_cast.h"
 
 #include <algorithm>
@@ -13,12 +13,6 @@ namespace {
 
 int32_t cells_for(float worldSize) {
     return stx::saturate_cast<int32_t>(worldSize * path_cells_per_world_unit);
-}
-
-// The path-map lock; absent only when no engine is set up (tools and tests without the globals).
-std::unique_lock<std::recursive_mutex> lock_path_map() {
-    if (!path_mesh_registry_lock.exists()) return {};
-    return std::unique_lock<std::recursive_mutex>(path_mesh_registry_lock.get());
 }
 
 bool touches(const path_world_rect& a, const path_world_rect& b) {

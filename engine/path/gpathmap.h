@@ -5,7 +5,10 @@
 #include "GPathMapChange.h"
 #include "cpathmap.h"
 #include "gpath_mesh_instance.h"
+#include "path_search_types.h"
 #include "path_types.h"
+
+#include <array>
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +62,41 @@ public:
                         int32_t bLevel, uint32_t maskLow, uint32_t maskHigh, int32_t timeValue);
     using cpathmap::add_teleporter;
 
+    // The path search: waypoints in world units from start to goal for a unit of the size (world
+    // units), across both levels, lifts and teleporters. The number of nodes the cell search closed, or
+    // 0 with the list empty when there is no path (also for a non-finite start or goal).
+    int32_t find_path(const path_location& start, const path_location& goal, uint32_t maskLow,
+                      uint32_t maskHigh, int32_t flag, std::vector<path_waypoint>& out, float size) const;
+
+    // Queries. Positions outside the map count as blocked. The step worker asks them; the view's
+    // (is_circle_walkable, is_quad_walkable, get_ground_level, ray_intersect) may also run on the main
+    // thread while the step worker rebuilds, and read only what is safe then: cells through atomic
+    // loads, instance sets and block bounds under the path-map lock.
+    bool has_clearance(const path_location& position, float size) const;
+    // Whether a unit can get from one cell to the other at all (connected areas); tests no line.
+    bool can_walk_straight(const path_location& from, const path_location& to, uint32_t maskLow,
+                           uint32_t maskHigh, int32_t flag, float size) const;
+    // Moves the position to the lower corner of the nearest usable cell within the radius (world units),
+    // or leaves it when its own cell is usable.
+    bool find_nearest_free(path_location& position, float size, float radius) const;
+    // Every cell of the disc (or quadrilateral, corners in order) on the level is passable.
+    bool is_circle_walkable(float centreX, float centreY, int32_t level, float radius) const;
+    bool is_quad_walkable(path_point2 a, path_point2 b, path_point2 c, path_point2 d, int32_t level) const;
+    // Height of the highest walk surface at (x, y) on level 1, its instance's owner key to ownerKey (0
+    // when none); NaN on other levels or where no surface lies.
+    float get_ground_level(float x, float y, int32_t level, uint32_t& ownerKey,
+                           const std::weak_ptr<gpath_mesh_instance>& excluded = {}) const;
+    float get_ground_level(float x, float y, int32_t level) const;
+    float get_ground_level_at(const path_location& position, uint32_t& ownerKey,
+                              const std::weak_ptr<gpath_mesh_instance>& excluded = {}) const;
+    float get_ground_level_at(const path_location& position,
+                              const std::weak_ptr<gpath_mesh_instance>& excluded = {}) const;
+    // Picking: offers the ray to every placed walk mesh; true (hit on level 1) when a surface nearer
+    // than bestDepth was hit, which lowers bestDepth.
+    bool ray_intersect(const path_point3& rayOrigin, const path_point3& rayDirection,
+                       const std::array<float, 4>& viewPlane, const path_matrix4& viewProjection,
+                       path_location& hit, float& bestDepth, float screenX, float screenY) const;
+
     // The rectangle of the change at the front of the queue (the one being rebuilt).
     bool front_change_rect(path_world_rect& rect) const;
     const std::list<GPathMapChange>& queued_changes() const { return changes_; }
@@ -72,6 +110,8 @@ private:
     };
     cell_rect cells_of(const path_world_rect& rect) const;
     cmacro_block* home_block(const path_transform& transform);
+    float block_ground_level(int32_t bx, int32_t by, float x, float y, uint32_t& ownerKey,
+                             const gpath_mesh_instance* excluded) const;
 
     std::vector<cmacro_block> blocks_;
     std::list<GPathMapChange> changes_;

@@ -1,6 +1,8 @@
 // Small value types shared by the path map: points in cell units, cells, rectangles, transforms.
 #pragma once
 
+#include "stx/math_vector.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,10 +12,15 @@ struct path_point2 {
     float y = 0.0f;
 };
 
-struct path_point3 {
+// Positions and directions in three dimensions are the utility library's, so other subsystems pass
+// their vectors straight in.
+using path_point3 = stx::math::vector3<float>;
+
+// A place on a map: world x and y, and the walk level (0 the ground, 1 a walk-mesh surface).
+struct path_location {
     float x = 0.0f;
     float y = 0.0f;
-    float z = 0.0f;
+    int32_t level = 0;
 };
 
 // One cell of one walk level; equality compares all three.

@@ -130,7 +130,7 @@ TEST(Areas, ConnectivityQueryEdgeCases) {
     EXPECT_EQ(drawn.map.areas().get_label(1, 5, 5, 2), 0);
 }
 
-TEST(Areas, LiftJoinsTheGroundAndTheSurfaceAtItsMidpoint) {
+TEST(Areas, LiftJoinsTheGroundAndTheSurfaceWhereItsCellsAreOpen) {
     std::vector<std::string> surface(32, std::string(32, '#'));
     for (int y = 10; y < 20; ++y)
         for (int x = 10; x < 20; ++x)
@@ -164,6 +164,26 @@ TEST(Areas, LiftWhoseMidpointIsBlockedOnALevelJoinsNothing) {
     EXPECT_EQ(drawn.map.grid(1).get(4, 3), 0);
     EXPECT_FALSE(connected(drawn, {3, 3, 0}, {15, 15, 1}));
     EXPECT_TRUE(drawn.map.areas().links(1).empty());
+}
+
+TEST(Areas, LiftWithABlockedMidpointStillJoinsWhereItsOtherCellsAreOpen) {
+    std::vector<std::string> ground = open_rows(32, 32), surface(32, std::string(32, '#'));
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x)
+            surface[y][x] = '.';
+    ground[12][15] = '#'; // the lift's midpoint cell on the ground
+    drawn_map drawn(ground, surface);
+    drawn.rebuild_all();
+    // The rectangle leaves the lift's disc out, so the rebuild does not open the midpoint again.
+    GPathMapChange change(0, 0, 17 * 8, 256);
+    change.lift_additions.emplace(
+        4, std::make_shared<cpath_lift>(path_point2{12, 12.5f}, path_point2{18, 12.5f}, 0, 0));
+    drawn.map.update_area(change);
+    drawn.apply_all();
+    EXPECT_EQ(drawn.map.grid(0).get(15, 12), 0);
+    EXPECT_TRUE(connected(drawn, {3, 3, 0}, {15, 15, 1}));
+    std::vector<path_waypoint> path;
+    EXPECT_GT(drawn.map.find_path({28, 28, 0}, {15 * 8 + 4, 15 * 8 + 4, 1}, 0, 0, 0, path, 4), 0);
 }
 
 class AreaTeleporters : public ::testing::Test {

@@ -2,6 +2,8 @@
 // registries with their name normalisation, created meshes and sweep.
 #include "path/walk_mesh_registry.h"
 #include "path_test_support.h"
+#include "stx/pack_manager.h"
+#include "stx/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -270,4 +272,37 @@ TEST(WalkMeshRegistry, WithoutAnEngineNothingIsFoundOrMade) {
     sweep_walk_mesh_registry();
     EXPECT_FALSE(get_walk_mesh("floor"));
     EXPECT_FALSE(create_walk_mesh("floor", {}, {}, {}, {}));
+}
+
+namespace {
+
+// The engine's globals with the default file opener, over a pack archive written into the working folder.
+class WalkMeshFromPack : public path_test::engine_fixture {
+protected:
+    void TearDown() override {
+        CPackManager::Clear();
+        engine_fixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WalkMeshFromPack, DefaultOpenerReadsAMeshFromAnEncryptedPackUnderAnySpelling) {
+    {
+        stx::zip::archive_writer writer("Resource.quelpak", false);
+        const std::string bytes = flat_square(24.0f, 2.0f).bytes();
+        auto member = writer.open_member("Meshes/Ramp.tww", CPackManager::DefaultPassword().c_str());
+        ASSERT_TRUE(member);
+        member->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        member.reset();
+        ASSERT_TRUE(writer.close());
+    }
+    CPackManager::Initialize();
+    const auto mesh = get_walk_mesh("RESOURCE\\meshes\\rAmP");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->vertex_count(), 4u);
+    EXPECT_EQ(mesh->index_count(), 6u);
+    EXPECT_TRUE(same(mesh->bounds_max, {24, 24, 2}));
+    EXPECT_EQ(get_walk_mesh("resource/Meshes/Ramp"), mesh);
+    EXPECT_FALSE(get_walk_mesh("Resource\\Meshes\\Missing"));
 }

@@ -1,0 +1,253 @@
+// The path search on the cells of a path map: the reachability and straight-line checks, the greedy
+// best-first search inside the portal corridor, and the straightening and smoothing of its result.
+#include "cpathmap.h"
+
+#include "cpath_lift.h"
+#include "cpath_teleporter.h"
+#include "path_cell_states.h"
+#include "path_smoothing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// One node of the cell search. Nodes live in one array for the whole search and refer to each other
+// by index; passages are held once in the search's owner list.
+struct path_node {
+    int64_t cost;
+    int32_t parent; // -1 for the start
+    int32_t owner;  // index into the owner list, -1 for walking steps
+    uint16_t x, y;
+    uint8_t level, kind;
+};
+
+struct heap_entry {
+    uint64_t key;
+    int32_t node;
+};
+
+// Comes out first: the smaller estimate, then the larger x, then the larger y; the cost takes no part.
+uint64_t heap_key(uint64_t estimate, int32_t x, int32_t y) {
+    return estimate << 30 | static_cast<uint64_t>(32767 - x) << 15 | static_cast<uint64_t>(32767 - y);
+}
+// The standard heap procedures keep the greatest element on top; "greater" here means "comes out first".
+bool comes_out_later(const heap_entry& a, const heap_entry& b) {
+    return a.key > b.key;
+}
+
+class cell_search {
+public:
+    cell_search(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
+                const std::vector<uint8_t>& corridor, int32_t expansionLimit)
+        : map_(map), sizeClass_(sizeClass), maskLow_(maskLow), maskHigh_(maskHigh), corridor_(corridor),
+          expansionLimit_(expansionLimit) {}
+
+    int32_t run(const path_cell& start, const std::vector<path_cell>& targets,
+                std::vector<path_element>& out);
+
+private:
+    bool in_corridor(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0) return false;
+        const int32_t bx = x / path_block_cells, by = y / path_block_cells;
+        if (bx >= map_.blocks_across() || by >= map_.blocks_down()) return false;
+        return corridor_[static_cast<size_t>(by) * map_.blocks_across() + bx] != 0;
+    }
+    bool usable(const cpathmap_grid& grid, int32_t x, int32_t y) const {
+        return static_cast<uint32_t>(x) < static_cast<uint32_t>(grid.width()) &&
+               static_cast<uint32_t>(y) < static_cast<uint32_t>(grid.height()) && in_corridor(x, y) &&
+               grid.get_unchecked(x, y) >= sizeClass_;
+    }
+    uint64_t estimate(int32_t x, int32_t y) const {
+        return static_cast<uint64_t>(std::abs(target_.x - x) + std::abs(target_.y - y)) * 65536u;
+    }
+    void relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
+               std::shared_ptr<cpath_portal_owner> owner);
+    void expand(int32_t index);
+    void build_path(int32_t goal, std::vector<path_element>& out);
+    path_element element_of(const path_node& node) const;
+
+    const cpathmap& map_;
+    uint8_t sizeClass_;
+    uint32_t maskLow_;
+    uint32_t maskHigh_;
+    const std::vector<uint8_t>& corridor_;
+    int32_t expansionLimit_;
+    path_cell target_;
+    std::vector<path_node> nodes_;
+    std::vector<heap_entry> heap_;
+    std::vector<std::shared_ptr<cpath_portal_owner>> owners_;
+    path_cell_states states_;
+};
+
+void cell_search::relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
+                        std::shared_ptr<cpath_portal_owner> owner) {
+    const int32_t open = states_.open_node(cell.x, cell.y, cell.level);
+    if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
+    // A cheaper way in: a new node represents the cell; the older one stays in the heap and is skipped
+    // once the cell has been closed.
+    int32_t ownerIndex = -1;
+    if (owner) {
+        ownerIndex = static_cast<int32_t>(owners_.size());
+        owners_.push_back(std::move(owner));
+    }
+    const int32_t index = static_cast<int32_t>(nodes_.size());
+    nodes_.push_back({cost, parent, ownerIndex, static_cast<uint16_t>(cell.x), static_cast<uint16_t>(cell.y),
+                      static_cast<uint8_t>(cell.level), static_cast<uint8_t>(kind)});
+    states_.set_open_node(cell.x, cell.y, cell.level, index);
+    heap_.push_back({heap_key(estimate(cell.x, cell.y), cell.x, cell.y), index});
+    std::push_heap(heap_.begin(), heap_.end(), comes_out_later);
+}
+
+void cell_search::expand(int32_t index) {
+    const path_node node = nodes_[index]; // relaxing grows the node array
+    const int32_t x = node.x, y = node.y, level = node.level;
+    const cpathmap_grid& grid = map_.grid(level);
+    // Neighbours numbered around the cell, starting at the upper left.
+    static constexpr int32_t offsetX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    static constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    bool usableAt[8];
+    // Inside a corridor block, away from its edges, all eight neighbours share the block: one corridor
+    // test and no bounds tests.
+    const bool interior =
+        (x & 15) != 0 && (x & 15) != 15 && (y & 15) != 0 && (y & 15) != 15 && in_corridor(x, y);
+    if (interior) {
+        const uint8_t* centre = grid.cells() + static_cast<size_t>(y) * grid.width() + x;
+        for (int k = 0; k < 8; ++k)
+            usableAt[k] =
+                centre[static_cast<ptrdiff_t>(offsetY[k]) * grid.width() + offsetX[k]] >= sizeClass_;
+    } else {
+        for (int k = 0; k < 8; ++k)
+            usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
+    }
+    for (int k = 1; k < 8; k += 2) {
+        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+        if (usableAt[k] && !states_.closed(nx, ny, level))
+            relax({nx, ny, level}, index, node.cost + path_straight_cost, path_step_walk, nullptr);
+    }
+    // A diagonal step needs both straight neighbours beside it: no step cuts a blocked corner.
+    for (int k = 0; k < 8; k += 2) {
+        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !states_.closed(nx, ny, level))
+            relax({nx, ny, level}, index, node.cost + path_diagonal_cost, path_step_walk, nullptr);
+    }
+    // A lift joins the cell to the same cell on the other level; the path goes from the parent straight
+    // onto the other level.
+    const int32_t other = 1 - level;
+    if (map_.portals().is_lift_cell(sizeClass_, x, y) && map_.grid(other).get(x, y) >= sizeClass_ &&
+        !states_.closed(x, y, other)) {
+        std::shared_ptr<cpath_lift> lift = map_.lift_at(x, y);
+        if (lift && lift->can_pass_masks(maskLow_, maskHigh_))
+            relax({x, y, other}, node.parent >= 0 ? node.parent : index, node.cost + path_passage_cost,
+                  path_step_lift, std::move(lift));
+    }
+    if (map_.portals().is_teleporter_end(x, y)) {
+        const cpathmap::teleporter_end* end = map_.teleporter_end_at({x, y, level});
+        std::shared_ptr<cpath_teleporter> teleporter = end ? end->teleporter.lock() : nullptr;
+        if (teleporter && teleporter->can_pass_masks(maskLow_, maskHigh_)) {
+            const path_cell& far = end->other;
+            if (in_corridor(far.x, far.y) && map_.grid(far.level).get(far.x, far.y) >= sizeClass_ &&
+                !states_.closed(far.x, far.y, far.level))
+                relax(far, index, node.cost + path_passage_cost, path_step_teleport, std::move(teleporter));
+        }
+    }
+}
+
+int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& targets,
+                         std::vector<path_element>& out) {
+    if (targets.empty()) return 0;
+    const path_cell final = targets.back();
+    size_t nextTarget = 0;
+    target_ = targets[nextTarget++];
+    relax(start, -1, 0, path_step_walk, nullptr);
+    int32_t closedCount = 0;
+    while (!heap_.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), comes_out_later);
+        const int32_t index = heap_.back().node;
+        heap_.pop_back();
+        const path_node& node = nodes_[index];
+        const path_cell cell = {node.x, node.y, node.level};
+        states_.clear_open_node(cell.x, cell.y, cell.level);
+        if (states_.closed(cell.x, cell.y, cell.level)) continue;
+        if (closedCount == expansionLimit_) return expansionLimit_;
+        ++closedCount;
+        states_.close(cell.x, cell.y, cell.level);
+        if (cell == final) {
+            build_path(index, out);
+            return closedCount;
+        }
+        if (cell == target_ && nextTarget < targets.size()) {
+            // The next segment starts from this node with nothing open or closed.
+            target_ = targets[nextTarget++];
+            heap_.clear();
+            states_.reset();
+        }
+        expand(index);
+    }
+    return 0;
+}
+
+path_element cell_search::element_of(const path_node& node) const {
+    return {{node.x, node.y, node.level}, node.kind, node.owner >= 0 ? owners_[node.owner] : nullptr};
+}
+
+void cell_search::build_path(int32_t goal, std::vector<path_element>& out) {
+    // Straighten the chain: drop a node whose neighbours in the chain see each other on its level,
+    // never across a lift or a teleporter.
+    int32_t a = goal;
+    int32_t p = nodes_[a].parent;
+    int32_t q = p >= 0 ? nodes_[p].parent : -1;
+    while (q >= 0) {
+        const path_node &an = nodes_[a], &pn = nodes_[p], &qn = nodes_[q];
+        if (pn.kind != path_step_lift && an.kind != path_step_teleport && pn.kind != path_step_teleport &&
+            !map_.grid(pn.level).is_line_blocked(cell_line_point{an.x, an.y}, cell_line_point{qn.x, qn.y},
+                                                 sizeClass_))
+            nodes_[a].parent = q;
+        else
+            a = p;
+        p = q;
+        q = nodes_[q].parent;
+    }
+    std::vector<path_element> chain;
+    for (int32_t i = goal; i >= 0; i = nodes_[i].parent)
+        chain.push_back(element_of(nodes_[i]));
+    std::reverse(chain.begin(), chain.end());
+    out = std::move(chain);
+    if (out.size() >= 3) smooth_path_forward(map_, sizeClass_, out);
+    if (out.size() >= 3) smooth_path_backward(map_, sizeClass_, out);
+    if (out.size() >= 3) smooth_path_forward(map_, sizeClass_, out);
+}
+
+} // namespace
+
+int32_t cpathmap::search_cells(const path_cell& start, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
+                               std::vector<path_element>& out, const std::vector<uint8_t>& corridor,
+                               const std::vector<path_cell>& targets, int32_t expansionLimit) const {
+    out.clear();
+    cell_search search(*this, sizeClass, maskLow, maskHigh, corridor, expansionLimit);
+    return search.run(start, targets, out);
+}
+
+int32_t cpathmap::search(const path_cell& start, const path_cell& goal, uint8_t sizeClass, uint32_t maskLow,
+                         uint32_t maskHigh, int32_t flag, std::vector<path_element>& out) const {
+    out.clear();
+    auto onGrid = [&](const path_cell& cell) {
+        return static_cast<uint32_t>(cell.x) < static_cast<uint32_t>(width_) &&
+               static_cast<uint32_t>(cell.y) < static_cast<uint32_t>(height_) &&
+               static_cast<uint32_t>(cell.level) < 2;
+    };
+    if (!onGrid(start) || !onGrid(goal) || sizeClass == 0 || sizeClass > path_size_class_count) return 0;
+    if (grids_[start.level].get(start.x, start.y) < sizeClass) return 0;
+    if (grids_[goal.level].get(goal.x, goal.y) < sizeClass) return 0;
+    if (start == goal) return 0;
+    // Settled before any cell is touched: goals in an area the unit cannot reach are refused at once.
+    if (!areas_->areas_connected(start, goal, sizeClass, maskLow, maskHigh, flag)) return 0;
+    if (start.level == goal.level && !grids_[start.level].is_line_blocked(start, goal, sizeClass)) {
+        out = {path_element{start, path_step_walk, nullptr}, path_element{goal, path_step_walk, nullptr}};
+        return 1;
+    }
+    std::vector<path_cell> targets;
+    const std::vector<uint8_t> corridor =
+        find_portal_route(start, goal, sizeClass, maskLow, maskHigh, flag, targets);
+    return search_cells(start, sizeClass, maskLow, maskHigh, out, corridor, targets);
+}

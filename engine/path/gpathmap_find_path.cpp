@@ -1,0 +1,46 @@
+// The path search's entry point: world positions to cells, the start snapped, cells to waypoints.
+#include "gpathmap.h"
+
+#include "cpath_teleporter.h"
+
+#include <cmath>
+
+int32_t gpathmap::find_path(const path_location& start, const path_location& goal, uint32_t maskLow,
+                            uint32_t maskHigh, int32_t flag, std::vector<path_waypoint>& out,
+                            float size) const {
+    out.clear();
+    // A non-finite position has no cell; truncating it would quietly start or end at cell 0.
+    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(goal.x) ||
+        !std::isfinite(goal.y))
+        return 0;
+    const path_cell unsnappedStart = path_cell_of(start);
+    path_cell startCell = unsnappedStart;
+    const uint8_t sizeClass = path_size_class(size);
+    if (!snap_to_passable(startCell, sizeClass, path_start_snap_radius)) return 0;
+    const path_cell goalCell = path_cell_of(goal);
+    std::vector<path_element> cells;
+    const int32_t closed = search(startCell, goalCell, sizeClass, maskLow, maskHigh, flag, cells);
+    if (closed == 0 || cells.size() < 2) return 0;
+
+    size_t first = cells.front().cell == unsnappedStart ? 1 : 0;
+    out.reserve(cells.size() - first);
+    for (size_t i = first; i < cells.size(); ++i) {
+        const path_element& element = cells[i];
+        path_waypoint waypoint{static_cast<float>(element.cell.x) * 8.0f,
+                               static_cast<float>(element.cell.y) * 8.0f,
+                               element.cell.level,
+                               element.kind,
+                               0,
+                               0};
+        if (element.kind == path_step_teleport) {
+            if (const auto* teleporter = dynamic_cast<const cpath_teleporter*>(element.owner.get())) {
+                waypoint.teleporter_owner = teleporter->owner();
+                waypoint.teleporter_time = teleporter->time_value();
+            }
+        }
+        out.push_back(waypoint);
+    }
+    out.back().x = goal.x;
+    out.back().y = goal.y;
+    return closed;
+}

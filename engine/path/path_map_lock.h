@@ -1,0 +1,13 @@
+// The engine-wide path-map lock, taken around walk-mesh instance sets and macro-block bounds.
+#pragma once
+
+#include "engine_globals.h"
+
+#include <mutex>
+
+// Absent only when no engine is set up (tools and tests without the globals), where nothing runs on
+// another thread.
+inline std::unique_lock<std::recursive_mutex> lock_path_map() {
+    if (!path_mesh_registry_lock.exists()) return {};
+    return std::unique_lock<std::recursive_mutex>(path_mesh_registry_lock.get());
+}
