@@ -14,32 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "support/memory_reader.h"
+
 namespace {
-
-// A reader over bytes held in memory.
-class MemoryReader : public stx::abstract_reader {
-public:
-    MemoryReader(std::string bytes, uint64_t stamp) : bytes_(std::move(bytes)), stamp_(stamp) {}
-    uint32_t size() override { return static_cast<uint32_t>(bytes_.size()); }
-    int32_t position() override { return static_cast<int32_t>(position_); }
-    uint64_t time_stamp() override { return stamp_; }
-    void read(void* buffer, uint32_t length) override {
-        if (length > bytes_.size() - position_) throw past_end_exception{};
-        std::memcpy(buffer, bytes_.data() + position_, length);
-        position_ += length;
-    }
-    int32_t seek_to(int32_t offset) override {
-        const int32_t before = position();
-        position_ = std::min<size_t>(static_cast<size_t>(std::max(offset, 0)), bytes_.size());
-        return before;
-    }
-    int32_t seek_by(int32_t distance) override { return seek_to(position() + distance); }
-
-private:
-    std::string bytes_;
-    uint64_t stamp_;
-    size_t position_ = 0;
-};
 
 // Files by "<name>.<extension>", and the names opened, in order.
 class MemoryFiles : public ResourceFileSystem {
@@ -55,7 +32,7 @@ public:
         auto found = files.find(name + "." + extension);
         if (found == files.end()) return nullptr;
         opened.push_back(name);
-        return std::make_shared<MemoryReader>(found->second, 1234);
+        return std::make_shared<test::MemoryReader>(found->second, 1234);
     }
 };
 
