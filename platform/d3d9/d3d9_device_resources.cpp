@@ -98,24 +98,27 @@ HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* eleme
     return D3DERR_INVALIDCALL;
 }
 
-HRESULT IDirect3DDevice9::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
-    if (const HRESULT injected = Enter(D3D9Call::CreateVertexShader); FAILED(injected)) return injected;
+namespace {
+// Both shader kinds are opaque byte code behind their version token.
+template <class Shader>
+HRESULT CreateShader(const DWORD* function, DWORD versionTag, DWORD supportedVersion, Shader** shader) {
     if (!shader) return D3DERR_INVALIDCALL;
     *shader = nullptr;
-    std::vector<DWORD> code = ReadShaderCode(function, 0xFFFE0000u, D3D9Adapter().caps.VertexShaderVersion);
+    std::vector<DWORD> code = ReadShaderCode(function, versionTag, supportedVersion);
     if (code.empty()) return D3DERR_INVALIDCALL;
-    *shader = new IDirect3DVertexShader9(std::move(code));
+    *shader = new Shader(std::move(code));
     return D3D_OK;
+}
+} // namespace
+
+HRESULT IDirect3DDevice9::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
+    if (const HRESULT injected = Enter(D3D9Call::CreateVertexShader); FAILED(injected)) return injected;
+    return CreateShader(function, 0xFFFE0000u, D3D9Adapter().caps.VertexShaderVersion, shader);
 }
 
 HRESULT IDirect3DDevice9::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
     if (const HRESULT injected = Enter(D3D9Call::CreatePixelShader); FAILED(injected)) return injected;
-    if (!shader) return D3DERR_INVALIDCALL;
-    *shader = nullptr;
-    std::vector<DWORD> code = ReadShaderCode(function, 0xFFFF0000u, D3D9Adapter().caps.PixelShaderVersion);
-    if (code.empty()) return D3DERR_INVALIDCALL;
-    *shader = new IDirect3DPixelShader9(std::move(code));
-    return D3D_OK;
+    return CreateShader(function, 0xFFFF0000u, D3D9Adapter().caps.PixelShaderVersion, shader);
 }
 
 HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
