@@ -5,6 +5,8 @@
 #include "frame_services.h"
 #include "process_exit.h"
 #include "quellmar_api.h"
+#include "raster/raster_device.h"
+#include "raster/raster_state.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
 #include "win32.h"
@@ -53,6 +55,9 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;
         CPackManager::Initialize();
         engine_log << "PackManager Initialized" << std::endl;
+        // Display set-up from the window mode alone until the saved display settings exist.
+        Raster().windowed = windowed != 0;
+        RasterSetUp(window);
         // The frame's switches start on, as the settings defaults leave them.
         core.appActive = true;
         core.mapRenderingEnabled = true;
@@ -71,6 +76,7 @@ void Quellmar_TakeDown() {
             core.scenario.reset();
         }
         core.window = nullptr;
+        if (Raster().device) RasterTakeDown();
         CPackManager::Clear();
         engine_log << "Pack Manager Destroyed" << std::endl;
         win32::SetMessageBoxSink(nullptr);

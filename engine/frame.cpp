@@ -15,7 +15,6 @@
 
 namespace {
 
-
 std::string SaveTarget(const std::string& name, const FrameScenario& scenario) {
     std::string target;
     if (name == "<self>") {

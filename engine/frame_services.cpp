@@ -2,12 +2,51 @@
 #include "frame_services.h"
 
 #include "engine_log.h"
+#include "raster/raster_device.h"
+#include "raster/raster_draw.h"
+#include "raster/raster_state.h"
 
 std::shared_ptr<FrameScenario> FrameServices::LoadScenario(const std::string& name, const std::string&,
                                                            int32_t, uint32_t) {
     // No scenario loader is installed, so no scenario can be found.
     engine_log << "Could not find scenario to load\"" << name << std::endl;
     return nullptr;
+}
+
+namespace {
+// The device exists only between display set-up and take-down; without it nothing draws.
+bool HasDevice() {
+    return raster.exists() && Raster().device;
+}
+} // namespace
+
+bool FrameServices::DeviceUsable() {
+    return HasDevice() && CheckForRestore();
+}
+
+void FrameServices::BeginScene() {
+    if (HasDevice()) RasterBeginScene();
+}
+
+void FrameServices::Clear(uint32_t color, float depth, uint32_t stencil) {
+    if (HasDevice())
+        RasterClearColorValue(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, color, depth, stencil);
+}
+
+void FrameServices::EndScene() {
+    if (HasDevice()) RasterEndScene();
+}
+
+void FrameServices::Present() {
+    if (HasDevice()) RasterPresent();
+}
+
+void FrameServices::FlushResourceManagers() {
+    if (!raster.exists()) return;
+    RasterState& state = Raster();
+    state.animationManager.Flush();
+    state.meshManager.Flush();
+    state.textureManager.Flush();
 }
 
 namespace {

@@ -2,8 +2,9 @@
 //
 // The frame (frame.cpp) drives the scenario, the interface, the online client, the device and the
 // resource managers only through these two narrow interfaces. Each subsystem plugs its own object in
-// when it exists; until then the defaults stand for "nothing there": no scenario loads, no device
-// draws, no peer is connected. Tests install doubles to watch the frame's order of calls.
+// when it exists; until then the defaults stand for "nothing there": no scenario loads, no peer is
+// connected. The device and the resource managers default to the raster back end. Tests install
+// doubles to watch the frame's order of calls.
 #pragma once
 
 #include <cstdint>
@@ -72,15 +73,15 @@ public:
     virtual void UpdateNetwork() {}
     virtual void RunSteamCallbacks() {}
 
-    // Device and resources.
-    virtual bool DeviceUsable() { return false; }
-    virtual void BeginScene() {}
-    virtual void Clear(uint32_t /*color*/, float /*depth*/, uint32_t /*stencil*/) {}
-    virtual void EndScene() {}
-    virtual void Present() {}
+    // Device and resources: the raster back end by default.
+    virtual bool DeviceUsable();
+    virtual void BeginScene();
+    virtual void Clear(uint32_t color, float depth, uint32_t stencil);
+    virtual void EndScene();
+    virtual void Present();
     virtual void UpdateRenderTargets() {}
     // Animations, meshes, textures, in that order.
-    virtual void FlushResourceManagers() {}
+    virtual void FlushResourceManagers();
 
     // Local saved data: saves when it changed since the last save.
     virtual void SaveLocalDataIfChanged() {}

@@ -61,7 +61,6 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
     return tokens;
 }
 
-
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& tokens) {
     LaunchOptions options;
     for (size_t i = 0; i < tokens.size(); ++i) {

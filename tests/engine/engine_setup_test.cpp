@@ -1,5 +1,8 @@
 // Setting the engine up and taking it down, as far as the engine exists so far.
 #include "frame_doubles.h"
+#include "raster/raster_state.h"
+
+#include "d3d9/d3d9_device.h"
 
 #include <bit>
 #include <filesystem>
@@ -46,6 +49,34 @@ TEST_F(EngineSetUp, TakeDownFinishesTheScenarioAndItsSaves) {
                                            "Save(" + engine_core->userFolder + "\\Saves/Intro.twksav,1)",
                                            "EndMultiplayerGame"}));
     EXPECT_FALSE(engine_core->scenario);
+}
+
+TEST_F(EngineSetUp, FramesWithoutAScenarioClearAndPresentOnTheDevice) {
+    SetEngineFrameServices(nullptr);
+    WNDCLASSEXA windowClass{};
+    windowClass.lpszClassName = "game";
+    windowClass.lpfnWndProc = DefWindowProcA;
+    RegisterClassExA(&windowClass);
+    HWND window =
+        CreateWindowExA(0, "game", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    Quellmar_SetUp(0, window, 1, "", 0, 0);
+    ASSERT_NE(Raster().device, nullptr);
+    IDirect3DDevice9& device = *Raster().device;
+    const uint32_t presentedAtSetUp = device.PresentCount();
+    for (int frame = 0; frame < 3; ++frame)
+        RunFrame(0.1);
+    EXPECT_EQ(device.PresentCount(), presentedAtSetUp + 3);
+    const std::vector<std::string> calls = device.LastFrame().Texts();
+    const std::string joined = ::testing::PrintToString(calls);
+    EXPECT_NE(joined.find("BeginScene"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("Clear"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("EndScene"), std::string::npos) << joined;
+    // An inactive application draws nothing and presents neither that frame nor the next.
+    engine_core->appActive = false;
+    RunFrame(0.1);
+    EXPECT_EQ(device.PresentCount(), presentedAtSetUp + 3);
+    Quellmar_TakeDown();
+    EXPECT_EQ(Raster().device, nullptr);
 }
 
 using EngineSetUpDeathTest = EngineSetUp;
