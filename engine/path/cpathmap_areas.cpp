@@ -321,27 +321,37 @@ void cpathmap_areas::build_links(const path_lift_registry& lifts,
             if (labelA == 0 || labelB == 0 || labelA == labelB) continue;
             join(labelA, labelB, teleporter);
         }
+        // Chains are gathered in search order and filed by key afterwards: a stable sort keeps equal keys
+        // in search order, as inserting each into the map would, and filing in key order makes each
+        // insertion a constant-time append instead of a tree search.
+        std::vector<std::pair<uint32_t, chain>> found;
         std::vector<uint16_t> visited;
+        chain soFar;
         for (const auto& entry : neighbours) {
             visited.clear();
-            collect_chains(links, neighbours, entry.first, entry.first, visited, chain{});
+            collect_chains(found, neighbours, entry.first, entry.first, visited, soFar);
         }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [key, owners] : found)
+            links.emplace_hint(links.end(), key, std::move(owners));
     }
 }
 
-void cpathmap_areas::collect_chains(link_map& links, const area_neighbours& neighbours, uint16_t start,
-                                    uint16_t current, std::vector<uint16_t>& visited, const chain& soFar) {
+void cpathmap_areas::collect_chains(std::vector<std::pair<uint32_t, chain>>& found,
+                                    const area_neighbours& neighbours, uint16_t start, uint16_t current,
+                                    std::vector<uint16_t>& visited, chain& soFar) {
     if (soFar.size() >= 3) return;
-    const auto found = neighbours.find(current);
-    if (found == neighbours.end()) return;
-    for (const auto& [other, owner] : found->second) {
+    const auto neighbour = neighbours.find(current);
+    if (neighbour == neighbours.end()) return;
+    for (const auto& [other, owner] : neighbour->second) {
         if (other == start || std::find(visited.begin(), visited.end(), other) != visited.end()) continue;
-        chain extended = soFar;
-        extended.push_back(owner);
-        links.emplace((static_cast<uint32_t>(start) << 16) | other, extended);
+        soFar.push_back(owner);
+        found.emplace_back((static_cast<uint32_t>(start) << 16) | other, soFar);
         visited.push_back(other);
-        collect_chains(links, neighbours, start, other, visited, extended);
+        collect_chains(found, neighbours, start, other, visited, soFar);
         visited.pop_back();
+        soFar.pop_back();
     }
 }
 

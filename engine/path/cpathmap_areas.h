@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class cpathmap_grid;
@@ -71,8 +72,10 @@ private:
     uint16_t new_label(int32_t sizeClass, uint16_t previous);
     int32_t fill_area(cpathmap_label_grid& labels, const cpathmap_grid& grid, int32_t sizeClass,
                       int32_t seedX, int32_t seedY, uint16_t label);
-    void collect_chains(link_map& links, const area_neighbours& neighbours, uint16_t start, uint16_t current,
-                        std::vector<uint16_t>& visited, const chain& soFar);
+    // Appends every chain of up to three owners from start through current, in search order.
+    static void collect_chains(std::vector<std::pair<uint32_t, chain>>& found,
+                               const area_neighbours& neighbours, uint16_t start, uint16_t current,
+                               std::vector<uint16_t>& visited, chain& soFar);
 
     int32_t width_;
     int32_t height_;
