@@ -331,10 +331,14 @@ void cpathmap_areas::build_links(const path_lift_registry& lifts,
             visited.clear();
             collect_chains(found, neighbours, entry.first, entry.first, visited, soFar);
         }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [key, owners] : found)
-            links.emplace_hint(links.end(), key, std::move(owners));
+        // Sorted as (key, search position) pairs: the position keeps the sort stable, and the chains are
+        // moved once, into the map.
+        std::vector<std::pair<uint32_t, uint32_t>> order(found.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            order[i] = {found[i].first, static_cast<uint32_t>(i)};
+        std::sort(order.begin(), order.end());
+        for (const auto& [key, position] : order)
+            links.emplace_hint(links.end(), key, std::move(found[position].second));
     }
 }
 
