@@ -36,12 +36,38 @@ bool comes_out_later(const heap_entry& a, const heap_entry& b) {
     return a.key > b.key;
 }
 
+// The arrays of a cell search, kept per thread between searches so that a search allocates and clears
+// only what it grows beyond the previous ones. Nothing in them outlives a search as a result: each
+// search starts from empty arrays and a reset cell state.
+struct cell_search_storage {
+    std::vector<path_node> nodes;
+    std::vector<heap_entry> heap;
+    std::vector<std::shared_ptr<cpath_portal_owner>> owners;
+    path_cell_states states;
+
+    void begin() {
+        nodes.clear();
+        heap.clear();
+        owners.clear();
+        states.reset();
+    }
+    // Passages are not kept alive by a finished search, and one huge search does not pin its memory.
+    void end() {
+        owners.clear();
+        constexpr size_t keptNodes = size_t{1} << 20;
+        if (nodes.capacity() > keptNodes) std::vector<path_node>().swap(nodes);
+        if (heap.capacity() > keptNodes) std::vector<heap_entry>().swap(heap);
+        if (states.block_count() > 4096) states = path_cell_states();
+    }
+};
+
 class cell_search {
 public:
     cell_search(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                const std::vector<uint8_t>& corridor, int32_t expansionLimit)
+                const std::vector<uint8_t>& corridor, int32_t expansionLimit, cell_search_storage& storage)
         : map_(map), sizeClass_(sizeClass), maskLow_(maskLow), maskHigh_(maskHigh), corridor_(corridor),
-          expansionLimit_(expansionLimit) {}
+          expansionLimit_(expansionLimit), nodes_(storage.nodes), heap_(storage.heap),
+          owners_(storage.owners), states_(storage.states) {}
 
     int32_t run(const path_cell& start, const std::vector<path_cell>& targets,
                 std::vector<path_element>& out);
@@ -74,10 +100,10 @@ private:
     const std::vector<uint8_t>& corridor_;
     int32_t expansionLimit_;
     path_cell target_;
-    std::vector<path_node> nodes_;
-    std::vector<heap_entry> heap_;
-    std::vector<std::shared_ptr<cpath_portal_owner>> owners_;
-    path_cell_states states_;
+    std::vector<path_node>& nodes_;
+    std::vector<heap_entry>& heap_;
+    std::vector<std::shared_ptr<cpath_portal_owner>>& owners_;
+    path_cell_states& states_;
 };
 
 void cell_search::relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
@@ -224,8 +250,13 @@ int32_t cpathmap::search_cells(const path_cell& start, uint8_t sizeClass, uint32
                                std::vector<path_element>& out, const std::vector<uint8_t>& corridor,
                                const std::vector<path_cell>& targets, int32_t expansionLimit) const {
     out.clear();
-    cell_search search(*this, sizeClass, maskLow, maskHigh, corridor, expansionLimit);
-    return search.run(start, targets, out);
+    // One storage per thread: searches on different threads share nothing.
+    thread_local cell_search_storage storage;
+    storage.begin();
+    cell_search search(*this, sizeClass, maskLow, maskHigh, corridor, expansionLimit, storage);
+    const int32_t closed = search.run(start, targets, out);
+    storage.end();
+    return closed;
 }
 
 int32_t cpathmap::search(const path_cell& start, const path_cell& goal, uint8_t sizeClass, uint32_t maskLow,

@@ -30,7 +30,12 @@ public:
     }
     // Opens every cell again and forgets every open node. The blocks stay made and are cleared when
     // next touched, so a reset costs nothing for the blocks the next segment never reaches.
-    void reset() { ++generation_; }
+    void reset() {
+        // After the counter wraps, blocks left from long ago could carry the new generation: forget them.
+        if (++generation_ == 0) *this = path_cell_states();
+    }
+    // Blocks made so far, current or not.
+    size_t block_count() const { return chunks_.size(); }
 
 private:
     struct chunk {
