@@ -89,7 +89,12 @@ private:
     }
     void relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
                std::shared_ptr<cpath_portal_owner> owner);
+    // The same with the state block of the cell at hand.
+    void relax_in(path_cell_states::cell_block& block, const path_cell& cell, int32_t parent, int64_t cost,
+                  int32_t kind, std::shared_ptr<cpath_portal_owner> owner);
     void expand(int32_t index);
+    // The lift and teleporter steps from the node.
+    void relax_passages(const path_node& node, int32_t index);
     void build_path(int32_t goal, std::vector<path_element>& out);
     path_element element_of(const path_node& node) const;
 
@@ -108,7 +113,12 @@ private:
 
 void cell_search::relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
                         std::shared_ptr<cpath_portal_owner> owner) {
-    const int32_t open = states_.open_node(cell.x, cell.y, cell.level);
+    relax_in(states_.block_at(cell.x, cell.y, cell.level), cell, parent, cost, kind, std::move(owner));
+}
+
+void cell_search::relax_in(path_cell_states::cell_block& block, const path_cell& cell, int32_t parent,
+                           int64_t cost, int32_t kind, std::shared_ptr<cpath_portal_owner> owner) {
+    const int32_t open = block.open_node(cell.x, cell.y);
     if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
     // A cheaper way in: a new node represents the cell; the older one stays in the heap and is skipped
     // once the cell has been closed.
@@ -120,21 +130,38 @@ void cell_search::relax(const path_cell& cell, int32_t parent, int64_t cost, int
     const int32_t index = static_cast<int32_t>(nodes_.size());
     nodes_.push_back({cost, parent, ownerIndex, static_cast<uint16_t>(cell.x), static_cast<uint16_t>(cell.y),
                       static_cast<uint8_t>(cell.level), static_cast<uint8_t>(kind)});
-    states_.set_open_node(cell.x, cell.y, cell.level, index);
+    block.set_open_node(cell.x, cell.y, index);
     heap_.push_back({heap_key(estimate(cell.x, cell.y), cell.x, cell.y), index});
     std::push_heap(heap_.begin(), heap_.end(), comes_out_later);
+}
+
+// Neighbours numbered around the cell, starting at the upper left.
+constexpr int32_t offsetX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+
+// The straight steps, then the diagonal ones; a diagonal step needs both straight neighbours beside it:
+// no step cuts a blocked corner.
+template <class Closed, class Relax>
+void for_each_walking_step(int32_t x, int32_t y, const bool (&usableAt)[8], Closed&& closed, Relax&& relax) {
+    for (int k = 1; k < 8; k += 2) {
+        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+        if (usableAt[k] && !closed(nx, ny)) relax(nx, ny, path_straight_cost);
+    }
+    for (int k = 0; k < 8; k += 2) {
+        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !closed(nx, ny))
+            relax(nx, ny, path_diagonal_cost);
+    }
 }
 
 void cell_search::expand(int32_t index) {
     const path_node node = nodes_[index]; // relaxing grows the node array
     const int32_t x = node.x, y = node.y, level = node.level;
     const cpathmap_grid& grid = map_.grid(level);
-    // Neighbours numbered around the cell, starting at the upper left.
-    static constexpr int32_t offsetX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-    static constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
     bool usableAt[8];
     // Inside a corridor block, away from its edges, all eight neighbours share the block: one corridor
-    // test and no bounds tests.
+    // test and no bounds tests, and one state block, which exists (the cell has just been closed) and
+    // stays where it is (the walking steps make no other block).
     const bool interior =
         (x & 15) != 0 && (x & 15) != 15 && (y & 15) != 0 && (y & 15) != 15 && in_corridor(x, y);
     if (interior) {
@@ -142,21 +169,26 @@ void cell_search::expand(int32_t index) {
         for (int k = 0; k < 8; ++k)
             usableAt[k] =
                 centre[static_cast<ptrdiff_t>(offsetY[k]) * grid.width() + offsetX[k]] >= sizeClass_;
+        path_cell_states::cell_block& block = states_.block_at(x, y, level);
+        for_each_walking_step(
+            x, y, usableAt, [&](int32_t nx, int32_t ny) { return block.closed(nx, ny); },
+            [&](int32_t nx, int32_t ny, int64_t step) {
+                relax_in(block, {nx, ny, level}, index, node.cost + step, path_step_walk, nullptr);
+            });
     } else {
         for (int k = 0; k < 8; ++k)
             usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
+        for_each_walking_step(
+            x, y, usableAt, [&](int32_t nx, int32_t ny) { return states_.closed(nx, ny, level); },
+            [&](int32_t nx, int32_t ny, int64_t step) {
+                relax({nx, ny, level}, index, node.cost + step, path_step_walk, nullptr);
+            });
     }
-    for (int k = 1; k < 8; k += 2) {
-        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && !states_.closed(nx, ny, level))
-            relax({nx, ny, level}, index, node.cost + path_straight_cost, path_step_walk, nullptr);
-    }
-    // A diagonal step needs both straight neighbours beside it: no step cuts a blocked corner.
-    for (int k = 0; k < 8; k += 2) {
-        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !states_.closed(nx, ny, level))
-            relax({nx, ny, level}, index, node.cost + path_diagonal_cost, path_step_walk, nullptr);
-    }
+    relax_passages(node, index);
+}
+
+void cell_search::relax_passages(const path_node& node, int32_t index) {
+    const int32_t x = node.x, y = node.y, level = node.level;
     // A lift joins the cell to the same cell on the other level; the path goes from the parent straight
     // onto the other level.
     const int32_t other = 1 - level;
@@ -193,11 +225,13 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
         heap_.pop_back();
         const path_node& node = nodes_[index];
         const path_cell cell = {node.x, node.y, node.level};
-        states_.clear_open_node(cell.x, cell.y, cell.level);
-        if (states_.closed(cell.x, cell.y, cell.level)) continue;
+        // Every node in the heap was opened in this segment, so its block is current.
+        path_cell_states::cell_block& block = states_.block_at(cell.x, cell.y, cell.level);
+        block.set_open_node(cell.x, cell.y, path_cell_states::no_node);
+        if (block.closed(cell.x, cell.y)) continue;
         if (closedCount == expansionLimit_) return expansionLimit_;
         ++closedCount;
-        states_.close(cell.x, cell.y, cell.level);
+        block.close(cell.x, cell.y);
         if (cell == final) {
             build_path(index, out);
             return closedCount;
