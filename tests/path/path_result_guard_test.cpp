@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 using path_test::drawn_map;
