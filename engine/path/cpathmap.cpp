@@ -151,7 +151,7 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
 
     areas_->release_labels(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workers);
     areas_->build_threaded(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workers);
-    areas_->build_links(lifts_, teleporters_);
+    areas_->build_links(lifts_, teleporters_, workers);
 }
 
 bool cpathmap::add_teleporter(uint32_t owner, const path_cell& endA, const path_cell& endB, uint32_t maskLow,

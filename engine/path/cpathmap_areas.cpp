@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -283,65 +285,84 @@ int32_t cpathmap_areas::fill_area(cpathmap_label_grid& labels, const cpathmap_gr
     return firstRunEnd + 1;
 }
 
-void cpathmap_areas::build_links(const path_lift_registry& lifts,
-                                 const path_teleporter_registry& teleporters) {
-    for (int32_t sizeClass = 1; sizeClass <= path_size_class_count; ++sizeClass) {
-        link_map& links = links_[sizeClass - 1];
-        links.clear();
-        area_neighbours neighbours;
-        auto join = [&](uint16_t from, uint16_t to, std::weak_ptr<cpath_portal_owner> owner) {
-            neighbours[from].emplace_back(to, owner);
-            neighbours[to].emplace_back(from, std::move(owner));
-        };
-        // Lifts of one owner pass or fail together and leave together, so one of them per pair of areas
-        // stands for all: a mesh with hundreds of ground edges must not multiply the chains.
-        std::set<std::tuple<uint32_t, uint16_t, uint16_t>> joinedOwners;
-        // Every cell of a lift's segment that is open on both levels joins the two areas there, as the
-        // path search steps across at any such cell: a lift whose midpoint happens to be blocked still
-        // joins the areas its other cells reach.
-        for (const auto& [ownerKey, lift] : lifts) {
-            const cell_line_stepper line(
-                stx::saturate_cast<int32_t>(lift->a().x), stx::saturate_cast<int32_t>(lift->a().y),
-                stx::saturate_cast<int32_t>(lift->b().x), stx::saturate_cast<int32_t>(lift->b().y), true);
-            int64_t first, last;
-            line.major_range(line.along_x() ? width_ : height_, first, last);
-            for (int64_t i = first; i < last; ++i) {
-                const cell_line_point p = line.point(i);
-                const uint16_t ground = get_label(sizeClass, p.x, p.y, 0);
-                const uint16_t surface = get_label(sizeClass, p.x, p.y, 1);
-                if (ground == 0 || surface == 0 || ground == surface) continue;
-                if (!joinedOwners.emplace(ownerKey, ground, surface).second) continue;
-                join(ground, surface, lift);
-            }
-        }
-        for (const auto& [owner, teleporter] : teleporters) {
-            const path_cell a = teleporter->end_a(), b = teleporter->end_b();
-            const uint16_t labelA = get_label(sizeClass, a.x, a.y, a.level);
-            const uint16_t labelB = get_label(sizeClass, b.x, b.y, b.level);
-            if (labelA == 0 || labelB == 0 || labelA == labelB) continue;
-            join(labelA, labelB, teleporter);
-        }
-        std::vector<uint16_t> visited;
-        for (const auto& entry : neighbours) {
-            visited.clear();
-            collect_chains(links, neighbours, entry.first, entry.first, visited, chain{});
-        }
-    }
+void cpathmap_areas::build_links(const path_lift_registry& lifts, const path_teleporter_registry& teleporters,
+                                 unsigned workerCount) {
+    // Each class reads its own labels and writes its own links only.
+    run_path_tasks(workerCount, path_size_class_count, [&](size_t task) {
+        build_class_links(static_cast<int32_t>(task) + 1, lifts, teleporters);
+    });
 }
 
-void cpathmap_areas::collect_chains(link_map& links, const area_neighbours& neighbours, uint16_t start,
-                                    uint16_t current, std::vector<uint16_t>& visited, const chain& soFar) {
+void cpathmap_areas::build_class_links(int32_t sizeClass, const path_lift_registry& lifts,
+                                       const path_teleporter_registry& teleporters) {
+    link_map& links = links_[sizeClass - 1];
+    links.clear();
+    area_neighbours neighbours;
+    auto join = [&](uint16_t from, uint16_t to, std::weak_ptr<cpath_portal_owner> owner) {
+        neighbours[from].emplace_back(to, owner);
+        neighbours[to].emplace_back(from, std::move(owner));
+    };
+    // Lifts of one owner pass or fail together and leave together, so one of them per pair of areas
+    // stands for all: a mesh with hundreds of ground edges must not multiply the chains.
+    std::set<std::tuple<uint32_t, uint16_t, uint16_t>> joinedOwners;
+    // Every cell of a lift's segment that is open on both levels joins the two areas there, as the
+    // path search steps across at any such cell: a lift whose midpoint happens to be blocked still
+    // joins the areas its other cells reach.
+    for (const auto& [ownerKey, lift] : lifts) {
+        const cell_line_stepper line(
+            stx::saturate_cast<int32_t>(lift->a().x), stx::saturate_cast<int32_t>(lift->a().y),
+            stx::saturate_cast<int32_t>(lift->b().x), stx::saturate_cast<int32_t>(lift->b().y), true);
+        int64_t first, last;
+        line.major_range(line.along_x() ? width_ : height_, first, last);
+        for (int64_t i = first; i < last; ++i) {
+            const cell_line_point p = line.point(i);
+            const uint16_t ground = get_label(sizeClass, p.x, p.y, 0);
+            const uint16_t surface = get_label(sizeClass, p.x, p.y, 1);
+            if (ground == 0 || surface == 0 || ground == surface) continue;
+            if (!joinedOwners.emplace(ownerKey, ground, surface).second) continue;
+            join(ground, surface, lift);
+        }
+    }
+    for (const auto& [owner, teleporter] : teleporters) {
+        const path_cell a = teleporter->end_a(), b = teleporter->end_b();
+        const uint16_t labelA = get_label(sizeClass, a.x, a.y, a.level);
+        const uint16_t labelB = get_label(sizeClass, b.x, b.y, b.level);
+        if (labelA == 0 || labelB == 0 || labelA == labelB) continue;
+        join(labelA, labelB, teleporter);
+    }
+    // Chains are gathered in search order and filed by key afterwards: filing in key order makes each
+    // insertion a constant-time append instead of a tree search.
+    std::vector<std::pair<uint32_t, chain>> found;
+    std::vector<uint16_t> visited;
+    chain soFar;
+    for (const auto& entry : neighbours) {
+        visited.clear();
+        collect_chains(found, neighbours, entry.first, entry.first, visited, soFar);
+    }
+    // Sorted as (key, search position) pairs: equal keys stay in search order, as inserting each into
+    // the map would leave them, and each chain is moved once, into the map.
+    std::vector<std::pair<uint32_t, uint32_t>> order(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        order[i] = {found[i].first, static_cast<uint32_t>(i)};
+    std::sort(order.begin(), order.end());
+    for (const auto& [key, position] : order)
+        links.emplace_hint(links.end(), key, std::move(found[position].second));
+}
+
+void cpathmap_areas::collect_chains(std::vector<std::pair<uint32_t, chain>>& found,
+                                    const area_neighbours& neighbours, uint16_t start, uint16_t current,
+                                    std::vector<uint16_t>& visited, chain& soFar) {
     if (soFar.size() >= 3) return;
-    const auto found = neighbours.find(current);
-    if (found == neighbours.end()) return;
-    for (const auto& [other, owner] : found->second) {
+    const auto neighbour = neighbours.find(current);
+    if (neighbour == neighbours.end()) return;
+    for (const auto& [other, owner] : neighbour->second) {
         if (other == start || std::find(visited.begin(), visited.end(), other) != visited.end()) continue;
-        chain extended = soFar;
-        extended.push_back(owner);
-        links.emplace((static_cast<uint32_t>(start) << 16) | other, extended);
+        soFar.push_back(owner);
+        found.emplace_back((static_cast<uint32_t>(start) << 16) | other, soFar);
         visited.push_back(other);
-        collect_chains(links, neighbours, start, other, visited, extended);
+        collect_chains(found, neighbours, start, other, visited, soFar);
         visited.pop_back();
+        soFar.pop_back();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class cpathmap_grid;
@@ -35,8 +36,9 @@ public:
     void release_labels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, unsigned workerCount = 1);
     // Relabels the rectangle; areas reached from inside it are relabelled across the whole level.
     void build_threaded(int32_t x0, int32_t y0, int32_t x1, int32_t y1, unsigned workerCount = 8);
-    // Rebuilds the area links of all classes from the registries.
-    void build_links(const path_lift_registry& lifts, const path_teleporter_registry& teleporters);
+    // Rebuilds the area links of all classes from the registries; classes are independent tasks.
+    void build_links(const path_lift_registry& lifts, const path_teleporter_registry& teleporters,
+                     unsigned workerCount = 1);
 
     uint16_t get_label(int32_t sizeClass, int32_t x, int32_t y, int32_t level) const;
     bool areas_connected(const path_cell& start, const path_cell& goal, uint8_t sizeClass, uint32_t maskLow,
@@ -71,8 +73,12 @@ private:
     uint16_t new_label(int32_t sizeClass, uint16_t previous);
     int32_t fill_area(cpathmap_label_grid& labels, const cpathmap_grid& grid, int32_t sizeClass,
                       int32_t seedX, int32_t seedY, uint16_t label);
-    void collect_chains(link_map& links, const area_neighbours& neighbours, uint16_t start, uint16_t current,
-                        std::vector<uint16_t>& visited, const chain& soFar);
+    void build_class_links(int32_t sizeClass, const path_lift_registry& lifts,
+                           const path_teleporter_registry& teleporters);
+    // Appends every chain of up to three owners from start through current, in search order.
+    static void collect_chains(std::vector<std::pair<uint32_t, chain>>& found,
+                               const area_neighbours& neighbours, uint16_t start, uint16_t current,
+                               std::vector<uint16_t>& visited, chain& soFar);
 
     int32_t width_;
     int32_t height_;

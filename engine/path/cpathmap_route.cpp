@@ -13,19 +13,28 @@ using cportal = cpathmap_portals::cportal;
 // depends on where the portals live in memory.
 constexpr size_t no_parent = SIZE_MAX;
 
+// Parents beyond a node's first, as singly linked entries in one array shared by the search: most portals
+// are reached from one parent, and a vector per node would cost an allocation per portal reached.
+struct cextra_parent {
+    size_t parent;
+    size_t next;
+};
+
 struct croute_node {
     const cportal* portal;
-    // Distinct parents, their order reaching no result: the first one inline, since most portals are
-    // reached from one parent and a vector each would cost an allocation per portal reached.
+    // Distinct parents, their order reaching no result.
     size_t first_parent;
-    std::vector<size_t> more_parents;
-    bool has_parent(size_t index) const {
-        return first_parent == index ||
-               std::find(more_parents.begin(), more_parents.end(), index) != more_parents.end();
-    }
+    size_t more_parents; // head of the node's extra parents, no_parent when none
     int32_t depth;
     int32_t exit_side;
 };
+
+bool has_parent(const croute_node& node, const std::vector<cextra_parent>& extra, size_t index) {
+    if (node.first_parent == index) return true;
+    for (size_t i = node.more_parents; i != no_parent; i = extra[i].next)
+        if (extra[i].parent == index) return true;
+    return false;
+}
 
 // A portal with an owner that still exists and refuses the unit cannot be used. Edge portals have no
 // owner.
@@ -95,6 +104,7 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
 
     std::vector<croute_node> nodes;
     nodes.reserve(256);
+    std::vector<cextra_parent> extraParents;
     portal_node_index nodeOf;
     std::vector<size_t> depthNodes;
 
@@ -112,7 +122,7 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
                 exitSide = 1 - start.level;
             nodeOf.insert(portal, nodes.size());
             depthNodes.push_back(nodes.size());
-            nodes.push_back({portal, no_parent, {}, 0, exitSide});
+            nodes.push_back({portal, no_parent, no_parent, 0, exitSide});
         }
     }
     // Membership tests only: sorted addresses searched by bisection.
@@ -125,13 +135,13 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
                                   std::less<const cportal*>());
     };
 
-    std::vector<size_t> reached;
+    std::vector<size_t> reached, nextDepth;
     int32_t depth = 0;
     while (!depthNodes.empty()) {
         for (size_t index : depthNodes)
             if (isGoalPortal(nodes[index].portal)) reached.push_back(index);
         if (!reached.empty()) break;
-        std::vector<size_t> nextDepth;
+        nextDepth.clear();
         for (size_t index : depthNodes) {
             // Copy what is needed: reaching targets grows the node array.
             const cportal* portal = nodes[index].portal;
@@ -142,28 +152,33 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
                 if (found == portal_node_index::none) {
                     nodeOf.insert(link.target, nodes.size());
                     nextDepth.push_back(nodes.size());
-                    nodes.push_back({link.target, index, {}, depth + 1, 1 - link.side});
+                    nodes.push_back({link.target, index, no_parent, depth + 1, 1 - link.side});
                     continue;
                 }
                 croute_node& target = nodes[found];
                 if (target.depth == depth + 1) {
-                    if (!target.has_parent(index)) target.more_parents.push_back(index);
+                    if (!has_parent(target, extraParents, index)) {
+                        extraParents.push_back({index, target.more_parents});
+                        target.more_parents = extraParents.size() - 1;
+                    }
                 } else if (target.depth > depth + 1) {
                     target.first_parent = index;
-                    target.more_parents.clear();
+                    target.more_parents = no_parent;
                     target.depth = depth + 1;
                     nextDepth.push_back(found);
                 }
             }
         }
-        depthNodes = std::move(nextDepth);
+        depthNodes.swap(nextDepth);
         ++depth;
     }
 
     targets.clear();
     if (!reached.empty()) {
         std::fill(corridor.begin(), corridor.end(), 0);
-        std::vector<std::vector<size_t>> byDepth(static_cast<size_t>(depth) + 1);
+        // Per depth, how many route nodes lie on a shortest route, and the last one seen: a depth with
+        // exactly one is a portal every shortest route passes.
+        std::vector<size_t> countAtDepth(static_cast<size_t>(depth) + 1, 0), nodeAtDepth(countAtDepth.size());
         std::vector<bool> visited(nodes.size(), false);
         std::vector<size_t> pending(reached.begin(), reached.end());
         while (!pending.empty()) {
@@ -174,14 +189,17 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
             const croute_node& node = nodes[index];
             markBlockOf(node.portal->first_x, node.portal->first_y);
             markBlockOf(node.portal->last_x, node.portal->last_y);
-            if (node.depth >= 0 && node.depth <= depth) byDepth[node.depth].push_back(index);
+            if (node.depth >= 0 && node.depth <= depth) {
+                ++countAtDepth[node.depth];
+                nodeAtDepth[node.depth] = index;
+            }
             if (node.first_parent != no_parent) pending.push_back(node.first_parent);
-            for (size_t parent : node.more_parents)
-                pending.push_back(parent);
+            for (size_t i = node.more_parents; i != no_parent; i = extraParents[i].next)
+                pending.push_back(extraParents[i].parent);
         }
-        for (const std::vector<size_t>& level : byDepth) {
-            if (level.size() != 1) continue;
-            const cportal& portal = *nodes[level.front()].portal;
+        for (size_t level = 0; level < countAtDepth.size(); ++level) {
+            if (countAtDepth[level] != 1) continue;
+            const cportal& portal = *nodes[nodeAtDepth[level]].portal;
             targets.push_back(
                 {(portal.first_x + portal.last_x) / 2, (portal.first_y + portal.last_y) / 2, portal.level});
         }

@@ -36,12 +36,38 @@ bool comes_out_later(const heap_entry& a, const heap_entry& b) {
     return a.key > b.key;
 }
 
+// The arrays of a cell search, kept per thread between searches so that a search allocates and clears
+// only what it grows beyond the previous ones. Nothing in them outlives a search as a result: each
+// search starts from empty arrays and a reset cell state.
+struct cell_search_storage {
+    std::vector<path_node> nodes;
+    std::vector<heap_entry> heap;
+    std::vector<std::shared_ptr<cpath_portal_owner>> owners;
+    path_cell_states states;
+
+    void begin() {
+        nodes.clear();
+        heap.clear();
+        owners.clear();
+        states.reset();
+    }
+    // Passages are not kept alive by a finished search, and one huge search does not pin its memory.
+    void end() {
+        owners.clear();
+        constexpr size_t keptNodes = size_t{1} << 20;
+        if (nodes.capacity() > keptNodes) std::vector<path_node>().swap(nodes);
+        if (heap.capacity() > keptNodes) std::vector<heap_entry>().swap(heap);
+        if (states.block_count() > 4096) states = path_cell_states();
+    }
+};
+
 class cell_search {
 public:
     cell_search(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                const std::vector<uint8_t>& corridor, int32_t expansionLimit)
+                const std::vector<uint8_t>& corridor, int32_t expansionLimit, cell_search_storage& storage)
         : map_(map), sizeClass_(sizeClass), maskLow_(maskLow), maskHigh_(maskHigh), corridor_(corridor),
-          expansionLimit_(expansionLimit) {}
+          expansionLimit_(expansionLimit), nodes_(storage.nodes), heap_(storage.heap),
+          owners_(storage.owners), states_(storage.states) {}
 
     int32_t run(const path_cell& start, const std::vector<path_cell>& targets,
                 std::vector<path_element>& out);
@@ -63,7 +89,12 @@ private:
     }
     void relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
                std::shared_ptr<cpath_portal_owner> owner);
+    // The same with the state block of the cell at hand.
+    void relax_in(path_cell_states::cell_block& block, const path_cell& cell, int32_t parent, int64_t cost,
+                  int32_t kind, std::shared_ptr<cpath_portal_owner> owner);
     void expand(int32_t index);
+    // The lift and teleporter steps from the node.
+    void relax_passages(const path_node& node, int32_t index);
     void build_path(int32_t goal, std::vector<path_element>& out);
     path_element element_of(const path_node& node) const;
 
@@ -74,15 +105,20 @@ private:
     const std::vector<uint8_t>& corridor_;
     int32_t expansionLimit_;
     path_cell target_;
-    std::vector<path_node> nodes_;
-    std::vector<heap_entry> heap_;
-    std::vector<std::shared_ptr<cpath_portal_owner>> owners_;
-    path_cell_states states_;
+    std::vector<path_node>& nodes_;
+    std::vector<heap_entry>& heap_;
+    std::vector<std::shared_ptr<cpath_portal_owner>>& owners_;
+    path_cell_states& states_;
 };
 
 void cell_search::relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
                         std::shared_ptr<cpath_portal_owner> owner) {
-    const int32_t open = states_.open_node(cell.x, cell.y, cell.level);
+    relax_in(states_.block_at(cell.x, cell.y, cell.level), cell, parent, cost, kind, std::move(owner));
+}
+
+void cell_search::relax_in(path_cell_states::cell_block& block, const path_cell& cell, int32_t parent,
+                           int64_t cost, int32_t kind, std::shared_ptr<cpath_portal_owner> owner) {
+    const int32_t open = block.open_node(cell.x, cell.y);
     if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
     // A cheaper way in: a new node represents the cell; the older one stays in the heap and is skipped
     // once the cell has been closed.
@@ -94,21 +130,38 @@ void cell_search::relax(const path_cell& cell, int32_t parent, int64_t cost, int
     const int32_t index = static_cast<int32_t>(nodes_.size());
     nodes_.push_back({cost, parent, ownerIndex, static_cast<uint16_t>(cell.x), static_cast<uint16_t>(cell.y),
                       static_cast<uint8_t>(cell.level), static_cast<uint8_t>(kind)});
-    states_.set_open_node(cell.x, cell.y, cell.level, index);
+    block.set_open_node(cell.x, cell.y, index);
     heap_.push_back({heap_key(estimate(cell.x, cell.y), cell.x, cell.y), index});
     std::push_heap(heap_.begin(), heap_.end(), comes_out_later);
+}
+
+// Neighbours numbered around the cell, starting at the upper left.
+constexpr int32_t offsetX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+
+// The straight steps, then the diagonal ones; a diagonal step needs both straight neighbours beside it:
+// no step cuts a blocked corner.
+template <class Closed, class Relax>
+void for_each_walking_step(int32_t x, int32_t y, const bool (&usableAt)[8], Closed&& closed, Relax&& relax) {
+    for (int k = 1; k < 8; k += 2) {
+        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+        if (usableAt[k] && !closed(nx, ny)) relax(nx, ny, path_straight_cost);
+    }
+    for (int k = 0; k < 8; k += 2) {
+        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !closed(nx, ny))
+            relax(nx, ny, path_diagonal_cost);
+    }
 }
 
 void cell_search::expand(int32_t index) {
     const path_node node = nodes_[index]; // relaxing grows the node array
     const int32_t x = node.x, y = node.y, level = node.level;
     const cpathmap_grid& grid = map_.grid(level);
-    // Neighbours numbered around the cell, starting at the upper left.
-    static constexpr int32_t offsetX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-    static constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
     bool usableAt[8];
     // Inside a corridor block, away from its edges, all eight neighbours share the block: one corridor
-    // test and no bounds tests.
+    // test and no bounds tests, and one state block, which exists (the cell has just been closed) and
+    // stays where it is (the walking steps make no other block).
     const bool interior =
         (x & 15) != 0 && (x & 15) != 15 && (y & 15) != 0 && (y & 15) != 15 && in_corridor(x, y);
     if (interior) {
@@ -116,21 +169,26 @@ void cell_search::expand(int32_t index) {
         for (int k = 0; k < 8; ++k)
             usableAt[k] =
                 centre[static_cast<ptrdiff_t>(offsetY[k]) * grid.width() + offsetX[k]] >= sizeClass_;
+        path_cell_states::cell_block& block = states_.block_at(x, y, level);
+        for_each_walking_step(
+            x, y, usableAt, [&](int32_t nx, int32_t ny) { return block.closed(nx, ny); },
+            [&](int32_t nx, int32_t ny, int64_t step) {
+                relax_in(block, {nx, ny, level}, index, node.cost + step, path_step_walk, nullptr);
+            });
     } else {
         for (int k = 0; k < 8; ++k)
             usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
+        for_each_walking_step(
+            x, y, usableAt, [&](int32_t nx, int32_t ny) { return states_.closed(nx, ny, level); },
+            [&](int32_t nx, int32_t ny, int64_t step) {
+                relax({nx, ny, level}, index, node.cost + step, path_step_walk, nullptr);
+            });
     }
-    for (int k = 1; k < 8; k += 2) {
-        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && !states_.closed(nx, ny, level))
-            relax({nx, ny, level}, index, node.cost + path_straight_cost, path_step_walk, nullptr);
-    }
-    // A diagonal step needs both straight neighbours beside it: no step cuts a blocked corner.
-    for (int k = 0; k < 8; k += 2) {
-        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !states_.closed(nx, ny, level))
-            relax({nx, ny, level}, index, node.cost + path_diagonal_cost, path_step_walk, nullptr);
-    }
+    relax_passages(node, index);
+}
+
+void cell_search::relax_passages(const path_node& node, int32_t index) {
+    const int32_t x = node.x, y = node.y, level = node.level;
     // A lift joins the cell to the same cell on the other level; the path goes from the parent straight
     // onto the other level.
     const int32_t other = 1 - level;
@@ -167,11 +225,13 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
         heap_.pop_back();
         const path_node& node = nodes_[index];
         const path_cell cell = {node.x, node.y, node.level};
-        states_.clear_open_node(cell.x, cell.y, cell.level);
-        if (states_.closed(cell.x, cell.y, cell.level)) continue;
+        // Every node in the heap was opened in this segment, so its block is current.
+        path_cell_states::cell_block& block = states_.block_at(cell.x, cell.y, cell.level);
+        block.set_open_node(cell.x, cell.y, path_cell_states::no_node);
+        if (block.closed(cell.x, cell.y)) continue;
         if (closedCount == expansionLimit_) return expansionLimit_;
         ++closedCount;
-        states_.close(cell.x, cell.y, cell.level);
+        block.close(cell.x, cell.y);
         if (cell == final) {
             build_path(index, out);
             return closedCount;
@@ -224,8 +284,13 @@ int32_t cpathmap::search_cells(const path_cell& start, uint8_t sizeClass, uint32
                                std::vector<path_element>& out, const std::vector<uint8_t>& corridor,
                                const std::vector<path_cell>& targets, int32_t expansionLimit) const {
     out.clear();
-    cell_search search(*this, sizeClass, maskLow, maskHigh, corridor, expansionLimit);
-    return search.run(start, targets, out);
+    // One storage per thread: searches on different threads share nothing.
+    thread_local cell_search_storage storage;
+    storage.begin();
+    cell_search search(*this, sizeClass, maskLow, maskHigh, corridor, expansionLimit, storage);
+    const int32_t closed = search.run(start, targets, out);
+    storage.end();
+    return closed;
 }
 
 int32_t cpathmap::search(const path_cell& start, const path_cell& goal, uint8_t sizeClass, uint32_t maskLow,

@@ -10,13 +10,32 @@ class path_cell_states {
 public:
     static constexpr int32_t no_node = -1;
 
+    // The state of one 16 x 16 block of cells; cells are given by their map coordinates.
+    struct cell_block {
+        uint64_t closed_bits[4];
+        int32_t open[256];
+        uint32_t generation;
+
+        bool closed(int32_t x, int32_t y) const {
+            return closed_bits[bit_word(x, y)] >> bit_index(x, y) & 1u;
+        }
+        void close(int32_t x, int32_t y) { closed_bits[bit_word(x, y)] |= uint64_t{1} << bit_index(x, y); }
+        int32_t open_node(int32_t x, int32_t y) const { return open[cell_index(x, y)]; }
+        void set_open_node(int32_t x, int32_t y, int32_t node) { open[cell_index(x, y)] = node; }
+        void clear() {
+            std::memset(closed_bits, 0, sizeof closed_bits);
+            std::memset(open, 0xff, sizeof open); // no_node
+        }
+    };
+    // The block holding the cell, made or cleared for this generation when needed. The reference stays
+    // valid until a block of another cell is made.
+    cell_block& block_at(int32_t x, int32_t y, int32_t level) { return get(x, y, level); }
+
     bool closed(int32_t x, int32_t y, int32_t level) const {
         const chunk* c = find(x, y, level);
-        return c && (c->closed[bit_word(x, y)] >> bit_index(x, y) & 1u);
+        return c && c->closed(x, y);
     }
-    void close(int32_t x, int32_t y, int32_t level) {
-        get(x, y, level).closed[bit_word(x, y)] |= uint64_t{1} << bit_index(x, y);
-    }
+    void close(int32_t x, int32_t y, int32_t level) { get(x, y, level).close(x, y); }
     // The node that currently represents the cell in the open list.
     int32_t open_node(int32_t x, int32_t y, int32_t level) const {
         const chunk* c = find(x, y, level);
@@ -30,18 +49,15 @@ public:
     }
     // Opens every cell again and forgets every open node. The blocks stay made and are cleared when
     // next touched, so a reset costs nothing for the blocks the next segment never reaches.
-    void reset() { ++generation_; }
+    void reset() {
+        // After the counter wraps, blocks left from long ago could carry the new generation: forget them.
+        if (++generation_ == 0) *this = path_cell_states();
+    }
+    // Blocks made so far, current or not.
+    size_t block_count() const { return chunks_.size(); }
 
 private:
-    struct chunk {
-        uint64_t closed[4];
-        int32_t open[256];
-        uint32_t generation;
-        void clear() {
-            std::memset(closed, 0, sizeof closed);
-            std::memset(open, 0xff, sizeof open); // no_node
-        }
-    };
+    using chunk = cell_block;
     struct slot {
         uint32_t key;
         int32_t chunk;
