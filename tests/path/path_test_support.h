@@ -7,6 +7,7 @@
 #include "path/gpath_mesh_real.h"
 #include "path/gpathmap.h"
 #include "stx/abstract_stream.h"
+#include "support/memory_reader.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,29 +21,7 @@
 
 namespace path_test {
 
-// A reader over bytes held in memory, standing for a disk file or a pack-archive member.
-class memory_reader : public stx::abstract_reader {
-public:
-    explicit memory_reader(std::string bytes) : bytes_(std::move(bytes)) {}
-    uint32_t size() override { return static_cast<uint32_t>(bytes_.size()); }
-    int32_t position() override { return static_cast<int32_t>(position_); }
-    uint64_t time_stamp() override { return 0; }
-    void read(void* buffer, uint32_t length) override {
-        if (length > bytes_.size() - position_) throw past_end_exception{};
-        std::memcpy(buffer, bytes_.data() + position_, length);
-        position_ += length;
-    }
-    int32_t seek_to(int32_t offset) override {
-        const int32_t before = position();
-        position_ = std::min<size_t>(static_cast<size_t>(std::max(offset, 0)), bytes_.size());
-        return before;
-    }
-    int32_t seek_by(int32_t distance) override { return seek_to(position() + distance); }
-
-private:
-    std::string bytes_;
-    size_t position_ = 0;
-};
+using memory_reader = test::MemoryReader;
 
 // Writes the walk-mesh file format: "WALK", counts, bounds, radii, indices, then vertices.
 struct walk_mesh_file {
