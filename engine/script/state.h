@@ -147,6 +147,8 @@ public:
     // The machine (vm.cpp): runs the current script frame; returns the first result's slot when the
     // frame entered from outside returns, or null when a C function yielded.
     LuaValue* Execute();
+    // The loop itself, built twice: without a time limit it carries no clock check at all.
+    template <bool Limited> LuaValue* ExecuteLoop();
     void CollectInFrame();
 
     // Values on the stack (api.cpp).

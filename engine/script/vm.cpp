@@ -199,6 +199,10 @@ void LuaState::CollectInFrame() {
 }
 
 LuaValue* LuaState::Execute() {
+    return executionTimeLimit != 0 ? ExecuteLoop<true>() : ExecuteLoop<false>();
+}
+
+template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
     // Threaded dispatch: every instruction ends in its own indirect jump to the next one, which
     // branch predictors follow far better than one shared jump of a switch.
     static void* const labels[64] = {
@@ -215,8 +219,7 @@ LuaValue* LuaState::Execute() {
         &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown};
     static_assert(LuaOpCodeCount == 37, "every operation needs its label");
 
-    const bool limited = executionTimeLimit != 0;
-    const uint32_t startTime = limited ? LuaMillisecondClock() : 0;
+    const uint32_t startTime = Limited ? LuaMillisecondClock() : 0;
     LuaTable& globalsTable = Globals();
     const LuaInstruction* pc;
     LuaCallInfo* frame;
@@ -225,7 +228,7 @@ LuaValue* LuaState::Execute() {
     LuaValue* b;
     LuaValue* ra;
     LuaInstruction i;
-    uint32_t counter;
+    [[maybe_unused]] uint32_t counter;
 
 // Fetches the next instruction, publishes the position (a plain store that keeps pc itself in a
 // register), checks the time limit on the fetched instruction so a traceback names its line, and
@@ -234,7 +237,7 @@ LuaValue* LuaState::Execute() {
     do {                                                                                                     \
         i = *pc++;                                                                                           \
         frame->savedPc = pc;                                                                                 \
-        if (limited && counter++ % clockCheckInterval == 0 &&                                                \
+        if (Limited && counter++ % clockCheckInterval == 0 &&                                                \
             LuaMillisecondClock() - startTime > executionTimeLimit)                                          \
             RaiseError("Run time limit reached");                                                            \
         ra = b + LuaGetA(i);                                                                                 \
