@@ -58,6 +58,20 @@ inline float NumberAt(const LuaValue* slot) {
     std::memcpy(&f, reinterpret_cast<const char*>(slot) + offsetof(LuaValue, payload), sizeof f);
     return f;
 }
+// The array position (0-based) a number key names when it is an integral value inside the table's
+// array part; false sends the key down the general path. Out-of-range and NaN keys convert to the
+// integer minimum, which no array part holds.
+inline bool ArrayPosition(const LuaTable& table, float key, uint32_t& position) {
+#if defined(__SSE2__)
+    int32_t n = _mm_cvttss_si32(_mm_set_ss(key));
+#else
+    int32_t n;
+    if (!LuaNumberToIndex(key, n)) return false;
+#endif
+    position = static_cast<uint32_t>(n) - 1u;
+    return position < table.array.size() && static_cast<float>(n) == key;
+}
+
 inline void StoreBoolean(LuaValue* slot, bool b) {
     Store(slot, LuaTagBoolean, b ? 1u : 0u);
 }
@@ -261,6 +275,7 @@ frameStart:
     pc = frame->savedPc;
     frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
     b = base;
+frameEntered:
     counter = 0;
     NEXT;
 
@@ -291,6 +306,15 @@ op_gettable : {
     LuaValue key = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
         const LuaTable& table = *global->Table(object.payload);
+        uint32_t position;
+        // Number keys inside the array part first: the loop over an array.
+        if (key.tag == LuaTagNumber && ArrayPosition(table, key.AsNumber(), position)) {
+            const LuaValue element = table.array[position];
+            if (!element.IsNil() || !table.strict) {
+                *ra = element;
+                NEXT;
+            }
+        }
         int32_t n;
         // String keys (fields) look in the hash part first; the fallback chain only on a miss.
         const LuaValue* found = key.tag == LuaTagString ? table.hash.FindNormalized(key) : nullptr;
@@ -334,6 +358,11 @@ op_settable : {
     LuaValue value = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
         LuaTable& table = *global->Table(object.payload);
+        uint32_t position;
+        if (key.tag == LuaTagNumber && !table.readOnly && ArrayPosition(table, key.AsNumber(), position)) {
+            table.array[position] = value;
+            NEXT;
+        }
         if (table.readOnly) TypeError(object, "index read-only");
         int32_t n;
         if (key.tag == LuaTagString && !value.IsNil()) {
@@ -500,7 +529,8 @@ op_tailcall : {
     } else {
         // The caller's position stays in savedPc; the callee runs in this same loop.
         frame->state |= LuaCallCalling;
-        const LuaProto& proto = *global->Closure(ra->payload)->proto;
+        LuaClosure* callee = global->Closure(ra->payload);
+        const LuaProto& proto = *callee->proto;
         LuaValue* calleeBase = ra + 1;
         if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
             // The common case inline: a record is free and the frame fits the stack.
@@ -517,6 +547,13 @@ op_tailcall : {
             for (LuaValue* slot = top; slot < ci->top; ++slot)
                 *slot = LuaValue{};
             top = ci->top;
+            // The new frame's machine registers come straight from the callee.
+            frame = ci;
+            closure = callee;
+            k = proto.constants.data();
+            pc = proto.code.data();
+            b = calleeBase;
+            goto frameEntered;
         } else {
             PreCallScript(nullptr, ra);
         }
@@ -546,9 +583,12 @@ op_return : {
     goto frameStart;
 }
 op_forloop : {
-    if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
-    if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
-    if (ra[2].tag != LuaTagNumber) RaiseError("`for' step must be a number");
+    // One test for the common case; the errors name the first value that is not a number.
+    if (((ra[0].tag ^ LuaTagNumber) | (ra[1].tag ^ LuaTagNumber) | (ra[2].tag ^ LuaTagNumber)) != 0) {
+        if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
+        if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
+        RaiseError("`for' step must be a number");
+    }
     float step = NumberAt(ra + 2);
     if (step == 0.0f) RaiseError("`for' step must be not be zero");
     float next = NumberAt(ra) + step;
