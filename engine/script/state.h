@@ -48,6 +48,9 @@ struct LuaCallInfo {
     const LuaInstruction* const* livePc = nullptr;
     int32_t tailCalls = 0;
     const char* name = nullptr; // call name given by CallFunctionNamed, else null
+    // The running script closure, noted by the machine when it enters the frame, so a return
+    // resumes the caller without looking it up again.
+    LuaClosure* closure = nullptr;
 };
 
 constexpr uint32_t LuaInitialStackSize = 45;

@@ -271,6 +271,7 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
 frameStart:
     frame = ci;
     closure = global->Closure(base[-1].payload);
+    frame->closure = closure;
     k = closure->proto->constants.data();
     pc = frame->savedPc;
     frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
@@ -543,6 +544,7 @@ op_tailcall : {
             ci->livePc = nullptr;
             ci->tailCalls = 0;
             ci->name = nullptr;
+            ci->closure = callee;
             base = calleeBase;
             for (LuaValue* slot = top; slot < ci->top; ++slot)
                 *slot = LuaValue{};
@@ -579,6 +581,13 @@ op_return : {
         --callDepth;
         base = ci->base;
         top = ci->top;
+        // The caller runs in this loop already: its records are as its entry left them.
+        frame = ci;
+        closure = frame->closure;
+        k = closure->proto->constants.data();
+        pc = frame->savedPc;
+        b = base;
+        goto frameEntered;
     }
     goto frameStart;
 }
