@@ -48,6 +48,9 @@ struct LuaCallInfo {
     const LuaInstruction* const* livePc = nullptr;
     int32_t tailCalls = 0;
     const char* name = nullptr; // call name given by CallFunctionNamed, else null
+    // The running script closure, noted by the machine when it enters the frame, so a return
+    // resumes the caller without looking it up again.
+    LuaClosure* closure = nullptr;
 };
 
 constexpr uint32_t LuaInitialStackSize = 45;
@@ -147,6 +150,8 @@ public:
     // The machine (vm.cpp): runs the current script frame; returns the first result's slot when the
     // frame entered from outside returns, or null when a C function yielded.
     LuaValue* Execute();
+    // The loop itself, built twice: without a time limit it carries no clock check at all.
+    template <bool Limited> LuaValue* ExecuteLoop();
     void CollectInFrame();
 
     // Values on the stack (api.cpp).

@@ -58,6 +58,20 @@ inline float NumberAt(const LuaValue* slot) {
     std::memcpy(&f, reinterpret_cast<const char*>(slot) + offsetof(LuaValue, payload), sizeof f);
     return f;
 }
+// The array position (0-based) a number key names when it is an integral value inside the table's
+// array part; false sends the key down the general path. Out-of-range and NaN keys convert to the
+// integer minimum, which no array part holds.
+inline bool ArrayPosition(const LuaTable& table, float key, uint32_t& position) {
+#if defined(__SSE2__)
+    int32_t n = _mm_cvttss_si32(_mm_set_ss(key));
+#else
+    int32_t n;
+    if (!LuaNumberToIndex(key, n)) return false;
+#endif
+    position = static_cast<uint32_t>(n) - 1u;
+    return position < table.array.size() && static_cast<float>(n) == key;
+}
+
 inline void StoreBoolean(LuaValue* slot, bool b) {
     Store(slot, LuaTagBoolean, b ? 1u : 0u);
 }
@@ -199,6 +213,10 @@ void LuaState::CollectInFrame() {
 }
 
 LuaValue* LuaState::Execute() {
+    return executionTimeLimit != 0 ? ExecuteLoop<true>() : ExecuteLoop<false>();
+}
+
+template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
     // Threaded dispatch: every instruction ends in its own indirect jump to the next one, which
     // branch predictors follow far better than one shared jump of a switch.
     static void* const labels[64] = {
@@ -215,8 +233,7 @@ LuaValue* LuaState::Execute() {
         &&op_unknown,   &&op_unknown,  &&op_unknown,   &&op_unknown};
     static_assert(LuaOpCodeCount == 37, "every operation needs its label");
 
-    const bool limited = executionTimeLimit != 0;
-    const uint32_t startTime = limited ? LuaMillisecondClock() : 0;
+    const uint32_t startTime = Limited ? LuaMillisecondClock() : 0;
     LuaTable& globalsTable = Globals();
     const LuaInstruction* pc;
     LuaCallInfo* frame;
@@ -225,7 +242,7 @@ LuaValue* LuaState::Execute() {
     LuaValue* b;
     LuaValue* ra;
     LuaInstruction i;
-    uint32_t counter;
+    [[maybe_unused]] uint32_t counter;
 
 // Fetches the next instruction, publishes the position (a plain store that keeps pc itself in a
 // register), checks the time limit on the fetched instruction so a traceback names its line, and
@@ -234,7 +251,7 @@ LuaValue* LuaState::Execute() {
     do {                                                                                                     \
         i = *pc++;                                                                                           \
         frame->savedPc = pc;                                                                                 \
-        if (limited && counter++ % clockCheckInterval == 0 &&                                                \
+        if (Limited && counter++ % clockCheckInterval == 0 &&                                                \
             LuaMillisecondClock() - startTime > executionTimeLimit)                                          \
             RaiseError("Run time limit reached");                                                            \
         ra = b + LuaGetA(i);                                                                                 \
@@ -254,10 +271,12 @@ LuaValue* LuaState::Execute() {
 frameStart:
     frame = ci;
     closure = global->Closure(base[-1].payload);
+    frame->closure = closure;
     k = closure->proto->constants.data();
     pc = frame->savedPc;
     frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
     b = base;
+frameEntered:
     counter = 0;
     NEXT;
 
@@ -288,6 +307,15 @@ op_gettable : {
     LuaValue key = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
         const LuaTable& table = *global->Table(object.payload);
+        uint32_t position;
+        // Number keys inside the array part first: the loop over an array.
+        if (key.tag == LuaTagNumber && ArrayPosition(table, key.AsNumber(), position)) {
+            const LuaValue element = table.array[position];
+            if (!element.IsNil() || !table.strict) {
+                *ra = element;
+                NEXT;
+            }
+        }
         int32_t n;
         // String keys (fields) look in the hash part first; the fallback chain only on a miss.
         const LuaValue* found = key.tag == LuaTagString ? table.hash.FindNormalized(key) : nullptr;
@@ -331,6 +359,11 @@ op_settable : {
     LuaValue value = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
         LuaTable& table = *global->Table(object.payload);
+        uint32_t position;
+        if (key.tag == LuaTagNumber && !table.readOnly && ArrayPosition(table, key.AsNumber(), position)) {
+            table.array[position] = value;
+            NEXT;
+        }
         if (table.readOnly) TypeError(object, "index read-only");
         int32_t n;
         if (key.tag == LuaTagString && !value.IsNil()) {
@@ -497,7 +530,8 @@ op_tailcall : {
     } else {
         // The caller's position stays in savedPc; the callee runs in this same loop.
         frame->state |= LuaCallCalling;
-        const LuaProto& proto = *global->Closure(ra->payload)->proto;
+        LuaClosure* callee = global->Closure(ra->payload);
+        const LuaProto& proto = *callee->proto;
         LuaValue* calleeBase = ra + 1;
         if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
             // The common case inline: a record is free and the frame fits the stack.
@@ -510,10 +544,18 @@ op_tailcall : {
             ci->livePc = nullptr;
             ci->tailCalls = 0;
             ci->name = nullptr;
+            ci->closure = callee;
             base = calleeBase;
             for (LuaValue* slot = top; slot < ci->top; ++slot)
                 *slot = LuaValue{};
             top = ci->top;
+            // The new frame's machine registers come straight from the callee.
+            frame = ci;
+            closure = callee;
+            k = proto.constants.data();
+            pc = proto.code.data();
+            b = calleeBase;
+            goto frameEntered;
         } else {
             PreCallScript(nullptr, ra);
         }
@@ -539,13 +581,23 @@ op_return : {
         --callDepth;
         base = ci->base;
         top = ci->top;
+        // The caller runs in this loop already: its records are as its entry left them.
+        frame = ci;
+        closure = frame->closure;
+        k = closure->proto->constants.data();
+        pc = frame->savedPc;
+        b = base;
+        goto frameEntered;
     }
     goto frameStart;
 }
 op_forloop : {
-    if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
-    if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
-    if (ra[2].tag != LuaTagNumber) RaiseError("`for' step must be a number");
+    // One test for the common case; the errors name the first value that is not a number.
+    if (((ra[0].tag ^ LuaTagNumber) | (ra[1].tag ^ LuaTagNumber) | (ra[2].tag ^ LuaTagNumber)) != 0) {
+        if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
+        if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
+        RaiseError("`for' step must be a number");
+    }
     float step = NumberAt(ra + 2);
     if (step == 0.0f) RaiseError("`for' step must be not be zero");
     float next = NumberAt(ra) + step;

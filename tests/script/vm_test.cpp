@@ -143,6 +143,37 @@ TEST_F(VmTest, ReadOnlyAndStrictTablesRefuseScriptAccess) {
     EXPECT_EQ(ErrorOf(readFunction, {LuaValue::Number(3)}), "Can not index type Number");
 }
 
+// Number keys inside the array part take their own path: the flags must hold there too.
+TEST_F(VmTest, ReadOnlyAndStrictFlagsHoldForArrayElements) {
+    LuaTable& t = s.global().NewTable();
+    t.array = {LuaValue::Number(7), LuaValue{}};
+    LuaValue table = LuaValue::Table(t.index);
+    ProtoBuilder store(s.state);
+    store.Parameters(1, false)
+        .Op(ABC(OP_SETTABLE, 0, RK(store.K(1.0f)), RK(store.K(5.0f))))
+        .Op(ABC(OP_RETURN, 0, 1, 0));
+    LuaValue storeFunction = store.NewClosure();
+    ProtoBuilder read(s.state);
+    read.Parameters(2, false).Op(ABC(OP_GETTABLE, 2, 0, 1)).Op(ABC(OP_RETURN, 2, 2, 0));
+    LuaValue readFunction = read.NewClosure();
+
+    t.strict = 1;
+    ASSERT_EQ(Run(readFunction, {table, LuaValue::Number(1)}), 0);
+    EXPECT_EQ(s.state.ValueAt(1).AsNumber(), 7.0f);
+    EXPECT_EQ(ErrorOf(readFunction, {table, LuaValue::Number(2)}),
+              "Attempt to access non-existant member in table with strick members");
+    // Fractions, NaN and huge keys are not array positions.
+    for (float key : {1.5f, std::nanf(""), 3e9f, -3e9f})
+        EXPECT_EQ(ErrorOf(readFunction, {table, LuaValue::Number(key)}),
+                  "Attempt to access non-existant member in table with strick members");
+    EXPECT_EQ(Run(storeFunction, {table}), 0);
+    EXPECT_EQ(t.array[0].AsNumber(), 5.0f);
+
+    t.readOnly = 1;
+    EXPECT_EQ(ErrorOf(storeFunction, {table}), "Can not index read-only type Table");
+    EXPECT_EQ(t.array[0].AsNumber(), 5.0f);
+}
+
 TEST_F(VmTest, ComparisonsOfMixedTypesFail) {
     struct Case {
         LuaValue a, b;
