@@ -94,6 +94,26 @@ std::vector<path_point3> gpath_mesh_instance::world_vertices() const {
     return world;
 }
 
+namespace {
+
+// Whether (x, y) lies strictly inside the triangle in the x-y plane, by the barycentric weights of
+// its two edges from origin; a degenerate triangle contains nothing. Heights and picks share it, so
+// both give the same answer, bit for bit, on every peer.
+bool strictly_inside_xy(const path_point3& origin, const path_point3& p, const path_point3& q, float x,
+                        float y) {
+    const float e0x = p.x - origin.x, e0y = p.y - origin.y, e1x = q.x - origin.x, e1y = q.y - origin.y;
+    const float qx = x - origin.x, qy = y - origin.y;
+    const float d00 = e0x * e0x + e0y * e0y, d01 = e0x * e1x + e0y * e1y, d11 = e1x * e1x + e1y * e1y;
+    const float q0 = qx * e0x + qy * e0y, q1 = qx * e1x + qy * e1y;
+    const float inv = 1.0f / (d11 * d00 - d01 * d01);
+    if (inv == 0.0f) return false;
+    const float u = (d11 * q0 - q1 * d01) * inv;
+    const float v = (d00 * q1 - q0 * d01) * inv;
+    return u > 0.0f && v > 0.0f && u + v < 1.0f;
+}
+
+} // namespace
+
 float gpath_mesh_instance::get_height(float x, float y) const {
     if (!mesh_) return NAN;
     const std::vector<path_point3> world = world_vertices();
@@ -103,15 +123,7 @@ float gpath_mesh_instance::get_height(float x, float y) const {
         const path_point3& b = world[indices[t + 1]];
         const path_point3& c = world[indices[t + 2]];
         if (!((a.y - c.y) * (b.x - c.x) - (b.y - c.y) * (a.x - c.x) < 0.0f)) continue;
-        const float e0x = a.x - c.x, e0y = a.y - c.y, e1x = b.x - c.x, e1y = b.y - c.y;
-        const float qx = x - c.x, qy = y - c.y;
-        const float d00 = e0x * e0x + e0y * e0y, d01 = e0x * e1x + e0y * e1y, d11 = e1x * e1x + e1y * e1y;
-        const float q0 = qx * e0x + qy * e0y, q1 = qx * e1x + qy * e1y;
-        const float inv = 1.0f / (d11 * d00 - d01 * d01);
-        if (inv == 0.0f) continue;
-        const float u = (d11 * q0 - q1 * d01) * inv;
-        const float v = (d00 * q1 - q0 * d01) * inv;
-        if (!(u > 0.0f && v > 0.0f && u + v < 1.0f)) continue;
+        if (!strictly_inside_xy(c, a, b, x, y)) continue;
         const path_point3 n = triangle_normal(a, b, c);
         if (n.z == 0.0f) continue;
         return -(n.x * x + n.y * y - dot(n, a)) / n.z;
@@ -142,15 +154,7 @@ void gpath_mesh_instance::pick(float screenX, float screenY, const path_point3& 
         const path_point3& b = screen[indices[t + 1]];
         const path_point3& c = screen[indices[t + 2]];
         if (!((c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x) < 0.0f)) continue;
-        const float e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
-        const float qx = screenX - a.x, qy = screenY - a.y;
-        const float e11 = e1x * e1x + e1y * e1y, e22 = e2x * e2x + e2y * e2y, e12 = e1x * e2x + e1y * e2y;
-        const float q1 = qx * e1x + qy * e1y, q2 = qx * e2x + qy * e2y;
-        const float inv = 1.0f / (e11 * e22 - e12 * e12);
-        if (inv == 0.0f) continue;
-        const float s = (e11 * q2 - q1 * e12) * inv;
-        const float r = (q1 * e22 - q2 * e12) * inv;
-        if (!(s > 0.0f && r > 0.0f && s + r < 1.0f)) continue;
+        if (!strictly_inside_xy(a, b, c, screenX, screenY)) continue;
         const path_point3& wa = world[indices[t]];
         const path_point3 n = triangle_normal(wa, world[indices[t + 1]], world[indices[t + 2]]);
         const float k = dot(n, rayDirection);
