@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
     const int32_t unreachablePerClass = reachablePerClass / 10;
     // "ours" as a second argument skips the reference, for profiling the path search alone.
     const bool withReference = !(argc > 2 && std::string(argv[2]) == "ours");
+    // A third argument keeps only the maps whose name contains it, e.g. "forest" or "-1024".
+    const std::string only = argc > 3 ? argv[3] : "";
     std::printf("%-15s %8s %7s | %28s %7s | %30s %8s | %9s %9s %7s | %20s\n", "map", "rebuild", "queries",
                 "ours us median/p95/p99", "nodes", "A* us median/p95/p99 (sample)", "nodes", "x median",
                 "x p95", "length", "unreachable: n, us med/p99");
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
         for (bench_map_kind kind : kinds) {
             bench_map m =
                 make_bench_map(kind, side, 1000u + static_cast<uint32_t>(side) + static_cast<uint32_t>(kind));
+            if (m.name.find(only) == std::string::npos) continue;
             rebuild_whole_map(m, true);
             const double rebuildMs = rebuild_whole_map(m, false); // steady state: no new passages
             const gpathmap& map = *m.map;

@@ -17,6 +17,12 @@ class cpath_lift;
 class cpath_teleporter;
 class cblock_regions;
 
+// A teleporter link between the macro blocks of its two ends, as the route search may follow it.
+struct path_block_jump {
+    int32_t from_bx, from_by;
+    int32_t to_bx, to_by;
+};
+
 class cpathmap_portals {
 public:
     // Lists of a macro block: 0 top edge level 0, 1 left edge level 0, 2 top edge level 1, 3 left edge
@@ -64,6 +70,10 @@ public:
     bool is_teleporter_end(int32_t x, int32_t y) const;
     const path_bit_array& lift_cells(int32_t sizeClass) const { return liftCells_[sizeClass - 1]; }
     const path_bit_array& teleporter_ends() const { return teleporterEnds_; }
+    // Every teleporter link the route search of the class may follow, between the blocks of its ends
+    // (links already cut stay listed until the next rebuild: a bound of route lengths only needs them
+    // all to be there).
+    const std::vector<path_block_jump>& teleporter_jumps(int32_t sizeClass) const;
 
     // The portals by which the route search leaves or enters the block region around a cell, by entry
     // kind: 0 own top edges, 1 own left edges (both tested at their last cell), 2 the lower block's top
@@ -90,4 +100,5 @@ private:
     std::array<std::vector<cmacro_block>, path_size_class_count> blocks_;
     std::array<path_bit_array, path_size_class_count> liftCells_;
     path_bit_array teleporterEnds_;
+    std::array<std::vector<path_block_jump>, path_size_class_count> teleporterJumps_;
 };

@@ -1,9 +1,21 @@
 // The portal route search: breadth-first over portals, giving the corridor of macro blocks and the
 // portal midpoints every shortest route passes.
+//
+// The breadth-first search is run with a bound: a portal whose depth plus a lower bound of the links
+// still needed exceeds the bound gets no node (a seed gets one but is not expanded). The lower bound
+// never drops by more than one over a link and is 0 at every goal portal, so every node within the bound
+// has the depth, parents, exit side and order it has in the unbounded search (all its parents are within
+// the bound too, and a portal left out could only have been reached later, beyond the bound again); a
+// goal reached within the bound therefore gives exactly the unbounded result. When the bounded search
+// reaches nothing within the bound after leaving portals out, it runs again with a wider bound, and
+// finally without one.
 #include "cpathmap.h"
+#include "route_distance_bound.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -12,6 +24,9 @@ using cportal = cpathmap_portals::cportal;
 // One node per portal reached; parents are node indices, which follow creation order, so nothing
 // depends on where the portals live in memory.
 constexpr size_t no_parent = SIZE_MAX;
+constexpr int32_t unbounded = INT32_MAX;
+// Marks a portal found refused in this search, so its owner is asked once.
+constexpr size_t refused_portal = SIZE_MAX - 1;
 
 // Parents beyond a node's first, as singly linked entries in one array shared by the search: most portals
 // are reached from one parent, and a vector per node would cost an allocation per portal reached.
@@ -46,30 +61,47 @@ bool refused(const cportal& portal, uint32_t maskLow, uint32_t maskHigh, path_ro
 }
 
 // The route node of each portal reached, looked up by the portal's address (lookups only, never walked,
-// so no order depends on addresses). Open addressing; grows before it is half full.
+// so no order depends on addresses). Open addressing; grows before it is half full. Entries of earlier
+// searches are told apart by their generation, so a new search clears nothing.
 class portal_node_index {
 public:
     static constexpr size_t none = SIZE_MAX;
+    void reset() {
+        count_ = 0;
+        if (++generation_ == 0) {
+            slots_.clear(); // a wrapped counter would revive entries of long ago
+            generation_ = 1;
+        }
+    }
     size_t find(const cportal* portal) const {
         if (slots_.empty()) return none;
         for (size_t i = hash(portal) & mask();; i = (i + 1) & mask()) {
-            if (slots_[i].portal == portal) return slots_[i].node;
-            if (!slots_[i].portal) return none;
+            const slot& s = slots_[i];
+            if (s.generation != generation_) return none;
+            if (s.portal == portal) return s.node;
         }
     }
     void insert(const cportal* portal, size_t node) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
         size_t i = hash(portal) & mask();
-        while (slots_[i].portal)
+        while (slots_[i].generation == generation_)
             i = (i + 1) & mask();
-        slots_[i] = {portal, node};
+        slots_[i] = {portal, node, generation_};
         ++count_;
+    }
+    // One huge search does not pin its memory.
+    void trim() {
+        if (slots_.size() > (size_t{1} << 20)) {
+            std::vector<slot>().swap(slots_);
+            count_ = 0;
+        }
     }
 
 private:
     struct slot {
         const cportal* portal;
         size_t node;
+        uint32_t generation;
     };
     static size_t hash(const cportal* portal) {
         return static_cast<size_t>((reinterpret_cast<uintptr_t>(portal) >> 4) * 0x9e3779b97f4a7c15ull >> 20);
@@ -77,14 +109,145 @@ private:
     size_t mask() const { return slots_.size() - 1; }
     void grow() {
         std::vector<slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 256 : old.size() * 2, slot{nullptr, 0});
+        slots_.assign(old.empty() ? 256 : old.size() * 2, slot{nullptr, 0, 0});
         count_ = 0;
         for (const slot& s : old)
-            if (s.portal) insert(s.portal, s.node);
+            if (s.generation == generation_) insert(s.portal, s.node);
     }
     std::vector<slot> slots_;
     size_t count_ = 0;
+    uint32_t generation_ = 0;
 };
+
+// The arrays of a route search, kept per thread between searches.
+struct route_storage {
+    std::vector<croute_node> nodes;
+    std::vector<cextra_parent> extraParents;
+    portal_node_index nodeOf;
+    std::vector<size_t> depthNodes, nextDepth, reached;
+    std::vector<int32_t> boundScratch;
+
+    void begin() {
+        nodes.clear();
+        extraParents.clear();
+        nodeOf.reset();
+        depthNodes.clear();
+        nextDepth.clear();
+        reached.clear();
+    }
+};
+
+class route_search {
+public:
+    route_search(const cpathmap_portals& portals, uint32_t maskLow, uint32_t maskHigh,
+                 path_room_test roomTest, int32_t flag, const route_distance_bound& distance,
+                 route_storage& storage)
+        : portals_(portals), maskLow_(maskLow), maskHigh_(maskHigh), roomTest_(roomTest), flag_(flag),
+          distance_(distance), s_(storage) {}
+
+    // Runs the search with the bound; false when nodes were left unexpanded and no goal was reached
+    // within the bound, so only a wider bound can tell.
+    bool run(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds,
+             const std::vector<const cportal*>& goalPortals, int32_t bound);
+    int32_t depth() const { return depth_; }
+
+private:
+    void seed(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds);
+    void expand(size_t index);
+    bool beyond_bound(int32_t depth, const cportal& portal) {
+        if (bound_ == unbounded || depth + distance_.at(portal) <= bound_) return false;
+        leftOut_ = true;
+        return true;
+    }
+
+    const cpathmap_portals& portals_;
+    uint32_t maskLow_, maskHigh_;
+    path_room_test roomTest_;
+    int32_t flag_;
+    const route_distance_bound& distance_;
+    route_storage& s_;
+    int32_t depth_ = 0;
+    int32_t bound_ = unbounded;
+    bool leftOut_ = false;
+};
+
+void route_search::seed(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds) {
+    // Seeds in kind order 0, 1, 2, 3, 4, 5, with the side through which each leaves the start region.
+    for (int kind = 0; kind < 6; ++kind) {
+        for (const cportal* portal : startKinds[kind]) {
+            if (s_.nodeOf.find(portal) != portal_node_index::none) continue;
+            if (refused(*portal, maskLow_, maskHigh_, roomTest_, flag_)) {
+                s_.nodeOf.insert(portal, refused_portal);
+                continue;
+            }
+            int32_t exitSide = 0;
+            if (kind <= 1)
+                exitSide = 1;
+            else if (kind == 4)
+                exitSide = 1 - start.level;
+            s_.nodeOf.insert(portal, s_.nodes.size());
+            s_.depthNodes.push_back(s_.nodes.size());
+            s_.nodes.push_back({portal, no_parent, no_parent, 0, exitSide});
+        }
+    }
+}
+
+void route_search::expand(size_t index) {
+    // Copy what is needed: reaching targets grows the node array.
+    const cportal* portal = s_.nodes[index].portal;
+    const int32_t exitSide = s_.nodes[index].exit_side;
+    for (const cpathmap_portals::clink& link : portal->links[exitSide]) {
+        const size_t found = s_.nodeOf.find(link.target);
+        if (found == refused_portal) continue;
+        if (found == portal_node_index::none) {
+            if (refused(*link.target, maskLow_, maskHigh_, roomTest_, flag_)) {
+                s_.nodeOf.insert(link.target, refused_portal);
+                continue;
+            }
+            if (beyond_bound(depth_ + 1, *link.target)) continue;
+            s_.nodeOf.insert(link.target, s_.nodes.size());
+            s_.nextDepth.push_back(s_.nodes.size());
+            s_.nodes.push_back({link.target, index, no_parent, depth_ + 1, 1 - link.side});
+            continue;
+        }
+        croute_node& target = s_.nodes[found];
+        if (target.depth == depth_ + 1) {
+            if (!has_parent(target, s_.extraParents, index)) {
+                s_.extraParents.push_back({index, target.more_parents});
+                target.more_parents = s_.extraParents.size() - 1;
+            }
+        } else if (target.depth > depth_ + 1) {
+            target.first_parent = index;
+            target.more_parents = no_parent;
+            target.depth = depth_ + 1;
+            s_.nextDepth.push_back(found);
+        }
+    }
+}
+
+bool route_search::run(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds,
+                       const std::vector<const cportal*>& goalPortals, int32_t bound) {
+    s_.begin();
+    depth_ = 0;
+    bound_ = bound;
+    leftOut_ = false;
+    seed(start, startKinds);
+    auto isGoalPortal = [&](const cportal* portal) {
+        return std::binary_search(goalPortals.begin(), goalPortals.end(), portal, std::less<const cportal*>());
+    };
+    while (!s_.depthNodes.empty()) {
+        for (size_t index : s_.depthNodes)
+            if (isGoalPortal(s_.nodes[index].portal)) s_.reached.push_back(index);
+        // Goal portals are bounded by 0, so a goal node is within any bound.
+        if (!s_.reached.empty()) return true;
+        s_.nextDepth.clear();
+        for (size_t index : s_.depthNodes)
+            if (!beyond_bound(depth_, *s_.nodes[index].portal)) expand(index);
+        s_.depthNodes.swap(s_.nextDepth);
+        ++depth_;
+    }
+    return !leftOut_;
+}
 
 } // namespace
 
@@ -102,85 +265,41 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     markBlockOf(start.x, start.y);
     markBlockOf(goal.x, goal.y);
 
-    std::vector<croute_node> nodes;
-    nodes.reserve(256);
-    std::vector<cextra_parent> extraParents;
-    portal_node_index nodeOf;
-    std::vector<size_t> depthNodes;
-
     const cpathmap_portals::portal_kinds startKinds = portals.collect_region_portals(start, sizeClass);
-    // Seeds in kind order 0, 1, 2, 3, 4, 5, with the side through which each leaves the start region.
-    for (int kind = 0; kind < 6; ++kind) {
-        for (const cportal* portal : startKinds[kind]) {
-            if (refused(*portal, maskLow, maskHigh, roomTest_, flag) ||
-                nodeOf.find(portal) != portal_node_index::none)
-                continue;
-            int32_t exitSide = 0;
-            if (kind <= 1)
-                exitSide = 1;
-            else if (kind == 4)
-                exitSide = 1 - start.level;
-            nodeOf.insert(portal, nodes.size());
-            depthNodes.push_back(nodes.size());
-            nodes.push_back({portal, no_parent, no_parent, 0, exitSide});
-        }
-    }
     // Membership tests only: sorted addresses searched by bisection.
     std::vector<const cportal*> goalPortals;
     for (const auto& kind : portals.collect_region_portals(goal, sizeClass))
         goalPortals.insert(goalPortals.end(), kind.begin(), kind.end());
     std::sort(goalPortals.begin(), goalPortals.end(), std::less<const cportal*>());
-    auto isGoalPortal = [&](const cportal* portal) {
-        return std::binary_search(goalPortals.begin(), goalPortals.end(), portal,
-                                  std::less<const cportal*>());
-    };
 
-    std::vector<size_t> reached, nextDepth;
-    int32_t depth = 0;
-    while (!depthNodes.empty()) {
-        for (size_t index : depthNodes)
-            if (isGoalPortal(nodes[index].portal)) reached.push_back(index);
-        if (!reached.empty()) break;
-        nextDepth.clear();
-        for (size_t index : depthNodes) {
-            // Copy what is needed: reaching targets grows the node array.
-            const cportal* portal = nodes[index].portal;
-            const int32_t exitSide = nodes[index].exit_side;
-            for (const cpathmap_portals::clink& link : portal->links[exitSide]) {
-                if (refused(*link.target, maskLow, maskHigh, roomTest_, flag)) continue;
-                const size_t found = nodeOf.find(link.target);
-                if (found == portal_node_index::none) {
-                    nodeOf.insert(link.target, nodes.size());
-                    nextDepth.push_back(nodes.size());
-                    nodes.push_back({link.target, index, no_parent, depth + 1, 1 - link.side});
-                    continue;
-                }
-                croute_node& target = nodes[found];
-                if (target.depth == depth + 1) {
-                    if (!has_parent(target, extraParents, index)) {
-                        extraParents.push_back({index, target.more_parents});
-                        target.more_parents = extraParents.size() - 1;
-                    }
-                } else if (target.depth > depth + 1) {
-                    target.first_parent = index;
-                    target.more_parents = no_parent;
-                    target.depth = depth + 1;
-                    nextDepth.push_back(found);
-                }
-            }
-        }
-        depthNodes.swap(nextDepth);
-        ++depth;
+    thread_local route_storage storage;
+    const route_distance_bound distance(blocksAcross_, blocksDown_, goal, portals.teleporter_jumps(sizeClass),
+                                        storage.boundScratch);
+    route_search search(portals, maskLow, maskHigh, roomTest_, flag, distance, storage);
+    int32_t nearest = unbounded;
+    for (const auto& kind : startKinds)
+        for (const cportal* portal : kind)
+            nearest = std::min(nearest, distance.at(*portal));
+    // Most routes need only a few links more than the bound says; a maze needs far more, where the
+    // widening soon gives way to the unbounded search.
+    bool settled = false;
+    for (int32_t slack : {2, 8, 32}) {
+        if (nearest == unbounded || (settled = search.run(start, startKinds, goalPortals, nearest + slack)))
+            break;
     }
+    if (!settled) search.run(start, startKinds, goalPortals, unbounded);
+    const std::vector<croute_node>& nodes = storage.nodes;
+    const std::vector<cextra_parent>& extraParents = storage.extraParents;
+    const int32_t depth = search.depth();
 
     targets.clear();
-    if (!reached.empty()) {
+    if (!storage.reached.empty()) {
         std::fill(corridor.begin(), corridor.end(), 0);
         // Per depth, how many route nodes lie on a shortest route, and the last one seen: a depth with
         // exactly one is a portal every shortest route passes.
         std::vector<size_t> countAtDepth(static_cast<size_t>(depth) + 1, 0), nodeAtDepth(countAtDepth.size());
         std::vector<bool> visited(nodes.size(), false);
-        std::vector<size_t> pending(reached.begin(), reached.end());
+        std::vector<size_t> pending(storage.reached.begin(), storage.reached.end());
         while (!pending.empty()) {
             const size_t index = pending.back();
             pending.pop_back();
@@ -205,5 +324,6 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
         }
     }
     targets.push_back(goal);
+    storage.nodeOf.trim();
     return corridor;
 }
