@@ -32,9 +32,10 @@ uint64_t heap_key(uint64_t estimate, int32_t x, int32_t y) {
     return estimate << 30 | static_cast<uint64_t>(32767 - x) << 15 | static_cast<uint64_t>(32767 - y);
 }
 // The standard heap procedures keep the greatest element on top; "greater" here means "comes out first".
-bool comes_out_later(const heap_entry& a, const heap_entry& b) {
-    return a.key > b.key;
-}
+// A function object, so the heap procedures inline the comparison.
+struct comes_out_later {
+    bool operator()(const heap_entry& a, const heap_entry& b) const { return a.key > b.key; }
+};
 
 // The arrays of a cell search, kept per thread between searches so that a search allocates and clears
 // only what it grows beyond the previous ones. Nothing in them outlives a search as a result: each
@@ -45,11 +46,11 @@ struct cell_search_storage {
     std::vector<std::shared_ptr<cpath_portal_owner>> owners;
     path_cell_states states;
 
-    void begin() {
+    void begin(int32_t width, int32_t height) {
         nodes.clear();
         heap.clear();
         owners.clear();
-        states.reset();
+        states.begin(width, height);
     }
     // Passages are not kept alive by a finished search, and one huge search does not pin its memory.
     void end() {
@@ -66,7 +67,8 @@ public:
     cell_search(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
                 const std::vector<uint8_t>& corridor, int32_t expansionLimit, cell_search_storage& storage)
         : map_(map), sizeClass_(sizeClass), maskLow_(maskLow), maskHigh_(maskHigh), corridor_(corridor),
-          expansionLimit_(expansionLimit), nodes_(storage.nodes), heap_(storage.heap),
+          expansionLimit_(expansionLimit), liftCells_(map.portals().lift_cells(sizeClass)),
+          teleporterEnds_(map.portals().teleporter_ends()), nodes_(storage.nodes), heap_(storage.heap),
           owners_(storage.owners), states_(storage.states) {}
 
     int32_t run(const path_cell& start, const std::vector<path_cell>& targets,
@@ -87,11 +89,27 @@ private:
     uint64_t estimate(int32_t x, int32_t y) const {
         return static_cast<uint64_t>(std::abs(target_.x - x) + std::abs(target_.y - y)) * 65536u;
     }
-    void relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
-               std::shared_ptr<cpath_portal_owner> owner);
-    // The same with the state block of the cell at hand.
-    void relax_in(path_cell_states::cell_block& block, const path_cell& cell, int32_t parent, int64_t cost,
-                  int32_t kind, std::shared_ptr<cpath_portal_owner> owner);
+    // A walking step into the cell, whose state block is at hand.
+    void relax_walk(path_cell_states::cell_block& block, int32_t x, int32_t y, int32_t level, int32_t parent,
+                    int64_t cost) {
+        const int32_t open = block.open_node(x, y);
+        if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
+        open_node(block, x, y, level, parent, cost, path_step_walk, -1);
+    }
+    // A lift or teleporter step.
+    void relax_passage(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
+                       std::shared_ptr<cpath_portal_owner> owner);
+    // A cheaper way in: a new node represents the cell; an older one stays in the heap and is skipped
+    // once the cell has been closed.
+    void open_node(path_cell_states::cell_block& block, int32_t x, int32_t y, int32_t level, int32_t parent,
+                   int64_t cost, int32_t kind, int32_t owner) {
+        const int32_t index = static_cast<int32_t>(nodes_.size());
+        nodes_.push_back({cost, parent, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                          static_cast<uint8_t>(level), static_cast<uint8_t>(kind)});
+        block.set_open_node(x, y, index);
+        heap_.push_back({heap_key(estimate(x, y), x, y), index});
+        std::push_heap(heap_.begin(), heap_.end(), comes_out_later{});
+    }
     void expand(int32_t index);
     // The lift and teleporter steps from the node.
     void relax_passages(const path_node& node, int32_t index);
@@ -104,6 +122,8 @@ private:
     uint32_t maskHigh_;
     const std::vector<uint8_t>& corridor_;
     int32_t expansionLimit_;
+    const path_bit_array& liftCells_;
+    const path_bit_array& teleporterEnds_;
     path_cell target_;
     std::vector<path_node>& nodes_;
     std::vector<heap_entry>& heap_;
@@ -111,28 +131,13 @@ private:
     path_cell_states& states_;
 };
 
-void cell_search::relax(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
-                        std::shared_ptr<cpath_portal_owner> owner) {
-    relax_in(states_.block_at(cell.x, cell.y, cell.level), cell, parent, cost, kind, std::move(owner));
-}
-
-void cell_search::relax_in(path_cell_states::cell_block& block, const path_cell& cell, int32_t parent,
-                           int64_t cost, int32_t kind, std::shared_ptr<cpath_portal_owner> owner) {
+void cell_search::relax_passage(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
+                                std::shared_ptr<cpath_portal_owner> owner) {
+    path_cell_states::cell_block& block = states_.block_at(cell.x, cell.y, cell.level);
     const int32_t open = block.open_node(cell.x, cell.y);
     if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
-    // A cheaper way in: a new node represents the cell; the older one stays in the heap and is skipped
-    // once the cell has been closed.
-    int32_t ownerIndex = -1;
-    if (owner) {
-        ownerIndex = static_cast<int32_t>(owners_.size());
-        owners_.push_back(std::move(owner));
-    }
-    const int32_t index = static_cast<int32_t>(nodes_.size());
-    nodes_.push_back({cost, parent, ownerIndex, static_cast<uint16_t>(cell.x), static_cast<uint16_t>(cell.y),
-                      static_cast<uint8_t>(cell.level), static_cast<uint8_t>(kind)});
-    block.set_open_node(cell.x, cell.y, index);
-    heap_.push_back({heap_key(estimate(cell.x, cell.y), cell.x, cell.y), index});
-    std::push_heap(heap_.begin(), heap_.end(), comes_out_later);
+    owners_.push_back(std::move(owner));
+    open_node(block, cell.x, cell.y, cell.level, parent, cost, kind, static_cast<int32_t>(owners_.size() - 1));
 }
 
 // Neighbours numbered around the cell, starting at the upper left.
@@ -172,16 +177,14 @@ void cell_search::expand(int32_t index) {
         path_cell_states::cell_block& block = states_.block_at(x, y, level);
         for_each_walking_step(
             x, y, usableAt, [&](int32_t nx, int32_t ny) { return block.closed(nx, ny); },
-            [&](int32_t nx, int32_t ny, int64_t step) {
-                relax_in(block, {nx, ny, level}, index, node.cost + step, path_step_walk, nullptr);
-            });
+            [&](int32_t nx, int32_t ny, int64_t step) { relax_walk(block, nx, ny, level, index, node.cost + step); });
     } else {
         for (int k = 0; k < 8; ++k)
             usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
         for_each_walking_step(
             x, y, usableAt, [&](int32_t nx, int32_t ny) { return states_.closed(nx, ny, level); },
             [&](int32_t nx, int32_t ny, int64_t step) {
-                relax({nx, ny, level}, index, node.cost + step, path_step_walk, nullptr);
+                relax_walk(states_.block_at(nx, ny, level), nx, ny, level, index, node.cost + step);
             });
     }
     relax_passages(node, index);
@@ -192,21 +195,22 @@ void cell_search::relax_passages(const path_node& node, int32_t index) {
     // A lift joins the cell to the same cell on the other level; the path goes from the parent straight
     // onto the other level.
     const int32_t other = 1 - level;
-    if (map_.portals().is_lift_cell(sizeClass_, x, y) && map_.grid(other).get(x, y) >= sizeClass_ &&
+    const size_t bit = static_cast<size_t>(y) * map_.width() + x;
+    if (liftCells_.test(bit) && map_.grid(other).get(x, y) >= sizeClass_ &&
         !states_.closed(x, y, other)) {
         std::shared_ptr<cpath_lift> lift = map_.lift_at(x, y);
         if (lift && lift->can_pass_masks(maskLow_, maskHigh_))
-            relax({x, y, other}, node.parent >= 0 ? node.parent : index, node.cost + path_passage_cost,
-                  path_step_lift, std::move(lift));
+            relax_passage({x, y, other}, node.parent >= 0 ? node.parent : index, node.cost + path_passage_cost,
+                          path_step_lift, std::move(lift));
     }
-    if (map_.portals().is_teleporter_end(x, y)) {
+    if (teleporterEnds_.test(bit)) {
         const cpathmap::teleporter_end* end = map_.teleporter_end_at({x, y, level});
         std::shared_ptr<cpath_teleporter> teleporter = end ? end->teleporter.lock() : nullptr;
         if (teleporter && teleporter->can_pass_masks(maskLow_, maskHigh_)) {
             const path_cell& far = end->other;
             if (in_corridor(far.x, far.y) && map_.grid(far.level).get(far.x, far.y) >= sizeClass_ &&
                 !states_.closed(far.x, far.y, far.level))
-                relax(far, index, node.cost + path_passage_cost, path_step_teleport, std::move(teleporter));
+                relax_passage(far, index, node.cost + path_passage_cost, path_step_teleport, std::move(teleporter));
         }
     }
 }
@@ -217,10 +221,10 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
     const path_cell final = targets.back();
     size_t nextTarget = 0;
     target_ = targets[nextTarget++];
-    relax(start, -1, 0, path_step_walk, nullptr);
+    relax_walk(states_.block_at(start.x, start.y, start.level), start.x, start.y, start.level, -1, 0);
     int32_t closedCount = 0;
     while (!heap_.empty()) {
-        std::pop_heap(heap_.begin(), heap_.end(), comes_out_later);
+        std::pop_heap(heap_.begin(), heap_.end(), comes_out_later{});
         const int32_t index = heap_.back().node;
         heap_.pop_back();
         const path_node& node = nodes_[index];
@@ -284,9 +288,10 @@ int32_t cpathmap::search_cells(const path_cell& start, uint8_t sizeClass, uint32
                                std::vector<path_element>& out, const std::vector<uint8_t>& corridor,
                                const std::vector<path_cell>& targets, int32_t expansionLimit) const {
     out.clear();
+    if (sizeClass == 0 || sizeClass > path_size_class_count) return 0;
     // One storage per thread: searches on different threads share nothing.
     thread_local cell_search_storage storage;
-    storage.begin();
+    storage.begin(width_, height_);
     cell_search search(*this, sizeClass, maskLow, maskHigh, corridor, expansionLimit, storage);
     const int32_t closed = search.run(start, targets, out);
     storage.end();

@@ -1,5 +1,5 @@
 // The per-search state of cells: closed bits and the open node of each cell, kept per 16 x 16 block and
-// made only for the blocks a search touches, so memory follows what the search visits.
+// made only for the blocks a search touches, so the cell memory follows what the search visits.
 #pragma once
 
 #include <cstdint>
@@ -27,109 +27,81 @@ public:
             std::memset(open, 0xff, sizeof open); // no_node
         }
     };
-    // The block holding the cell, made or cleared for this generation when needed. The reference stays
-    // valid until a block of another cell is made.
-    cell_block& block_at(int32_t x, int32_t y, int32_t level) { return get(x, y, level); }
 
-    bool closed(int32_t x, int32_t y, int32_t level) const {
-        const chunk* c = find(x, y, level);
-        return c && c->closed(x, y);
+    // Starts a search over a map of the given cells across and down (two levels): nothing is open or
+    // closed. The blocks of earlier searches are reused as they are touched.
+    void begin(int32_t width, int32_t height) {
+        const int32_t across = (width + 15) / 16, down = (height + 15) / 16;
+        if (across != across_ || down != down_) {
+            across_ = across;
+            down_ = down;
+            table_.assign(static_cast<size_t>(across) * down * 2, entry{0, 0});
+        }
+        used_ = 0;
+        if (++search_ == 0) { // a wrapped counter would revive entries of long ago
+            std::fill(table_.begin(), table_.end(), entry{0, 0});
+            search_ = 1;
+        }
+        reset();
     }
-    void close(int32_t x, int32_t y, int32_t level) { get(x, y, level).close(x, y); }
-    // The node that currently represents the cell in the open list.
-    int32_t open_node(int32_t x, int32_t y, int32_t level) const {
-        const chunk* c = find(x, y, level);
-        return c ? c->open[cell_index(x, y)] : no_node;
-    }
-    void set_open_node(int32_t x, int32_t y, int32_t level, int32_t node) {
-        get(x, y, level).open[cell_index(x, y)] = node;
-    }
-    void clear_open_node(int32_t x, int32_t y, int32_t level) {
-        if (chunk* c = const_cast<chunk*>(find(x, y, level))) c->open[cell_index(x, y)] = no_node;
-    }
-    // Opens every cell again and forgets every open node. The blocks stay made and are cleared when
+    // Opens every cell again and forgets every open node. The blocks stay assigned and are cleared when
     // next touched, so a reset costs nothing for the blocks the next segment never reaches.
     void reset() {
-        // After the counter wraps, blocks left from long ago could carry the new generation: forget them.
-        if (++generation_ == 0) *this = path_cell_states();
+        if (++generation_ == 0) { // likewise for the blocks' generations
+            for (cell_block& b : blocks_)
+                b.generation = 0;
+            generation_ = 1;
+        }
     }
-    // Blocks made so far, current or not.
-    size_t block_count() const { return chunks_.size(); }
+
+    // The block holding the cell (on the map, level 0 or 1), made or cleared for this segment when
+    // needed. The reference stays valid until a block of another cell is made.
+    cell_block& block_at(int32_t x, int32_t y, int32_t level) {
+        entry& e = table_[table_index(x, y, level)];
+        if (e.search == search_) {
+            cell_block& b = blocks_[e.block];
+            if (b.generation == generation_) [[likely]]
+                return b;
+        }
+        return renew(e);
+    }
+    bool closed(int32_t x, int32_t y, int32_t level) const {
+        const entry& e = table_[table_index(x, y, level)];
+        if (e.search != search_) return false;
+        const cell_block& b = blocks_[e.block];
+        return b.generation == generation_ && b.closed(x, y);
+    }
+    // Blocks held for reuse.
+    size_t block_count() const { return blocks_.size(); }
 
 private:
-    using chunk = cell_block;
-    struct slot {
-        uint32_t key;
-        int32_t chunk;
+    struct entry {
+        uint32_t search;
+        uint32_t block;
     };
-    static constexpr uint32_t empty_key = 0xffffffffu;
-
-    static uint32_t block_key(int32_t x, int32_t y, int32_t level) {
-        return (static_cast<uint32_t>(level) << 30) | (static_cast<uint32_t>(y >> 4) << 15) |
-               static_cast<uint32_t>(x >> 4);
+    // The entry's block cleared for this segment, assigned first when the search has none for it yet.
+    [[gnu::noinline]] cell_block& renew(entry& e) {
+        if (e.search != search_) {
+            if (used_ == blocks_.size()) blocks_.emplace_back();
+            e = {search_, used_++};
+        }
+        cell_block& b = blocks_[e.block];
+        b.clear();
+        b.generation = generation_;
+        return b;
     }
     static size_t cell_index(int32_t x, int32_t y) { return static_cast<size_t>((y & 15) << 4 | (x & 15)); }
     static size_t bit_word(int32_t x, int32_t y) { return cell_index(x, y) >> 6; }
     static uint32_t bit_index(int32_t x, int32_t y) { return static_cast<uint32_t>(cell_index(x, y) & 63); }
-    static size_t hash(uint32_t key) { return static_cast<size_t>((key * 0x9e3779b1u) >> 7); }
-
-    // The block's chunk when it holds this generation's state; a stale one reads as cleared.
-    const chunk* find(int32_t x, int32_t y, int32_t level) const {
-        const chunk* c = find_any(x, y, level);
-        return c && c->generation == generation_ ? c : nullptr;
-    }
-    const chunk* find_any(int32_t x, int32_t y, int32_t level) const {
-        const uint32_t key = block_key(x, y, level);
-        if (key == lastKey_) return &chunks_[lastChunk_];
-        if (slots_.empty()) return nullptr;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            if (slots_[i].key == key) {
-                lastKey_ = key;
-                lastChunk_ = slots_[i].chunk;
-                return &chunks_[lastChunk_];
-            }
-            if (slots_[i].key == empty_key) return nullptr;
-        }
-    }
-    chunk& get(int32_t x, int32_t y, int32_t level) {
-        if (const chunk* found = find_any(x, y, level)) {
-            chunk& c = const_cast<chunk&>(*found);
-            if (c.generation != generation_) {
-                c.clear();
-                c.generation = generation_;
-            }
-            return c;
-        }
-        if ((chunks_.size() + 1) * 2 > slots_.size()) grow();
-        const uint32_t key = block_key(x, y, level);
-        const size_t mask = slots_.size() - 1;
-        size_t i = hash(key) & mask;
-        while (slots_[i].key != empty_key)
-            i = (i + 1) & mask;
-        slots_[i] = {key, static_cast<int32_t>(chunks_.size())};
-        chunks_.emplace_back().clear();
-        chunks_.back().generation = generation_;
-        lastKey_ = key;
-        lastChunk_ = static_cast<int32_t>(chunks_.size() - 1);
-        return chunks_.back();
-    }
-    void grow() {
-        std::vector<slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, slot{empty_key, 0});
-        const size_t mask = slots_.size() - 1;
-        for (const slot& s : old) {
-            if (s.key == empty_key) continue;
-            size_t i = hash(s.key) & mask;
-            while (slots_[i].key != empty_key)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
+    size_t table_index(int32_t x, int32_t y, int32_t level) const {
+        return (static_cast<size_t>(level) * down_ + static_cast<size_t>(y >> 4)) * across_ +
+               static_cast<size_t>(x >> 4);
     }
 
-    std::vector<chunk> chunks_;
-    std::vector<slot> slots_;
+    std::vector<entry> table_; // per map block and level: the block assigned in this search
+    std::vector<cell_block> blocks_;
+    int32_t across_ = 0, down_ = 0;
+    uint32_t used_ = 0;
+    uint32_t search_ = 0;
     uint32_t generation_ = 0;
-    mutable uint32_t lastKey_ = empty_key;
-    mutable int32_t lastChunk_ = 0;
 };
