@@ -252,6 +252,21 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
     // The minor offset of step k is trunc(minor * k / steps): kept as |quotient| and remainder, so no step
     // divides.
     int64_t quotient = 0, remainder = 0;
+    if (origin) {
+        // The same walk on a pointer to cell (k, quotient).
+        const uint8_t* cell = origin;
+        const int32_t need = sizeClass;
+        for (int64_t k = 0; k < steps; ++k, cell += majorStride) {
+            if (k > 0 && *cell < need) return true;
+            remainder += minorSize;
+            if (remainder >= steps) {
+                if (cell[minorStride] < need && cell[majorStride] < need) return true;
+                remainder -= steps;
+                cell += minorStride;
+            }
+        }
+        return false;
+    }
     for (int64_t k = 0; k < steps; ++k) {
         if (k > 0 && !cellUsable(k, quotient)) return true;
         remainder += minorSize;
@@ -268,21 +283,42 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
 
 bool cpathmap_grid::box_usable(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sizeClass) const {
     const int32_t span = x1 - x0 + 1;
-    for (int32_t y = y0; y <= y1; ++y) {
-        const uint8_t* cells = cells_.data() + static_cast<size_t>(y) * width_ + x0;
-        int32_t x = 0;
+    if (sizeClass > 255) return false;
 #if defined(__SSE2__)
-        const __m128i threshold = _mm_set1_epi8(static_cast<char>(sizeClass));
+    const __m128i threshold = _mm_set1_epi8(static_cast<char>(sizeClass));
+    // Cells of 16 columns at once; a partial last group is read whole (the bytes after it still lie in
+    // the grid's storage) and masked.
+    const uint32_t tailMask = span % 16 == 0 ? 0xffffu : (1u << (span % 16)) - 1u;
+    const size_t storage = cells_.size();
+    for (int32_t y = y0; y <= y1; ++y) {
+        const size_t rowStart = static_cast<size_t>(y) * width_ + x0;
+        const uint8_t* cells = cells_.data() + rowStart;
+        int32_t x = 0;
         for (; x + 16 <= span; x += 16) {
             const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)) != 0xffff)
                 return false;
         }
-#endif
+        if (x == span) continue;
+        if (rowStart + x + 16 <= storage) {
+            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+            const uint32_t usable =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)));
+            if ((usable & tailMask) != tailMask) return false;
+            continue;
+        }
         for (; x < span; ++x)
             if (cells[x] < sizeClass) return false;
     }
     return true;
+#else
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* cells = cells_.data() + static_cast<size_t>(y) * width_ + x0;
+        for (int32_t x = 0; x < span; ++x)
+            if (cells[x] < sizeClass) return false;
+    }
+    return true;
+#endif
 }
 
 bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int32_t sizeClass) const {
