@@ -171,7 +171,8 @@ bench_map make_bench_map(bench_map_kind kind, int32_t side, uint32_t seed) {
         platforms(m, r);
         break;
     }
-    m.map = std::make_unique<gpathmap>(side * 8.0f, side * 8.0f);
+    // Every teleporter lets units in (without a room test the route search would refuse them all).
+    m.map = std::make_unique<gpathmap>(side * 8.0f, side * 8.0f, [](uint32_t, int32_t) { return true; });
     return m;
 }
 

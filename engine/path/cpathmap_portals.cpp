@@ -226,6 +226,11 @@ const std::vector<path_block_jump>& cpathmap_portals::teleporter_jumps(int32_t s
     return sizeClass >= 1 && sizeClass <= path_size_class_count ? teleporterJumps_[sizeClass - 1] : none;
 }
 
+void cpathmap_portals::add_jump(int32_t sizeClass, const cportal& entry, const cportal& landing) {
+    teleporterJumps_[sizeClass - 1].push_back(
+        {&entry, entry.block_x, entry.block_y, landing.block_x, landing.block_y});
+}
+
 void cpathmap_portals::rebuild_teleporter_ends() {
     teleporterEnds_.clear();
     for (size_t sizeClass = 0; sizeClass < blocks_.size(); ++sizeClass) {
@@ -234,8 +239,7 @@ void cpathmap_portals::rebuild_teleporter_ends() {
             for (int list = teleporter_list; list < list_count; ++list)
                 for (const auto& portal : blk.lists[list]) {
                     for (const clink& link : portal->links[0])
-                        teleporterJumps_[sizeClass].push_back(
-                            {portal->block_x, portal->block_y, link.target->block_x, link.target->block_y});
+                        add_jump(static_cast<int32_t>(sizeClass) + 1, *portal, *link.target);
                     if (static_cast<uint32_t>(portal->first_x) < static_cast<uint32_t>(width_) &&
                         static_cast<uint32_t>(portal->first_y) < static_cast<uint32_t>(height_))
                         teleporterEnds_.set(static_cast<size_t>(portal->first_y) * width_ + portal->first_x);
@@ -265,10 +269,8 @@ void cpathmap_portals::add_teleporter(const std::shared_ptr<cpath_teleporter>& t
         auto portalB = makeEnd(b);
         portalA->links[0].push_back({portalB.get(), 0});
         portalB->links[0].push_back({portalA.get(), 0});
-        teleporterJumps_[sizeClass - 1].push_back(
-            {portalA->block_x, portalA->block_y, portalB->block_x, portalB->block_y});
-        teleporterJumps_[sizeClass - 1].push_back(
-            {portalB->block_x, portalB->block_y, portalA->block_x, portalA->block_y});
+        add_jump(sizeClass, *portalA, *portalB);
+        add_jump(sizeClass, *portalB, *portalA);
         blockA->lists[teleporter_list + a.level].push_back(std::move(portalA));
         blockB->lists[teleporter_list + b.level].push_back(std::move(portalB));
     }

@@ -17,21 +17,17 @@ class cpath_lift;
 class cpath_teleporter;
 class cblock_regions;
 
-// A teleporter link between the macro blocks of its two ends, as the route search may follow it.
-struct path_block_jump {
-    int32_t from_bx, from_by;
-    int32_t to_bx, to_by;
-};
+struct path_block_jump;
 
 class cpathmap_portals {
 public:
+    struct cportal;
     // Lists of a macro block: 0 top edge level 0, 1 left edge level 0, 2 top edge level 1, 3 left edge
     // level 1, 4 lift portals, 5 teleporter ends on level 0, 6 teleporter ends on level 1.
     static constexpr int list_count = 7;
     static constexpr int lift_list = 4;
     static constexpr int teleporter_list = 5; // + the end's level
 
-    struct cportal;
     // The target is entered through `side` when followed from the linking portal. Targets are owned by
     // their blocks; every link to a portal is cleared before that portal is deleted.
     struct clink {
@@ -83,6 +79,7 @@ public:
     portal_kinds collect_region_portals(const path_cell& cell, int32_t sizeClass) const;
 
 private:
+    void add_jump(int32_t sizeClass, const cportal& entry, const cportal& landing);
     cmacro_block* mutable_block(int32_t sizeClass, int32_t bx, int32_t by);
     bool open(int32_t level, int32_t x, int32_t y, int32_t sizeClass) const;
     void scan_block_edges(int32_t sizeClass, int32_t bx, int32_t by);
@@ -101,4 +98,12 @@ private:
     std::array<path_bit_array, path_size_class_count> liftCells_;
     path_bit_array teleporterEnds_;
     std::array<std::vector<path_block_jump>, path_size_class_count> teleporterJumps_;
+};
+
+// A teleporter link between the macro blocks of its two ends, as the route search may follow it from
+// the entry portal.
+struct path_block_jump {
+    const cpathmap_portals::cportal* entry;
+    int32_t from_bx, from_by;
+    int32_t to_bx, to_by;
 };

@@ -126,6 +126,7 @@ struct route_storage {
     portal_node_index nodeOf;
     std::vector<size_t> depthNodes, nextDepth, reached;
     std::vector<int32_t> boundScratch;
+    std::vector<path_block_jump> usableJumps;
 
     void begin() {
         nodes.clear();
@@ -273,7 +274,11 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     std::sort(goalPortals.begin(), goalPortals.end(), std::less<const cportal*>());
 
     thread_local route_storage storage;
-    const route_distance_bound distance(blocksAcross_, blocksDown_, goal, portals.teleporter_jumps(sizeClass),
+    // Teleporters that refuse the unit are never entered, so they shorten no route of it.
+    storage.usableJumps.clear();
+    for (const path_block_jump& jump : portals.teleporter_jumps(sizeClass))
+        if (!refused(*jump.entry, maskLow, maskHigh, roomTest_, flag)) storage.usableJumps.push_back(jump);
+    const route_distance_bound distance(blocksAcross_, blocksDown_, goal, storage.usableJumps,
                                         storage.boundScratch);
     route_search search(portals, maskLow, maskHigh, roomTest_, flag, distance, storage);
     int32_t nearest = unbounded;
