@@ -285,10 +285,11 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     for (const auto& kind : startKinds)
         for (const cportal* portal : kind)
             nearest = std::min(nearest, distance.at(*portal));
-    // Most routes need only a few links more than the bound says; a maze needs far more, where the
-    // widening soon gives way to the unbounded search.
+    // Half of all routes need no more links than the bound says and most only a few more; a maze needs
+    // far more, where the widening soon gives way to the unbounded search. (The steps were chosen by
+    // the work they cost over the benchmark's maps.)
     bool settled = false;
-    for (int32_t slack : {2, 8, 32}) {
+    for (int32_t slack : {0, 2, 8}) {
         if (nearest == unbounded || (settled = search.run(start, startKinds, goalPortals, nearest + slack)))
             break;
     }

@@ -79,12 +79,3 @@ void route_distance_bound::spread_jumps(const std::vector<path_block_jump>& jump
             if (by + 1 < blocksDown_) v = std::min(v, viaJump_[static_cast<size_t>(by + 1) * w + bx] + 1);
         }
 }
-
-int32_t route_distance_bound::at_block(int32_t bx, int32_t by) const {
-    const int32_t direct = to_goal(bx, by);
-    if (viaJump_.empty()) return direct;
-    // Blocks beyond the grid (cells past the last whole block) are as far from every entry as their
-    // nearest grid block plus the distance to it.
-    const int32_t cx = std::clamp(bx, 0, blocksAcross_ - 1), cy = std::clamp(by, 0, blocksDown_ - 1);
-    return std::min(direct, viaJump_[static_cast<size_t>(cy) * blocksAcross_ + cx] + block_distance(bx, by, cx, cy));
-}
