@@ -79,8 +79,9 @@ double polyline_length(const path_location& start, const std::vector<path_waypoi
     float x = start.x, y = start.y;
     for (const path_waypoint& w : path) {
         // A teleport counts as one cell, as in the reference's costs, not as the distance it jumps.
-        length += w.kind == path_step_teleport ? 8.0
-                                               : std::hypot(static_cast<double>(w.x - x), static_cast<double>(w.y - y));
+        length += w.kind == path_step_teleport
+                      ? 8.0
+                      : std::hypot(static_cast<double>(w.x - x), static_cast<double>(w.y - y));
         x = w.x;
         y = w.y;
     }

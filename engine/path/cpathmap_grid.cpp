@@ -302,8 +302,8 @@ bool cpathmap_grid::box_usable(int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
         if (x == span) continue;
         if (rowStart + x + 16 <= storage) {
             const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
-            const uint32_t usable =
-                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)));
+            const uint32_t usable = static_cast<uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)));
             if ((usable & tailMask) != tailMask) return false;
             continue;
         }

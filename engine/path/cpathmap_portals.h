@@ -107,3 +107,12 @@ struct path_block_jump {
     int32_t from_bx, from_by;
     int32_t to_bx, to_by;
 };
+
+// True when the portal has an owner that still exists and refuses the unit: the route search neither
+// seeds nor enters such a portal. Edge portals have no owner.
+inline bool portal_refuses(const cpathmap_portals::cportal& portal, uint32_t maskLow, uint32_t maskHigh,
+                           path_room_test roomTest, int32_t flag) {
+    if (portal.list_index < cpathmap_portals::lift_list) return false;
+    const std::shared_ptr<cpath_portal_owner> owner = portal.owner.lock();
+    return owner && !owner->can_pass(maskLow, maskHigh, roomTest, flag);
+}

@@ -51,15 +51,6 @@ bool has_parent(const croute_node& node, const std::vector<cextra_parent>& extra
     return false;
 }
 
-// A portal with an owner that still exists and refuses the unit cannot be used. Edge portals have no
-// owner.
-bool refused(const cportal& portal, uint32_t maskLow, uint32_t maskHigh, path_room_test roomTest,
-             int32_t flag) {
-    if (portal.list_index < cpathmap_portals::lift_list) return false;
-    const std::shared_ptr<cpath_portal_owner> owner = portal.owner.lock();
-    return owner && !owner->can_pass(maskLow, maskHigh, roomTest, flag);
-}
-
 // The route node of each portal reached, looked up by the portal's address (lookups only, never walked,
 // so no order depends on addresses). Open addressing; grows before it is half full. Entries of earlier
 // searches are told apart by their generation, so a new search clears nothing.
@@ -177,7 +168,7 @@ void route_search::seed(const path_cell& start, const cpathmap_portals::portal_k
     for (int kind = 0; kind < 6; ++kind) {
         for (const cportal* portal : startKinds[kind]) {
             if (s_.nodeOf.find(portal) != portal_node_index::none) continue;
-            if (refused(*portal, maskLow_, maskHigh_, roomTest_, flag_)) {
+            if (portal_refuses(*portal, maskLow_, maskHigh_, roomTest_, flag_)) {
                 s_.nodeOf.insert(portal, refused_portal);
                 continue;
             }
@@ -201,7 +192,7 @@ void route_search::expand(size_t index) {
         const size_t found = s_.nodeOf.find(link.target);
         if (found == refused_portal) continue;
         if (found == portal_node_index::none) {
-            if (refused(*link.target, maskLow_, maskHigh_, roomTest_, flag_)) {
+            if (portal_refuses(*link.target, maskLow_, maskHigh_, roomTest_, flag_)) {
                 s_.nodeOf.insert(link.target, refused_portal);
                 continue;
             }
@@ -234,7 +225,8 @@ bool route_search::run(const path_cell& start, const cpathmap_portals::portal_ki
     leftOut_ = false;
     seed(start, startKinds);
     auto isGoalPortal = [&](const cportal* portal) {
-        return std::binary_search(goalPortals.begin(), goalPortals.end(), portal, std::less<const cportal*>());
+        return std::binary_search(goalPortals.begin(), goalPortals.end(), portal,
+                                  std::less<const cportal*>());
     };
     while (!s_.depthNodes.empty()) {
         for (size_t index : s_.depthNodes)
@@ -277,7 +269,8 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     // Teleporters that refuse the unit are never entered, so they shorten no route of it.
     storage.usableJumps.clear();
     for (const path_block_jump& jump : portals.teleporter_jumps(sizeClass))
-        if (!refused(*jump.entry, maskLow, maskHigh, roomTest_, flag)) storage.usableJumps.push_back(jump);
+        if (!portal_refuses(*jump.entry, maskLow, maskHigh, roomTest_, flag))
+            storage.usableJumps.push_back(jump);
     const route_distance_bound distance(blocksAcross_, blocksDown_, goal, storage.usableJumps,
                                         storage.boundScratch);
     route_search search(portals, maskLow, maskHigh, roomTest_, flag, distance, storage);

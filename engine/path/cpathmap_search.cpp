@@ -137,7 +137,8 @@ void cell_search::relax_passage(const path_cell& cell, int32_t parent, int64_t c
     const int32_t open = block.open_node(cell.x, cell.y);
     if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
     owners_.push_back(std::move(owner));
-    open_node(block, cell.x, cell.y, cell.level, parent, cost, kind, static_cast<int32_t>(owners_.size() - 1));
+    open_node(block, cell.x, cell.y, cell.level, parent, cost, kind,
+              static_cast<int32_t>(owners_.size() - 1));
 }
 
 // Neighbours numbered around the cell, starting at the upper left.
@@ -177,7 +178,9 @@ void cell_search::expand(int32_t index) {
         path_cell_states::cell_block& block = states_.block_at(x, y, level);
         for_each_walking_step(
             x, y, usableAt, [&](int32_t nx, int32_t ny) { return block.closed(nx, ny); },
-            [&](int32_t nx, int32_t ny, int64_t step) { relax_walk(block, nx, ny, level, index, node.cost + step); });
+            [&](int32_t nx, int32_t ny, int64_t step) {
+                relax_walk(block, nx, ny, level, index, node.cost + step);
+            });
     } else {
         for (int k = 0; k < 8; ++k)
             usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
@@ -196,12 +199,11 @@ void cell_search::relax_passages(const path_node& node, int32_t index) {
     // onto the other level.
     const int32_t other = 1 - level;
     const size_t bit = static_cast<size_t>(y) * map_.width() + x;
-    if (liftCells_.test(bit) && map_.grid(other).get(x, y) >= sizeClass_ &&
-        !states_.closed(x, y, other)) {
+    if (liftCells_.test(bit) && map_.grid(other).get(x, y) >= sizeClass_ && !states_.closed(x, y, other)) {
         std::shared_ptr<cpath_lift> lift = map_.lift_at(x, y);
         if (lift && lift->can_pass_masks(maskLow_, maskHigh_))
-            relax_passage({x, y, other}, node.parent >= 0 ? node.parent : index, node.cost + path_passage_cost,
-                          path_step_lift, std::move(lift));
+            relax_passage({x, y, other}, node.parent >= 0 ? node.parent : index,
+                          node.cost + path_passage_cost, path_step_lift, std::move(lift));
     }
     if (teleporterEnds_.test(bit)) {
         const cpathmap::teleporter_end* end = map_.teleporter_end_at({x, y, level});
@@ -210,7 +212,8 @@ void cell_search::relax_passages(const path_node& node, int32_t index) {
             const path_cell& far = end->other;
             if (in_corridor(far.x, far.y) && map_.grid(far.level).get(far.x, far.y) >= sizeClass_ &&
                 !states_.closed(far.x, far.y, far.level))
-                relax_passage(far, index, node.cost + path_passage_cost, path_step_teleport, std::move(teleporter));
+                relax_passage(far, index, node.cost + path_passage_cost, path_step_teleport,
+                              std::move(teleporter));
         }
     }
 }

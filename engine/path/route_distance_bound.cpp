@@ -50,9 +50,10 @@ void route_distance_bound::spread_jumps(const std::vector<path_block_jump>& jump
             settled[best] = true;
             for (size_t i = 0; i < n; ++i)
                 if (!settled[i])
-                    entry[i] = std::min(entry[i], 1 + entry[best] + block_distance(jumps[i].to_bx, jumps[i].to_by,
-                                                                                    jumps[best].from_bx,
-                                                                                    jumps[best].from_by));
+                    entry[i] =
+                        std::min(entry[i], 1 + entry[best] +
+                                               block_distance(jumps[i].to_bx, jumps[i].to_by,
+                                                              jumps[best].from_bx, jumps[best].from_by));
         }
     }
     // Spread over the blocks: the least of (block distance to a jump's entry + that jump's value), by a
