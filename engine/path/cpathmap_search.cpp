@@ -261,17 +261,35 @@ path_element cell_search::element_of(const path_node& node) const {
 void cell_search::build_path(int32_t goal, std::vector<path_element>& out) {
     // Straighten the chain: drop a node whose neighbours in the chain see each other on its level,
     // never across a lift or a teleporter.
+    //
+    // While the chain from the anchor runs on in one of the eight directions by walking steps, the line
+    // needs no test: its cells are the chain's own, and a diagonal step was only taken with both cells
+    // beside it usable, which are the corners the line test reads. (Most of a greedy chain is such runs.)
     int32_t a = goal;
     int32_t p = nodes_[a].parent;
     int32_t q = p >= 0 ? nodes_[p].parent : -1;
+    int32_t runX = 0, runY = 0;
+    // True when the chain from the anchor to p is one run of walking steps (runX, runY).
+    auto startsRun = [&](const path_node& from, const path_node& to) {
+        runX = to.x - from.x;
+        runY = to.y - from.y;
+        return from.kind == path_step_walk && std::abs(runX) <= 1 && std::abs(runY) <= 1;
+    };
+    bool straight = p >= 0 && startsRun(nodes_[a], nodes_[p]);
     while (q >= 0) {
         const path_node &an = nodes_[a], &pn = nodes_[p], &qn = nodes_[q];
-        if (pn.kind != path_step_lift && an.kind != path_step_teleport && pn.kind != path_step_teleport &&
-            !map_.grid(pn.level).is_line_blocked(cell_line_point{an.x, an.y}, cell_line_point{qn.x, qn.y},
-                                                 sizeClass_))
+        const bool runGoesOn =
+            straight && pn.kind == path_step_walk && qn.x - pn.x == runX && qn.y - pn.y == runY;
+        if (runGoesOn ||
+            (pn.kind != path_step_lift && an.kind != path_step_teleport && pn.kind != path_step_teleport &&
+             !map_.grid(pn.level).is_line_blocked(cell_line_point{an.x, an.y}, cell_line_point{qn.x, qn.y},
+                                                  sizeClass_))) {
             nodes_[a].parent = q;
-        else
+            straight = runGoesOn;
+        } else {
             a = p;
+            straight = startsRun(pn, qn);
+        }
         p = q;
         q = nodes_[q].parent;
     }
