@@ -116,7 +116,7 @@ struct route_storage {
     std::vector<cextra_parent> extraParents;
     portal_node_index nodeOf;
     std::vector<size_t> depthNodes, nextDepth, reached;
-    std::vector<int32_t> boundScratch;
+    route_distance_bound::scratch boundArrays;
     std::vector<path_block_jump> usableJumps;
 
     void begin() {
@@ -271,8 +271,8 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     for (const path_block_jump& jump : portals.teleporter_jumps(sizeClass))
         if (!portal_refuses(*jump.entry, maskLow, maskHigh, roomTest_, flag))
             storage.usableJumps.push_back(jump);
-    const route_distance_bound distance(blocksAcross_, blocksDown_, goal, storage.usableJumps,
-                                        storage.boundScratch);
+    route_distance_bound distance(blocksAcross_, blocksDown_, goal, storage.usableJumps, storage.boundArrays);
+    distance.reach_out_to(start.x / path_block_cells, start.y / path_block_cells);
     route_search search(portals, maskLow, maskHigh, roomTest_, flag, distance, storage);
     int32_t nearest = unbounded;
     for (const auto& kind : startKinds)
@@ -282,9 +282,15 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     // far more, where the widening soon gives way to the unbounded search. (The steps were chosen by
     // the work they cost over the benchmark's maps.)
     bool settled = false;
+    if (goalPortals.empty()) {
+        // Nothing can be reached: the search would only run dry.
+        storage.begin();
+        settled = true;
+    }
     for (int32_t slack : {0, 2, 8}) {
-        if (nearest == unbounded || (settled = search.run(start, startKinds, goalPortals, nearest + slack)))
-            break;
+        if (settled || nearest == unbounded) break;
+        distance.reach_out(nearest + slack);
+        settled = search.run(start, startKinds, goalPortals, nearest + slack);
     }
     if (!settled) search.run(start, startKinds, goalPortals, unbounded);
     const std::vector<croute_node>& nodes = storage.nodes;

@@ -1,82 +1,71 @@
 #include "route_distance_bound.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
-
-namespace {
-
-int32_t block_distance(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-    return std::abs(ax - bx) + std::abs(ay - by);
-}
-
-// Beyond this many jumps their chains are not searched (the search is quadratic in them); every jump is
-// then taken to land as near the goal as the nearest landing block, which still bounds from below.
-constexpr size_t searched_jumps = 512;
-
-} // namespace
-
 route_distance_bound::route_distance_bound(int32_t blocksAcross, int32_t blocksDown, const path_cell& goal,
-                                           const std::vector<path_block_jump>& jumps,
-                                           std::vector<int32_t>& scratch)
+                                           const std::vector<path_block_jump>& jumps, scratch& arrays)
     : blocksAcross_(blocksAcross), blocksDown_(blocksDown), goalBx_(goal.x / path_block_cells),
-      goalBy_(goal.y / path_block_cells), viaJump_(scratch) {
-    viaJump_.clear();
-    if (!jumps.empty() && blocksAcross_ > 0 && blocksDown_ > 0) spread_jumps(jumps);
+      goalBy_(goal.y / path_block_cells), a_(arrays) {
+    if (jumps.empty()) return;
+    if (goal.x < 0 || goal.y < 0 || goalBx_ >= blocksAcross_ || goalBy_ >= blocksDown_) {
+        flat_ = true;
+        return;
+    }
+    searched_ = true;
+    const int32_t w = blocksAcross_, h = blocksDown_;
+    const size_t blockCount = static_cast<size_t>(w) * h;
+    // The entry blocks of the jumps by landing block, as linked lists: the search runs from the goal
+    // backwards, so a block reached at distance d makes every entry landing there reachable at d + 1.
+    a_.firstEntry.assign(blockCount, -1);
+    a_.nextEntry.clear();
+    a_.entryBlock.clear();
+    for (const path_block_jump& j : jumps) {
+        if (j.to_bx < 0 || j.to_by < 0 || j.to_bx >= w || j.to_by >= h || j.from_bx < 0 || j.from_by < 0 ||
+            j.from_bx >= w || j.from_by >= h)
+            continue;
+        int32_t& first = a_.firstEntry[static_cast<size_t>(j.to_by) * w + j.to_bx];
+        a_.nextEntry.push_back(first);
+        a_.entryBlock.push_back(j.from_by * w + j.from_bx);
+        first = static_cast<int32_t>(a_.entryBlock.size() - 1);
+    }
+    a_.distance.assign(blockCount, -1);
+    a_.queue.resize(blockCount);
+    visit(goalBx_, goalBy_, 0);
 }
 
-int32_t route_distance_bound::to_goal(int32_t bx, int32_t by) const {
-    return block_distance(bx, by, goalBx_, goalBy_);
+void route_distance_bound::visit(int32_t bx, int32_t by, int32_t d) {
+    int32_t& slot = a_.distance[static_cast<size_t>(by) * blocksAcross_ + bx];
+    if (slot >= 0) return;
+    slot = d;
+    a_.queue[tail_++] = static_cast<uint32_t>(by) << 16 | static_cast<uint32_t>(bx);
 }
 
-void route_distance_bound::spread_jumps(const std::vector<path_block_jump>& jumps) {
-    // The least links from entering each jump to a goal portal: one for the jump, then the landing
-    // block's bound, found by a shortest-path search over the jumps with block distances between them.
-    const size_t n = jumps.size();
-    std::vector<int32_t> entry(n);
-    if (n > searched_jumps) {
-        int32_t nearestLanding = INT32_MAX;
-        for (const path_block_jump& j : jumps)
-            nearestLanding = std::min(nearestLanding, to_goal(j.to_bx, j.to_by));
-        std::fill(entry.begin(), entry.end(), 1 + nearestLanding);
-    } else {
-        std::vector<bool> settled(n, false);
-        for (size_t i = 0; i < n; ++i)
-            entry[i] = 1 + to_goal(jumps[i].to_bx, jumps[i].to_by);
-        for (size_t round = 0; round < n; ++round) {
-            size_t best = n;
-            for (size_t i = 0; i < n; ++i)
-                if (!settled[i] && (best == n || entry[i] < entry[best])) best = i;
-            settled[best] = true;
-            for (size_t i = 0; i < n; ++i)
-                if (!settled[i])
-                    entry[i] =
-                        std::min(entry[i], 1 + entry[best] +
-                                               block_distance(jumps[i].to_bx, jumps[i].to_by,
-                                                              jumps[best].from_bx, jumps[best].from_by));
-        }
+void route_distance_bound::reach_out(int32_t limit) {
+    if (!searched_ || limit <= reached_) return;
+    const int32_t w = blocksAcross_, h = blocksDown_;
+    // Blocks leave the queue in the order of their distances, which only grow along it.
+    while (head_ < tail_) {
+        const uint32_t packed = a_.queue[head_];
+        const int32_t bx = static_cast<int32_t>(packed & 0xffff), by = static_cast<int32_t>(packed >> 16);
+        const size_t at = static_cast<size_t>(by) * w + bx;
+        const int32_t next = a_.distance[at] + 1;
+        if (next > limit) break; // its neighbours lie beyond the limit
+        ++head_;
+        if (bx > 0) visit(bx - 1, by, next);
+        if (bx + 1 < w) visit(bx + 1, by, next);
+        if (by > 0) visit(bx, by - 1, next);
+        if (by + 1 < h) visit(bx, by + 1, next);
+        for (int32_t e = a_.firstEntry[at]; e >= 0; e = a_.nextEntry[e])
+            visit(a_.entryBlock[e] % w, a_.entryBlock[e] / w, next);
     }
-    // Spread over the blocks: the least of (block distance to a jump's entry + that jump's value), by a
-    // two-pass distance transform, exact for block distances.
-    const int32_t far = INT32_MAX / 4;
-    viaJump_.assign(static_cast<size_t>(blocksAcross_) * blocksDown_, far);
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t bx = std::clamp(jumps[i].from_bx, 0, blocksAcross_ - 1);
-        const int32_t by = std::clamp(jumps[i].from_by, 0, blocksDown_ - 1);
-        int32_t& v = viaJump_[static_cast<size_t>(by) * blocksAcross_ + bx];
-        v = std::min(v, entry[i]);
-    }
-    const int32_t w = blocksAcross_;
-    for (int32_t by = 0; by < blocksDown_; ++by)
-        for (int32_t bx = 0; bx < w; ++bx) {
-            int32_t& v = viaJump_[static_cast<size_t>(by) * w + bx];
-            if (bx > 0) v = std::min(v, viaJump_[static_cast<size_t>(by) * w + bx - 1] + 1);
-            if (by > 0) v = std::min(v, viaJump_[static_cast<size_t>(by - 1) * w + bx] + 1);
-        }
-    for (int32_t by = blocksDown_ - 1; by >= 0; --by)
-        for (int32_t bx = w - 1; bx >= 0; --bx) {
-            int32_t& v = viaJump_[static_cast<size_t>(by) * w + bx];
-            if (bx + 1 < w) v = std::min(v, viaJump_[static_cast<size_t>(by) * w + bx + 1] + 1);
-            if (by + 1 < blocksDown_) v = std::min(v, viaJump_[static_cast<size_t>(by + 1) * w + bx] + 1);
-        }
+    // Every block within the limit is reached: those at distance `limit` are queued, nearer ones
+    // expanded; when the queue ran dry every reachable block is.
+    reached_ = head_ < tail_ ? limit : INT32_MAX - 1;
+}
+
+void route_distance_bound::reach_out_to(int32_t bx, int32_t by) {
+    if (!searched_) return;
+    const size_t at = static_cast<size_t>(std::clamp(by, 0, blocksDown_ - 1)) * blocksAcross_ +
+                      std::clamp(bx, 0, blocksAcross_ - 1);
+    while (a_.distance[at] < 0 && reached_ < INT32_MAX - 1)
+        reach_out(reached_ + 1);
+    if (a_.distance[at] >= 0) reach_out(a_.distance[at] + 1);
 }

@@ -11,25 +11,39 @@
 #include <vector>
 
 // Every link joins two portals touching one common block, so along a link the block distance to the goal
-// falls by at most one, except across a teleporter: reaching its entry costs at least the block distance
-// to the entry, the jump one more link, and the landing block's own bound follows. The bound per block is
-// the least of the plain block distance and the best chain of jumps (found over the jumps alone, then
-// spread over the blocks by a distance transform). It falls by at most one along any link and is 0 in
-// the goal's block, which is what the bounded route search needs.
+// falls by at most one, except across a teleporter, whose link joins the blocks of its two ends. The
+// bound of a block is therefore its distance to the goal's block over the grid of blocks (one per step to
+// a neighbour) with each teleporter as one more step from its entry block to its landing block, found by
+// a breadth-first search from the goal's block. It falls by at most one along any link and is 0 in the
+// goal's block, which is what the bounded route search needs.
+//
+// The search runs only as far as asked (`reach_out`): a block it has not reached yet is bounded by one
+// more than the distance reached, which still falls by at most one along any link, and tells apart
+// exactly the blocks beyond any bound up to that distance.
 class route_distance_bound {
 public:
-    // `scratch` holds the per-block values between queries of one thread.
+    // The arrays of the search, kept per thread between queries.
+    struct scratch {
+        std::vector<int32_t> distance, firstEntry, nextEntry, entryBlock;
+        std::vector<uint32_t> queue;
+    };
+
     route_distance_bound(int32_t blocksAcross, int32_t blocksDown, const path_cell& goal,
-                         const std::vector<path_block_jump>& jumps, std::vector<int32_t>& scratch);
+                         const std::vector<path_block_jump>& jumps, scratch& arrays);
+
+    // Extends the search to every block within `limit` steps of the goal.
+    void reach_out(int32_t limit);
+    // Extends the search until the block (clamped to the grid) and its neighbours are reached.
+    void reach_out_to(int32_t bx, int32_t by);
 
     int32_t at_block(int32_t bx, int32_t by) const {
-        const int32_t direct = std::abs(bx - goalBx_) + std::abs(by - goalBy_);
-        if (viaJump_.empty()) return direct;
-        // Blocks beyond the grid (cells past the last whole block) are as far from every entry as their
-        // nearest grid block plus the distance to it.
+        if (flat_) return 0;
+        if (!searched_) return std::abs(bx - goalBx_) + std::abs(by - goalBy_);
+        // Blocks beyond the grid (cells past the last whole block) are one step per block farther than
+        // their nearest grid block.
         const int32_t cx = std::clamp(bx, 0, blocksAcross_ - 1), cy = std::clamp(by, 0, blocksDown_ - 1);
-        return std::min(direct, viaJump_[static_cast<size_t>(cy) * blocksAcross_ + cx] + std::abs(bx - cx) +
-                                    std::abs(by - cy));
+        const int32_t d = a_.distance[static_cast<size_t>(cy) * blocksAcross_ + cx];
+        return (d < 0 ? reached_ + 1 : d) + std::abs(bx - cx) + std::abs(by - cy);
     }
     int32_t at(const cpathmap_portals::cportal& portal) const {
         return std::min(at_block(portal.first_x / path_block_cells, portal.first_y / path_block_cells),
@@ -37,11 +51,16 @@ public:
     }
 
 private:
-    int32_t to_goal(int32_t bx, int32_t by) const;
-    void spread_jumps(const std::vector<path_block_jump>& jumps);
+    void visit(int32_t bx, int32_t by, int32_t d);
 
     int32_t blocksAcross_, blocksDown_;
     int32_t goalBx_, goalBy_;
-    // Per block, the least links to the goal through a teleporter; empty without teleporters.
-    std::vector<int32_t>& viaJump_;
+    scratch& a_;
+    // Without teleporters the bound is the plain block distance and nothing is searched.
+    bool searched_ = false;
+    // With teleporters and a goal beyond the grid's whole blocks: no bound (0 everywhere).
+    bool flat_ = false;
+    // Every block within this many steps has been reached.
+    int32_t reached_ = -1;
+    size_t head_ = 0, tail_ = 0;
 };

@@ -62,7 +62,7 @@ TEST(RouteDistanceBound, IsZeroAtGoalPortalsAndFallsByAtMostOnePerLink) {
     drawn_map drawn(open_rows(size, size), {}, always_room);
     build_map(drawn, random, size);
     const cpathmap& map = drawn.map;
-    std::vector<int32_t> scratch;
+    route_distance_bound::scratch scratch;
     size_t jumpsSeen = 0, linksChecked = 0;
     // Unit masks 0 pass every teleporter; mask 2 is refused by those without it, whose jumps then
     // must not lower the bound (the route search never enters them).
@@ -100,14 +100,21 @@ TEST(RouteDistanceBound, JumpsLowerTheBoundOnlyWhereTheyShortenRoutes) {
     // their distance to it plus the jump and the landing's distance; blocks nearer the goal keep the
     // plain block distance.
     const path_cell goal{9 * 16 + 3, 0, 0};
-    std::vector<int32_t> scratch;
+    route_distance_bound::scratch scratch;
     const std::vector<path_block_jump> jumps = {{nullptr, 0, 0, 8, 0}};
-    const route_distance_bound bound(10, 4, goal, jumps, scratch);
+    route_distance_bound bound(10, 4, goal, jumps, scratch);
+    bound.reach_out(1000);
     EXPECT_EQ(bound.at_block(0, 0), 2);  // jump, then one block
     EXPECT_EQ(bound.at_block(1, 1), 4);  // two blocks to the entry, the jump, one block
     EXPECT_EQ(bound.at_block(8, 3), 4);  // plain: one across, three down
     EXPECT_EQ(bound.at_block(9, 0), 0);  // the goal's block
     EXPECT_EQ(bound.at_block(-1, 0), 3); // beyond the grid: one more than its nearest block
     const route_distance_bound plain(10, 4, goal, {}, scratch);
+    // Searched only one step out: blocks beyond are bounded by 2.
+    route_distance_bound near(10, 4, goal, jumps, scratch);
+    near.reach_out(1);
+    EXPECT_EQ(near.at_block(8, 0), 1);
+    EXPECT_EQ(near.at_block(0, 0), 2);
+    EXPECT_EQ(near.at_block(5, 3), 2);
     EXPECT_EQ(plain.at_block(0, 0), 9);
 }
