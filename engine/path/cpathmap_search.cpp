@@ -110,7 +110,8 @@ private:
         heap_.push_back({heap_key(estimate(x, y), x, y), index});
         std::push_heap(heap_.begin(), heap_.end(), comes_out_later{});
     }
-    void expand(int32_t index);
+    // Expands the node, whose cell's state block is given.
+    void expand(int32_t index, path_cell_states::cell_block& block);
     // The lift and teleporter steps from the node.
     void relax_passages(const path_node& node, int32_t index);
     void build_path(int32_t goal, std::vector<path_element>& out);
@@ -160,7 +161,7 @@ void for_each_walking_step(int32_t x, int32_t y, const bool (&usableAt)[8], Clos
     }
 }
 
-void cell_search::expand(int32_t index) {
+void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
     const path_node node = nodes_[index]; // relaxing grows the node array
     const int32_t x = node.x, y = node.y, level = node.level;
     const cpathmap_grid& grid = map_.grid(level);
@@ -175,7 +176,6 @@ void cell_search::expand(int32_t index) {
         for (int k = 0; k < 8; ++k)
             usableAt[k] =
                 centre[static_cast<ptrdiff_t>(offsetY[k]) * grid.width() + offsetX[k]] >= sizeClass_;
-        path_cell_states::cell_block& block = states_.block_at(x, y, level);
         for_each_walking_step(
             x, y, usableAt, [&](int32_t nx, int32_t ny) { return block.closed(nx, ny); },
             [&](int32_t nx, int32_t ny, int64_t step) {
@@ -233,12 +233,12 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
         const path_node& node = nodes_[index];
         const path_cell cell = {node.x, node.y, node.level};
         // Every node in the heap was opened in this segment, so its block is current.
-        path_cell_states::cell_block& block = states_.block_at(cell.x, cell.y, cell.level);
-        block.set_open_node(cell.x, cell.y, path_cell_states::no_node);
-        if (block.closed(cell.x, cell.y)) continue;
+        path_cell_states::cell_block* block = &states_.block_at(cell.x, cell.y, cell.level);
+        block->set_open_node(cell.x, cell.y, path_cell_states::no_node);
+        if (block->closed(cell.x, cell.y)) continue;
         if (closedCount == expansionLimit_) return expansionLimit_;
         ++closedCount;
-        block.close(cell.x, cell.y);
+        block->close(cell.x, cell.y);
         if (cell == final) {
             build_path(index, out);
             return closedCount;
@@ -248,8 +248,9 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
             target_ = targets[nextTarget++];
             heap_.clear();
             states_.reset();
+            block = &states_.block_at(cell.x, cell.y, cell.level);
         }
-        expand(index);
+        expand(index, *block);
     }
     return 0;
 }
