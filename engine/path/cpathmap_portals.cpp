@@ -341,13 +341,14 @@ void cpathmap_portals::link_block(int32_t sizeClass, int32_t bx, int32_t by) {
     }
 }
 
-cpathmap_portals::portal_kinds cpathmap_portals::collect_region_portals(const path_cell& cell,
-                                                                        int32_t sizeClass) const {
-    portal_kinds kinds;
-    if (cell.level < 0 || cell.level > 1) return kinds;
+void cpathmap_portals::collect_region_portals(const path_cell& cell, int32_t sizeClass,
+                                              portal_kinds& kinds) const {
+    for (auto& kind : kinds)
+        kind.clear();
+    if (cell.level < 0 || cell.level > 1) return;
     const int32_t bx = cell.x / path_block_cells, by = cell.y / path_block_cells;
     const cmacro_block* blk = block(sizeClass, bx, by);
-    if (cell.x < 0 || cell.y < 0 || !blk) return kinds;
+    if (cell.x < 0 || cell.y < 0 || !blk) return;
     cblock_regions regions(levelGrids_[cell.level], bx * path_block_cells, by * path_block_cells, sizeClass);
     regions.mark_region(cell.x, cell.y);
     auto collect = [&](const portal_list& list, bool byLastCell, std::vector<const cportal*>& out) {
@@ -365,5 +366,4 @@ cpathmap_portals::portal_kinds cpathmap_portals::collect_region_portals(const pa
         collect(below->lists[2 * cell.level], false, kinds[2]);
     collect(blk->lists[lift_list], false, kinds[4]);
     collect(blk->lists[teleporter_list + cell.level], false, kinds[5]);
-    return kinds;
 }

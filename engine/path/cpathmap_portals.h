@@ -76,7 +76,13 @@ public:
     // edges, 3 the right block's left edges, 4 lifts, 5 teleporter ends of the cell's level (tested at
     // their first cell).
     using portal_kinds = std::array<std::vector<const cportal*>, 6>;
-    portal_kinds collect_region_portals(const path_cell& cell, int32_t sizeClass) const;
+    portal_kinds collect_region_portals(const path_cell& cell, int32_t sizeClass) const {
+        portal_kinds kinds;
+        collect_region_portals(cell, sizeClass, kinds);
+        return kinds;
+    }
+    // The same into lists the caller keeps (emptied first), so repeated queries allocate nothing.
+    void collect_region_portals(const path_cell& cell, int32_t sizeClass, portal_kinds& kinds) const;
 
 private:
     void add_jump(int32_t sizeClass, const cportal& entry, const cportal& landing);

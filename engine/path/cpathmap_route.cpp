@@ -117,6 +117,11 @@ struct route_storage {
     portal_node_index nodeOf;
     std::vector<size_t> depthNodes, nextDepth, reached;
     route_distance_bound::scratch boundArrays;
+    cpathmap_portals::portal_kinds startKinds, goalKinds;
+    std::vector<const cportal*> goalPortals;
+    // The walk back over the parents of the reached nodes.
+    std::vector<size_t> countAtDepth, nodeAtDepth, pending;
+    std::vector<uint8_t> visited;
     std::vector<path_block_jump> usableJumps;
 
     void begin() {
@@ -258,14 +263,17 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     markBlockOf(start.x, start.y);
     markBlockOf(goal.x, goal.y);
 
-    const cpathmap_portals::portal_kinds startKinds = portals.collect_region_portals(start, sizeClass);
+    thread_local route_storage storage;
+    const cpathmap_portals::portal_kinds& startKinds = storage.startKinds;
+    portals.collect_region_portals(start, sizeClass, storage.startKinds);
     // Membership tests only: sorted addresses searched by bisection.
-    std::vector<const cportal*> goalPortals;
-    for (const auto& kind : portals.collect_region_portals(goal, sizeClass))
+    std::vector<const cportal*>& goalPortals = storage.goalPortals;
+    portals.collect_region_portals(goal, sizeClass, storage.goalKinds);
+    goalPortals.clear();
+    for (const auto& kind : storage.goalKinds)
         goalPortals.insert(goalPortals.end(), kind.begin(), kind.end());
     std::sort(goalPortals.begin(), goalPortals.end(), std::less<const cportal*>());
 
-    thread_local route_storage storage;
     // Teleporters that refuse the unit are never entered, so they shorten no route of it.
     storage.usableJumps.clear();
     for (const path_block_jump& jump : portals.teleporter_jumps(sizeClass))
@@ -302,14 +310,19 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
         std::fill(corridor.begin(), corridor.end(), 0);
         // Per depth, how many route nodes lie on a shortest route, and the last one seen: a depth with
         // exactly one is a portal every shortest route passes.
-        std::vector<size_t> countAtDepth(static_cast<size_t>(depth) + 1, 0), nodeAtDepth(countAtDepth.size());
-        std::vector<bool> visited(nodes.size(), false);
-        std::vector<size_t> pending(storage.reached.begin(), storage.reached.end());
+        std::vector<size_t>& countAtDepth = storage.countAtDepth;
+        std::vector<size_t>& nodeAtDepth = storage.nodeAtDepth;
+        std::vector<uint8_t>& visited = storage.visited;
+        std::vector<size_t>& pending = storage.pending;
+        countAtDepth.assign(static_cast<size_t>(depth) + 1, 0);
+        nodeAtDepth.assign(countAtDepth.size(), 0);
+        visited.assign(nodes.size(), 0);
+        pending.assign(storage.reached.begin(), storage.reached.end());
         while (!pending.empty()) {
             const size_t index = pending.back();
             pending.pop_back();
             if (visited[index]) continue;
-            visited[index] = true;
+            visited[index] = 1;
             const croute_node& node = nodes[index];
             markBlockOf(node.portal->first_x, node.portal->first_y);
             markBlockOf(node.portal->last_x, node.portal->last_y);
