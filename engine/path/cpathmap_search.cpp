@@ -5,6 +5,7 @@
 #include "cpath_lift.h"
 #include "cpath_teleporter.h"
 #include "path_cell_states.h"
+#include "path_open_heap.h"
 #include "path_smoothing.h"
 
 #include <algorithm>
@@ -22,27 +23,17 @@ struct path_node {
     uint8_t level, kind;
 };
 
-struct heap_entry {
-    uint64_t key;
-    int32_t node;
-};
-
 // Comes out first: the smaller estimate, then the larger x, then the larger y; the cost takes no part.
 uint64_t heap_key(uint64_t estimate, int32_t x, int32_t y) {
     return estimate << 30 | static_cast<uint64_t>(32767 - x) << 15 | static_cast<uint64_t>(32767 - y);
 }
-// The standard heap procedures keep the greatest element on top; "greater" here means "comes out first".
-// A function object, so the heap procedures inline the comparison.
-struct comes_out_later {
-    bool operator()(const heap_entry& a, const heap_entry& b) const { return a.key > b.key; }
-};
 
 // The arrays of a cell search, kept per thread between searches so that a search allocates and clears
 // only what it grows beyond the previous ones. Nothing in them outlives a search as a result: each
 // search starts from empty arrays and a reset cell state.
 struct cell_search_storage {
     std::vector<path_node> nodes;
-    std::vector<heap_entry> heap;
+    path_open_heap heap;
     std::vector<std::shared_ptr<cpath_portal_owner>> owners;
     path_cell_states states;
 
@@ -57,7 +48,7 @@ struct cell_search_storage {
         owners.clear();
         constexpr size_t keptNodes = size_t{1} << 20;
         if (nodes.capacity() > keptNodes) std::vector<path_node>().swap(nodes);
-        if (heap.capacity() > keptNodes) std::vector<heap_entry>().swap(heap);
+        if (heap.capacity() > keptNodes) heap.release();
         if (states.block_count() > 4096) states = path_cell_states();
     }
 };
@@ -107,8 +98,7 @@ private:
         nodes_.push_back({cost, parent, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                           static_cast<uint8_t>(level), static_cast<uint8_t>(kind)});
         block.set_open_node(x, y, index);
-        heap_.push_back({heap_key(estimate(x, y), x, y), index});
-        std::push_heap(heap_.begin(), heap_.end(), comes_out_later{});
+        heap_.push(heap_key(estimate(x, y), x, y), index);
     }
     // Expands the node, whose cell's state block is given.
     void expand(int32_t index, path_cell_states::cell_block& block);
@@ -127,7 +117,7 @@ private:
     const path_bit_array& teleporterEnds_;
     path_cell target_;
     std::vector<path_node>& nodes_;
-    std::vector<heap_entry>& heap_;
+    path_open_heap& heap_;
     std::vector<std::shared_ptr<cpath_portal_owner>>& owners_;
     path_cell_states& states_;
 };
@@ -227,9 +217,7 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
     relax_walk(states_.block_at(start.x, start.y, start.level), start.x, start.y, start.level, -1, 0);
     int32_t closedCount = 0;
     while (!heap_.empty()) {
-        std::pop_heap(heap_.begin(), heap_.end(), comes_out_later{});
-        const int32_t index = heap_.back().node;
-        heap_.pop_back();
+        const int32_t index = heap_.pop();
         const path_node& node = nodes_[index];
         const path_cell cell = {node.x, node.y, node.level};
         // Every node in the heap was opened in this segment, so its block is current.

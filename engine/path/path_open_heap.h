@@ -1,0 +1,73 @@
+// The open list of the cell search: a binary heap kept by the standard push-heap and pop-heap procedures
+// (step for step as the C++ library performs them), written out so that they compile to plain loops.
+// Entries with equal keys (the old and the new node of one cell) come out in the order those
+// procedures give, which decides the parent a cell keeps: any other heap would change paths.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class path_open_heap {
+public:
+    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); }
+    size_t capacity() const { return entries_.capacity(); }
+    void release() { std::vector<entry>().swap(entries_); }
+
+    // The smaller key comes out first.
+    void push(uint64_t key, int32_t node) {
+        entries_.push_back({key, node});
+        entry* e = entries_.data();
+        sift_up(e, entries_.size() - 1, 0, {key, node});
+    }
+    // Takes out the entry that comes out first and returns its node.
+    int32_t pop() {
+        entry* e = entries_.data();
+        const size_t last = entries_.size() - 1;
+        const int32_t node = e[0].node;
+        if (last > 0) {
+            const entry value = e[last];
+            e[last] = e[0];
+            adjust(e, last, value);
+        }
+        entries_.pop_back();
+        return node;
+    }
+
+private:
+    struct entry {
+        uint64_t key;
+        int32_t node;
+    };
+    // "a comes out later than b": the heap keeps on top what comes out first.
+    static bool later(const entry& a, const entry& b) { return a.key > b.key; }
+
+    static void sift_up(entry* e, size_t hole, size_t top, const entry value) {
+        size_t parent = (hole - 1) / 2;
+        while (hole > top && later(e[parent], value)) {
+            e[hole] = e[parent];
+            hole = parent;
+            parent = (hole - 1) / 2;
+        }
+        e[hole] = value;
+    }
+    // The hole at the top sinks along the children that come out first down to a leaf, then the value
+    // rises from there, over a heap of `length` entries.
+    static void adjust(entry* e, size_t length, const entry value) {
+        size_t hole = 0, child = 0;
+        while (child < (length - 1) / 2) {
+            child = 2 * (child + 1);
+            if (later(e[child], e[child - 1])) --child;
+            e[hole] = e[child];
+            hole = child;
+        }
+        if ((length & 1) == 0 && child == (length - 2) / 2) {
+            child = 2 * (child + 1);
+            e[hole] = e[child - 1];
+            hole = child - 1;
+        }
+        sift_up(e, hole, 0, value);
+    }
+
+    std::vector<entry> entries_;
+};
