@@ -4,6 +4,7 @@
 // procedures give, which decides the parent a cell keeps: any other heap would change paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
