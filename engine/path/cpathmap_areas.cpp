@@ -295,13 +295,9 @@ void cpathmap_areas::build_links(const path_lift_registry& lifts, const path_tel
 
 void cpathmap_areas::build_class_links(int32_t sizeClass, const path_lift_registry& lifts,
                                        const path_teleporter_registry& teleporters) {
-    link_map& links = links_[sizeClass - 1];
-    links.clear();
-    area_neighbours neighbours;
-    auto join = [&](uint16_t from, uint16_t to, std::weak_ptr<cpath_portal_owner> owner) {
-        neighbours[from].emplace_back(to, owner);
-        neighbours[to].emplace_back(from, std::move(owner));
-    };
+    area_link_graph& graph = linkGraphs_[sizeClass - 1];
+    graph.clear();
+    listedLinks_[sizeClass - 1].reset();
     // Lifts of one owner pass or fail together and leave together, so one of them per pair of areas
     // stands for all: a mesh with hundreds of ground edges must not multiply the chains.
     std::set<std::tuple<uint32_t, uint16_t, uint16_t>> joinedOwners;
@@ -320,7 +316,7 @@ void cpathmap_areas::build_class_links(int32_t sizeClass, const path_lift_regist
             const uint16_t surface = get_label(sizeClass, p.x, p.y, 1);
             if (ground == 0 || surface == 0 || ground == surface) continue;
             if (!joinedOwners.emplace(ownerKey, ground, surface).second) continue;
-            join(ground, surface, lift);
+            graph.join(ground, surface, lift);
         }
     }
     for (const auto& [owner, teleporter] : teleporters) {
@@ -328,42 +324,16 @@ void cpathmap_areas::build_class_links(int32_t sizeClass, const path_lift_regist
         const uint16_t labelA = get_label(sizeClass, a.x, a.y, a.level);
         const uint16_t labelB = get_label(sizeClass, b.x, b.y, b.level);
         if (labelA == 0 || labelB == 0 || labelA == labelB) continue;
-        join(labelA, labelB, teleporter);
+        graph.join(labelA, labelB, teleporter);
     }
-    // Chains are gathered in search order and filed by key afterwards: filing in key order makes each
-    // insertion a constant-time append instead of a tree search.
-    std::vector<std::pair<uint32_t, chain>> found;
-    std::vector<uint16_t> visited;
-    chain soFar;
-    for (const auto& entry : neighbours) {
-        visited.clear();
-        collect_chains(found, neighbours, entry.first, entry.first, visited, soFar);
-    }
-    // Sorted as (key, search position) pairs: equal keys stay in search order, as inserting each into
-    // the map would leave them, and each chain is moved once, into the map.
-    std::vector<std::pair<uint32_t, uint32_t>> order(found.size());
-    for (size_t i = 0; i < found.size(); ++i)
-        order[i] = {found[i].first, static_cast<uint32_t>(i)};
-    std::sort(order.begin(), order.end());
-    for (const auto& [key, position] : order)
-        links.emplace_hint(links.end(), key, std::move(found[position].second));
+    graph.finish();
 }
 
-void cpathmap_areas::collect_chains(std::vector<std::pair<uint32_t, chain>>& found,
-                                    const area_neighbours& neighbours, uint16_t start, uint16_t current,
-                                    std::vector<uint16_t>& visited, chain& soFar) {
-    if (soFar.size() >= 3) return;
-    const auto neighbour = neighbours.find(current);
-    if (neighbour == neighbours.end()) return;
-    for (const auto& [other, owner] : neighbour->second) {
-        if (other == start || std::find(visited.begin(), visited.end(), other) != visited.end()) continue;
-        soFar.push_back(owner);
-        found.emplace_back((static_cast<uint32_t>(start) << 16) | other, soFar);
-        visited.push_back(other);
-        collect_chains(found, neighbours, start, other, visited, soFar);
-        visited.pop_back();
-        soFar.pop_back();
-    }
+const cpathmap_areas::link_map& cpathmap_areas::links(int32_t sizeClass) const {
+    const std::lock_guard<std::mutex> lock(listedLinksMutex_);
+    std::unique_ptr<link_map>& listed = listedLinks_[sizeClass - 1];
+    if (!listed) listed = std::make_unique<link_map>(linkGraphs_[sizeClass - 1].chains());
+    return *listed;
 }
 
 uint16_t cpathmap_areas::get_label(int32_t sizeClass, int32_t x, int32_t y, int32_t level) const {
@@ -377,17 +347,6 @@ bool cpathmap_areas::areas_connected(const path_cell& start, const path_cell& go
     const uint16_t to = get_label(sizeClass, goal.x, goal.y, goal.level);
     if (from == 0 || to == 0) return false;
     if (from == to) return true;
-    const auto range = links(sizeClass).equal_range((static_cast<uint32_t>(from) << 16) | to);
-    for (auto it = range.first; it != range.second; ++it) {
-        bool passes = true;
-        for (const std::weak_ptr<cpath_portal_owner>& weakOwner : it->second) {
-            const std::shared_ptr<cpath_portal_owner> owner = weakOwner.lock();
-            if (owner && !owner->can_pass(maskLow, maskHigh, roomTest_, flag)) {
-                passes = false;
-                break;
-            }
-        }
-        if (passes) return true;
-    }
-    return false;
+    return linkGraphs_[sizeClass - 1].connected(from, to,
+                                                owner_pass_test{maskLow, maskHigh, roomTest_, flag});
 }
