@@ -43,22 +43,22 @@ void area_link_graph::clear() {
 }
 
 void area_link_graph::join(uint16_t from, uint16_t to, const std::shared_ptr<cpath_lift>& lift) {
-    add_join(from, to, lift, lift->mask_low(), lift->mask_high(), false);
+    add_join(from, to, {lift, lift->mask_low(), lift->mask_high(), 0, false});
 }
 
 void area_link_graph::join(uint16_t from, uint16_t to, const std::shared_ptr<cpath_teleporter>& teleporter) {
-    add_join(from, to, teleporter, teleporter->mask_low(), teleporter->mask_high(), true);
+    add_join(from, to,
+             {teleporter, teleporter->mask_low(), teleporter->mask_high(), teleporter->owner(), true});
 }
 
-void area_link_graph::add_join(uint16_t from, uint16_t to, std::weak_ptr<cpath_portal_owner> owner,
-                               uint32_t maskLow, uint32_t maskHigh, bool asksMore) {
+void area_link_graph::add_join(uint16_t from, uint16_t to, owner_entry owner) {
     joins_.push_back({from, to});
-    owners_.push_back({std::move(owner), maskLow, maskHigh, asksMore});
+    owners_.push_back(std::move(owner));
 }
 
 void area_link_graph::finish() {
     for (const area_entry& area : areas_)
-        labelSlots_[area.label] = {0, 0};
+        labelSlots_[area.label] = {0, 0, 0, 0};
     std::vector<uint16_t> labels;
     labels.reserve(joins_.size() * 2);
     for (const joined& j : joins_) {
@@ -69,11 +69,11 @@ void area_link_graph::finish() {
     labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
     const uint32_t areaCount = static_cast<uint32_t>(labels.size());
     if (!labels.empty() && labelSlots_.size() <= labels.back())
-        labelSlots_.resize(static_cast<size_t>(labels.back()) + 1, label_slot{0, 0});
+        labelSlots_.resize(static_cast<size_t>(labels.back()) + 1, label_slot{0, 0, 0, 0});
     areas_.assign(areaCount, area_entry{0, 0, 0, 0});
     for (uint32_t i = 0; i < areaCount; ++i) {
         areas_[i].label = labels[i];
-        labelSlots_[labels[i]] = {i + 1, i};
+        labelSlots_[labels[i]] = {i + 1, i, 0, 0};
     }
     auto indexOf = [&](uint16_t label) { return labelSlots_[label].index1 - 1; };
 
@@ -113,9 +113,14 @@ void area_link_graph::finish() {
         }
         areas_[area].endGroup = static_cast<uint32_t>(groups_.size());
     }
-    for (area_entry& area : areas_)
+    for (area_entry& area : areas_) {
         for (uint32_t g = area.firstGroup; g < area.endGroup; ++g)
             area.reachCost += group_count(groups_[g].other);
+        if (area.firstGroup != area.endGroup) {
+            labelSlots_[area.label].firstOwner = groups_[area.firstGroup].firstOwner;
+            labelSlots_[area.label].endOwner = groups_[area.endGroup - 1].endOwner;
+        }
+    }
 
     // Connected parts, named by their smallest area index.
     std::vector<uint32_t> parent(areaCount);
@@ -142,51 +147,51 @@ const area_link_graph::neighbour_group* area_link_graph::find_group(uint32_t are
 }
 
 bool area_link_graph::owner_passes(const owner_entry& entry, const owner_pass_test& test) {
-    // An owner that no longer exists passes; one that exists passes its own full pass test, which
-    // fails at once when the masks do not fit and, for a lift, passes when they do.
+    // An owner that no longer exists passes; one that exists passes its own full pass test.
     if (!path_masks_fit(entry.maskLow, entry.maskHigh, test.mask_low, test.mask_high))
         return entry.owner.expired();
-    if (!entry.asksMore) return true;
-    const std::shared_ptr<cpath_portal_owner> alive = entry.owner.lock();
-    return !alive || alive->can_pass(test.mask_low, test.mask_high, test.room_test, test.flag);
+    if (!entry.asksRoom) return true;
+    return entry.owner.expired() ||
+           cpath_teleporter::owner_has_room(test.room_test, entry.roomOwner, test.flag);
+}
+
+bool area_link_graph::any_owner_passes(uint32_t first, uint32_t end, const owner_pass_test& test) const {
+    for (uint32_t i = first; i < end; ++i)
+        if (owner_passes(groupOwners_[i], test)) return true;
+    return false;
 }
 
 bool area_link_graph::group_passes(uint32_t group, const owner_pass_test& test,
                                    query_scratch& scratch) const {
     if (scratch.groupAsked[group] == scratch.generation) return scratch.groupPasses[group] != 0;
-    const neighbour_group& g = groups_[group];
-    bool any = false;
-    for (uint32_t i = g.firstOwner; i < g.endOwner && !any; ++i)
-        any = owner_passes(groupOwners_[i], test);
+    const bool passes = any_owner_passes(groups_[group].firstOwner, groups_[group].endOwner, test);
     scratch.groupAsked[group] = scratch.generation;
-    scratch.groupPasses[group] = any;
-    return any;
+    scratch.groupPasses[group] = passes;
+    return passes;
 }
 
 bool area_link_graph::connected(uint16_t from, uint16_t to, const owner_pass_test& test) const {
     const label_slot slotA = slot_of(from), slotB = slot_of(to);
     // Areas without joins, or in different parts of the graph, have no chain at all, whatever passes.
     if (slotA.index1 == 0 || slotB.index1 == 0 || slotA.part != slotB.part) return false;
+    // An end none of whose joins passes is cut off: most refusals end here, having read only the
+    // owners of the two ends. Ends with many joins are left to the search, which asks only the joins
+    // on its way.
+    constexpr uint32_t fewOwners = 8;
+    auto cutOff = [&](const label_slot& end) {
+        return end.endOwner - end.firstOwner <= fewOwners &&
+               !any_owner_passes(end.firstOwner, end.endOwner, test);
+    };
+    if (cutOff(slotA) || cutOff(slotB)) return false;
+    thread_local query_scratch scratch;
+    scratch.begin(groups_.size(), areas_.size());
     // The graph is undirected and a join's two directions share the owner, so the search may run from
     // either end: a is the end with fewer neighbours.
     uint32_t a = slotA.index1 - 1, b = slotB.index1 - 1;
     if (group_count(b) < group_count(a)) std::swap(a, b);
-    thread_local query_scratch scratch;
-    scratch.begin(groups_.size(), areas_.size());
-    // An end none of whose joins passes is cut off: asked first of ends with few joins, as that is
-    // where most refusals end.
-    constexpr uint32_t fewGroups = 8;
-    if (group_count(a) <= fewGroups && dead_end(a, test, scratch)) return false;
-    if (group_count(b) <= fewGroups && dead_end(b, test, scratch)) return false;
     if (const neighbour_group* direct = find_group(a, b))
         if (group_passes(group_index(direct), test, scratch)) return true;
     return two_apart(a, b, test, scratch) || three_apart(a, b, test, scratch);
-}
-
-bool area_link_graph::dead_end(uint32_t area, const owner_pass_test& test, query_scratch& scratch) const {
-    for (uint32_t g = areas_[area].firstGroup; g < areas_[area].endGroup; ++g)
-        if (group_passes(g, test, scratch)) return false;
-    return true;
 }
 
 bool area_link_graph::two_apart(uint32_t a, uint32_t b, const owner_pass_test& test,

@@ -50,20 +50,24 @@ public:
     link_map chains() const;
 
 private:
-    // One join's owner with a copy of its masks: owners never change, and both kinds fail their pass
-    // test when the masks do not fit, while a lift asks nothing more, so most tests need not reach the
-    // owner itself.
+    // A join's owner with what its pass test reads, copied at join time (owners never change), so a
+    // test reaches no further than the owner's reference count: a lift passes when the masks fit, a
+    // teleporter when they fit and its owner's garrison has room, and neither when they do not fit.
     struct owner_entry {
         std::weak_ptr<cpath_portal_owner> owner;
         uint32_t maskLow, maskHigh;
-        bool asksMore; // the pass test goes on past the masks (teleporters: the garrison room)
+        uint32_t roomOwner; // the teleporter's owner object
+        bool asksRoom;      // teleporters only
     };
     struct joined {
         uint16_t from, to; // area labels
     };
-    // Where a label's area sits: its index + 1 (0: no joins) and its connected part, pass tests aside.
+    // Where a label's area sits: its index + 1 (0: no joins), its connected part (pass tests aside)
+    // and the owners of all its joins (a range of groupOwners_), so that most refusals read nothing
+    // else of the graph.
     struct label_slot {
         uint32_t index1, part;
+        uint32_t firstOwner, endOwner;
     };
     // An area: its neighbour groups and the number of groups of all its neighbours (the cost of
     // searching on from it).
@@ -82,10 +86,9 @@ private:
     };
     struct query_scratch;
 
-    void add_join(uint16_t from, uint16_t to, std::weak_ptr<cpath_portal_owner> owner, uint32_t maskLow,
-                  uint32_t maskHigh, bool asksMore);
+    void add_join(uint16_t from, uint16_t to, owner_entry owner);
     label_slot slot_of(uint16_t label) const {
-        return label < labelSlots_.size() ? labelSlots_[label] : label_slot{0, 0};
+        return label < labelSlots_.size() ? labelSlots_[label] : label_slot{0, 0, 0, 0};
     }
     uint32_t group_count(uint32_t area) const { return areas_[area].endGroup - areas_[area].firstGroup; }
     const neighbour_group* find_group(uint32_t area, uint32_t other) const;
@@ -93,8 +96,8 @@ private:
         return static_cast<uint32_t>(group - groups_.data());
     }
     static bool owner_passes(const owner_entry& entry, const owner_pass_test& test);
+    bool any_owner_passes(uint32_t first, uint32_t end, const owner_pass_test& test) const;
     bool group_passes(uint32_t group, const owner_pass_test& test, query_scratch& scratch) const;
-    bool dead_end(uint32_t area, const owner_pass_test& test, query_scratch& scratch) const;
     bool two_apart(uint32_t a, uint32_t b, const owner_pass_test& test, query_scratch& scratch) const;
     bool three_apart(uint32_t a, uint32_t b, const owner_pass_test& test, query_scratch& scratch) const;
     void collect_chains(std::vector<std::pair<uint32_t, chain>>& found, uint32_t start, uint32_t current,
