@@ -141,6 +141,7 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
     });
     if (r.x0 == 0 && r.y0 == 0 && r.x1 == width_ && r.y1 == height_ && componentPass_) {
         label_whole_grid(sizeClass, level, previous);
+        labels.refresh_uniform();
         return;
     }
     for (int32_t y = r.y0; y < r.y1; ++y) {
@@ -160,6 +161,7 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
             x = fill_area(labels, grid, sizeClass, x, y, label);
         }
     }
+    labels.refresh_uniform();
 }
 
 void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
@@ -338,7 +340,7 @@ const cpathmap_areas::link_map& cpathmap_areas::links(int32_t sizeClass) const {
 
 uint16_t cpathmap_areas::get_label(int32_t sizeClass, int32_t x, int32_t y, int32_t level) const {
     if (sizeClass < 1 || sizeClass > path_size_class_count || level < 0 || level > 1) return 0;
-    return label_grid(level, sizeClass).get(x, y);
+    return label_grid(level, sizeClass).read(x, y);
 }
 
 bool cpathmap_areas::areas_connected(const path_cell& start, const path_cell& goal, uint8_t sizeClass,

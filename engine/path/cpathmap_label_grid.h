@@ -1,4 +1,5 @@
-// The sparse label grid of one walk level and size class: 16 x 16 blocks made on the first non-zero write.
+// The sparse label grid of one walk level and size class: 16 x 16 blocks made on the first non-zero write,
+// with a small table telling which blocks hold one label in all their cells.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +12,8 @@ public:
     // Blocks cover every cell, also the cells beyond the last whole macro block of a map whose size is
     // not a multiple of 16, so no cell aliases another block's labels.
     cpathmap_label_grid(int32_t width, int32_t height)
-        : width_(width), height_(height), blocksAcross_((width + 15) / 16), blocksDown_((height + 15) / 16) {}
+        : width_(width), height_(height), blocksAcross_((width + 15) / 16), blocksDown_((height + 15) / 16),
+          uniform_(static_cast<size_t>(blocksAcross_) * blocksDown_, uniform_flag) {}
 
     // 0 outside the grid or where no block exists.
     uint16_t get(int32_t x, int32_t y) const {
@@ -20,6 +22,16 @@ public:
             return 0;
         const uint16_t* block = blocks_[block_index(x, y)].get();
         return block ? block[cell_index(x, y)] : 0;
+    }
+    // The same as get, for single reads at scattered cells: a block holding one label in all its cells
+    // answers from the small uniform table without its block being read.
+    uint16_t read(int32_t x, int32_t y) const {
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+            return 0;
+        const uint32_t uniform = uniform_[block_index(x, y)];
+        if ((uniform & ~uint32_t{0xffff}) == uniform_flag) return static_cast<uint16_t>(uniform);
+        return get(x, y);
     }
     // Writing 0 where no block exists does nothing; writes outside the grid are ignored.
     void set(int32_t x, int32_t y, uint16_t label) {
@@ -35,6 +47,7 @@ public:
             if (label == 0) return;
             block = std::make_unique<uint16_t[]>(256);
         }
+        touch(block_index(x, y));
         block[cell_index(x, y)] = label;
     }
 
@@ -48,20 +61,47 @@ public:
         if (blocks_.empty()) return nullptr;
         return blocks_[static_cast<size_t>(by) * blocksAcross_ + bx].get();
     }
-    uint16_t* mutable_block(int32_t bx, int32_t by) { return const_cast<uint16_t*>(block(bx, by)); }
+    // The caller may write any cell of the block.
+    uint16_t* mutable_block(int32_t bx, int32_t by) {
+        uint16_t* cells = const_cast<uint16_t*>(block(bx, by));
+        if (cells) touch(static_cast<size_t>(by) * blocksAcross_ + bx);
+        return cells;
+    }
     // Writes a non-zero label into the cells x0..x1 (inclusive, inside the grid) of row y.
     void fill_span(int32_t y, int32_t x0, int32_t x1, uint16_t label) {
         if (blocks_.empty()) blocks_.resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
         for (int32_t x = x0; x <= x1;) {
             std::unique_ptr<uint16_t[]>& block = blocks_[block_index(x, y)];
             if (!block) block = std::make_unique<uint16_t[]>(256);
+            touch(block_index(x, y));
             const int32_t segmentEnd = std::min(x1, x | 15);
             std::fill(block.get() + cell_index(x, y), block.get() + cell_index(segmentEnd, y) + 1, label);
             x = segmentEnd + 1;
         }
     }
 
+    // Finds which of the blocks written since the last call hold one label in all their cells.
+    void refresh_uniform() {
+        for (const size_t index : written_) {
+            const uint16_t* cells = blocks_[index].get();
+            const bool same =
+                std::all_of(cells, cells + 256, [&](uint16_t label) { return label == cells[0]; });
+            uniform_[index] = same ? uniform_flag | cells[0] : not_uniform;
+        }
+        written_.clear();
+    }
+
 private:
+    // Uniform table entries: uniform_flag | label when every cell of the block holds the label (an
+    // absent block holds 0), not_uniform when some cells differ, written when the block was written
+    // since the last refresh.
+    static constexpr uint32_t uniform_flag = 0x10000, not_uniform = 0, written = 0xffffffff;
+
+    void touch(size_t index) {
+        if (uniform_[index] == written) return;
+        uniform_[index] = written;
+        written_.push_back(index);
+    }
     size_t block_index(int32_t x, int32_t y) const {
         return static_cast<size_t>(y >> 4) * blocksAcross_ + static_cast<size_t>(x >> 4);
     }
@@ -72,4 +112,6 @@ private:
     int32_t blocksAcross_;
     int32_t blocksDown_;
     std::vector<std::unique_ptr<uint16_t[]>> blocks_;
+    std::vector<uint32_t> uniform_;
+    std::vector<size_t> written_; // blocks whose uniform entry says written, each once
 };

@@ -1,0 +1,50 @@
+// The label grid's uniform-block table: reads through it give the stored labels whatever the order of
+// writes and refreshes.
+#include "path/cpathmap_label_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+namespace {
+
+// Every cell of the grid (and a ring of cells outside it) reads as get says.
+void expect_reads_match(const cpathmap_label_grid& grid, const char* when) {
+    for (int32_t y = -1; y <= grid.height(); ++y)
+        for (int32_t x = -1; x <= grid.width(); ++x)
+            ASSERT_EQ(grid.read(x, y), grid.get(x, y)) << when << " at " << x << "," << y;
+}
+
+} // namespace
+
+TEST(LabelGrid, ReadsThroughTheUniformTableMatchTheCellsAfterAnyWrites) {
+    // 40 x 35: the last blocks across and down are partly outside the grid.
+    cpathmap_label_grid grid(40, 35);
+    expect_reads_match(grid, "new");
+    std::mt19937 random(5);
+    for (int step = 0; step < 400; ++step) {
+        // Few labels, so whole blocks often end up holding one.
+        const uint16_t label = static_cast<uint16_t>(random() % 3);
+        const int32_t x = static_cast<int32_t>(random() % 40), y = static_cast<int32_t>(random() % 35);
+        switch (random() % 4) {
+        case 0:
+            grid.set(x, y, label);
+            break;
+        case 1:
+            if (label != 0) grid.fill_span(y, 0, 39, label);
+            break;
+        case 2:
+            if (uint16_t* cells = grid.mutable_block(x / 16, y / 16))
+                for (int i = 0; i < 256; ++i)
+                    cells[i] = label;
+            break;
+        default:
+            grid.refresh_uniform();
+            break;
+        }
+        expect_reads_match(grid, "after a write");
+    }
+    grid.refresh_uniform();
+    expect_reads_match(grid, "after the last refresh");
+}
