@@ -42,7 +42,6 @@ public:
     // Builds the query structures; call after the last join.
     void finish();
 
-    bool empty() const { return joins_.empty(); }
     // Whether a chain from area `from` to a different area `to` has only passing owners.
     bool connected(uint16_t from, uint16_t to, const owner_pass_test& test) const;
     // Every chain from every area, keyed as above; per key in depth-first order from the from-area,
@@ -98,15 +97,17 @@ private:
     static bool owner_passes(const owner_entry& entry, const owner_pass_test& test);
     bool any_owner_passes(uint32_t first, uint32_t end, const owner_pass_test& test) const;
     bool group_passes(uint32_t group, const owner_pass_test& test, query_scratch& scratch) const;
+    // The search of depth max_chain_length: one join is looked up directly, then these two.
     bool two_apart(uint32_t a, uint32_t b, const owner_pass_test& test, query_scratch& scratch) const;
     bool three_apart(uint32_t a, uint32_t b, const owner_pass_test& test, query_scratch& scratch) const;
     void collect_chains(std::vector<std::pair<uint32_t, chain>>& found, uint32_t start, uint32_t current,
                         std::vector<uint32_t>& visited, chain& soFar) const;
 
     std::vector<joined> joins_;
-    std::vector<owner_entry> owners_;    // per join
-    std::vector<label_slot> labelSlots_; // by label; sized to the largest joined label + 1
-    std::vector<area_entry> areas_;      // ascending by label: an area's index is its position
+    std::vector<owner_entry> owners_; // per join
+    // By label, sized to the largest joined label + 1 (at most 65536 slots of 16 bytes per class).
+    std::vector<label_slot> labelSlots_;
+    std::vector<area_entry> areas_; // ascending by label: an area's index is its position
     std::vector<neighbour_group> groups_;
     std::vector<owner_entry> groupOwners_; // copies, so a group's owners lie together
     // Per area, its list in join order (lists_[listStart_[i] .. listStart_[i + 1]]), for the chains.

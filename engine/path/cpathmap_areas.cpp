@@ -141,7 +141,7 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
     });
     if (r.x0 == 0 && r.y0 == 0 && r.x1 == width_ && r.y1 == height_ && componentPass_) {
         label_whole_grid(sizeClass, level, previous);
-        labels.refresh_uniform();
+        labels.refresh_summaries();
         return;
     }
     for (int32_t y = r.y0; y < r.y1; ++y) {
@@ -161,7 +161,7 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
             x = fill_area(labels, grid, sizeClass, x, y, label);
         }
     }
-    labels.refresh_uniform();
+    labels.refresh_summaries();
 }
 
 void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
@@ -345,10 +345,19 @@ uint16_t cpathmap_areas::get_label(int32_t sizeClass, int32_t x, int32_t y, int3
 
 bool cpathmap_areas::areas_connected(const path_cell& start, const path_cell& goal, uint8_t sizeClass,
                                      uint32_t maskLow, uint32_t maskHigh, int32_t flag) const {
-    const uint16_t from = get_label(sizeClass, start.x, start.y, start.level);
-    const uint16_t to = get_label(sizeClass, goal.x, goal.y, goal.level);
+    if (sizeClass < 1 || sizeClass > path_size_class_count || static_cast<uint32_t>(start.level) > 1 ||
+        static_cast<uint32_t>(goal.level) > 1)
+        return false;
+    // Most cells lie in blocks of one area, whose summary gives the label or 0 without the block being
+    // read. With the candidate labels a refusal is exact whichever they are (a 0 refuses as well), so
+    // only an acceptance needs the cells' own labels.
+    bool startExact, goalExact;
+    const uint16_t from = label_grid(start.level, sizeClass).read_candidate(start.x, start.y, startExact);
+    const uint16_t to = label_grid(goal.level, sizeClass).read_candidate(goal.x, goal.y, goalExact);
     if (from == 0 || to == 0) return false;
-    if (from == to) return true;
-    return linkGraphs_[sizeClass - 1].connected(from, to,
-                                                owner_pass_test{maskLow, maskHigh, roomTest_, flag});
+    if (from != to &&
+        !linkGraphs_[sizeClass - 1].connected(from, to, owner_pass_test{maskLow, maskHigh, roomTest_, flag}))
+        return false;
+    return (startExact || get_label(sizeClass, start.x, start.y, start.level) != 0) &&
+           (goalExact || get_label(sizeClass, goal.x, goal.y, goal.level) != 0);
 }

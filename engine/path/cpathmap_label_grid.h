@@ -1,5 +1,5 @@
 // The sparse label grid of one walk level and size class: 16 x 16 blocks made on the first non-zero write,
-// with a small table telling which blocks hold one label in all their cells.
+// with a small table telling which blocks hold at most one label besides 0.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,7 @@ public:
     // not a multiple of 16, so no cell aliases another block's labels.
     cpathmap_label_grid(int32_t width, int32_t height)
         : width_(width), height_(height), blocksAcross_((width + 15) / 16), blocksDown_((height + 15) / 16),
-          uniform_(static_cast<size_t>(blocksAcross_) * blocksDown_, uniform_flag) {}
+          summary_(static_cast<size_t>(blocksAcross_) * blocksDown_, uniform_kind) {}
 
     // 0 outside the grid or where no block exists.
     uint16_t get(int32_t x, int32_t y) const {
@@ -24,13 +24,28 @@ public:
         return block ? block[cell_index(x, y)] : 0;
     }
     // The same as get, for single reads at scattered cells: a block holding one label in all its cells
-    // answers from the small uniform table without its block being read.
+    // answers from the small summary table without its block being read.
     uint16_t read(int32_t x, int32_t y) const {
         if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
             static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
             return 0;
-        const uint32_t uniform = uniform_[block_index(x, y)];
-        if ((uniform & ~uint32_t{0xffff}) == uniform_flag) return static_cast<uint16_t>(uniform);
+        const uint32_t summary = summary_[block_index(x, y)];
+        if ((summary & kind_mask) == uniform_kind) return static_cast<uint16_t>(summary);
+        return get(x, y);
+    }
+    // A label the cell holds, or may hold: when `exact` comes back false the cell holds the returned
+    // label (never 0) or 0, as its block holds no other. Reads no block where the summary tells.
+    uint16_t read_candidate(int32_t x, int32_t y, bool& exact) const {
+        exact = true;
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+            return 0;
+        const uint32_t summary = summary_[block_index(x, y)];
+        if ((summary & kind_mask) == uniform_kind) return static_cast<uint16_t>(summary);
+        if ((summary & kind_mask) == one_label_kind) {
+            exact = false;
+            return static_cast<uint16_t>(summary);
+        }
         return get(x, y);
     }
     // Writing 0 where no block exists does nothing; writes outside the grid are ignored.
@@ -80,26 +95,33 @@ public:
         }
     }
 
-    // Finds which of the blocks written since the last call hold one label in all their cells.
-    void refresh_uniform() {
+    // Summarises again the blocks written since the last call.
+    void refresh_summaries() {
         for (const size_t index : written_) {
             const uint16_t* cells = blocks_[index].get();
-            const bool same =
-                std::all_of(cells, cells + 256, [&](uint16_t label) { return label == cells[0]; });
-            uniform_[index] = same ? uniform_flag | cells[0] : not_uniform;
+            const uint16_t* labelled =
+                std::find_if(cells, cells + 256, [](uint16_t label) { return label != 0; });
+            const uint16_t label = labelled == cells + 256 ? 0 : *labelled;
+            bool all = true, oneLabel = true;
+            for (int i = 0; i < 256; ++i) {
+                all &= cells[i] == label;
+                oneLabel &= cells[i] == label || cells[i] == 0;
+            }
+            summary_[index] = all ? uniform_kind | label : oneLabel ? one_label_kind | label : unknown;
         }
         written_.clear();
     }
 
 private:
-    // Uniform table entries: uniform_flag | label when every cell of the block holds the label (an
-    // absent block holds 0), not_uniform when some cells differ, written when the block was written
-    // since the last refresh.
-    static constexpr uint32_t uniform_flag = 0x10000, not_uniform = 0, written = 0xffffffff;
+    // Summary table entries: uniform_kind | label when every cell of the block holds the label (an
+    // absent block holds 0); one_label_kind | label when every cell holds the label or 0; unknown when
+    // the block holds more labels; written when the block was written since the last refresh.
+    static constexpr uint32_t kind_mask = 0xffff0000, uniform_kind = 0x10000, one_label_kind = 0x20000,
+                              unknown = 0, written = 0xffffffff;
 
     void touch(size_t index) {
-        if (uniform_[index] == written) return;
-        uniform_[index] = written;
+        if (summary_[index] == written) return;
+        summary_[index] = written;
         written_.push_back(index);
     }
     size_t block_index(int32_t x, int32_t y) const {
@@ -112,6 +134,6 @@ private:
     int32_t blocksAcross_;
     int32_t blocksDown_;
     std::vector<std::unique_ptr<uint16_t[]>> blocks_;
-    std::vector<uint32_t> uniform_;
-    std::vector<size_t> written_; // blocks whose uniform entry says written, each once
+    std::vector<uint32_t> summary_;
+    std::vector<size_t> written_; // blocks whose summary says written, each once
 };

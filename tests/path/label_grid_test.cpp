@@ -1,5 +1,6 @@
-// The label grid's uniform-block table: reads through it give the stored labels whatever the order of
-// writes and refreshes.
+// The label grid's block summaries: reads through them give the stored labels, and candidate reads a
+// label the cell holds or, when not exact, one it holds or 0, whatever the order of writes and
+// refreshes.
 #include "path/cpathmap_label_grid.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,25 @@
 
 namespace {
 
-// Every cell of the grid (and a ring of cells outside it) reads as get says.
-void expect_reads_match(const cpathmap_label_grid& grid, const char* when) {
+// Every cell of the grid (and a ring of cells outside it) reads as get says. Returns how many candidate
+// reads were not exact.
+int expect_reads_match(const cpathmap_label_grid& grid, const char* when) {
+    int inexact = 0;
     for (int32_t y = -1; y <= grid.height(); ++y)
-        for (int32_t x = -1; x <= grid.width(); ++x)
-            ASSERT_EQ(grid.read(x, y), grid.get(x, y)) << when << " at " << x << "," << y;
+        for (int32_t x = -1; x <= grid.width(); ++x) {
+            const uint16_t label = grid.get(x, y);
+            EXPECT_EQ(grid.read(x, y), label) << when << " at " << x << "," << y;
+            bool exact = false;
+            const uint16_t candidate = grid.read_candidate(x, y, exact);
+            if (exact) {
+                EXPECT_EQ(candidate, label) << when << " at " << x << "," << y;
+            } else {
+                EXPECT_NE(candidate, 0) << when << " at " << x << "," << y;
+                EXPECT_TRUE(label == candidate || label == 0) << when << " at " << x << "," << y;
+                ++inexact;
+            }
+        }
+    return inexact;
 }
 
 } // namespace
@@ -23,6 +38,7 @@ TEST(LabelGrid, ReadsThroughTheUniformTableMatchTheCellsAfterAnyWrites) {
     cpathmap_label_grid grid(40, 35);
     expect_reads_match(grid, "new");
     std::mt19937 random(5);
+    int inexact = 0;
     for (int step = 0; step < 400; ++step) {
         // Few labels, so whole blocks often end up holding one.
         const uint16_t label = static_cast<uint16_t>(random() % 3);
@@ -40,11 +56,13 @@ TEST(LabelGrid, ReadsThroughTheUniformTableMatchTheCellsAfterAnyWrites) {
                     cells[i] = label;
             break;
         default:
-            grid.refresh_uniform();
+            grid.refresh_summaries();
             break;
         }
-        expect_reads_match(grid, "after a write");
+        inexact += expect_reads_match(grid, "after a write");
+        if (::testing::Test::HasFailure()) return;
     }
-    grid.refresh_uniform();
+    grid.refresh_summaries();
     expect_reads_match(grid, "after the last refresh");
+    EXPECT_GT(inexact, 0); // blocks of one label and 0 were summarised
 }
