@@ -81,14 +81,21 @@ void cpathmap_areas::release_class(int32_t sizeClass, const clamped_rect& r) {
     label_bits found;
     for (int32_t level = 0; level < 2; ++level) {
         const cpathmap_label_grid& labels = label_grid(level, sizeClass);
-        // Blocks wholly inside the rectangle are read as one array of 256 labels.
+        // Blocks wholly inside the rectangle give the label of their summary, or are read as one array
+        // of 256 labels.
         auto wholeBlock = [&](int32_t bx, int32_t by) {
             return bx * 16 >= r.x0 && bx * 16 + 16 <= r.x1 && by * 16 >= r.y0 && by * 16 + 16 <= r.y1;
         };
         for (int32_t by = r.y0 >> 4; by <= (r.y1 - 1) >> 4; ++by)
             for (int32_t bx = r.x0 >> 4; bx <= (r.x1 - 1) >> 4; ++bx) {
+                if (!wholeBlock(bx, by)) continue;
+                const int32_t summarised = labels.summarised_label(bx, by);
+                if (summarised >= 0) {
+                    found.set(static_cast<size_t>(summarised));
+                    continue;
+                }
                 const uint16_t* block = labels.block(bx, by);
-                if (!block || !wholeBlock(bx, by)) continue;
+                if (!block) continue;
                 uint16_t last = 0;
                 for (int i = 0; i < 256; ++i)
                     if (block[i] != last) {

@@ -48,6 +48,13 @@ public:
         }
         return get(x, y);
     }
+    // The only label besides 0 in block (bx, by) (0 when it holds none) when its summary tells; -1
+    // when the block must be read.
+    int32_t summarised_label(int32_t bx, int32_t by) const {
+        const uint32_t summary = summary_[static_cast<size_t>(by) * blocksAcross_ + bx];
+        const uint32_t kind = summary & kind_mask;
+        return kind == uniform_kind || kind == one_label_kind ? static_cast<int32_t>(summary & 0xffff) : -1;
+    }
     // Writing 0 where no block exists does nothing; writes outside the grid are ignored.
     void set(int32_t x, int32_t y, uint16_t label) {
         if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||

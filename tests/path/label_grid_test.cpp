@@ -28,6 +28,16 @@ int expect_reads_match(const cpathmap_label_grid& grid, const char* when) {
                 ++inexact;
             }
         }
+    // A summarised block holds no label but its own and 0.
+    for (int32_t by = 0; by < grid.blocks_down(); ++by)
+        for (int32_t bx = 0; bx < grid.blocks_across(); ++bx) {
+            const int32_t summarised = grid.summarised_label(bx, by);
+            const uint16_t* cells = grid.block(bx, by);
+            if (summarised < 0 || !cells) continue;
+            for (int i = 0; i < 256; ++i)
+                EXPECT_TRUE(cells[i] == summarised || cells[i] == 0)
+                    << when << " in block " << bx << "," << by;
+        }
     return inexact;
 }
 
