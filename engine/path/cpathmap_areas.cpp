@@ -135,22 +135,14 @@ void cpathmap_areas::build_class(int32_t sizeClass, const clamped_rect& r) {
 
 void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clamped_rect& r) {
     cpathmap_label_grid& labels = labelGrids_[level * path_size_class_count + sizeClass - 1];
-    const cpathmap_grid& grid = levelGrids_[level];
-    const int32_t rectWidth = r.x1 - r.x0;
-    std::vector<uint16_t> previous(static_cast<size_t>(rectWidth) * (r.y1 - r.y0));
-    for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
-        uint16_t* block = labels.mutable_block(bx, by);
-        if (!block) return;
-        uint16_t* cells = block + (y & 15) * 16 + (x0 & 15);
-        std::copy(cells, cells + (x1 - x0),
-                  previous.data() + static_cast<size_t>(y - r.y0) * rectWidth + (x0 - r.x0));
-        std::fill(cells, cells + (x1 - x0), uint16_t{0});
-    });
     if (r.x0 == 0 && r.y0 == 0 && r.x1 == width_ && r.y1 == height_ && componentPass_) {
-        label_whole_grid(sizeClass, level, previous);
+        label_whole_grid(sizeClass, level);
         labels.refresh_summaries();
         return;
     }
+    const cpathmap_grid& grid = levelGrids_[level];
+    const int32_t rectWidth = r.x1 - r.x0;
+    std::vector<uint16_t> previous = take_labels(labels, r);
     for (int32_t y = r.y0; y < r.y1; ++y) {
         int32_t x = r.x0;
         while (x < r.x1) {
@@ -171,8 +163,22 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
     labels.refresh_summaries();
 }
 
-void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
-                                      const std::vector<uint16_t>& previous) {
+std::vector<uint16_t> cpathmap_areas::take_labels(cpathmap_label_grid& labels, const clamped_rect& r) {
+    // Row by row of the rectangle; cells of absent blocks are 0.
+    const int32_t rectWidth = r.x1 - r.x0;
+    std::vector<uint16_t> previous(static_cast<size_t>(rectWidth) * (r.y1 - r.y0));
+    for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
+        uint16_t* block = labels.mutable_block(bx, by);
+        if (!block) return;
+        uint16_t* cells = block + (y & 15) * 16 + (x0 & 15);
+        std::copy(cells, cells + (x1 - x0),
+                  previous.data() + static_cast<size_t>(y - r.y0) * rectWidth + (x0 - r.x0));
+        std::fill(cells, cells + (x1 - x0), uint16_t{0});
+    });
+    return previous;
+}
+
+void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level) {
     // Over the whole grid no cell lies outside the rectangle, so every fill covers exactly one component
     // of open cells and the seeds are the components' first cells in row-major order. Finding the
     // components as runs joined row to row gives the same labels at a fraction of the cost.
@@ -211,15 +217,33 @@ void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
         previousRowStart = rowStart;
         previousRowEnd = runs.size();
     }
+    // A component's root is its first run, so the seeds' previous labels are those at the roots' first
+    // cells. When the free labels and the counter cover every component, no choice rescans the grids
+    // (which would see this grid's state), and the seeds' labels are read before the grid is cleared;
+    // otherwise the whole grid is copied first, as a rectangle's rebuild does.
     std::vector<uint32_t> labelOfRoot(runs.size(), 0);
+    size_t components = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+        components += findRoot(static_cast<uint32_t>(i)) == i;
+    const size_t spare = freeLabels_[sizeClass - 1].size() + (label_limit - nextLabel_[sizeClass - 1]);
+    std::vector<uint16_t> previous;
+    if (components <= spare) {
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (parent[i] == i) labelOfRoot[i] = labels.get(runs[i].first, runs[i].y);
+        labels.clear_all();
+    } else {
+        previous = take_labels(labels, {0, 0, width_, height_});
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (parent[i] == i)
+                labelOfRoot[i] = previous[static_cast<size_t>(runs[i].y) * width_ + runs[i].first];
+    }
     std::vector<bool> chosen(runs.size(), false);
     for (size_t i = 0; i < runs.size(); ++i) {
         const uint32_t root = findRoot(static_cast<uint32_t>(i));
         const cell_run& run = runs[i];
         if (!chosen[root]) {
             chosen[root] = true;
-            labelOfRoot[root] =
-                new_label(sizeClass, previous[static_cast<size_t>(run.y) * width_ + run.first]);
+            labelOfRoot[root] = new_label(sizeClass, static_cast<uint16_t>(labelOfRoot[root]));
         }
         if (labelOfRoot[root] != 0)
             labels.fill_span(run.y, run.first, run.last, static_cast<uint16_t>(labelOfRoot[root]));

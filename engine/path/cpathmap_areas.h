@@ -69,7 +69,9 @@ private:
     void release_class(int32_t sizeClass, const clamped_rect& r);
     void build_class(int32_t sizeClass, const clamped_rect& r);
     void build_thread(int32_t sizeClass, int32_t level, const clamped_rect& r);
-    void label_whole_grid(int32_t sizeClass, int32_t level, const std::vector<uint16_t>& previous);
+    // Copies the rectangle's labels (row by row) and clears them in the grid.
+    static std::vector<uint16_t> take_labels(cpathmap_label_grid& labels, const clamped_rect& r);
+    void label_whole_grid(int32_t sizeClass, int32_t level);
     template <class Visit> static void for_each_block_span(const clamped_rect& r, Visit&& visit);
     uint16_t new_label(int32_t sizeClass, uint16_t previous);
     int32_t fill_area(cpathmap_label_grid& labels, const cpathmap_grid& grid, int32_t sizeClass,

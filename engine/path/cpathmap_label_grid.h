@@ -89,6 +89,14 @@ public:
         if (cells) touch(static_cast<size_t>(by) * blocksAcross_ + bx);
         return cells;
     }
+    // Sets every cell to 0.
+    void clear_all() {
+        for (size_t index = 0; index < blocks_.size(); ++index)
+            if (blocks_[index]) {
+                touch(index);
+                std::fill(blocks_[index].get(), blocks_[index].get() + 256, uint16_t{0});
+            }
+    }
     // Writes a non-zero label into the cells x0..x1 (inclusive, inside the grid) of row y.
     void fill_span(int32_t y, int32_t x0, int32_t x1, uint16_t label) {
         if (blocks_.empty()) blocks_.resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
