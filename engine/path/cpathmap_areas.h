@@ -1,5 +1,5 @@
-// Area labels per size class and walk level, and the chains of lifts and teleporters that join areas,
-// so that reachability is answered without a search.
+// Area labels per size class and walk level, and the lifts and teleporters that join areas, so that
+// reachability is answered before any path search runs.
 #pragma once
 
 #include "area_link_graph.h"
