@@ -116,6 +116,17 @@ seeded_map make_map(uint32_t seed) {
     return m;
 }
 
+// Label reads through the block summaries give the cells' labels.
+void expect_label_reads_match(const cpathmap_areas& areas) {
+    for (int sizeClass = 1; sizeClass <= 4; ++sizeClass)
+        for (int level = 0; level < 2; ++level) {
+            const cpathmap_label_grid& grid = areas.label_grid(level, sizeClass);
+            for (int y = 0; y < grid.height(); ++y)
+                for (int x = 0; x < grid.width(); ++x)
+                    ASSERT_EQ(areas.get_label(sizeClass, x, y, level), grid.get(x, y)) << x << "," << y;
+        }
+}
+
 // FNV-1a over 64-bit values.
 struct links_hash {
     uint64_t value = 0xcbf29ce484222325ull;
@@ -158,6 +169,17 @@ TEST(AreaLinks, QueryAnswersAsTheChainWalkForAnyMasksFlagAndRoom) {
         int accepted = 0, refusedByPassTests = 0;
         for (int round = 0; round < 3; ++round) {
             roomSeed = static_cast<uint32_t>(random());
+            if (round == 1) { // walls opened and closed, rebuilt as small rectangles: areas join and split
+                for (int change = 0; change < 12; ++change) {
+                    const int wall = 16 * (1 + static_cast<int>(random() % 7)),
+                              at = 1 + static_cast<int>(random() % 126);
+                    const bool vertical = random() % 2 == 0;
+                    const int x = vertical ? wall : at, y = vertical ? at : wall;
+                    m.drawn->set_ground(x, y, random() % 2 ? '.' : '#');
+                    m.drawn->rebuild(x - 2, y - 2, x + 3, y + 3);
+                }
+                expect_label_reads_match(m.drawn->map.areas());
+            }
             if (round == 2) // destroyed owners are skipped until the links are rebuilt
                 for (size_t i = 0; i < m.teleporterOwners.size(); i += 3)
                     m.drawn->map.remove_teleporter(m.teleporterOwners[i]);
