@@ -8,9 +8,7 @@ cpath_teleporter::cpath_teleporter(uint32_t owner, path_cell endA, path_cell end
 
 bool cpath_teleporter::can_pass(uint32_t maskLow, uint32_t maskHigh, path_room_test roomTest,
                                 int32_t flag) const {
-    if (!can_pass_masks(maskLow, maskHigh)) return false;
-    // Without a room test nobody can be let in.
-    return roomTest != nullptr && roomTest(owner_, flag);
+    return can_pass_masks(maskLow, maskHigh) && owner_has_room(roomTest, owner_, flag);
 }
 
 bool cpath_teleporter::can_pass_masks(uint32_t maskLow, uint32_t maskHigh) const {

@@ -14,6 +14,11 @@ public:
     // False when the masks do not fit; otherwise whatever the room test says for the owner.
     bool can_pass(uint32_t maskLow, uint32_t maskHigh, path_room_test roomTest, int32_t flag) const override;
     bool can_pass_masks(uint32_t maskLow, uint32_t maskHigh) const override;
+    // The part of the pass test past the masks: whether the owner's garrison has room. Without a room
+    // test nobody can be let in.
+    static bool owner_has_room(path_room_test roomTest, uint32_t owner, int32_t flag) {
+        return roomTest != nullptr && roomTest(owner, flag);
+    }
 
     uint32_t owner() const { return owner_; }
     path_cell end_a() const { return endA_; }

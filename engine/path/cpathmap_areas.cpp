@@ -81,14 +81,21 @@ void cpathmap_areas::release_class(int32_t sizeClass, const clamped_rect& r) {
     label_bits found;
     for (int32_t level = 0; level < 2; ++level) {
         const cpathmap_label_grid& labels = label_grid(level, sizeClass);
-        // Blocks wholly inside the rectangle are read as one array of 256 labels.
+        // Blocks wholly inside the rectangle give the label of their summary, or are read as one array
+        // of 256 labels.
         auto wholeBlock = [&](int32_t bx, int32_t by) {
             return bx * 16 >= r.x0 && bx * 16 + 16 <= r.x1 && by * 16 >= r.y0 && by * 16 + 16 <= r.y1;
         };
         for (int32_t by = r.y0 >> 4; by <= (r.y1 - 1) >> 4; ++by)
             for (int32_t bx = r.x0 >> 4; bx <= (r.x1 - 1) >> 4; ++bx) {
+                if (!wholeBlock(bx, by)) continue;
+                const int32_t summarised = labels.summarised_label(bx, by);
+                if (summarised >= 0) {
+                    found.set(static_cast<size_t>(summarised));
+                    continue;
+                }
                 const uint16_t* block = labels.block(bx, by);
-                if (!block || !wholeBlock(bx, by)) continue;
+                if (!block) continue;
                 uint16_t last = 0;
                 for (int i = 0; i < 256; ++i)
                     if (block[i] != last) {
@@ -128,21 +135,14 @@ void cpathmap_areas::build_class(int32_t sizeClass, const clamped_rect& r) {
 
 void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clamped_rect& r) {
     cpathmap_label_grid& labels = labelGrids_[level * path_size_class_count + sizeClass - 1];
-    const cpathmap_grid& grid = levelGrids_[level];
-    const int32_t rectWidth = r.x1 - r.x0;
-    std::vector<uint16_t> previous(static_cast<size_t>(rectWidth) * (r.y1 - r.y0));
-    for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
-        uint16_t* block = labels.mutable_block(bx, by);
-        if (!block) return;
-        uint16_t* cells = block + (y & 15) * 16 + (x0 & 15);
-        std::copy(cells, cells + (x1 - x0),
-                  previous.data() + static_cast<size_t>(y - r.y0) * rectWidth + (x0 - r.x0));
-        std::fill(cells, cells + (x1 - x0), uint16_t{0});
-    });
     if (r.x0 == 0 && r.y0 == 0 && r.x1 == width_ && r.y1 == height_ && componentPass_) {
-        label_whole_grid(sizeClass, level, previous);
+        label_whole_grid(sizeClass, level);
+        labels.refresh_summaries();
         return;
     }
+    const cpathmap_grid& grid = levelGrids_[level];
+    const int32_t rectWidth = r.x1 - r.x0;
+    std::vector<uint16_t> previous = take_labels(labels, r);
     for (int32_t y = r.y0; y < r.y1; ++y) {
         int32_t x = r.x0;
         while (x < r.x1) {
@@ -160,10 +160,25 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
             x = fill_area(labels, grid, sizeClass, x, y, label);
         }
     }
+    labels.refresh_summaries();
 }
 
-void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
-                                      const std::vector<uint16_t>& previous) {
+std::vector<uint16_t> cpathmap_areas::take_labels(cpathmap_label_grid& labels, const clamped_rect& r) {
+    // Row by row of the rectangle; cells of absent blocks are 0.
+    const int32_t rectWidth = r.x1 - r.x0;
+    std::vector<uint16_t> previous(static_cast<size_t>(rectWidth) * (r.y1 - r.y0));
+    for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
+        uint16_t* block = labels.mutable_block(bx, by);
+        if (!block) return;
+        uint16_t* cells = block + (y & 15) * 16 + (x0 & 15);
+        std::copy(cells, cells + (x1 - x0),
+                  previous.data() + static_cast<size_t>(y - r.y0) * rectWidth + (x0 - r.x0));
+        std::fill(cells, cells + (x1 - x0), uint16_t{0});
+    });
+    return previous;
+}
+
+void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level) {
     // Over the whole grid no cell lies outside the rectangle, so every fill covers exactly one component
     // of open cells and the seeds are the components' first cells in row-major order. Finding the
     // components as runs joined row to row gives the same labels at a fraction of the cost.
@@ -202,15 +217,33 @@ void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level,
         previousRowStart = rowStart;
         previousRowEnd = runs.size();
     }
+    // A component's root is its first run, so the seeds' previous labels are those at the roots' first
+    // cells. When the free labels and the counter cover every component, no choice rescans the grids
+    // (which would see this grid's state), and the seeds' labels are read before the grid is cleared;
+    // otherwise the whole grid is copied first, as a rectangle's rebuild does.
     std::vector<uint32_t> labelOfRoot(runs.size(), 0);
+    size_t components = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+        components += findRoot(static_cast<uint32_t>(i)) == i;
+    const size_t spare = freeLabels_[sizeClass - 1].size() + (label_limit - nextLabel_[sizeClass - 1]);
+    std::vector<uint16_t> previous;
+    if (components <= spare) {
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (parent[i] == i) labelOfRoot[i] = labels.get(runs[i].first, runs[i].y);
+        labels.clear_all();
+    } else {
+        previous = take_labels(labels, {0, 0, width_, height_});
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (parent[i] == i)
+                labelOfRoot[i] = previous[static_cast<size_t>(runs[i].y) * width_ + runs[i].first];
+    }
     std::vector<bool> chosen(runs.size(), false);
     for (size_t i = 0; i < runs.size(); ++i) {
         const uint32_t root = findRoot(static_cast<uint32_t>(i));
         const cell_run& run = runs[i];
         if (!chosen[root]) {
             chosen[root] = true;
-            labelOfRoot[root] =
-                new_label(sizeClass, previous[static_cast<size_t>(run.y) * width_ + run.first]);
+            labelOfRoot[root] = new_label(sizeClass, static_cast<uint16_t>(labelOfRoot[root]));
         }
         if (labelOfRoot[root] != 0)
             labels.fill_span(run.y, run.first, run.last, static_cast<uint16_t>(labelOfRoot[root]));
@@ -295,13 +328,9 @@ void cpathmap_areas::build_links(const path_lift_registry& lifts, const path_tel
 
 void cpathmap_areas::build_class_links(int32_t sizeClass, const path_lift_registry& lifts,
                                        const path_teleporter_registry& teleporters) {
-    link_map& links = links_[sizeClass - 1];
-    links.clear();
-    area_neighbours neighbours;
-    auto join = [&](uint16_t from, uint16_t to, std::weak_ptr<cpath_portal_owner> owner) {
-        neighbours[from].emplace_back(to, owner);
-        neighbours[to].emplace_back(from, std::move(owner));
-    };
+    area_link_graph& graph = linkGraphs_[sizeClass - 1];
+    graph.clear();
+    listedLinks_[sizeClass - 1].reset();
     // Lifts of one owner pass or fail together and leave together, so one of them per pair of areas
     // stands for all: a mesh with hundreds of ground edges must not multiply the chains.
     std::set<std::tuple<uint32_t, uint16_t, uint16_t>> joinedOwners;
@@ -320,7 +349,7 @@ void cpathmap_areas::build_class_links(int32_t sizeClass, const path_lift_regist
             const uint16_t surface = get_label(sizeClass, p.x, p.y, 1);
             if (ground == 0 || surface == 0 || ground == surface) continue;
             if (!joinedOwners.emplace(ownerKey, ground, surface).second) continue;
-            join(ground, surface, lift);
+            graph.join(ground, surface, lift);
         }
     }
     for (const auto& [owner, teleporter] : teleporters) {
@@ -328,66 +357,38 @@ void cpathmap_areas::build_class_links(int32_t sizeClass, const path_lift_regist
         const uint16_t labelA = get_label(sizeClass, a.x, a.y, a.level);
         const uint16_t labelB = get_label(sizeClass, b.x, b.y, b.level);
         if (labelA == 0 || labelB == 0 || labelA == labelB) continue;
-        join(labelA, labelB, teleporter);
+        graph.join(labelA, labelB, teleporter);
     }
-    // Chains are gathered in search order and filed by key afterwards: filing in key order makes each
-    // insertion a constant-time append instead of a tree search.
-    std::vector<std::pair<uint32_t, chain>> found;
-    std::vector<uint16_t> visited;
-    chain soFar;
-    for (const auto& entry : neighbours) {
-        visited.clear();
-        collect_chains(found, neighbours, entry.first, entry.first, visited, soFar);
-    }
-    // Sorted as (key, search position) pairs: equal keys stay in search order, as inserting each into
-    // the map would leave them, and each chain is moved once, into the map.
-    std::vector<std::pair<uint32_t, uint32_t>> order(found.size());
-    for (size_t i = 0; i < found.size(); ++i)
-        order[i] = {found[i].first, static_cast<uint32_t>(i)};
-    std::sort(order.begin(), order.end());
-    for (const auto& [key, position] : order)
-        links.emplace_hint(links.end(), key, std::move(found[position].second));
+    graph.finish();
 }
 
-void cpathmap_areas::collect_chains(std::vector<std::pair<uint32_t, chain>>& found,
-                                    const area_neighbours& neighbours, uint16_t start, uint16_t current,
-                                    std::vector<uint16_t>& visited, chain& soFar) {
-    if (soFar.size() >= 3) return;
-    const auto neighbour = neighbours.find(current);
-    if (neighbour == neighbours.end()) return;
-    for (const auto& [other, owner] : neighbour->second) {
-        if (other == start || std::find(visited.begin(), visited.end(), other) != visited.end()) continue;
-        soFar.push_back(owner);
-        found.emplace_back((static_cast<uint32_t>(start) << 16) | other, soFar);
-        visited.push_back(other);
-        collect_chains(found, neighbours, start, other, visited, soFar);
-        visited.pop_back();
-        soFar.pop_back();
-    }
+const cpathmap_areas::link_map& cpathmap_areas::links(int32_t sizeClass) const {
+    const std::lock_guard<std::mutex> lock(listedLinksMutex_);
+    std::unique_ptr<link_map>& listed = listedLinks_[sizeClass - 1];
+    if (!listed) listed = std::make_unique<link_map>(linkGraphs_[sizeClass - 1].chains());
+    return *listed;
 }
 
 uint16_t cpathmap_areas::get_label(int32_t sizeClass, int32_t x, int32_t y, int32_t level) const {
     if (sizeClass < 1 || sizeClass > path_size_class_count || level < 0 || level > 1) return 0;
-    return label_grid(level, sizeClass).get(x, y);
+    return label_grid(level, sizeClass).read(x, y);
 }
 
 bool cpathmap_areas::areas_connected(const path_cell& start, const path_cell& goal, uint8_t sizeClass,
                                      uint32_t maskLow, uint32_t maskHigh, int32_t flag) const {
-    const uint16_t from = get_label(sizeClass, start.x, start.y, start.level);
-    const uint16_t to = get_label(sizeClass, goal.x, goal.y, goal.level);
+    if (sizeClass < 1 || sizeClass > path_size_class_count || static_cast<uint32_t>(start.level) > 1 ||
+        static_cast<uint32_t>(goal.level) > 1)
+        return false;
+    // Most cells lie in blocks of one area, whose summary gives the label or 0 without the block being
+    // read. With the candidate labels a refusal is exact whichever they are (a 0 refuses as well), so
+    // only an acceptance needs the cells' own labels.
+    bool startExact, goalExact;
+    const uint16_t from = label_grid(start.level, sizeClass).read_candidate(start.x, start.y, startExact);
+    const uint16_t to = label_grid(goal.level, sizeClass).read_candidate(goal.x, goal.y, goalExact);
     if (from == 0 || to == 0) return false;
-    if (from == to) return true;
-    const auto range = links(sizeClass).equal_range((static_cast<uint32_t>(from) << 16) | to);
-    for (auto it = range.first; it != range.second; ++it) {
-        bool passes = true;
-        for (const std::weak_ptr<cpath_portal_owner>& weakOwner : it->second) {
-            const std::shared_ptr<cpath_portal_owner> owner = weakOwner.lock();
-            if (owner && !owner->can_pass(maskLow, maskHigh, roomTest_, flag)) {
-                passes = false;
-                break;
-            }
-        }
-        if (passes) return true;
-    }
-    return false;
+    if (from != to &&
+        !linkGraphs_[sizeClass - 1].connected(from, to, owner_pass_test{maskLow, maskHigh, roomTest_, flag}))
+        return false;
+    return (startExact || get_label(sizeClass, start.x, start.y, start.level) != 0) &&
+           (goalExact || get_label(sizeClass, goal.x, goal.y, goal.level) != 0);
 }

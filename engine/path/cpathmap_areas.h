@@ -1,7 +1,8 @@
-// Area labels per size class and walk level, and the chains of lifts and teleporters that join areas,
-// so that reachability is answered without a search.
+// Area labels per size class and walk level, and the lifts and teleporters that join areas, so that
+// reachability is answered before any path search runs.
 #pragma once
 
+#include "area_link_graph.h"
 #include "cpath_portal_owner.h"
 #include "cpathmap_label_grid.h"
 #include "path_registries.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -26,9 +28,9 @@ class cpathmap_areas {
 public:
     static constexpr uint32_t label_limit = 65535;
     // One to three portal owners, in the order used from the from-area to the to-area.
-    using chain = std::vector<std::weak_ptr<cpath_portal_owner>>;
+    using chain = area_link_graph::chain;
     // Key (from-area << 16) | to-area; several chains may share a key.
-    using link_map = std::multimap<uint32_t, chain>;
+    using link_map = area_link_graph::link_map;
 
     cpathmap_areas(int32_t width, int32_t height, const cpathmap_grid* levelGrids, path_room_test roomTest);
 
@@ -44,7 +46,10 @@ public:
     bool areas_connected(const path_cell& start, const path_cell& goal, uint8_t sizeClass, uint32_t maskLow,
                          uint32_t maskHigh, int32_t flag) const;
 
-    const link_map& links(int32_t sizeClass) const { return links_[sizeClass - 1]; }
+    // Every chain of up to three lifts or teleporters between two areas of the class. Listed on the first
+    // call after a rebuild of the links (queries search the area graph instead), so it must not be
+    // called while the links are rebuilt.
+    const link_map& links(int32_t sizeClass) const;
     const cpathmap_label_grid& label_grid(int32_t level, int32_t sizeClass) const {
         return labelGrids_[level * path_size_class_count + sizeClass - 1];
     }
@@ -60,25 +65,19 @@ private:
         int32_t x0, y0, x1, y1;
         bool empty() const { return x1 <= x0 || y1 <= y0; }
     };
-    // Links of one area in the link build: (other area, portal owner), in the order appended.
-    using area_neighbours =
-        std::map<uint16_t, std::vector<std::pair<uint16_t, std::weak_ptr<cpath_portal_owner>>>>;
-
     clamped_rect clamp(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
     void release_class(int32_t sizeClass, const clamped_rect& r);
     void build_class(int32_t sizeClass, const clamped_rect& r);
     void build_thread(int32_t sizeClass, int32_t level, const clamped_rect& r);
-    void label_whole_grid(int32_t sizeClass, int32_t level, const std::vector<uint16_t>& previous);
+    // Copies the rectangle's labels (row by row) and clears them in the grid.
+    static std::vector<uint16_t> take_labels(cpathmap_label_grid& labels, const clamped_rect& r);
+    void label_whole_grid(int32_t sizeClass, int32_t level);
     template <class Visit> static void for_each_block_span(const clamped_rect& r, Visit&& visit);
     uint16_t new_label(int32_t sizeClass, uint16_t previous);
     int32_t fill_area(cpathmap_label_grid& labels, const cpathmap_grid& grid, int32_t sizeClass,
                       int32_t seedX, int32_t seedY, uint16_t label);
     void build_class_links(int32_t sizeClass, const path_lift_registry& lifts,
                            const path_teleporter_registry& teleporters);
-    // Appends every chain of up to three owners from start through current, in search order.
-    static void collect_chains(std::vector<std::pair<uint32_t, chain>>& found,
-                               const area_neighbours& neighbours, uint16_t start, uint16_t current,
-                               std::vector<uint16_t>& visited, chain& soFar);
 
     int32_t width_;
     int32_t height_;
@@ -88,7 +87,10 @@ private:
     // Set when a rescan found no free label, so one build does not rescan for every further area.
     std::array<bool, path_size_class_count> exhausted_{};
     std::vector<cpathmap_label_grid> labelGrids_;
-    std::array<link_map, path_size_class_count> links_;
+    std::array<area_link_graph, path_size_class_count> linkGraphs_;
+    // The listed chains per class, made on request from the graphs; null until then.
+    mutable std::mutex listedLinksMutex_;
+    mutable std::array<std::unique_ptr<link_map>, path_size_class_count> listedLinks_;
     path_room_test roomTest_;
     bool componentPass_ = true;
 };

@@ -1,4 +1,5 @@
-// The sparse label grid of one walk level and size class: 16 x 16 blocks made on the first non-zero write.
+// The sparse label grid of one walk level and size class: 16 x 16 blocks made on the first non-zero write,
+// with a small table telling which blocks hold at most one label besides 0.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +12,8 @@ public:
     // Blocks cover every cell, also the cells beyond the last whole macro block of a map whose size is
     // not a multiple of 16, so no cell aliases another block's labels.
     cpathmap_label_grid(int32_t width, int32_t height)
-        : width_(width), height_(height), blocksAcross_((width + 15) / 16), blocksDown_((height + 15) / 16) {}
+        : width_(width), height_(height), blocksAcross_((width + 15) / 16), blocksDown_((height + 15) / 16),
+          summary_(static_cast<size_t>(blocksAcross_) * blocksDown_, uniform_kind) {}
 
     // 0 outside the grid or where no block exists.
     uint16_t get(int32_t x, int32_t y) const {
@@ -20,6 +22,38 @@ public:
             return 0;
         const uint16_t* block = blocks_[block_index(x, y)].get();
         return block ? block[cell_index(x, y)] : 0;
+    }
+    // The same as get, for single reads at scattered cells: a block holding one label in all its cells
+    // answers from the small summary table without its block being read.
+    uint16_t read(int32_t x, int32_t y) const {
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+            return 0;
+        const uint32_t summary = summary_[block_index(x, y)];
+        if ((summary & kind_mask) == uniform_kind) return static_cast<uint16_t>(summary);
+        return get(x, y);
+    }
+    // A label the cell holds, or may hold: when `exact` comes back false the cell holds the returned
+    // label (never 0) or 0, as its block holds no other. Reads no block where the summary tells.
+    uint16_t read_candidate(int32_t x, int32_t y, bool& exact) const {
+        exact = true;
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+            static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+            return 0;
+        const uint32_t summary = summary_[block_index(x, y)];
+        if ((summary & kind_mask) == uniform_kind) return static_cast<uint16_t>(summary);
+        if ((summary & kind_mask) == one_label_kind) {
+            exact = false;
+            return static_cast<uint16_t>(summary);
+        }
+        return get(x, y);
+    }
+    // The only label besides 0 in block (bx, by) (0 when it holds none) when its summary tells; -1
+    // when the block must be read.
+    int32_t summarised_label(int32_t bx, int32_t by) const {
+        const uint32_t summary = summary_[static_cast<size_t>(by) * blocksAcross_ + bx];
+        const uint32_t kind = summary & kind_mask;
+        return kind == uniform_kind || kind == one_label_kind ? static_cast<int32_t>(summary & 0xffff) : -1;
     }
     // Writing 0 where no block exists does nothing; writes outside the grid are ignored.
     void set(int32_t x, int32_t y, uint16_t label) {
@@ -35,6 +69,7 @@ public:
             if (label == 0) return;
             block = std::make_unique<uint16_t[]>(256);
         }
+        touch(block_index(x, y));
         block[cell_index(x, y)] = label;
     }
 
@@ -48,20 +83,62 @@ public:
         if (blocks_.empty()) return nullptr;
         return blocks_[static_cast<size_t>(by) * blocksAcross_ + bx].get();
     }
-    uint16_t* mutable_block(int32_t bx, int32_t by) { return const_cast<uint16_t*>(block(bx, by)); }
+    // The caller may write any cell of the block.
+    uint16_t* mutable_block(int32_t bx, int32_t by) {
+        uint16_t* cells = const_cast<uint16_t*>(block(bx, by));
+        if (cells) touch(static_cast<size_t>(by) * blocksAcross_ + bx);
+        return cells;
+    }
+    // Sets every cell to 0.
+    void clear_all() {
+        for (size_t index = 0; index < blocks_.size(); ++index)
+            if (blocks_[index]) {
+                touch(index);
+                std::fill(blocks_[index].get(), blocks_[index].get() + 256, uint16_t{0});
+            }
+    }
     // Writes a non-zero label into the cells x0..x1 (inclusive, inside the grid) of row y.
     void fill_span(int32_t y, int32_t x0, int32_t x1, uint16_t label) {
         if (blocks_.empty()) blocks_.resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
         for (int32_t x = x0; x <= x1;) {
             std::unique_ptr<uint16_t[]>& block = blocks_[block_index(x, y)];
             if (!block) block = std::make_unique<uint16_t[]>(256);
+            touch(block_index(x, y));
             const int32_t segmentEnd = std::min(x1, x | 15);
             std::fill(block.get() + cell_index(x, y), block.get() + cell_index(segmentEnd, y) + 1, label);
             x = segmentEnd + 1;
         }
     }
 
+    // Summarises again the blocks written since the last call.
+    void refresh_summaries() {
+        for (const size_t index : written_) {
+            const uint16_t* cells = blocks_[index].get();
+            const uint16_t* labelled =
+                std::find_if(cells, cells + 256, [](uint16_t label) { return label != 0; });
+            const uint16_t label = labelled == cells + 256 ? 0 : *labelled;
+            bool all = true, oneLabel = true;
+            for (int i = 0; i < 256; ++i) {
+                all &= cells[i] == label;
+                oneLabel &= cells[i] == label || cells[i] == 0;
+            }
+            summary_[index] = all ? uniform_kind | label : oneLabel ? one_label_kind | label : unknown;
+        }
+        written_.clear();
+    }
+
 private:
+    // Summary table entries: uniform_kind | label when every cell of the block holds the label (an
+    // absent block holds 0); one_label_kind | label when every cell holds the label or 0; unknown when
+    // the block holds more labels; written when the block was written since the last refresh.
+    static constexpr uint32_t kind_mask = 0xffff0000, uniform_kind = 0x10000, one_label_kind = 0x20000,
+                              unknown = 0, written = 0xffffffff;
+
+    void touch(size_t index) {
+        if (summary_[index] == written) return;
+        summary_[index] = written;
+        written_.push_back(index);
+    }
     size_t block_index(int32_t x, int32_t y) const {
         return static_cast<size_t>(y >> 4) * blocksAcross_ + static_cast<size_t>(x >> 4);
     }
@@ -72,4 +149,6 @@ private:
     int32_t blocksAcross_;
     int32_t blocksDown_;
     std::vector<std::unique_ptr<uint16_t[]>> blocks_;
+    std::vector<uint32_t> summary_;
+    std::vector<size_t> written_; // blocks whose summary says written, each once
 };
