@@ -36,6 +36,54 @@ inline void lower_towards(uint8_t& neighbour, uint8_t c, uint8_t n) {
     if (neighbour > c) std::atomic_ref<uint8_t>(neighbour).store(n, std::memory_order_relaxed);
 }
 
+inline uint8_t next_value(uint8_t c) {
+    return static_cast<uint8_t>(c < path_clearance_cap ? c + 1 : path_clearance_cap);
+}
+
+// Lowers cell x + step towards cell x for x from `from` while x != `to`, in that order: each cell is
+// lowered by its predecessor's final value, carried along instead of read back.
+void scan_row(uint8_t* cells, int32_t from, int32_t to, int32_t step) {
+    if (from == to) return;
+    uint8_t c = cells[from];
+    for (int32_t x = from; x != to; x += step) {
+        uint8_t& neighbour = cells[x + step];
+        uint8_t n = neighbour;
+        if (n > c) {
+            n = next_value(c);
+            std::atomic_ref<uint8_t>(neighbour).store(n, std::memory_order_relaxed);
+        }
+        c = n;
+    }
+}
+
+// target[i] lowered towards source[i] for every i, by the rule above. The rule gives the same result in
+// whichever order one cell is lowered towards several values, so the lowerings a row pass makes in a
+// neighbour row can be made together, once the row's own values are final.
+void lower_row(uint8_t* target, const uint8_t* source, int32_t count) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1), cap = _mm_set1_epi8(static_cast<char>(path_clearance_cap));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i keep = _mm_cmpeq_epi8(_mm_max_epu8(n, c), c); // n <= c
+        const __m128i lowered = _mm_min_epu8(_mm_adds_epu8(c, one), cap);
+        const __m128i result = _mm_or_si128(_mm_and_si128(keep, n), _mm_andnot_si128(keep, lowered));
+        uint32_t changed = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(result, n))) & 0xffffu;
+        if (changed == 0) continue;
+        alignas(16) uint8_t values[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), result);
+        // Only the cells that change are written, one by one: see the class on readers of other threads.
+        for (; changed != 0; changed &= changed - 1) {
+            const int bit = __builtin_ctz(changed);
+            std::atomic_ref<uint8_t>(target[i + bit]).store(values[bit], std::memory_order_relaxed);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        lower_towards(target[i], source[i], next_value(source[i]));
+}
+
 } // namespace
 
 cpathmap_grid::cpathmap_grid(int32_t level, int32_t width, int32_t height, uint8_t initialValue)
@@ -92,61 +140,41 @@ void cpathmap_grid::compute_clearance(int32_t x0, int32_t y0, int32_t x1, int32_
         return neighbourRow < 0 || neighbourRow >= height_ ||
                all_zero(row(neighbourRow) + spanStart, spanLength);
     };
-    auto next = [](uint8_t c) {
-        return static_cast<uint8_t>(c < path_clearance_cap ? c + 1 : path_clearance_cap);
-    };
     const int32_t lastColumn = width_ - 1;
+    // Each pass lowers a cell's neighbours in a fixed order. Within a row only the lowering of the next
+    // cell of the row feeds the pass's later reads; that scan runs first, then the row's lowerings of
+    // the neighbour row are made all at once (see lower_row).
+    const int32_t fromOne = std::max(r.x0, 1);
 
     // Pass 1: rows down, columns right; (x + 1, y), (x, y + 1), (x + 1, y + 1).
     for (int32_t y = r.y0; y < r.y1; ++y) {
         if (quiet(y, y + 1)) continue;
         uint8_t* cells = row(y);
-        uint8_t* below = y + 1 < height_ ? row(y + 1) : nullptr;
-        for (int32_t x = r.x0; x < r.x1; ++x) {
-            const uint8_t c = cells[x];
-            const uint8_t n = next(c);
-            if (x < lastColumn) lower_towards(cells[x + 1], c, n);
-            if (below) {
-                lower_towards(below[x], c, n);
-                if (x < lastColumn) lower_towards(below[x + 1], c, n);
-            }
-        }
+        scan_row(cells, r.x0, std::min(r.x1, lastColumn), 1);
+        if (y + 1 >= height_) continue;
+        uint8_t* below = row(y + 1);
+        lower_row(below + r.x0, cells + r.x0, r.x1 - r.x0);
+        lower_row(below + r.x0 + 1, cells + r.x0, std::min(r.x1, lastColumn) - r.x0);
     }
     // Pass 2: rows up, columns left; (x - 1, y), (x, y - 1), (x - 1, y - 1).
     for (int32_t y = r.y1 - 1; y >= r.y0; --y) {
         if (quiet(y, y - 1)) continue;
         uint8_t* cells = row(y);
-        uint8_t* above = y > 0 ? row(y - 1) : nullptr;
-        for (int32_t x = r.x1 - 1; x >= r.x0; --x) {
-            const uint8_t c = cells[x];
-            const uint8_t n = next(c);
-            if (x > 0) lower_towards(cells[x - 1], c, n);
-            if (above) {
-                lower_towards(above[x], c, n);
-                if (x > 0) lower_towards(above[x - 1], c, n);
-            }
-        }
+        scan_row(cells, r.x1 - 1, fromOne - 1, -1);
+        if (y == 0) continue;
+        uint8_t* above = row(y - 1);
+        lower_row(above + r.x0, cells + r.x0, r.x1 - r.x0);
+        lower_row(above + fromOne - 1, cells + fromOne, r.x1 - fromOne);
     }
     // Pass 3: rows up, columns right; (x + 1, y - 1).
     for (int32_t y = r.y1 - 1; y >= r.y0; --y) {
         if (y == 0 || quiet(y, y - 1)) continue;
-        const uint8_t* cells = row(y);
-        uint8_t* above = row(y - 1);
-        const int32_t end = std::min(r.x1, lastColumn);
-        for (int32_t x = r.x0; x < end; ++x) {
-            const uint8_t c = cells[x];
-            lower_towards(above[x + 1], c, next(c));
-        }
+        lower_row(row(y - 1) + r.x0 + 1, row(y) + r.x0, std::min(r.x1, lastColumn) - r.x0);
     }
     // Pass 4: rows down, columns left; (x - 1, y + 1).
     for (int32_t y = r.y0; y < r.y1; ++y) {
         if (y + 1 >= height_ || quiet(y, y + 1)) continue;
-        const uint8_t* cells = row(y);
-        uint8_t* below = row(y + 1);
-        for (int32_t x = r.x1 - 1; x >= std::max(r.x0, 1); --x) {
-            const uint8_t c = cells[x];
-            lower_towards(below[x - 1], c, next(c));
-        }
+        lower_row(row(y + 1) + fromOne - 1, row(y) + fromOne, r.x1 - fromOne);
     }
 }
 

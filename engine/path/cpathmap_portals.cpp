@@ -281,9 +281,16 @@ void cpathmap_portals::link_blocks(int32_t bx0, int32_t by0, int32_t bx1, int32_
     by0 = std::max(by0, 0);
     bx1 = std::min(bx1, blocksAcross_);
     by1 = std::min(by1, blocksDown_);
-    run_path_tasks(workerCount, path_size_class_count, [&](size_t task) {
-        const int32_t sizeClass = static_cast<int32_t>(task) + 1;
-        for (int32_t by = by0; by < by1; ++by)
+    if (bx1 <= bx0 || by1 <= by0) return;
+    // Every link list is written by the linking of exactly one block (its own block's, or for the side
+    // facing a block above or to the left, that block's), and the order within a list only depends on
+    // that block's pass. So blocks link independently: the classes and bands of block rows are tasks.
+    const int32_t bands = std::min(by1 - by0, 8);
+    run_path_tasks(workerCount, static_cast<size_t>(path_size_class_count) * bands, [&](size_t task) {
+        const int32_t sizeClass = static_cast<int32_t>(task) / bands + 1;
+        const int32_t band = static_cast<int32_t>(task) % bands;
+        const int32_t rows = by1 - by0;
+        for (int32_t by = by0 + rows * band / bands; by < by0 + rows * (band + 1) / bands; ++by)
             for (int32_t bx = bx0; bx < bx1; ++bx)
                 link_block(sizeClass, bx, by);
     });
