@@ -42,7 +42,7 @@ public:
         // Blocks beyond the grid (cells past the last whole block) are one step per block farther than
         // their nearest grid block.
         const int32_t cx = std::clamp(bx, 0, blocksAcross_ - 1), cy = std::clamp(by, 0, blocksDown_ - 1);
-        const int32_t d = a_.distance[static_cast<size_t>(cy) * blocksAcross_ + cx];
+        const int32_t d = a_.distance[padded(cx, cy)];
         return (d < 0 ? reached_ + 1 : d) + std::abs(bx - cx) + std::abs(by - cy);
     }
     int32_t at(const cpathmap_portals::cportal& portal) const {
@@ -51,7 +51,10 @@ public:
     }
 
 private:
-    void visit(int32_t bx, int32_t by, int32_t d);
+    void visit(size_t at, int32_t d);
+    size_t padded(int32_t bx, int32_t by) const {
+        return static_cast<size_t>(by + 1) * static_cast<size_t>(stride_) + static_cast<size_t>(bx + 1);
+    }
 
     int32_t blocksAcross_, blocksDown_;
     int32_t goalBx_, goalBy_;
@@ -63,4 +66,5 @@ private:
     // Every block within this many steps has been reached.
     int32_t reached_ = -1;
     size_t head_ = 0, tail_ = 0;
+    int32_t stride_ = 0;
 };
