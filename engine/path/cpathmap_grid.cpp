@@ -59,6 +59,24 @@ void scan_row(uint8_t* cells, int32_t from, int32_t to, int32_t step) {
 // target[i] lowered towards source[i] for every i, by the rule above. The rule gives the same result in
 // whichever order one cell is lowered towards several values, so the lowerings a row pass makes in a
 // neighbour row can be made together, once the row's own values are final.
+// The walk of a line from a cell on the grid, by a pointer to cell (k, quotient): true when a cell of
+// the line (its first excepted) or both corner cells beside a diagonal step are below the class. The
+// minor offset of step k is trunc(minor * k / steps), kept as quotient and remainder, so no step divides.
+inline bool walk_cells(const uint8_t* cell, int64_t majorStride, int64_t minorStride, int64_t steps,
+                       int64_t minorSize, int32_t need) {
+    int64_t remainder = 0;
+    for (int64_t k = 0; k < steps; ++k, cell += majorStride) {
+        if (k > 0 && *cell < need) return true;
+        remainder += minorSize;
+        if (remainder >= steps) {
+            if (cell[minorStride] < need && cell[majorStride] < need) return true;
+            remainder -= steps;
+            cell += minorStride;
+        }
+    }
+    return false;
+}
+
 void lower_row(uint8_t* target, const uint8_t* source, int32_t count) {
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -280,21 +298,7 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
     // The minor offset of step k is trunc(minor * k / steps): kept as |quotient| and remainder, so no step
     // divides.
     int64_t quotient = 0, remainder = 0;
-    if (origin) {
-        // The same walk on a pointer to cell (k, quotient).
-        const uint8_t* cell = origin;
-        const int32_t need = sizeClass;
-        for (int64_t k = 0; k < steps; ++k, cell += majorStride) {
-            if (k > 0 && *cell < need) return true;
-            remainder += minorSize;
-            if (remainder >= steps) {
-                if (cell[minorStride] < need && cell[majorStride] < need) return true;
-                remainder -= steps;
-                cell += minorStride;
-            }
-        }
-        return false;
-    }
+    if (origin) return walk_cells(origin, majorStride, minorStride, steps, minorSize, sizeClass);
     for (int64_t k = 0; k < steps; ++k) {
         if (k > 0 && !cellUsable(k, quotient)) return true;
         remainder += minorSize;
@@ -361,6 +365,18 @@ bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int3
     if ((std::llabs(dx) < thinBox || std::llabs(dy) < thinBox) && left >= 0 && top >= 0 && right < width_ &&
         bottom < height_ && box_usable(left, top, right, bottom, sizeClass))
         return false;
+    if (left >= 0 && top >= 0 && right < width_ && bottom < height_) {
+        // Both ends on the grid: the two walks share their steps, the second mirrored.
+        const bool alongX = std::llabs(dx) > std::llabs(dy);
+        const int64_t major = alongX ? dx : dy, minor = alongX ? dy : dx;
+        const int64_t d = major > 0 ? 1 : -1, minorSign = minor > 0 ? 1 : (minor < 0 ? -1 : 0);
+        const int64_t majorStride = alongX ? d : d * width_;
+        const int64_t minorStride = alongX ? minorSign * width_ : minorSign;
+        const int64_t steps = std::llabs(major), minorSize = std::llabs(minor);
+        auto at = [&](cell_line_point p) { return cells_.data() + static_cast<size_t>(p.y) * width_ + p.x; };
+        return walk_cells(at(p0), majorStride, minorStride, steps, minorSize, sizeClass) ||
+               walk_cells(at(p1), -majorStride, -minorStride, steps, minorSize, sizeClass);
+    }
     return walk_blocked(p0, dx, dy, sizeClass) || walk_blocked(p1, -dx, -dy, sizeClass);
 }
 
