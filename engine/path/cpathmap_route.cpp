@@ -136,13 +136,12 @@ struct route_storage {
 
 class route_search {
 public:
-    route_search(const cpathmap_portals& portals, uint32_t maskLow, uint32_t maskHigh,
-                 path_room_test roomTest, int32_t flag, const route_distance_bound& distance,
-                 route_storage& storage)
-        : portals_(portals), maskLow_(maskLow), maskHigh_(maskHigh), roomTest_(roomTest), flag_(flag),
-          distance_(distance), s_(storage) {}
+    route_search(uint32_t maskLow, uint32_t maskHigh, path_room_test roomTest, int32_t flag,
+                 const route_distance_bound& distance, route_storage& storage)
+        : maskLow_(maskLow), maskHigh_(maskHigh), roomTest_(roomTest), flag_(flag), distance_(distance),
+          s_(storage) {}
 
-    // Runs the search with the bound; false when nodes were left unexpanded and no goal was reached
+    // Runs the search with the bound; false when portals were left out and no goal was reached
     // within the bound, so only a wider bound can tell.
     bool run(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds,
              const std::vector<const cportal*>& goalPortals, int32_t bound);
@@ -157,7 +156,6 @@ private:
         return true;
     }
 
-    const cpathmap_portals& portals_;
     uint32_t maskLow_, maskHigh_;
     path_room_test roomTest_;
     int32_t flag_;
@@ -281,7 +279,7 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
             storage.usableJumps.push_back(jump);
     route_distance_bound distance(blocksAcross_, blocksDown_, goal, storage.usableJumps, storage.boundArrays);
     distance.reach_out_to(start.x / path_block_cells, start.y / path_block_cells);
-    route_search search(portals, maskLow, maskHigh, roomTest_, flag, distance, storage);
+    route_search search(maskLow, maskHigh, roomTest_, flag, distance, storage);
     int32_t nearest = unbounded;
     for (const auto& kind : startKinds)
         for (const cportal* portal : kind)
