@@ -31,9 +31,14 @@ public:
         const int64_t majorDelta = alongX_ ? dx_ : dy_;
         const int64_t minorDelta = alongX_ ? dy_ : dx_;
         const int64_t step = direction_ * i;
-        // 128-bit product: steps and deltas of saturated far ends each approach 2^32.
-        const int64_t minorStep =
-            majorDelta == 0 ? 0 : static_cast<int64_t>(static_cast<__int128>(step) * minorDelta / majorDelta);
+        // 128-bit product only where needed: steps and deltas of saturated far ends each approach 2^32.
+        int64_t minorStep = 0;
+        if (majorDelta != 0) {
+            const bool small = step > -(int64_t{1} << 31) && step < (int64_t{1} << 31) &&
+                               minorDelta > -(int64_t{1} << 31) && minorDelta < (int64_t{1} << 31);
+            minorStep = small ? step * minorDelta / majorDelta
+                              : static_cast<int64_t>(static_cast<__int128>(step) * minorDelta / majorDelta);
+        }
         if (alongX_) return {static_cast<int32_t>(fromX_ + step), static_cast<int32_t>(fromY_ + minorStep)};
         return {static_cast<int32_t>(fromX_ + minorStep), static_cast<int32_t>(fromY_ + step)};
     }
