@@ -119,6 +119,7 @@ void cpathmap_portals::scan_block_edges(int32_t sizeClass, int32_t bx, int32_t b
             // The other end of a teleporter links back to this portal through side 0: cut it first.
             if (list >= teleporter_list && !(*it)->links[0].empty())
                 (*it)->links[0].front().target->links[0].clear();
+            give_back_number(sizeClass, **it);
             it = portals.erase(it);
         }
     }
@@ -139,6 +140,7 @@ void cpathmap_portals::scan_block_edges(int32_t sizeClass, int32_t bx, int32_t b
                     std::unique_ptr<cportal> portal;
                     if (recycled[list].empty()) {
                         portal = std::make_unique<cportal>();
+                        portal->number = take_number(sizeClass);
                     } else {
                         portal = std::move(recycled[list].back());
                         recycled[list].pop_back();
@@ -164,6 +166,10 @@ void cpathmap_portals::scan_block_edges(int32_t sizeClass, int32_t bx, int32_t b
         if (oy > 0) addRuns(2 * level, true);
         if (ox > 0) addRuns(2 * level + 1, false);
     }
+    // Old edge portals no run needed are deleted here.
+    for (const portal_list& leftovers : recycled)
+        for (const auto& portal : leftovers)
+            give_back_number(sizeClass, *portal);
 }
 
 void cpathmap_portals::add_lift_portals(int32_t sizeClass, const std::shared_ptr<cpath_lift>& lift) {
@@ -177,6 +183,7 @@ void cpathmap_portals::add_lift_portals(int32_t sizeClass, const std::shared_ptr
     auto closeRun = [&] {
         if (!inRun) return;
         auto portal = std::make_unique<cportal>(run);
+        portal->number = take_number(sizeClass);
         portal->owner = lift;
         mutable_block(sizeClass, run.block_x, run.block_y)->lists[lift_list].push_back(std::move(portal));
         inRun = false;
@@ -226,6 +233,22 @@ const std::vector<path_block_jump>& cpathmap_portals::teleporter_jumps(int32_t s
     return sizeClass >= 1 && sizeClass <= path_size_class_count ? teleporterJumps_[sizeClass - 1] : none;
 }
 
+uint32_t cpathmap_portals::take_number(int32_t sizeClass) {
+    numbering& n = numbers_[sizeClass - 1];
+    if (n.free.empty()) return n.next++;
+    const uint32_t number = n.free.back();
+    n.free.pop_back();
+    return number;
+}
+
+void cpathmap_portals::give_back_number(int32_t sizeClass, const cportal& portal) {
+    numbers_[sizeClass - 1].free.push_back(portal.number);
+}
+
+uint32_t cpathmap_portals::portal_numbers(int32_t sizeClass) const {
+    return sizeClass >= 1 && sizeClass <= path_size_class_count ? numbers_[sizeClass - 1].next : 0;
+}
+
 void cpathmap_portals::add_jump(int32_t sizeClass, const cportal& entry, const cportal& landing) {
     teleporterJumps_[sizeClass - 1].push_back(
         {&entry, entry.block_x, entry.block_y, landing.block_x, landing.block_y});
@@ -263,6 +286,7 @@ void cpathmap_portals::add_teleporter(const std::shared_ptr<cpath_teleporter>& t
             portal->block_x = end.x / path_block_cells;
             portal->block_y = end.y / path_block_cells;
             portal->owner = teleporter;
+            portal->number = take_number(sizeClass);
             return portal;
         };
         auto portalA = makeEnd(a);

@@ -42,6 +42,9 @@ public:
         int32_t block_x, block_y;
         std::vector<clink> links[2];
         std::weak_ptr<cpath_portal_owner> owner; // empty for edge portals
+        // Distinct among the live portals of its size class and below `portal_numbers` of the class:
+        // lets a search keep its state per portal in a plain array.
+        uint32_t number = 0;
     };
     struct cmacro_block {
         std::array<std::vector<std::unique_ptr<cportal>>, list_count> lists;
@@ -70,6 +73,8 @@ public:
     // (links already cut stay listed until the next rebuild: a bound of route lengths only needs them
     // all to be there).
     const std::vector<path_block_jump>& teleporter_jumps(int32_t sizeClass) const;
+    // One more than the largest portal number of the class (0 for a class outside 1..4).
+    uint32_t portal_numbers(int32_t sizeClass) const;
 
     // The portals by which the route search leaves or enters the block region around a cell, by entry
     // kind: 0 own top edges, 1 own left edges (both tested at their last cell), 2 the lower block's top
@@ -86,6 +91,9 @@ public:
 
 private:
     void add_jump(int32_t sizeClass, const cportal& entry, const cportal& landing);
+    // Portal numbers are taken and given back by the one task or thread that changes the class's portals.
+    uint32_t take_number(int32_t sizeClass);
+    void give_back_number(int32_t sizeClass, const cportal& portal);
     cmacro_block* mutable_block(int32_t sizeClass, int32_t bx, int32_t by);
     bool open(int32_t level, int32_t x, int32_t y, int32_t sizeClass) const;
     void scan_block_edges(int32_t sizeClass, int32_t bx, int32_t by);
@@ -104,6 +112,11 @@ private:
     std::array<path_bit_array, path_size_class_count> liftCells_;
     path_bit_array teleporterEnds_;
     std::array<std::vector<path_block_jump>, path_size_class_count> teleporterJumps_;
+    struct numbering {
+        std::vector<uint32_t> free;
+        uint32_t next = 0;
+    };
+    std::array<numbering, path_size_class_count> numbers_;
 };
 
 // A teleporter link between the macro blocks of its two ends, as the route search may follow it from

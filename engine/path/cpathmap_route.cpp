@@ -51,62 +51,35 @@ bool has_parent(const croute_node& node, const std::vector<cextra_parent>& extra
     return false;
 }
 
-// The route node of each portal reached, looked up by the portal's address (lookups only, never walked,
-// so no order depends on addresses). Open addressing; grows before it is half full. Entries of earlier
-// searches are told apart by their generation, so a new search clears nothing.
+// The route node of each portal reached, by the portal's number. Entries of earlier searches are told
+// apart by their generation, so a new search clears nothing.
 class portal_node_index {
 public:
     static constexpr size_t none = SIZE_MAX;
-    void reset() {
-        count_ = 0;
-        if (++generation_ == 0) {
-            slots_.clear(); // a wrapped counter would revive entries of long ago
+    // Starts a search over portals numbered below `numbers`.
+    void reset(uint32_t numbers) {
+        if (slots_.size() < numbers) slots_.resize(numbers, slot{0, 0});
+        if (++generation_ == 0) { // a wrapped counter would revive entries of long ago
+            std::fill(slots_.begin(), slots_.end(), slot{0, 0});
             generation_ = 1;
         }
     }
     size_t find(const cportal* portal) const {
-        if (slots_.empty()) return none;
-        for (size_t i = hash(portal) & mask();; i = (i + 1) & mask()) {
-            const slot& s = slots_[i];
-            if (s.generation != generation_) return none;
-            if (s.portal == portal) return s.node;
-        }
+        const slot& s = slots_[portal->number];
+        return s.generation == generation_ ? s.node : none;
     }
-    void insert(const cportal* portal, size_t node) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        size_t i = hash(portal) & mask();
-        while (slots_[i].generation == generation_)
-            i = (i + 1) & mask();
-        slots_[i] = {portal, node, generation_};
-        ++count_;
-    }
-    // One huge search does not pin its memory.
+    void insert(const cportal* portal, size_t node) { slots_[portal->number] = {generation_, node}; }
+    // One huge map does not pin its memory.
     void trim() {
-        if (slots_.size() > (size_t{1} << 20)) {
-            std::vector<slot>().swap(slots_);
-            count_ = 0;
-        }
+        if (slots_.size() > (size_t{1} << 20)) std::vector<slot>().swap(slots_);
     }
 
 private:
     struct slot {
-        const cportal* portal;
-        size_t node;
         uint32_t generation;
+        size_t node;
     };
-    static size_t hash(const cportal* portal) {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(portal) >> 4) * 0x9e3779b97f4a7c15ull >> 20);
-    }
-    size_t mask() const { return slots_.size() - 1; }
-    void grow() {
-        std::vector<slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 256 : old.size() * 2, slot{nullptr, 0, 0});
-        count_ = 0;
-        for (const slot& s : old)
-            if (s.generation == generation_) insert(s.portal, s.node);
-    }
     std::vector<slot> slots_;
-    size_t count_ = 0;
     uint32_t generation_ = 0;
 };
 
@@ -123,11 +96,13 @@ struct route_storage {
     std::vector<size_t> countAtDepth, nodeAtDepth, pending;
     std::vector<uint8_t> visited;
     std::vector<path_block_jump> usableJumps;
+    // The portal numbers of the class searched.
+    uint32_t portalNumbers = 0;
 
     void begin() {
         nodes.clear();
         extraParents.clear();
-        nodeOf.reset();
+        nodeOf.reset(portalNumbers);
         depthNodes.clear();
         nextDepth.clear();
         reached.clear();
@@ -262,6 +237,7 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     markBlockOf(goal.x, goal.y);
 
     thread_local route_storage storage;
+    storage.portalNumbers = portals.portal_numbers(sizeClass);
     const cpathmap_portals::portal_kinds& startKinds = storage.startKinds;
     portals.collect_region_portals(start, sizeClass, storage.startKinds);
     // Membership tests only: sorted addresses searched by bisection.
