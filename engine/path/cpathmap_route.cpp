@@ -220,6 +220,43 @@ bool route_search::run(const path_cell& start, const cpathmap_portals::portal_ki
     return !leftOut_;
 }
 
+// The unit's pass test of the route search.
+struct route_unit {
+    uint32_t maskLow, maskHigh;
+    path_room_test roomTest;
+    int32_t flag;
+};
+
+// Runs the route search, bounded and widening (see the top of the file), leaving its nodes and the
+// reached ones in the storage; returns the depth it stopped at.
+int32_t search_route(const cpathmap_portals& portals, int32_t blocksAcross, int32_t blocksDown,
+                     const path_cell& start, const path_cell& goal, uint8_t sizeClass, const route_unit& unit,
+                     route_storage& storage) {
+    // Teleporters that refuse the unit are never entered, so they shorten no route of it.
+    storage.usableJumps.clear();
+    for (const path_block_jump& jump : portals.teleporter_jumps(sizeClass))
+        if (!portal_refuses(*jump.entry, unit.maskLow, unit.maskHigh, unit.roomTest, unit.flag))
+            storage.usableJumps.push_back(jump);
+    route_distance_bound distance(blocksAcross, blocksDown, goal, storage.usableJumps, storage.boundArrays);
+    distance.reach_out_to(start.x / path_block_cells, start.y / path_block_cells);
+    route_search search(unit.maskLow, unit.maskHigh, unit.roomTest, unit.flag, distance, storage);
+    int32_t nearest = unbounded;
+    for (const auto& kind : storage.startKinds)
+        for (const cportal* portal : kind)
+            nearest = std::min(nearest, distance.at(*portal));
+    // Half of all routes need no more links than the bound says and most only a few more; a maze needs
+    // far more, where the widening soon gives way to the unbounded search. (The steps were chosen by
+    // the work they cost over the benchmark's maps.)
+    for (int32_t slack : {0, 2, 8}) {
+        if (nearest == unbounded) break;
+        distance.reach_out(nearest + slack);
+        if (search.run(start, storage.startKinds, storage.goalPortals, nearest + slack))
+            return search.depth();
+    }
+    search.run(start, storage.startKinds, storage.goalPortals, unbounded);
+    return search.depth();
+}
+
 } // namespace
 
 std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const path_cell& goal,
@@ -238,7 +275,6 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
 
     thread_local route_storage storage;
     storage.portalNumbers = portals.portal_numbers(sizeClass);
-    const cpathmap_portals::portal_kinds& startKinds = storage.startKinds;
     portals.collect_region_portals(start, sizeClass, storage.startKinds);
     // Membership tests only: sorted addresses searched by bisection.
     std::vector<const cportal*>& goalPortals = storage.goalPortals;
@@ -248,36 +284,14 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
         goalPortals.insert(goalPortals.end(), kind.begin(), kind.end());
     std::sort(goalPortals.begin(), goalPortals.end(), std::less<const cportal*>());
 
-    // Teleporters that refuse the unit are never entered, so they shorten no route of it.
-    storage.usableJumps.clear();
-    for (const path_block_jump& jump : portals.teleporter_jumps(sizeClass))
-        if (!portal_refuses(*jump.entry, maskLow, maskHigh, roomTest_, flag))
-            storage.usableJumps.push_back(jump);
-    route_distance_bound distance(blocksAcross_, blocksDown_, goal, storage.usableJumps, storage.boundArrays);
-    distance.reach_out_to(start.x / path_block_cells, start.y / path_block_cells);
-    route_search search(maskLow, maskHigh, roomTest_, flag, distance, storage);
-    int32_t nearest = unbounded;
-    for (const auto& kind : startKinds)
-        for (const cportal* portal : kind)
-            nearest = std::min(nearest, distance.at(*portal));
-    // Half of all routes need no more links than the bound says and most only a few more; a maze needs
-    // far more, where the widening soon gives way to the unbounded search. (The steps were chosen by
-    // the work they cost over the benchmark's maps.)
-    bool settled = false;
-    if (goalPortals.empty()) {
-        // Nothing can be reached: the search would only run dry.
-        storage.begin();
-        settled = true;
-    }
-    for (int32_t slack : {0, 2, 8}) {
-        if (settled || nearest == unbounded) break;
-        distance.reach_out(nearest + slack);
-        settled = search.run(start, startKinds, goalPortals, nearest + slack);
-    }
-    if (!settled) search.run(start, startKinds, goalPortals, unbounded);
+    int32_t depth = 0;
+    if (goalPortals.empty())
+        storage.begin(); // nothing can be reached: the search would only run dry
+    else
+        depth = search_route(portals, blocksAcross_, blocksDown_, start, goal, sizeClass,
+                             {maskLow, maskHigh, roomTest_, flag}, storage);
     const std::vector<croute_node>& nodes = storage.nodes;
     const std::vector<cextra_parent>& extraParents = storage.extraParents;
-    const int32_t depth = search.depth();
 
     targets.clear();
     if (!storage.reached.empty()) {

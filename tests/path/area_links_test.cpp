@@ -127,20 +127,9 @@ void expect_label_reads_match(const cpathmap_areas& areas) {
         }
 }
 
-// FNV-1a over 64-bit values.
-struct links_hash {
-    uint64_t value = 0xcbf29ce484222325ull;
-    void add(int64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            value ^= static_cast<uint64_t>(v >> (8 * i)) & 0xff;
-            value *= 0x100000001b3ull;
-        }
-    }
-};
-
 // Every chain of every class: key, length and each owner named by its teleporter owner or lift serial.
 uint64_t hash_links(const cpathmap_areas& areas) {
-    links_hash hash;
+    path_test::value_hash hash;
     for (int sizeClass = 1; sizeClass <= 4; ++sizeClass) {
         hash.add(static_cast<int64_t>(areas.links(sizeClass).size()));
         for (const auto& [key, chain] : areas.links(sizeClass)) {

@@ -20,32 +20,10 @@ bool always_room(uint32_t, int32_t) {
     return true;
 }
 
-// FNV-1a over 64-bit values.
-struct result_hash {
-    uint64_t value = 0xcbf29ce484222325ull;
-    void add(int64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            value ^= static_cast<uint64_t>(v >> (8 * i)) & 0xff;
-            value *= 0x100000001b3ull;
-        }
-    }
-};
-
 // Random clutter with walled rooms (long corridors and door gaps give the portal route and the
 // straightening real work), walk-mesh platforms with lifts, and teleporters.
 void build_map(drawn_map& drawn, std::mt19937& random, int size) {
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            drawn.set_ground(x, y, random() % 40 == 0 ? '#' : '.');
-    for (int wall = 0; wall < 12; ++wall) {
-        const int x0 = static_cast<int>(random() % size), y0 = static_cast<int>(random() % size);
-        const int length = 20 + static_cast<int>(random() % 60), door = static_cast<int>(random() % length);
-        const bool across = random() % 2 == 0;
-        for (int i = 0; i < length; ++i) {
-            const int x = across ? x0 + i : x0, y = across ? y0 : y0 + i;
-            if (x < size && y < size && (i < door || i > door + 4)) drawn.set_ground(x, y, '#');
-        }
-    }
+    path_test::draw_walled_clutter(drawn, random, size, 40, 12);
     drawn.rebuild_all();
     for (int platform = 0; platform < 5; ++platform) {
         const int x0 = 5 + static_cast<int>(random() % (size - 30)),
@@ -75,7 +53,7 @@ uint64_t run(uint32_t seed, int size, int queries) {
     std::vector<std::string> surface(size, std::string(size, '#'));
     drawn_map drawn(open_rows(size, size), surface, always_room);
     build_map(drawn, random, size);
-    result_hash hash;
+    path_test::value_hash hash;
     for (int sizeClass = 1; sizeClass <= 4; ++sizeClass)
         for (int level = 0; level < 2; ++level)
             for (int y = 0; y < size; ++y)

@@ -157,6 +157,35 @@ public:
     gpathmap map;
 };
 
+// FNV-1a over 64-bit values: fingerprints of results recorded from a known-good build.
+struct value_hash {
+    uint64_t value = 0xcbf29ce484222325ull;
+    void add(int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            value ^= static_cast<uint64_t>(v >> (8 * i)) & 0xff;
+            value *= 0x100000001b3ull;
+        }
+    }
+};
+
+// Random clutter (one cell in `clutterOneIn` blocked) and `walls` straight walls with a door gap of five
+// cells, drawn on the ground rows: long corridors and gaps that give routes and straightening work.
+template <class Random>
+void draw_walled_clutter(drawn_map& drawn, Random& random, int size, int clutterOneIn, int walls) {
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            drawn.set_ground(x, y, random() % clutterOneIn == 0 ? '#' : '.');
+    for (int wall = 0; wall < walls; ++wall) {
+        const int x0 = static_cast<int>(random() % size), y0 = static_cast<int>(random() % size);
+        const int length = 20 + static_cast<int>(random() % 60), door = static_cast<int>(random() % length);
+        const bool across = random() % 2 == 0;
+        for (int i = 0; i < length; ++i) {
+            const int x = across ? x0 + i : x0, y = across ? y0 : y0 + i;
+            if (x < size && y < size && (i < door || i > door + 4)) drawn.set_ground(x, y, '#');
+        }
+    }
+}
+
 // Rows of text of a given size: all open, with a blocked border ring drawn for clarity.
 inline std::vector<std::string> open_rows(int width, int height) {
     return std::vector<std::string>(static_cast<size_t>(height),

@@ -21,18 +21,7 @@ using cportal = cpathmap_portals::cportal;
 
 // Walls with door gaps and teleporters, some of which only let in units whose mask they carry.
 void build_map(drawn_map& drawn, std::mt19937& random, int size) {
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            drawn.set_ground(x, y, random() % 30 == 0 ? '#' : '.');
-    for (int wall = 0; wall < 10; ++wall) {
-        const int x0 = static_cast<int>(random() % size), y0 = static_cast<int>(random() % size);
-        const int length = 20 + static_cast<int>(random() % 60), door = static_cast<int>(random() % length);
-        for (int i = 0; i < length; ++i) {
-            const bool across = wall % 2 == 0;
-            const int x = across ? x0 + i : x0, y = across ? y0 : y0 + i;
-            if (x < size && y < size && (i < door || i > door + 4)) drawn.set_ground(x, y, '#');
-        }
-    }
+    path_test::draw_walled_clutter(drawn, random, size, 30, 10);
     drawn.rebuild_all();
     auto spot = [&] { return static_cast<float>(8 + random() % static_cast<uint32_t>(size * 8 - 16)); };
     for (uint32_t owner = 1; owner <= 8; ++owner)
