@@ -162,10 +162,18 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
     const bool interior =
         (x & 15) != 0 && (x & 15) != 15 && (y & 15) != 0 && (y & 15) != 15 && in_corridor(x, y);
     if (interior) {
-        const uint8_t* centre = grid.cells() + static_cast<size_t>(y) * grid.width() + x;
-        for (int k = 0; k < 8; ++k)
-            usableAt[k] =
-                centre[static_cast<ptrdiff_t>(offsetY[k]) * grid.width() + offsetX[k]] >= sizeClass_;
+        const ptrdiff_t w = grid.width();
+        const uint8_t* centre = grid.cells() + static_cast<size_t>(y) * w + x;
+        const uint8_t *up = centre - w, *down = centre + w;
+        const uint8_t c = sizeClass_;
+        usableAt[0] = up[-1] >= c;
+        usableAt[1] = up[0] >= c;
+        usableAt[2] = up[1] >= c;
+        usableAt[3] = centre[1] >= c;
+        usableAt[4] = down[1] >= c;
+        usableAt[5] = down[0] >= c;
+        usableAt[6] = down[-1] >= c;
+        usableAt[7] = centre[-1] >= c;
         for_each_walking_step(
             x, y, usableAt, [&](int32_t nx, int32_t ny) { return block.closed(nx, ny); },
             [&](int32_t nx, int32_t ny, int64_t step) {

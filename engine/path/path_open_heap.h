@@ -58,7 +58,7 @@ private:
         size_t hole = 0, child = 0;
         while (child < (length - 1) / 2) {
             child = 2 * (child + 1);
-            if (later(e[child], e[child - 1])) --child;
+            child -= static_cast<size_t>(later(e[child], e[child - 1])); // no branch to mispredict
             e[hole] = e[child];
             hole = child;
         }
