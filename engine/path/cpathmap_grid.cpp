@@ -77,6 +77,28 @@ inline bool walk_cells(const uint8_t* cell, int64_t majorStride, int64_t minorSt
     return false;
 }
 
+// Both walks of a line at once, from a pointer to its first end. The walk from the far end, mirrored,
+// has the minor offset ceil(minor * k / steps) where the walk from the near end has the floor: the two
+// read the same cell where the division is exact and neighbouring cells elsewhere, so together they read
+// a band of one or two cells per step. Off the exact diagonal, either cell beside a diagonal step of
+// either walk that the band does not hold has its partner in the band, so the band alone decides; on the
+// exact diagonal both walks are one walk, corners and all.
+inline bool walk_band(const uint8_t* cell, int64_t majorStride, int64_t minorStride, int64_t steps,
+                      int64_t minorSize, int32_t need) {
+    if (minorSize == steps) return walk_cells(cell, majorStride, minorStride, steps, minorSize, need);
+    int64_t remainder = 0; // of the near walk's offset; the far walk's is one further when not 0
+    for (int64_t k = 1; k < steps; ++k) {
+        cell += majorStride;
+        remainder += minorSize;
+        if (remainder >= steps) {
+            remainder -= steps;
+            cell += minorStride;
+        }
+        if (*cell < need || (remainder != 0 && cell[minorStride] < need)) return true;
+    }
+    return false;
+}
+
 void lower_row(uint8_t* target, const uint8_t* source, int32_t count) {
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -366,7 +388,7 @@ bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int3
         bottom < height_ && box_usable(left, top, right, bottom, sizeClass))
         return false;
     if (left >= 0 && top >= 0 && right < width_ && bottom < height_) {
-        // Both ends on the grid: the two walks share their steps, the second mirrored.
+        // Both ends on the grid: the two walks in one pass.
         const bool alongX = std::llabs(dx) > std::llabs(dy);
         const int64_t major = alongX ? dx : dy, minor = alongX ? dy : dx;
         const int64_t d = major > 0 ? 1 : -1, minorSign = minor > 0 ? 1 : (minor < 0 ? -1 : 0);
@@ -374,8 +396,7 @@ bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int3
         const int64_t minorStride = alongX ? minorSign * width_ : minorSign;
         const int64_t steps = std::llabs(major), minorSize = std::llabs(minor);
         auto at = [&](cell_line_point p) { return cells_.data() + static_cast<size_t>(p.y) * width_ + p.x; };
-        return walk_cells(at(p0), majorStride, minorStride, steps, minorSize, sizeClass) ||
-               walk_cells(at(p1), -majorStride, -minorStride, steps, minorSize, sizeClass);
+        return walk_band(at(p0), majorStride, minorStride, steps, minorSize, sizeClass);
     }
     return walk_blocked(p0, dx, dy, sizeClass) || walk_blocked(p1, -dx, -dy, sizeClass);
 }

@@ -229,6 +229,39 @@ TEST(PathGrid, LineTestIsSymmetricOnRandomGrids) {
     }
 }
 
+// The line test against its definition: a walk from each end along the cell line stepper reads every
+// cell of its line but the two ends, and the two cells beside each diagonal step (blocked when both are).
+bool walk_blocked_by_stepper(const cpathmap_grid& grid, cell_line_point from, cell_line_point to, int need) {
+    const cell_line_stepper line(from.x, from.y, to.x, to.y, true);
+    for (int64_t i = 0; i + 1 < line.count(); ++i) {
+        const cell_line_point p = line.point(i), q = line.point(i + 1);
+        if (i > 0 && grid.get(p.x, p.y) < need) return true;
+        if (p.x != q.x && p.y != q.y && grid.get(q.x, p.y) < need && grid.get(p.x, q.y) < need) return true;
+    }
+    return false;
+}
+
+TEST(PathGrid, LineTestMatchesBothWalksOfTheStepperOnRandomGrids) {
+    std::mt19937 random(29);
+    for (int round = 0; round < 30; ++round) {
+        const int side = 8 + static_cast<int>(random() % 60);
+        const unsigned density = 4 + random() % 60;
+        cpathmap_grid grid(0, side, side, 4);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (random() % density == 0) grid.set(x, y, static_cast<uint8_t>(random() % 4));
+        for (int i = 0; i < 2000; ++i) {
+            const cell_line_point a{static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side)};
+            const cell_line_point b{static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side)};
+            const int sizeClass = 1 + static_cast<int>(random() % 4);
+            const bool expected =
+                walk_blocked_by_stepper(grid, a, b, sizeClass) || walk_blocked_by_stepper(grid, b, a, sizeClass);
+            ASSERT_EQ(grid.is_line_blocked(a, b, sizeClass), expected)
+                << "round " << round << " line " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+        }
+    }
+}
+
 struct stepper_case {
     const char* name;
     cell_line_point from, to;
