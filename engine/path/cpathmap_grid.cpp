@@ -335,58 +335,12 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
     return false;
 }
 
-bool cpathmap_grid::box_usable(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sizeClass) const {
-    const int32_t span = x1 - x0 + 1;
-    if (sizeClass > 255) return false;
-#if defined(__SSE2__)
-    const __m128i threshold = _mm_set1_epi8(static_cast<char>(sizeClass));
-    // Cells of 16 columns at once; a partial last group is read whole (the bytes after it still lie in
-    // the grid's storage) and masked.
-    const uint32_t tailMask = span % 16 == 0 ? 0xffffu : (1u << (span % 16)) - 1u;
-    const size_t storage = cells_.size();
-    for (int32_t y = y0; y <= y1; ++y) {
-        const size_t rowStart = static_cast<size_t>(y) * width_ + x0;
-        const uint8_t* cells = cells_.data() + rowStart;
-        int32_t x = 0;
-        for (; x + 16 <= span; x += 16) {
-            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)) != 0xffff)
-                return false;
-        }
-        if (x == span) continue;
-        if (rowStart + x + 16 <= storage) {
-            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
-            const uint32_t usable = static_cast<uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, threshold), values)));
-            if ((usable & tailMask) != tailMask) return false;
-            continue;
-        }
-        for (; x < span; ++x)
-            if (cells[x] < sizeClass) return false;
-    }
-    return true;
-#else
-    for (int32_t y = y0; y <= y1; ++y) {
-        const uint8_t* cells = cells_.data() + static_cast<size_t>(y) * width_ + x0;
-        for (int32_t x = 0; x < span; ++x)
-            if (cells[x] < sizeClass) return false;
-    }
-    return true;
-#endif
-}
-
 bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int32_t sizeClass) const {
     const int64_t dx = static_cast<int64_t>(p1.x) - p0.x;
     const int64_t dy = static_cast<int64_t>(p1.y) - p0.y;
     if (dx == 0 && dy == 0) return false;
-    // Both walks read only cells of the box the two ends span. A thin box on the grid whose cells are
-    // all usable is tested far faster than the walks, and then no walk can find a blocked cell.
-    constexpr int64_t thinBox = 4;
     const int32_t left = std::min(p0.x, p1.x), right = std::max(p0.x, p1.x);
     const int32_t top = std::min(p0.y, p1.y), bottom = std::max(p0.y, p1.y);
-    if ((std::llabs(dx) < thinBox || std::llabs(dy) < thinBox) && left >= 0 && top >= 0 && right < width_ &&
-        bottom < height_ && box_usable(left, top, right, bottom, sizeClass))
-        return false;
     if (left >= 0 && top >= 0 && right < width_ && bottom < height_) {
         // Both ends on the grid: the two walks in one pass.
         const bool alongX = std::llabs(dx) > std::llabs(dy);
@@ -395,8 +349,8 @@ bool cpathmap_grid::is_line_blocked(cell_line_point p0, cell_line_point p1, int3
         const int64_t majorStride = alongX ? d : d * width_;
         const int64_t minorStride = alongX ? minorSign * width_ : minorSign;
         const int64_t steps = std::llabs(major), minorSize = std::llabs(minor);
-        auto at = [&](cell_line_point p) { return cells_.data() + static_cast<size_t>(p.y) * width_ + p.x; };
-        return walk_band(at(p0), majorStride, minorStride, steps, minorSize, sizeClass);
+        const uint8_t* first = cells_.data() + static_cast<size_t>(p0.y) * width_ + p0.x;
+        return walk_band(first, majorStride, minorStride, steps, minorSize, sizeClass);
     }
     return walk_blocked(p0, dx, dy, sizeClass) || walk_blocked(p1, -dx, -dy, sizeClass);
 }

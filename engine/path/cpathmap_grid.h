@@ -90,8 +90,6 @@ private:
     void fill_row(int32_t y, int32_t left, int32_t right, uint8_t value);
     bool usable(int64_t x, int64_t y, int32_t sizeClass) const;
     bool walk_blocked(cell_line_point from, int64_t dx, int64_t dy, int32_t sizeClass) const;
-    // True when every cell of the box [x0, x1] x [y0, y1], which lies on the grid, is usable by the class.
-    bool box_usable(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sizeClass) const;
     uint8_t* row(int32_t y) { return cells_.data() + static_cast<size_t>(y) * width_; }
     static void store(uint8_t& cell, uint8_t value) {
         std::atomic_ref<uint8_t>(cell).store(value, std::memory_order_relaxed);
