@@ -31,8 +31,8 @@ void link_lists(const list_side& p, const list_side& q, const cblock_regions& re
         for (const auto& v : *q.list) {
             if (v.get() == u.get()) continue;
             if (regions.region_clamped(v->first_x, v->first_y) != regionU) continue;
-            u->links[p.side].push_back({v.get(), q.side});
-            v->links[q.side].push_back({u.get(), p.side});
+            u->links[p.side].push_back({v.get(), q.side, v->number});
+            v->links[q.side].push_back({u.get(), p.side, u->number});
         }
     }
 }
@@ -291,8 +291,8 @@ void cpathmap_portals::add_teleporter(const std::shared_ptr<cpath_teleporter>& t
         };
         auto portalA = makeEnd(a);
         auto portalB = makeEnd(b);
-        portalA->links[0].push_back({portalB.get(), 0});
-        portalB->links[0].push_back({portalA.get(), 0});
+        portalA->links[0].push_back({portalB.get(), 0, portalB->number});
+        portalB->links[0].push_back({portalA.get(), 0, portalA->number});
         add_jump(sizeClass, *portalA, *portalB);
         add_jump(sizeClass, *portalB, *portalA);
         blockA->lists[teleporter_list + a.level].push_back(std::move(portalA));

@@ -33,6 +33,7 @@ public:
     struct clink {
         cportal* target;
         int32_t side;
+        uint32_t target_number; // the target's number, read without touching the target
     };
     struct cportal {
         int32_t first_x, first_y;

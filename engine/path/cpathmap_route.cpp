@@ -64,10 +64,11 @@ public:
             generation_ = 1;
         }
     }
-    size_t find(const cportal* portal) const {
-        const slot& s = slots_[portal->number];
+    size_t find(uint32_t number) const {
+        const slot& s = slots_[number];
         return s.generation == generation_ ? s.node : none;
     }
+    size_t find(const cportal* portal) const { return find(portal->number); }
     void insert(const cportal* portal, size_t node) { slots_[portal->number] = {generation_, node}; }
     // One huge map does not pin its memory.
     void trim() {
@@ -167,7 +168,7 @@ void route_search::expand(size_t index) {
     const cportal* portal = s_.nodes[index].portal;
     const int32_t exitSide = s_.nodes[index].exit_side;
     for (const cpathmap_portals::clink& link : portal->links[exitSide]) {
-        const size_t found = s_.nodeOf.find(link.target);
+        const size_t found = s_.nodeOf.find(link.target_number);
         if (found == refused_portal) continue;
         if (found == portal_node_index::none) {
             if (portal_refuses(*link.target, maskLow_, maskHigh_, roomTest_, flag_)) {

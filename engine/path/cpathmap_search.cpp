@@ -32,13 +32,12 @@ uint64_t heap_key(uint64_t estimate, int32_t x, int32_t y) {
 // only what it grows beyond the previous ones. Nothing in them outlives a search as a result: each
 // search starts from empty arrays and a reset cell state.
 struct cell_search_storage {
-    std::vector<path_node> nodes;
+    std::vector<path_node> nodes; // its size is the room; a search counts the nodes it made
     path_open_heap heap;
     std::vector<std::shared_ptr<cpath_portal_owner>> owners;
     path_cell_states states;
 
     void begin(int32_t width, int32_t height) {
-        nodes.clear();
         heap.clear();
         owners.clear();
         states.begin(width, height);
@@ -47,7 +46,7 @@ struct cell_search_storage {
     void end() {
         owners.clear();
         constexpr size_t keptNodes = size_t{1} << 20;
-        if (nodes.capacity() > keptNodes) std::vector<path_node>().swap(nodes);
+        if (nodes.size() > keptNodes) std::vector<path_node>().swap(nodes);
         if (heap.capacity() > keptNodes) heap.release();
         if (states.block_count() > 4096) states = path_cell_states();
     }
@@ -80,25 +79,34 @@ private:
     uint64_t estimate(int32_t x, int32_t y) const {
         return static_cast<uint64_t>(std::abs(target_.x - x) + std::abs(target_.y - y)) * 65536u;
     }
-    // A walking step into the cell, whose state block is at hand.
-    void relax_walk(path_cell_states::cell_block& block, int32_t x, int32_t y, int32_t level, int32_t parent,
-                    int64_t cost) {
-        const int32_t open = block.open_node(x, y);
+    // A walking step into the cell, whose state block and index in it are at hand.
+    void relax_walk(path_cell_states::cell_block& block, size_t i, int32_t x, int32_t y, int32_t level,
+                    int32_t parent, int64_t cost) {
+        const int32_t open = block.open_node(i);
         if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
-        open_node(block, x, y, level, parent, cost, path_step_walk, -1);
+        open_node(block, i, x, y, level, parent, cost, path_step_walk, -1);
     }
     // A lift or teleporter step.
     void relax_passage(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
                        std::shared_ptr<cpath_portal_owner> owner);
     // A cheaper way in: a new node represents the cell; an older one stays in the heap and is skipped
     // once the cell has been closed.
-    void open_node(path_cell_states::cell_block& block, int32_t x, int32_t y, int32_t level, int32_t parent,
-                   int64_t cost, int32_t kind, int32_t owner) {
-        const int32_t index = static_cast<int32_t>(nodes_.size());
-        nodes_.push_back({cost, parent, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                          static_cast<uint8_t>(level), static_cast<uint8_t>(kind)});
-        block.set_open_node(x, y, index);
+    // Needs room (`make_room`).
+    void open_node(path_cell_states::cell_block& block, size_t i, int32_t x, int32_t y, int32_t level,
+                   int32_t parent, int64_t cost, int32_t kind, int32_t owner) {
+        const int32_t index = nodeCount_++;
+        nodes_[index] = {cost, parent, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                         static_cast<uint8_t>(level), static_cast<uint8_t>(kind)};
+        block.set_open_node(i, index);
         heap_.push(heap_key(estimate(x, y), x, y), index);
+    }
+    // Room for the nodes of one expansion (eight walking steps, a lift and a teleporter), so that
+    // opening a node tests no capacity.
+    void make_room() {
+        constexpr size_t mostPerExpansion = 10;
+        if (static_cast<size_t>(nodeCount_) + mostPerExpansion > nodes_.size())
+            nodes_.resize(std::max(2 * nodes_.size(), static_cast<size_t>(nodeCount_) + mostPerExpansion));
+        heap_.reserve_more(mostPerExpansion);
     }
     // Expands the node, whose cell's state block is given.
     void expand(int32_t index, path_cell_states::cell_block& block);
@@ -117,6 +125,7 @@ private:
     const path_bit_array& teleporterEnds_;
     path_cell target_;
     std::vector<path_node>& nodes_;
+    int32_t nodeCount_ = 0;
     path_open_heap& heap_;
     std::vector<std::shared_ptr<cpath_portal_owner>>& owners_;
     path_cell_states& states_;
@@ -125,10 +134,11 @@ private:
 void cell_search::relax_passage(const path_cell& cell, int32_t parent, int64_t cost, int32_t kind,
                                 std::shared_ptr<cpath_portal_owner> owner) {
     path_cell_states::cell_block& block = states_.block_at(cell.x, cell.y, cell.level);
-    const int32_t open = block.open_node(cell.x, cell.y);
+    const size_t i = path_cell_states::index_of(cell.x, cell.y);
+    const int32_t open = block.open_node(i);
     if (open != path_cell_states::no_node && nodes_[open].cost <= cost) return;
     owners_.push_back(std::move(owner));
-    open_node(block, cell.x, cell.y, cell.level, parent, cost, kind,
+    open_node(block, i, cell.x, cell.y, cell.level, parent, cost, kind,
               static_cast<int32_t>(owners_.size() - 1));
 }
 
@@ -136,23 +146,27 @@ void cell_search::relax_passage(const path_cell& cell, int32_t parent, int64_t c
 constexpr int32_t offsetX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 
+// The distance of each neighbour from the cell in a cell block's index.
+constexpr ptrdiff_t blockOffset[8] = {-17, -16, -15, 1, 17, 16, 15, -1};
+
 // The straight steps, then the diagonal ones; a diagonal step needs both straight neighbours beside it:
-// no step cuts a blocked corner.
+// no step cuts a blocked corner. The callbacks get the neighbour's number and cell.
 template <class Closed, class Relax>
 void for_each_walking_step(int32_t x, int32_t y, const bool (&usableAt)[8], Closed&& closed, Relax&& relax) {
     for (int k = 1; k < 8; k += 2) {
         const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && !closed(nx, ny)) relax(nx, ny, path_straight_cost);
+        if (usableAt[k] && !closed(k, nx, ny)) relax(k, nx, ny, path_straight_cost);
     }
     for (int k = 0; k < 8; k += 2) {
         const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !closed(nx, ny))
-            relax(nx, ny, path_diagonal_cost);
+        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !closed(k, nx, ny))
+            relax(k, nx, ny, path_diagonal_cost);
     }
 }
 
 void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
-    const path_node node = nodes_[index]; // relaxing grows the node array
+    make_room();
+    const path_node node = nodes_[index]; // copied: the node array may have moved
     const int32_t x = node.x, y = node.y, level = node.level;
     const cpathmap_grid& grid = map_.grid(level);
     bool usableAt[8];
@@ -174,18 +188,20 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
         usableAt[5] = down[0] >= c;
         usableAt[6] = down[-1] >= c;
         usableAt[7] = centre[-1] >= c;
+        const size_t centreIndex = path_cell_states::index_of(x, y);
         for_each_walking_step(
-            x, y, usableAt, [&](int32_t nx, int32_t ny) { return block.closed(nx, ny); },
-            [&](int32_t nx, int32_t ny, int64_t step) {
-                relax_walk(block, nx, ny, level, index, node.cost + step);
+            x, y, usableAt, [&](int k, int32_t, int32_t) { return block.closed(centreIndex + blockOffset[k]); },
+            [&](int k, int32_t nx, int32_t ny, int64_t step) {
+                relax_walk(block, centreIndex + blockOffset[k], nx, ny, level, index, node.cost + step);
             });
     } else {
         for (int k = 0; k < 8; ++k)
             usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
         for_each_walking_step(
-            x, y, usableAt, [&](int32_t nx, int32_t ny) { return states_.closed(nx, ny, level); },
-            [&](int32_t nx, int32_t ny, int64_t step) {
-                relax_walk(states_.block_at(nx, ny, level), nx, ny, level, index, node.cost + step);
+            x, y, usableAt, [&](int, int32_t nx, int32_t ny) { return states_.closed(nx, ny, level); },
+            [&](int, int32_t nx, int32_t ny, int64_t step) {
+                relax_walk(states_.block_at(nx, ny, level), path_cell_states::index_of(nx, ny), nx, ny, level,
+                           index, node.cost + step);
             });
     }
     relax_passages(node, index);
@@ -222,7 +238,9 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
     const path_cell final = targets.back();
     size_t nextTarget = 0;
     target_ = targets[nextTarget++];
-    relax_walk(states_.block_at(start.x, start.y, start.level), start.x, start.y, start.level, -1, 0);
+    make_room();
+    relax_walk(states_.block_at(start.x, start.y, start.level), path_cell_states::index_of(start.x, start.y),
+               start.x, start.y, start.level, -1, 0);
     int32_t closedCount = 0;
     while (!heap_.empty()) {
         const int32_t index = heap_.pop();
@@ -230,11 +248,12 @@ int32_t cell_search::run(const path_cell& start, const std::vector<path_cell>& t
         const path_cell cell = {node.x, node.y, node.level};
         // Every node in the heap was opened in this segment, so its block is current.
         path_cell_states::cell_block* block = &states_.block_at(cell.x, cell.y, cell.level);
-        block->set_open_node(cell.x, cell.y, path_cell_states::no_node);
-        if (block->closed(cell.x, cell.y)) continue;
+        const size_t i = path_cell_states::index_of(cell.x, cell.y);
+        block->set_open_node(i, path_cell_states::no_node);
+        if (block->closed(i)) continue;
         if (closedCount == expansionLimit_) return expansionLimit_;
         ++closedCount;
-        block->close(cell.x, cell.y);
+        block->close(i);
         if (cell == final) {
             build_path(index, out);
             return closedCount;

@@ -10,23 +10,24 @@ class path_cell_states {
 public:
     static constexpr int32_t no_node = -1;
 
-    // The state of one 16 x 16 block of cells; cells are given by their map coordinates.
+    // The state of one 16 x 16 block of cells; a cell is given by its index in the block (`index_of`), so
+    // the neighbours of a cell inside the block lie at fixed distances from it.
     struct cell_block {
         uint64_t closed_bits[4];
         int32_t open[256];
         uint32_t generation;
 
-        bool closed(int32_t x, int32_t y) const {
-            return closed_bits[bit_word(x, y)] >> bit_index(x, y) & 1u;
-        }
-        void close(int32_t x, int32_t y) { closed_bits[bit_word(x, y)] |= uint64_t{1} << bit_index(x, y); }
-        int32_t open_node(int32_t x, int32_t y) const { return open[cell_index(x, y)]; }
-        void set_open_node(int32_t x, int32_t y, int32_t node) { open[cell_index(x, y)] = node; }
+        bool closed(size_t i) const { return closed_bits[i >> 6] >> (i & 63) & 1u; }
+        void close(size_t i) { closed_bits[i >> 6] |= uint64_t{1} << (i & 63); }
+        int32_t open_node(size_t i) const { return open[i]; }
+        void set_open_node(size_t i, int32_t node) { open[i] = node; }
         void clear() {
             std::memset(closed_bits, 0, sizeof closed_bits);
             std::memset(open, 0xff, sizeof open); // no_node
         }
     };
+    // The index in its block of the cell with these map coordinates.
+    static size_t index_of(int32_t x, int32_t y) { return static_cast<size_t>((y & 15) << 4 | (x & 15)); }
 
     // Starts a search over a map of the given cells across and down (two levels): nothing is open or
     // closed. The blocks of earlier searches are reused as they are touched.
@@ -69,7 +70,7 @@ public:
         const entry& e = table_[table_index(x, y, level)];
         if (e.search != search_) return false;
         const cell_block& b = blocks_[e.block];
-        return b.generation == generation_ && b.closed(x, y);
+        return b.generation == generation_ && b.closed(index_of(x, y));
     }
     // Blocks held for reuse.
     size_t block_count() const { return blocks_.size(); }
@@ -90,9 +91,6 @@ private:
         b.generation = generation_;
         return b;
     }
-    static size_t cell_index(int32_t x, int32_t y) { return static_cast<size_t>((y & 15) << 4 | (x & 15)); }
-    static size_t bit_word(int32_t x, int32_t y) { return cell_index(x, y) >> 6; }
-    static uint32_t bit_index(int32_t x, int32_t y) { return static_cast<uint32_t>(cell_index(x, y) & 63); }
     size_t table_index(int32_t x, int32_t y, int32_t level) const {
         return (static_cast<size_t>(level) * down_ + static_cast<size_t>(y >> 4)) * across_ +
                static_cast<size_t>(x >> 4);

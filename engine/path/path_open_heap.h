@@ -4,34 +4,40 @@
 // procedures give, which decides the parent a cell keeps: any other heap would change paths.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class path_open_heap {
 public:
-    bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
-    size_t capacity() const { return entries_.capacity(); }
-    void release() { std::vector<entry>().swap(entries_); }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    size_t capacity() const { return entries_.size(); }
+    void release() {
+        std::vector<entry>().swap(entries_);
+        size_ = 0;
+    }
+    // Room for `count` more pushes, so that the pushes themselves test nothing.
+    void reserve_more(size_t count) {
+        if (size_ + count > entries_.size()) entries_.resize(std::max(2 * entries_.size(), size_ + count));
+    }
 
-    // The smaller key comes out first.
+    // The smaller key comes out first. Needs room (`reserve_more`).
     void push(uint64_t key, int32_t node) {
-        entries_.push_back({key, node});
-        entry* e = entries_.data();
-        sift_up(e, entries_.size() - 1, 0, {key, node});
+        sift_up(entries_.data(), size_, 0, {key, node});
+        ++size_;
     }
     // Takes out the entry that comes out first and returns its node.
     int32_t pop() {
         entry* e = entries_.data();
-        const size_t last = entries_.size() - 1;
+        const size_t last = --size_;
         const int32_t node = e[0].node;
         if (last > 0) {
             const entry value = e[last];
             e[last] = e[0];
             adjust(e, last, value);
         }
-        entries_.pop_back();
         return node;
     }
 
@@ -70,5 +76,6 @@ private:
         sift_up(e, hole, 0, value);
     }
 
-    std::vector<entry> entries_;
+    std::vector<entry> entries_; // its size is the room; the heap is the first size_ entries
+    size_t size_ = 0;
 };

@@ -24,6 +24,7 @@ TEST(PathOpenHeap, PopsInTheOrderOfTheStandardHeapProceduresWithManyEqualKeys) {
         for (int step = 0; step < 3000; ++step) {
             if (reference.empty() || random() % 5 < 3) {
                 const entry e{random() % keyRange, nextNode++};
+                heap.reserve_more(1);
                 heap.push(e.key, e.node);
                 reference.push_back(e);
                 std::push_heap(reference.begin(), reference.end(), comesOutLater);
