@@ -44,42 +44,50 @@ struct croute_node {
     int32_t exit_side;
 };
 
+// A node's parents are added in the order the nodes of the depth before are expanded, each node's all at
+// once, so the node being expanded is a parent already only when it is the one added last.
 bool has_parent(const croute_node& node, const std::vector<cextra_parent>& extra, size_t index) {
-    if (node.first_parent == index) return true;
-    for (size_t i = node.more_parents; i != no_parent; i = extra[i].next)
-        if (extra[i].parent == index) return true;
-    return false;
+    const size_t last = node.more_parents == no_parent ? node.first_parent : extra[node.more_parents].parent;
+    return last == index;
 }
 
-// The route node of each portal reached, by the portal's number. Entries of earlier searches are told
-// apart by their generation, so a new search clears nothing.
+// The route node of each portal reached, with its depth, by the portal's number: most links lead to
+// portals reached at an earlier depth, which the entry tells without a look at the node. Entries of
+// earlier searches are told apart by their generation, so a new search clears nothing.
 class portal_node_index {
 public:
     static constexpr size_t none = SIZE_MAX;
+    struct slot {
+        uint32_t generation;
+        int32_t depth;
+        size_t node;
+    };
     // Starts a search over portals numbered below `numbers`.
     void reset(uint32_t numbers) {
-        if (slots_.size() < numbers) slots_.resize(numbers, slot{0, 0});
+        if (slots_.size() < numbers) slots_.resize(numbers, slot{0, 0, 0});
         if (++generation_ == 0) { // a wrapped counter would revive entries of long ago
-            std::fill(slots_.begin(), slots_.end(), slot{0, 0});
+            std::fill(slots_.begin(), slots_.end(), slot{0, 0, 0});
             generation_ = 1;
         }
     }
-    size_t find(uint32_t number) const {
-        const slot& s = slots_[number];
+    size_t find(const cportal* portal) const {
+        const slot& s = slots_[portal->number];
         return s.generation == generation_ ? s.node : none;
     }
-    size_t find(const cportal* portal) const { return find(portal->number); }
-    void insert(const cportal* portal, size_t node) { slots_[portal->number] = {generation_, node}; }
+    // The entry of the portal with this number, or null when the search has none.
+    slot* entry(uint32_t number) {
+        slot& s = slots_[number];
+        return s.generation == generation_ ? &s : nullptr;
+    }
+    void insert(const cportal* portal, size_t node, int32_t depth) {
+        slots_[portal->number] = {generation_, depth, node};
+    }
     // One huge map does not pin its memory.
     void trim() {
         if (slots_.size() > (size_t{1} << 20)) std::vector<slot>().swap(slots_);
     }
 
 private:
-    struct slot {
-        uint32_t generation;
-        size_t node;
-    };
     std::vector<slot> slots_;
     uint32_t generation_ = 0;
 };
@@ -148,7 +156,7 @@ void route_search::seed(const path_cell& start, const cpathmap_portals::portal_k
         for (const cportal* portal : startKinds[kind]) {
             if (s_.nodeOf.find(portal) != portal_node_index::none) continue;
             if (portal_refuses(*portal, maskLow_, maskHigh_, roomTest_, flag_)) {
-                s_.nodeOf.insert(portal, refused_portal);
+                s_.nodeOf.insert(portal, refused_portal, 0);
                 continue;
             }
             int32_t exitSide = 0;
@@ -156,7 +164,7 @@ void route_search::seed(const path_cell& start, const cpathmap_portals::portal_k
                 exitSide = 1;
             else if (kind == 4)
                 exitSide = 1 - start.level;
-            s_.nodeOf.insert(portal, s_.nodes.size());
+            s_.nodeOf.insert(portal, s_.nodes.size(), 0);
             s_.depthNodes.push_back(s_.nodes.size());
             s_.nodes.push_back({portal, no_parent, no_parent, 0, exitSide});
         }
@@ -168,20 +176,21 @@ void route_search::expand(size_t index) {
     const cportal* portal = s_.nodes[index].portal;
     const int32_t exitSide = s_.nodes[index].exit_side;
     for (const cpathmap_portals::clink& link : portal->links[exitSide]) {
-        const size_t found = s_.nodeOf.find(link.target_number);
-        if (found == refused_portal) continue;
-        if (found == portal_node_index::none) {
+        portal_node_index::slot* entry = s_.nodeOf.entry(link.target_number);
+        if (!entry) {
             if (portal_refuses(*link.target, maskLow_, maskHigh_, roomTest_, flag_)) {
-                s_.nodeOf.insert(link.target, refused_portal);
+                s_.nodeOf.insert(link.target, refused_portal, 0);
                 continue;
             }
             if (beyond_bound(depth_ + 1, *link.target)) continue;
-            s_.nodeOf.insert(link.target, s_.nodes.size());
+            s_.nodeOf.insert(link.target, s_.nodes.size(), depth_ + 1);
             s_.nextDepth.push_back(s_.nodes.size());
             s_.nodes.push_back({link.target, index, no_parent, depth_ + 1, 1 - link.side});
             continue;
         }
-        croute_node& target = s_.nodes[found];
+        // Reached before this depth (or refused): no shortest route comes through here.
+        if (entry->node == refused_portal || entry->depth <= depth_) continue;
+        croute_node& target = s_.nodes[entry->node];
         if (target.depth == depth_ + 1) {
             if (!has_parent(target, s_.extraParents, index)) {
                 s_.extraParents.push_back({index, target.more_parents});
@@ -191,7 +200,8 @@ void route_search::expand(size_t index) {
             target.first_parent = index;
             target.more_parents = no_parent;
             target.depth = depth_ + 1;
-            s_.nextDepth.push_back(found);
+            entry->depth = depth_ + 1;
+            s_.nextDepth.push_back(entry->node);
         }
     }
 }
