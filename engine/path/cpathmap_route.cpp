@@ -42,6 +42,7 @@ struct croute_node {
     size_t more_parents; // head of the node's extra parents, no_parent when none
     int32_t depth;
     int32_t exit_side;
+    int32_t distance; // the portal's lower bound of links still needed (0 in an unbounded search)
 };
 
 // A node's parents are added in the order the nodes of the depth before are expanded, each node's all at
@@ -134,8 +135,9 @@ public:
 private:
     void seed(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds);
     void expand(size_t index);
-    bool beyond_bound(int32_t depth, const cportal& portal) {
-        if (bound_ == unbounded || depth + distance_.at(portal) <= bound_) return false;
+    int32_t distance_of(const cportal& portal) const { return bound_ == unbounded ? 0 : distance_.at(portal); }
+    bool beyond_bound(int32_t depth, int32_t distance) {
+        if (bound_ == unbounded || depth + distance <= bound_) return false;
         leftOut_ = true;
         return true;
     }
@@ -166,7 +168,7 @@ void route_search::seed(const path_cell& start, const cpathmap_portals::portal_k
                 exitSide = 1 - start.level;
             s_.nodeOf.insert(portal, s_.nodes.size(), 0);
             s_.depthNodes.push_back(s_.nodes.size());
-            s_.nodes.push_back({portal, no_parent, no_parent, 0, exitSide});
+            s_.nodes.push_back({portal, no_parent, no_parent, 0, exitSide, distance_of(*portal)});
         }
     }
 }
@@ -182,10 +184,11 @@ void route_search::expand(size_t index) {
                 s_.nodeOf.insert(link.target, refused_portal, 0);
                 continue;
             }
-            if (beyond_bound(depth_ + 1, *link.target)) continue;
+            const int32_t distance = distance_of(*link.target);
+            if (beyond_bound(depth_ + 1, distance)) continue;
             s_.nodeOf.insert(link.target, s_.nodes.size(), depth_ + 1);
             s_.nextDepth.push_back(s_.nodes.size());
-            s_.nodes.push_back({link.target, index, no_parent, depth_ + 1, 1 - link.side});
+            s_.nodes.push_back({link.target, index, no_parent, depth_ + 1, 1 - link.side, distance});
             continue;
         }
         // Reached before this depth (or refused): no shortest route comes through here.
@@ -224,7 +227,7 @@ bool route_search::run(const path_cell& start, const cpathmap_portals::portal_ki
         if (!s_.reached.empty()) return true;
         s_.nextDepth.clear();
         for (size_t index : s_.depthNodes)
-            if (!beyond_bound(depth_, *s_.nodes[index].portal)) expand(index);
+            if (!beyond_bound(depth_, s_.nodes[index].distance)) expand(index);
         s_.depthNodes.swap(s_.nextDepth);
         ++depth_;
     }
