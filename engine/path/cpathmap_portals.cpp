@@ -10,6 +10,8 @@
 #include "stx/number_cast.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -35,6 +37,21 @@ void link_lists(const list_side& p, const list_side& q, const cblock_regions& re
             v->links[q.side].push_back({u.get(), p.side, u->number});
         }
     }
+}
+
+// Keys the link groups of the lists linked by one block pass: every portal of a region links to every
+// other portal of that region, through the side its list is linked by.
+void key_link_groups(const list_side* lists, size_t count, const cblock_regions& regions) {
+    std::array<uint32_t, 256> smallest;
+    smallest.fill(UINT32_MAX);
+    for (size_t i = 0; i < count; ++i)
+        for (const auto& u : *lists[i].list) {
+            uint32_t& key = smallest[regions.region_clamped(u->first_x, u->first_y)];
+            key = std::min(key, u->number * 2 + static_cast<uint32_t>(lists[i].side));
+        }
+    for (size_t i = 0; i < count; ++i)
+        for (const auto& u : *lists[i].list)
+            u->link_group[lists[i].side] = smallest[regions.region_clamped(u->first_x, u->first_y)];
 }
 
 } // namespace
@@ -293,6 +310,7 @@ void cpathmap_portals::add_teleporter(const std::shared_ptr<cpath_teleporter>& t
         auto portalB = makeEnd(b);
         portalA->links[0].push_back({portalB.get(), 0, portalB->number});
         portalB->links[0].push_back({portalA.get(), 0, portalA->number});
+        portalA->link_group[0] = portalB->link_group[0] = std::min(portalA->number, portalB->number) * 2;
         add_jump(sizeClass, *portalA, *portalB);
         add_jump(sizeClass, *portalB, *portalA);
         blockA->lists[teleporter_list + a.level].push_back(std::move(portalA));
@@ -369,6 +387,11 @@ void cpathmap_portals::link_block(int32_t sizeClass, int32_t bx, int32_t by) {
             link_lists(*neighbour, *neighbour, regions);
         }
         if (right && below) link_lists(rightLeftEdge, belowTopEdge, regions);
+        list_side joined[6] = {own[0], own[1], own[2], own[3]};
+        size_t joinedCount = 4;
+        for (const list_side* neighbour : {&rightLeftEdge, &belowTopEdge})
+            if (neighbour->list) joined[joinedCount++] = *neighbour;
+        key_link_groups(joined, joinedCount, regions);
     }
 }
 

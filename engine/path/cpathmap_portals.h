@@ -46,6 +46,11 @@ public:
         // Distinct among the live portals of its size class and below `portal_numbers` of the class:
         // lets a search keep its state per portal in a plain array.
         uint32_t number = 0;
+        // Per side, while its link list is not empty: the key of the set of portals that list joins (the
+        // portals of one region of one block, linked each to all the others): the smallest number * 2 +
+        // side over the set's members and the sides they join it by. Portals whose lists share a key
+        // link to the same portals besides each other, so a search can follow one of them for all.
+        uint32_t link_group[2] = {0, 0};
     };
     struct cmacro_block {
         std::array<std::vector<std::unique_ptr<cportal>>, list_count> lists;

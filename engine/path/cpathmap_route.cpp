@@ -21,23 +21,30 @@ namespace {
 
 using cportal = cpathmap_portals::cportal;
 
-// One node per portal reached; parents are node indices, which follow creation order, so nothing
-// depends on where the portals live in memory.
+// One node per portal reached, numbered in creation order, so nothing depends on where the portals live
+// in memory.
+//
+// The nodes of one depth that leave into the same link group (the portals of one region of a block, each
+// linked to all the others) reach the same portals: the first of them follows its links, the others
+// only join it. Their expansion group is then the parent of every portal reached through that group at
+// the next depth, which is what a parent per expanding node would say, at the cost of one link list per
+// group and depth instead of one per node. (The first expansion into a group makes every new node of
+// the group, so nodes are made in the same order, with the same exit sides, as by following each list.)
 constexpr size_t no_parent = SIZE_MAX;
 constexpr int32_t unbounded = INT32_MAX;
 // Marks a portal found refused in this search, so its owner is asked once.
 constexpr size_t refused_portal = SIZE_MAX - 1;
 
-// Parents beyond a node's first, as singly linked entries in one array shared by the search: most portals
-// are reached from one parent, and a vector per node would cost an allocation per portal reached.
-struct cextra_parent {
-    size_t parent;
+// Singly linked entries in one array shared by the search: most nodes have one parent and most groups
+// one expanding node, and a vector each would cost an allocation.
+struct clisted {
+    size_t value;
     size_t next;
 };
 
 struct croute_node {
     const cportal* portal;
-    // Distinct parents, their order reaching no result.
+    // Distinct parent expansion groups, their order reaching no result.
     size_t first_parent;
     size_t more_parents; // head of the node's extra parents, no_parent when none
     int32_t depth;
@@ -45,44 +52,49 @@ struct croute_node {
     int32_t distance; // the portal's lower bound of links still needed (0 in an unbounded search)
 };
 
-// A node's parents are added in the order the nodes of the depth before are expanded, each node's all at
-// once, so the node being expanded is a parent already only when it is the one added last.
-bool has_parent(const croute_node& node, const std::vector<cextra_parent>& extra, size_t index) {
-    const size_t last = node.more_parents == no_parent ? node.first_parent : extra[node.more_parents].parent;
-    return last == index;
+// The nodes of one depth that left into one link group.
+struct cexpansion_group {
+    size_t first_node;
+    size_t more_nodes; // head of the group's extra nodes, no_parent when none
+};
+
+// A node's parent groups are added in the order the groups of the depth before are made, each group's
+// all at once, so the group being followed is a parent already only when it is the one added last.
+bool has_parent(const croute_node& node, const std::vector<clisted>& extra, size_t group) {
+    const size_t last = node.more_parents == no_parent ? node.first_parent : extra[node.more_parents].value;
+    return last == group;
 }
 
-// The route node of each portal reached, with its depth, by the portal's number: most links lead to
-// portals reached at an earlier depth, which the entry tells without a look at the node. Entries of
-// earlier searches are told apart by their generation, so a new search clears nothing.
-class portal_node_index {
+// An entry with a depth per small key, of one search: the route node of each portal reached by the
+// portal's number (most links lead to portals reached at an earlier depth, which the entry tells without
+// a look at the node), and the latest expansion group of each link group by its key. Entries of earlier
+// searches are told apart by their generation, so a new search clears nothing.
+class stamped_index {
 public:
     static constexpr size_t none = SIZE_MAX;
     struct slot {
         uint32_t generation;
         int32_t depth;
-        size_t node;
+        size_t value;
     };
-    // Starts a search over portals numbered below `numbers`.
-    void reset(uint32_t numbers) {
-        if (slots_.size() < numbers) slots_.resize(numbers, slot{0, 0, 0});
+    // Starts a search over keys below `keys`.
+    void reset(size_t keys) {
+        if (slots_.size() < keys) slots_.resize(keys, slot{0, 0, 0});
         if (++generation_ == 0) { // a wrapped counter would revive entries of long ago
             std::fill(slots_.begin(), slots_.end(), slot{0, 0, 0});
             generation_ = 1;
         }
     }
-    size_t find(const cportal* portal) const {
-        const slot& s = slots_[portal->number];
-        return s.generation == generation_ ? s.node : none;
+    size_t find(uint32_t key) const {
+        const slot& s = slots_[key];
+        return s.generation == generation_ ? s.value : none;
     }
-    // The entry of the portal with this number, or null when the search has none.
-    slot* entry(uint32_t number) {
-        slot& s = slots_[number];
+    // The entry of the key, or null when the search has none.
+    slot* entry(uint32_t key) {
+        slot& s = slots_[key];
         return s.generation == generation_ ? &s : nullptr;
     }
-    void insert(const cportal* portal, size_t node, int32_t depth) {
-        slots_[portal->number] = {generation_, depth, node};
-    }
+    void insert(uint32_t key, size_t value, int32_t depth) { slots_[key] = {generation_, depth, value}; }
     // One huge map does not pin its memory.
     void trim() {
         if (slots_.size() > (size_t{1} << 20)) std::vector<slot>().swap(slots_);
@@ -96,23 +108,28 @@ private:
 // The arrays of a route search, kept per thread between searches.
 struct route_storage {
     std::vector<croute_node> nodes;
-    std::vector<cextra_parent> extraParents;
-    portal_node_index nodeOf;
+    std::vector<cexpansion_group> groups;
+    std::vector<clisted> extraParents, extraGroupNodes;
+    stamped_index nodeOf;  // by portal number
+    stamped_index groupOf; // by link group key
     std::vector<size_t> depthNodes, nextDepth, reached;
     route_distance_bound::scratch boundArrays;
     cpathmap_portals::portal_kinds startKinds, goalKinds;
     std::vector<const cportal*> goalPortals;
     // The walk back over the parents of the reached nodes.
     std::vector<size_t> countAtDepth, nodeAtDepth, pending;
-    std::vector<uint8_t> visited;
+    std::vector<uint8_t> visited, groupVisited;
     std::vector<path_block_jump> usableJumps;
     // The portal numbers of the class searched.
     uint32_t portalNumbers = 0;
 
     void begin() {
         nodes.clear();
+        groups.clear();
         extraParents.clear();
+        extraGroupNodes.clear();
         nodeOf.reset(portalNumbers);
+        groupOf.reset(size_t{2} * portalNumbers);
         depthNodes.clear();
         nextDepth.clear();
         reached.clear();
@@ -156,9 +173,9 @@ void route_search::seed(const path_cell& start, const cpathmap_portals::portal_k
     // Seeds in kind order 0, 1, 2, 3, 4, 5, with the side through which each leaves the start region.
     for (int kind = 0; kind < 6; ++kind) {
         for (const cportal* portal : startKinds[kind]) {
-            if (s_.nodeOf.find(portal) != portal_node_index::none) continue;
+            if (s_.nodeOf.find(portal->number) != stamped_index::none) continue;
             if (portal_refuses(*portal, maskLow_, maskHigh_, roomTest_, flag_)) {
-                s_.nodeOf.insert(portal, refused_portal, 0);
+                s_.nodeOf.insert(portal->number, refused_portal, 0);
                 continue;
             }
             int32_t exitSide = 0;
@@ -166,7 +183,7 @@ void route_search::seed(const path_cell& start, const cpathmap_portals::portal_k
                 exitSide = 1;
             else if (kind == 4)
                 exitSide = 1 - start.level;
-            s_.nodeOf.insert(portal, s_.nodes.size(), 0);
+            s_.nodeOf.insert(portal->number, s_.nodes.size(), 0);
             s_.depthNodes.push_back(s_.nodes.size());
             s_.nodes.push_back({portal, no_parent, no_parent, 0, exitSide, distance_of(*portal)});
         }
@@ -177,34 +194,47 @@ void route_search::expand(size_t index) {
     // Copy what is needed: reaching targets grows the node array.
     const cportal* portal = s_.nodes[index].portal;
     const int32_t exitSide = s_.nodes[index].exit_side;
-    for (const cpathmap_portals::clink& link : portal->links[exitSide]) {
-        portal_node_index::slot* entry = s_.nodeOf.entry(link.target_number);
+    const std::vector<cpathmap_portals::clink>& links = portal->links[exitSide];
+    if (links.empty()) return; // its group key means nothing then
+    // A node of this depth has left into the link group already: this one joins its expansion group.
+    const uint32_t groupKey = portal->link_group[exitSide];
+    if (const stamped_index::slot* joined = s_.groupOf.entry(groupKey); joined && joined->depth == depth_) {
+        cexpansion_group& group = s_.groups[joined->value];
+        s_.extraGroupNodes.push_back({index, group.more_nodes});
+        group.more_nodes = s_.extraGroupNodes.size() - 1;
+        return;
+    }
+    const size_t group = s_.groups.size();
+    s_.groups.push_back({index, no_parent});
+    s_.groupOf.insert(groupKey, group, depth_);
+    for (const cpathmap_portals::clink& link : links) {
+        stamped_index::slot* entry = s_.nodeOf.entry(link.target_number);
         if (!entry) {
             if (portal_refuses(*link.target, maskLow_, maskHigh_, roomTest_, flag_)) {
-                s_.nodeOf.insert(link.target, refused_portal, 0);
+                s_.nodeOf.insert(link.target_number, refused_portal, 0);
                 continue;
             }
             const int32_t distance = distance_of(*link.target);
             if (beyond_bound(depth_ + 1, distance)) continue;
-            s_.nodeOf.insert(link.target, s_.nodes.size(), depth_ + 1);
+            s_.nodeOf.insert(link.target_number, s_.nodes.size(), depth_ + 1);
             s_.nextDepth.push_back(s_.nodes.size());
-            s_.nodes.push_back({link.target, index, no_parent, depth_ + 1, 1 - link.side, distance});
+            s_.nodes.push_back({link.target, group, no_parent, depth_ + 1, 1 - link.side, distance});
             continue;
         }
         // Reached before this depth (or refused): no shortest route comes through here.
-        if (entry->node == refused_portal || entry->depth <= depth_) continue;
-        croute_node& target = s_.nodes[entry->node];
+        if (entry->value == refused_portal || entry->depth <= depth_) continue;
+        croute_node& target = s_.nodes[entry->value];
         if (target.depth == depth_ + 1) {
-            if (!has_parent(target, s_.extraParents, index)) {
-                s_.extraParents.push_back({index, target.more_parents});
+            if (!has_parent(target, s_.extraParents, group)) {
+                s_.extraParents.push_back({group, target.more_parents});
                 target.more_parents = s_.extraParents.size() - 1;
             }
         } else if (target.depth > depth_ + 1) {
-            target.first_parent = index;
+            target.first_parent = group;
             target.more_parents = no_parent;
             target.depth = depth_ + 1;
             entry->depth = depth_ + 1;
-            s_.nextDepth.push_back(entry->node);
+            s_.nextDepth.push_back(entry->value);
         }
     }
 }
@@ -271,6 +301,51 @@ int32_t search_route(const cpathmap_portals& portals, int32_t blocksAcross, int3
     return search.depth();
 }
 
+// Walks back from the reached goal nodes over all their parents: marks the blocks of every portal on a
+// shortest route (through `markBlockOf`) and lists the midpoints of the portals every shortest route
+// passes, the only node on a shortest route at its depth.
+template <class MarkBlock>
+void walk_back(route_storage& s, int32_t depth, MarkBlock&& markBlockOf, std::vector<path_cell>& targets) {
+    // Per depth, how many route nodes lie on a shortest route, and the last one seen.
+    std::vector<size_t>& countAtDepth = s.countAtDepth;
+    std::vector<size_t>& nodeAtDepth = s.nodeAtDepth;
+    countAtDepth.assign(static_cast<size_t>(depth) + 1, 0);
+    nodeAtDepth.assign(countAtDepth.size(), 0);
+    s.visited.assign(s.nodes.size(), 0);
+    s.groupVisited.assign(s.groups.size(), 0);
+    std::vector<size_t>& pending = s.pending;
+    pending.assign(s.reached.begin(), s.reached.end());
+    auto takeGroup = [&](size_t g) {
+        if (s.groupVisited[g]) return;
+        s.groupVisited[g] = 1;
+        pending.push_back(s.groups[g].first_node);
+        for (size_t i = s.groups[g].more_nodes; i != no_parent; i = s.extraGroupNodes[i].next)
+            pending.push_back(s.extraGroupNodes[i].value);
+    };
+    while (!pending.empty()) {
+        const size_t index = pending.back();
+        pending.pop_back();
+        if (s.visited[index]) continue;
+        s.visited[index] = 1;
+        const croute_node& node = s.nodes[index];
+        markBlockOf(node.portal->first_x, node.portal->first_y);
+        markBlockOf(node.portal->last_x, node.portal->last_y);
+        if (node.depth >= 0 && node.depth <= depth) {
+            ++countAtDepth[node.depth];
+            nodeAtDepth[node.depth] = index;
+        }
+        if (node.first_parent != no_parent) takeGroup(node.first_parent);
+        for (size_t i = node.more_parents; i != no_parent; i = s.extraParents[i].next)
+            takeGroup(s.extraParents[i].value);
+    }
+    for (size_t level = 0; level < countAtDepth.size(); ++level) {
+        if (countAtDepth[level] != 1) continue;
+        const cportal& portal = *s.nodes[nodeAtDepth[level]].portal;
+        targets.push_back(
+            {(portal.first_x + portal.last_x) / 2, (portal.first_y + portal.last_y) / 2, portal.level});
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const path_cell& goal,
@@ -304,46 +379,13 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     else
         depth = search_route(portals, blocksAcross_, blocksDown_, start, goal, sizeClass,
                              {maskLow, maskHigh, roomTest_, flag}, storage);
-    const std::vector<croute_node>& nodes = storage.nodes;
-    const std::vector<cextra_parent>& extraParents = storage.extraParents;
-
     targets.clear();
     if (!storage.reached.empty()) {
         std::fill(corridor.begin(), corridor.end(), 0);
-        // Per depth, how many route nodes lie on a shortest route, and the last one seen: a depth with
-        // exactly one is a portal every shortest route passes.
-        std::vector<size_t>& countAtDepth = storage.countAtDepth;
-        std::vector<size_t>& nodeAtDepth = storage.nodeAtDepth;
-        std::vector<uint8_t>& visited = storage.visited;
-        std::vector<size_t>& pending = storage.pending;
-        countAtDepth.assign(static_cast<size_t>(depth) + 1, 0);
-        nodeAtDepth.assign(countAtDepth.size(), 0);
-        visited.assign(nodes.size(), 0);
-        pending.assign(storage.reached.begin(), storage.reached.end());
-        while (!pending.empty()) {
-            const size_t index = pending.back();
-            pending.pop_back();
-            if (visited[index]) continue;
-            visited[index] = 1;
-            const croute_node& node = nodes[index];
-            markBlockOf(node.portal->first_x, node.portal->first_y);
-            markBlockOf(node.portal->last_x, node.portal->last_y);
-            if (node.depth >= 0 && node.depth <= depth) {
-                ++countAtDepth[node.depth];
-                nodeAtDepth[node.depth] = index;
-            }
-            if (node.first_parent != no_parent) pending.push_back(node.first_parent);
-            for (size_t i = node.more_parents; i != no_parent; i = extraParents[i].next)
-                pending.push_back(extraParents[i].parent);
-        }
-        for (size_t level = 0; level < countAtDepth.size(); ++level) {
-            if (countAtDepth[level] != 1) continue;
-            const cportal& portal = *nodes[nodeAtDepth[level]].portal;
-            targets.push_back(
-                {(portal.first_x + portal.last_x) / 2, (portal.first_y + portal.last_y) / 2, portal.level});
-        }
+        walk_back(storage, depth, markBlockOf, targets);
     }
     targets.push_back(goal);
     storage.nodeOf.trim();
+    storage.groupOf.trim();
     return corridor;
 }

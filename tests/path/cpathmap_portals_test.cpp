@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+
 using path_test::drawn_map;
 using path_test::open_rows;
 using cportal = cpathmap_portals::cportal;
@@ -123,6 +127,62 @@ TEST(Portals, TeleporterEndPortalsLinkEachOtherThroughSideZero) {
     }
     EXPECT_TRUE(drawn.map.portals().is_teleporter_end(5, 5));
     EXPECT_TRUE(drawn.map.portals().is_teleporter_end(25, 40));
+}
+
+// The portals a side's link list joins, with the sides they join by, and the portal itself.
+std::set<std::pair<uint32_t, int>> joined_set(const cportal& portal, int side) {
+    std::set<std::pair<uint32_t, int>> members{{portal.number, side}};
+    for (const auto& link : portal.links[side])
+        members.insert({link.target_number, link.side});
+    return members;
+}
+
+// Link lists that share a group key join the same portals: the route search follows one list for all.
+// Checked over clutter on two levels with a lift and teleporters, rebuilt whole and then in parts.
+TEST(Portals, LinkListsThatShareAGroupKeyJoinTheSamePortals) {
+    std::mt19937 random(23);
+    constexpr int size = 96;
+    std::vector<std::string> surface(size, std::string(size, '#'));
+    for (int y = 30; y < 70; ++y)
+        for (int x = 20; x < 80; ++x)
+            surface[y][x] = random() % 9 == 0 ? '#' : '.';
+    drawn_map drawn(open_rows(size, size), surface);
+    path_test::draw_walled_clutter(drawn, random, size, 6, 10);
+    GPathMapChange change(0, 0, size * 8.0f, size * 8.0f);
+    change.lift_additions.emplace(
+        1, std::make_shared<cpath_lift>(path_point2{22.5f, 40.5f}, path_point2{60.5f, 40.5f}, 0, 0));
+    drawn.map.update_area(change);
+    for (uint32_t owner = 10; owner < 16; ++owner)
+        drawn.map.add_teleporter(owner, static_cast<float>(8 + random() % 80 * 8), 8.0f * (owner + 5), 0,
+                                 static_cast<float>(8 + random() % 80 * 8), 8.0f * (owner + 40),
+                                 static_cast<int32_t>(owner % 2), 0, 0, 0);
+    drawn.apply_all();
+    for (int round = 0; round < 6; ++round) {
+        for (int sizeClass = 1; sizeClass <= 4; ++sizeClass) {
+            std::map<uint32_t, std::set<std::pair<uint32_t, int>>> byKey;
+            for (int by = 0; by < size / 16; ++by)
+                for (int bx = 0; bx < size / 16; ++bx)
+                    for (const auto& list : drawn.map.portals().block(sizeClass, bx, by)->lists)
+                        for (const auto& portal : list)
+                            for (int side = 0; side < 2; ++side) {
+                                if (portal->links[side].empty()) continue;
+                                const auto members = joined_set(*portal, side);
+                                const uint32_t key = portal->link_group[side];
+                                ASSERT_EQ(key, members.begin()->first * 2 + members.begin()->second)
+                                    << "round " << round << " class " << sizeClass;
+                                const auto [it, added] = byKey.emplace(key, members);
+                                ASSERT_TRUE(added || it->second == members)
+                                    << "round " << round << " class " << sizeClass << " key " << key;
+                            }
+            ASSERT_FALSE(byKey.empty());
+        }
+        // Change a rectangle of ground and rebuild only it.
+        const int x0 = static_cast<int>(random() % 70), y0 = static_cast<int>(random() % 70);
+        for (int y = y0; y < y0 + 24; ++y)
+            for (int x = x0; x < x0 + 24; ++x)
+                drawn.set_ground(x, y, random() % 4 == 0 ? '#' : '.');
+        drawn.rebuild(x0, y0, x0 + 24, y0 + 24);
+    }
 }
 
 TEST(PortalRoute, SameRegionWithoutPortalsGivesItsBlockAndTheGoal) {
