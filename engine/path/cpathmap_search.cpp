@@ -199,7 +199,7 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
             usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
         for_each_walking_step(
             x, y, usableAt, [&](int, int32_t nx, int32_t ny) { return states_.closed(nx, ny, level); },
-            [&](int, int32_t nx, int32_t ny, int64_t step) {
+            [&](int, int32_t nx, int32_t ny, int64_t step) __attribute__((always_inline)) {
                 relax_walk(states_.block_at(nx, ny, level), path_cell_states::index_of(nx, ny), nx, ny, level,
                            index, node.cost + step);
             });
