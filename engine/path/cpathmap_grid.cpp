@@ -364,7 +364,8 @@ bool cpathmap_grid::pull_corner(int32_t sizeClass, cell_line_point a, cell_line_
     int64_t moved = 0;
     bool stopped = false;
     for (int64_t i = 2; i < n; i += 2) {
-        if (is_line_blocked(a, line.point(i), sizeClass)) {
+        // The test is symmetric; from the new end, where a blocked line mostly meets its first blocked cell.
+        if (is_line_blocked(line.point(i), a, sizeClass)) {
             if (!is_line_blocked(a, line.point(i - 1), sizeClass)) moved = i - 1;
             stopped = true;
             break;

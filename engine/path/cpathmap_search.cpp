@@ -281,6 +281,8 @@ void cell_search::build_path(int32_t goal, std::vector<path_element>& out) {
     // While the chain from the anchor runs on in one of the eight directions by walking steps, the line
     // needs no test: its cells are the chain's own, and a diagonal step was only taken with both cells
     // beside it usable, which are the corners the line test reads. (Most of a greedy chain is such runs.)
+    // The line test is symmetric and walks from its first end: from q, near which a line that was clear
+    // up to p is blocked if at all.
     int32_t a = goal;
     int32_t p = nodes_[a].parent;
     int32_t q = p >= 0 ? nodes_[p].parent : -1;
@@ -298,7 +300,7 @@ void cell_search::build_path(int32_t goal, std::vector<path_element>& out) {
             straight && pn.kind == path_step_walk && qn.x - pn.x == runX && qn.y - pn.y == runY;
         if (runGoesOn ||
             (pn.kind != path_step_lift && an.kind != path_step_teleport && pn.kind != path_step_teleport &&
-             !map_.grid(pn.level).is_line_blocked(cell_line_point{an.x, an.y}, cell_line_point{qn.x, qn.y},
+             !map_.grid(pn.level).is_line_blocked(cell_line_point{qn.x, qn.y}, cell_line_point{an.x, an.y},
                                                   sizeClass_))) {
             nodes_[a].parent = q;
             straight = runGoesOn;
