@@ -149,19 +149,18 @@ constexpr int32_t offsetY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 // The distance of each neighbour from the cell in a cell block's index.
 constexpr ptrdiff_t blockOffset[8] = {-17, -16, -15, 1, 17, 16, 15, -1};
 
-// The straight steps, then the diagonal ones; a diagonal step needs both straight neighbours beside it:
-// no step cuts a blocked corner. The callbacks get the neighbour's number and cell.
-template <class Closed, class Relax>
-void for_each_walking_step(int32_t x, int32_t y, const bool (&usableAt)[8], Closed&& closed, Relax&& relax) {
-    for (int k = 1; k < 8; k += 2) {
-        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && !closed(k, nx, ny)) relax(k, nx, ny, path_straight_cost);
-    }
-    for (int k = 0; k < 8; k += 2) {
-        const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-        if (usableAt[k] && usableAt[(k + 7) % 8] && usableAt[k + 1] && !closed(k, nx, ny))
-            relax(k, nx, ny, path_diagonal_cost);
-    }
+// The walking steps from a cell whose neighbours are usable and closed as the masks say (bit k for
+// neighbour k): the straight steps in the order 1, 3, 5, 7, then the diagonal ones in the order 0, 2, 4,
+// 6; a diagonal step needs both straight neighbours beside it, so no step cuts a blocked corner. As
+// masks, the steps of a cluttered neighbourhood cost no branch each.
+template <class Relax>
+void for_each_walking_step(uint32_t usable, uint32_t closed, Relax&& relax) {
+    const uint32_t before = (usable << 1 | usable >> 7) & 0xffu; // bit k: neighbour k - 1 (7 for 0)
+    const uint32_t after = (usable >> 1 | usable << 7) & 0xffu;  // bit k: neighbour k + 1
+    for (uint32_t steps = usable & ~closed & 0xaau; steps != 0; steps &= steps - 1)
+        relax(__builtin_ctz(steps), path_straight_cost);
+    for (uint32_t steps = usable & before & after & ~closed & 0x55u; steps != 0; steps &= steps - 1)
+        relax(__builtin_ctz(steps), path_diagonal_cost);
 }
 
 void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
@@ -169,7 +168,7 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
     const path_node node = nodes_[index]; // copied: the node array may have moved
     const int32_t x = node.x, y = node.y, level = node.level;
     const cpathmap_grid& grid = map_.grid(level);
-    bool usableAt[8];
+    uint32_t usableMask = 0, closedMask = 0;
     // Inside a corridor block, away from its edges, all eight neighbours share the block: one corridor
     // test and no bounds tests, and one state block, which exists (the cell has just been closed) and
     // stays where it is (the walking steps make no other block).
@@ -180,29 +179,36 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
         const uint8_t* centre = grid.cells() + static_cast<size_t>(y) * w + x;
         const uint8_t *up = centre - w, *down = centre + w;
         const uint8_t c = sizeClass_;
-        usableAt[0] = up[-1] >= c;
-        usableAt[1] = up[0] >= c;
-        usableAt[2] = up[1] >= c;
-        usableAt[3] = centre[1] >= c;
-        usableAt[4] = down[1] >= c;
-        usableAt[5] = down[0] >= c;
-        usableAt[6] = down[-1] >= c;
-        usableAt[7] = centre[-1] >= c;
+        usableMask = static_cast<uint32_t>(up[-1] >= c) | static_cast<uint32_t>(up[0] >= c) << 1 |
+                     static_cast<uint32_t>(up[1] >= c) << 2 | static_cast<uint32_t>(centre[1] >= c) << 3 |
+                     static_cast<uint32_t>(down[1] >= c) << 4 | static_cast<uint32_t>(down[0] >= c) << 5 |
+                     static_cast<uint32_t>(down[-1] >= c) << 6 | static_cast<uint32_t>(centre[-1] >= c) << 7;
         const size_t centreIndex = path_cell_states::index_of(x, y);
-        for_each_walking_step(
-            x, y, usableAt, [&](int k, int32_t, int32_t) { return block.closed(centreIndex + blockOffset[k]); },
-            [&](int k, int32_t nx, int32_t ny, int64_t step) {
-                relax_walk(block, centreIndex + blockOffset[k], nx, ny, level, index, node.cost + step);
-            });
+        // The closed bits of the three cells of a row beside, above and below (a block row is 16 bits of
+        // one 64-bit word).
+        auto rowOfThree = [&](size_t first) {
+            return static_cast<uint32_t>(block.closed_bits[first >> 6] >> (first & 63)) & 7u;
+        };
+        const uint32_t above = rowOfThree(centreIndex - 17), beside = rowOfThree(centreIndex - 1),
+                       below = rowOfThree(centreIndex + 15);
+        closedMask = above | (beside >> 2 & 1u) << 3 | (below >> 2 & 1u) << 4 | (below >> 1 & 1u) << 5 |
+                     (below & 1u) << 6 | (beside & 1u) << 7;
+        for_each_walking_step(usableMask, closedMask, [&](int k, int64_t step) {
+            relax_walk(block, centreIndex + blockOffset[k], x + offsetX[k], y + offsetY[k], level, index,
+                       node.cost + step);
+        });
     } else {
-        for (int k = 0; k < 8; ++k)
-            usableAt[k] = usable(grid, x + offsetX[k], y + offsetY[k]);
-        for_each_walking_step(
-            x, y, usableAt, [&](int, int32_t nx, int32_t ny) { return states_.closed(nx, ny, level); },
-            [&](int, int32_t nx, int32_t ny, int64_t step) __attribute__((always_inline)) {
-                relax_walk(states_.block_at(nx, ny, level), path_cell_states::index_of(nx, ny), nx, ny, level,
-                           index, node.cost + step);
-            });
+        for (int k = 0; k < 8; ++k) {
+            const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+            if (!usable(grid, nx, ny)) continue;
+            usableMask |= 1u << k;
+            closedMask |= static_cast<uint32_t>(states_.closed(nx, ny, level)) << k;
+        }
+        for_each_walking_step(usableMask, closedMask, [&](int k, int64_t step) __attribute__((always_inline)) {
+            const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+            relax_walk(states_.block_at(nx, ny, level), path_cell_states::index_of(nx, ny), nx, ny, level,
+                       index, node.cost + step);
+        });
     }
     relax_passages(node, index);
 }
