@@ -152,7 +152,9 @@ public:
 private:
     void seed(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds);
     void expand(size_t index);
-    int32_t distance_of(const cportal& portal) const { return bound_ == unbounded ? 0 : distance_.at(portal); }
+    int32_t distance_of(const cportal& portal) const {
+        return bound_ == unbounded ? 0 : distance_.at(portal);
+    }
     bool beyond_bound(int32_t depth, int32_t distance) {
         if (bound_ == unbounded || depth + distance <= bound_) return false;
         leftOut_ = true;

@@ -95,8 +95,13 @@ private:
     void open_node(path_cell_states::cell_block& block, size_t i, int32_t x, int32_t y, int32_t level,
                    int32_t parent, int64_t cost, int32_t kind, int32_t owner) {
         const int32_t index = nodeCount_++;
-        nodes_[index] = {cost, parent, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                         static_cast<uint8_t>(level), static_cast<uint8_t>(kind)};
+        nodes_[index] = {cost,
+                         parent,
+                         owner,
+                         static_cast<uint16_t>(x),
+                         static_cast<uint16_t>(y),
+                         static_cast<uint8_t>(level),
+                         static_cast<uint8_t>(kind)};
         block.set_open_node(i, index);
         heap_.push(heap_key(estimate(x, y), x, y), index);
     }
@@ -153,8 +158,7 @@ constexpr ptrdiff_t blockOffset[8] = {-17, -16, -15, 1, 17, 16, 15, -1};
 // neighbour k): the straight steps in the order 1, 3, 5, 7, then the diagonal ones in the order 0, 2, 4,
 // 6; a diagonal step needs both straight neighbours beside it, so no step cuts a blocked corner. As
 // masks, the steps of a cluttered neighbourhood cost no branch each.
-template <class Relax>
-void for_each_walking_step(uint32_t usable, uint32_t closed, Relax&& relax) {
+template <class Relax> void for_each_walking_step(uint32_t usable, uint32_t closed, Relax&& relax) {
     const uint32_t before = (usable << 1 | usable >> 7) & 0xffu; // bit k: neighbour k - 1 (7 for 0)
     const uint32_t after = (usable >> 1 | usable << 7) & 0xffu;  // bit k: neighbour k + 1
     for (uint32_t steps = usable & ~closed & 0xaau; steps != 0; steps &= steps - 1)
@@ -204,11 +208,12 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
             usableMask |= 1u << k;
             closedMask |= static_cast<uint32_t>(states_.closed(nx, ny, level)) << k;
         }
-        for_each_walking_step(usableMask, closedMask, [&](int k, int64_t step) __attribute__((always_inline)) {
-            const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
-            relax_walk(states_.block_at(nx, ny, level), path_cell_states::index_of(nx, ny), nx, ny, level,
-                       index, node.cost + step);
-        });
+        for_each_walking_step(
+            usableMask, closedMask, [&](int k, int64_t step) __attribute__((always_inline)) {
+                const int32_t nx = x + offsetX[k], ny = y + offsetY[k];
+                relax_walk(states_.block_at(nx, ny, level), path_cell_states::index_of(nx, ny), nx, ny, level,
+                           index, node.cost + step);
+            });
     }
     relax_passages(node, index);
 }

@@ -251,11 +251,13 @@ TEST(PathGrid, LineTestMatchesBothWalksOfTheStepperOnRandomGrids) {
             for (int x = 0; x < side; ++x)
                 if (random() % density == 0) grid.set(x, y, static_cast<uint8_t>(random() % 4));
         for (int i = 0; i < 2000; ++i) {
-            const cell_line_point a{static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side)};
-            const cell_line_point b{static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side)};
+            const cell_line_point a{static_cast<int32_t>(random() % side),
+                                    static_cast<int32_t>(random() % side)};
+            const cell_line_point b{static_cast<int32_t>(random() % side),
+                                    static_cast<int32_t>(random() % side)};
             const int sizeClass = 1 + static_cast<int>(random() % 4);
-            const bool expected =
-                walk_blocked_by_stepper(grid, a, b, sizeClass) || walk_blocked_by_stepper(grid, b, a, sizeClass);
+            const bool expected = walk_blocked_by_stepper(grid, a, b, sizeClass) ||
+                                  walk_blocked_by_stepper(grid, b, a, sizeClass);
             ASSERT_EQ(grid.is_line_blocked(a, b, sizeClass), expected)
                 << "round " << round << " line " << a.x << "," << a.y << " to " << b.x << "," << b.y;
         }
