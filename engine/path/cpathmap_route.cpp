@@ -115,7 +115,7 @@ struct route_storage {
     std::vector<size_t> depthNodes, nextDepth, reached;
     route_distance_bound::scratch boundArrays;
     cpathmap_portals::portal_kinds startKinds, goalKinds;
-    std::vector<const cportal*> goalPortals;
+    stamped_index goalPortals; // by portal number: the portals of the goal's region
     // The walk back over the parents of the reached nodes.
     std::vector<size_t> countAtDepth, nodeAtDepth, pending;
     std::vector<uint8_t> visited, groupVisited;
@@ -146,7 +146,7 @@ public:
     // Runs the search with the bound; false when portals were left out and no goal was reached
     // within the bound, so only a wider bound can tell.
     bool run(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds,
-             const std::vector<const cportal*>& goalPortals, int32_t bound);
+             const stamped_index& goalPortals, int32_t bound);
     int32_t depth() const { return depth_; }
 
 private:
@@ -242,15 +242,14 @@ void route_search::expand(size_t index) {
 }
 
 bool route_search::run(const path_cell& start, const cpathmap_portals::portal_kinds& startKinds,
-                       const std::vector<const cportal*>& goalPortals, int32_t bound) {
+                       const stamped_index& goalPortals, int32_t bound) {
     s_.begin();
     depth_ = 0;
     bound_ = bound;
     leftOut_ = false;
     seed(start, startKinds);
     auto isGoalPortal = [&](const cportal* portal) {
-        return std::binary_search(goalPortals.begin(), goalPortals.end(), portal,
-                                  std::less<const cportal*>());
+        return goalPortals.find(portal->number) != stamped_index::none;
     };
     while (!s_.depthNodes.empty()) {
         for (size_t index : s_.depthNodes)
@@ -367,16 +366,17 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     thread_local route_storage storage;
     storage.portalNumbers = portals.portal_numbers(sizeClass);
     portals.collect_region_portals(start, sizeClass, storage.startKinds);
-    // Membership tests only: sorted addresses searched by bisection.
-    std::vector<const cportal*>& goalPortals = storage.goalPortals;
     portals.collect_region_portals(goal, sizeClass, storage.goalKinds);
-    goalPortals.clear();
+    storage.goalPortals.reset(storage.portalNumbers);
+    bool anyGoalPortal = false;
     for (const auto& kind : storage.goalKinds)
-        goalPortals.insert(goalPortals.end(), kind.begin(), kind.end());
-    std::sort(goalPortals.begin(), goalPortals.end(), std::less<const cportal*>());
+        for (const cportal* portal : kind) {
+            storage.goalPortals.insert(portal->number, 0, 0);
+            anyGoalPortal = true;
+        }
 
     int32_t depth = 0;
-    if (goalPortals.empty())
+    if (!anyGoalPortal)
         storage.begin(); // nothing can be reached: the search would only run dry
     else
         depth = search_route(portals, blocksAcross_, blocksDown_, start, goal, sizeClass,
@@ -389,5 +389,6 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
     targets.push_back(goal);
     storage.nodeOf.trim();
     storage.groupOf.trim();
+    storage.goalPortals.trim();
     return corridor;
 }
