@@ -4,6 +4,8 @@
 #include "cpathmap_grid.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +16,15 @@ namespace {
 struct cell_run {
     int8_t y, first, last;
 };
+
+// Eight bits spread over the bytes of a word (byte i holds bit i), as a table of the 256 values.
+constexpr std::array<uint64_t, 256> byteOfBit = [] {
+    std::array<uint64_t, 256> table{};
+    for (uint32_t bits = 0; bits < 256; ++bits)
+        for (uint32_t i = 0; i < 8; ++i)
+            table[bits] |= static_cast<uint64_t>(bits >> i & 1u) << (8 * i);
+    return table;
+}();
 
 int find_root(int* parent, int i) {
     while (parent[i] != i)
@@ -31,11 +42,7 @@ bool cblock_regions::open(int32_t lx, int32_t ly) const {
            sizeClass_;
 }
 
-void cblock_regions::label_all() {
-    // Runs of open cells per row, joined where they overlap the row above (4-connectivity); regions are
-    // numbered from 1 in the order of their first cell in row-major order, as a fill per unlabelled open
-    // cell would number them.
-    uint32_t rows[16] = {}; // one bit per open cell
+void cblock_regions::open_rows(uint32_t (&rows)[16]) const {
     const bool inside =
         originX_ >= 0 && originY_ >= 0 && originX_ + 16 <= grid_.width() && originY_ + 16 <= grid_.height();
     for (int32_t ly = 0; ly < 16; ++ly) {
@@ -58,6 +65,14 @@ void cblock_regions::label_all() {
             rows[ly] |= static_cast<uint32_t>(isOpen) << lx;
         }
     }
+}
+
+void cblock_regions::label_all() {
+    // Runs of open cells per row, joined where they overlap the row above (4-connectivity); regions are
+    // numbered from 1 in the order of their first cell in row-major order, as a fill per unlabelled open
+    // cell would number them.
+    uint32_t rows[16] = {}; // one bit per open cell
+    open_rows(rows);
     cell_run runs[16 * 8];
     int parent[16 * 8];
     int runCount = 0;
@@ -95,10 +110,35 @@ void cblock_regions::label_all() {
 void cblock_regions::mark_region(int32_t x, int32_t y) {
     const int32_t lx = x - originX_, ly = y - originY_;
     if (lx < 0 || lx > 15 || ly < 0 || ly > 15 || !open(lx, ly)) return;
-    label_all();
-    const uint8_t wanted = regions_[ly * 16 + lx];
-    for (uint8_t& region : regions_)
-        region = region == wanted ? 1 : 0;
+    // A fill of the one region, a row of 16 cells at a time: spread along the open runs of a row, then
+    // into the rows above and below, until nothing changes.
+    uint32_t rows[16] = {};
+    open_rows(rows);
+    auto spreadAlongRow = [](uint32_t cells, uint32_t open) {
+        for (;;) {
+            const uint32_t wider = (cells | cells << 1 | cells >> 1) & open;
+            if (wider == cells) return cells;
+            cells = wider;
+        }
+    };
+    uint32_t region[16] = {};
+    region[ly] = spreadAlongRow(1u << lx, rows[ly]);
+    for (bool changed = true; changed;) {
+        changed = false;
+        auto takeFrom = [&](int32_t row, int32_t neighbour) {
+            const uint32_t grown = spreadAlongRow(region[row] | (region[neighbour] & rows[row]), rows[row]);
+            changed |= grown != region[row];
+            region[row] = grown;
+        };
+        for (int32_t row = 1; row < 16; ++row)
+            takeFrom(row, row - 1);
+        for (int32_t row = 14; row >= 0; --row)
+            takeFrom(row, row + 1);
+    }
+    for (int32_t row = 0; row < 16; ++row) {
+        std::memcpy(regions_ + row * 16, &byteOfBit[region[row] & 0xffu], 8);
+        std::memcpy(regions_ + row * 16 + 8, &byteOfBit[region[row] >> 8], 8);
+    }
 }
 
 uint8_t cblock_regions::region_clamped(int32_t x, int32_t y) const {

@@ -22,6 +22,8 @@ public:
 
 private:
     bool open(int32_t lx, int32_t ly) const;
+    // One bit per open cell of each row of the block.
+    void open_rows(uint32_t (&rows)[16]) const;
 
     const cpathmap_grid& grid_;
     int32_t originX_;
