@@ -45,9 +45,20 @@ public:
         const int32_t d = a_.distance[padded(cx, cy)];
         return (d < 0 ? reached_ + 1 : d) + std::abs(bx - cx) + std::abs(by - cy);
     }
+    // The smaller bound of the blocks of the portal's two end cells: its own block, and for an edge
+    // portal the block above (a top edge) or to the left (a left edge), where its first cell lies.
     int32_t at(const cpathmap_portals::cportal& portal) const {
-        return std::min(at_block(portal.first_x / path_block_cells, portal.first_y / path_block_cells),
-                        at_block(portal.last_x / path_block_cells, portal.last_y / path_block_cells));
+        const int32_t own = at_block(portal.block_x, portal.block_y);
+        switch (portal.list_index) {
+        case 0:
+        case 2:
+            return std::min(own, at_block(portal.block_x, portal.block_y - 1));
+        case 1:
+        case 3:
+            return std::min(own, at_block(portal.block_x - 1, portal.block_y));
+        default:
+            return own;
+        }
     }
 
 private:
