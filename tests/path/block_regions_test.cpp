@@ -31,8 +31,8 @@ TEST(BlockRegions, MarkedRegionIsTheLabelledRegionOfTheCell) {
         const bool cellOpen = labels.in_region(cx, cy);
         for (int y = oy; y < oy + 16; ++y)
             for (int x = ox; x < ox + 16; ++x) {
-                const bool expected =
-                    cellOpen && labels.in_region(x, y) && labels.region_clamped(x, y) == labels.region_clamped(cx, cy);
+                const bool expected = cellOpen && labels.in_region(x, y) &&
+                                      labels.region_clamped(x, y) == labels.region_clamped(cx, cy);
                 ASSERT_EQ(marked.in_region(x, y), expected)
                     << "round " << round << " cell " << x << "," << y << " seed cell " << cx << "," << cy;
             }

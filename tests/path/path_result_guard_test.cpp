@@ -25,19 +25,7 @@ bool always_room(uint32_t, int32_t) {
 void build_map(drawn_map& drawn, std::mt19937& random, int size) {
     path_test::draw_walled_clutter(drawn, random, size, 40, 12);
     drawn.rebuild_all();
-    for (int platform = 0; platform < 5; ++platform) {
-        const int x0 = 5 + static_cast<int>(random() % (size - 30)),
-                  y0 = 5 + static_cast<int>(random() % (size - 30));
-        for (int y = y0; y < y0 + 20; ++y)
-            for (int x = x0; x < x0 + 20; ++x)
-                drawn.set_surface(x, y, '.');
-        GPathMapChange change(x0 * 8.0f - 40, y0 * 8.0f - 40, x0 * 8.0f + 200, y0 * 8.0f + 200);
-        change.lift_additions.emplace(platform,
-                                      std::make_shared<cpath_lift>(path_point2{x0 + 0.5f, y0 + 3.5f},
-                                                                   path_point2{x0 + 0.5f, y0 + 12.5f}, 0, 0,
-                                                                   static_cast<uint64_t>(platform)));
-        drawn.map.update_area(change);
-    }
+    path_test::add_platforms_with_lifts(drawn, random, size, 5);
     const float world = static_cast<float>(size * 8 - 40);
     for (int teleporter = 0; teleporter < 4; ++teleporter)
         drawn.map.add_teleporter(100 + teleporter, static_cast<float>(random() % 100) / 100 * world + 20,
@@ -63,17 +51,8 @@ uint64_t run(uint32_t seed, int size, int queries) {
     for (int query = 0; query < queries; ++query) {
         const uint8_t sizeClass = static_cast<uint8_t>(1 + random() % 4);
         // Usable ends, so that most queries search.
-        auto usableCell = [&]() {
-            path_cell cell{};
-            for (int attempt = 0; attempt < 50; ++attempt) {
-                cell = {static_cast<int32_t>(random() % size), static_cast<int32_t>(random() % size),
-                        static_cast<int32_t>(random() % 4 == 0)};
-                if (drawn.map.grid(cell.level).get(cell.x, cell.y) >= sizeClass) break;
-            }
-            return cell;
-        };
-        const path_cell start = usableCell();
-        const path_cell goal = usableCell();
+        const path_cell start = path_test::random_usable_cell(drawn, random, size, sizeClass);
+        const path_cell goal = path_test::random_usable_cell(drawn, random, size, sizeClass);
         const int32_t closed = drawn.map.search(start, goal, sizeClass, 0, 0, 0, path);
         hash.add(closed);
         hash.add(static_cast<int64_t>(path.size()));

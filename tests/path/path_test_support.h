@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine_globals.h"
+#include "path/cpath_lift.h"
 #include "path/cpathmap_grid.h"
 #include "path/gpath_mesh_real.h"
 #include "path/gpathmap.h"
@@ -184,6 +185,37 @@ void draw_walled_clutter(drawn_map& drawn, Random& random, int size, int clutter
             if (x < size && y < size && (i < door || i > door + 4)) drawn.set_ground(x, y, '#');
         }
     }
+}
+
+// `count` walk-mesh platforms of 20 x 20 cells at random places, each joined to the ground by a lift
+// along its left side, queued for rebuilding.
+template <class Random> void add_platforms_with_lifts(drawn_map& drawn, Random& random, int size, int count) {
+    for (int platform = 0; platform < count; ++platform) {
+        const int x0 = 5 + static_cast<int>(random() % (size - 30)),
+                  y0 = 5 + static_cast<int>(random() % (size - 30));
+        for (int y = y0; y < y0 + 20; ++y)
+            for (int x = x0; x < x0 + 20; ++x)
+                drawn.set_surface(x, y, '.');
+        GPathMapChange change(x0 * 8.0f - 40, y0 * 8.0f - 40, x0 * 8.0f + 200, y0 * 8.0f + 200);
+        change.lift_additions.emplace(platform,
+                                      std::make_shared<cpath_lift>(path_point2{x0 + 0.5f, y0 + 3.5f},
+                                                                   path_point2{x0 + 0.5f, y0 + 12.5f}, 0, 0,
+                                                                   static_cast<uint64_t>(platform)));
+        drawn.map.update_area(change);
+    }
+}
+
+// A cell usable by the class where one turns up in 50 random tries (a fourth of them on level 1), else
+// the last cell tried.
+template <class Random>
+path_cell random_usable_cell(const drawn_map& drawn, Random& random, int size, uint8_t sizeClass) {
+    path_cell cell{};
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        cell = {static_cast<int32_t>(random() % size), static_cast<int32_t>(random() % size),
+                static_cast<int32_t>(random() % 4 == 0)};
+        if (drawn.map.grid(cell.level).get(cell.x, cell.y) >= sizeClass) break;
+    }
+    return cell;
 }
 
 // Rows of text of a given size: all open, with a blocked border ring drawn for clarity.

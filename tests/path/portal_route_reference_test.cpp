@@ -111,19 +111,7 @@ reference_route plain_route(const cpathmap& map, const path_cell& start, const p
 // and teleporters of two masks.
 void build_map(drawn_map& drawn, std::mt19937& random, int size) {
     path_test::draw_walled_clutter(drawn, random, size, 6, 10);
-    for (int platform = 0; platform < 4; ++platform) {
-        const int x0 = 5 + static_cast<int>(random() % (size - 30)),
-                  y0 = 5 + static_cast<int>(random() % (size - 30));
-        for (int y = y0; y < y0 + 20; ++y)
-            for (int x = x0; x < x0 + 20; ++x)
-                drawn.set_surface(x, y, '.');
-        GPathMapChange change(0, 0, size * 8.0f, size * 8.0f);
-        change.lift_additions.emplace(platform,
-                                      std::make_shared<cpath_lift>(path_point2{x0 + 0.5f, y0 + 3.5f},
-                                                                   path_point2{x0 + 0.5f, y0 + 12.5f}, 0, 0,
-                                                                   static_cast<uint64_t>(platform)));
-        drawn.map.update_area(change);
-    }
+    path_test::add_platforms_with_lifts(drawn, random, size, 4);
     for (uint32_t owner = 100; owner < 110; ++owner) {
         auto coordinate = [&] { return static_cast<float>(8 + random() % (size - 2) * 8); };
         const float ax = coordinate(), ay = coordinate(), bx = coordinate(), by = coordinate();
@@ -144,16 +132,8 @@ TEST(PortalRouteReference, CorridorAndTargetsMatchAPlainBreadthFirstSearch) {
         int routed = 0;
         for (int query = 0; query < 300; ++query) {
             const uint8_t sizeClass = static_cast<uint8_t>(1 + random() % 4);
-            auto usableCell = [&] {
-                path_cell cell{};
-                for (int attempt = 0; attempt < 50; ++attempt) {
-                    cell = {static_cast<int32_t>(random() % size), static_cast<int32_t>(random() % size),
-                            static_cast<int32_t>(random() % 4 == 0)};
-                    if (drawn.map.grid(cell.level).get(cell.x, cell.y) >= sizeClass) break;
-                }
-                return cell;
-            };
-            const path_cell start = usableCell(), goal = usableCell();
+            const path_cell start = path_test::random_usable_cell(drawn, random, size, sizeClass);
+            const path_cell goal = path_test::random_usable_cell(drawn, random, size, sizeClass);
             // Mask bit 1 is refused by half of the teleporters.
             const uint32_t maskLow = random() % 2 == 0 ? 0u : 1u;
             std::vector<path_cell> targets;

@@ -92,18 +92,7 @@ std::vector<std::string> run(unsigned workers, uint32_t seed) {
     drawn_map drawn(rows, surface, always_room);
     drawn.map.set_worker_count(workers);
     std::vector<std::string> snapshots;
-    for (int platform = 0; platform < 6; ++platform) {
-        const int x0 = 5 + static_cast<int>(random() % 130), y0 = 5 + static_cast<int>(random() % 130);
-        for (int y = y0; y < y0 + 20; ++y)
-            for (int x = x0; x < x0 + 20; ++x)
-                drawn.set_surface(x, y, '.');
-        GPathMapChange change(x0 * 8.0f - 40, y0 * 8.0f - 40, x0 * 8.0f + 200, y0 * 8.0f + 200);
-        change.lift_additions.emplace(platform,
-                                      std::make_shared<cpath_lift>(path_point2{x0 + 0.5f, y0 + 3.5f},
-                                                                   path_point2{x0 + 0.5f, y0 + 12.5f}, 0, 0,
-                                                                   static_cast<uint64_t>(platform)));
-        drawn.map.update_area(change);
-    }
+    path_test::add_platforms_with_lifts(drawn, random, size, 6);
     for (int teleporter = 0; teleporter < 4; ++teleporter)
         drawn.map.add_teleporter(100 + teleporter, static_cast<float>(random() % 1200 + 20),
                                  static_cast<float>(random() % 1200 + 20), 0,
