@@ -188,13 +188,9 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
                      static_cast<uint32_t>(down[1] >= c) << 4 | static_cast<uint32_t>(down[0] >= c) << 5 |
                      static_cast<uint32_t>(down[-1] >= c) << 6 | static_cast<uint32_t>(centre[-1] >= c) << 7;
         const size_t centreIndex = path_cell_states::index_of(x, y);
-        // The closed bits of the three cells of a row beside, above and below (a block row is 16 bits of
-        // one 64-bit word).
-        auto rowOfThree = [&](size_t first) {
-            return static_cast<uint32_t>(block.closed_bits[first >> 6] >> (first & 63)) & 7u;
-        };
-        const uint32_t above = rowOfThree(centreIndex - 17), beside = rowOfThree(centreIndex - 1),
-                       below = rowOfThree(centreIndex + 15);
+        const uint32_t above = block.closed_three(centreIndex - 17),
+                       beside = block.closed_three(centreIndex - 1),
+                       below = block.closed_three(centreIndex + 15);
         closedMask = above | (beside >> 2 & 1u) << 3 | (below >> 2 & 1u) << 4 | (below >> 1 & 1u) << 5 |
                      (below & 1u) << 6 | (beside & 1u) << 7;
         for_each_walking_step(usableMask, closedMask, [&](int k, int64_t step) {

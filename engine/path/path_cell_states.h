@@ -19,6 +19,10 @@ public:
 
         bool closed(size_t i) const { return closed_bits[i >> 6] >> (i & 63) & 1u; }
         void close(size_t i) { closed_bits[i >> 6] |= uint64_t{1} << (i & 63); }
+        // The closed bits of three cells of one row from cell `first` (a row is 16 bits of one word).
+        uint32_t closed_three(size_t first) const {
+            return static_cast<uint32_t>(closed_bits[first >> 6] >> (first & 63)) & 7u;
+        }
         int32_t open_node(size_t i) const { return open[i]; }
         void set_open_node(size_t i, int32_t node) { open[i] = node; }
         void clear() {
