@@ -33,7 +33,7 @@ using cportal = cpathmap_portals::cportal;
 constexpr size_t no_parent = SIZE_MAX;
 constexpr int32_t unbounded = INT32_MAX;
 // Marks a portal found refused in this search, so its owner is asked once.
-constexpr size_t refused_portal = SIZE_MAX - 1;
+constexpr uint32_t refused_portal = UINT32_MAX - 1;
 
 // Singly linked entries in one array shared by the search: most nodes have one parent and most groups
 // one expanding node, and a vector each would cost an allocation.
@@ -71,11 +71,12 @@ bool has_parent(const croute_node& node, const std::vector<clisted>& extra, size
 // searches are told apart by their generation, so a new search clears nothing.
 class stamped_index {
 public:
-    static constexpr size_t none = SIZE_MAX;
+    static constexpr uint32_t none = UINT32_MAX;
+    // 12 bytes: a search reads these at random, one per link.
     struct slot {
         uint32_t generation;
         int32_t depth;
-        size_t value;
+        uint32_t value;
     };
     // Starts a search over keys below `keys`.
     void reset(size_t keys) {
@@ -85,7 +86,7 @@ public:
             generation_ = 1;
         }
     }
-    size_t find(uint32_t key) const {
+    uint32_t find(uint32_t key) const {
         const slot& s = slots_[key];
         return s.generation == generation_ ? s.value : none;
     }
@@ -94,7 +95,9 @@ public:
         slot& s = slots_[key];
         return s.generation == generation_ ? &s : nullptr;
     }
-    void insert(uint32_t key, size_t value, int32_t depth) { slots_[key] = {generation_, depth, value}; }
+    void insert(uint32_t key, size_t value, int32_t depth) {
+        slots_[key] = {generation_, depth, static_cast<uint32_t>(value)};
+    }
     // One huge map does not pin its memory.
     void trim() {
         if (slots_.size() > (size_t{1} << 20)) std::vector<slot>().swap(slots_);
