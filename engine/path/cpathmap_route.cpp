@@ -98,9 +98,11 @@ public:
     void insert(uint32_t key, size_t value, int32_t depth) {
         slots_[key] = {generation_, depth, static_cast<uint32_t>(value)};
     }
-    // One huge map does not pin its memory.
-    void trim() {
-        if (slots_.size() > (size_t{1} << 20)) std::vector<slot>().swap(slots_);
+    // A huge map searched once does not pin its memory once the searches have moved to smaller maps;
+    // searches of one huge map keep it rather than make it again each time.
+    void trim(size_t keysInUse) {
+        if (slots_.size() > (size_t{1} << 20) && slots_.size() > 2 * keysInUse)
+            std::vector<slot>().swap(slots_);
     }
 
 private:
@@ -390,8 +392,8 @@ std::vector<uint8_t> cpathmap::find_portal_route(const path_cell& start, const p
         walk_back(storage, depth, markBlockOf, targets);
     }
     targets.push_back(goal);
-    storage.nodeOf.trim();
-    storage.groupOf.trim();
-    storage.goalPortals.trim();
+    storage.nodeOf.trim(storage.portalNumbers);
+    storage.groupOf.trim(size_t{2} * storage.portalNumbers);
+    storage.goalPortals.trim(storage.portalNumbers);
     return corridor;
 }

@@ -48,7 +48,7 @@ struct cell_search_storage {
         constexpr size_t keptNodes = size_t{1} << 20;
         if (nodes.size() > keptNodes) std::vector<path_node>().swap(nodes);
         if (heap.capacity() > keptNodes) heap.release();
-        if (states.block_count() > 4096) states = path_cell_states();
+        if (states.block_count() > 4096) states.release_blocks();
     }
 };
 

@@ -78,6 +78,12 @@ public:
     }
     // Blocks held for reuse.
     size_t block_count() const { return blocks_.size(); }
+    // Between searches: frees the blocks (after a search that made very many) but keeps the table, whose
+    // size follows the map's, not the search's; the next search's stamp tells its entries apart.
+    void release_blocks() {
+        std::vector<cell_block>().swap(blocks_);
+        used_ = 0;
+    }
 
 private:
     struct entry {
