@@ -228,20 +228,13 @@ void route_search::expand(size_t index) {
             s_.nodes.push_back({link.target, group, no_parent, depth_ + 1, 1 - link.side, distance});
             continue;
         }
-        // Reached before this depth (or refused): no shortest route comes through here.
+        // Reached before this depth (or refused): no shortest route comes through here. Otherwise it was
+        // reached at the next depth (the search goes depth by depth, so no node lies deeper).
         if (entry->value == refused_portal || entry->depth <= depth_) continue;
         croute_node& target = s_.nodes[entry->value];
-        if (target.depth == depth_ + 1) {
-            if (!has_parent(target, s_.extraParents, group)) {
-                s_.extraParents.push_back({group, target.more_parents});
-                target.more_parents = s_.extraParents.size() - 1;
-            }
-        } else if (target.depth > depth_ + 1) {
-            target.first_parent = group;
-            target.more_parents = no_parent;
-            target.depth = depth_ + 1;
-            entry->depth = depth_ + 1;
-            s_.nextDepth.push_back(entry->value);
+        if (!has_parent(target, s_.extraParents, group)) {
+            s_.extraParents.push_back({group, target.more_parents});
+            target.more_parents = s_.extraParents.size() - 1;
         }
     }
 }
