@@ -295,6 +295,8 @@ bool cpathmap_grid::usable(int64_t x, int64_t y, int32_t sizeClass) const {
     return cells_[static_cast<size_t>(y) * width_ + static_cast<size_t>(x)] >= sizeClass;
 }
 
+// The walk of a line with an end off the grid (the line test walks lines on the grid in one pass): every
+// read is bounds-tested, cells off the grid counting as blocked.
 bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, int32_t sizeClass) const {
     const bool alongX = std::llabs(dx) > std::llabs(dy);
     const int64_t major = alongX ? dx : dy;
@@ -303,16 +305,8 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
     const int64_t d = major > 0 ? 1 : -1;
     const int64_t minorSign = minor > 0 ? 1 : (minor < 0 ? -1 : 0);
     const int64_t minorSize = std::llabs(minor);
-    // Both ends on the grid: every cell and corner the walk reads lies in their box, so the reads need
-    // no bounds tests. Otherwise each read is tested.
-    const bool inside = from.x >= 0 && from.y >= 0 && from.x < width_ && from.y < height_ &&
-                        from.x + dx >= 0 && from.y + dy >= 0 && from.x + dx < width_ && from.y + dy < height_;
-    const int64_t majorStride = alongX ? d : d * width_;
-    const int64_t minorStride = alongX ? minorSign * width_ : minorSign;
-    const uint8_t* origin = inside ? cells_.data() + static_cast<size_t>(from.y) * width_ + from.x : nullptr;
     // Cells in (major, minor) coordinates, turned back into (x, y) for the reads.
     auto cellUsable = [&](int64_t k, int64_t minorSteps) {
-        if (origin) return origin[k * majorStride + minorSteps * minorStride] >= sizeClass;
         const int64_t ma = k * d, mi = minorSteps * minorSign;
         return alongX ? usable(from.x + ma, from.y + mi, sizeClass)
                       : usable(from.x + mi, from.y + ma, sizeClass);
@@ -320,12 +314,10 @@ bool cpathmap_grid::walk_blocked(cell_line_point from, int64_t dx, int64_t dy, i
     // The minor offset of step k is trunc(minor * k / steps): kept as |quotient| and remainder, so no step
     // divides.
     int64_t quotient = 0, remainder = 0;
-    if (origin) return walk_cells(origin, majorStride, minorStride, steps, minorSize, sizeClass);
     for (int64_t k = 0; k < steps; ++k) {
         if (k > 0 && !cellUsable(k, quotient)) return true;
         remainder += minorSize;
-        const bool moves = remainder >= steps;
-        if (moves) {
+        if (remainder >= steps) {
             // Moving diagonally: one of the two corner cells beside the step must be usable.
             if (!cellUsable(k, quotient + 1) && !cellUsable(k + 1, quotient)) return true;
             remainder -= steps;
