@@ -217,13 +217,16 @@ void cell_search::expand(int32_t index, path_cell_states::cell_block& block) {
 void cell_search::relax_passages(const path_node& node, int32_t index) {
     const int32_t x = node.x, y = node.y, level = node.level;
     // A lift joins the cell to the same cell on the other level; the path goes from the parent straight
-    // onto the other level.
+    // onto the other level when the node walked here from it. A node that arrived by lift or teleport
+    // is itself where the lift leaves: its parent lies on the lift's far level or before the teleport,
+    // and would make a step that keeps its level or drops the teleport.
     const int32_t other = 1 - level;
     const size_t bit = static_cast<size_t>(y) * map_.width() + x;
     if (liftCells_.test(bit) && map_.grid(other).get(x, y) >= sizeClass_ && !states_.closed(x, y, other)) {
         std::shared_ptr<cpath_lift> lift = map_.lift_at(x, y);
         if (lift && lift->can_pass_masks(maskLow_, maskHigh_))
-            relax_passage({x, y, other}, node.parent >= 0 ? node.parent : index,
+            relax_passage({x, y, other},
+                          node.parent >= 0 && node.kind == path_step_walk ? node.parent : index,
                           node.cost + path_passage_cost, path_step_lift, std::move(lift));
     }
     if (teleporterEnds_.test(bit)) {

@@ -144,59 +144,66 @@ std::string describe(const std::vector<path_waypoint>& path) {
     return s;
 }
 
+struct oracle_counts {
+    int found = 0, refusedByLabels = 0, missed = 0, reachableCount = 0, levelChanges = 0, teleports = 0;
+};
+
+// Twelve seeded queries on the seeded map: every path walkable, every label refusal unreachable.
+void check_queries_of_map(uint32_t seed, oracle_counts& counts) {
+    auto& [found, refusedByLabels, missed, reachableCount, levelChanges, teleports] = counts;
+    const random_map generated = make_map(seed);
+    const gpathmap& map = generated.drawn->map;
+    seeded random(seed * 7919u);
+    for (int query = 0; query < 12; ++query) {
+        const uint8_t sizeClass = static_cast<uint8_t>(random.between(1, 4));
+        const path_cell start = random_usable_cell(random, map, sizeClass, random.below(4) == 0);
+        const path_cell goal = random_usable_cell(random, map, sizeClass, random.below(4) == 0);
+        if (start.x < 0 || goal.x < 0 || start == goal) continue;
+        const bool bfs = reachable(map, start, goal, sizeClass);
+        reachableCount += bfs;
+        const bool connected = map.areas().areas_connected(start, goal, sizeClass, 0, 0, 0);
+        if (!connected) {
+            ++refusedByLabels;
+            EXPECT_FALSE(bfs) << "seed " << seed << " query " << query << ": labels refuse a reachable goal"
+                              << " class " << int(sizeClass) << " " << start.x << "," << start.y << ","
+                              << start.level << " -> " << goal.x << "," << goal.y << "," << goal.level
+                              << " lifts " << generated.lifts << " tel " << generated.teleporters
+                              << " labels " << map.areas().get_label(sizeClass, start.x, start.y, start.level)
+                              << " " << map.areas().get_label(sizeClass, goal.x, goal.y, goal.level);
+        }
+        std::vector<path_waypoint> path;
+        const path_location from{start.x * 8.0f + 4.0f, start.y * 8.0f + 4.0f, start.level};
+        const path_location to{goal.x * 8.0f + 1.5f, goal.y * 8.0f + 6.5f, goal.level};
+        const float size = sizeClass * 8.0f + 3.0f;
+        const int32_t closed = map.find_path(from, to, 0, 0, 0, path, size);
+        if (closed == 0) {
+            EXPECT_TRUE(path.empty());
+            missed += bfs;
+            continue;
+        }
+        ++found;
+        EXPECT_TRUE(bfs) << "seed " << seed << " query " << query << ": a path the plain search cannot find";
+        ASSERT_FALSE(path.empty());
+        EXPECT_TRUE(path_is_walkable(map, start, path, sizeClass))
+            << "seed " << seed << " query " << query << " class " << int(sizeClass) << " start " << start.x
+            << "," << start.y << "," << start.level << describe(path);
+        EXPECT_EQ(path.back().x, to.x);
+        EXPECT_EQ(path.back().y, to.y);
+        EXPECT_EQ(path.back().level, goal.level);
+        for (const path_waypoint& w : path) {
+            levelChanges += w.kind == path_step_lift;
+            teleports += w.kind == path_step_teleport;
+        }
+    }
+}
+
 } // namespace
 
 TEST(PathSearchOracle, PathsAreWalkableAndRefusalsAgreeWithABreadthFirstSearch) {
-    int found = 0, refusedByLabels = 0, missed = 0, reachableCount = 0, levelChanges = 0, teleports = 0;
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
-        const random_map generated = make_map(seed);
-        const gpathmap& map = generated.drawn->map;
-        seeded random(seed * 7919u);
-        for (int query = 0; query < 12; ++query) {
-            const uint8_t sizeClass = static_cast<uint8_t>(random.between(1, 4));
-            const path_cell start = random_usable_cell(random, map, sizeClass, random.below(4) == 0);
-            const path_cell goal = random_usable_cell(random, map, sizeClass, random.below(4) == 0);
-            if (start.x < 0 || goal.x < 0 || start == goal) continue;
-            const bool bfs = reachable(map, start, goal, sizeClass);
-            reachableCount += bfs;
-            const bool connected = map.areas().areas_connected(start, goal, sizeClass, 0, 0, 0);
-            if (!connected) {
-                ++refusedByLabels;
-                EXPECT_FALSE(bfs) << "seed " << seed << " query " << query
-                                  << ": labels refuse a reachable goal"
-                                  << " class " << int(sizeClass) << " " << start.x << "," << start.y << ","
-                                  << start.level << " -> " << goal.x << "," << goal.y << "," << goal.level
-                                  << " lifts " << generated.lifts << " tel " << generated.teleporters
-                                  << " labels "
-                                  << map.areas().get_label(sizeClass, start.x, start.y, start.level) << " "
-                                  << map.areas().get_label(sizeClass, goal.x, goal.y, goal.level);
-            }
-            std::vector<path_waypoint> path;
-            const path_location from{start.x * 8.0f + 4.0f, start.y * 8.0f + 4.0f, start.level};
-            const path_location to{goal.x * 8.0f + 1.5f, goal.y * 8.0f + 6.5f, goal.level};
-            const float size = sizeClass * 8.0f + 3.0f;
-            const int32_t closed = map.find_path(from, to, 0, 0, 0, path, size);
-            if (closed == 0) {
-                EXPECT_TRUE(path.empty());
-                missed += bfs;
-                continue;
-            }
-            ++found;
-            EXPECT_TRUE(bfs) << "seed " << seed << " query " << query
-                             << ": a path the plain search cannot find";
-            ASSERT_FALSE(path.empty());
-            EXPECT_TRUE(path_is_walkable(map, start, path, sizeClass))
-                << "seed " << seed << " query " << query << " class " << int(sizeClass) << " start "
-                << start.x << "," << start.y << "," << start.level << describe(path);
-            EXPECT_EQ(path.back().x, to.x);
-            EXPECT_EQ(path.back().y, to.y);
-            EXPECT_EQ(path.back().level, goal.level);
-            for (const path_waypoint& w : path) {
-                levelChanges += w.kind == path_step_lift;
-                teleports += w.kind == path_step_teleport;
-            }
-        }
-    }
+    oracle_counts counts;
+    for (uint32_t seed = 1; seed <= 300; ++seed)
+        check_queries_of_map(seed, counts);
+    const auto& [found, refusedByLabels, missed, reachableCount, levelChanges, teleports] = counts;
     const double missRate = reachableCount ? static_cast<double>(missed) / reachableCount : 0.0;
     std::printf("oracle: %d paths found, %d reachable by breadth-first search, %d of them missed by the "
                 "corridor search (%.2f%%), %d refused by the labels; %d lift steps, %d teleports\n",
@@ -207,6 +214,15 @@ TEST(PathSearchOracle, PathsAreWalkableAndRefusalsAgreeWithABreadthFirstSearch) 
     EXPECT_GT(refusedByLabels, 50);
     EXPECT_GT(levelChanges, 20);
     EXPECT_GT(teleports, 10);
+}
+
+// Maps where the search, after reaching a lift as a segment target, takes the lift again from where it
+// arrived: each such step must still change level (found by running the test above over many more seeds).
+TEST(PathSearchOracle, LiftTakenAgainFromALiftArrivalChangesLevel) {
+    oracle_counts counts;
+    for (uint32_t seed : {2097u, 3666u, 5120u, 5785u, 6430u})
+        check_queries_of_map(seed, counts);
+    EXPECT_GT(counts.levelChanges, 5);
 }
 
 TEST(PathSearchOracle, SameMapBuiltTwiceGivesTheSamePaths) {

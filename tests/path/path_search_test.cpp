@@ -236,6 +236,41 @@ TEST(TeleporterPath, FarEndIsAStepOfKindTwoWithOwnerAndTime) {
     EXPECT_EQ(teleports, 1u);
 }
 
+// A lift taken right after a teleport leaves from the teleporter's far end: the teleport stays in the
+// path (the lift's departure is the node before the lift cell only when that node walked there).
+TEST(TeleporterPath, LiftTakenAtTheFarEndKeepsTheTeleport) {
+    // A wall down column 20 leaves the teleporter as the only way east; its far end is a cell of the
+    // lift up to the platform where the goal lies.
+    std::vector<std::string> ground = open_rows(48, 48), surface(48, std::string(48, '#'));
+    for (int y = 0; y < 48; ++y)
+        ground[y][20] = '#';
+    for (int y = 10; y < 31; ++y)
+        for (int x = 30; x < 41; ++x)
+            surface[y][x] = '.';
+    drawn_map drawn(ground, surface, room_always);
+    drawn.map.add_teleporter(77, 10 * 8, 10 * 8, 0, 30 * 8, 20 * 8, 0, 0, 0, 12);
+    drawn.rebuild_all();
+    GPathMapChange change(0, 0, 48 * 8, 48 * 8);
+    change.lift_additions.emplace(
+        7, std::make_shared<cpath_lift>(path_point2{30.5f, 16.5f}, path_point2{30.5f, 24.5f}, 0, 0));
+    drawn.map.update_area(std::move(change));
+    drawn.apply_all();
+
+    std::vector<path_waypoint> out;
+    ASSERT_GT(find(drawn.map, centre(5, 5), centre(35, 20, 1), out), 0);
+    EXPECT_TRUE(path_is_walkable(drawn.map, {5, 5, 0}, out, 1));
+    size_t teleport = out.size(), lift = out.size();
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i].kind == path_step_teleport) teleport = i;
+        if (out[i].kind == path_step_lift) lift = i;
+    }
+    ASSERT_LT(teleport, out.size());
+    EXPECT_EQ(cell_of(out[teleport]), (path_cell{30, 20, 0}));
+    ASSERT_LT(lift, out.size());
+    EXPECT_GT(lift, teleport);
+    EXPECT_EQ(out[lift].level, 1);
+}
+
 struct size_case {
     float size;
     uint8_t size_class;
