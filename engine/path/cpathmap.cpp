@@ -123,14 +123,17 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
     // search read the neighbours of open cells without bounds tests.
     for (cpathmap_grid& grid : grids_)
         grid.clear_border();
+    // A change reaches the clearance of cells up to 4 away; the transform reads one ring more.
+    constexpr int32_t margin = 5;
     for (cpathmap_grid& grid : grids_)
-        grid.raise_passable(x0 - 4, y0 - 4, x1 + 4, y1 + 4);
+        grid.raise_passable(x0 - (margin - 1), y0 - (margin - 1), x1 + (margin - 1), y1 + (margin - 1));
     // Small rectangles (the usual footprint change) cost less than starting threads; the result does not
     // depend on the worker count, so they simply run on this thread.
     constexpr int64_t threadedCells = 64 * 64;
     const unsigned workers = static_cast<int64_t>(x1 - x0) * (y1 - y0) < threadedCells ? 1u : workerCount_;
-    run_path_tasks(workers, grids_.size(),
-                   [&](size_t level) { grids_[level].compute_clearance(x0 - 5, y0 - 5, x1 + 5, y1 + 5); });
+    run_path_tasks(workers, grids_.size(), [&](size_t level) {
+        grids_[level].compute_clearance(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+    });
     for (const auto& [owner, teleporter] : teleporters_) {
         for (const path_cell& end : {teleporter->end_a(), teleporter->end_b()}) {
             // Ends on the border ring stay blocked, for the same reason as above.
@@ -139,8 +142,11 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
         }
     }
 
-    const int32_t bx0 = x0 / path_block_cells, by0 = y0 / path_block_cells;
-    const int32_t bx1 = (x1 + 1) / path_block_cells + 1, by1 = (y1 + 1) / path_block_cells + 1;
+    // The clearance of cells up to the transform's margin away may have changed, and with it the edge
+    // portals of the blocks those cells border: rescan every block an edge of which lies in the margin.
+    const int32_t bx0 = std::max(x0 - margin, 0) / path_block_cells,
+                  by0 = std::max(y0 - margin, 0) / path_block_cells;
+    const int32_t bx1 = (x1 + margin) / path_block_cells + 1, by1 = (y1 + margin) / path_block_cells + 1;
     portals_->build_portals(bx0, by0, bx1, by1, additions, workers);
     for (const auto& entry : additions) {
         const std::shared_ptr<cpath_lift>& lift = entry.second;
@@ -149,8 +155,8 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
     }
     portals_->link_blocks(bx0 - 1, by0 - 1, bx1, by1, workers);
 
-    areas_->release_labels(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workers);
-    areas_->build_threaded(x0 - 5, y0 - 5, x1 + 5, y1 + 5, workers);
+    areas_->release_labels(x0 - margin, y0 - margin, x1 + margin, y1 + margin, workers);
+    areas_->build_threaded(x0 - margin, y0 - margin, x1 + margin, y1 + margin, workers);
     areas_->build_links(lifts_, teleporters_, workers);
 }
 

@@ -79,6 +79,35 @@ TEST(Portals, OpenRunsOfABlockEdgeBecomeOnePortalEach) {
     EXPECT_TRUE(portal.owner.expired());
 }
 
+// A rebuild changes the clearance up to a few cells outside its rectangle, and with it the edge portals
+// of the blocks there: they must come out as a rebuild of the whole map gives them.
+TEST(Portals, PartialRebuildRescansEveryEdgeItsClearanceReaches) {
+    // Cells just inside and outside the block boundaries at 32 (blocks of 16 cells).
+    const std::pair<int, int> changes[] = {{32, 14}, {14, 32}, {34, 20}, {20, 34}, {36, 36},
+                                           {29, 20}, {20, 29}, {27, 27}, {31, 31}, {12, 12}};
+    for (const auto& [x, y] : changes) {
+        for (const char value : {'#', '.'}) {
+            std::vector<std::string> rows = open_rows(64, 64);
+            rows[y][x] = value == '#' ? '.' : '#';
+            drawn_map partial(rows);
+            partial.rebuild_all();
+            rows[y][x] = value;
+            partial.set_ground(x, y, value);
+            partial.rebuild(x, y, x + 1, y + 1);
+            drawn_map whole(rows);
+            whole.rebuild_all();
+            for (int sizeClass = 1; sizeClass <= 4; ++sizeClass)
+                for (int by = 0; by < 4; ++by)
+                    for (int bx = 0; bx < 4; ++bx)
+                        for (int list = 0; list < 4; ++list)
+                            ASSERT_EQ(cells_of(partial, sizeClass, bx, by, list),
+                                      cells_of(whole, sizeClass, bx, by, list))
+                                << "cell " << x << "," << y << " becomes " << value << ", class " << sizeClass
+                                << " block " << bx << "," << by << " list " << list;
+        }
+    }
+}
+
 TEST(Portals, LiftAcrossTwoBlocksGetsOnePortalPerBlockAndMarksItsCells) {
     std::vector<std::string> surface(48, std::string(48, '#'));
     for (int y = 18; y < 24; ++y)
