@@ -111,9 +111,12 @@ void gpathmap::rebuild_dirty_region() {
     const cell_rect cells = cells_of(change.area);
     rebuild(cells.x0, cells.y0, cells.x1, cells.y1, change.lift_additions, change.lift_removals,
             change.removal_serials);
-    update_block_bounds(std::max(cells.x0, 0) / path_block_cells, std::max(cells.y0, 0) / path_block_cells,
-                        (std::min(cells.x1, width()) - 1) / path_block_cells + 1,
-                        (std::min(cells.y1, height()) - 1) / path_block_cells + 1);
+    // A rectangle wholly off the map (its far corner saturated to the smallest int) has no blocks.
+    const int32_t x0 = std::max(cells.x0, 0), y0 = std::max(cells.y0, 0);
+    const int32_t x1 = std::min(cells.x1, width()), y1 = std::min(cells.y1, height());
+    if (x1 <= x0 || y1 <= y0) return;
+    update_block_bounds(x0 / path_block_cells, y0 / path_block_cells, (x1 - 1) / path_block_cells + 1,
+                        (y1 - 1) / path_block_cells + 1);
 }
 
 void gpathmap::apply_queued_changes(int32_t limit, const stamper& stamp) {

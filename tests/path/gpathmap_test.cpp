@@ -18,6 +18,8 @@ using path_test::translation;
 
 namespace {
 
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
 std::vector<std::array<float, 4>> queued_rects(const gpathmap& map) {
     std::vector<std::array<float, 4>> rects;
     for (const GPathMapChange& change : map.queued_changes())
@@ -78,7 +80,8 @@ TEST(PathMap, RectanglesOutsideTheMapOrInvertedRebuildNothing) {
     drawn.map.grid(0).set(10, 10, 0); // a mark a rebuild would restore
     for (const path_world_rect& r :
          {path_world_rect{2000, 2000, 3000, 3000}, path_world_rect{100, 100, 50, 50},
-          path_world_rect{-100, -100, -10, -10}}) {
+          path_world_rect{-100, -100, -10, -10}, path_world_rect{-infinity, -infinity, -infinity, -infinity},
+          path_world_rect{-3e12f, 0, -1e12f, 100}, path_world_rect{infinity, infinity, infinity, infinity}}) {
         drawn.map.update_area(GPathMapChange(r));
         drawn.apply_all();
     }
