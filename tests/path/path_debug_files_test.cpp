@@ -81,11 +81,7 @@ TEST_F(AreaDebugFiles, LiftLinkBetweenTheLevelsIsListedWithItsColours) {
             surface[y][x] = '.';
     drawn_map drawn(open_rows(48, 48), surface);
     drawn.rebuild_all();
-    GPathMapChange change(0, 0, 48 * 8, 48 * 8);
-    change.lift_additions.emplace(
-        7, std::make_shared<cpath_lift>(path_point2{20.5f, 12.5f}, path_point2{20.5f, 28.5f}, 0, 0));
-    drawn.map.update_area(std::move(change));
-    drawn.apply_all();
+    drawn.add_lift(7, {20.5f, 12.5f}, {20.5f, 28.5f});
     write_path_map_debug_files(drawn.map);
     // Ground label first (red), surface second (green): the same colours in both images.
     EXPECT_EQ(pixel(image(0), 48, 48, 5, 5), red);

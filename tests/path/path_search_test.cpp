@@ -174,11 +174,7 @@ protected:
                 surface[y][x] = '.';
         drawn = std::make_unique<drawn_map>(open_rows(48, 48), surface);
         drawn->rebuild_all();
-        GPathMapChange change(0, 0, 48 * 8, 48 * 8);
-        lift = std::make_shared<cpath_lift>(path_point2{20.5f, 12.5f}, path_point2{20.5f, 28.5f}, 0x1, 0);
-        change.lift_additions.emplace(7, lift);
-        drawn->map.update_area(std::move(change));
-        drawn->apply_all();
+        lift = drawn->add_lift(7, {20.5f, 12.5f}, {20.5f, 28.5f}, 0x1);
     }
     std::unique_ptr<drawn_map> drawn;
     std::shared_ptr<cpath_lift> lift;
@@ -250,11 +246,7 @@ TEST(TeleporterPath, LiftTakenAtTheFarEndKeepsTheTeleport) {
     drawn_map drawn(ground, surface, room_always);
     drawn.map.add_teleporter(77, 10 * 8, 10 * 8, 0, 30 * 8, 20 * 8, 0, 0, 0, 12);
     drawn.rebuild_all();
-    GPathMapChange change(0, 0, 48 * 8, 48 * 8);
-    change.lift_additions.emplace(
-        7, std::make_shared<cpath_lift>(path_point2{30.5f, 16.5f}, path_point2{30.5f, 24.5f}, 0, 0));
-    drawn.map.update_area(std::move(change));
-    drawn.apply_all();
+    drawn.add_lift(7, {30.5f, 16.5f}, {30.5f, 24.5f});
 
     std::vector<path_waypoint> out;
     ASSERT_GT(find(drawn.map, centre(5, 5), centre(35, 20, 1), out), 0);

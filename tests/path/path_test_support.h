@@ -149,6 +149,15 @@ public:
     }
     void rebuild_all() { rebuild(0, 0, width(), height()); }
     void apply_all() { map.apply_queued_changes(1000, stamper()); }
+    // Adds a lift between two points (in cells) with a rebuild of the whole map, and applies it.
+    std::shared_ptr<cpath_lift> add_lift(uint32_t owner, path_point2 a, path_point2 b, uint32_t maskLow = 0) {
+        auto lift = std::make_shared<cpath_lift>(a, b, maskLow, 0);
+        GPathMapChange change(0, 0, width() * 8.0f, height() * 8.0f);
+        change.lift_additions.emplace(owner, lift);
+        map.update_area(std::move(change));
+        apply_all();
+        return lift;
+    }
 
 private:
     std::vector<std::string> ground_;
