@@ -12,8 +12,11 @@ void offsets_on_grid(int64_t base, int64_t size, int64_t r, int64_t& first, int6
                   highest = size - 1 - base; // base + d on the grid for d in [lowest, highest]
     const int64_t plusFirst = std::max<int64_t>(1, lowest), plusLast = std::min(r, highest);
     const int64_t minusFirst = std::max<int64_t>(1, -highest), minusLast = std::min(r, -lowest);
-    first = std::min(plusFirst, minusFirst);
-    last = std::max(plusLast, minusLast);
+    // A base off the grid leaves one side empty, and an empty side must not stretch the other's range
+    // back to 1 (from far off that is the whole distance to the grid).
+    const bool plus = plusFirst <= plusLast, minus = minusFirst <= minusLast;
+    first = plus && minus ? std::min(plusFirst, minusFirst) : (plus ? plusFirst : minusFirst);
+    last = plus && minus ? std::max(plusLast, minusLast) : (plus ? plusLast : minusLast);
 }
 
 } // namespace

@@ -113,6 +113,14 @@ TEST_F(PathQueries, NearestFreeFailsWithoutAUsableCellInReach) {
     EXPECT_TRUE(drawn.map.find_nearest_free(far, 4, infinity)); // scans only the rings that meet the map
     EXPECT_LT(far.x, 64 * 8.0f);
     EXPECT_LT(far.y, 64 * 8.0f);
+    // From far off on both axes the first ring row on the map is the blocked border; the next row's
+    // first usable cell is its second.
+    for (const float offMap : {-2e10f, 2e10f}) {
+        path_location corner{offMap, offMap, 0};
+        EXPECT_TRUE(drawn.map.find_nearest_free(corner, 4, infinity));
+        EXPECT_EQ(corner.x, offMap < 0 ? 8.0f : 62 * 8.0f);
+        EXPECT_EQ(corner.y, offMap < 0 ? 8.0f : 62 * 8.0f);
+    }
     path_location surface = at_cell(10, 10, 1);
     EXPECT_FALSE(drawn.map.find_nearest_free(surface, 4, 1e30f));
 }
