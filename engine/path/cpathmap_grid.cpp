@@ -218,12 +218,12 @@ void cpathmap_grid::compute_clearance(int32_t x0, int32_t y0, int32_t x1, int32_
     }
 }
 
-void cpathmap_grid::fill_row(int32_t y, int32_t left, int32_t right, uint8_t value) {
+void cpathmap_grid::fill_row(int64_t y, int64_t left, int64_t right, uint8_t value) {
     if (y < 0 || y >= height_) return;
-    left = std::max(left, 0);
-    right = std::min(right, width_ - 1);
+    left = std::max<int64_t>(left, 0);
+    right = std::min<int64_t>(right, width_ - 1);
     if (left > right) return;
-    store_span(row(y) + left, static_cast<size_t>(right - left + 1), value);
+    store_span(row(static_cast<int32_t>(y)) + left, static_cast<size_t>(right - left + 1), value);
 }
 
 void cpathmap_grid::fill_polygon(const path_point2* points, int count, uint8_t value) {
@@ -258,9 +258,8 @@ void cpathmap_grid::fill_polygon(const path_point2* points, int count, uint8_t v
             left = std::min(left, x);
             right = std::max(right, x);
         }
-        left = std::max(left, clipX0_);
-        right = std::min(right, clipX1_ - 1);
-        fill_row(static_cast<int32_t>(y), left, right, value);
+        // Wide arithmetic: a clip rectangle wholly off the map has corners saturated to the int limits.
+        fill_row(y, std::max<int64_t>(left, clipX0_), std::min<int64_t>(right, int64_t{clipX1_} - 1), value);
     }
 }
 
@@ -284,9 +283,9 @@ void cpathmap_grid::fill_circle(path_point2 centre, float radius, uint8_t value)
         const float reach = radius * radius - dy * dy;
         if (!(reach >= 0.0f)) continue;
         const float h = std::sqrt(reach);
-        const int32_t left = std::max(trunc_to_int(centre.x - h), clipX0_);
+        const int64_t left = std::max<int64_t>(trunc_to_int(centre.x - h), clipX0_);
         const int64_t end = std::min<int64_t>(static_cast<int64_t>(trunc_to_int(centre.x + h)) + 1, clipX1_);
-        fill_row(static_cast<int32_t>(y), left, static_cast<int32_t>(end - 1), value);
+        fill_row(y, left, end - 1, value);
     }
 }
 

@@ -87,7 +87,7 @@ private:
     };
     clamped_rect clamp(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
     void fill_polygon(const path_point2* points, int count, uint8_t value);
-    void fill_row(int32_t y, int32_t left, int32_t right, uint8_t value);
+    void fill_row(int64_t y, int64_t left, int64_t right, uint8_t value);
     bool usable(int64_t x, int64_t y, int32_t sizeClass) const;
     bool walk_blocked(cell_line_point from, int64_t dx, int64_t dy, int32_t sizeClass) const;
     uint8_t* row(int32_t y) { return cells_.data() + static_cast<size_t>(y) * width_; }

@@ -122,6 +122,24 @@ TEST(PathGrid, DiscOutsideTheClipStillWritesItsCentreCell) {
     EXPECT_EQ(render(grid, 0, 0, 4, 4), (std::vector<std::string>{"4444", "4224", "4224", "4441"}));
 }
 
+// A change rectangle wholly off the map clips with corners saturated to the int limits: the fills
+// write nothing there (the disc its centre cell only), and nothing wraps round.
+TEST(PathGrid, FillsWithAClipWhollyOffTheMapWriteNothing) {
+    constexpr int32_t lowest = std::numeric_limits<int32_t>::min(),
+                      highest = std::numeric_limits<int32_t>::max();
+    const int32_t clips[][4] = {{lowest, 0, lowest, 8}, {0, lowest, 8, lowest}, {highest, 0, highest, 8}};
+    for (const auto& clip : clips) {
+        cpathmap_grid grid(0, 8, 8, 4);
+        grid.set_clip(clip[0], clip[1], clip[2], clip[3]);
+        grid.fill_circle({4.5f, 4.5f}, 3.0f, 0);
+        grid.fill_triangle({1.0f, 1.0f}, {7.0f, 1.0f}, {4.0f, 7.0f}, 0);
+        grid.fill_quad({0.5f, 0.5f}, {7.5f, 0.5f}, {7.5f, 7.5f}, {0.5f, 7.5f});
+        std::vector<std::string> expected(8, "44444444");
+        expected[4][4] = '0';
+        EXPECT_EQ(render(grid, 0, 0, 8, 8), expected) << "clip " << clip[0] << "," << clip[1];
+    }
+}
+
 TEST(PathGrid, ClearanceAroundOneBlockedCellGrowsInRings) {
     cpathmap_grid grid(0, 11, 11, 4);
     grid.set(5, 5, 0);
