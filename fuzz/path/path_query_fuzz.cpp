@@ -1,7 +1,9 @@
 // Fuzzes the path map with what a bad peer's orders or a broken scenario can hand it: arbitrary floats
-// (NaN, infinities, huge and negative values) as change rectangles, lift and teleporter ends, path
-// starts, goals and unit sizes, and query positions, on a small map drawn from the input.
+// (NaN, infinities, huge and negative values) as change rectangles, lift and teleporter ends, walk-mesh
+// placements, path starts, goals and unit sizes, and query positions, on a small map drawn from the
+// input.
 #include "path/cpath_lift.h"
+#include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
 
 #include <cstddef>
@@ -80,7 +82,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         map.update_area(std::move(change));
     }
-    map.apply_queued_changes(8, stamp);
+    // Walk meshes: a square of any size and height placed by any transform.
+    std::vector<std::shared_ptr<gpath_mesh_instance>> instances;
+    for (int count = in.byte() % 3; count > 0; --count) {
+        auto mesh = std::make_shared<gpath_mesh_real>();
+        const float side = in.number(), height = in.number();
+        mesh->vertices = {{0, 0, height}, {side, 0, height}, {side, side, height}, {0, side, height}};
+        mesh->indices = {0, 1, 2, 0, 2, 3};
+        mesh->bounds_min = {0, 0, height};
+        mesh->bounds_max = {side, side, height};
+        mesh->radius = mesh->flat_radius = side;
+        path_transform place{}, inverse{};
+        for (float& value : place)
+            value = in.number();
+        for (float& value : inverse)
+            value = in.number();
+        if (auto instance = map.add_instance(in.byte(), place, inverse, 0, 0, mesh)) {
+            instance->get_height(in.number(), in.number());
+            instances.push_back(std::move(instance));
+        }
+    }
+    map.apply_queued_changes(8, [&](gpathmap& m, const path_world_rect& rect) {
+        stamp(m, rect);
+        for (const auto& instance : instances)
+            instance->stamp_footprint(4, m);
+    });
+    if (!instances.empty() && in.byte() % 2 == 0) {
+        map.remove_instance(instances.front());
+        map.apply_queued_changes(8, stamp);
+    }
 
     std::vector<path_waypoint> path;
     while (!in.empty()) {
@@ -88,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             b{in.number(), in.number(), in.byte() % 3};
         const float unit = in.number(), radius = in.number();
         const uint32_t mask = in.byte();
-        switch (in.byte() % 6) {
+        switch (in.byte() % 7) {
         case 0:
             map.find_path(a, b, mask, 0, 0, path, unit);
             break;
@@ -107,9 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4:
             map.is_quad_walkable({a.x, a.y}, {b.x, b.y}, {unit, a.y}, {b.x, radius}, a.level);
             break;
-        default: {
+        case 5: {
             uint32_t key = 0;
             map.get_ground_level(a.x, a.y, a.level, key);
+            break;
+        }
+        default: {
+            path_matrix4 viewProjection{};
+            for (float& value : viewProjection)
+                value = in.number();
+            path_location hit{};
+            float depth = radius;
+            map.ray_intersect({a.x, a.y, unit}, {b.x, b.y, radius}, {a.x, b.y, unit, radius}, viewProjection,
+                              hit, depth, a.x, b.y);
             break;
         }
         }
