@@ -97,8 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             value = in.number();
         for (float& value : inverse)
             value = in.number();
-        if (auto instance = map.add_instance(in.byte(), place, inverse, 0, 0, mesh)) {
-            instance->get_height(in.number(), in.number());
+        const uint32_t owner = in.byte();
+        const float probeX = in.number(), probeY = in.number();
+        if (auto instance = map.add_instance(owner, place, inverse, 0, 0, mesh)) {
+            instance->get_height(probeX, probeY);
             instances.push_back(std::move(instance));
         }
     }
