@@ -24,6 +24,42 @@ path_world_rect rect_union(const path_world_rect& a, const path_world_rect& b) {
             std::max(a.max_y, b.max_y)};
 }
 
+// The lifts of a placed walk mesh: its ground edges in cells; an edge with a non-finite end has no
+// cells to serve and gives none.
+std::vector<std::pair<path_point2, path_point2>> lift_segments(const gpath_mesh_instance& instance) {
+    std::vector<std::pair<path_point2, path_point2>> segments;
+    auto toCells = [&](const path_point3& p) {
+        const path_point3 world = transform_point(instance.transform(), p);
+        return path_point2{world.x * path_cells_per_world_unit, world.y * path_cells_per_world_unit};
+    };
+    for (const gpath_mesh_real::ground_edge& edge : instance.mesh()->ground_edges) {
+        const path_point2 a = toCells(edge.from), b = toCells(edge.to);
+        if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))
+            segments.emplace_back(a, b);
+    }
+    return segments;
+}
+
+// The change that places or removes a walk mesh: every cell its stamp and its lifts' discs can reach,
+// so that either leaves the map as a rebuild of the whole map would. The bounds alone leave out the
+// discs (a lift's disc reaches past the mesh's edge by half the lift's length, and is only filled by a
+// rebuild whose rectangle holds all of it) and, when a largest coordinate lies on a cell edge, the
+// cell beyond it, which the triangle fill still writes: one cell more on the far sides covers that.
+GPathMapChange footprint_change(const gpath_mesh_instance& instance) {
+    path_world_rect area{instance.bounds_min().x, instance.bounds_min().y, instance.bounds_max().x,
+                         instance.bounds_max().y};
+    constexpr float cell = 1.0f / path_cells_per_world_unit;
+    for (const auto& [a, b] : lift_segments(instance)) {
+        const float centreX = (a.x + b.x) * 0.5f, centreY = (a.y + b.y) * 0.5f;
+        const float radius = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)) * 0.5f;
+        area = rect_union(area, {(centreX - radius) * cell, (centreY - radius) * cell,
+                                 (centreX + radius) * cell, (centreY + radius) * cell});
+    }
+    area.max_x += cell;
+    area.max_y += cell;
+    return GPathMapChange(area);
+}
+
 } // namespace
 
 gpathmap::gpathmap(float worldWidth, float worldHeight, path_room_test roomTest)
@@ -175,20 +211,10 @@ gpathmap::add_instance(uint32_t ownerKey, const path_transform& transform, const
     auto instance = std::make_shared<gpath_mesh_instance>(ownerKey, mesh, transform, inverse, maskLow,
                                                           maskHigh, nextInstanceSequence_++);
     if (block->instances.insert(instance).second) ++block->instance_count;
-    GPathMapChange change(instance->bounds_min().x, instance->bounds_min().y, instance->bounds_max().x,
-                          instance->bounds_max().y);
-    for (const gpath_mesh_real::ground_edge& edge : mesh->ground_edges) {
-        auto toCells = [&](const path_point3& p) {
-            const path_point3 world = transform_point(transform, p);
-            return path_point2{world.x * path_cells_per_world_unit, world.y * path_cells_per_world_unit};
-        };
-        const path_point2 a = toCells(edge.from), b = toCells(edge.to);
-        // A lift with a non-finite end has no cells to serve.
-        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-            continue;
+    GPathMapChange change = footprint_change(*instance);
+    for (const auto& [a, b] : lift_segments(*instance))
         change.lift_additions.emplace(
             ownerKey, std::make_shared<cpath_lift>(a, b, maskLow, maskHigh, nextLiftSerial_++));
-    }
     update_area(std::move(change));
     return instance;
 }
@@ -200,8 +226,7 @@ void gpathmap::remove_instance(const std::weak_ptr<gpath_mesh_instance>& weakIns
     if (!block) return;
     const auto guard = lock_path_map();
     if (block->instances.erase(instance) != 0) --block->instance_count;
-    GPathMapChange change(instance->bounds_min().x, instance->bounds_min().y, instance->bounds_max().x,
-                          instance->bounds_max().y);
+    GPathMapChange change = footprint_change(*instance);
     change.add_removal(instance->owner_key(), nextLiftSerial_);
     update_area(std::move(change));
 }

@@ -308,6 +308,47 @@ TEST(PathMap, LiftDiscStickingOutOfTheRectangleIsNotStampedPassable) {
     EXPECT_EQ(drawn.map.grid(0).get(14, 20), 0);
 }
 
+// Placing or removing a walk mesh rebuilds every cell its stamp and its lifts' discs reach, so the
+// map comes out as a rebuild of the whole map gives it. A ramp's lift lies on its low edge and its disc
+// reaches half the lift's length past the mesh; the ramp's far corners lie on cell edges, where the
+// triangle fill still writes the cell beyond.
+TEST_F(PathMapWalkMesh, PlacingAndRemovingARampAgreeWithAWholeMapRebuild) {
+    path_test::walk_mesh_file file;
+    file.vertices = {{0, 0, 0}, {48, 0, 0}, {48, 48, 30}, {0, 48, 30}};
+    file.indices = {0, 1, 2, 0, 2, 3};
+    file.bounds_min = {0, 0, 0};
+    file.bounds_max = {48, 48, 30};
+    const auto ramp = load_mesh(file);
+    ASSERT_TRUE(ramp);
+    ASSERT_EQ(ramp->ground_edges.size(), 1u);
+    auto grids = [](const gpathmap& map) {
+        return std::make_pair(path_test::render(map.grid(0), 0, 0, 64, 64),
+                              path_test::render(map.grid(1), 0, 0, 64, 64));
+    };
+    auto stamping = [](drawn_map& drawn, const std::shared_ptr<gpath_mesh_instance>& instance) {
+        return [&drawn, instance](gpathmap& m, const path_world_rect& rect) {
+            drawn.stamper()(m, rect);
+            if (instance) instance->stamp_footprint(4, m);
+        };
+    };
+    drawn.rebuild_all();
+    const auto placed = drawn.map.add_instance(9, translation(200, 160), translation(-200, -160), 0, 0, ramp);
+    ASSERT_TRUE(placed);
+    drawn.map.apply_queued_changes(1000, stamping(drawn, placed));
+
+    drawn_map whole(open_rows(64, 64));
+    const auto same = whole.map.add_instance(9, translation(200, 160), translation(-200, -160), 0, 0, ramp);
+    whole.map.update_area(GPathMapChange(0, 0, 64 * 8, 64 * 8));
+    whole.map.apply_queued_changes(1000, stamping(whole, same));
+    EXPECT_EQ(grids(drawn.map), grids(whole.map));
+
+    drawn.map.remove_instance(placed);
+    drawn.map.apply_queued_changes(1000, stamping(drawn, nullptr));
+    drawn_map never(open_rows(64, 64));
+    never.rebuild_all();
+    EXPECT_EQ(grids(drawn.map), grids(never.map));
+}
+
 TEST(PathMap, BlockBoundsSpanTheInstancesOrAreMinusOne) {
     test::ScopedTempFolder folder;
     LoadEngineGlobals();
