@@ -45,11 +45,12 @@ std::vector<std::pair<path_point2, path_point2>> lift_segments(const gpath_mesh_
 // discs (a lift's disc reaches past the mesh's edge by half the lift's length, and is only filled by a
 // rebuild whose rectangle holds all of it) and, when a largest coordinate lies on a cell edge, the
 // cell beyond it, which the triangle fill still writes: one cell more on the far sides covers that.
-GPathMapChange footprint_change(const gpath_mesh_instance& instance) {
+GPathMapChange footprint_change(const gpath_mesh_instance& instance,
+                                const std::vector<std::pair<path_point2, path_point2>>& lifts) {
     path_world_rect area{instance.bounds_min().x, instance.bounds_min().y, instance.bounds_max().x,
                          instance.bounds_max().y};
     constexpr float cell = 1.0f / path_cells_per_world_unit;
-    for (const auto& [a, b] : lift_segments(instance)) {
+    for (const auto& [a, b] : lifts) {
         const float centreX = (a.x + b.x) * 0.5f, centreY = (a.y + b.y) * 0.5f;
         const float radius = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)) * 0.5f;
         area = rect_union(area, {(centreX - radius) * cell, (centreY - radius) * cell,
@@ -211,8 +212,9 @@ gpathmap::add_instance(uint32_t ownerKey, const path_transform& transform, const
     auto instance = std::make_shared<gpath_mesh_instance>(ownerKey, mesh, transform, inverse, maskLow,
                                                           maskHigh, nextInstanceSequence_++);
     if (block->instances.insert(instance).second) ++block->instance_count;
-    GPathMapChange change = footprint_change(*instance);
-    for (const auto& [a, b] : lift_segments(*instance))
+    const auto lifts = lift_segments(*instance);
+    GPathMapChange change = footprint_change(*instance, lifts);
+    for (const auto& [a, b] : lifts)
         change.lift_additions.emplace(
             ownerKey, std::make_shared<cpath_lift>(a, b, maskLow, maskHigh, nextLiftSerial_++));
     update_area(std::move(change));
@@ -226,7 +228,7 @@ void gpathmap::remove_instance(const std::weak_ptr<gpath_mesh_instance>& weakIns
     if (!block) return;
     const auto guard = lock_path_map();
     if (block->instances.erase(instance) != 0) --block->instance_count;
-    GPathMapChange change = footprint_change(*instance);
+    GPathMapChange change = footprint_change(*instance, lift_segments(*instance));
     change.add_removal(instance->owner_key(), nextLiftSerial_);
     update_area(std::move(change));
 }
