@@ -3,6 +3,20 @@
 
 #include "cpath_portal_owner.h"
 
+#include <cmath>
+
+// The disc a rebuild makes passable on both levels around a lift between two points (cell units): its
+// centre is the segment's midpoint, its radius half the segment's length.
+struct path_lift_disc {
+    path_point2 centre;
+    float radius;
+};
+
+inline path_lift_disc lift_disc(path_point2 a, path_point2 b) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return {{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}, std::sqrt(dx * dx + dy * dy) * 0.5f};
+}
+
 class cpath_lift final : public cpath_portal_owner {
 public:
     // serial: the path map's count of lifts made before this one; a queued removal takes out only the

@@ -109,9 +109,7 @@ void cpathmap::rebuild(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pat
         grid.set_clip(x0, y0, x1, y1);
     for (const auto& [owner, lift] : lifts_) {
         if (!finite_lift(*lift)) continue;
-        const path_point2 centre = {(lift->a().x + lift->b().x) * 0.5f, (lift->a().y + lift->b().y) * 0.5f};
-        const float dx = lift->b().x - lift->a().x, dy = lift->b().y - lift->a().y;
-        const float radius = std::sqrt(dx * dx + dy * dy) * 0.5f;
+        const auto [centre, radius] = lift_disc(lift->a(), lift->b());
         if (stx::saturate_cast<int32_t>(centre.x - radius) >= x0 &&
             stx::saturate_cast<int32_t>(centre.x + radius) <= x1 &&
             stx::saturate_cast<int32_t>(centre.y - radius) >= y0 &&

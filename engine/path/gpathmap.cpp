@@ -51,10 +51,9 @@ GPathMapChange footprint_change(const gpath_mesh_instance& instance,
                          instance.bounds_max().y};
     constexpr float cell = 1.0f / path_cells_per_world_unit;
     for (const auto& [a, b] : lifts) {
-        const float centreX = (a.x + b.x) * 0.5f, centreY = (a.y + b.y) * 0.5f;
-        const float radius = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)) * 0.5f;
-        area = rect_union(area, {(centreX - radius) * cell, (centreY - radius) * cell,
-                                 (centreX + radius) * cell, (centreY + radius) * cell});
+        const auto [centre, radius] = lift_disc(a, b);
+        area = rect_union(area, {(centre.x - radius) * cell, (centre.y - radius) * cell,
+                                 (centre.x + radius) * cell, (centre.y + radius) * cell});
     }
     area.max_x += cell;
     area.max_y += cell;
