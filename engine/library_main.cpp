@@ -1,5 +1,5 @@
 // libQuellmar.so's load and unload: the engine globals live exactly as long as the library.
-#include "engine_globals.h"
+#include "core/engine_globals.h"
 
 namespace {
 struct LibraryLifetime {

@@ -1,7 +1,7 @@
 // The engine-wide path-map lock, taken around walk-mesh instance sets and macro-block bounds.
 #pragma once
 
-#include "engine_globals.h"
+#include "core/engine_globals.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 
 #include "stx/pack_manager.h"
 
-#include "engine_globals.h"
+#include "core/engine_globals.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Clears, draws, constants, viewport, scissor, cursor and queries through the device.
 #include "raster/raster_draw.h"
 
-#include "engine_log.h"
+#include "core/engine_log.h"
 #include "raster/raster_device_access.h"
 #include "raster/raster_state_cache.h"
 #include "stx/number_cast.h"

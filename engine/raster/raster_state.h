@@ -11,7 +11,7 @@
 #pragma once
 
 #include "d3d9/d3d9.h"
-#include "engine_global.h"
+#include "core/engine_global.h"
 #include "raster/animation_manager.h"
 #include "raster/mesh_manager.h"
 #include "raster/texture_manager.h"

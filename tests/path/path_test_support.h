@@ -2,7 +2,7 @@
 // grids drawn from text, and an engine with its globals for the walk-mesh registries.
 #pragma once
 
-#include "engine_globals.h"
+#include "core/engine_globals.h"
 #include "path/cpath_lift.h"
 #include "path/cpathmap_grid.h"
 #include "path/gpath_mesh_real.h"

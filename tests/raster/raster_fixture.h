@@ -2,8 +2,8 @@
 #pragma once
 
 #include "d3d9/d3d9.h"
-#include "engine_globals.h"
-#include "process_exit.h"
+#include "core/engine_globals.h"
+#include "core/process_exit.h"
 #include "raster/raster_device.h"
 #include "raster/raster_hooks.h"
 #include "raster/raster_platform.h"

@@ -1,5 +1,5 @@
 // The resource managers: names, use counts, the four states, deferred batches, flushes and failed loads.
-#include "engine_globals.h"
+#include "core/engine_globals.h"
 #include "raster/resource_file_system.h"
 #include "raster/resource_kind_manager.h"
 #include "raster/resource_managed.h"

@@ -1,5 +1,5 @@
 // The engine clock over the system file time.
-#include "engine_clock.h"
+#include "core/engine_clock.h"
 
 #include "win32.h"
 

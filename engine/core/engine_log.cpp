@@ -1,5 +1,5 @@
 // Log rotation at library load.
-#include "engine_log.h"
+#include "core/engine_log.h"
 
 #include "stx/exceptions.h"
 

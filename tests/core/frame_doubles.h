@@ -1,8 +1,8 @@
 // Recording doubles of the services the frame drives, and a fixture that owns a whole engine core.
 #pragma once
 
-#include "engine_globals.h"
-#include "frame_services.h"
+#include "core/engine_globals.h"
+#include "core/frame_services.h"
 #include "quellmar_api.h"
 #include "win32.h"
 #include "win32_standin.h"

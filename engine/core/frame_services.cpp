@@ -1,7 +1,7 @@
 // The default frame services and the installed instance.
-#include "frame_services.h"
+#include "core/frame_services.h"
 
-#include "engine_log.h"
+#include "core/engine_log.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"

@@ -1,9 +1,9 @@
 // The engine-wide objects, built in one fixed order at library load and destroyed in reverse.
 #pragma once
 
-#include "engine_core_state.h"
-#include "engine_global.h"
-#include "engine_log.h"
+#include "core/engine_core_state.h"
+#include "core/engine_global.h"
+#include "core/engine_log.h"
 #include "path/walk_mesh_registry.h"
 
 #include <mutex>

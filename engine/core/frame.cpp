@@ -1,10 +1,10 @@
 // Quellmar_StartFrame, Quellmar_Run and Quellmar_EndFrame.
-#include "frame.h"
+#include "core/frame.h"
 
-#include "engine_clock.h"
-#include "engine_globals.h"
-#include "export_guard.h"
-#include "frame_services.h"
+#include "core/engine_clock.h"
+#include "core/engine_globals.h"
+#include "core/export_guard.h"
+#include "core/frame_services.h"
 #include "quellmar_api.h"
 #include "stx/number_cast.h"
 #include "stx/paths.h"

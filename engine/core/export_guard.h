@@ -1,7 +1,7 @@
 // No exception may leave an exported function: each export's body runs through this guard.
 #pragma once
 
-#include "engine_log.h"
+#include "core/engine_log.h"
 
 #include <exception>
 

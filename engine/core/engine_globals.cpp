@@ -1,5 +1,5 @@
 // The one ordered list of engine globals; a new global is added here, at its place in the order.
-#include "engine_globals.h"
+#include "core/engine_globals.h"
 
 #include "raster/raster_state.h"
 

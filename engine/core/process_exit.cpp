@@ -1,5 +1,5 @@
 // The replaceable process-exit hook.
-#include "process_exit.h"
+#include "core/process_exit.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The registry name hash.
-#include "hash_name.h"
+#include "core/hash_name.h"
 
 #include <gtest/gtest.h>
 

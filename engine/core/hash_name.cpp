@@ -1,5 +1,5 @@
 // The registry name hash; stored keys depend on it, so it must never change.
-#include "hash_name.h"
+#include "core/hash_name.h"
 
 uint32_t HashName(std::string_view name) {
     uint32_t h = static_cast<uint32_t>(name.size());

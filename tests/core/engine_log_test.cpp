@@ -1,5 +1,5 @@
 // Log rotation when the engine loads.
-#include "engine_globals.h"
+#include "core/engine_globals.h"
 
 #include <thread>
 
