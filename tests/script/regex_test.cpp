@@ -2,6 +2,9 @@
 // results the library has always given, including its texts for invalid patterns.
 #include "script_test_support.h"
 
+#include "script/clock.h"
+#include "script/library_regex.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -471,6 +474,23 @@ const RegexCase recordedCases[] = {
     {"(.*)(.*)", "abc", "[$1|$2]", "=[abc|][|]"},
     {"(.*?)(.*)", "abc", "[$1|$2]", "=[|abc][|]"},
     {"a(?=b)|ab", "ab", "[$&]", "=[a]b"},
+    {"a(?=^b)b", "ab", nullptr, "true"},
+    {"(?=^b)", "ab", "-", "=ab"},
+    {"(?=^)", "ab", "-", "=-ab"},
+    {"b(?=^)", "ab", "-", "=ab"},
+    {"(?=\\bb)", "a b", "-", "=a -b"},
+    {"(?=\\bb)", "ab", "-", "=ab"},
+    {"a(?=\\bb)b", "ab", nullptr, "true"},
+    {"a(?=\\Bb)b", "ab", nullptr, "false"},
+    {"a(?=(?=^b))b", "ab", nullptr, "true"},
+    {"(?=a|)", "ab", "-", "=-a-b-"},
+    {"(?!a?)", "ab", "-", "=ab"},
+    {"x*(?=a?)", "ab", "-", "=-a-b-"},
+    {"(?!)\\n??|", "-1\n \nb", "x", "=x-x1xxx xxxbx"},
+    {"(?=)", "ab", "-", "=-a-b-"},
+    {"(?=a?)a?", "ab", "[$&]", "=[a][]b[]"},
+    {"(?!(?=))b?", "ab", "[$&]", "=ab"},
+    {"^(?=\\b)a", "ab", "-", "=-b"},
 };
 
 TEST(RegexTest, ResultsMatchTheRecordedTable) {
@@ -478,6 +498,97 @@ TEST(RegexTest, ResultsMatchTheRecordedTable) {
     for (const RegexCase& c : recordedCases)
         EXPECT_EQ(Call(s, c), c.expected)
             << "pattern \"" << c.pattern << "\" subject \"" << c.subject << "\"";
+}
+
+// Patterns whose backtracking grows exponentially with the subject stop at the match limit with an
+// error of the call instead of running for minutes.
+TEST(RegexTest, CatastrophicPatternsEndAtTheMatchLimit) {
+    test::OpenedState s;
+    const std::string as(25, 'a');
+    // A required character missing from the subject is seen before any backtracking.
+    EXPECT_EQ(Call(s, "regmatch", {as.c_str(), "(a*)*b"}), "false");
+    EXPECT_EQ(Call(s, "regreplace", {as.c_str(), "(a*)*b", "x"}), "=" + as);
+
+    const std::string longer(40, 'a');
+    const std::string tooComplex = "error: Regular expression too complex: match limit exceeded";
+    const char* patterns[] = {"(a*)*[bc]",  "(a+)+[bc]",          "((a+)+)+[bc]", "(a|aa)+[bc]",
+                              "(a|a)*[bc]", "(?:a*)*(?:a*)*[bc]", "(\\w*)*[!?]",  "([a-z]*)*[0-9]"};
+    for (const char* pattern : patterns) {
+        EXPECT_EQ(Call(s, "regmatch", {longer.c_str(), pattern}), tooComplex) << pattern;
+        EXPECT_EQ(Call(s, "regreplace", {longer.c_str(), pattern, "x"}), tooComplex) << pattern;
+    }
+    // The same state goes on working after the failed calls.
+    EXPECT_EQ(Call(s, "regmatch", {longer.c_str(), "a*"}), "true");
+}
+
+TEST(RegexTest, LongSubjectsAndPatterns) {
+    test::OpenedState s;
+    const std::string megabyte(1 << 20, 'a');
+    EXPECT_EQ(Call(s, "regmatch", {megabyte.c_str(), "a*"}), "true");
+    EXPECT_EQ(Call(s, "regmatch", {megabyte.c_str(), "a*b"}), "false");
+    EXPECT_EQ(Call(s, "regreplace", {megabyte.c_str(), "a", "b"}), "=" + std::string(1 << 20, 'b'));
+    EXPECT_EQ(Call(s, "regreplace", {megabyte.c_str(), "b", "c"}), "=" + megabyte);
+    // Backtracking that deepens with every character stops at a limit, not at the end of the stack.
+    EXPECT_EQ(
+        Call(s, "regmatch", {megabyte.c_str(), "(a|b)*"}).rfind("error: Regular expression too complex: ", 0),
+        0u);
+    EXPECT_EQ(Call(s, "regmatch", {megabyte.c_str(), "(a*)*b"}),
+              "error: Regular expression too complex: match limit exceeded");
+    // Subjects of the old size limit still match in full.
+    const std::string largest(4096, 'a');
+    EXPECT_EQ(Call(s, "regmatch", {largest.c_str(), "(a|b)*"}), "true");
+
+    const std::string pattern(64 * 1024, 'a');
+    EXPECT_EQ(Call(s, "regmatch", {"a", pattern.c_str()}), "error: Regular expression too long (limit=512)");
+    const std::string largestPattern(LuaRegexMaxPattern, 'a');
+    EXPECT_EQ(Call(s, "regmatch", {largestPattern.c_str(), largestPattern.c_str()}), "true");
+    const std::string nested =
+        std::string(LuaRegexMaxPattern / 2, '(') + std::string(LuaRegexMaxPattern / 2, ')');
+    EXPECT_EQ(Call(s, "regreplace", {"ab", nested.c_str(), "-"}), "=-a-b-");
+}
+
+// A replacement that runs over many matches is bounded by the state's time limit.
+TEST(RegexTest, ReplacementsStopAtTheTimeLimit) {
+    test::OpenedState s;
+    static uint32_t ticks = 0;
+    LuaClockFunction saved = LuaMillisecondClock;
+    LuaMillisecondClock = [] { return ++ticks; };
+    s.state.executionTimeLimit = 100;
+    const std::string subject(10000, 'a');
+    EXPECT_EQ(Call(s, "regreplace", {subject.c_str(), "a", "b"}), "error: Run time limit reached");
+    // Searching a long subject without a match is checked as it goes, too.
+    EXPECT_EQ(Call(s, "regreplace", {subject.c_str(), "b", "c"}), "error: Run time limit reached");
+    EXPECT_EQ(Call(s, "regreplace", {"aaa", "a", "b"}), "=bbb");
+    LuaMillisecondClock = saved;
+}
+
+TEST(RegexTest, ReplacementsLongerThanTheStateAllowsFail) {
+    test::OpenedState s;
+    s.global().maxStringLength = 1000;
+    const std::string subject(100, 'a');
+    EXPECT_EQ(Call(s, "regreplace", {subject.c_str(), "a", "0123456789abcdef"}),
+              "error: string size overflow");
+}
+
+TEST(RegexTest, CompiledPatternsAreCachedLeastRecentlyUsedFirstOut) {
+    test::OpenedState s;
+    auto pattern = [](size_t n) { return "cache_" + std::to_string(n) + "_[0-9]+"; };
+    for (size_t n = 0; n < LuaRegexCacheCapacity; ++n)
+        ASSERT_EQ(Call(s, "regmatch", {"cache_1", pattern(n).c_str()}), "false");
+    // The oldest is used again, so the second oldest is the one a new pattern pushes out.
+    ASSERT_EQ(Call(s, "regreplace", {"x", pattern(0).c_str(), "y"}), "=x");
+    ASSERT_EQ(Call(s, "regmatch", {"cache_1", pattern(LuaRegexCacheCapacity).c_str()}), "false");
+    EXPECT_TRUE(LuaRegexCacheHolds(pattern(0)));
+    EXPECT_FALSE(LuaRegexCacheHolds(pattern(1)));
+    EXPECT_TRUE(LuaRegexCacheHolds(pattern(LuaRegexCacheCapacity)));
+    EXPECT_EQ(LuaRegexCacheSize(), LuaRegexCacheCapacity);
+    for (size_t n = 0; n < 3 * LuaRegexCacheCapacity; ++n)
+        Call(s, "regmatch", {"a", pattern(n).c_str()});
+    EXPECT_EQ(LuaRegexCacheSize(), LuaRegexCacheCapacity);
+    // Invalid patterns are refused each time and take no place.
+    EXPECT_EQ(Call(s, "regmatch", {"a", "(x"}),
+              "error: Regular expression error Mismatched '(' and ')' in regular expression");
+    EXPECT_FALSE(LuaRegexCacheHolds("(x"));
 }
 
 } // namespace
