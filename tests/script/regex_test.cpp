@@ -545,6 +545,10 @@ TEST(RegexTest, LongSubjectsAndPatterns) {
     const std::string nested =
         std::string(LuaRegexMaxPattern / 2, '(') + std::string(LuaRegexMaxPattern / 2, ')');
     EXPECT_EQ(Call(s, "regreplace", {"ab", nested.c_str(), "-"}), "=-a-b-");
+    // A group repeated so often that its compiled form passes PCRE2's size limit is refused.
+    EXPECT_EQ(Call(s, "regmatch", {"ab", "(ab){10000}"}),
+              "error: Regular expression error regular expression is too large");
+    EXPECT_EQ(Call(s, "regmatch", {"ab", "(ab){1,1000}"}), "true");
 }
 
 // A replacement that runs over many matches is bounded by the state's time limit.
