@@ -1,6 +1,7 @@
-// The library's string table: byte positions from 0, substring search and replacement, and
-// regular expressions in the ECMAScript grammar.
+// The library's string table: byte positions from 0, substring search and replacement; its regular
+// expressions live in library_regex.cpp.
 #include "script/global_state.h"
+#include "script/library_regex.h"
 #include "script/library_registry.h"
 #include "script/state.h"
 
@@ -8,25 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
-// g++ 12 reports -Wmaybe-uninitialized inside libstdc++'s regex automaton (a known false positive of
-// its std::function moves); the library's own code is not at fault.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <string>
 #include <string_view>
 
 namespace {
-
-// std::regex matches by recursion and cannot be interrupted: the subject and pattern lengths are
-// capped so that a match stays within the stack and the time a frame can spend.
-constexpr size_t maxRegexSubject = 4096;
-constexpr size_t maxRegexPattern = 512;
 
 // A string's text up to its first NUL, which is what the library counts as its length.
 std::string_view Text(const LuaString& s) {
@@ -118,53 +104,10 @@ int Replace(LuaState* state) {
     return PushText(state, result);
 }
 
-std::regex CompileRegex(LuaState* state, std::string_view subject, std::string_view pattern) {
-    if (pattern.size() > maxRegexPattern)
-        state->RaiseError("Regular expression too long (limit=" + std::to_string(maxRegexPattern) + ")");
-    if (subject.size() > maxRegexSubject)
-        state->RaiseError("Regular expression subject too long (limit=" + std::to_string(maxRegexSubject) +
-                          ")");
-    try {
-        return std::regex(pattern.begin(), pattern.end(), std::regex::ECMAScript);
-    } catch (const std::regex_error& e) {
-        state->RaiseError(std::string("Regular expression error ") + e.what());
-    }
-}
-
-int RegMatch(LuaState* state) {
-    state->CheckArgCount(2, 2);
-    std::string_view s = StringArgument(state, 0);
-    std::regex expression = CompileRegex(state, s, StringArgument(state, 1));
-    bool matched;
-    try {
-        matched = std::regex_match(s.begin(), s.end(), expression);
-    } catch (const std::regex_error& e) {
-        state->RaiseError(std::string("Regular expression error ") + e.what());
-    }
-    state->PushBoolean(matched);
-    return 1;
-}
-
-int RegReplace(LuaState* state) {
-    state->CheckArgCount(3, 3);
-    std::string_view s = StringArgument(state, 0);
-    std::regex expression = CompileRegex(state, s, StringArgument(state, 1));
-    std::string_view replacement = StringArgument(state, 2);
-    std::string result;
-    try {
-        std::regex_replace(std::back_inserter(result), s.begin(), s.end(), expression,
-                           std::string(replacement));
-    } catch (const std::regex_error& e) {
-        state->RaiseError(std::string("Regular expression error ") + e.what());
-    }
-    CheckLength(state, result.size());
-    return PushText(state, result);
-}
-
 constexpr LuaLibraryFunction functions[] = {
-    {"is", Is},           {"length", Length},     {"left", Left},
-    {"right", Right},     {"advance", Advance},   {"find", Find},
-    {"section", Section}, {"regmatch", RegMatch}, {"regreplace", RegReplace},
+    {"is", Is},           {"length", Length},        {"left", Left},
+    {"right", Right},     {"advance", Advance},      {"find", Find},
+    {"section", Section}, {"regmatch", LuaRegMatch}, {"regreplace", LuaRegReplace},
     {"replace", Replace},
 };
 

@@ -1,5 +1,6 @@
 // Fuzzes the script machine: arbitrary text that compiles runs in a fresh state under a time limit
-// and ends in results or a script error; never a crash, a hang or a sanitizer report.
+// and ends in results or a script error; never a crash, a hang or a sanitizer report. The library is
+// the real one: regular expressions run under their match, depth and time limits.
 #include "fuzz_input_files.h"
 
 #include "script/clock.h"
@@ -13,20 +14,6 @@ namespace {
 uint32_t ticks = 0;
 uint32_t TickingClock() {
     return ++ticks;
-}
-
-// Regular expressions are matched by std::regex, which can take exponential time on a short
-// subject and cannot be interrupted: the fuzzed states answer them with a constant instead.
-int NoRegex(LuaState* state) {
-    state->PushBoolean(false);
-    return 1;
-}
-
-void Replace(LuaState& state, const char* table, const char* name, LuaCFunction function) {
-    LuaGlobalState& g = *state.global;
-    LuaValue library = state.Globals().Get(LuaValue::String(g.NewStringFromText(table)));
-    g.Table(library.payload)
-        ->Set(LuaValue::String(g.NewStringFromText(name)), LuaValue::CFunction(g.InternCFunction(function)));
 }
 
 } // namespace
@@ -43,8 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.global->maxStringLength = 1 << 20;
     state.executionTimeLimit = 200;
     state.global->SetCollectThreshold(1 << 16); // collect often, inside loops too
-    Replace(state, "string", "regmatch", NoRegex);
-    Replace(state, "string", "regreplace", NoRegex);
     if (state.LoadBuffer(main.data(), main.size(), "fuzz") == 0) state.CallFunction(0, -1);
     state.SetTopIndex(0);
     state.global->Collect();

@@ -273,16 +273,16 @@ TEST_F(LibraryTest, ErrorsFromTheLibraryCarryTheCFunctionTraceback) {
               "custom failure in C Function\r\n\tin unknown function Unknown a c function \r\n");
 }
 
-TEST_F(LibraryTest, BadRegularExpressionsAndOversizedSubjectsAreScriptErrors) {
+TEST_F(LibraryTest, BadRegularExpressionsAndOversizedPatternsAreScriptErrors) {
     EXPECT_EQ(
         Describe("string.regmatch", {A::S("abc"), A::S("([a-")}).rfind("error: Regular expression error", 0),
         0u);
     EXPECT_EQ(Describe("string.regreplace", {A::S("abc"), A::S("(("), A::S("x")})
                   .rfind("error: Regular expression", 0),
               0u);
+    // Subjects are no longer capped: the match and depth limits bound the work instead.
     std::string long_subject(5000, 'a');
-    EXPECT_EQ(Describe("string.regmatch", {A::S(long_subject.c_str()), A::S("a*")}),
-              "error: Regular expression subject too long (limit=4096)");
+    EXPECT_EQ(Describe("string.regmatch", {A::S(long_subject.c_str()), A::S("a*")}), "true");
     std::string long_pattern(600, 'a');
     EXPECT_EQ(Describe("string.regmatch", {A::S("a"), A::S(long_pattern.c_str())}),
               "error: Regular expression too long (limit=512)");
