@@ -4,18 +4,24 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
+#include "d3d9/d3d9_present.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace {
 std::atomic<IDirect3DDevice9*> lastDevice{nullptr};
 
+// Sizes of caller rectangles, held in range: the difference of two extreme edges does not fit.
+LONG Saturated(int64_t size) {
+    return static_cast<LONG>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX));
+}
 LONG Width(const RECT& r) {
-    return r.right - r.left;
+    return Saturated(int64_t{r.right} - r.left);
 }
 LONG Height(const RECT& r) {
-    return r.bottom - r.top;
+    return Saturated(int64_t{r.bottom} - r.top);
 }
 } // namespace
 
@@ -206,24 +212,8 @@ HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, H
     if (SUCCEEDED(result)) {
         lastPresentSource_ = src;
         lastPresentDestination_ = dst;
-        // Copies the source rectangle onto the screen at the destination, scaled by nearest pixel,
-        // clipped to both surfaces.
-        const D3DSURFACE_DESC& back = backBuffer_->Desc();
-        const D3DSURFACE_DESC& front = frontBuffer_->Desc();
-        const bool readable = d3d9pixels::IsColorFormat(back.Format);
-        if (readable && Width(src) > 0 && Height(src) > 0 && Width(dst) > 0 && Height(dst) > 0) {
-            for (LONG y = std::max<LONG>(dst.top, 0); y < std::min<LONG>(dst.bottom, front.Height); ++y) {
-                const int64_t sy = src.top + (int64_t{y - dst.top} * Height(src)) / Height(dst);
-                if (sy < 0 || sy >= back.Height) continue;
-                for (LONG x = std::max<LONG>(dst.left, 0); x < std::min<LONG>(dst.right, front.Width); ++x) {
-                    const int64_t sx = src.left + (int64_t{x - dst.left} * Width(src)) / Width(dst);
-                    if (sx < 0 || sx >= back.Width) continue;
-                    d3d9pixels::WriteColor(
-                        D3DFMT_A8R8G8B8, frontBuffer_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y)),
-                        backBuffer_->ColorAt(static_cast<UINT>(sx), static_cast<UINT>(sy)));
-                }
-            }
-        }
+        if (d3d9pixels::IsColorFormat(backBuffer_->Desc().Format))
+            D3D9PresentCopy(*backBuffer_, src, dst, *frontBuffer_);
         ++presentCount_;
         if (drawTarget_) drawTarget_->Presented(*frontBuffer_);
     }

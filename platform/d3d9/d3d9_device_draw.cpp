@@ -2,6 +2,7 @@
 #include "d3d9/d3d9_device.h"
 
 #include "d3d9/d3d9_draw_target.h"
+#include "d3d9/d3d9_pixel_rows.h"
 #include "d3d9/d3d9_pixels.h"
 
 #include <algorithm>
@@ -27,10 +28,12 @@ RECT ClearArea(const D3D9DeviceState& state, const IDirect3DSurface9& surface) {
     return area;
 }
 
-template <class WritePixel> void FillArea(IDirect3DSurface9& surface, const RECT& area, WritePixel write) {
-    for (LONG y = area.top; y < area.bottom; ++y)
-        for (LONG x = area.left; x < area.right; ++x)
-            write(surface.PixelAt(static_cast<UINT>(x), static_cast<UINT>(y)));
+void FillArea(IDirect3DSurface9& surface, const RECT& area, const d3d9pixels::PixelFill& fill) {
+    // Rectangles off the surface were clipped to nothing; inverted ones are nothing.
+    if (area.left >= area.right || area.top >= area.bottom) return;
+    d3d9pixels::FillRect(surface.PixelAt(static_cast<UINT>(area.left), static_cast<UINT>(area.top)),
+                         surface.Pitch(), static_cast<UINT>(area.right - area.left),
+                         static_cast<UINT>(area.bottom - area.top), fill);
 }
 
 } // namespace
@@ -49,28 +52,25 @@ HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const D3DRECT* rects, DWORD fla
     // A lost device accepts the call and does nothing.
     if (cooperativeLevel_ != D3D_OK) return D3D_OK;
 
-    auto clearRects = [&](IDirect3DSurface9& surface, auto write) {
+    // Each surface's fill is packed once in its own format, then written a row at a time.
+    auto clearRects = [&](IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) {
         const RECT area = ClearArea(state_, surface);
         if (rectCount == 0) {
-            FillArea(surface, area, write);
+            FillArea(surface, area, fill);
             return;
         }
         for (DWORD i = 0; i < rectCount; ++i) {
             const RECT part{std::max(area.left, rects[i].x1), std::max(area.top, rects[i].y1),
                             std::min(area.right, rects[i].x2), std::min(area.bottom, rects[i].y2)};
-            FillArea(surface, part, write);
+            FillArea(surface, part, fill);
         }
     };
     if (flags & D3DCLEAR_TARGET)
         for (IDirect3DSurface9* target : state_.renderTargets)
             if (target && d3d9pixels::IsColorFormat(target->Desc().Format))
-                clearRects(*target, [&](uint8_t* pixel) {
-                    d3d9pixels::WriteColor(target->Desc().Format, pixel, color);
-                });
+                clearRects(*target, d3d9pixels::ColorFillOf(target->Desc().Format, color));
     if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))
-        clearRects(*depth, [&](uint8_t* pixel) {
-            d3d9pixels::WriteDepthStencil(depth->Desc().Format, pixel, flags, z, stencil);
-        });
+        clearRects(*depth, d3d9pixels::DepthStencilFillOf(depth->Desc().Format, flags, z, stencil));
     return D3D_OK;
 }
 

@@ -1,9 +1,11 @@
 // The stand-in device's surface copies and fills, and the hardware cursor.
 #include "d3d9/d3d9.h"
 
+#include "d3d9/d3d9_pixel_rows.h"
 #include "d3d9/d3d9_pixels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -41,9 +43,11 @@ HRESULT IDirect3DDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* s
     const RECT rect =
         sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from.Width), static_cast<LONG>(from.Height)};
     const POINT at = destinationPoint ? *destinationPoint : POINT{0, 0};
+    if (!Inside(rect, from.Width, from.Height)) return D3DERR_INVALIDCALL;
+    // Both sizes fit the source, so only the point can take the far edges out of range.
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (!Inside(rect, from.Width, from.Height) ||
-        !Inside(RECT{at.x, at.y, at.x + width, at.y + height}, to.Width, to.Height))
+    if (at.x < 0 || at.y < 0 || int64_t{at.x} + width > int64_t{to.Width} ||
+        int64_t{at.y} + height > int64_t{to.Height})
         return D3DERR_INVALIDCALL;
     const size_t rowBytes = size_t(width) * d3d9pixels::BytesPerPixel(from.Format);
     for (LONG row = 0; row < height; ++row)
@@ -89,10 +93,10 @@ HRESULT IDirect3DDevice9::ColorFill(IDirect3DSurface9* surface, const RECT* rect
     const RECT area =
         rect ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
     if (!fillable || !Inside(area, desc.Width, desc.Height)) return D3DERR_INVALIDCALL;
-    for (LONG y = area.top; y < area.bottom; ++y)
-        for (LONG x = area.left; x < area.right; ++x)
-            d3d9pixels::WriteColor(desc.Format, surface->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y)),
-                                   color);
+    d3d9pixels::FillRect(surface->PixelAt(static_cast<UINT>(area.left), static_cast<UINT>(area.top)),
+                         surface->Pitch(), static_cast<UINT>(area.right - area.left),
+                         static_cast<UINT>(area.bottom - area.top),
+                         d3d9pixels::ColorFillOf(desc.Format, color));
     return D3D_OK;
 }
 
