@@ -1,6 +1,9 @@
 // The one ordered list of engine globals; a new global is added here, at its place in the order.
 #include "core/engine_globals.h"
 
+#include "online/local_saved_data.h"
+#include "online/online_user_state.h"
+#include "online/server_value_cache.h"
 #include "raster/raster_state.h"
 
 constinit EngineGlobal<EngineCoreState> engine_core;
@@ -10,6 +13,9 @@ constinit EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
 constinit EngineGlobal<std::mutex> music_lock;
 constinit EngineGlobal<std::mutex> script_error_lock;
 constinit EngineGlobal<std::mt19937> script_random;
+constinit EngineGlobal<local_saved_data> local_saved_data_store;
+constinit EngineGlobal<server_value_cache> server_values;
+constinit EngineGlobal<OnlineUserState> online_user_state;
 
 namespace {
 constinit EngineGlobal<lout> logStorage;
@@ -31,6 +37,10 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     script_error_lock.create();
     script_random.create(5489u);
     logStorage.create();
+    // After the log, which their failures are written to.
+    local_saved_data_store.create();
+    server_values.create();
+    online_user_state.create();
     // After the log: a missing Direct3D is reported through it.
     if (rasterGlobal == RasterGlobal::Build) RasterConstruct();
     loaded = true;
@@ -40,6 +50,11 @@ void UnloadEngineGlobals() {
     if (!loaded) return;
     loaded = false;
     RasterDestruct();
+    online_user_state.destroy();
+    server_values.destroy();
+    // Changes made after the last frame reach the file here.
+    local_saved_data_store->shutdown();
+    local_saved_data_store.destroy();
     logStorage.destroy();
     script_random.destroy();
     script_error_lock.destroy();

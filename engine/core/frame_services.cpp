@@ -2,6 +2,7 @@
 #include "core/frame_services.h"
 
 #include "core/engine_log.h"
+#include "online/local_saved_data.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
@@ -47,6 +48,10 @@ void FrameServices::FlushResourceManagers() {
     state.animationManager.Flush();
     state.meshManager.Flush();
     state.textureManager.Flush();
+}
+
+void FrameServices::SaveLocalDataIfChanged() {
+    if (local_saved_data_store.exists()) local_saved_data_store->save_if_changed();
 }
 
 namespace {

@@ -84,7 +84,7 @@ public:
     virtual void FlushResourceManagers();
 
     // Local saved data: saves when it changed since the last save.
-    virtual void SaveLocalDataIfChanged() {}
+    virtual void SaveLocalDataIfChanged();
 
     // Settings the frame reads.
     virtual bool DrawInterfaceSetting() { return true; }

@@ -4,6 +4,7 @@
 #include "stx/host_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace stx::file {
 
@@ -110,16 +111,19 @@ bool read_all(const std::string& path, std::string& text) {
     return true;
 }
 
-void write_all(const std::string& path, const std::string& text) {
-    // Written beside the file and renamed over it, so a failure never leaves a half-written file.
+bool write_all(const std::string& path, const std::string& text) {
+    // Written beside the file and renamed over it, so a failure never leaves a half-written file; the
+    // bytes reach the disk before the rename, so a power loss cannot leave an empty file either.
     const std::string target = host_path(path);
     const std::string temporary = target + ".tmp";
     FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                         std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0)
-        std::remove(temporary.c_str());
+    if (written && closed && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 } // namespace stx::file

@@ -61,7 +61,7 @@ std::shared_ptr<writer> open_writer(const std::string& path);
 // False when the file cannot be opened; an empty file leaves text unchanged.
 bool read_all(const std::string& path, std::string& text);
 // Replaces the file with text through a temporary file and a rename, so the old file stays whole
-// when writing fails; failures go unreported.
-void write_all(const std::string& path, const std::string& text);
+// when writing fails; false when the file could not be replaced. Nothing is logged.
+bool write_all(const std::string& path, const std::string& text);
 
 } // namespace stx::file

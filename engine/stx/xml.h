@@ -70,6 +70,21 @@ std::string write_document(const document& doc);
 
 // '&', '"', '<' and '>' as entities; every other byte as it is.
 std::string escape(const std::string& text);
+// What the writer puts between an attribute's double quotes: escape(), plus control bytes (tab, line
+// feed and carriage return among them) as character references, since a raw line feed ends the value
+// for the reader. Every byte string reads back unchanged.
+std::string escape_attribute(const std::string& value);
+// What the writer puts as element text: escape_attribute(), plus the blanks that the reader's
+// white-space folding would drop or merge as character references. Every byte string reads back
+// unchanged; ordinary text (single blanks between words) is written as it is.
+std::string escape_text(const std::string& text);
+
+// A name that the reader reads back as one word and that XML accepts: an ASCII letter or '_', then
+// ASCII letters, digits and '_'.
+bool is_writable_name(const std::string& name);
+// Text that XML can carry: well-formed UTF-8 of XML characters, so no control character other than
+// tab, line feed and carriage return.
+bool is_writable_text(const std::string& text);
 
 // Elements nest at most this deep when read, so a corrupt file cannot exhaust the stack.
 inline constexpr uint32_t max_element_depth = 256;

@@ -14,42 +14,18 @@ void indent(uint32_t depth, std::ostream& out) {
 
 } // namespace
 
-std::string escape(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 void element::write(uint32_t depth, std::ostream& out) const {
     indent(depth, out);
     out << '<' << value;
     for (const auto& [name, attributeValue] : attributes)
-        out << ' ' << name << "=\"" << escape(attributeValue) << '"';
+        out << ' ' << name << "=\"" << escape_attribute(attributeValue) << '"';
     if (children.empty()) {
         out << "/>\n";
         return;
     }
     if (children.size() == 1) {
         if (const auto* only = dynamic_cast<const text*>(children.front().get())) {
-            out << '>' << escape(only->value) << "</" << value << ">\n";
+            out << '>' << escape_text(only->value) << "</" << value << ">\n";
             return;
         }
     }
@@ -62,7 +38,7 @@ void element::write(uint32_t depth, std::ostream& out) const {
 
 void text::write(uint32_t depth, std::ostream& out) const {
     indent(depth, out);
-    out << escape(value) << '\n';
+    out << escape_text(value) << '\n';
 }
 
 void cdata::write(uint32_t depth, std::ostream& out) const {

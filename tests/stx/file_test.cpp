@@ -67,7 +67,7 @@ TEST_F(FileTest, ReadAllOfAnEmptyFileLeavesTheText) {
 
 TEST_F(FileTest, WriteAllReplacesAndReadAllReadsBack) {
     test::WriteFile("note.txt", "an older and longer text");
-    stx::file::write_all("note.txt", std::string("new\0text", 8));
+    EXPECT_TRUE(stx::file::write_all("note.txt", std::string("new\0text", 8)));
     std::string text;
     EXPECT_TRUE(stx::file::read_all("note.txt", text));
     EXPECT_EQ(text, std::string("new\0text", 8));
@@ -80,10 +80,10 @@ TEST_F(FileTest, WriteAllReplacesAndReadAllReadsBack) {
 
 TEST_F(FileTest, WriteAllThatCannotReplaceKeepsTheOldFile) {
     std::filesystem::create_directories("target/inside");
-    stx::file::write_all("target", "text");
+    EXPECT_FALSE(stx::file::write_all("target", "text"));
     EXPECT_TRUE(std::filesystem::is_directory("target/inside"));
     EXPECT_FALSE(std::filesystem::exists("target.tmp"));
-    stx::file::write_all("missing/folder/file.txt", "text");
+    EXPECT_FALSE(stx::file::write_all("missing/folder/file.txt", "text"));
     EXPECT_FALSE(std::filesystem::exists("missing"));
 }
 

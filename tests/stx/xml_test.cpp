@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 stx::xml::document read(std::string text) {
@@ -235,7 +237,7 @@ TEST(XmlWrite, DocumentMadeInMemory) {
     doc.encoding = "UTF-8";
     EXPECT_EQ(stx::xml::write_document(doc), "<?xml encoding=\"UTF-8\" ?>\n"
                                              "<r>\n"
-                                             "\t<item name=\"a&quot;b\">x &lt; y &amp; z</item>\n"
+                                             "\t<item name=\"a&quot;b\">x&#32;&lt; y&#32;&amp; z</item>\n"
                                              "\tloose\n"
                                              "\t<!--as <is>-->\n"
                                              "\t<raw>&lt;&amp;&gt;</raw>\n"
@@ -248,6 +250,98 @@ TEST(XmlWrite, DocumentMadeInMemory) {
 
 TEST(XmlWrite, EscapeLeavesTheApostrophe) {
     EXPECT_EQ(stx::xml::escape("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;'&amp;'&lt;/a&gt;");
+}
+
+TEST(XmlWrite, EscapesWhatTheReaderWouldChange) {
+    struct Row {
+        const char* text;
+        const char* attribute;
+        const char* content;
+    };
+    const Row cases[] = {
+        {"plain words here", "plain words here", "plain words here"},
+        {"line\nfeed\r\ttab", "line&#10;feed&#13;&#9;tab", "line&#10;feed&#13;&#9;tab"},
+        {" two  blanks ", " two  blanks ", "&#32;two&#32; blanks&#32;"},
+        {"x < y & z", "x &lt; y &amp; z", "x&#32;&lt; y&#32;&amp; z"},
+        {"\"q\" 'a'", "&quot;q&quot; 'a'", "&quot;q&quot; 'a'"},
+        {"-0xZ 0x1F 10x", "-0&#120;Z 0x1F 10&#120;", "-0&#120;Z 0x1F 10&#120;"},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
+    };
+    for (const Row& row : cases) {
+        EXPECT_EQ(stx::xml::escape_attribute(row.text), row.attribute) << row.text;
+        EXPECT_EQ(stx::xml::escape_text(row.text), row.content) << row.text;
+    }
+}
+
+// Text and attribute values of random bytes drawn from what the reader treats specially (white space,
+// markup, entities, numbers, UTF-8) are written and read back byte for byte.
+TEST(XmlRoundTrip, EveryTextAndAttributeValueReadsBackUnchanged) {
+    const std::string pieces[] = {" ",
+                                  "  ",
+                                  "\n",
+                                  "\r",
+                                  "\t",
+                                  "\v",
+                                  "&",
+                                  "<",
+                                  ">",
+                                  "\"",
+                                  "'",
+                                  "0x",
+                                  "-",
+                                  "0",
+                                  "x",
+                                  "1.5",
+                                  "word",
+                                  ";",
+                                  "\xC3\xB6",
+                                  "\xE2\x82\xAC",
+                                  "?>",
+                                  "]]>",
+                                  "/>",
+                                  "#",
+                                  "&amp;",
+                                  "\xA0",
+                                  std::string(1, '\0'),
+                                  "\x01"};
+    std::mt19937 random(1107);
+    for (int round = 0; round < 2000; ++round) {
+        std::string value;
+        const int length = 1 + static_cast<int>(random() % 10);
+        for (int k = 0; k < length; ++k)
+            value += pieces[random() % std::size(pieces)];
+        stx::xml::document doc;
+        doc.root = std::make_shared<stx::xml::element>("r");
+        doc.root->attributes["v"] = value;
+        doc.root->children.push_back(std::make_shared<stx::xml::text>(value));
+        const std::string written = stx::xml::write_document(doc);
+        const stx::xml::document back = read(written);
+        ASSERT_TRUE(back.root) << written;
+        EXPECT_EQ(back.root->attributes.at("v"), value) << written;
+        ASSERT_EQ(back.root->children.size(), 1u) << written;
+        EXPECT_EQ(back.root->children.front()->value, value) << written;
+    }
+}
+
+TEST(XmlWrite, WritableNamesAndTexts) {
+    for (const char* name : {"a", "_x", "Key_2", "local_saved_data"})
+        EXPECT_TRUE(stx::xml::is_writable_name(name)) << name;
+    for (const char* name : {"", "2b", "a b", "a-b", "a:b", "a.b", "\xC3\xA4"})
+        EXPECT_FALSE(stx::xml::is_writable_name(name)) << name;
+    const std::string writable[] = {"", "tab\tline\ncr\r", "\xC3\xB6\xE2\x82\xAC\xF0\x9F\x98\x80",
+                                    "\xEF\xBF\xBD"};
+    for (const std::string& text : writable)
+        EXPECT_TRUE(stx::xml::is_writable_text(text)) << text;
+    for (const std::string& text :
+         {std::string(1, '\0'), std::string("\x0B"), std::string("\x1F"), std::string("\xC3"),
+          std::string("\xC0\x80"), std::string("\xE0\x80\x80"), std::string("\xED\xA0\x80"),
+          std::string("\xEF\xBF\xBF"), std::string("\xF4\x90\x80\x80"), std::string("\x80")})
+        EXPECT_FALSE(stx::xml::is_writable_text(text)) << text;
 }
 
 TEST(XmlRoundTrip, WrittenDocumentsReadBackTheSame) {

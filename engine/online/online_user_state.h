@@ -1,0 +1,56 @@
+// The online client's user fields that the user script functions read, and the client operations
+// they hand requests to. The online client fills the fields and installs its operations; until then
+// nobody is connected and every request is dropped.
+//
+// The interface's script state calls in from the main thread and the main script state from the
+// step worker as well, so the fields are read and written under the state's lock. Requests are
+// made without the lock held.
+#pragma once
+
+#include "core/engine_global.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class cplayer_db;
+
+struct OnlineUserState {
+    std::mutex lock;
+    bool hasPeer = false;   // the client's peer exists
+    bool connected = false; // the server accepted the login
+    uint64_t userId = 0;
+    std::string userName;
+    std::map<uint32_t, uint32_t> onlineValues;
+    std::string email;
+    uint32_t referralCount = 0;
+    std::string serverHost;
+    // The current user database; users take their own reference for the length of a call.
+    std::shared_ptr<cplayer_db> playerDb;
+};
+
+// What the user script functions ask of the online client.
+class OnlineUserRequests {
+public:
+    virtual ~OnlineUserRequests() = default;
+    // True when a connection attempt was started.
+    virtual bool Login(const std::string& /*name*/) { return false; }
+    virtual void SetOnlineValue(uint32_t /*key*/, int32_t /*value*/) {}
+    virtual void SendEmail(const std::string& /*email*/) {}
+    virtual void SetReferrer(uint64_t /*userId*/) {}
+    virtual void AddFriend(uint64_t /*userId*/, bool /*flag*/) {}
+    virtual void DeleteFriend(uint64_t /*userId*/) {}
+    virtual void RequestNews(uint32_t /*first*/, uint32_t /*second*/) {}
+    // Message 171, the room counts request, with no fields.
+    virtual void RequestRoomCounts() {}
+};
+
+// Built with the engine globals.
+extern EngineGlobal<OnlineUserState> online_user_state;
+
+// The installed requests (never null; the defaults when nothing is installed).
+OnlineUserRequests& InstalledOnlineUserRequests();
+// Installs requests (nullptr restores the defaults); the caller keeps ownership.
+void SetOnlineUserRequests(OnlineUserRequests* requests);
