@@ -39,12 +39,7 @@ GIndexBuffer::~GIndexBuffer() noexcept(false) {
 
 GVertexBufferLock GIndexBuffer::Lock(uint32_t count) {
     if (count > indexCount) return {};
-    if (deviceBuffer) {
-        RasterCheckRenderThread();
-        void* data = nullptr;
-        if (FAILED(deviceBuffer->Lock(0, count * IndexBytes, &data, 0))) return {};
-        return {nullptr, deviceBuffer, data};
-    }
+    if (deviceBuffer) return LockDeviceBuffer(deviceBuffer, 0, count * IndexBytes, 0);
     if (!systemCopy) return {};
     return {nullptr, nullptr, systemCopy.get()};
 }
@@ -53,10 +48,7 @@ GVertexBufferLock GIndexBuffer::LockReadOnly(uint32_t count) {
     if (count > indexCount) return {};
     if (systemCopy) return {nullptr, nullptr, systemCopy.get()};
     if (!deviceBuffer) return {};
-    RasterCheckRenderThread();
-    void* data = nullptr;
-    if (FAILED(deviceBuffer->Lock(0, count * IndexBytes, &data, D3DLOCK_READONLY))) return {};
-    return {nullptr, deviceBuffer, data};
+    return LockDeviceBuffer(deviceBuffer, 0, count * IndexBytes, D3DLOCK_READONLY);
 }
 
 IDirect3DIndexBuffer9* GIndexBuffer::GetDeviceBuffer(IDirect3DDevice9* device) {

@@ -35,39 +35,40 @@ std::string RasterShaderPath(const std::string& name, bool pixel) {
     return path;
 }
 
-GPixelShader* RasterLoadPixelShader(const std::string& name) {
+namespace {
+
+// Reads the file and creates the device shader of its kind; null after the failure's log line.
+// kind is "Pixel" or "Vertex"; create is the device's CreatePixelShader or CreateVertexShader.
+template <class Shader>
+Shader* CreateShaderFromFile(const std::string& path, const char* kind,
+                             HRESULT (IDirect3DDevice9::*create)(const DWORD*, Shader**)) {
     IDirect3DDevice9* device = RasterCheckedDevice();
-    const std::string path = RasterShaderPath(name, true);
     std::vector<DWORD> words;
     const ShaderFile file = ReadShaderWords(path, words);
     if (file == ShaderFile::Missing) {
-        engine_log << "Raster error couldn't open Pixel Shader \"" << path << "\"" << std::endl;
+        engine_log << "Raster error couldn't open " << kind << " Shader \"" << path << "\"" << std::endl;
         return nullptr;
     }
-    IDirect3DPixelShader9* shader = nullptr;
-    if (device && file == ShaderFile::Read) device->CreatePixelShader(words.data(), &shader);
-    if (!shader) {
-        engine_log << "Raster Error CreatePixelShader Failed For \"" << path << "\"" << std::endl;
-        return nullptr;
-    }
-    return new GPixelShader{shader};
+    Shader* shader = nullptr;
+    if (device && file == ShaderFile::Read) (device->*create)(words.data(), &shader);
+    if (!shader)
+        engine_log << "Raster Error Create" << kind << "Shader Failed For \"" << path << "\"" << std::endl;
+    return shader;
+}
+
+} // namespace
+
+GPixelShader* RasterLoadPixelShader(const std::string& name) {
+    IDirect3DPixelShader9* shader =
+        CreateShaderFromFile(RasterShaderPath(name, true), "Pixel", &IDirect3DDevice9::CreatePixelShader);
+    return shader ? new GPixelShader{shader} : nullptr;
 }
 
 GVertexShader* RasterLoadVertexShader(const std::string& name, GVertexDeclaration* declaration) {
-    IDirect3DDevice9* device = RasterCheckedDevice();
     const std::string path = RasterShaderPath(name, false);
-    std::vector<DWORD> words;
-    const ShaderFile file = ReadShaderWords(path, words);
-    if (file == ShaderFile::Missing) {
-        engine_log << "Raster error couldn't open Vertex Shader \"" << path << "\"" << std::endl;
-        return nullptr;
-    }
-    IDirect3DVertexShader9* shader = nullptr;
-    if (device && file == ShaderFile::Read) device->CreateVertexShader(words.data(), &shader);
-    if (!shader) {
-        engine_log << "Raster Error CreateVertexShader Failed For \"" << path << "\"" << std::endl;
-        return nullptr;
-    }
+    IDirect3DVertexShader9* shader =
+        CreateShaderFromFile(path, "Vertex", &IDirect3DDevice9::CreateVertexShader);
+    if (!shader) return nullptr;
     if (!declaration || !declaration->declaration) {
         engine_log << "Raster VertexShader Error no format given \"" << path << "\"" << std::endl;
         // Not handed out, so not kept either.

@@ -39,12 +39,7 @@ GVertexBuffer::~GVertexBuffer() noexcept(false) {
 
 GVertexBufferLock GVertexBuffer::Lock(uint32_t first, uint32_t count) {
     if (uint64_t{first} + count > vertexCount) return {};
-    if (deviceBuffer) {
-        RasterCheckRenderThread();
-        void* data = nullptr;
-        if (FAILED(deviceBuffer->Lock(first * vertexSize, count * vertexSize, &data, 0))) return {};
-        return {deviceBuffer, nullptr, data};
-    }
+    if (deviceBuffer) return LockDeviceBuffer(deviceBuffer, first * vertexSize, count * vertexSize, 0);
     if (!systemCopy) return {};
     return {nullptr, nullptr, systemCopy.get() + size_t{first} * vertexSize};
 }
@@ -53,10 +48,7 @@ GVertexBufferLock GVertexBuffer::LockReadOnly(uint32_t count) {
     if (count > vertexCount) return {};
     if (systemCopy) return {nullptr, nullptr, systemCopy.get()};
     if (!deviceBuffer) return {};
-    RasterCheckRenderThread();
-    void* data = nullptr;
-    if (FAILED(deviceBuffer->Lock(0, count * vertexSize, &data, D3DLOCK_READONLY))) return {};
-    return {deviceBuffer, nullptr, data};
+    return LockDeviceBuffer(deviceBuffer, 0, count * vertexSize, D3DLOCK_READONLY);
 }
 
 IDirect3DVertexBuffer9* GVertexBuffer::GetDeviceBuffer(IDirect3DDevice9* device) {

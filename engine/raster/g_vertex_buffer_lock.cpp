@@ -34,3 +34,17 @@ void GVertexBufferLock::Release() {
     indexBuffer_ = nullptr;
     data_ = nullptr;
 }
+
+GVertexBufferLock LockDeviceBuffer(IDirect3DVertexBuffer9* buffer, UINT offset, UINT size, DWORD flags) {
+    RasterCheckRenderThread();
+    void* data = nullptr;
+    if (FAILED(buffer->Lock(offset, size, &data, flags))) return {};
+    return {buffer, nullptr, data};
+}
+
+GVertexBufferLock LockDeviceBuffer(IDirect3DIndexBuffer9* buffer, UINT offset, UINT size, DWORD flags) {
+    RasterCheckRenderThread();
+    void* data = nullptr;
+    if (FAILED(buffer->Lock(offset, size, &data, flags))) return {};
+    return {nullptr, buffer, data};
+}

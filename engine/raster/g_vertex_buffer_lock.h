@@ -2,6 +2,8 @@
 // goes away.
 #pragma once
 
+#include "d3d9/d3d9_types.h"
+
 class IDirect3DVertexBuffer9;
 class IDirect3DIndexBuffer9;
 
@@ -29,3 +31,8 @@ private:
     IDirect3DIndexBuffer9* indexBuffer_ = nullptr;
     void* data_ = nullptr;
 };
+
+// A range of a device buffer, locked on the render thread (bad_thread elsewhere); the failed lock
+// when the device refuses.
+GVertexBufferLock LockDeviceBuffer(IDirect3DVertexBuffer9* buffer, UINT offset, UINT size, DWORD flags);
+GVertexBufferLock LockDeviceBuffer(IDirect3DIndexBuffer9* buffer, UINT offset, UINT size, DWORD flags);
