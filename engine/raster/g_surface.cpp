@@ -13,14 +13,22 @@ void DestroyOnRenderThread(GSurface* wrapper) {
 }
 
 // The last holder may be the step worker or a loader; releasing there would throw bad_thread out of
-// a destructor and end the process, so the release waits for the render thread instead.
+// a destructor and end the process, so the release waits for the render thread instead. After
+// take-down no frame comes to do that: with the device gone nothing can race the release, so it
+// happens at once on any thread.
 void DeleteSurface(GSurface* wrapper) {
     if (RasterOnRenderThread()) {
         DestroyOnRenderThread(wrapper);
         return;
     }
-    std::lock_guard<std::mutex> guard(wrapper->owner->pendingSurfaceLock);
-    wrapper->owner->pendingSurfaceReleases.push_back(wrapper);
+    RasterState& owner = *wrapper->owner;
+    std::lock_guard<std::mutex> guard(owner.pendingSurfaceLock);
+    if (owner.surfacesTakenDown) {
+        if (wrapper->surface) wrapper->surface->Release();
+        delete wrapper;
+        return;
+    }
+    owner.pendingSurfaceReleases.push_back(wrapper);
 }
 
 void LogFailure(HRESULT result, const char* line) {
@@ -28,6 +36,16 @@ void LogFailure(HRESULT result, const char* line) {
 }
 
 } // namespace
+
+void RasterTakeDownSurfaces() {
+    RasterState& r = Raster();
+    {
+        std::lock_guard<std::mutex> guard(r.pendingSurfaceLock);
+        r.surfacesTakenDown = true;
+    }
+    RasterReleaseQueuedSurfaces(r);
+    r.surfaces.clear();
+}
 
 std::shared_ptr<GSurface> RasterWrapSurface(IDirect3DSurface9* surface) {
     RasterCheckRenderThread();
@@ -42,6 +60,10 @@ std::shared_ptr<GSurface> RasterWrapSurface(IDirect3DSurface9* surface) {
 void RasterReleasePendingSurfaces() {
     RasterCheckRenderThread();
     RasterState& r = Raster();
+    RasterReleaseQueuedSurfaces(r);
+}
+
+void RasterReleaseQueuedSurfaces(RasterState& r) {
     std::vector<GSurface*> pending;
     {
         std::lock_guard<std::mutex> guard(r.pendingSurfaceLock);

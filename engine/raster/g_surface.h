@@ -25,6 +25,11 @@ void RasterReleaseSurfaces();
 void RasterRebuildSurfaces();
 // Releases the wrappers whose last holder let go on another thread; render thread only.
 void RasterReleasePendingSurfaces();
+// The queue's release itself, without the thread check.
+void RasterReleaseQueuedSurfaces(RasterState& r);
+// At take-down: drains the queue and makes later releases on any thread immediate, since no frame
+// will come to release them.
+void RasterTakeDownSurfaces();
 
 // Render target 0 and the depth-stencil surface; the reference is dropped afterwards.
 void RasterSetRenderTarget0(std::shared_ptr<GSurface> surface);

@@ -50,7 +50,7 @@ void RasterReset() {
 
     RasterReleasePendingSurfaces();
     RasterReleaseSurfaces();
-    RasterCallHook(RasterHooks().releaseDefaultPoolTextures);
+    r.textureManager.ReleaseDefaultPoolTextures();
     if (r.eventQuery) r.eventQuery->Release();
     r.eventQuery = nullptr;
 

@@ -152,6 +152,10 @@ void RasterSetUp(HWND window) {
     engine_log << "Raster SetUp Begin" << std::endl;
     RasterState& r = Raster();
     r.window = window;
+    {
+        std::lock_guard<std::mutex> guard(r.pendingSurfaceLock);
+        r.surfacesTakenDown = false;
+    }
     r.onResolutionChanged = RasterHooks().onResolutionChanged;
 
     RasterWriteCaps();

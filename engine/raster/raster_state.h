@@ -80,6 +80,8 @@ struct RasterState {
     // next frame, reset or take-down (a release there would otherwise end the process).
     std::mutex pendingSurfaceLock;
     std::vector<GSurface*> pendingSurfaceReleases;
+    // Set by take-down (under pendingSurfaceLock): no frame will drain the queue any more.
+    bool surfacesTakenDown = false;
 
     RasterState();
 };

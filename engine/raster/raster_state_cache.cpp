@@ -58,6 +58,8 @@ void RasterSetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     RasterState& r = Raster();
     // The common case first: a known equal value costs one comparison.
     if (r.renderStateKnown[state] && r.renderStates[state] == value) return;
+    // Reading an unknown state back is a device call too: off the render thread none may happen.
+    RasterCheckRenderThread();
     ReadBackRenderState(r, state);
     if (r.renderStateKnown[state] && r.renderStates[state] == value) return;
     if (RasterDeviceSetRenderState(r.device, state, value)) {
@@ -71,6 +73,7 @@ void RasterSetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
     RasterState& r = Raster();
     const size_t index = SamplerIndex(sampler, type);
     if (r.samplerStateKnown[index] && r.samplerStates[index] == value) return;
+    RasterCheckRenderThread();
     ReadBackSamplerState(r, sampler, type);
     if (r.samplerStateKnown[index] && r.samplerStates[index] == value) return;
     if (RasterDeviceSetSamplerState(r.device, sampler, type, value)) {

@@ -13,8 +13,9 @@ bool RasterDeviceSetRenderState(IDirect3DDevice9* device, D3DRENDERSTATETYPE sta
 bool RasterDeviceSetSamplerState(IDirect3DDevice9* device, DWORD sampler, D3DSAMPLERSTATETYPE type,
                                  DWORD value);
 
-// Cached writes: an unknown entry is read back first; an equal value makes no device call (and no
-// thread check); a failed write leaves the cache as it was, so the same call tries again.
+// Cached writes: a known equal value makes no device call (and no thread check); anything else checks
+// the render thread before any device call, then reads an unknown entry back first; a failed write
+// leaves the cache as it was, so the same call tries again.
 // States 0-209, samplers 0-7 and sampler types 0-14 are cached; others are ignored.
 void RasterSetRenderState(D3DRENDERSTATETYPE state, DWORD value);
 void RasterSetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);

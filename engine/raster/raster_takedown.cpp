@@ -19,9 +19,8 @@ void RasterTakeDown() {
     r.textureManager.DeleteAll();
     r.meshManager.TakeDown();
     r.animationManager.DeleteAll();
-    // No wrapper may still live here; those released on another thread go now.
-    if (RasterOnRenderThread()) RasterReleasePendingSurfaces();
-    r.surfaces.clear();
+    // Those released on another thread go now, and any released later go at once.
+    RasterTakeDownSurfaces();
     RasterCallHook(RasterHooks().releaseBuiltIns);
     if (r.eventQuery) r.eventQuery->Release();
     r.eventQuery = nullptr;

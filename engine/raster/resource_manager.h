@@ -49,6 +49,8 @@ protected:
     // The table's resource of that name (lower-cased), created with the next id when missing; with
     // checkFile, a name whose file does not exist gives null and creates nothing.
     CResourceManaged* FindOrCreateResource(const std::string& name, bool checkFile, Creator create);
+    // Every resource in creation order; only under the lock.
+    const std::vector<CResourceManaged*>& Resources() const { return ordered_; }
 
 private:
     // Opens the file and loads it; on any failure logs "<Kind> File Load Error "<name>"".

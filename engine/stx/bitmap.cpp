@@ -3,7 +3,9 @@
 
 #include "stx/exceptions.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace stx::image {
 
@@ -29,6 +31,26 @@ uint16_t bits_per_pixel(const abstract_image_readable& image) {
     return 0;
 }
 
+// One row as a bitmap stores it: red and blue swapped for the byte-per-channel layouts (bitmaps keep
+// blue first), 16-bit pixels as they are (blue already sits in the low bits), zeros up to the
+// padded length.
+void bitmap_row(const uint8_t* source, uint32_t pixels, uint16_t bits, std::vector<uint8_t>& row) {
+    std::fill(row.begin(), row.end(), uint8_t{0});
+    const uint32_t bytes = bits / 8;
+    if (bits == 16) {
+        std::memcpy(row.data(), source, size_t{pixels} * bytes);
+        return;
+    }
+    for (uint32_t x = 0; x < pixels; ++x) {
+        const uint8_t* in = source + size_t{x} * bytes;
+        uint8_t* out = row.data() + size_t{x} * bytes;
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        if (bytes == 4) out[3] = in[3];
+    }
+}
+
 } // namespace
 
 void write_bitmap(const std::shared_ptr<abstract_image_readable>& image,
@@ -40,9 +62,11 @@ void write_bitmap(const std::shared_ptr<abstract_image_readable>& image,
     const uint32_t pitch = image->pitch();
     const uint32_t width = pitch / (bits / 8);
     const uint32_t height = pitch == 0 ? 0 : image->data_size() / pitch;
+    // Rows in the file are padded to whole 32-bit words, as every reader expects.
+    const uint32_t rowBytes = (pitch + 3) & ~3u;
 
     uint8_t fileHeader[14] = {'B', 'M'};
-    put32(fileHeader + 2, pitch * height + headersSize);
+    put32(fileHeader + 2, rowBytes * height + headersSize);
     put32(fileHeader + 10, headersSize);
     uint8_t infoHeader[40] = {};
     put32(infoHeader, 40);
@@ -50,10 +74,14 @@ void write_bitmap(const std::shared_ptr<abstract_image_readable>& image,
     put32(infoHeader + 8, height);
     put16(infoHeader + 12, 1);
     put16(infoHeader + 14, bits);
+    put32(infoHeader + 20, rowBytes * height);
     out->write(fileHeader, sizeof fileHeader);
     out->write(infoHeader, sizeof infoHeader);
-    for (uint32_t row = height; row-- > 0;)
-        out->write(image->data() + static_cast<uint64_t>(row) * pitch, pitch);
+    std::vector<uint8_t> row(rowBytes);
+    for (uint32_t y = height; y-- > 0;) {
+        bitmap_row(image->data() + static_cast<uint64_t>(y) * pitch, width, bits, row);
+        out->write(row.data(), rowBytes);
+    }
 }
 
 } // namespace stx::image

@@ -8,9 +8,10 @@
 
 namespace stx::image {
 
-// A 54-byte header and the rows from the bottom up, each exactly as the image stores it (no padding,
-// no reordering). Images of other types (or none) throw critical_exception before anything is
-// written; an empty output, as open_writer gives for a file it cannot create, receives nothing.
+// A standard bitmap: a 54-byte header and the rows from the bottom up, blue before green before red
+// (alpha last in 32-bit files), each row padded with zeros to a multiple of four bytes. Images of other types
+// (or none) throw critical_exception before anything is written; an empty output, as open_writer gives for a
+// file it cannot create, receives nothing.
 void write_bitmap(const std::shared_ptr<abstract_image_readable>& image,
                   const std::shared_ptr<abstract_writer>& out);
 

@@ -75,11 +75,11 @@ std::string D3D9CallText(const D3D9CallRecord& record) {
 
 void D3D9FrameRecord::Add(const D3D9CallRecord& record, bool keepCall) {
     ++counts_[static_cast<size_t>(record.call)];
-    if (keepCall) calls_.push_back(record);
+    if (keepCall && calls_.size() < MaxKeptCalls) calls_.push_back(record);
 }
 
 void D3D9FrameRecord::AddDraw(const D3D9DrawCall& draw) {
-    draws_.push_back(draw);
+    if (draws_.size() < MaxKeptDraws) draws_.push_back(draw);
 }
 
 void D3D9FrameRecord::Clear() {

@@ -107,9 +107,13 @@ struct D3D9DrawCall {
     IDirect3DSurface9* renderTarget;
 };
 
-// Everything one frame (the calls since the previous Present) did to the device.
+// Everything one frame (the calls since the previous Present) did to the device. Counts are always
+// complete; the kept calls and draws stop at a bound, so a frame that never ends cannot exhaust memory.
 class D3D9_API D3D9FrameRecord {
 public:
+    static constexpr size_t MaxKeptCalls = 1u << 16;
+    static constexpr size_t MaxKeptDraws = 1u << 16;
+
     void Add(const D3D9CallRecord& record, bool keepCall);
     void AddDraw(const D3D9DrawCall& draw);
     void Clear();

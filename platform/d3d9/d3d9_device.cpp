@@ -185,6 +185,13 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
 }
 
 HRESULT IDirect3DDevice9::BeginScene() {
+    // A scene begun after one that ended without a Present starts a new frame: with the window gone
+    // Present never comes, and the record would otherwise grow frame after frame.
+    if (sceneEndedUnpresented_ && endedAtPresentCount_ == presentCount_) {
+        lastFrame_ = std::move(currentFrame_);
+        currentFrame_.Clear();
+    }
+    sceneEndedUnpresented_ = false;
     if (const HRESULT injected = Enter(D3D9Call::BeginScene); FAILED(injected)) return injected;
     if (inScene_) return D3DERR_INVALIDCALL;
     inScene_ = true;
@@ -195,6 +202,8 @@ HRESULT IDirect3DDevice9::EndScene() {
     if (const HRESULT injected = Enter(D3D9Call::EndScene); FAILED(injected)) return injected;
     if (!inScene_) return D3DERR_INVALIDCALL;
     inScene_ = false;
+    sceneEndedUnpresented_ = true;
+    endedAtPresentCount_ = presentCount_;
     return D3D_OK;
 }
 

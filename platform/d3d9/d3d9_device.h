@@ -3,12 +3,12 @@
 // Design: the device keeps the platform's whole state (D3D9DeviceState) and real pixels for every
 // surface; Clear, ColorFill, the surface copies and Present work on them, so a screenshot of a cleared
 // frame is a real image. Every call is counted and (unless recording is off) kept in the frame record,
-// which Present rolls over, so tests can assert exactly what one frame did. Draws are recorded with
-// their bindings and handed to an optional D3D9DrawTarget, the one seam for a real rasteriser.
-// Life cycle: tests can lose the device, make it ready for reset, and make any call fail; a reset
-// refuses while application default-pool objects live, rebuilds the back buffer and the automatic
-// depth surface (contents gone), restores every default state and unbinds everything, while
-// managed objects keep their contents.
+// which Present (or a new scene after an unpresented one) rolls over, so tests can assert exactly what one
+// frame did. Draws are recorded with their bindings and handed to an optional D3D9DrawTarget, the one seam
+// for a real rasteriser. Life cycle: tests can lose the device, make it ready for reset, and make any call
+// fail; a reset refuses while application default-pool objects live, rebuilds the back buffer and the
+// automatic depth surface (contents gone), restores every default state and unbinds everything, while managed
+// objects keep their contents.
 #pragma once
 
 #include "d3d9/d3d9_calls.h"
@@ -115,7 +115,8 @@ public:
     const D3D9DeviceState& State() const { return state_; }
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return parameters_; }
     const D3D9FrameRecord& CurrentFrame() const { return currentFrame_; }
-    // The frame that the last Present ended.
+    // The frame that the last Present ended, or that a BeginScene following an EndScene without a
+    // Present in between ended (frames drawn while nothing is presented).
     const D3D9FrameRecord& LastFrame() const { return lastFrame_; }
     uint64_t TotalCount(D3D9Call call) const { return totals_[static_cast<size_t>(call)]; }
     uint32_t PresentCount() const { return presentCount_; }
@@ -206,6 +207,10 @@ private:
     std::array<Failure, D3D9CallCount> failures_{};
     uint32_t presentCount_ = 0;
     bool recordCalls_ = true;
+    // An EndScene succeeded and the Present count it saw; a BeginScene with no Present since then
+    // starts a new frame record.
+    bool sceneEndedUnpresented_ = false;
+    uint32_t endedAtPresentCount_ = 0;
 
     std::set<IDirect3DResource9*> resources_;
     D3D9DrawTarget* drawTarget_ = nullptr;

@@ -2,6 +2,7 @@
 #include "d3d9/d3d9.h"
 
 #include "d3d9/d3d9_pixels.h"
+#include "d3d9/d3d9_shader_format.h"
 
 #include <algorithm>
 
@@ -12,21 +13,9 @@ constexpr UINT MaxBufferBytes = 256u << 20;
 // Declarations end within this many elements, byte code within this many tokens.
 constexpr size_t MaxDeclarationLength = 64;
 constexpr size_t MaxShaderTokens = 1u << 20;
-constexpr DWORD ShaderEndToken = 0x0000FFFF;
 
 bool Supported(const std::vector<D3DFORMAT>& formats, D3DFORMAT format) {
     return std::find(formats.begin(), formats.end(), format) != formats.end();
-}
-
-// Reads byte code up to its end token; empty when the version token is not of that kind or the
-// version exceeds the adapter's.
-std::vector<DWORD> ReadShaderCode(const DWORD* function, DWORD kindMask, DWORD supportedVersion) {
-    if (!function || (function[0] & 0xFFFF0000u) != kindMask ||
-        (function[0] & 0xFFFF) > (supportedVersion & 0xFFFF))
-        return {};
-    for (size_t length = 1; length < MaxShaderTokens; ++length)
-        if (function[length] == ShaderEndToken) return std::vector<DWORD>(function, function + length + 1);
-    return {};
 }
 
 } // namespace
@@ -104,9 +93,9 @@ template <class Shader>
 HRESULT CreateShader(const DWORD* function, DWORD versionTag, DWORD supportedVersion, Shader** shader) {
     if (!shader) return D3DERR_INVALIDCALL;
     *shader = nullptr;
-    std::vector<DWORD> code = ReadShaderCode(function, versionTag, supportedVersion);
-    if (code.empty()) return D3DERR_INVALIDCALL;
-    *shader = new Shader(std::move(code));
+    D3D9ShaderParse code = D3D9ParseShaderCode(function, MaxShaderTokens, versionTag, supportedVersion);
+    if (code.tokens.empty()) return D3DERR_INVALIDCALL;
+    *shader = new Shader(std::move(code.tokens), std::move(code.implementation));
     return D3D_OK;
 }
 } // namespace

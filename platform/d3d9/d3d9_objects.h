@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class IDirect3DDevice9;
@@ -183,16 +184,20 @@ private:
     std::vector<D3DVERTEXELEMENT9> elements_;
 };
 
-// Shaders are opaque byte code: tokens up to and including the end token 0x0000FFFF.
+// Shaders are opaque byte code: tokens up to and including the end token 0x0000FFFF, and the
+// built-in software implementation their header names (d3d9_shader_format.h), empty without one.
 class D3D9_API D3D9ShaderCode : public IUnknown {
 public:
-    explicit D3D9ShaderCode(std::vector<DWORD> tokens) : tokens_(std::move(tokens)) {}
+    explicit D3D9ShaderCode(std::vector<DWORD> tokens, std::string implementation = {})
+        : tokens_(std::move(tokens)), implementation_(std::move(implementation)) {}
     // With a null buffer only the size in bytes is returned.
     HRESULT GetFunction(void* data, UINT* size) const;
     const std::vector<DWORD>& Tokens() const { return tokens_; }
+    const std::string& Implementation() const { return implementation_; }
 
 private:
     std::vector<DWORD> tokens_;
+    std::string implementation_;
 };
 
 class D3D9_API IDirect3DVertexShader9 : public D3D9ShaderCode {

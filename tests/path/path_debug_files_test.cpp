@@ -13,12 +13,13 @@ using path_test::open_rows;
 
 namespace {
 
-// The red, green and blue bytes of pixel (x, y) of a bitmap written bottom row first, 4 bytes a pixel.
+// The red, green and blue of pixel (x, y) of a bitmap written bottom row first, 4 bytes a pixel in
+// the order blue, green, red, alpha.
 std::array<int, 3> pixel(const std::string& bmp, int width, int height, int x, int y) {
     const size_t at = 54 + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
     if (bmp.size() < at + 4) return {-1, -1, -1};
-    return {static_cast<uint8_t>(bmp[at]), static_cast<uint8_t>(bmp[at + 1]),
-            static_cast<uint8_t>(bmp[at + 2])};
+    return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]),
+            static_cast<uint8_t>(bmp[at])};
 }
 
 class AreaDebugFiles : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
+#include "d3d9/d3d9_shader_format.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,43 @@ TEST_F(StandInTest, FrameRecordRollsOverAtPresentAndFailuresAreInjected) {
     EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->TotalCount(D3D9Call::SetRenderState), 5u);
     EXPECT_EQ(device_->PresentCount(), 1u);
+}
+
+// With the window gone Present never comes; each new scene starts a new record instead of adding to it.
+TEST_F(StandInTest, FramesWithoutPresentKeepABoundedRecord) {
+    for (int frame = 0; frame < 200; ++frame) {
+        device_->TestCooperativeLevel();
+        device_->BeginScene();
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device_->EndScene();
+    }
+    EXPECT_EQ(device_->CurrentFrame().Texts(),
+              (std::vector<std::string>{"BeginScene()", "Clear(1,0,1065353216,0)", "EndScene()"}));
+    EXPECT_EQ(device_->LastFrame().Count(D3D9Call::Clear), 1u);
+    EXPECT_EQ(device_->TotalCount(D3D9Call::Clear), 200u);
+    // A frame that is presented still rolls over at Present, with everything it did.
+    device_->BeginScene();
+    device_->EndScene();
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(device_->LastFrame().Texts(),
+              (std::vector<std::string>{"BeginScene()", "EndScene()", "Present(0,0,64,32)"}));
+    // Even calls that never end a frame stop being kept at the bound; their counts go on.
+    for (size_t i = 0; i < D3D9FrameRecord::MaxKeptCalls + 10; ++i)
+        device_->SetRenderState(D3DRS_FOGENABLE, 0);
+    EXPECT_EQ(device_->CurrentFrame().Calls().size(), D3D9FrameRecord::MaxKeptCalls);
+    EXPECT_EQ(device_->CurrentFrame().Count(D3D9Call::SetRenderState), D3D9FrameRecord::MaxKeptCalls + 10);
+}
+
+TEST_F(StandInTest, ShadersKeepTheImplementationTheirHeaderNames) {
+    const std::vector<DWORD> code = D3D9MakeShaderCode(D3DVS_VERSION(3, 0), "raster_text");
+    IDirect3DVertexShader9* shader = nullptr;
+    ASSERT_EQ(device_->CreateVertexShader(code.data(), &shader), D3D_OK);
+    EXPECT_EQ(shader->Implementation(), "raster_text");
+    EXPECT_EQ(shader->Tokens(), code);
+    shader->Release();
+    const std::vector<DWORD> bad = D3D9MakeShaderCode(D3DVS_VERSION(3, 0), "no spaces");
+    EXPECT_EQ(device_->CreateVertexShader(bad.data(), &shader), D3DERR_INVALIDCALL);
+    EXPECT_EQ(shader, nullptr);
 }
 
 class RecordingTarget : public D3D9DrawTarget {

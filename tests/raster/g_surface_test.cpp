@@ -97,4 +97,15 @@ TEST_F(GSurfaceTest, PendingReleasesGoBeforeAResetAndAtTakeDown) {
     EXPECT_TRUE(Raster().pendingSurfaceReleases.empty());
 }
 
+// After take-down no frame comes to drain the queue: a later release happens at once.
+TEST_F(GSurfaceTest, SurfaceDroppedOnAnotherThreadAfterTakeDownIsReleased) {
+    std::shared_ptr<GSurface> kept = RasterCreateDepthStencilSurface(8, 8);
+    IDirect3DSurface9* surface = kept->surface;
+    surface->AddRef();
+    RasterTakeDown();
+    std::thread([held = std::move(kept)]() mutable { held.reset(); }).join();
+    EXPECT_TRUE(Raster().pendingSurfaceReleases.empty());
+    EXPECT_EQ(surface->Release(), 0u) << "the wrapper's reference is gone, only the test's was left";
+}
+
 } // namespace

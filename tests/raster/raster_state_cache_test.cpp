@@ -4,7 +4,10 @@
 #include "raster/raster_draw.h"
 #include "raster/raster_state_cache.h"
 
+#include "raster/bad_thread.h"
+
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -28,6 +31,23 @@ TEST_F(RasterStateCacheTest, UnknownStateIsReadBackOnceAndAnEqualValueNeverReach
     ForgetCalls();
     RasterSetRenderState(D3DRS_STENCILENABLE, FALSE);
     EXPECT_TRUE(Calls().empty());
+}
+
+// Off the render thread not even the read-back of an unknown state may reach the device.
+TEST_F(RasterStateCacheTest, UnknownStateSetOffTheRenderThreadThrowsBeforeAnyDeviceCall) {
+    int thrown = 0;
+    std::thread([&] {
+        for (auto set : {+[] { RasterSetRenderState(D3DRS_STENCILENABLE, TRUE); },
+                         +[] { RasterSetSamplerState(5, D3DSAMP_BORDERCOLOR, 1); }})
+            try {
+                set();
+            } catch (const bad_thread&) {
+                ++thrown;
+            }
+    }).join();
+    EXPECT_EQ(thrown, 2);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(Raster().renderStateKnown[D3DRS_STENCILENABLE]);
 }
 
 TEST_F(RasterStateCacheTest, ChangedValueIsWrittenOnceAndTheRepeatCostsNothing) {

@@ -29,7 +29,7 @@ std::shared_ptr<image_R8G8B8A8> image_with_rows(uint32_t width, uint32_t height)
     return image;
 }
 
-TEST(Bitmap, HeadersAndBottomUpRows) {
+TEST(Bitmap, HeadersAndBottomUpRowsInBlueGreenRedOrder) {
     auto out = std::make_shared<stx::memfile::writer>();
     stx::image::write_bitmap(image_with_rows(3, 2), out);
     const std::vector<uint8_t>& bytes = out->bytes();
@@ -44,11 +44,12 @@ TEST(Bitmap, HeadersAndBottomUpRows) {
     EXPECT_EQ(u32_at(bytes, 22), 2u);
     EXPECT_EQ(bytes[26] | bytes[27] << 8, 1);
     EXPECT_EQ(bytes[28] | bytes[29] << 8, 32);
-    for (size_t at = 30; at < 54; ++at)
-        EXPECT_EQ(bytes[at], 0) << at;
-    // The first row in the file is the image's bottom row (y = 1), bytes as stored: R, G, B, A.
+    EXPECT_EQ(u32_at(bytes, 34), 24u) << "image size";
+    for (size_t at : {30, 38, 42, 46, 50})
+        EXPECT_EQ(u32_at(bytes, at), 0u) << at;
+    // The first row in the file is the image's bottom row (y = 1), each pixel blue, green, red, alpha.
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 62),
-              (std::vector<uint8_t>{255, 1, 0, 255, 255, 1, 1, 255}));
+              (std::vector<uint8_t>{0, 1, 255, 255, 1, 1, 255, 255}));
     EXPECT_EQ(bytes[66 + 1], 0) << "then the top row";
 }
 
@@ -58,8 +59,11 @@ TEST(Bitmap, OtherLayoutsChooseTheirBitsPerPixel) {
         uint16_t bits;
         uint32_t size;
     };
+    // Rows are padded to four bytes: 5 x 3 = 15 bytes become 16, 3 x 2 = 6 become 8.
     const Row cases[] = {{std::make_shared<stx::image::image_R8G8B8>(4, 2), 24, 54 + 24},
-                         {std::make_shared<stx::image::image_B5G5R5A1>(2, 3), 16, 54 + 12}};
+                         {std::make_shared<stx::image::image_R8G8B8>(5, 2), 24, 54 + 32},
+                         {std::make_shared<stx::image::image_B5G5R5A1>(2, 3), 16, 54 + 12},
+                         {std::make_shared<stx::image::image_B5G5R5A1>(3, 2), 16, 54 + 16}};
     for (const Row& row : cases) {
         auto out = std::make_shared<stx::memfile::writer>();
         stx::image::write_bitmap(row.image, out);
@@ -99,20 +103,41 @@ TEST(Bitmap, AnOutputThatCouldNotBeOpenedReceivesNothing) {
     EXPECT_NO_THROW(stx::image::write_bitmap(image_with_rows(2, 2), missing));
 }
 
+// A standard decoder reads every layout with the right colours, including rows that need padding.
 TEST(Bitmap, OpensInAStandardTool) {
     test::ScopedTempFolder folder;
-    {
-        auto file = stx::file::create_writer("picture.bmp");
+    struct Case {
+        const char* file;
+        std::shared_ptr<stx::image::abstract_image_writable> image;
+    };
+    const Case cases[] = {{"rgba.bmp", std::make_shared<image_R8G8B8A8>(5, 3)},
+                          {"rgb.bmp", std::make_shared<stx::image::image_R8G8B8>(5, 3)},
+                          {"bgr5a1.bmp", std::make_shared<stx::image::image_B5G5R5A1>(5, 3)}};
+    for (const Case& c : cases) {
+        // Red fully on, green by row and blue by column, in steps a 5-bit channel keeps exactly.
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < 5; ++x) {
+                const float rgba[4] = {1.0f, y * 8 / 31.0f, x * 4 / 31.0f, 1.0f};
+                c.image->set_rgba(x, y, rgba);
+            }
+        auto file = stx::file::create_writer(c.file);
         ASSERT_TRUE(file);
-        stx::image::write_bitmap(image_with_rows(5, 3), file);
+        stx::image::write_bitmap(c.image, file);
     }
-    // The file holds R, G, B, A per pixel, which a reader of 32-bit bitmaps takes as B, G, R.
+    // Debian's own interpreter, which has the python3-pil package, whatever PATH puts first. Each
+    // pixel must come back as red, green, blue within the rounding of a 5-bit channel.
     const std::string check =
-        // Debian's own interpreter, which has the python3-pil package, whatever PATH puts first.
-        "/usr/bin/python3 -c \"from PIL import Image; im = Image.open('picture.bmp'); "
-        "assert im.size == (5, 3), im.size; "
-        "assert im.convert('RGB').getpixel((4, 2)) == (4, 2, 255), im.convert('RGB').getpixel((4, 2)); "
-        "assert im.convert('RGB').getpixel((0, 0)) == (0, 0, 255)\"";
+        "/usr/bin/python3 -c \""
+        "from PIL import Image\n"
+        "for name in ('rgba.bmp', 'rgb.bmp', 'bgr5a1.bmp'):\n"
+        "    im = Image.open(name).convert('RGB')\n"
+        "    assert im.size == (5, 3), (name, im.size)\n"
+        "    for y in range(3):\n"
+        "        for x in range(5):\n"
+        "            want = (255, round(y * 8 * 255 / 31), round(x * 4 * 255 / 31))\n"
+        "            got = im.getpixel((x, y))\n"
+        "            assert all(abs(a - b) <= 8 for a, b in zip(got, want)), (name, x, y, got, want)\n"
+        "\"";
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
