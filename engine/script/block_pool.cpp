@@ -19,7 +19,7 @@ LuaBlockPool::Chunk* LuaBlockPool::NewChunk(uint32_t sizeClass) {
     void* memory = std::aligned_alloc(chunkBytes, chunkBytes);
     if (!memory) throw std::bad_alloc();
     Chunk* chunk = new (memory)
-        Chunk{0, sizeClass, nullptr, static_cast<char*>(memory) + headerBytes, nullptr, nullptr, false};
+        Chunk{0, sizeClass, nullptr, static_cast<char*>(memory) + headerBytes, nullptr, nullptr, false, false};
     chunks_.push_back(chunk);
     Link(chunk);
     return chunk;
@@ -58,6 +58,7 @@ void* LuaBlockPool::Allocate(size_t bytes) {
         chunk->cursor += blockBytes;
     }
     ++chunk->live;
+    chunk->idle = false;
     if (!chunk->free && static_cast<size_t>(end - chunk->cursor) < blockBytes) Unlink(chunk);
     return block;
 }
@@ -80,10 +81,13 @@ void LuaBlockPool::ReleaseEmptyChunks() {
         for (Chunk* chunk = sizeClass.withRoom; chunk;) {
             Chunk* next = chunk->next;
             if (chunk->live == 0) {
-                if (spareKept) {
+                if (chunk->idle && spareKept) {
                     Unlink(chunk);
                     chunk->sizeClass = classCount; // marks it for the release below
                     released = true;
+                } else if (!chunk->idle) {
+                    chunk->idle = true;
+                    sizeClass.hasEmpty = true; // looked at again by the next release
                 }
                 spareKept = true;
             }

@@ -9,8 +9,10 @@
 // Scripts make and drop short strings at a high rate, which the general allocator serves slowly.
 // Each class (16-byte steps up to `largestBlock`) cuts its blocks from its own 64 KiB chunks; every
 // chunk keeps the list of its freed blocks, and the chunks with a free block are listed per class.
-// ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks are all free, but
-// one per class, so memory comes back once strings die without a chunk bouncing at every collection.
+// ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks were all free at
+// that collection and the one before, but one per class: memory comes back once strings stay dead,
+// while a script that makes and drops strings between collections keeps its chunks (new memory
+// costs a page fault per page on first use).
 // Block addresses never reach anything observable: strings are named by their slot index.
 class LuaBlockPool {
 public:
@@ -45,12 +47,13 @@ private:
         Chunk* previous;    // neighbours in the class's list of chunks with room
         Chunk* next;
         bool listed;
+        bool idle; // empty at the last release and unused since
     };
     static constexpr size_t headerBytes = 64;
     static_assert(sizeof(Chunk) <= headerBytes);
     struct SizeClass {
         Chunk* withRoom = nullptr; // chunks with a free or never-used block
-        bool hasEmpty = false;     // a chunk became empty since the last release
+        bool hasEmpty = false;     // a chunk is empty or became empty since the last release
     };
 
     static Chunk* ChunkOf(void* block);

@@ -54,9 +54,19 @@ TEST(LuaBlockPoolTest, FreedBlocksAreReusedAndEmptyChunksGoBack) {
         blocks[n] = pool.Allocate(40); // the same class
     EXPECT_EQ(pool.ChunkCount(), chunksAtPeak);
 
-    // All freed: one spare chunk stays for the class.
+    // All freed: the chunks stay through one release, so strings made again before the next
+    // collection find them; after a second release without use one spare stays for the class.
     for (void* block : blocks)
         pool.Free(block);
+    pool.ReleaseEmptyChunks();
+    EXPECT_EQ(pool.ChunkCount(), chunksAtPeak);
+    void* reused = pool.Allocate(48); // one chunk in use again: it is not idle
+    pool.ReleaseEmptyChunks();
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+    // That chunk only just became empty: it stays as the spare and the older idle one goes.
+    pool.Free(reused);
+    pool.ReleaseEmptyChunks();
+    EXPECT_EQ(pool.ChunkCount(), 1u);
     pool.ReleaseEmptyChunks();
     EXPECT_EQ(pool.ChunkCount(), 1u);
     void* again = pool.Allocate(33);
