@@ -18,8 +18,8 @@ LuaBlockPool::Chunk* LuaBlockPool::NewChunk(uint32_t sizeClass) {
     chunks_.reserve(chunks_.size() + 1); // throws, if at all, before the chunk is made
     void* memory = std::aligned_alloc(chunkBytes, chunkBytes);
     if (!memory) throw std::bad_alloc();
-    Chunk* chunk = new (memory)
-        Chunk{0, sizeClass, nullptr, static_cast<char*>(memory) + headerBytes, nullptr, nullptr, false, false};
+    Chunk* chunk = new (memory) Chunk{0,       sizeClass, nullptr, static_cast<char*>(memory) + headerBytes,
+                                      nullptr, nullptr,   false,   false};
     chunks_.push_back(chunk);
     Link(chunk);
     return chunk;
