@@ -12,12 +12,14 @@ HERE = Path(__file__).parent
 
 def ours(binary):
     # The best of five runs, as the reference runner takes the best of its runs: the machine is shared.
+    # Processor time, as the reference runner's os.clock: on a loaded machine wall time also counts
+    # the time other processes held the core.
     out = subprocess.run([str(binary), "--benchmark_format=json", "--benchmark_repetitions=5"],
                          check=True, capture_output=True, text=True).stdout
     result = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") == "iteration":
-            seconds = b["real_time"] / 1000.0  # milliseconds to seconds
+            seconds = b["cpu_time"] / 1000.0  # milliseconds to seconds
             result[b["run_name"]] = min(result.get(b["run_name"], seconds), seconds)
     return result
 
@@ -35,14 +37,29 @@ def geometric_mean(values):
     return math.exp(sum(math.log(v) for v in values) / len(values)) if values else None
 
 
+def best(a, b):
+    return b if a is None else a if b is None else min(a, b)
+
+
 def main():
-    mine = ours(Path(sys.argv[1]) / "bench_script_programs")
+    # Rounds alternate ours and the references, each side keeping its best time, so a change of
+    # load on the shared machine does not fall on one side only. Second argument: rounds (3).
+    programs = sorted((HERE / "programs").glob("*.fus"))
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    mine, refs = {}, {}
+    for _ in range(rounds):
+        for name, seconds in ours(Path(sys.argv[1]) / "bench_script_programs").items():
+            mine[name] = best(mine.get(name), seconds)
+        for program in programs:
+            for interpreter in ("lua5.1", "lua5.4"):
+                key = (interpreter, program.stem)
+                refs[key] = best(refs.get(key), reference(interpreter, program))
     print(f"{'program':16} {'ours ms':>9} {'lua5.1 ms':>10} {'lua5.4 ms':>10} {'/5.1':>6} {'/5.4':>6}")
     ratios51, ratios54 = [], []
-    for program in sorted((HERE / "programs").glob("*.fus")):
+    for program in programs:
         name = program.stem
         t = mine[name]
-        r51, r54 = reference("lua5.1", program), reference("lua5.4", program)
+        r51, r54 = refs[("lua5.1", name)], refs[("lua5.4", name)]
         ratio51 = t / r51 if r51 else None
         ratio54 = t / r54 if r54 else None
         ratios51.append(ratio51)

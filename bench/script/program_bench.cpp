@@ -1,5 +1,6 @@
 // Whole benchmark programs compiled and run by the script machine, one benchmark per program file.
 #include "script/error.h"
+#include "script/global_state.h"
 #include "script/state.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,10 @@ void RunProgram(benchmark::State& timing, Program* program) {
         }
         benchmark::DoNotOptimize(state.ValueAt(-1));
         state.SetTopIndex(1);
+        // The run's garbage is freed inside the timed work, as the reference interpreters' own
+        // collectors free it while they run: a program whose big arrays are not counted by the
+        // collector's estimate would otherwise keep only fresh memory for every run.
+        state.global->Collect();
     }
 }
 

@@ -196,7 +196,10 @@ CLuaObjectRef LuaGlobalState::MakeRef(LuaValue value) {
 }
 
 void LuaGlobalState::Collect() {
+    // Blocks kept since the last collection and not taken since go back; this sweep keeps new ones.
+    arrayBlocks_.ReleaseUnused();
     LuaCollector(*this).Run();
+    stringBlocks_.ReleaseEmptyChunks();
 }
 
 void LuaGlobalState::CheckCollector() {

@@ -42,7 +42,7 @@ LuaGlobalState::~LuaGlobalState() {
     for (uint32_t i = 1; i < protos_.End(); ++i)
         if (LuaProto* p = protos_[i]) FreeProto(p);
     for (uint32_t i = 1; i < strings_.End(); ++i)
-        if (LuaString* s = strings_[i]) std::free(s);
+        if (LuaString* s = strings_[i]) ReleaseStringBlock(s);
     for (LuaTable* table : recycledTables_)
         delete table;
     for (LuaUpValue* cell : recycledUpValues_)
@@ -67,6 +67,7 @@ LuaTable& LuaGlobalState::NewTable() {
         recycledTables_.pop_back();
     } else {
         table = new LuaTable();
+        table->array.UseBlocks(&arrayBlocks_);
     }
     table->index = tables_.Add(table);
     allocatedBytes_ += LuaTableCountedBytes;

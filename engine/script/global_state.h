@@ -2,6 +2,7 @@
 // counters, the class registry and the engine's callbacks.
 #pragma once
 
+#include "script/block_pool.h"
 #include "script/engine_handles.h"
 #include "script/function.h"
 #include "script/object_table.h"
@@ -29,6 +30,8 @@ extern LuaFileOpener LuaDefaultFileOpener;
 
 constexpr uint32_t LuaReservedWordCount = 23;
 constexpr uint32_t LuaInitialCollectThreshold = 4194304;
+// The concatenation buffer keeps at most this capacity between concatenations.
+constexpr size_t LuaConcatBufferKeptBytes = 1u << 20;
 
 class LuaGlobalState {
 public:
@@ -111,14 +114,19 @@ public:
 
 private:
     friend class LuaCollector;
-    uint32_t CreateString(const char* text, size_t length, uint32_t hash);
+    uint32_t CreateString(const char* text, size_t length, uint32_t key);
     void ResizeStrings(uint32_t bucketCount);
     void FreeString(LuaString* s);
+    void* AllocateStringBlock(size_t length);
+    void ReleaseStringBlock(LuaString* s);
     void FreeTable(LuaTable* table);
     void FreeProto(LuaProto* proto);
     void FreeClosure(LuaClosure* closure);
     void FreeUpValue(LuaUpValue* cell);
 
+    // Declared first: strings and array parts live in them until the destructor's end.
+    LuaBlockPool stringBlocks_;
+    LuaArrayBlocks arrayBlocks_;
     std::vector<LuaString*> stringBuckets_;
     LuaObjectTable<LuaString> strings_;
     LuaObjectTable<LuaProto> protos_;

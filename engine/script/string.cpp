@@ -3,6 +3,7 @@
 
 #include "script/global_state.h"
 
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,46 @@ uint32_t LuaHashText(const char* text, size_t length) {
 
 uint32_t LuaHashString(const char* text) {
     return LuaHashText(text, std::strlen(text));
+}
+
+namespace {
+// Little-endian reads of 8 and 4 bytes, whatever the machine's order.
+uint64_t Read64(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+uint64_t Read32(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+    return w;
+}
+constexpr uint64_t mixFactor = 0x9fb21c651e98df25ull;
+uint64_t Mix(uint64_t h, uint64_t word) {
+    h = (h ^ word) * mixFactor;
+    return h ^ (h >> 29);
+}
+} // namespace
+
+uint32_t LuaInternKey(const char* text, size_t length) {
+    uint64_t h = 0x243f6a8885a308d3ull ^ (length * mixFactor);
+    if (length >= 8) {
+        size_t i = 0;
+        for (; i + 8 < length; i += 8)
+            h = Mix(h, Read64(text + i));
+        h = Mix(h, Read64(text + length - 8)); // the last eight bytes, overlapping the loop's last
+    } else if (length >= 4) {
+        h = Mix(h, Read32(text) << 32 | Read32(text + length - 4));
+    } else if (length > 0) {
+        uint64_t bytes = static_cast<unsigned char>(text[0]) << 16 |
+                         static_cast<unsigned char>(text[length >> 1]) << 8 |
+                         static_cast<unsigned char>(text[length - 1]);
+        h = Mix(h, bytes);
+    }
+    h = (h ^ (h >> 32)) * mixFactor;
+    return static_cast<uint32_t>(h >> 32);
 }
 
 int LuaStringCompare(const LuaString& a, const LuaString& b) {
@@ -92,28 +133,30 @@ bool LuaValueToText(LuaGlobalState& global, LuaValue& value) {
 }
 
 uint32_t LuaGlobalState::NewString(const char* text, size_t length) {
-    uint32_t h = LuaHashText(text, length);
-    for (const LuaString* s = stringBuckets_[h & (stringBuckets_.size() - 1)]; s; s = s->next)
-        if (s->hash == h && s->length == length && std::memcmp(s->Text(), text, length) == 0) return s->index;
-    return CreateString(text, length, h);
+    // Only the bucket key is worked out for a lookup; the stored hash only for a new string.
+    uint32_t key = LuaInternKey(text, length);
+    for (const LuaString* s = stringBuckets_[key & (stringBuckets_.size() - 1)]; s; s = s->next)
+        if (s->key == key && s->length == length && std::memcmp(s->Text(), text, length) == 0)
+            return s->index;
+    return CreateString(text, length, key);
 }
 
 uint32_t LuaGlobalState::NewStringFromText(const char* text) {
     return NewString(text, std::strlen(text));
 }
 
-uint32_t LuaGlobalState::CreateString(const char* text, size_t length, uint32_t hash) {
-    void* memory = std::malloc(sizeof(LuaString) + length + 1);
-    if (!memory) throw std::bad_alloc();
+uint32_t LuaGlobalState::CreateString(const char* text, size_t length, uint32_t key) {
+    void* memory = AllocateStringBlock(length);
     LuaString* s = static_cast<LuaString*>(memory);
     s->mark = 0;
     s->reserved = 0;
-    s->hash = hash;
+    s->hash = LuaHashText(text, length);
     s->length = static_cast<uint32_t>(length);
+    s->key = key;
     if (length) std::memcpy(s->Text(), text, length);
     s->Text()[length] = '\0';
     s->index = strings_.Add(s);
-    LuaString*& head = stringBuckets_[hash & (stringBuckets_.size() - 1)];
+    LuaString*& head = stringBuckets_[key & (stringBuckets_.size() - 1)];
     s->next = head;
     head = s;
     allocatedBytes_ += LuaStringCountedBytes(s->length);
@@ -128,7 +171,7 @@ void LuaGlobalState::ResizeStrings(uint32_t bucketCount) {
     for (LuaString* head : stringBuckets_) {
         for (LuaString* s = head; s;) {
             LuaString* next = s->next;
-            LuaString*& newHead = buckets[s->hash & (bucketCount - 1)];
+            LuaString*& newHead = buckets[s->key & (bucketCount - 1)];
             s->next = newHead;
             newHead = s;
             s = next;
@@ -137,10 +180,26 @@ void LuaGlobalState::ResizeStrings(uint32_t bucketCount) {
     stringBuckets_.swap(buckets);
 }
 
+void* LuaGlobalState::AllocateStringBlock(size_t length) {
+    size_t bytes = sizeof(LuaString) + length + 1;
+    if (bytes <= LuaBlockPool::largestBlock) return stringBlocks_.Allocate(bytes);
+    void* memory = std::malloc(bytes);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void LuaGlobalState::ReleaseStringBlock(LuaString* s) {
+    // The length alone says where the block came from.
+    if (sizeof(LuaString) + s->length + 1 <= LuaBlockPool::largestBlock)
+        stringBlocks_.Free(s);
+    else
+        std::free(s);
+}
+
 void LuaGlobalState::FreeString(LuaString* s) {
     allocatedBytes_ -= LuaStringCountedBytes(s->length);
     strings_.Remove(s->index);
-    std::free(s);
+    ReleaseStringBlock(s);
 }
 
 uint32_t LuaGlobalState::NumberToString(float number) {

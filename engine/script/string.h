@@ -13,6 +13,7 @@ struct LuaString {
     uint32_t reserved; // 1 .. 23 for the reserved words, else 0
     uint32_t hash;
     uint32_t length;
+    uint32_t key; // the string table's bucket key (LuaInternKey), in what was padding
 
     const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
     char* Text() { return reinterpret_cast<char*>(this + 1); }
@@ -26,6 +27,10 @@ constexpr uint32_t LuaStringCountedBytes(uint32_t length) {
 uint32_t LuaHashText(const char* text, size_t length);
 // The same over a NUL-terminated text.
 uint32_t LuaHashString(const char* text);
+// The key that picks a string's bucket when interning: mixes every byte, eight at a time, where the
+// hash above samples long texts (which then collide when they differ only near their start, as
+// texts built by appending do). Independent of byte order, so it is the same on every peer.
+uint32_t LuaInternKey(const char* text, size_t length);
 
 // Byte order of two strings: unsigned bytes of the common prefix, then the shorter first.
 int LuaStringCompare(const LuaString& a, const LuaString& b);

@@ -13,7 +13,7 @@ constexpr uint32_t minimumBuckets = 4;
 // Recycled tables keep storage up to this many slots, so small tables need no allocation.
 constexpr size_t keptCapacity = 16;
 // The first array part gets room for a few elements: most arrays grow 1, 2, 3, 4 at once.
-constexpr size_t minimumArrayCapacity = 4;
+constexpr uint32_t minimumArrayCapacity = 4;
 } // namespace
 
 int64_t LuaTableHash::FindPosition(LuaValue key) const {
@@ -110,7 +110,7 @@ const LuaValue& LuaTable::GetFromFallbacks(LuaValue key) const {
 }
 
 void LuaTable::GrowArray(uint32_t newSize) {
-    if (array.capacity() < newSize) array.reserve(std::max<size_t>(newSize, minimumArrayCapacity));
+    if (array.capacity() < newSize) array.reserve(std::max<uint32_t>(newSize, minimumArrayCapacity));
     array.resize(newSize);
     // Integral number keys that now fall inside the array move out of the hash part.
     for (uint32_t position = 0; position < hash.NodeEnd() && hash.Size() != 0; ++position) {
@@ -198,7 +198,7 @@ bool LuaTable::Next(LuaValue& key, LuaValue& out) const {
 void LuaTable::Reset() {
     mark = 0;
     if (array.capacity() > keptCapacity)
-        std::vector<LuaValue>().swap(array);
+        array.release();
     else
         array.clear();
     hash.Clear();

@@ -2,6 +2,7 @@
 // chain, read-only and strict flags and the table's own iteration cursor.
 #pragma once
 
+#include "script/array_part.h"
 #include "script/value.h"
 
 #include <cstdint>
@@ -66,9 +67,9 @@ private:
 };
 
 struct LuaTable {
-    uint32_t mark = 0;           // bit 0: collector mark
-    uint32_t index = 0;          // own slot in the global state's table list
-    std::vector<LuaValue> array; // element k at position k - 1
+    uint32_t mark = 0;  // bit 0: collector mark
+    uint32_t index = 0; // own slot in the global state's table list
+    LuaArrayPart array; // element k at position k - 1
     LuaTableHash hash;
     uint32_t readOnly = 0;
     uint32_t strict = 0;
@@ -78,7 +79,7 @@ struct LuaTable {
     // The one shared, read-only nil that every miss returns.
     static const LuaValue nilValue;
 
-    uint32_t ArraySize() const { return static_cast<uint32_t>(array.size()); }
+    uint32_t ArraySize() const { return array.size(); }
 
     // Array rule: inside 1 .. array size the element itself (nil included), else the number key in
     // the hash part, else the same in each fallback table in turn.

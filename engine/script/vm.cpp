@@ -173,6 +173,9 @@ static void Concat(LuaState& state, LuaValue* first, LuaValue* last) {
         buffer.append(s.Text(), s.length);
     }
     *first = LuaValue::String(g.NewString(buffer.data(), buffer.size()));
+    // After an unusually long result the buffer goes back: it would otherwise hold that size for
+    // the life of the state, long after the string itself was collected.
+    if (buffer.capacity() > LuaConcatBufferKeptBytes) std::string().swap(buffer);
 }
 
 // The open upvalue cell of a stack slot, made and linked in slot order when none exists.

@@ -8,7 +8,9 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,26 @@ TEST(LuaStringTest, InterningReturnsOneObjectPerText) {
     uint32_t withNul = s.global().NewString("a\0b", 3);
     EXPECT_NE(withNul, s.global().NewString("a\0c", 3));
     EXPECT_EQ(s.global().String(withNul)->length, 3u);
+}
+
+// Long texts that differ only in their first bytes share the stored hash (it samples long texts);
+// each must still be its own string, found again by its text, across the table's growth.
+TEST(LuaStringTest, LongTextsDifferingNearTheStartStayDistinct) {
+    test::OpenedState s;
+    std::string tail;
+    for (int i = 1; i <= 100; ++i)
+        tail += "," + std::to_string(i);
+    std::vector<uint32_t> made;
+    for (int row = 100; row < 400; ++row)
+        made.push_back(s.global().NewString(("r" + std::to_string(row) + tail).c_str(), tail.size() + 4));
+    EXPECT_EQ(s.global().String(made[0])->hash, s.global().String(made[1])->hash);
+    EXPECT_EQ(std::set<uint32_t>(made.begin(), made.end()).size(), made.size());
+    for (int row = 100; row < 400; ++row) {
+        std::string text = "r" + std::to_string(row) + tail;
+        uint32_t index = s.global().NewString(text.c_str(), text.size());
+        EXPECT_EQ(index, made[row - 100]);
+        EXPECT_EQ(s.global().String(index)->hash, LuaHashText(text.data(), text.size()));
+    }
 }
 
 TEST(LuaStringTest, ReservedWordsCarryTheirNumbersInTokenOrder) {

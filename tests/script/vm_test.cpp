@@ -240,6 +240,18 @@ TEST_F(VmTest, ConcatenationConvertsNumbersAndBooleans) {
     }
 }
 
+// One very long concatenation must not leave its buffer behind for the life of the state.
+TEST_F(VmTest, ConcatenationBufferShrinksBackAfterALongResult) {
+    const std::string source = "local s = 'x' for i = 1, 22 do s = s .. s end return s .. 'y', 'a' .. 1";
+    ASSERT_EQ(s.state.LoadBuffer(source.data(), source.size(), "long.fus"), 0);
+    ASSERT_EQ(s.state.CallFunction(0, 2), 0);
+    const LuaString& longest = *s.global().String(s.state.ValueAt(-2).payload);
+    EXPECT_EQ(longest.length, (1u << 22) + 1);
+    EXPECT_EQ(longest.Text()[longest.length - 1], 'y');
+    EXPECT_EQ(StringAt(-1), "a1");
+    EXPECT_LE(s.global().concatBuffer.capacity(), LuaConcatBufferKeptBytes);
+}
+
 TEST_F(VmTest, NumericForLoopsAndTheirErrors) {
     // sum = 0; for i = 1, 10, step do sum = sum + i end (the loop index is R0)
     auto loop = [&](LuaValue step, LuaValue limit) {

@@ -1,0 +1,122 @@
+// The array part of a script table: a growable run of values kept in one realloc'ed block.
+#pragma once
+
+#include "script/value.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
+// Large array blocks of dead tables, kept for the next long lists of the same global state.
+// The collector's estimate does not count array storage, so a script that fills long lists in a
+// loop drops them faster than collections come; new memory costs a page fault per page on first
+// use, while a kept block is already in place. Blocks not taken again by the next collection go
+// back to the system then; at most `keptBytes` are kept.
+class LuaArrayBlocks {
+public:
+    static constexpr uint32_t smallestKept = 1u << 14; // values: 128 KiB
+    static constexpr size_t keptBytes = size_t{64} << 20;
+
+    LuaArrayBlocks() = default;
+    ~LuaArrayBlocks() { ReleaseUnused(); }
+    LuaArrayBlocks(const LuaArrayBlocks&) = delete;
+    LuaArrayBlocks& operator=(const LuaArrayBlocks&) = delete;
+
+    // The smallest kept block of `count` to 8 x `count` values (its size in `capacity`), or null.
+    LuaValue* Take(uint32_t count, uint32_t& capacity);
+    // Keeps a large block (within the bound) or frees it.
+    void Give(LuaValue* values, uint32_t capacity) noexcept;
+    // Frees every kept block (run by each collection before it sweeps).
+    void ReleaseUnused();
+    size_t KeptBytes() const { return bytes_; }
+
+private:
+    struct Block {
+        LuaValue* values;
+        uint32_t capacity;
+    };
+    std::vector<Block> kept_;
+    size_t bytes_ = 0;
+};
+
+// Values are plain words, so growth goes through realloc: a large block is moved by remapping
+// its pages instead of copying them. A part linked to its global state's LuaArrayBlocks takes a
+// kept block when it grows large, and gives its large storage back there. New slots are nil
+// (all-zero values).
+class LuaArrayPart {
+public:
+    LuaArrayPart() = default;
+    LuaArrayPart(const LuaArrayPart&) = delete;
+    LuaArrayPart& operator=(const LuaArrayPart&) = delete;
+    ~LuaArrayPart() { Discard(); }
+
+    void UseBlocks(LuaArrayBlocks* blocks) { blocks_ = blocks; }
+
+    LuaArrayPart& operator=(std::initializer_list<LuaValue> values) {
+        resize(0);
+        resize(static_cast<uint32_t>(values.size()));
+        uint32_t n = 0;
+        for (LuaValue value : values)
+            values_[n++] = value;
+        return *this;
+    }
+
+    uint32_t size() const { return size_; }
+    uint32_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    LuaValue& operator[](uint32_t position) { return values_[position]; }
+    const LuaValue& operator[](uint32_t position) const { return values_[position]; }
+    LuaValue* data() { return values_; }
+    const LuaValue* data() const { return values_; }
+    const LuaValue* begin() const { return values_; }
+    const LuaValue* end() const { return values_ + size_; }
+
+    // Room for at least `count` values without a further reallocation.
+    void reserve(uint32_t count) {
+        if (count <= capacity_) return;
+        if (blocks_ && count >= LuaArrayBlocks::smallestKept) {
+            uint32_t capacity;
+            if (LuaValue* kept = blocks_->Take(count, capacity)) {
+                if (size_ != 0) std::memcpy(static_cast<void*>(kept), values_, size_ * sizeof(LuaValue));
+                Discard();
+                values_ = kept;
+                capacity_ = capacity;
+                return;
+            }
+        }
+        void* grown = std::realloc(values_, static_cast<size_t>(count) * sizeof(LuaValue));
+        if (!grown) throw std::bad_alloc();
+        values_ = static_cast<LuaValue*>(grown);
+        capacity_ = count;
+    }
+    // New slots are nil; shrinking keeps the storage.
+    void resize(uint32_t count) {
+        reserve(count);
+        if (count > size_)
+            std::memset(static_cast<void*>(values_ + size_), 0, (count - size_) * sizeof(LuaValue));
+        size_ = count;
+    }
+    void clear() { size_ = 0; }
+    // Gives the storage back.
+    void release() {
+        Discard();
+        values_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+private:
+    void Discard() {
+        if (blocks_ && values_)
+            blocks_->Give(values_, capacity_);
+        else
+            std::free(values_);
+    }
+
+    LuaArrayBlocks* blocks_ = nullptr;
+    LuaValue* values_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+};

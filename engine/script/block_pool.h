@@ -1,0 +1,66 @@
+// Size-class pools for the small blocks of script strings: freed blocks are reused by their class.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Scripts make and drop short strings at a high rate, which the general allocator serves slowly.
+// Each class (16-byte steps up to `largestBlock`) cuts its blocks from its own 64 KiB chunks; every
+// chunk keeps the list of its freed blocks, and the chunks with a free block are listed per class.
+// ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks were all free at
+// that collection and the one before, but one per class: memory comes back once strings stay dead,
+// while a script that makes and drops strings between collections keeps its chunks (new memory
+// costs a page fault per page on first use).
+// Block addresses never reach anything observable: strings are named by their slot index.
+class LuaBlockPool {
+public:
+    static constexpr size_t largestBlock = 256;
+
+    LuaBlockPool() = default;
+    ~LuaBlockPool();
+    LuaBlockPool(const LuaBlockPool&) = delete;
+    LuaBlockPool& operator=(const LuaBlockPool&) = delete;
+
+    // A block of at least `bytes` (1 .. largestBlock); throws std::bad_alloc when none can be had.
+    void* Allocate(size_t bytes);
+    // A block from Allocate.
+    void Free(void* block);
+    void ReleaseEmptyChunks();
+    // Chunks held, for tests.
+    size_t ChunkCount() const { return chunks_.size(); }
+
+private:
+    static constexpr size_t granularity = 16;
+    static constexpr size_t chunkBytes = 65536; // also the chunks' alignment
+    static constexpr size_t classCount = largestBlock / granularity;
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Chunk {
+        uint32_t live;      // blocks handed out and not freed
+        uint32_t sizeClass; // blocks of (sizeClass + 1) * granularity bytes
+        FreeBlock* free;    // freed blocks of this chunk
+        char* cursor;       // the part never handed out starts here
+        Chunk* previous;    // neighbours in the class's list of chunks with room
+        Chunk* next;
+        bool listed;
+        bool idle; // empty at the last release and unused since
+    };
+    static constexpr size_t headerBytes = 64;
+    static_assert(sizeof(Chunk) <= headerBytes);
+    struct SizeClass {
+        Chunk* withRoom = nullptr; // chunks with a free or never-used block
+        bool hasEmpty = false;     // a chunk is empty or became empty since the last release
+    };
+
+    static Chunk* ChunkOf(void* block);
+    Chunk* NewChunk(uint32_t sizeClass);
+    void Link(Chunk* chunk);
+    void Unlink(Chunk* chunk);
+
+    std::array<SizeClass, classCount> classes_{};
+    std::vector<Chunk*> chunks_;
+};
