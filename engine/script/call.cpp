@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
+constexpr const char* outOfMemoryText = "not enough memory";
+constexpr const char* outOfMemoryLine = "not enough memory\r\n"; // the text alone, built without memory
+
 // Keeps the nested C-call count balanced however the call is left.
 struct NestedCCall {
     explicit NestedCCall(int32_t& count) : count(count) { ++count; }
@@ -169,6 +173,17 @@ void LuaState::CallValue(const char* name, LuaValue* function, int wanted) {
     global->CheckCollector();
 }
 
+void LuaState::CallGenerator(LuaValue* function, int wanted) {
+    // A script generator is counted by CallScript already; counting it twice would halve the
+    // nesting that loops inside generators may reach.
+    if (function->tag == LuaTagFunction) {
+        CallValue(nullptr, function, wanted);
+        return;
+    }
+    NestedCCall nested(nestedCCalls);
+    CallValue(nullptr, function, wanted);
+}
+
 void LuaState::CloseUpValues(LuaValue* level) {
     while (openUpValues && openUpValues->v >= level) {
         LuaUpValue* cell = openUpValues;
@@ -221,12 +236,41 @@ int LuaState::Resume(int count) {
         RestoreCallDepth(0, cCallsAtEntry);
         global->CheckCollector();
         return 1;
+    } catch (const std::bad_alloc&) {
+        // No collection here: it needs memory itself, and the failure must not leave this call.
+        ReportOutOfMemory();
+        RestoreCallDepth(0, cCallsAtEntry);
+        return 1;
+    } catch (...) {
+        RestoreCallDepth(0, cCallsAtEntry);
+        throw;
     }
     global->CheckCollector();
     return 0;
 }
 
+void LuaState::DropUnfilledCall() {
+    if (callDepth > 0 && !ci->base) {
+        --ci;
+        --callDepth;
+    }
+}
+
+void LuaState::ReportOutOfMemory() noexcept {
+    DropUnfilledCall();
+    try {
+        ReportError(outOfMemoryText);
+    } catch (...) {
+        // Building the traceback needs memory too; the bare text needs none.
+        try {
+            if (LuaErrorHook) LuaErrorHook(outOfMemoryLine);
+        } catch (...) {
+        }
+    }
+}
+
 void LuaState::RestoreCallDepth(int32_t depth, int32_t nestedCCallsAtEntry) {
+    DropUnfilledCall();
     if (callDepth > depth) {
         LuaValue* functionSlot = callInfos[depth + 1].base - 1;
         ci = callInfos + depth;
@@ -238,33 +282,45 @@ void LuaState::RestoreCallDepth(int32_t depth, int32_t nestedCCallsAtEntry) {
     nestedCCalls = nestedCCallsAtEntry;
 }
 
-int LuaState::CallProtected(const char* name, int nargs, int nresults, const std::string& notFunction) {
+int LuaState::CallProtected(const char* name, bool named, int nargs, int nresults) {
     if (nargs < 0 || nargs >= top - base ||
         (top[-nargs - 1].tag != LuaTagFunction && top[-nargs - 1].tag != LuaTagCFunction)) {
-        LuaSendToErrorHook(notFunction);
+        // The text is built only here: a call itself allocates nothing before it is protected.
+        LuaSendToErrorHook(named ? std::string(notFunctionText) + " with name " + (name ? name : "")
+                                 : std::string(notFunctionText));
         return 1;
     }
     ptrdiff_t functionOffset = (top - nargs - 1) - stack;
     int32_t depth = callDepth;
     int32_t cCalls = nestedCCalls;
+    // Whatever ends the call, its records go and the stack is cut back to the function's slot.
+    auto unwind = [&] {
+        RestoreCallDepth(depth, cCalls);
+        if (top > stack + functionOffset) top = stack + functionOffset;
+    };
     try {
         CallValue(name, stack + functionOffset, nresults);
     } catch (const LuaException&) {
-        RestoreCallDepth(depth, cCalls);
-        if (top > stack + functionOffset) top = stack + functionOffset;
+        unwind();
         return 1;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        unwind();
+        return 1;
+    } catch (...) {
+        // Not a script error: the state is made whole again and the caller gets the exception.
+        unwind();
+        throw;
     }
     return 0;
 }
 
 int LuaState::CallFunction(int nargs) {
-    return CallProtected(nullptr, nargs, 0, notFunctionText);
+    return CallProtected(nullptr, false, nargs, 0);
 }
 
 int LuaState::CallFunctionNamed(const char* name, int nargs, int nresults) {
-    return CallProtected(name, nargs, nresults,
-                         std::string("CallFunction was used on non-function type with name ") +
-                             (name ? name : ""));
+    return CallProtected(name, true, nargs, nresults);
 }
 
 void LuaState::Call() {

@@ -15,16 +15,35 @@ public:
     explicit LuaCollector(LuaGlobalState& global) : g_(global) {}
 
     void Run() {
-        MarkHandles();
-        for (uint32_t n = 1; n <= LuaReservedWordCount; ++n)
-            g_.strings_[g_.ReservedWord(n)]->mark |= 1;
-        for (LuaState* thread : g_.threads_)
-            MarkThread(*thread);
-        Propagate();
-        Sweep();
+        try {
+            MarkHandles();
+            for (uint32_t n = 1; n <= LuaReservedWordCount; ++n)
+                g_.strings_[g_.ReservedWord(n)]->mark |= 1;
+            for (LuaState* thread : g_.threads_)
+                MarkThread(*thread);
+            Propagate();
+            Sweep();
+        } catch (...) {
+            // Marking needs memory for its work lists. A mark left behind would make the next
+            // collection take an unscanned object for scanned and free what it leads to.
+            ClearMarks();
+            throw;
+        }
     }
 
 private:
+    void ClearMarks() {
+        auto clear = [](const auto& list) {
+            for (uint32_t i = 1; i < list.End(); ++i)
+                if (auto* object = list[i]) object->mark &= ~1u;
+        };
+        clear(g_.tables_);
+        clear(g_.closures_);
+        clear(g_.upvalues_);
+        clear(g_.protos_);
+        clear(g_.strings_);
+    }
+
     void MarkHandles() {
         auto& handles = g_.handles_;
         // Entries whose only owner is the list are released; the order of the rest is kept.

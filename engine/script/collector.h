@@ -8,7 +8,8 @@
 class LuaGlobalState;
 
 // A heap copy of one value. The global state's handle list owns one share; every engine holder
-// owns another. A collection that finds the list's share alone drops it.
+// owns another. A collection that finds the list's share alone drops it. Closing the global state
+// clears the value of every object still held, so holders that outlive their state read as empty.
 struct CLuaObject {
     LuaValue value;
 };
@@ -23,10 +24,13 @@ public:
         object_.reset();
         global_ = nullptr;
     }
-    bool IsEmpty() const { return !object_; }
+    // Empty when made so, reset, or when the state it was made in has closed (no holder is made for
+    // nil, so a nil value only ever means the latter).
+    bool IsEmpty() const { return !object_ || object_->value.IsNil(); }
     // The held value; nil for an empty holder.
     LuaValue Value() const { return object_ ? object_->value : LuaValue{}; }
-    LuaGlobalState* Global() const { return global_; }
+    // The global state the value lives in; null for an empty holder, whose state may be gone.
+    LuaGlobalState* Global() const { return IsEmpty() ? nullptr : global_; }
 
 private:
     std::shared_ptr<CLuaObject> object_;

@@ -32,15 +32,23 @@ LuaGlobalState::LuaGlobalState(LuaState* owner)
 }
 
 LuaGlobalState::~LuaGlobalState() {
+    // Holders may outlive the state: their values would name objects freed here.
+    for (const auto& handle : handles_)
+        handle->value = LuaValue{};
     handles_.clear();
+    // Objects are freed directly, not through the Free* steps: those recycle and keep free lists,
+    // which may allocate, and closing a state must work when memory has run out.
     for (uint32_t i = 1; i < tables_.End(); ++i)
-        if (LuaTable* t = tables_[i]) FreeTable(t);
+        delete tables_[i];
     for (uint32_t i = 1; i < closures_.End(); ++i)
-        if (LuaClosure* c = closures_[i]) FreeClosure(c);
+        if (LuaClosure* c = closures_[i]) {
+            c->~LuaClosure();
+            std::free(c);
+        }
     for (uint32_t i = 1; i < upvalues_.End(); ++i)
-        if (LuaUpValue* u = upvalues_[i]) FreeUpValue(u);
+        delete upvalues_[i];
     for (uint32_t i = 1; i < protos_.End(); ++i)
-        if (LuaProto* p = protos_[i]) FreeProto(p);
+        delete protos_[i];
     for (uint32_t i = 1; i < strings_.End(); ++i)
         if (LuaString* s = strings_[i]) ReleaseStringBlock(s);
     for (LuaTable* table : recycledTables_)

@@ -32,10 +32,14 @@ template <FloatFunction f> int OneNumber(LuaState* state) {
     return 1;
 }
 
-// Trigonometry of an angle in degrees; tan's poles give nil (sine and cosine are never NaN here).
-template <FloatFunction f> int OfDegrees(LuaState* state) {
+// Trigonometry of an angle in degrees. Only tan turns a result that is not a number into nil;
+// sine and cosine of NaN or an infinity stay numbers.
+template <FloatFunction f, bool nilForNaN> int OfDegrees(LuaState* state) {
     state->CheckArgCount(1, 1);
-    return PushNumberOrNil(state, f(Argument(state, 0) * degreesToRadians));
+    float result = f(Argument(state, 0) * degreesToRadians);
+    if (nilForNaN) return PushNumberOrNil(state, result);
+    state->PushNumber(result);
+    return 1;
 }
 
 // Inverse trigonometry in degrees; nil outside the domain.
@@ -106,9 +110,9 @@ int Mag(LuaState* state) {
 constexpr LuaLibraryFunction functions[] = {
     {"abs", OneNumber<Abs>},
     {"mod", Mod},
-    {"sin", OfDegrees<stx::det::Sin>},
-    {"cos", OfDegrees<stx::det::Cos>},
-    {"tan", OfDegrees<stx::det::Tan>},
+    {"sin", OfDegrees<stx::det::Sin, false>},
+    {"cos", OfDegrees<stx::det::Cos, false>},
+    {"tan", OfDegrees<stx::det::Tan, true>},
     {"asin", ToDegrees<stx::det::Asin>},
     {"acos", ToDegrees<stx::det::Acos>},
     {"atan", ToDegrees<stx::det::Atan>},

@@ -5,6 +5,7 @@
 #include "script/state.h"
 
 #include <cstring>
+#include <new>
 
 int LuaState::LoadBuffer(const char* buffer, size_t size, const char* chunkName) {
     const ptrdiff_t entryTop = top - stack;
@@ -24,6 +25,10 @@ int LuaState::LoadBuffer(const char* buffer, size_t size, const char* chunkName)
     } catch (const LuaException&) {
         top = stack + entryTop;
         status = 1;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        top = stack + entryTop;
+        return 1; // no collection: it needs memory itself
     }
     global->CheckCollector();
     return status;

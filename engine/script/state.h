@@ -110,10 +110,18 @@ public:
     void PostCall(int wanted, LuaValue* firstResult);
     void CallScript(const char* name, LuaValue* function, int wanted);
     void CallValue(const char* name, LuaValue* function, int wanted);
+    // A generic for's call of its generator. The loop instruction cannot be resumed halfway, so the
+    // call counts as a nested C call and a yield inside the generator is refused, never lost.
+    void CallGenerator(LuaValue* function, int wanted);
     void CloseUpValues(LuaValue* level);
     int Yield(int count);
     int Resume(int count);
+    // Cuts the records back to `depth` after a failed call (a record entered but never filled,
+    // when an allocation failed while entering it, is dropped first).
     void RestoreCallDepth(int32_t depth, int32_t nestedCCallsAtEntry = 0);
+    // An allocation failure inside a protected call: "not enough memory" with the traceback of the
+    // failed code goes to the error hook (the bare text when even that cannot be built).
+    void ReportOutOfMemory() noexcept;
     LuaCallInfo* BaseCallInfo() const { return callInfos; }
 
     // Errors and traceback (traceback.cpp).
@@ -216,9 +224,7 @@ public:
 
     // Protected and unprotected calls.
     int CallFunction(int nargs);
-    int CallFunction(int nargs, int nresults) {
-        return CallProtected(nullptr, nargs, nresults, notFunctionText);
-    }
+    int CallFunction(int nargs, int nresults) { return CallProtected(nullptr, false, nargs, nresults); }
     int CallFunctionNamed(const char* name, int nargs, int nresults);
     void Call();
 
@@ -246,8 +252,10 @@ public:
     uint32_t executionTimeLimit = 0; // milliseconds, 0 = none
 
 private:
-    int CallProtected(const char* name, int nargs, int nresults, const std::string& notFunction);
+    // `named`: the call came through CallFunctionNamed, whose refusal of a non-function names it.
+    int CallProtected(const char* name, bool named, int nargs, int nresults);
     void RelocateStack(uint32_t newSize);
+    void DropUnfilledCall();
     bool ownsGlobal_ = false;
     bool registered_ = false;
 };

@@ -14,6 +14,9 @@ struct FunctionName {
 
 const FunctionName unknownFunction{"unknown", "Unknown"};
 
+// Frames described at each end of a traceback; those between are counted, not listed.
+constexpr int32_t keptFrames = 10;
+
 bool IsScriptFrame(const LuaCallInfo& record) {
     return !(record.state & LuaCallIsC);
 }
@@ -155,8 +158,22 @@ public:
             walk = record - 1;
             scriptDescribed = false;
         }
+        // Runaway recursion nests thousands of frames: only the outermost and innermost are
+        // described, with one line for how many were left out between them.
+        int32_t frameCount = 0;
+        for (const LuaCallInfo* r = walk; r > first; --r)
+            frameCount += (r->state & LuaCallHandler) ? 0 : 1;
+        const int32_t leftOut = frameCount > 2 * keptFrames ? frameCount - 2 * keptFrames : 0;
+        int32_t frame = 0;
         for (; walk > first; --walk) {
             if (walk->state & LuaCallHandler) continue;
+            ++frame;
+            if (leftOut > 0 && frame > keptFrames && frame <= keptFrames + leftOut) {
+                if (frame == keptFrames + 1)
+                    text += "\r\n\t... " + std::to_string(leftOut) + " calls left out ...";
+                scriptDescribed = scriptDescribed || IsScriptFrame(*walk);
+                continue;
+            }
             FunctionName name = NameOf(walk);
             if (!IsScriptFrame(*walk)) {
                 text += "\r\n\tin " + name.kind + " function " + name.name + " a c function ";

@@ -629,7 +629,7 @@ op_tforloop : {
     call[1] = ra[1];
     call[2] = ra[2];
     top = call + 3;
-    CallValue(nullptr, call, variables);
+    CallGenerator(call, variables);
     frame = ci;
     top = frame->top;
     b = base;

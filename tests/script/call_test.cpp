@@ -165,6 +165,16 @@ TEST_F(LuaCallTest, RunawayRecursionStopsAtTheRecordLimit) {
                                "stack overflow on line 2 in recurse.fus\r\n\t in global function f defined "
                                "on line 1 in script \"recurse.fus\"\r\n\tcalled on line 2 by global"))
             << text.substr(0, 200);
+        // Ten frames at each end (the location's own frame first); the thousands between are one line.
+        std::string nine;
+        for (int n = 0; n < 9; ++n)
+            nine += "\r\n\tcalled on line 2 by global function f defined on line 1 in script \"recurse.fus\"";
+        EXPECT_EQ(text,
+                  "stack overflow on line 2 in recurse.fus\r\n\t in global function f defined on line 1 in "
+                  "script \"recurse.fus\"" +
+                      nine + "\r\n\t... 4074 calls left out ..." + nine +
+                      "\r\n\tcalled on line 2 by unknown function Unknown defined on line 1 in script "
+                      "\"recurse.fus\"\r\n");
         EXPECT_EQ(L().callDepth, 0);
         EXPECT_EQ(L().FrameCount(), 0);
         EXPECT_EQ(L().callInfoSize, LuaMaxCallInfos);

@@ -97,6 +97,34 @@ TEST_F(LuaCollectorTest, HoldersPushedIntoAnotherStateCarryOnlyWhatCanCross) {
     EXPECT_EQ(L().ToHandle(5), 77u);
 }
 
+TEST_F(LuaCollectorTest, HoldersOutlivingTheirStateAreEmpty) {
+    CLuaObjectRef text, table, copy;
+    {
+        test::OpenedState closing;
+        LuaState& C = closing.state;
+        C.PushString("kept text");
+        text = C.MakeStringRef(-1);
+        copy = text;
+        C.PushNewTable();
+        table = C.MakeRef(-1);
+        EXPECT_FALSE(ReadStringProperty(text, "kept text"));
+    }
+    for (const CLuaObjectRef* ref : {&text, &table, &copy}) {
+        EXPECT_TRUE(ref->IsEmpty());
+        EXPECT_EQ(ref->Global(), nullptr);
+        EXPECT_TRUE(ref->Value().IsNil());
+        L().PushObject(*ref);
+        EXPECT_TRUE(L().IsNil(-1));
+    }
+    // The "has changed" test reads nothing of the closed state: no string is held any more.
+    EXPECT_TRUE(ReadStringProperty(text, "kept text"));
+    EXPECT_FALSE(ReadStringProperty(copy, nullptr));
+    // Copies and resets of such holders stay harmless.
+    CLuaObjectRef another = table;
+    another.Reset();
+    EXPECT_TRUE(another.IsEmpty());
+}
+
 TEST_F(LuaCollectorTest, OnlyStackSlotsBelowTheTopAreRoots) {
     L().PushNewTable();
     L().PushNewTable();

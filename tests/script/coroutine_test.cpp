@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -111,6 +112,35 @@ TEST_F(LuaCoroutineTest, YieldRefusesToCrossACBoundary) {
     thread->Push(Calling("yield3"));
     EXPECT_EQ(thread->Resume(0), 0);
     EXPECT_EQ(thread->ToNumber(-1), 9.0f);
+}
+
+TEST_F(LuaCoroutineTest, AYieldInsideAForInGeneratorIsRefusedNotLost) {
+    const char* sources[] = {
+        // The generator is the yielding C function itself.
+        "local n = 0\nfor v in yieldC do n = n + 1 end\nreturn n",
+        // A script generator that yields through a C function.
+        "local function gen() return yieldC() end\nlocal n = 0\nfor v in gen do n = n + 1 end\nreturn n",
+    };
+    for (const char* source : sources) {
+        test::CapturedErrors::texts().clear();
+        thread->SetTopIndex(0);
+        ASSERT_EQ(thread->LoadBuffer(source, std::strlen(source), "gen.fus"), 0);
+        EXPECT_EQ(thread->Resume(0), 1) << source;
+        ASSERT_EQ(test::CapturedErrors::texts().size(), 1u) << source;
+        EXPECT_TRUE(StartsWith(test::CapturedErrors::Last(),
+                               "Attempt to yield across metamethod/C-call boundary in C Function\r\n"))
+            << test::CapturedErrors::Last();
+        EXPECT_EQ(thread->callDepth, 0);
+        EXPECT_EQ(thread->nestedCCalls, 0);
+        EXPECT_EQ(thread->FrameCount(), 0);
+    }
+    // Outside any coroutine the same loop fails the same way.
+    const char* source = sources[0];
+    ASSERT_EQ(s.state.LoadBuffer(source, std::strlen(source), "gen.fus"), 0);
+    EXPECT_EQ(s.state.CallFunction(0), 1);
+    EXPECT_TRUE(
+        StartsWith(test::CapturedErrors::Last(), "Attempt to yield across metamethod/C-call boundary"));
+    EXPECT_EQ(s.state.nestedCCalls, 0);
 }
 
 TEST_F(LuaCoroutineTest, ACFunctionCalledFromCannotYield) {

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,23 @@ struct Case {
 };
 
 using A = Arg;
+
+TEST_F(LibraryTest, OnlyTangentTurnsAResultThatIsNotANumberIntoNil) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const char* function : {"math.sin", "math.cos"}) {
+        for (float x : {nan, infinity, -infinity}) {
+            ASSERT_EQ(Call(function, {A::N(x)}), 0);
+            ASSERT_EQ(s.state.FrameCount(), 1);
+            EXPECT_TRUE(s.state.IsNumber(1)) << function << "(" << x << ")";
+            EXPECT_TRUE(std::isnan(s.state.ToNumber(1))) << function << "(" << x << ")";
+        }
+    }
+    for (float x : {nan, infinity}) {
+        ASSERT_EQ(Call("math.tan", {A::N(x)}), 0);
+        EXPECT_TRUE(s.state.IsNil(1)) << "math.tan(" << x << ")";
+    }
+}
 
 TEST_F(LibraryTest, FunctionsGiveTheirResults) {
     const Case cases[] = {
