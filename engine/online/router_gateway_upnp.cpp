@@ -16,7 +16,10 @@ public:
 
     bool Discover(int waitMs) override {
         int error = 0;
-        UPNPDev* devices = upnpDiscover(waitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+        // One search for the gateway type only: miniupnpc waits at least a second per type it
+        // searches, and devices of a later version answer searches for the first.
+        UPNPDev* devices = upnpDiscoverDevice("urn:schemas-upnp-org:device:InternetGatewayDevice:1", waitMs,
+                                              nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
         if (!devices) return false;
         const int valid = UPNP_GetValidIGD(devices, &urls_, &data_, lanAddress_, sizeof lanAddress_);
         freeUPNPDevlist(devices);

@@ -112,7 +112,7 @@ void NatPunchthroughClient::HandlePunchDatagram(const Packet& packet) {
     }
 }
 
-void NatPunchthroughClient::Finish(uint64_t partner, uint8_t noticeId, const SystemAddress& address) {
+void NatPunchthroughClient::Finish(uint64_t partner, uint8_t noticeId, SystemAddress address) {
     const auto attempt = attempts_.find(partner);
     const bool initiator = attempt == attempts_.end() || attempt->second.initiator;
     if (attempt != attempts_.end()) attempts_.erase(attempt);

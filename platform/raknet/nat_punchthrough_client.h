@@ -38,7 +38,7 @@ private:
     };
 
     void HandlePunchDatagram(const Packet& packet);
-    void Finish(uint64_t partner, uint8_t noticeId, const SystemAddress& address);
+    void Finish(uint64_t partner, uint8_t noticeId, SystemAddress address); // by value: erases its source
     void PushNotice(uint8_t noticeId, bool initiator, const SystemAddress& address, RakNetGUID guid);
 
     PunchthroughConfiguration configuration_;

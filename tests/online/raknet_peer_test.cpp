@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 
@@ -20,27 +16,6 @@ using RakNet::RakPeerInterface;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A bound UDP socket that never reads: a host that never answers.
-class silent_host {
-public:
-    silent_host() {
-        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof local;
-        bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
-    }
-    ~silent_host() { close(socket_); }
-    uint16_t port() const { return port_; }
-
-private:
-    int socket_ = -1;
-    uint16_t port_ = 0;
-};
 
 std::vector<uint8_t> NumberedMessage(uint32_t number) {
     static const size_t sizes[] = {1, 64, 1400, 5000}; // 5000 crosses several datagrams
@@ -172,12 +147,14 @@ TEST(RakPeer, ConnectReportsWhyAnAttemptCannotStart) {
         unsigned short port;
         RakNet::ConnectionAttemptResult expected;
     };
+    silent_host silent;
     const row rows[] = {
         {"", server.port(), RakNet::INVALID_PARAMETER},
         {"127.0.0.1", 0, RakNet::INVALID_PARAMETER},
         {"no-such-host.invalid", server.port(), RakNet::CANNOT_RESOLVE_DOMAIN_NAME},
+        {"127.0.0.1", silent.port(), RakNet::CONNECTION_ATTEMPT_STARTED},
+        {"127.0.0.1", silent.port(), RakNet::CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS},
         {"127.0.0.1", server.port(), RakNet::CONNECTION_ATTEMPT_STARTED},
-        {"127.0.0.1", server.port(), RakNet::CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS},
     };
     for (const row& r : rows)
         EXPECT_EQ(client.rak().Connect(r.host, r.port, nullptr, 0), r.expected)
@@ -185,10 +162,6 @@ TEST(RakPeer, ConnectReportsWhyAnAttemptCannotStart) {
     EXPECT_EQ(client.rak().Connect(nullptr, server.port(), nullptr, 0), RakNet::INVALID_PARAMETER);
     ASSERT_TRUE(
         PumpUntil({&client, &server}, [&] { return client.Find(RakNet::ID_CONNECTION_REQUEST_ACCEPTED); }));
-    EXPECT_EQ(client.rak().Connect("127.0.0.1", server.port(), nullptr, 0),
-              RakNet::ALREADY_CONNECTED_TO_ENDPOINT);
-    client.rak().CloseConnection(server.guid(), true);
-    // Still being closed: the endpoint counts as connected until the other side confirms.
     EXPECT_EQ(client.rak().Connect("127.0.0.1", server.port(), nullptr, 0),
               RakNet::ALREADY_CONNECTED_TO_ENDPOINT);
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -66,6 +70,21 @@ uint16_t test_endpoint::port() const {
 
 RakNet::SystemAddress test_endpoint::address() const {
     return RakNet::SystemAddress("127.0.0.1", port());
+}
+
+silent_host::silent_host() {
+    socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+}
+
+silent_host::~silent_host() {
+    close(socket_);
 }
 
 bool PumpUntil(std::initializer_list<inbox_owner*> endpoints, const std::function<bool()>& done,

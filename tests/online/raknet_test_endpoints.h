@@ -49,6 +49,18 @@ private:
     RakNet::RakPeerInterface* peer_;
 };
 
+// A bound UDP socket that never reads: a host that never answers.
+class silent_host {
+public:
+    silent_host();
+    ~silent_host();
+    uint16_t port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    uint16_t port_ = 0;
+};
+
 // Pumps every inbox until done() holds; false when the wait ended first.
 bool PumpUntil(std::initializer_list<inbox_owner*> endpoints, const std::function<bool()>& done,
                std::chrono::milliseconds wait = std::chrono::seconds(10));
