@@ -5,6 +5,7 @@
 #include "core/frame_services.h"
 #include "core/process_exit.h"
 #include "quellmar_api.h"
+#include "raknet/raknet_log.h"
 #include "raster/raster_device.h"
 #include "raster/raster_state.h"
 #include "stx/host_path.h"
@@ -36,11 +37,17 @@ void LogMessageBox(const char* caption, const char* text) {
     RunLoggingSafely([&] { engine_log << caption << ": " << text << std::endl; });
 }
 
+// The peer library reports the datagrams it drops; it calls this on the thread that receives.
+void LogNetworkLine(const char* line) {
+    RunLoggingSafely([&] { engine_log << line << std::endl; });
+}
+
 } // namespace
 
 void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char*, int32_t, int32_t) {
     GuardExport("Quellmar_SetUp", [&] {
         win32::SetMessageBoxSink(&LogMessageBox);
+        RakNet::SetLogSink(&LogNetworkLine);
         if (buildMode != 0) {
             MessageBoxA(nullptr, "Quellmr Dll is not debug build and loading executable is",
                         "Mode Check Error", MB_OK);
@@ -79,6 +86,7 @@ void Quellmar_TakeDown() {
         if (Raster().device) RasterTakeDown();
         CPackManager::Clear();
         engine_log << "Pack Manager Destroyed" << std::endl;
+        RakNet::SetLogSink(nullptr);
         win32::SetMessageBoxSink(nullptr);
     });
 }
