@@ -17,11 +17,35 @@
 #include <fstream>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uint32_t OutputRate = 44100;
+
+// The machine is shared with builds, so besides the wall clock the figures are also given in this
+// thread's CPU time, which other processes do not stretch.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Times body on the wall clock and in thread CPU time, adding both.
+template <class Body> void Timed(double& wall, double& cpu, Body&& body) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
+    body();
+    cpu += ThreadSeconds() - cpuStart;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ReportRealTime(benchmark::State& state, double soundSeconds, double wall, double cpu) {
+    const double sound = soundSeconds * static_cast<double>(state.iterations());
+    state.counters["x_real_time"] = sound / wall;
+    state.counters["x_real_time_cpu"] = sound / cpu;
+}
 
 void EnterScratchFolder() {
     static const bool entered = [] {
@@ -78,19 +102,16 @@ void BM_Mix64VoicesFor60Seconds(benchmark::State& state) {
     std::vector<IDirectSoundBuffer*> voices;
     for (int i = 0; i < 64; ++i)
         voices.push_back(MakeVoice(*device, i));
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        dsound::AdvanceClock(60 * OutputRate);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    double wall = 0, cpu = 0;
+    for (auto _ : state)
+        Timed(wall, cpu, [] { dsound::AdvanceClock(60 * OutputRate); });
     if (dsound::PlayingBufferCount() != 64) state.SkipWithError("a voice stopped");
-    state.counters["x_real_time"] = 60.0 * static_cast<double>(state.iterations()) / seconds;
+    ReportRealTime(state, 60, wall, cpu);
     for (IDirectSoundBuffer* voice : voices)
         voice->Release();
     device->Release();
 }
-BENCHMARK(BM_Mix64VoicesFor60Seconds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mix64VoicesFor60Seconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The engine's whole streaming path: the initial fill, refills every tenth of a second as frames call
 // them, and the one voice's mix.
@@ -100,35 +121,32 @@ void BM_Stream30SecondTrack(benchmark::State& state) {
     dsound::ResetVirtualDevice(OutputRate, OutputRate);
     LoadEngineGlobals(RasterGlobal::WithoutRaster);
     AudioSetUp(reinterpret_cast<HWND>(uintptr_t{0x1000}), 6, 32, 1600, 6400, 1);
-    double seconds = 0;
+    double wall = 0, cpu = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto track = MakeMusicTrack(std::make_shared<GMusicTrackPreload>("track.ogg"));
-        track->Start(false, 0);
-        while (!track->IsStopped()) {
-            dsound::AdvanceClock(OutputRate / 10);
-            track->Refill(0.1f);
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Timed(wall, cpu, [] {
+            auto track = MakeMusicTrack(std::make_shared<GMusicTrackPreload>("track.ogg"));
+            track->Start(false, 0);
+            while (!track->IsStopped()) {
+                dsound::AdvanceClock(OutputRate / 10);
+                track->Refill(0.1f);
+            }
+        });
     }
-    state.counters["x_real_time"] = 30.0 * static_cast<double>(state.iterations()) / seconds;
+    ReportRealTime(state, 30, wall, cpu);
     AudioTakeDown();
     UnloadEngineGlobals();
 }
-BENCHMARK(BM_Stream30SecondTrack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stream30SecondTrack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The decoder alone over the same file, to show how much of the streaming time is vorbisfile's.
 void BM_Decode30SecondTrackOnly(benchmark::State& state) {
     const std::string bytes = test::EncodeToneOgg(30, 2, 44100);
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(test::DecodeOgg(bytes).size());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["x_real_time"] = 30.0 * static_cast<double>(state.iterations()) / seconds;
+    double wall = 0, cpu = 0;
+    for (auto _ : state)
+        Timed(wall, cpu, [&] { benchmark::DoNotOptimize(test::DecodeOgg(bytes).size()); });
+    ReportRealTime(state, 30, wall, cpu);
 }
-BENCHMARK(BM_Decode30SecondTrackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decode30SecondTrackOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
