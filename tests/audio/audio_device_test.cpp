@@ -54,7 +54,7 @@ struct SetUpFailure {
 
 class AudioSetUpFailure : public AudioFixture, public ::testing::WithParamInterface<SetUpFailure> {};
 
-TEST_P(AudioSetUpFailure, LogsAndLeavesTheStateAsThePartSays) {
+TEST_P(AudioSetUpFailure, LogsItsLineAndTakesTheDeviceDownWhenItMust) {
     const SetUpFailure& failure = GetParam();
     SetFaults(failure.fault);
     EXPECT_EQ(SetUpAudio(), failure.result);

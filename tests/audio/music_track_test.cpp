@@ -187,7 +187,7 @@ struct BadMusic {
 
 class BadMusicFile : public MusicFixture, public ::testing::WithParamInterface<BadMusic> {};
 
-// Every damaged file plays to its end (or not at all) without a crash, and logs what the Part says.
+// Every damaged file plays to its end (or not at all) without a crash, and logs why it cannot be opened.
 TEST_P(BadMusicFile, IsHandledWithoutHarm) {
     const std::string good = test::EncodeToneOgg(13, 1, test::MusicRate);
     test::WriteResource("Music/bad.ogg", GetParam().bytes(good));

@@ -9,7 +9,7 @@
 namespace {
 
 using test::AudioFixture;
-using test::WavSpec;
+using test::WavFields;
 
 // Loads bytes as the effect "Sound/test" and returns whether a master buffer came of it.
 bool LoadEffect(const std::string& bytes) {
@@ -24,10 +24,10 @@ struct BadWav {
     std::string line;
 };
 
-WavSpec With(void (*change)(WavSpec&)) {
-    WavSpec spec;
-    change(spec);
-    return spec;
+WavFields With(void (*change)(WavFields&)) {
+    WavFields fields;
+    change(fields);
+    return fields;
 }
 
 std::vector<BadWav> BadWavs() {
@@ -35,34 +35,34 @@ std::vector<BadWav> BadWavs() {
     std::string truncated = test::MakeWav({});
     truncated.resize(truncated.size() - 100);
     return {
-        {"Stereo3D", test::MakeWav(With([](WavSpec& s) { s.channels = 2; })),
+        {"Stereo3D", test::MakeWav(With([](WavFields& s) { s.channels = 2; })),
          prefix + "3d sounds can not be stereo"},
-        {"ListChunkBeforeData", test::MakeWav(With([](WavSpec& s) { s.listChunk = true; })),
+        {"ListChunkBeforeData", test::MakeWav(With([](WavFields& s) { s.listChunk = true; })),
          prefix + "FileHeader.data.header=LIST not 'atad'"},
-        {"Riff", test::MakeWav(With([](WavSpec& s) { s.riff = "RIFX"; })),
+        {"Riff", test::MakeWav(With([](WavFields& s) { s.riff = "RIFX"; })),
          prefix + "FileHeader.header=RIFX not 'FFIR'"},
-        {"Wave", test::MakeWav(With([](WavSpec& s) { s.wave = "AVI "; })),
+        {"Wave", test::MakeWav(With([](WavFields& s) { s.wave = "AVI "; })),
          prefix + "FileHeader.format=AVI  not 'EVAW'"},
-        {"Fmt", test::MakeWav(With([](WavSpec& s) { s.fmt = "junk"; })),
+        {"Fmt", test::MakeWav(With([](WavFields& s) { s.fmt = "junk"; })),
          prefix + "FileHeader.fmt.header=junk not ' tmf'"},
-        {"Compressed", test::MakeWav(With([](WavSpec& s) { s.format = 2; })),
+        {"Compressed", test::MakeWav(With([](WavFields& s) { s.format = 2; })),
          prefix + "compression not supported format=2"},
-        {"BlockAlign", test::MakeWav(With([](WavSpec& s) { s.blockAlign = 4; })),
+        {"BlockAlign", test::MakeWav(With([](WavFields& s) { s.blockAlign = 4; })),
          prefix + "file integrity check possible causes not PCM data channels*bitsPerSample/8!=blockAlign"},
         {"TruncatedData", truncated, prefix + "data size=4410 beyond the 4310 bytes left in the file"},
-        {"OversizedData", test::MakeWav(With([](WavSpec& s) { s.dataSize = 0xFFFFFFF0; })),
+        {"OversizedData", test::MakeWav(With([](WavFields& s) { s.dataSize = 0xFFFFFFF0; })),
          prefix + "data size=4294967280 above the limit of 67108864"},
-        {"NoData", test::MakeWav(With([](WavSpec& s) { s.samples.clear(); })),
+        {"NoData", test::MakeWav(With([](WavFields& s) { s.samples.clear(); })),
          prefix + "data size=0 holds no sample"},
-        {"Bits24", test::MakeWav(With([](WavSpec& s) {
+        {"Bits24", test::MakeWav(With([](WavFields& s) {
              s.bits = 24;
              s.samples.clear();
              s.dataSize = 0;
          })),
          prefix + "unsupported bitsPerSample=24"},
-        {"ChannelsZero", test::MakeWav(With([](WavSpec& s) { s.channels = 0; })),
+        {"ChannelsZero", test::MakeWav(With([](WavFields& s) { s.channels = 0; })),
          prefix + "unsupported channels=0"},
-        {"RateZero", test::MakeWav(With([](WavSpec& s) { s.rate = 0; })),
+        {"RateZero", test::MakeWav(With([](WavFields& s) { s.rate = 0; })),
          prefix + "unsupported sampleRate=0"},
         {"ShortHeader", std::string("RIFF\x10\0\0\0WAVE", 12),
          prefix + "file is shorter than its 44-byte header"},
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, BadWavFile, ::testing::ValuesIn(BadWavs()),
 TEST_F(AudioFixture, GoodWavFilesOfEachDepthLoad) {
     ASSERT_TRUE(SetUpAudio());
     EXPECT_TRUE(LoadEffect(test::MakeWav({})));
-    EXPECT_TRUE(LoadEffect(test::MakeWav(With([](WavSpec& s) { s.bits = 8; }))));
+    EXPECT_TRUE(LoadEffect(test::MakeWav(With([](WavFields& s) { s.bits = 8; }))));
 }
 
 TEST_F(AudioFixture, WithoutDeviceLoadingFailsAtBufferCreation) {

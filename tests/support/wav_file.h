@@ -8,7 +8,7 @@
 namespace test {
 
 // The fields of a WAV file as written; every one can be set wrong on purpose.
-struct WavSpec {
+struct WavFields {
     std::string riff = "RIFF";
     std::string wave = "WAVE";
     std::string fmt = "fmt ";
@@ -32,34 +32,34 @@ inline void Put16(std::string& out, uint16_t v) {
     out += static_cast<char>(v >> 8);
 }
 
-inline std::string MakeWav(const WavSpec& spec) {
+inline std::string MakeWav(const WavFields& fields) {
     std::string sampleBytes;
-    for (int16_t s : spec.samples) {
-        if (spec.bits == 8)
+    for (int16_t s : fields.samples) {
+        if (fields.bits == 8)
             sampleBytes += static_cast<char>((s >> 8) + 128);
         else
             Put16(sampleBytes, static_cast<uint16_t>(s));
     }
-    std::string out = spec.riff;
+    std::string out = fields.riff;
     Put32(out, static_cast<uint32_t>(36 + sampleBytes.size()));
-    out += spec.wave + spec.fmt;
+    out += fields.wave + fields.fmt;
     Put32(out, 16);
-    Put16(out, spec.format);
-    Put16(out, static_cast<uint16_t>(spec.channels));
-    Put32(out, spec.rate);
+    Put16(out, fields.format);
+    Put16(out, static_cast<uint16_t>(fields.channels));
+    Put32(out, fields.rate);
     const int16_t align =
-        spec.blockAlign >= 0 ? spec.blockAlign : static_cast<int16_t>(spec.channels * spec.bits / 8);
-    Put32(out, align * spec.rate);
+        fields.blockAlign >= 0 ? fields.blockAlign : static_cast<int16_t>(fields.channels * fields.bits / 8);
+    Put32(out, align * fields.rate);
     Put16(out, static_cast<uint16_t>(align));
-    Put16(out, static_cast<uint16_t>(spec.bits));
-    if (spec.listChunk) {
+    Put16(out, static_cast<uint16_t>(fields.bits));
+    if (fields.listChunk) {
         out += "LIST";
         Put32(out, 4);
         out += "INFO";
     }
-    out += spec.data;
-    Put32(out, static_cast<uint32_t>(spec.dataSize >= 0 ? spec.dataSize
-                                                        : static_cast<int64_t>(sampleBytes.size())));
+    out += fields.data;
+    Put32(out, static_cast<uint32_t>(fields.dataSize >= 0 ? fields.dataSize
+                                                          : static_cast<int64_t>(sampleBytes.size())));
     return out + sampleBytes;
 }
 
