@@ -10,7 +10,9 @@ constinit EngineGlobal<EngineCoreState> engine_core;
 constinit EngineGlobal<std::string> unit_script_folder;
 constinit EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
 constinit EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
-constinit EngineGlobal<std::mutex> music_lock;
+constinit EngineGlobal<std::recursive_mutex> music_lock;
+constinit EngineGlobal<AudioState> audio_state;
+constinit EngineGlobal<SoundEffectRegistry> sound_effect_registry;
 constinit EngineGlobal<std::mutex> script_error_lock;
 constinit EngineGlobal<std::mt19937> script_random;
 constinit EngineGlobal<local_saved_data> local_saved_data_store;
@@ -34,6 +36,8 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     walk_mesh_registries.create();
     engine_core.create();
     music_lock.create();
+    audio_state.create();
+    sound_effect_registry.create();
     script_error_lock.create();
     script_random.create(5489u);
     logStorage.create();
@@ -58,6 +62,8 @@ void UnloadEngineGlobals() {
     logStorage.destroy();
     script_random.destroy();
     script_error_lock.destroy();
+    sound_effect_registry.destroy();
+    audio_state.destroy();
     music_lock.destroy();
     engine_core.destroy();
     walk_mesh_registries.destroy();

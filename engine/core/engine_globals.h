@@ -1,6 +1,8 @@
 // The engine-wide objects, built in one fixed order at library load and destroyed in reverse.
 #pragma once
 
+#include "audio/audio_device.h"
+#include "audio/sound_effect_manager.h"
 #include "core/engine_core_state.h"
 #include "core/engine_global.h"
 #include "core/engine_log.h"
@@ -15,7 +17,11 @@ extern EngineGlobal<std::string> unit_script_folder;
 // The path-map lock: guards the walk-mesh instances of every path map (placing, removing, picking).
 extern EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
 extern EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
-extern EngineGlobal<std::mutex> music_lock;
+// The music lock: guards the music channels' queue, flags and volumes. Recursive, because the script
+// music functions hold it around their calls into a manager that takes it itself.
+extern EngineGlobal<std::recursive_mutex> music_lock;
+extern EngineGlobal<AudioState> audio_state;
+extern EngineGlobal<SoundEffectRegistry> sound_effect_registry;
 extern EngineGlobal<std::mutex> script_error_lock;
 // Engine-wide generator behind the script random functions; peers must draw the same sequence.
 extern EngineGlobal<std::mt19937> script_random;

@@ -1,4 +1,5 @@
 // Quellmar_SetUp and Quellmar_TakeDown for the subsystems that exist so far.
+#include "audio/audio_device.h"
 #include "core/engine_globals.h"
 #include "core/export_guard.h"
 #include "core/frame.h"
@@ -65,6 +66,11 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         // Display set-up from the window mode alone until the saved display settings exist.
         Raster().windowed = windowed != 0;
         RasterSetUp(window);
+        // Audio settings and the effect count keep their defaults until the saved settings exist;
+        // a failed audio set-up leaves the game silent.
+        engine_log << "Audio SetUp Begin" << std::endl;
+        AudioSetUp(window, 6, 32.0f, 1600.0f, 6400.0f, 1.0f);
+        engine_log << "Audio SetUp Finished" << std::endl;
         // The frame's switches start on, as the settings defaults leave them.
         core.appActive = true;
         core.mapRenderingEnabled = true;
@@ -83,6 +89,7 @@ void Quellmar_TakeDown() {
             core.scenario.reset();
         }
         core.window = nullptr;
+        AudioTakeDown();
         if (Raster().device) RasterTakeDown();
         CPackManager::Clear();
         engine_log << "Pack Manager Destroyed" << std::endl;

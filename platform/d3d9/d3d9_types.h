@@ -1,6 +1,7 @@
 // Direct3D 9 value types of the stand-in device: states, formats, pools, usages, records and result codes.
 #pragma once
 
+#include "win32/com_results.h"
 #include "win32/win_types.h"
 
 #include <cstdint>
@@ -21,11 +22,6 @@ constexpr HRESULT MakeD3DResult(uint32_t code) {
     return static_cast<HRESULT>(0x88760000u | code);
 }
 constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = MakeD3DResult(2072);
 constexpr HRESULT D3DERR_DRIVERINTERNALERROR = MakeD3DResult(2087);
 constexpr HRESULT D3DERR_NOTFOUND = MakeD3DResult(2150);
@@ -36,13 +32,6 @@ constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = MakeD3DResult(380);
 constexpr HRESULT D3DERR_INVALIDDEVICE = MakeD3DResult(2155);
 constexpr HRESULT D3DERR_INVALIDCALL = MakeD3DResult(2156);
 constexpr HRESULT D3DERR_WASSTILLDRAWING = MakeD3DResult(540);
-
-constexpr bool SUCCEEDED(HRESULT result) {
-    return result >= 0;
-}
-constexpr bool FAILED(HRESULT result) {
-    return result < 0;
-}
 
 constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
     return static_cast<DWORD>(static_cast<uint8_t>(a)) | (static_cast<DWORD>(static_cast<uint8_t>(b)) << 8) |

@@ -9,6 +9,7 @@
 #include "raster/raster_platform.h"
 #include "raster/raster_state.h"
 #include "raster/render_thread.h"
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -40,28 +41,6 @@ struct WindowRecord {
 inline WindowRecord& Window() {
     static WindowRecord record;
     return record;
-}
-
-// The log's lines without their time stamps ("YYYY-MM-DD hh:mm:ss ").
-inline std::vector<std::string> LogLines(const std::string& file = "Log1.txt") {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(file));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line.size() >= 20 ? line.substr(20) : line);
-    return lines;
-}
-
-inline bool LogHas(const std::string& text) {
-    for (const std::string& line : LogLines())
-        if (line == text) return true;
-    return false;
-}
-
-inline size_t LogCount(const std::string& text) {
-    size_t count = 0;
-    for (const std::string& line : LogLines())
-        count += line == text;
-    return count;
 }
 
 // A window handle for the tests; never dereferenced.

@@ -1,0 +1,34 @@
+// The engine log's lines as tests read them, without their time stamps.
+#pragma once
+
+#include "support/temp_folder.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// The log's lines without their time stamps ("YYYY-MM-DD hh:mm:ss ").
+inline std::vector<std::string> LogLines(const std::string& file = "Log1.txt") {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(file));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.size() >= 20 ? line.substr(20) : line);
+    return lines;
+}
+
+inline bool LogHas(const std::string& text) {
+    for (const std::string& line : LogLines())
+        if (line == text) return true;
+    return false;
+}
+
+inline size_t LogCount(const std::string& text) {
+    size_t count = 0;
+    for (const std::string& line : LogLines())
+        count += line == text;
+    return count;
+}
+
+} // namespace test
