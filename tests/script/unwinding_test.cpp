@@ -81,8 +81,8 @@ TEST_F(UnwindingTest, AForeignExceptionInsideACoroutineLeavesItDead) {
     EXPECT_EQ(thread->ToNumber(-1), 5.0f);
 }
 
-// Fills a table of 200,000 elements: growing its array part to 1 MiB fails.
-constexpr const char* fillingSource = "local function fill(t, n) for i = 1, n do t[i] = i end end\n"
+// Fills a table of 200,000 keys that are not whole numbers: growing its hash part past 1 MiB fails.
+constexpr const char* fillingSource = "local function fill(t, n) for i = 1, n do t[i + 0.5] = i end end\n"
                                       "local t = {}\n"
                                       "fill(t, 200000)\n"
                                       "return table.count(t)";
