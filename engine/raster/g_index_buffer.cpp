@@ -1,8 +1,9 @@
 // Index buffers: the guarded system copy, locks of the first indices and the device buffer.
 #include "raster/g_index_buffer.h"
 
-#include "d3d9/d3d9.h"
 #include "core/engine_log.h"
+#include "d3d9/d3d9.h"
+#include "raster/device_buffer_fill.h"
 #include "raster/raster_guard.h"
 #include "raster/render_thread.h"
 
@@ -64,11 +65,7 @@ IDirect3DIndexBuffer9* GIndexBuffer::GetDeviceBuffer(IDirect3DDevice9* device) {
         engine_log << "Raster Error CreateIndexBuffer Failed" << std::endl;
         return nullptr;
     }
-    void* data = nullptr;
-    if (SUCCEEDED(buffer->Lock(0, 0, &data, 0))) {
-        std::memcpy(data, systemCopy.get(), length);
-        buffer->Unlock();
-    }
+    RasterFillDeviceBuffer(buffer, systemCopy.get(), length);
     deviceBuffer = buffer;
     return deviceBuffer;
 }

@@ -1,9 +1,10 @@
 // Vertex buffers: the guarded system copy, range locks and the device buffer made on first bind.
 #include "raster/g_vertex_buffer.h"
 
-#include "d3d9/d3d9.h"
 #include "core/engine_log.h"
+#include "d3d9/d3d9.h"
 #include "raster/d3d_error_name.h"
+#include "raster/device_buffer_fill.h"
 #include "raster/raster_guard.h"
 #include "raster/render_thread.h"
 
@@ -65,11 +66,7 @@ IDirect3DVertexBuffer9* GVertexBuffer::GetDeviceBuffer(IDirect3DDevice9* device)
                    << std::endl;
         return nullptr;
     }
-    void* data = nullptr;
-    if (SUCCEEDED(buffer->Lock(0, 0, &data, 0))) {
-        std::memcpy(data, systemCopy.get(), length);
-        buffer->Unlock();
-    }
+    RasterFillDeviceBuffer(buffer, systemCopy.get(), length);
     deviceBuffer = buffer;
     return deviceBuffer;
 }
