@@ -3,9 +3,9 @@
 #include "audio/audio_device.h"
 #include "audio/music_track.h"
 #include "audio/music_track_preload.h"
+#include "core/engine_globals.h"
 #include "dsound/dsound.h"
 #include "dsound/dsound_virtual_device.h"
-#include "core/engine_globals.h"
 #include "support/ogg_tone.h"
 
 #include <benchmark/benchmark.h>

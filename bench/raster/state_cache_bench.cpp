@@ -1,7 +1,7 @@
 // The cost of the render-state cache per call: a frame of 100,000 redundant sets and a frame of 100,000
 // changing sets, against the reference of 100,000 sets made straight to the device without the cache.
-#include "d3d9/d3d9.h"
 #include "core/engine_globals.h"
+#include "d3d9/d3d9.h"
 #include "raster/raster_device.h"
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"

@@ -3,8 +3,8 @@
 
 #include "audio/audio_device.h"
 #include "audio/music_track_preload.h"
-#include "dsound/dsound.h"
 #include "core/engine_log.h"
+#include "dsound/dsound.h"
 #include "stx/pack_manager.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS

@@ -3,8 +3,8 @@
 
 #include "audio/audio_device.h"
 #include "audio/wav_header.h"
-#include "dsound/dsound.h"
 #include "core/engine_log.h"
+#include "dsound/dsound.h"
 #include "stx/abstract_stream.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 #include "online/local_saved_data.h"
 
 #include "core/engine_log.h"
-#include "online/log_text.h"
 #include "core/process_exit.h"
+#include "online/log_text.h"
 #include "stx/file.h"
 #include "stx/host_path.h"
 #include "stx/xml.h"

@@ -2,8 +2,8 @@
 // surface copies of render targets.
 #include "raster/g_texture_base.h"
 
-#include "d3d9/d3d9.h"
 #include "core/engine_log.h"
+#include "d3d9/d3d9.h"
 #include "raster/d3d_error_name.h"
 #include "raster/dds_file.h"
 #include "raster/raster_guard.h"

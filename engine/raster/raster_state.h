@@ -10,8 +10,8 @@
 // cycle through RasterHooks().
 #pragma once
 
-#include "d3d9/d3d9.h"
 #include "core/engine_global.h"
+#include "d3d9/d3d9.h"
 #include "raster/animation_manager.h"
 #include "raster/mesh_manager.h"
 #include "raster/texture_manager.h"

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "audio/audio_device.h"
+#include "core/engine_globals.h"
 #include "dsound/dsound.h"
 #include "dsound/dsound_virtual_device.h"
-#include "core/engine_globals.h"
 #include "support/log_lines.h"
 #include "support/temp_folder.h"
 #include "support/wav_file.h"

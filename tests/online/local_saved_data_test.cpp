@@ -1,8 +1,8 @@
 // The local saved data: its file byte for byte, where it loads from, parse errors and the exit they
 // cause, typed reads with their defaults, refused keys and texts, saving, and the script functions.
+#include "core/process_exit.h"
 #include "online/local_saved_data.h"
 #include "online_test_support.h"
-#include "core/process_exit.h"
 
 #include <gmock/gmock.h>
 
