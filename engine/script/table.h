@@ -2,7 +2,7 @@
 // chain, read-only and strict flags and the table's own iteration cursor.
 #pragma once
 
-#include "script/array_part.h"
+#include "script/table_array.h"
 #include "script/value.h"
 
 #include <cstdint>

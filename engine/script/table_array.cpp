@@ -1,5 +1,5 @@
 // The kept large array blocks of a global state.
-#include "script/array_part.h"
+#include "script/table_array.h"
 
 #include <cstddef>
 
