@@ -49,6 +49,11 @@ void LuaState::Open() {
     LuaOpenLibrary(*this);
 }
 
+void LuaState::OpenSandbox() {
+    Open();
+    globals = LuaValue::Table(global->NewTable().index);
+}
+
 std::unique_ptr<LuaState> LuaState::NewThread(LuaState& asker) {
     LuaState& main = LuaEngineMainState ? *LuaEngineMainState : asker;
     auto thread = std::make_unique<LuaState>();

@@ -70,6 +70,9 @@ public:
     // Builds the stack, a new global state owned by this state, the globals table, the reserved
     // words and the built-in library.
     void Open();
+    // Open, then an empty globals table: for data files run as scripts, which must reach nothing
+    // but what the caller registers afterwards.
+    void OpenSandbox();
     // A coroutine sharing the engine's main state's globals (or `asker`'s when no main state is
     // set); it never owns the global state.
     static std::unique_ptr<LuaState> NewThread(LuaState& asker);
