@@ -8,17 +8,14 @@
 #include <algorithm>
 
 GAIMap::GAIMap(const GMapContext& context, uint32_t index, std::string name, uint32_t width, uint32_t height,
-               UnfilledGrids)
+               GridsOnly)
     : name_(std::move(name)), index_(index), owner_(context.owner), objectIndex_(context.objectIndex),
       viewSettings_(context.view) {
     BuildGrids(width, height);
 }
 
 GAIMap::GAIMap(const GMapContext& context, uint32_t index, std::string name, uint32_t width, uint32_t height)
-    : GAIMap(context, index, std::move(name), width, height, UnfilledGrids{}) {
-    std::fill(elevation_.begin(), elevation_.end(), int16_t{0});
-    std::fill(splatter_.begin(), splatter_.end(), uint8_t{0});
-    std::fill(water_.begin(), water_.end(), GWaterRecord());
+    : GAIMap(context, index, std::move(name), width, height, GridsOnly{}) {
     RebuildTerrainBlocks(0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_));
     Sky.SkyColorTexture.Take("Resource\\Gaia\\SkyDome\\SkyColorSetA");
     Sky.SkyCloudTexture.Take("Resource\\Gaia\\SkyDome\\CloudPatternB");

@@ -180,10 +180,11 @@ public:
     GTerrainRect DirtyTerrainRect;
 
 private:
-    struct UnfilledGrids {};
-    // Sizes every grid (unfilled) and builds what depends on the size; the constructors fill them.
+    struct GridsOnly {};
+    // Sizes every grid (flat, unpainted, no water) and builds what depends on the size, without
+    // building the terrain blocks.
     GAIMap(const GMapContext& context, uint32_t index, std::string name, uint32_t width, uint32_t height,
-           UnfilledGrids);
+           GridsOnly);
     void BuildGrids(uint32_t width, uint32_t height);
     void ReadGrids(stx::abstract_reader& reader);
 

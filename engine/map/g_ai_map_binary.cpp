@@ -14,7 +14,7 @@ std::shared_ptr<GAIMap> GAIMap::CreateFromStream(const GMapContext& context, uin
                                                  std::shared_ptr<stx::abstract_reader> reader) {
     MapBinHeader header = ReadMapBinHeader(*reader, MapBinMemberName(index));
     std::shared_ptr<GAIMap> map(
-        new GAIMap(context, index, std::move(header.name), header.width, header.height, UnfilledGrids{}));
+        new GAIMap(context, index, std::move(header.name), header.width, header.height, GridsOnly{}));
     map->ReadGrids(*reader);
     reader.reset();
     map->RebuildTerrainBlocks(0, 0, static_cast<int32_t>(map->width_), static_cast<int32_t>(map->height_));

@@ -2,6 +2,7 @@
 #include "map/g_ai_map.h"
 
 #include "raster/g_vertex_buffer.h"
+#include "stx/math_vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,30 +132,18 @@ void GAIMap::ComputeBlockCornerHeights() {
 
 namespace {
 
-struct Point3 {
-    float x, y, z;
-};
-
-Point3 Minus(const Point3& a, const Point3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-float Dot(const Point3& a, const Point3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Point3 Cross(const Point3& a, const Point3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using Point3 = stx::math::vector3<float>;
+using stx::math::cross;
+using stx::math::dot;
 
 // Where the whole line meets the triangle's plane; false when the line runs parallel to it.
 bool LineMeetsPlane(const Point3& origin, const Point3& direction, const Point3& p0, const Point3& p1,
                     const Point3& p2, Point3& hit) {
-    const Point3 normal = Cross(Minus(p1, p0), Minus(p2, p0));
-    const float along = Dot(normal, direction);
+    const Point3 normal = cross(p1 - p0, p2 - p0);
+    const float along = dot(normal, direction);
     if (along == 0.0f) return false;
-    const float t = Dot(normal, Minus(p0, origin)) / along;
-    hit = {origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
+    const float t = dot(normal, p0 - origin) / along;
+    hit = origin + direction * t;
     return true;
 }
 
@@ -176,15 +165,15 @@ std::array<float, 3> GAIMap::RayHitCoarseTerrain(float originX, float originY, f
             const Point3 farCorner{x0 + size, y0 + size, corners[cornersAcross + 1]};
             Point3 hit;
             if (LineMeetsPlane(origin, direction, lowCorner, eastCorner, southCorner, hit) && hit.x >= x0 &&
-                hit.y >= y0 && (hit.x - x0) + (hit.y - y0) <= size && Dot(hit, direction) < bestAlong) {
+                hit.y >= y0 && (hit.x - x0) + (hit.y - y0) <= size && dot(hit, direction) < bestAlong) {
                 best = hit;
-                bestAlong = Dot(hit, direction);
+                bestAlong = dot(hit, direction);
             }
             if (LineMeetsPlane(origin, direction, southCorner, eastCorner, farCorner, hit) &&
                 hit.x <= x0 + size && hit.y <= y0 + size && (hit.x - x0) + (hit.y - y0) >= size &&
-                Dot(hit, direction) < bestAlong) {
+                dot(hit, direction) < bestAlong) {
                 best = hit;
-                bestAlong = Dot(hit, direction);
+                bestAlong = dot(hit, direction);
             }
         }
     return {best.x, best.y, best.z};
