@@ -64,8 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{272, 16, 272, 16, 17, 1, {{0, 0, 16, 1}, {16, 0, 1, 1}}},
         GridCase{16, 528, 16, 528, 1, 33, {{0, 0, 1, 16}, {0, 16, 1, 16}, {0, 32, 1, 1}}},
         GridCase{8, 8, 0, 0, 0, 0, {}},
-        GridCase{
-            1023, 16, 1008, 16, 63, 1, {{0, 0, 16, 1}, {16, 0, 16, 1}, {32, 0, 16, 1}, {48, 0, 15, 1}}}));
+        GridCase{1023, 16, 1008, 16, 63, 1, {{0, 0, 16, 1}, {16, 0, 16, 1}, {32, 0, 16, 1}, {48, 0, 15, 1}}}),
+    [](const ::testing::TestParamInfo<GridCase>& info) {
+        return std::to_string(info.param.askedWidth) + "x" + std::to_string(info.param.askedHeight);
+    });
 
 TEST_F(MapTest, TheCellInBlockColumnSixteenOfA272CellMapUsesTheSecondFogSection) {
     const auto map = NewMap(272, 16);

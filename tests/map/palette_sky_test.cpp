@@ -88,6 +88,22 @@ TEST_F(MapTest, DestroyingAMapGivesBackItsTextureUses) {
     EXPECT_EQ(Uses("resource\\gaia\\skydome\\skycolorseta"), 1u);
 }
 
+TEST(TextureHandle, WithoutARasterStateMapsHoldNoTextures) {
+    test::ScopedTempFolder folder;
+    LoadEngineGlobals(RasterGlobal::WithoutRaster);
+    {
+        GTextureHandle handle;
+        handle.Take("sky/a");
+        EXPECT_FALSE(handle);
+        EXPECT_EQ(handle.Name(), "");
+        GAIMap map(DefaultContext(), 0, "Headless", 32, 16);
+        EXPECT_FALSE(map.Sky.SkyColorTexture);
+        map.SplatterPalette[0].SetTextureFromScript("Resource/Terrain/Grass");
+        EXPECT_FALSE(map.SplatterPalette[0].Texture);
+    }
+    UnloadEngineGlobals();
+}
+
 TEST(SkySettings, TheSunStandsOverheadAtPitchNinety) {
     const auto overhead = SunDirection(0.0f, 90.0f);
     EXPECT_NEAR(overhead[0], 0.0f, 1e-6f);
