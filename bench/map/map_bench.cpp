@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios to plain memory operations on the same bytes (processor time, kernel time included):\n");
+    std::printf(
+        "\nRatios to plain memory operations on the same bytes (processor time, kernel time included):\n");
     for (const char* side : {"512", "1008"}) {
         const std::string arg = std::string("/") + side;
         reporter.PrintRatio("BM_LoadAndBuildBlocks" + arg, "BM_ReferenceCopyMapBin" + arg);

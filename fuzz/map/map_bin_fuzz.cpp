@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::shared_ptr<GAIMap> map;
     try {
-        map = GAIMap::CreateFromStream(Context(), 0,
-                                       std::make_shared<stx::memfile::reader>(data, static_cast<uint32_t>(size)));
+        map = GAIMap::CreateFromStream(
+            Context(), 0, std::make_shared<stx::memfile::reader>(data, static_cast<uint32_t>(size)));
     } catch (const stx::critical_exception&) {
         return 0;
     }
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // must give back exactly what the first wrote.
     const std::vector<uint8_t> first = Written(*map);
     const auto again = GAIMap::CreateFromStream(
-        Context(), 0, std::make_shared<stx::memfile::reader>(first.data(), static_cast<uint32_t>(first.size())));
+        Context(), 0,
+        std::make_shared<stx::memfile::reader>(first.data(), static_cast<uint32_t>(first.size())));
     if (Written(*again) != first) std::abort();
     return 0;
 }
