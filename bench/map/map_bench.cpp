@@ -1,0 +1,197 @@
+// Map terrain benchmark: a 512 x 512 map's MapBin member loaded and its blocks built; a 1008 x 1008
+// map's member read, written and all its blocks rebuilt; beside plain memory copies of the same bytes.
+#include "core/engine_globals.h"
+#include "map/g_ai_map.h"
+#include "path/gpathmap.h"
+#include "raster/g_vertex_buffer.h"
+#include "stx/memfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+GMapContext Context() {
+    GMapContext context;
+    context.view = {1000.0f, 300.0f, 3000.0f, 45.0f, 35.0f, 50.0f, 2000.0f};
+    return context;
+}
+
+// Rolling hills, a lake in the low ground and three or four painted layers at every vertex, so the
+// block build meets water, shores and partial splatter weights as on a real map.
+std::vector<uint8_t> MakeMapBin(uint32_t side) {
+    GAIMap map(Context(), 0, "Bench", side, side);
+    uint32_t random = 12345;
+    for (int32_t y = 0; y <= static_cast<int32_t>(side); ++y)
+        for (int32_t x = 0; x <= static_cast<int32_t>(side); ++x) {
+            random = random * 1664525u + 1013904223u;
+            const int32_t wave = ((x * 7) % 97 - 48) * ((y * 5) % 89 - 44) / 16;
+            const int16_t height = static_cast<int16_t>(wave + static_cast<int32_t>(random >> 28));
+            map.SetElevation(x, y, height);
+            for (uint32_t layer = 0; layer < 4; ++layer)
+                map.SetSplatter(x, y, (static_cast<uint32_t>(x / 24 + y / 40) + layer * 5) % 16,
+                                static_cast<uint8_t>(random >> (layer * 8)));
+            if (height < -40) {
+                GWaterRecord water;
+                water.surface = -30;
+                water.colour = 0x204060;
+                water.valueA = 3;
+                water.valueB = 5;
+                map.SetWater(x, y, water);
+            }
+        }
+    auto writer = std::make_shared<stx::memfile::writer>();
+    map.WriteBinary(writer);
+    return writer->bytes();
+}
+
+const std::vector<uint8_t>& MapBin(uint32_t side) {
+    static std::map<uint32_t, std::vector<uint8_t>> made;
+    auto found = made.find(side);
+    if (found == made.end()) found = made.emplace(side, MakeMapBin(side)).first;
+    return found->second;
+}
+
+std::shared_ptr<GAIMap> Load(const std::vector<uint8_t>& bytes) {
+    return GAIMap::CreateFromStream(
+        Context(), 0,
+        std::make_shared<stx::memfile::reader>(bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
+void BM_LoadAndBuildBlocks(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = MapBin(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Load(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_LoadAndBuildBlocks)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
+
+void BM_WriteMapBin(benchmark::State& state) {
+    const auto map = Load(MapBin(static_cast<uint32_t>(state.range(0))));
+    const uint32_t expected = static_cast<uint32_t>(MapBin(static_cast<uint32_t>(state.range(0))).size());
+    size_t written = 0;
+    for (auto _ : state) {
+        // Sized up front: what is measured is the map's writing, not the growth of a memory buffer.
+        auto writer = std::make_shared<stx::memfile::writer>(expected);
+        map->WriteBinary(writer);
+        written = writer->bytes().size();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_WriteMapBin)->Arg(1008)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildAllBlocks(benchmark::State& state) {
+    const auto map = Load(MapBin(static_cast<uint32_t>(state.range(0))));
+    const int64_t vertexBytes = int64_t{map->BlockCount()} * 289 * 48;
+    for (auto _ : state)
+        map->RebuildTerrainBlocks(0, 0, static_cast<int32_t>(map->Width()),
+                                  static_cast<int32_t>(map->Height()));
+    state.SetBytesProcessed(state.iterations() * vertexBytes);
+}
+BENCHMARK(BM_RebuildAllBlocks)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
+
+// The path map every map builds with its grids, sized to the world: part of loading, not of the terrain.
+void BM_PathMapOfTheMap(benchmark::State& state) {
+    const float world = static_cast<float>(state.range(0) * 32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::make_shared<gpathmap>(world, world));
+}
+BENCHMARK(BM_PathMapOfTheMap)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
+
+// References: one copy of the member's bytes into fresh memory (what reading or writing them costs at
+// the least), and one fill of the vertex buffer's bytes (what writing the block vertices costs at the least).
+void BM_ReferenceCopyMapBin(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = MapBin(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReferenceCopyMapBin)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceFillVertices(benchmark::State& state) {
+    const uint32_t blocks =
+        static_cast<uint32_t>(state.range(0) / 16) * static_cast<uint32_t>(state.range(0) / 16);
+    GVertexBuffer buffer(blocks * 289, 48);
+    for (auto _ : state) {
+        auto lock = buffer.Lock();
+        std::memset(lock.Data(), 0x5a, size_t{blocks} * 289 * 48);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{blocks} * 289 * 48);
+}
+BENCHMARK(BM_ReferenceFillVertices)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
+
+// Fresh memory of the size a load fills besides its path map (grids and vertex buffer), mapped and
+// written once: the first-touch cost every load pays, which this machine makes high.
+void BM_ReferenceFreshMemory(benchmark::State& state) {
+    const size_t side = static_cast<size_t>(state.range(0));
+    const size_t bytes = (side / 16) * (side / 16) * 289 * 48 + (side + 1) * (side + 1) * 30;
+    for (auto _ : state) {
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        std::memset(memory, 0x5a, bytes);
+        benchmark::ClobberMemory();
+        munmap(memory, bytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReferenceFreshMemory)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                milliseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatio(const std::string& measured, const std::string& reference) {
+        if (!milliseconds.count(measured) || !milliseconds.count(reference)) return;
+        std::printf("%-32s %9.2f ms, %6.1fx %s (%.2f ms)\n", measured.c_str(), milliseconds[measured],
+                    milliseconds[measured] / milliseconds[reference], reference.c_str(),
+                    milliseconds[reference]);
+    }
+    std::map<std::string, double> milliseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The engine log goes to a folder of its own.
+    char folder[] = "/tmp/bench_map_XXXXXX";
+    if (!mkdtemp(folder) || chdir(folder) != 0) return 1;
+    LoadEngineGlobals();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf(
+        "\nRatios to plain memory operations on the same bytes (processor time, kernel time included):\n");
+    for (const char* side : {"512", "1008"}) {
+        const std::string arg = std::string("/") + side;
+        reporter.PrintRatio("BM_LoadAndBuildBlocks" + arg, "BM_ReferenceCopyMapBin" + arg);
+        reporter.PrintRatio("BM_LoadAndBuildBlocks" + arg, "BM_ReferenceFreshMemory" + arg);
+        reporter.PrintRatio("BM_LoadAndBuildBlocks" + arg, "BM_PathMapOfTheMap" + arg);
+        reporter.PrintRatio("BM_WriteMapBin" + arg, "BM_ReferenceCopyMapBin" + arg);
+        reporter.PrintRatio("BM_RebuildAllBlocks" + arg, "BM_ReferenceFillVertices" + arg);
+    }
+    std::printf("Target: a 512 x 512 map loads and builds its blocks in under 50 ms.\n");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,225 @@
+// GAIMap: one map of a scenario: its terrain grids, lighting, sky and view settings, terrain render
+// blocks, splatter palette, minimap flares and timed revealers.
+//
+// Design: the grids are sized once, when the map is built (new, or from its MapBin member), and only
+// change in content afterwards, so the render copies and the path map may keep pointers into them.
+// Terrain is written between steps (scripts, editor exports); writing does not rebuild anything:
+// whoever writes asks for the blocks to be rebuilt, or grows the dirty rectangle that the end of the
+// step rebuilds. The queries only read, and may run on several threads at once.
+#pragma once
+
+#include "map/g_fog_of_war_section.h"
+#include "map/g_map_cell.h"
+#include "map/g_map_view_state.h"
+#include "map/g_minimap_flare.h"
+#include "map/g_sky_settings.h"
+#include "map/g_splatter_palette.h"
+#include "map/g_timed_revealer.h"
+#include "map/g_water_record.h"
+#include "map/map_units.h"
+#include "path/path_types.h"
+#include "render/gfx_terrain_sections.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GScenario;
+class GObjectIDIndex;
+class GVertexBuffer;
+class gpathmap;
+namespace stx {
+class abstract_reader;
+class abstract_writer;
+} // namespace stx
+
+// A place on a map: world x and y, and the walk level.
+using GMapLocation = path_location;
+
+// What a scenario hands each map it builds. The view values are the engine settings' view keys at
+// that moment.
+struct GMapContext {
+    GScenario* owner = nullptr;
+    GObjectIDIndex* objectIndex = nullptr;
+    GMapViewSettings view;
+};
+
+// A rectangle of terrain cells; empty unless max > min on both axes.
+struct GTerrainRect {
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool IsEmpty() const { return !(maxX > minX && maxY > minY); }
+};
+
+// The 2-D affine transform a map copy places objects with: rows (a, b, tx) and (c, d, ty).
+struct GPlacementTransform {
+    uint8_t active = 0;
+    float a = 1.0f, b = 0.0f, tx = 0.0f;
+    float c = 0.0f, d = 1.0f, ty = 0.0f;
+};
+
+// The terrain render vertex: 17 x 17 per block in the map's vertex buffer.
+struct GTerrainVertex {
+    int16_t x, y;
+    int16_t height;
+    // The water surface, or the terrain height - 8 where there is none.
+    int16_t water;
+    float normal[3];
+    float inverseValueB;
+    float inverseValueA;
+    uint32_t waterColour;
+    // 255 minus each splatter layer's weight.
+    uint8_t splatter[SplatterLayerCount];
+};
+static_assert(sizeof(GTerrainVertex) == 48, "the renderer's vertex declaration expects 48 bytes");
+
+class GAIMap {
+public:
+    // A new, flat, dry map. The size is rounded down to whole blocks; one above 1008 cells either way
+    // throws critical_exception (vertex positions are 16-bit).
+    GAIMap(const GMapContext& context, uint32_t index, std::string name, uint32_t width, uint32_t height);
+    // A map read from its MapBin member ("MapBin" + index + ".map"). Every size is checked against the
+    // member's bytes before anything is allocated: a truncated member, a side below 16 cells, not a
+    // multiple of 16 or above 1008, and bytes after the water records throw critical_exception naming
+    // the member. Logs `Map "<name>" Loaded`.
+    static std::shared_ptr<GAIMap> CreateFromStream(const GMapContext& context, uint32_t index,
+                                                    std::shared_ptr<stx::abstract_reader> reader);
+    ~GAIMap();
+    GAIMap(const GAIMap&) = delete;
+    GAIMap& operator=(const GAIMap&) = delete;
+
+    // Terrain queries. Grid coordinates are clamped into the map, so the ground continues flat past
+    // the edge; positions are world units.
+    int16_t GetElevation(int32_t x, int32_t y) const;
+    float GetGroundLevel(float x, float y) const;
+    float InterpolateElevation(float x, float y) const { return GetGroundLevel(x, y); }
+    // The walk-mesh level where one lies above the ground at a level-1 location, else the ground.
+    float GetStandingLevel(const GMapLocation& location) const;
+    void GetWater(int32_t x, int32_t y, GWaterRecord& out) const;
+    // Splatter weight of layer 0-15; 0 for any other layer.
+    uint8_t GetSplatter(int32_t x, int32_t y, uint32_t layer) const;
+
+    // Terrain writers: nothing happens off the grid (or for a layer above 15); nothing is rebuilt.
+    void SetElevation(int32_t x, int32_t y, int16_t elevation);
+    void SetWater(int32_t x, int32_t y, const GWaterRecord& record);
+    void SetSplatter(int32_t x, int32_t y, uint32_t layer, uint8_t weight);
+
+    // The MapBin member: name, size, elevation, the 16 splatter layers, the water records.
+    void WriteBinary(std::shared_ptr<stx::abstract_writer> writer) const;
+
+    // Rebuilds every block the rectangle of terrain cells touches (ends inclusive, clamped to the map).
+    void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Rebuilds a non-empty DirtyTerrainRect and empties it; the scenario calls this after each step.
+    void RebuildDirtyTerrainBlocks();
+    // Fills one block's vertices and its section record in the first render copy; true when the
+    // block has water. Dries out water that lies below all its neighbours' ground.
+    bool BuildTerrainBlock(uint32_t column, uint32_t row);
+    void ComputeBlockCornerHeights();
+    // Where the line through the origin along the direction meets the coarse terrain (two triangles
+    // per block over the corner heights): the point nearest along the direction, even behind the
+    // origin; the origin when the line meets none.
+    std::array<float, 3> RayHitCoarseTerrain(float originX, float originY, float originZ, float directionX,
+                                             float directionY, float directionZ) const;
+
+    // Minimap flares by name; each record holds one use of its texture until it leaves the table.
+    void SetMinimapFlare(const std::string& name, GMinimapFlare flare);
+    void RemoveMinimapFlare(const std::string& name);
+    void ClearMinimapFlares();
+    const GMinimapFlareTable& MinimapFlares() const { return flares_; }
+
+    // Appends a revealer for max(radius, 0) and seconds x 4 + 0.5 steps (truncated).
+    void AddTimedRevealer(int32_t player, float x, float y, float radius, float seconds);
+    // Once per fog pass: every entry loses a step; those reaching exactly 0 leave.
+    void CountDownTimedRevealers();
+    const std::vector<GTimedRevealer>& TimedRevealers() const { return revealers_; }
+
+    const std::string& Name() const { return name_; }
+    uint32_t Index() const { return index_; }
+    GScenario* Owner() const { return owner_; }
+    GObjectIDIndex* ObjectIndex() const { return objectIndex_; }
+    uint32_t Width() const { return width_; }
+    uint32_t Height() const { return height_; }
+    uint32_t VertexCount() const { return vertexCount_; }
+    uint32_t BlocksAcross() const { return blocksAcross_; }
+    uint32_t BlocksDown() const { return blocksDown_; }
+    uint32_t BlockCount() const { return blockCount_; }
+    float WorldWidth() const { return worldWidth_; }
+    float WorldHeight() const { return worldHeight_; }
+    const std::vector<int16_t>& Elevations() const { return elevation_; }
+    const std::vector<GWaterRecord>& WaterRecords() const { return water_; }
+    const std::vector<float>& BlockCornerHeights() const { return blockCornerHeights_; }
+    const std::vector<GMapCell>& Cells() const { return cells_; }
+    const std::vector<std::shared_ptr<GFogofWarSection>>& FogSections() const { return fogSections_; }
+    const std::shared_ptr<gpathmap>& PathMap() const { return pathMap_; }
+    GVertexBuffer& TerrainVertexBuffer() { return *terrainVertices_; }
+    // Render copy 0 is written by the block builds, copy 1 receives a copy after each rebuild.
+    const GFXTerrainSectionGrid& TerrainSections(uint32_t copy) const { return terrainSections_[copy & 1]; }
+
+    // Lighting, sky and view: read and written by scripts, the editor and the render copies.
+    GMapViewState ViewState;
+    std::array<float, 3> Ambient{0.75f, 0.75f, 0.75f};
+    std::array<float, 3> SunColor{0.75f, 0.75f, 0.75f};
+    float SunAngle = 0.0f;
+    float SunPitch = 90.0f;
+    float ShadowIntensity = 0.5f;
+    float MaxShadowDistance = 0.0f;
+    GSplatterPalette SplatterPalette;
+    GSkySettings Sky;
+    bool HDREnableToneMaping = true;
+    float HDRMinExposure = 2.0f;
+    float HDRMiddleGray = 1.0f;
+    float HDRBrightCorrection = 0.5f;
+    float HDRBloomScale = 0.25f;
+    float HDRBrightPassThreshold = 0.3f;
+    float MaxFarPlane = 0.0f;
+    uint8_t SceneRefreshPending = 0;
+    uint8_t MapCopyActive = 0;
+    GPlacementTransform PlacementTransform;
+    GTerrainRect DirtyTerrainRect;
+
+private:
+    struct GridsOnly {};
+    // Sizes every grid (flat, unpainted, no water) and builds what depends on the size, without
+    // building the terrain blocks.
+    GAIMap(const GMapContext& context, uint32_t index, std::string name, uint32_t width, uint32_t height,
+           GridsOnly);
+    void BuildGrids(uint32_t width, uint32_t height);
+    void ReadGrids(stx::abstract_reader& reader);
+
+    size_t VertexIndex(int32_t x, int32_t y) const { return size_t(y) * (width_ + 1) + size_t(x); }
+    bool OnGrid(int32_t x, int32_t y) const {
+        return x >= 0 && y >= 0 && uint32_t(x) <= width_ && uint32_t(y) <= height_;
+    }
+    // The vertex of (x, y) clamped into the grid.
+    size_t ClampedVertexIndex(int32_t x, int32_t y) const;
+    const uint8_t* SplatterLayer(uint32_t layer) const {
+        return splatter_.data() + size_t{layer} * vertexCount_;
+    }
+
+    std::string name_;
+    uint32_t index_ = 0;
+    GScenario* owner_ = nullptr;
+    GObjectIDIndex* objectIndex_ = nullptr;
+    GMapViewSettings viewSettings_;
+    std::unique_ptr<GVertexBuffer> terrainVertices_;
+    std::vector<int16_t> elevation_;
+    // The 16 layers one after the other, each one byte per vertex, as the MapBin member stores them.
+    std::vector<uint8_t> splatter_;
+    std::vector<GWaterRecord> water_;
+    std::vector<GMapCell> cells_;
+    std::shared_ptr<gpathmap> pathMap_;
+    std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;
+    std::array<GFXTerrainSectionGrid, 2> terrainSections_;
+
+    uint32_t width_ = 0, height_ = 0;
+    uint32_t vertexCount_ = 0;
+    uint32_t blockCount_ = 0;
+    std::vector<float> blockCornerHeights_;
+    uint32_t blocksAcross_ = 0, blocksDown_ = 0;
+    float worldWidth_ = 0.0f, worldHeight_ = 0.0f;
+
+    GMinimapFlareTable flares_;
+    std::vector<GTimedRevealer> revealers_;
+};

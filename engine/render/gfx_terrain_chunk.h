@@ -1,0 +1,27 @@
+// GFXTerrainChunk: what the renderer needs to know of one splatter layer (or the water) of one terrain
+// section.
+#pragma once
+
+#include <cstdint>
+
+// The block's 16 x 16 sub-cells are numbered row x 16 + column; the chunk keeps the lowest and highest
+// number in use, so the renderer draws only that run of the block's index list.
+struct GFXTerrainChunk {
+    float minX = 0.0f, minY = 0.0f, minZ = 0.0f;
+    float maxX = 0.0f, maxY = 0.0f, maxZ = 0.0f;
+    // Derived by Finish from the bounds of a used chunk.
+    float centreX = 0.0f, centreY = 0.0f, centreZ = 0.0f;
+    float radius = 0.0f;
+    uint8_t lowestSubCell = 255;
+    uint8_t highestSubCell = 0;
+    bool used = false;
+    // Every vertex of the layer carries the full weight, so nothing shows through it.
+    bool fullCover = true;
+
+    // A splatter layer's weight at block vertex (i, j), 0 to 16, which is global vertex (c, r).
+    void AddLayerTile(uint8_t weight, int32_t i, int32_t j, int32_t c, int32_t r, float height);
+    // A water vertex.
+    void AddTile(int32_t i, int32_t j, int32_t c, int32_t r, float height);
+    // Centre and radius (half the diagonal) of the bounds; nothing for an unused chunk.
+    void Finish();
+};

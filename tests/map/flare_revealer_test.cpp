@@ -1,0 +1,150 @@
+// Minimap flares (texture uses as records come and go) and timed revealers (count-down, collection
+// per player, minimap quads drawn in batches of 250).
+#include "map_test_support.h"
+
+#include "raster/g_texture.h"
+#include "raster/raster_fixture.h"
+
+#include <vector>
+
+namespace map_test {
+namespace {
+
+uint32_t Uses(const std::string& name) {
+    GTexture* texture = Raster().textureManager.Find(name);
+    return texture ? texture->useCount : 0;
+}
+
+GMinimapFlare Flare(int32_t player, const std::string& texture) {
+    GMinimapFlare flare;
+    flare.player = player;
+    flare.x = 10.0f;
+    flare.y = 20.0f;
+    flare.red = 1.0f;
+    flare.size = 3.0f;
+    flare.texture.Take(texture);
+    return flare;
+}
+
+TEST_F(MapTest, AFlareNamedTwiceKeepsOnlyTheSecondRecordAndItsTextureUse) {
+    const auto map = NewMap(32, 16);
+    map->SetMinimapFlare("camp", Flare(1, "flares/red"));
+    map->SetMinimapFlare("camp", Flare(2, "flares/blue"));
+    ASSERT_EQ(map->MinimapFlares().size(), 1u);
+    EXPECT_EQ(map->MinimapFlares().at("camp").player, 2);
+    EXPECT_EQ(Uses("flares/red"), 0u);
+    EXPECT_EQ(Uses("flares/blue"), 1u);
+}
+
+TEST_F(MapTest, RemovingAndClearingFlaresGivesTheirUsesBack) {
+    const auto map = NewMap(32, 16);
+    map->ClearMinimapFlares();
+    map->RemoveMinimapFlare("nothing");
+    map->SetMinimapFlare("b", Flare(1, "flares/x"));
+    map->SetMinimapFlare("a", Flare(1, "flares/x"));
+    map->SetMinimapFlare("c", Flare(1, ""));
+    EXPECT_EQ(Uses("flares/x"), 2u);
+    EXPECT_EQ(map->MinimapFlares().begin()->first, "a");
+    map->RemoveMinimapFlare("b");
+    EXPECT_EQ(Uses("flares/x"), 1u);
+    map->ClearMinimapFlares();
+    EXPECT_TRUE(map->MinimapFlares().empty());
+    EXPECT_EQ(Uses("flares/x"), 0u);
+    map->SetMinimapFlare("kept", Flare(1, "flares/x"));
+}
+
+TEST_F(MapTest, DestroyingAMapGivesBackItsFlaresUses) {
+    auto map = NewMap(32, 16);
+    map->SetMinimapFlare("one", Flare(1, "flares/y"));
+    map->SetMinimapFlare("two", Flare(3, "flares/y"));
+    map.reset();
+    EXPECT_EQ(Uses("flares/y"), 0u);
+}
+
+TEST_F(MapTest, RevealersCountDownAndLeaveAtExactlyZero) {
+    const auto map = NewMap(32, 16);
+    map->AddTimedRevealer(1, 0, 0, 5, 10.0f); // 40 steps
+    map->AddTimedRevealer(1, 0, 0, 5, 0.25f); // 1 step
+    map->AddTimedRevealer(1, 0, 0, 5, 0.0f);  // 0 steps: for good
+    map->AddTimedRevealer(1, 0, 0, -5, 0.1f); // radius raised to 0; 0.9 steps truncate to 0
+    map->AddTimedRevealer(1, 0, 0, 5, -3.0f); // -11 steps: for good
+    ASSERT_EQ(map->TimedRevealers().size(), 5u);
+    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, 40);
+    EXPECT_EQ(map->TimedRevealers()[1].stepsLeft, 1);
+    EXPECT_EQ(map->TimedRevealers()[3].stepsLeft, 0);
+    EXPECT_EQ(map->TimedRevealers()[3].radius, 0.0f);
+    EXPECT_EQ(map->TimedRevealers()[4].stepsLeft, -11);
+
+    map->CountDownTimedRevealers();
+    EXPECT_EQ(map->TimedRevealers().size(), 4u);
+    for (int pass = 2; pass <= 40; ++pass) {
+        EXPECT_EQ(map->TimedRevealers().size(), 4u) << pass;
+        map->CountDownTimedRevealers();
+    }
+    ASSERT_EQ(map->TimedRevealers().size(), 3u);
+    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, -40);
+    map->AddTimedRevealer(2, 0, 0, 5, 1.0f);
+    EXPECT_EQ(map->TimedRevealers().back().player, 2);
+}
+
+TEST_F(MapTest, RevealersThatStartedAtZeroStopAtTheBottomInsteadOfWrapping) {
+    const auto map = NewMap(32, 16);
+    map->AddTimedRevealer(1, 0, 0, 5, -1e20f);
+    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, INT32_MIN);
+    map->CountDownTimedRevealers();
+    EXPECT_EQ(map->TimedRevealers().size(), 1u);
+    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, INT32_MIN);
+}
+
+TEST(TimedRevealers, OnlyTheGivenPlayersEntriesReachTheScene) {
+    const std::vector<GTimedRevealer> mapList{{1, 1, 1, 5, 3}, {2, 2, 2, 5, 3}, {1, 3, 3, 0, 3}};
+    std::vector<GTimedRevealer> scene{{7, 0, 0, 1, 1}};
+    CollectTimedRevealers(scene, mapList, 1);
+    ASSERT_EQ(scene.size(), 2u);
+    EXPECT_EQ(scene[0].x, 1.0f);
+    EXPECT_EQ(scene[1].x, 3.0f);
+    CollectTimedRevealers(scene, mapList, 5);
+    EXPECT_TRUE(scene.empty());
+}
+
+class RevealerQuads : public test::RasterFixture {
+protected:
+    void SetUp() override {
+        RasterFixture::SetUp();
+        SetUpWindowed();
+        ForgetCalls();
+    }
+    std::vector<std::string> Draws() { return Device().CurrentFrame().Texts(D3D9Call::DrawPrimitive); }
+};
+
+TEST_F(RevealerQuads, SixHundredRevealersAreTwoFullBatchesAndARestForTheCaller) {
+    std::vector<GTimedRevealer> scene(600, GTimedRevealer{0, 300, 100, 50, 4});
+    scene.push_back({0, 0, 0, 0, 4}); // radius 0: not drawn
+    GRevealerQuadBuffer quads{};
+    uint32_t count = 0;
+    DrawTimedRevealerQuads(scene, quads, count, 0, 0, 1000, 500);
+    EXPECT_EQ(count, 100u);
+    EXPECT_EQ(Draws(), (std::vector<std::string>{"DrawPrimitive(4,0,500)", "DrawPrimitive(4,0,500)"}));
+    EXPECT_EQ(Device().CurrentFrame().Texts(D3D9Call::SetVertexShaderConstantF).size(), 2u);
+    // (300 - 0) x 2 / 1000 - 1, 1 - (100 - 0) x 2 / 500, 50 x 2 / 1000, 50 x 2 / 500.
+    EXPECT_FLOAT_EQ(quads[0], -0.4f);
+    EXPECT_FLOAT_EQ(quads[1], 0.6f);
+    EXPECT_FLOAT_EQ(quads[2], 0.1f);
+    EXPECT_FLOAT_EQ(quads[3], 0.2f);
+}
+
+TEST_F(RevealerQuads, ACountHandedInAtAFullBatchIsDrawnBeforeWriting) {
+    std::vector<GTimedRevealer> scene(3, GTimedRevealer{0, 300, 100, 50, 4});
+    GRevealerQuadBuffer quads{};
+    uint32_t count = 249;
+    DrawTimedRevealerQuads(scene, quads, count, 0, 0, 1000, 500);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Draws().size(), 1u);
+    count = 4000;
+    DrawTimedRevealerQuads(scene, quads, count, 0, 0, 1000, 500);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(Draws().size(), 2u);
+}
+
+} // namespace
+} // namespace map_test

@@ -1,0 +1,156 @@
+// The MapBin member: its size, byte-for-byte round trips, the load log line, and every damaged header
+// refused with an error naming the member before anything is allocated.
+#include "map_test_support.h"
+
+#include "map/map_bin.h"
+#include "raster/g_vertex_buffer.h"
+#include "stx/exceptions.h"
+#include "stx/memfile.h"
+#include "support/log_lines.h"
+#include "support/memory_reader.h"
+
+#include <cstring>
+#include <vector>
+
+namespace map_test {
+namespace {
+
+std::string WriteMapBin(const GAIMap& map) {
+    auto writer = std::make_shared<stx::memfile::writer>();
+    map.WriteBinary(writer);
+    return std::string(writer->bytes().begin(), writer->bytes().end());
+}
+
+std::shared_ptr<GAIMap> ReadMapBin(const std::string& bytes, uint32_t index = 0) {
+    return GAIMap::CreateFromStream(DefaultContext(), index, std::make_shared<test::MemoryReader>(bytes));
+}
+
+TEST_F(MapTest, ANew32By16MapWithAFourByteNameWrites16846Bytes) {
+    const auto map = NewMap(32, 16, "Moor");
+    const std::string bytes = WriteMapBin(*map);
+    EXPECT_EQ(bytes.size(), 4u + 4 + 4 + 4 + 561 * 2 + 16 * 561 + 561 * 12);
+    EXPECT_EQ(bytes.size(), 16846u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x04\0\0\0Moor", 8));
+    EXPECT_EQ(bytes.substr(8, 8), std::string("\x20\0\0\0\x10\0\0\0", 8));
+    // The first water record: colour 0, value A 0, surface -4095 (0xF001), value B 0.
+    EXPECT_EQ(bytes.substr(16 + 561 * 18, 12), std::string("\0\0\0\0\0\0\0\0\x01\xF0\0\0", 12));
+}
+
+TEST_F(MapTest, ANewMapRoundTripsByteForByte) {
+    const auto map = NewMap(64, 32, "Round trip");
+    const std::string written = WriteMapBin(*map);
+    const auto loaded = ReadMapBin(written);
+    EXPECT_EQ(loaded->Name(), "Round trip");
+    EXPECT_EQ(loaded->Width(), 64u);
+    EXPECT_EQ(loaded->Height(), 32u);
+    EXPECT_EQ(WriteMapBin(*loaded), written);
+}
+
+TEST_F(MapTest, EditedTerrainRoundTripsByteForByte) {
+    const auto map = NewMap(48, 32, "Edited");
+    for (int32_t y = 0; y <= 32; ++y)
+        for (int32_t x = 0; x <= 48; ++x) {
+            map->SetElevation(x, y, static_cast<int16_t>((x * 37 + y * 11) % 300 - 150));
+            map->SetSplatter(x, y, static_cast<uint32_t>((x + y) % 16), static_cast<uint8_t>(x * y));
+            GWaterRecord water;
+            water.colour = 0x00102030u + static_cast<uint32_t>(x);
+            water.valueA = -y;
+            water.valueB = static_cast<int16_t>(x + 1);
+            // Water above the highest ground stays through the rebuild that follows a load.
+            if ((x + y) % 3 == 0) water.surface = 200;
+            map->SetWater(x, y, water);
+        }
+    const std::string written = WriteMapBin(*map);
+    const auto loaded = ReadMapBin(written);
+    EXPECT_EQ(WriteMapBin(*loaded), written);
+    EXPECT_EQ(loaded->GetElevation(7, 9), map->GetElevation(7, 9));
+    EXPECT_EQ(loaded->GetSplatter(5, 6, 11), map->GetSplatter(5, 6, 11));
+}
+
+TEST_F(MapTest, LoadingLogsTheMapNameEvenWhenItIsEmpty) {
+    ReadMapBin(MapBinBytes("Fjord", 16, 16, 0) + std::string(17 * 17 * 30, '\0'));
+    ReadMapBin(MapBinBytes("", 32, 16, 0) + std::string(33 * 17 * 30, '\0'), 3);
+    EXPECT_TRUE(test::LogHas("Map \"Fjord\" Loaded"));
+    EXPECT_TRUE(test::LogHas("Map \"\" Loaded"));
+}
+
+TEST_F(MapTest, LoadingTheSameBytesTwiceGivesTheSameTerrainAndBlocks) {
+    const std::string bytes = MapBinBytes("Noise", 32, 32);
+    const auto first = ReadMapBin(bytes), second = ReadMapBin(bytes);
+    EXPECT_EQ(WriteMapBin(*first), WriteMapBin(*second));
+    EXPECT_EQ(first->BlockCornerHeights(), second->BlockCornerHeights());
+    auto a = first->TerrainVertexBuffer().LockReadOnly(), b = second->TerrainVertexBuffer().LockReadOnly();
+    EXPECT_EQ(std::memcmp(a.Data(), b.Data(), 289 * 4 * 48), 0);
+}
+
+struct BadMapBin {
+    const char* what;
+    std::string bytes;
+    std::string message;
+};
+
+std::vector<BadMapBin> BadMapBins() {
+    const std::string whole = MapBinBytes("Bad", 32, 16);
+    return {
+        {"empty", "", "\"MapBin0.map\" is truncated: the name length needs 4 bytes, 0 are left"},
+        {"cut name length", whole.substr(0, 3),
+         "\"MapBin0.map\" is truncated: the name length needs 4 bytes, 3 are left"},
+        {"huge name length", MapBinBytes("Bad", 32, 16, 30, 0xFFFFFFF0u),
+         "\"MapBin0.map\" is truncated: the name needs 4294967280 bytes, 16841 are left"},
+        {"cut name", whole.substr(0, 6), "\"MapBin0.map\" is truncated: the name needs 3 bytes, 2 are left"},
+        {"cut width", whole.substr(0, 9),
+         "\"MapBin0.map\" is truncated: the width needs 4 bytes, 2 are left"},
+        {"cut height", whole.substr(0, 13),
+         "\"MapBin0.map\" is truncated: the height needs 4 bytes, 2 are left"},
+        {"no grids", whole.substr(0, 15),
+         "\"MapBin0.map\" is truncated: the grid data needs 16830 bytes, 0 are left"},
+        {"cut grids", whole.substr(0, whole.size() - 1),
+         "\"MapBin0.map\" is truncated: the grid data needs 16830 bytes, 16829 are left"},
+        {"trailing bytes", whole + "xyz", "\"MapBin0.map\" has 3 bytes after its water records"},
+        {"zero width", MapBinBytes("Bad", 0, 16), "\"MapBin0.map\": width 0 is below 16 cells"},
+        {"narrow", MapBinBytes("Bad", 8, 16), "\"MapBin0.map\": width 8 is below 16 cells"},
+        {"short", MapBinBytes("Bad", 16, 15), "\"MapBin0.map\": height 15 is below 16 cells"},
+        {"width off the blocks", MapBinBytes("Bad", 17, 16),
+         "\"MapBin0.map\": width 17 is not a multiple of 16"},
+        {"height off the blocks", MapBinBytes("Bad", 16, 40),
+         "\"MapBin0.map\": height 40 is not a multiple of 16"},
+        {"too wide", MapBinBytes("Bad", 1024, 16, 0), "\"MapBin0.map\": width 1024 is above 1008 cells"},
+        {"too tall", MapBinBytes("Bad", 16, 0xFFFFFFF0u, 0),
+         "\"MapBin0.map\": height 4294967280 is above 1008 cells"},
+        {"huge width", MapBinBytes("Bad", 0x80000000u, 16, 0),
+         "\"MapBin0.map\": width 2147483648 is above 1008 cells"},
+    };
+}
+
+TEST_F(MapTest, DamagedMapBinMembersAreRefusedWithAClearError) {
+    for (const BadMapBin& bad : BadMapBins()) {
+        try {
+            ReadMapBin(bad.bytes);
+            ADD_FAILURE() << bad.what << " was accepted";
+        } catch (const stx::critical_exception& error) {
+            EXPECT_EQ(error.message(), bad.message) << bad.what;
+        }
+    }
+    EXPECT_FALSE(test::LogHas("Map \"Bad\" Loaded"));
+}
+
+TEST_F(MapTest, TheErrorNamesTheMemberOfTheMapIndex) {
+    try {
+        ReadMapBin("", 7);
+        ADD_FAILURE();
+    } catch (const stx::critical_exception& error) {
+        EXPECT_EQ(error.message().substr(0, 13), "\"MapBin7.map\"");
+    }
+}
+
+TEST_F(MapTest, A1008By1008MapIsTheLargestThatLoads) {
+    const auto map = ReadMapBin(MapBinBytes("", 1008, 1008, 0) + std::string(size_t{1009} * 1009 * 30, '\0'));
+    EXPECT_EQ(map->BlockCount(), 63u * 63u);
+    auto lock = map->TerrainVertexBuffer().LockReadOnly();
+    const auto* last = static_cast<const GTerrainVertex*>(lock.Data()) + 63 * 63 * 289 - 1;
+    EXPECT_EQ(last->x, 32256);
+    EXPECT_EQ(last->y, 32256);
+}
+
+} // namespace
+} // namespace map_test
