@@ -59,6 +59,12 @@ FrameError ParseFrame(const uint8_t* bytes, size_t length, Frame& frame) {
         if (frame.kind == FrameKind::Plugin && !IsPluginIdentifier(id)) return FrameError::UnknownKind;
         return FrameError::None;
     }
+    case static_cast<uint8_t>(FrameKind::Password):
+        if (length - 1 > kLongestPassword) return FrameError::Oversized;
+        frame.kind = FrameKind::Password;
+        frame.body = bytes + 1;
+        frame.bodyLength = length - 1;
+        return FrameError::None;
     default:
         return FrameError::UnknownKind;
     }
