@@ -91,6 +91,8 @@ PluginReceiveResult NatPunchthroughClient::OnReceive(Packet* packet) {
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
     case ID_PLUGIN_NAT_PUNCH_DATAGRAM:
+        if (packet->length == 2 && packet->data[1] == static_cast<uint8_t>(wire::PunchKind::Probe))
+            return RR_CONTINUE_PROCESSING; // for the NAT type detection client
         HandlePunchDatagram(*packet);
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     default:

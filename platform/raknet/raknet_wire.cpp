@@ -114,7 +114,7 @@ bool HasPunchMagic(const uint8_t* bytes, size_t length) {
 bool ParsePunchDatagram(const uint8_t* bytes, size_t length, PunchKind& kind, uint64_t& guid) {
     if (length != kPunchDatagramBytes || !HasPunchMagic(bytes, length)) return false;
     const uint8_t rawKind = bytes[4];
-    if (rawKind != static_cast<uint8_t>(PunchKind::Ping) && rawKind != static_cast<uint8_t>(PunchKind::Pong))
+    if (rawKind < static_cast<uint8_t>(PunchKind::Ping) || rawKind > static_cast<uint8_t>(PunchKind::Probe))
         return false;
     kind = static_cast<PunchKind>(rawKind);
     guid = ReadLittle64(bytes + 5);

@@ -56,7 +56,8 @@ RAKNET_API std::vector<uint8_t> MakeReject(uint8_t reason);
 // Raw datagrams of the NAT punch-through: magic, kind, sender GUID. ENet drops the magic's peer
 // number unseen, so a stray one cannot disturb a connection.
 constexpr size_t kPunchDatagramBytes = 13;
-enum class PunchKind : uint8_t { Ping = 1, Pong = 2 };
+// Probe: sent by a NAT type detection server from a port of its own other than the peer's.
+enum class PunchKind : uint8_t { Ping = 1, Pong = 2, Probe = 3 };
 RAKNET_API std::vector<uint8_t> MakePunchDatagram(PunchKind kind, uint64_t senderGuid);
 RAKNET_API bool HasPunchMagic(const uint8_t* bytes, size_t length);
 RAKNET_API bool ParsePunchDatagram(const uint8_t* bytes, size_t length, PunchKind& kind, uint64_t& guid);
