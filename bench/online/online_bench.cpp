@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kBatch = 256; // messages per iteration of the rate benchmarks
+constexpr int kLayerConnections = 4;
+constexpr size_t kEnetPeers = kLayerConnections + 4; // the layer keeps four spare ENet peers
 
 std::vector<char> Message(int64_t size) {
     std::vector<char> bytes(static_cast<size_t>(size), 'x');
@@ -33,8 +35,9 @@ public:
         ENetAddress local{};
         enet_address_set_host(&local, "127.0.0.1");
         local.port = 0;
-        far_ = enet_host_create(&local, 4, 1, 0, 0);
-        near_ = enet_host_create(nullptr, 4, 1, 0, 0);
+        // Both bound to loopback with as many ENet peers as the layer's hosts have, as the layer's are.
+        far_ = enet_host_create(&local, kEnetPeers, 1, 0, 0);
+        near_ = enet_host_create(&local, kEnetPeers, 1, 0, 0);
         ENetAddress farAddress{};
         enet_socket_get_address(far_->socket, &farAddress);
         enet_address_set_host(&farAddress, "127.0.0.1");
@@ -105,9 +108,9 @@ public:
     explicit layer_pair(bool echo)
         : near_(RakNet::RakPeerInterface::GetInstance()), far_(RakNet::RakPeerInterface::GetInstance()) {
         RakNet::SocketDescriptor socket(0, "127.0.0.1");
-        near_->Startup(4, &socket, 1);
-        far_->Startup(4, &socket, 1);
-        far_->SetMaximumIncomingConnections(4);
+        near_->Startup(kLayerConnections, &socket, 1);
+        far_->Startup(kLayerConnections, &socket, 1);
+        far_->SetMaximumIncomingConnections(kLayerConnections);
         near_->Connect("127.0.0.1", far_->GetMyBoundAddress().GetPort(), nullptr, 0);
         bool nearUp = false, farUp = false;
         while (!nearUp || !farUp) {
