@@ -100,6 +100,13 @@ void FreePacket(Packet* packet) {
     delete held;
 }
 
+// Longer passwords are cut, as the frame that carries them holds no more.
+std::vector<uint8_t> PasswordBytes(const char* data, int length) {
+    if (!data || length <= 0) return {};
+    return std::vector<uint8_t>(data,
+                                data + std::min<size_t>(static_cast<size_t>(length), wire::kLongestPassword));
+}
+
 bool IsPluginIdentifier(unsigned char id) {
     return id >= ID_PLUGIN_NAT_OPEN_REQUEST && id <= ID_PLUGIN_PROXY_CLOSED;
 }
@@ -597,11 +604,7 @@ bool RakPeerInterface::IsActive() const {
 
 void RakPeerInterface::SetIncomingPassword(const char* passwordData, int passwordDataLength) {
     std::lock_guard<std::mutex> guard(impl_->lock);
-    impl_->incomingPassword.clear();
-    if (passwordData && passwordDataLength > 0)
-        impl_->incomingPassword.assign(
-            passwordData,
-            passwordData + std::min<size_t>(static_cast<size_t>(passwordDataLength), wire::kLongestPassword));
+    impl_->incomingPassword = PasswordBytes(passwordData, passwordDataLength);
 }
 
 void RakPeerInterface::AddToBanList(const char* IP, TimeMS milliseconds) {
@@ -677,10 +680,7 @@ ConnectionAttemptResult RakPeerInterface::Connect(const char* host, unsigned sho
     outgoing.enetPeer = peer;
     outgoing.address = target;
     outgoing.outgoing = true;
-    if (passwordData && passwordDataLength > 0)
-        outgoing.password.assign(
-            passwordData,
-            passwordData + std::min<size_t>(static_cast<size_t>(passwordDataLength), wire::kLongestPassword));
+    outgoing.password = PasswordBytes(passwordData, passwordDataLength);
     const unsigned attempts = std::max(1u, sendConnectionAttemptCount);
     outgoing.attemptDeadline = Clock::now() + std::chrono::milliseconds(static_cast<uint64_t>(attempts) *
                                                                         timeBetweenSendConnectionAttemptsMS);
