@@ -309,7 +309,9 @@ void RakPeerInterface::Impl::HandleEvent(const ENetEvent& event) {
             Refuse(added, ID_NO_FREE_INCOMING_CONNECTIONS);
         else
             ApplyTimeout(peer, defaultTimeout);
-        // Our hello waits for theirs: until then the connection may still be refused.
+        // Our hello waits for theirs: until then the connection may still be refused. A system that
+        // never sends one must not keep its place for longer than the time-out.
+        added.attemptDeadline = Clock::now() + std::chrono::milliseconds(defaultTimeout);
         break;
     }
     case ENET_EVENT_TYPE_RECEIVE:
@@ -444,13 +446,19 @@ void RakPeerInterface::Impl::RemoveBan(const std::string& pattern) {
 void RakPeerInterface::Impl::ExpireAttempts(Clock::time_point now) {
     for (auto it = connections.begin(); it != connections.end();) {
         const Connection& c = it->second;
-        if (c.outgoing && c.state == Connection::State::Connecting && now >= c.attemptDeadline) {
+        if (c.state != Connection::State::Connecting || now < c.attemptDeadline) {
+            ++it;
+            continue;
+        }
+        if (c.outgoing) {
             QueueNotice(ID_CONNECTION_ATTEMPT_FAILED, c.address, UNASSIGNED_RAKNET_GUID);
             enet_peer_reset(c.enetPeer);
-            it = connections.erase(it);
         } else {
-            ++it;
+            pendingLog.push_back("RakNet: dropped a connection that sent no hello from " +
+                                 c.address.ToString());
+            enet_peer_disconnect_now(c.enetPeer, 0);
         }
+        it = connections.erase(it);
     }
 }
 

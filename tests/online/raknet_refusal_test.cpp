@@ -195,3 +195,17 @@ TEST(RakPeerRefusal, ASystemOfAnotherProtocolVersionIsRefusedEitherWay) {
         EXPECT_TRUE(other.Await(ENET_EVENT_TYPE_DISCONNECT, client));
     }
 }
+
+TEST(RakPeerRefusal, AConnectionThatNeverSaysHelloIsDroppedAfterTheTimeOut) {
+    test_endpoint server(1);
+    server.rak().SetTimeoutTime(200, RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+    captured_log log;
+    raw_enet_host mute;
+    mute.Connect(server.port());
+    ASSERT_TRUE(mute.Await(ENET_EVENT_TYPE_CONNECT, server));
+    ASSERT_TRUE(mute.Await(ENET_EVENT_TYPE_DISCONNECT, server));
+    EXPECT_TRUE(log.Contains("dropped a connection that sent no hello"));
+    // Its place is free again.
+    test_endpoint client(0);
+    EXPECT_TRUE(ConnectAndWait(client, server, server.address()));
+}
