@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kBatch = 256; // messages per iteration of the rate benchmarks
+constexpr int kLayerConnections = 4;
+constexpr size_t kEnetPeers = kLayerConnections + 4; // the layer keeps four spare ENet peers
 
 std::vector<char> Message(int64_t size) {
     std::vector<char> bytes(static_cast<size_t>(size), 'x');
@@ -32,8 +35,9 @@ public:
         ENetAddress local{};
         enet_address_set_host(&local, "127.0.0.1");
         local.port = 0;
-        far_ = enet_host_create(&local, 4, 1, 0, 0);
-        near_ = enet_host_create(nullptr, 4, 1, 0, 0);
+        // Both bound to loopback with as many ENet peers as the layer's hosts have, as the layer's are.
+        far_ = enet_host_create(&local, kEnetPeers, 1, 0, 0);
+        near_ = enet_host_create(&local, kEnetPeers, 1, 0, 0);
         ENetAddress farAddress{};
         enet_socket_get_address(far_->socket, &farAddress);
         enet_address_set_host(&farAddress, "127.0.0.1");
@@ -104,9 +108,9 @@ public:
     explicit layer_pair(bool echo)
         : near_(RakNet::RakPeerInterface::GetInstance()), far_(RakNet::RakPeerInterface::GetInstance()) {
         RakNet::SocketDescriptor socket(0, "127.0.0.1");
-        near_->Startup(4, &socket, 1);
-        far_->Startup(4, &socket, 1);
-        far_->SetMaximumIncomingConnections(4);
+        near_->Startup(kLayerConnections, &socket, 1);
+        far_->Startup(kLayerConnections, &socket, 1);
+        far_->SetMaximumIncomingConnections(kLayerConnections);
         near_->Connect("127.0.0.1", far_->GetMyBoundAddress().GetPort(), nullptr, 0);
         bool nearUp = false, farUp = false;
         while (!nearUp || !farUp) {
@@ -195,37 +199,79 @@ template <class Pair> void Rate(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBatch * state.range(0));
 }
 
-BENCHMARK_TEMPLATE(RoundTrip, plain_pair)->Arg(64)->Arg(1400)->UseRealTime();
-BENCHMARK_TEMPLATE(RoundTrip, layer_pair)->Arg(64)->Arg(1400)->UseRealTime();
-BENCHMARK_TEMPLATE(Rate, plain_pair)->Arg(64)->Arg(1400)->UseRealTime();
-BENCHMARK_TEMPLATE(Rate, layer_pair)->Arg(64)->Arg(1400)->UseRealTime();
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
 
-// Keeps each run's real time per item so the ratios can be printed after the table.
+// Repeated and interleaved (see main): on a shared machine a single run measures the scheduler as
+// much as the code, so the ratios compare medians and fastest runs of both sides.
+BENCHMARK_TEMPLATE(RoundTrip, plain_pair)
+    ->Arg(64)
+    ->Arg(1400)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK_TEMPLATE(RoundTrip, layer_pair)
+    ->Arg(64)
+    ->Arg(1400)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK_TEMPLATE(Rate, plain_pair)->Arg(64)->Arg(1400)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK_TEMPLATE(Rate, layer_pair)->Arg(64)->Arg(1400)->UseRealTime()->ComputeStatistics("min", Fastest);
+
+// Keeps each run's real time per iteration, by name and statistic, to print the ratios after the
+// table; a single run (no repetitions) counts as both median and fastest.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                perItem[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate) {
+                times[name][run.aggregate_name] = run.GetAdjustedRealTime();
+            } else if (run.iterations > 0 && run.repetitions <= 1) {
+                times[name]["median"] = run.GetAdjustedRealTime();
+                times[name]["min"] = run.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perItem;
+    std::map<std::string, std::map<std::string, double>> times;
 };
+
+// Flags the caller did not give take these values.
+std::vector<char*> WithDefaults(int argc, char** argv) {
+    static const char* defaults[][2] = {
+        {"--benchmark_repetitions", "--benchmark_repetitions=9"},
+        {"--benchmark_enable_random_interleaving", "--benchmark_enable_random_interleaving=true"},
+        {"--benchmark_display_aggregates_only", "--benchmark_display_aggregates_only=true"},
+    };
+    std::vector<char*> args(argv, argv + argc);
+    for (const auto& [flag, setting] : defaults) {
+        const bool given = std::any_of(args.begin(), args.end(), [flag = std::string(flag)](const char* arg) {
+            return std::string(arg).rfind(flag, 0) == 0;
+        });
+        if (!given) args.push_back(const_cast<char*>(setting));
+    }
+    return args;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = WithDefaults(argc, argv);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nlayer / plain ENet (1.00 = no cost; time per iteration):\n");
+    std::printf("\nlayer / plain ENet (1.00 = no cost; real time per iteration, median and fastest run):\n");
     for (const char* kind : {"RoundTrip", "Rate"}) {
         for (const char* size : {"64", "1400"}) {
             const std::string plain = std::string(kind) + "<plain_pair>/" + size + "/real_time";
             const std::string layer = std::string(kind) + "<layer_pair>/" + size + "/real_time";
-            if (!reporter.perItem.count(plain) || !reporter.perItem.count(layer)) continue;
-            std::printf("  %-9s %4s bytes: %.3f\n", kind, size,
-                        reporter.perItem[layer] / reporter.perItem[plain]);
+            if (!reporter.times.count(plain) || !reporter.times.count(layer)) continue;
+            auto& p = reporter.times[plain];
+            auto& l = reporter.times[layer];
+            std::printf("  %-9s %4s bytes: median %.3f, fastest %.3f\n", kind, size,
+                        l["median"] / p["median"], l["min"] / p["min"]);
         }
     }
     return 0;

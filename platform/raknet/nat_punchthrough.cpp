@@ -8,6 +8,7 @@
 #include "raknet/raknet_message_ids.h"
 #include "raknet/raknet_wire.h"
 
+#include <algorithm>
 #include <string>
 
 namespace RakNet {
@@ -90,6 +91,8 @@ PluginReceiveResult NatPunchthroughClient::OnReceive(Packet* packet) {
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
     case ID_PLUGIN_NAT_PUNCH_DATAGRAM:
+        if (packet->length == 2 && packet->data[1] == static_cast<uint8_t>(wire::PunchKind::Probe))
+            return RR_CONTINUE_PROCESSING; // for the NAT type detection client
         HandlePunchDatagram(*packet);
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     default:
@@ -134,23 +137,55 @@ void NatPunchthroughClient::PushNotice(uint8_t noticeId, bool initiator, const S
 }
 
 PluginReceiveResult NatPunchthroughServer::OnReceive(Packet* packet) {
-    if (packet->length == 0 || packet->data[0] != ID_PLUGIN_NAT_OPEN_REQUEST) return RR_CONTINUE_PROCESSING;
+    if (packet->length == 0) return RR_CONTINUE_PROCESSING;
+    switch (packet->data[0]) {
+    case ID_PLUGIN_NAT_OPEN_REQUEST:
+        HandleRequest(*packet);
+        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    case ID_DISCONNECTION_NOTIFICATION:
+    case ID_CONNECTION_LOST:
+        HandleLost(packet->guid);
+        return RR_CONTINUE_PROCESSING;
+    default:
+        return RR_CONTINUE_PROCESSING;
+    }
+}
+
+void NatPunchthroughServer::HandleRequest(const Packet& packet) {
     RakPeerInterface* peer = GetRakPeerInterface();
     nat::OpenRequest request;
-    if (!nat::Decode(packet->data, packet->length, request)) {
-        LogMalformed("punch-through request", *packet);
-        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    if (!nat::Decode(packet.data, packet.length, request)) {
+        LogMalformed("punch-through request", packet);
+        return;
     }
     const SystemAddress target = peer->GetSystemAddressFromGuid(request.target);
-    if (target == UNASSIGNED_SYSTEM_ADDRESS || request.target == packet->guid) {
+    if (target == UNASSIGNED_SYSTEM_ADDRESS || request.target == packet.guid) {
         peer->SendPluginMessage(nat::Encode(nat::Failed{ID_NAT_TARGET_NOT_CONNECTED, request.target}),
-                                packet->guid);
-        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+                                packet.guid);
+        return;
     }
-    peer->SendPluginMessage(nat::Encode(nat::PunchNow{request.target, target, true}), packet->guid);
-    peer->SendPluginMessage(nat::Encode(nat::PunchNow{packet->guid, packet->systemAddress, false}),
+    peer->SendPluginMessage(nat::Encode(nat::PunchNow{request.target, target, true}), packet.guid);
+    peer->SendPluginMessage(nat::Encode(nat::PunchNow{packet.guid, packet.systemAddress, false}),
                             request.target);
-    return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    const auto now = Clock::now();
+    pairings_.erase(
+        std::remove_if(pairings_.begin(), pairings_.end(), [&](const Pairing& p) { return now >= p.until; }),
+        pairings_.end());
+    pairings_.push_back(Pairing{packet.guid, request.target, now + punchWindow_});
+}
+
+// Each side still punching with the lost system hears that the punch-through cannot go on.
+void NatPunchthroughServer::HandleLost(const RakNetGUID& lost) {
+    RakPeerInterface* peer = GetRakPeerInterface();
+    const auto now = Clock::now();
+    for (auto it = pairings_.begin(); it != pairings_.end();) {
+        const bool involved = it->requester == lost || it->target == lost;
+        if (involved && now < it->until) {
+            const RakNetGUID other = it->requester == lost ? it->target : it->requester;
+            peer->SendPluginMessage(nat::Encode(nat::Failed{ID_NAT_CONNECTION_TO_TARGET_LOST, lost}), other);
+        }
+        it = involved || now >= it->until ? pairings_.erase(it) : it + 1;
+    }
 }
 
 } // namespace RakNet

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace RakNet {
 
@@ -47,10 +48,29 @@ private:
     std::map<uint64_t, SystemAddress> heardFrom_;
 };
 
-// The facilitator's side: pairs a requester with a connected target, or refuses.
+// The facilitator's side: pairs a requester with a connected target, or refuses. When it loses
+// one side while the two still punch, it tells the other with ID_NAT_CONNECTION_TO_TARGET_LOST.
 class RAKNET_API NatPunchthroughServer : public PluginInterface2 {
 public:
+    // How long after the start the two sides count as punching; the clients' default attempts.
+    void SetPunchWindow(TimeMS milliseconds) { punchWindow_ = std::chrono::milliseconds(milliseconds); }
+
     PluginReceiveResult OnReceive(Packet* packet) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pairing {
+        RakNetGUID requester;
+        RakNetGUID target;
+        Clock::time_point until;
+    };
+
+    void HandleRequest(const Packet& packet);
+    void HandleLost(const RakNetGUID& lost);
+
+    std::chrono::milliseconds punchWindow_{PunchthroughConfiguration{}.punchAttempts *
+                                           PunchthroughConfiguration{}.timeBetweenPunchAttempts};
+    std::vector<Pairing> pairings_;
 };
 
 } // namespace RakNet

@@ -39,6 +39,9 @@ constexpr TimeMS kLongestPingInterval = 500;
 constexpr size_t kSpareEnetPeers = 4;
 // How long the network thread sleeps in poll; ENet's retransmissions and pings are timed by it.
 constexpr int kServiceWaitMS = 5;
+// The network thread leaves the host alone while the application served it this recently: two
+// threads taking turns at one socket only add lock hand-offs and wake-ups to every datagram.
+constexpr std::chrono::milliseconds kServiceWait{kServiceWaitMS};
 
 void StartEnet() {
     static std::once_flag started;
@@ -66,16 +69,42 @@ ENetAddress ToEnet(const SystemAddress& address) {
     return out;
 }
 
+// Every packet the peer hands out; a received message keeps the ENet packet it came in, so its
+// bytes are not copied again.
+struct HeldPacket : Packet {
+    ENetPacket* source = nullptr;
+};
+
 Packet* NewPacket(size_t length) {
-    auto* packet = new Packet;
+    auto* packet = new HeldPacket;
     packet->data = new unsigned char[length ? length : 1];
     packet->length = static_cast<unsigned>(length);
     return packet;
 }
 
+// The packet for a message frame: its bytes are the ENet packet's after the frame kind.
+Packet* WrapPacket(ENetPacket* source, const uint8_t* body, size_t length) {
+    auto* packet = new HeldPacket;
+    packet->source = source;
+    packet->data = const_cast<unsigned char*>(body);
+    packet->length = static_cast<unsigned>(length);
+    return packet;
+}
+
 void FreePacket(Packet* packet) {
-    delete[] packet->data;
-    delete packet;
+    auto* held = static_cast<HeldPacket*>(packet);
+    if (held->source)
+        enet_packet_destroy(held->source);
+    else
+        delete[] held->data;
+    delete held;
+}
+
+// Longer passwords are cut, as the frame that carries them holds no more.
+std::vector<uint8_t> PasswordBytes(const char* data, int length) {
+    if (!data || length <= 0) return {};
+    return std::vector<uint8_t>(data,
+                                data + std::min<size_t>(static_cast<size_t>(length), wire::kLongestPassword));
 }
 
 bool IsPluginIdentifier(unsigned char id) {
@@ -133,7 +162,31 @@ struct Connection {
     bool outgoing = false;
     State state = State::Connecting;
     Clock::time_point attemptDeadline;
+    // Outgoing: the password to send; incoming: the one the other side sent.
+    std::vector<uint8_t> password;
 };
+
+// An address pattern refused at connection: dotted octets, each a number or "*".
+struct Ban {
+    std::string pattern;
+    bool forever = true;
+    Clock::time_point until;
+};
+
+bool MatchesPattern(const std::string& pattern, const std::string& dotted) {
+    size_t p = 0, d = 0;
+    while (p <= pattern.size() && d <= dotted.size()) {
+        const size_t patternEnd = std::min(pattern.find('.', p), pattern.size());
+        const size_t dottedEnd = std::min(dotted.find('.', d), dotted.size());
+        const std::string octet = pattern.substr(p, patternEnd - p);
+        if (octet != "*" && octet != dotted.substr(d, dottedEnd - d)) return false;
+        if (patternEnd == pattern.size() || dottedEnd == dotted.size())
+            return patternEnd == pattern.size() && dottedEnd == dotted.size();
+        p = patternEnd + 1;
+        d = dottedEnd + 1;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -151,16 +204,29 @@ struct RakPeerInterface::Impl {
     unsigned short maxIncoming = 0;
     TimeMS defaultTimeout = kDefaultTimeoutMS;
     uint32_t sendCount = 0;
+    std::vector<uint8_t> incomingPassword;
+    std::vector<Ban> bans;
 
     std::thread networkThread;
     std::atomic<bool> stopping{false};
+    // When the application last served the host itself (steady clock ticks).
+    std::atomic<Clock::rep> appServedAt{0};
 
     static thread_local Impl* serving;
 
     void Serve();
+    void ServeUntilQueued();
+    bool ServeOne();
     void HandleEvent(const ENetEvent& event);
-    void HandleFrame(Connection& connection, const uint8_t* bytes, size_t length);
-    void ExpireAttempts();
+    bool HandleFrame(Connection& connection, ENetPacket* packet);
+    void ExpireAttempts(Clock::time_point now);
+    void SendHello(ENetPeer* peer);
+    void AcceptHello(Connection& connection, const RakNetGUID& guid);
+    void Refuse(Connection& connection, uint8_t reason);
+    void RefuseVersion(Connection& connection);
+    bool IsConnectedElsewhere(const Connection& connection, const RakNetGUID& guid) const;
+    bool IsBanned(uint32_t ipv4);
+    void RemoveBan(const std::string& pattern);
     void QueueNotice(uint8_t id, const SystemAddress& address, const RakNetGUID& guid);
     void QueueCopy(const uint8_t* bytes, size_t length, const SystemAddress& address, const RakNetGUID& guid);
     Connection* Find(const AddressOrGUID& target);
@@ -168,7 +234,7 @@ struct RakPeerInterface::Impl {
     unsigned CountIncoming() const;
     void ApplyTimeout(ENetPeer* peer, TimeMS timeout) const;
     bool SendFrame(ENetPeer* peer, uint8_t kind, const void* body, size_t length, enet_uint32 flags);
-    bool SendWhole(const std::vector<uint8_t>& bytes, const AddressOrGUID& target);
+    bool SendWhole(uint8_t kind, const uint8_t* body, size_t length, const AddressOrGUID& target);
     void ServeUntilStopped(int socket);
     void FreeQueue();
     static int Intercept(ENetHost* host, ENetEvent* event);
@@ -176,13 +242,31 @@ struct RakPeerInterface::Impl {
 
 thread_local RakPeerInterface::Impl* RakPeerInterface::Impl::serving = nullptr;
 
-void RakPeerInterface::Impl::Serve() {
+// One event from the host, handled; false when there was none.
+bool RakPeerInterface::Impl::ServeOne() {
     serving = this;
     ENetEvent event;
-    while (host && enet_host_service(host, &event, 0) > 0)
-        HandleEvent(event);
+    const bool served = host && enet_host_service(host, &event, 0) > 0;
     serving = nullptr;
-    ExpireAttempts();
+    if (served) HandleEvent(event);
+    return served;
+}
+
+// Everything the host holds: for the network thread, which serves while the application is away.
+void RakPeerInterface::Impl::Serve() {
+    while (ServeOne()) {
+    }
+    ExpireAttempts(Clock::now());
+}
+
+// Only until one packet waits, as a plain ENet loop would: acknowledgements then leave with the
+// next send or service instead of in datagrams of their own.
+void RakPeerInterface::Impl::ServeUntilQueued() {
+    const auto now = Clock::now();
+    appServedAt.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+    while (received.empty() && ServeOne()) {
+    }
+    ExpireAttempts(now);
 }
 
 // Punch datagrams arrive on the ENet socket; they become plugin packets and never reach ENet.
@@ -206,29 +290,33 @@ void RakPeerInterface::Impl::HandleEvent(const ENetEvent& event) {
     auto found = connections.find(peer);
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT: {
-        if (found == connections.end()) {
-            Connection incoming;
-            incoming.enetPeer = peer;
-            incoming.address = FromEnet(peer->address);
-            const bool full = CountIncoming() >= maxIncoming || connections.size() >= maxConnections;
-            incoming.state = full ? Connection::State::Refused : Connection::State::Connecting;
-            found = connections.emplace(peer, incoming).first;
-            if (full) {
-                const auto reject = wire::MakeReject(ID_NO_FREE_INCOMING_CONNECTIONS);
-                SendFrame(peer, reject[0], reject.data() + 1, reject.size() - 1, ENET_PACKET_FLAG_RELIABLE);
-                enet_peer_disconnect_later(peer, 0);
-                break;
-            }
-            ApplyTimeout(peer, defaultTimeout);
+        if (found != connections.end()) {
+            // Our own attempt: the password first, so the other side has it when our hello comes.
+            const Connection& outgoing = found->second;
+            if (!outgoing.password.empty())
+                SendFrame(peer, static_cast<uint8_t>(wire::FrameKind::Password), outgoing.password.data(),
+                          outgoing.password.size(), ENET_PACKET_FLAG_RELIABLE);
+            SendHello(peer);
+            break;
         }
-        const auto hello = wire::MakeHello(myGuid.g);
-        SendFrame(peer, hello[0], hello.data() + 1, hello.size() - 1, ENET_PACKET_FLAG_RELIABLE);
+        Connection incoming;
+        incoming.enetPeer = peer;
+        incoming.address = FromEnet(peer->address);
+        Connection& added = connections.emplace(peer, incoming).first->second;
+        if (IsBanned(added.address.ipv4))
+            Refuse(added, ID_CONNECTION_BANNED);
+        else if (CountIncoming() > maxIncoming || connections.size() > maxConnections)
+            Refuse(added, ID_NO_FREE_INCOMING_CONNECTIONS);
+        else
+            ApplyTimeout(peer, defaultTimeout);
+        // Our hello waits for theirs: until then the connection may still be refused. A system that
+        // never sends one must not keep its place for longer than the time-out.
+        added.attemptDeadline = Clock::now() + std::chrono::milliseconds(defaultTimeout);
         break;
     }
     case ENET_EVENT_TYPE_RECEIVE:
-        if (found != connections.end())
-            HandleFrame(found->second, event.packet->data, event.packet->dataLength);
-        enet_packet_destroy(event.packet);
+        if (found == connections.end() || !HandleFrame(found->second, event.packet))
+            enet_packet_destroy(event.packet);
         break;
     case ENET_EVENT_TYPE_DISCONNECT: {
         if (found == connections.end()) break;
@@ -249,53 +337,128 @@ void RakPeerInterface::Impl::HandleEvent(const ENetEvent& event) {
     }
 }
 
-void RakPeerInterface::Impl::HandleFrame(Connection& connection, const uint8_t* bytes, size_t length) {
+// True when the packet was queued for the application and so now belongs to the queue.
+bool RakPeerInterface::Impl::HandleFrame(Connection& connection, ENetPacket* packet) {
+    const size_t length = packet->dataLength;
     wire::Frame frame;
-    const wire::FrameError error = wire::ParseFrame(bytes, length, frame);
+    const wire::FrameError error = wire::ParseFrame(packet->data, length, frame);
     if (error != wire::FrameError::None) {
         pendingLog.push_back(std::string("RakNet: dropped ") + wire::DescribeFrameError(error) +
                              " frame of " + std::to_string(length) + " bytes from " +
                              connection.address.ToString());
-        return;
+        if (error == wire::FrameError::WrongVersion && connection.state == Connection::State::Connecting)
+            RefuseVersion(connection);
+        return false;
     }
     switch (frame.kind) {
     case wire::FrameKind::Hello:
-        if (connection.state != Connection::State::Connecting) return;
-        connection.guid = RakNetGUID(frame.guid);
-        connection.state = Connection::State::Connected;
-        QueueNotice(connection.outgoing ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NEW_INCOMING_CONNECTION,
-                    connection.address, connection.guid);
-        return;
+        if (connection.state == Connection::State::Connecting)
+            AcceptHello(connection, RakNetGUID(frame.guid));
+        return false;
     case wire::FrameKind::Reject:
-        if (connection.state != Connection::State::Connecting || !connection.outgoing) return;
+        if (connection.state != Connection::State::Connecting || !connection.outgoing) return false;
         connection.state = Connection::State::Refused;
         QueueNotice(IsRefusalNotice(frame.rejectReason) ? frame.rejectReason
                                                         : static_cast<uint8_t>(ID_CONNECTION_ATTEMPT_FAILED),
                     connection.address, UNASSIGNED_RAKNET_GUID);
-        return;
+        return false;
+    case wire::FrameKind::Password:
+        if (connection.state == Connection::State::Connecting && !connection.outgoing)
+            connection.password.assign(frame.body, frame.body + frame.bodyLength);
+        return false;
     case wire::FrameKind::Message:
-    case wire::FrameKind::Plugin:
+    case wire::FrameKind::Plugin: {
         if (connection.state != Connection::State::Connected) {
             pendingLog.push_back("RakNet: dropped a message that came before the hello from " +
                                  connection.address.ToString());
-            return;
+            return false;
         }
-        QueueCopy(frame.body, frame.bodyLength, connection.address, connection.guid);
-        return;
+        Packet* queued = WrapPacket(packet, frame.body, frame.bodyLength);
+        queued->systemAddress = connection.address;
+        queued->guid = connection.guid;
+        received.push_back(queued);
+        return true;
     }
+    }
+    return false;
 }
 
-void RakPeerInterface::Impl::ExpireAttempts() {
+void RakPeerInterface::Impl::SendHello(ENetPeer* peer) {
+    const auto hello = wire::MakeHello(myGuid.g);
+    SendFrame(peer, hello[0], hello.data() + 1, hello.size() - 1, ENET_PACKET_FLAG_RELIABLE);
+}
+
+// The other side's hello: the side that accepts checks it first and answers with its own.
+void RakPeerInterface::Impl::AcceptHello(Connection& connection, const RakNetGUID& guid) {
+    if (!connection.outgoing) {
+        if (connection.password != incomingPassword) return Refuse(connection, ID_INVALID_PASSWORD);
+        if (IsConnectedElsewhere(connection, guid)) return Refuse(connection, ID_ALREADY_CONNECTED);
+        SendHello(connection.enetPeer);
+    }
+    connection.guid = guid;
+    connection.state = Connection::State::Connected;
+    QueueNotice(connection.outgoing ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NEW_INCOMING_CONNECTION,
+                connection.address, connection.guid);
+}
+
+// Tells the side that connected why, and lets the connection end silently once that is sent.
+void RakPeerInterface::Impl::Refuse(Connection& connection, uint8_t reason) {
+    const auto reject = wire::MakeReject(reason);
+    SendFrame(connection.enetPeer, reject[0], reject.data() + 1, reject.size() - 1,
+              ENET_PACKET_FLAG_RELIABLE);
+    connection.state = Connection::State::Refused;
+    enet_peer_disconnect_later(connection.enetPeer, 0);
+}
+
+// A hello of another protocol version: refused by the side that accepts, reported by the other.
+void RakPeerInterface::Impl::RefuseVersion(Connection& connection) {
+    if (!connection.outgoing) return Refuse(connection, ID_INCOMPATIBLE_PROTOCOL_VERSION);
+    connection.state = Connection::State::Refused;
+    QueueNotice(ID_INCOMPATIBLE_PROTOCOL_VERSION, connection.address, UNASSIGNED_RAKNET_GUID);
+    enet_peer_disconnect_later(connection.enetPeer, 0);
+}
+
+// The same system on another connection, such as once directly and once through a proxy.
+bool RakPeerInterface::Impl::IsConnectedElsewhere(const Connection& connection,
+                                                  const RakNetGUID& guid) const {
+    for (const auto& [peer, c] : connections)
+        if (&c != &connection && c.guid == guid &&
+            (c.state == Connection::State::Connected || c.state == Connection::State::Closing))
+            return true;
+    return false;
+}
+
+bool RakPeerInterface::Impl::IsBanned(uint32_t ipv4) {
     const auto now = Clock::now();
+    bans.erase(
+        std::remove_if(bans.begin(), bans.end(), [&](const Ban& b) { return !b.forever && now >= b.until; }),
+        bans.end());
+    const std::string dotted = SystemAddress::Raw(ipv4, 0).ToString(false);
+    return std::any_of(bans.begin(), bans.end(),
+                       [&](const Ban& b) { return MatchesPattern(b.pattern, dotted); });
+}
+
+void RakPeerInterface::Impl::RemoveBan(const std::string& pattern) {
+    bans.erase(std::remove_if(bans.begin(), bans.end(), [&](const Ban& b) { return b.pattern == pattern; }),
+               bans.end());
+}
+
+void RakPeerInterface::Impl::ExpireAttempts(Clock::time_point now) {
     for (auto it = connections.begin(); it != connections.end();) {
         const Connection& c = it->second;
-        if (c.outgoing && c.state == Connection::State::Connecting && now >= c.attemptDeadline) {
+        if (c.state != Connection::State::Connecting || now < c.attemptDeadline) {
+            ++it;
+            continue;
+        }
+        if (c.outgoing) {
             QueueNotice(ID_CONNECTION_ATTEMPT_FAILED, c.address, UNASSIGNED_RAKNET_GUID);
             enet_peer_reset(c.enetPeer);
-            it = connections.erase(it);
         } else {
-            ++it;
+            pendingLog.push_back("RakNet: dropped a connection that sent no hello from " +
+                                 c.address.ToString());
+            enet_peer_disconnect_now(c.enetPeer, 0);
         }
+        it = connections.erase(it);
     }
 }
 
@@ -354,18 +517,23 @@ bool RakPeerInterface::Impl::SendFrame(ENetPeer* peer, uint8_t kind, const void*
     return true;
 }
 
-// Sends bytes that already hold their frame kind, reliably, to a connected system.
-bool RakPeerInterface::Impl::SendWhole(const std::vector<uint8_t>& bytes, const AddressOrGUID& target) {
-    Connection* c = host && !bytes.empty() ? FindConnected(target) : nullptr;
-    if (!c ||
-        !SendFrame(c->enetPeer, bytes[0], bytes.data() + 1, bytes.size() - 1, ENET_PACKET_FLAG_RELIABLE))
-        return false;
+// Sends one frame reliably to a connected system.
+bool RakPeerInterface::Impl::SendWhole(uint8_t kind, const uint8_t* body, size_t length,
+                                       const AddressOrGUID& target) {
+    Connection* c = host ? FindConnected(target) : nullptr;
+    if (!c || !SendFrame(c->enetPeer, kind, body, length, ENET_PACKET_FLAG_RELIABLE)) return false;
     enet_host_flush(host);
     return true;
 }
 
 void RakPeerInterface::Impl::ServeUntilStopped(int socket) {
     while (!stopping.load()) {
+        const Clock::duration sinceApplication(Clock::now().time_since_epoch().count() -
+                                               appServedAt.load(std::memory_order_relaxed));
+        if (sinceApplication < kServiceWait) {
+            std::this_thread::sleep_for(kServiceWait - sinceApplication);
+            continue;
+        }
         pollfd waiting{socket, POLLIN, 0};
         poll(&waiting, 1, kServiceWaitMS);
         std::lock_guard<std::mutex> guard(lock);
@@ -442,6 +610,40 @@ bool RakPeerInterface::IsActive() const {
     return impl_->host != nullptr;
 }
 
+void RakPeerInterface::SetIncomingPassword(const char* passwordData, int passwordDataLength) {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->incomingPassword = PasswordBytes(passwordData, passwordDataLength);
+}
+
+void RakPeerInterface::AddToBanList(const char* IP, TimeMS milliseconds) {
+    if (!IP || !*IP) return;
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->RemoveBan(IP);
+    Ban ban;
+    ban.pattern = IP;
+    ban.forever = milliseconds == 0;
+    ban.until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    impl_->bans.push_back(ban);
+}
+
+void RakPeerInterface::RemoveFromBanList(const char* IP) {
+    if (!IP) return;
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->RemoveBan(IP);
+}
+
+void RakPeerInterface::ClearBanList() {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->bans.clear();
+}
+
+bool RakPeerInterface::IsBanned(const char* IP) {
+    in_addr parsed{};
+    if (!IP || inet_pton(AF_INET, IP, &parsed) != 1) return false;
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->IsBanned(parsed.s_addr);
+}
+
 void RakPeerInterface::SetMaximumIncomingConnections(unsigned short numberAllowed) {
     std::lock_guard<std::mutex> guard(impl_->lock);
     impl_->maxIncoming = numberAllowed;
@@ -452,8 +654,9 @@ unsigned short RakPeerInterface::GetMaximumIncomingConnections() const {
     return impl_->maxIncoming;
 }
 
-ConnectionAttemptResult RakPeerInterface::Connect(const char* host, unsigned short remotePort, const char*,
-                                                  int, PublicKey* publicKey, unsigned,
+ConnectionAttemptResult RakPeerInterface::Connect(const char* host, unsigned short remotePort,
+                                                  const char* passwordData, int passwordDataLength,
+                                                  PublicKey* publicKey, unsigned,
                                                   unsigned sendConnectionAttemptCount,
                                                   unsigned timeBetweenSendConnectionAttemptsMS,
                                                   TimeMS timeoutTime) {
@@ -467,7 +670,7 @@ ConnectionAttemptResult RakPeerInterface::Connect(const char* host, unsigned sho
     Impl& self = *impl_;
     std::lock_guard<std::mutex> guard(self.lock);
     if (!self.host) return INVALID_PARAMETER;
-    self.Serve();
+    self.ServeUntilQueued();
     if (const Connection* existing = self.Find(target)) {
         return existing->state == Connection::State::Connecting ? CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS
                                                                 : ALREADY_CONNECTED_TO_ENDPOINT;
@@ -485,6 +688,7 @@ ConnectionAttemptResult RakPeerInterface::Connect(const char* host, unsigned sho
     outgoing.enetPeer = peer;
     outgoing.address = target;
     outgoing.outgoing = true;
+    outgoing.password = PasswordBytes(passwordData, passwordDataLength);
     const unsigned attempts = std::max(1u, sendConnectionAttemptCount);
     outgoing.attemptDeadline = Clock::now() + std::chrono::milliseconds(static_cast<uint64_t>(attempts) *
                                                                         timeBetweenSendConnectionAttemptsMS);
@@ -504,18 +708,18 @@ uint32_t RakPeerInterface::Send(const char* data, int length, PacketPriority, Pa
     Impl& self = *impl_;
     std::lock_guard<std::mutex> guard(self.lock);
     if (!self.host) return 0;
-    std::vector<ENetPeer*> targets;
+    const auto sendTo = [&](ENetPeer* peer) {
+        return self.SendFrame(peer, static_cast<uint8_t>(wire::FrameKind::Message), data,
+                              static_cast<size_t>(length), flags);
+    };
+    bool sent = false;
     if (broadcast) {
         const Connection* excluded = systemIdentifier.IsUndefined() ? nullptr : self.Find(systemIdentifier);
         for (auto& [peer, c] : self.connections)
-            if (c.state == Connection::State::Connected && &c != excluded) targets.push_back(peer);
+            if (c.state == Connection::State::Connected && &c != excluded) sent |= sendTo(peer);
     } else if (Connection* c = self.FindConnected(systemIdentifier)) {
-        targets.push_back(c->enetPeer);
+        sent = sendTo(c->enetPeer);
     }
-    bool sent = false;
-    for (ENetPeer* peer : targets)
-        sent |= self.SendFrame(peer, static_cast<uint8_t>(wire::FrameKind::Message), data,
-                               static_cast<size_t>(length), flags);
     if (!sent) return 0;
     enet_host_flush(self.host);
     if (++self.sendCount == 0) ++self.sendCount;
@@ -531,7 +735,7 @@ Packet* RakPeerInterface::Receive() {
         std::vector<std::string> lines;
         {
             std::lock_guard<std::mutex> guard(impl_->lock);
-            if (impl_->host) impl_->Serve();
+            if (impl_->host && impl_->received.empty()) impl_->ServeUntilQueued();
             if (!impl_->received.empty()) {
                 packet = impl_->received.front();
                 impl_->received.pop_front();
@@ -717,15 +921,15 @@ void RakPeerInterface::Shutdown(unsigned int blockDuration, unsigned char, Packe
 
 bool RakPeerInterface::SendPluginMessage(const std::vector<uint8_t>& message, const AddressOrGUID target) {
     if (message.empty()) return false;
-    std::vector<uint8_t> frame{static_cast<uint8_t>(wire::FrameKind::Plugin)};
-    frame.insert(frame.end(), message.begin(), message.end());
     std::lock_guard<std::mutex> guard(impl_->lock);
-    return impl_->SendWhole(frame, target);
+    return impl_->SendWhole(static_cast<uint8_t>(wire::FrameKind::Plugin), message.data(), message.size(),
+                            target);
 }
 
 bool RakPeerInterface::SendUnframedForTesting(const std::vector<uint8_t>& bytes, const AddressOrGUID target) {
+    if (bytes.empty()) return false;
     std::lock_guard<std::mutex> guard(impl_->lock);
-    return impl_->SendWhole(bytes, target);
+    return impl_->SendWhole(bytes[0], bytes.data() + 1, bytes.size() - 1, target);
 }
 
 bool RakPeerInterface::SendRawDatagram(const std::vector<uint8_t>& bytes, const SystemAddress& target) {

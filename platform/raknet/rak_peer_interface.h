@@ -2,10 +2,13 @@
 // reliable ordered messages addressed by GUID, connection notices in the receive queue, plugins.
 //
 // Design: an ENet host does the datagrams. One network thread serves it while the application is
-// busy elsewhere; Send, Receive and the other calls serve it directly under the same lock, so a
-// message goes out and comes in without waiting for that thread. Each new connection first
-// exchanges a hello frame carrying the GUIDs, and only then is announced (16 to the side that
-// connected, 19 to the side that accepted). Plugins run on the thread that calls Receive.
+// busy elsewhere (and leaves it alone while the application serves it); Receive and Connect serve
+// it directly under the same lock, Receive only until one packet waits, as a plain ENet loop
+// would, so a message goes out and comes in without a hand-off between threads. Each new
+// connection first exchanges hello frames carrying the GUIDs: the side that connects sends its
+// own (after its password, if any), the side that accepts checks it and answers with its own or
+// a refusal. Only then is the connection announced (16 to the side that connected, 19 to the
+// side that accepted). Plugins run on the thread that calls Receive.
 #pragma once
 
 #include "raknet/plugin_interface.h"
@@ -37,6 +40,16 @@ public:
     bool IsActive() const;
     void SetMaximumIncomingConnections(unsigned short numberAllowed);
     unsigned short GetMaximumIncomingConnections() const;
+    // Systems that connect must send these bytes (at most 255; none by default), or are refused
+    // with ID_INVALID_PASSWORD.
+    void SetIncomingPassword(const char* passwordData, int passwordDataLength);
+
+    // Connections from a banned address are refused with ID_CONNECTION_BANNED. An address is
+    // dotted text whose octets may be "*"; milliseconds 0 bans until removed.
+    void AddToBanList(const char* IP, TimeMS milliseconds = 0);
+    void RemoveFromBanList(const char* IP);
+    void ClearBanList();
+    bool IsBanned(const char* IP);
 
     // The attempt fails with ID_CONNECTION_ATTEMPT_FAILED when no answer came within
     // sendConnectionAttemptCount * timeBetweenSendConnectionAttemptsMS. timeoutTime 0 keeps the

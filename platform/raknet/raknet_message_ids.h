@@ -31,12 +31,24 @@ enum PluginMessageIDTypes : unsigned char {
     ID_PLUGIN_NAT_FAILED = 111,
     ID_PLUGIN_NAT_PUNCH_NOW = 112,
     ID_PLUGIN_NAT_PUNCH_DATAGRAM = 113, // a raw punch datagram, made by the peer from the socket
+    ID_PLUGIN_NAT_TYPE_REQUEST = 114,
+    ID_PLUGIN_NAT_TYPE_OBSERVED = 115,
     ID_PLUGIN_PROXY_FORWARD_REQUEST = 120,
     ID_PLUGIN_PROXY_FORWARD_RESULT = 121,
     ID_PLUGIN_PROXY_SERVER_LOGIN = 122,
     ID_PLUGIN_PROXY_OPEN = 123,
     ID_PLUGIN_PROXY_OPENED = 124,
     ID_PLUGIN_PROXY_CLOSED = 125,
+};
+
+// Byte 1 of ID_NAT_TYPE_DETECTION_RESULT.
+enum NATTypeDetectionResult : unsigned char {
+    NAT_TYPE_NONE = 0,
+    NAT_TYPE_FULL_CONE = 1,
+    NAT_TYPE_ADDRESS_RESTRICTED = 2,
+    NAT_TYPE_PORT_RESTRICTED = 3,
+    NAT_TYPE_SYMMETRIC = 4,
+    NAT_TYPE_UNKNOWN = 5,
 };
 
 } // namespace RakNet

@@ -59,6 +59,12 @@ FrameError ParseFrame(const uint8_t* bytes, size_t length, Frame& frame) {
         if (frame.kind == FrameKind::Plugin && !IsPluginIdentifier(id)) return FrameError::UnknownKind;
         return FrameError::None;
     }
+    case static_cast<uint8_t>(FrameKind::Password):
+        if (length - 1 > kLongestPassword) return FrameError::Oversized;
+        frame.kind = FrameKind::Password;
+        frame.body = bytes + 1;
+        frame.bodyLength = length - 1;
+        return FrameError::None;
     default:
         return FrameError::UnknownKind;
     }
@@ -108,7 +114,7 @@ bool HasPunchMagic(const uint8_t* bytes, size_t length) {
 bool ParsePunchDatagram(const uint8_t* bytes, size_t length, PunchKind& kind, uint64_t& guid) {
     if (length != kPunchDatagramBytes || !HasPunchMagic(bytes, length)) return false;
     const uint8_t rawKind = bytes[4];
-    if (rawKind != static_cast<uint8_t>(PunchKind::Ping) && rawKind != static_cast<uint8_t>(PunchKind::Pong))
+    if (rawKind < static_cast<uint8_t>(PunchKind::Ping) || rawKind > static_cast<uint8_t>(PunchKind::Probe))
         return false;
     kind = static_cast<PunchKind>(rawKind);
     guid = ReadLittle64(bytes + 5);

@@ -18,11 +18,15 @@ enum class FrameKind : uint8_t {
     Reject = 2,  // reason u8 (a notice identifier such as ID_NO_FREE_INCOMING_CONNECTIONS)
     Message = 3, // one application message: identifier byte and fields
     Plugin = 4,  // one plugin message: plugin identifier byte and fields
+    // The password bytes of the side that connects, sent before its hello and only when it has one;
+    // the side that accepts then sends its own hello, or a reject, after the other side's hello.
+    Password = 5,
 };
 
 constexpr uint8_t kProtocolVersion = 1;
 constexpr size_t kHelloBytes = 10;
 constexpr size_t kRejectBytes = 2;
+constexpr size_t kLongestPassword = 255;
 // The largest message the application may send or receive; larger ones are refused unread.
 constexpr uint32_t kMaximumMessageBytes = 1u << 20;
 
@@ -40,7 +44,7 @@ struct Frame {
     FrameKind kind = FrameKind::Message;
     uint64_t guid = 0;
     uint8_t rejectReason = 0;
-    const uint8_t* body = nullptr; // Message and Plugin: identifier byte first
+    const uint8_t* body = nullptr; // Message and Plugin: identifier byte first; Password: its bytes
     size_t bodyLength = 0;
 };
 
@@ -52,7 +56,8 @@ RAKNET_API std::vector<uint8_t> MakeReject(uint8_t reason);
 // Raw datagrams of the NAT punch-through: magic, kind, sender GUID. ENet drops the magic's peer
 // number unseen, so a stray one cannot disturb a connection.
 constexpr size_t kPunchDatagramBytes = 13;
-enum class PunchKind : uint8_t { Ping = 1, Pong = 2 };
+// Probe: sent by a NAT type detection server from a port of its own other than the peer's.
+enum class PunchKind : uint8_t { Ping = 1, Pong = 2, Probe = 3 };
 RAKNET_API std::vector<uint8_t> MakePunchDatagram(PunchKind kind, uint64_t senderGuid);
 RAKNET_API bool HasPunchMagic(const uint8_t* bytes, size_t length);
 RAKNET_API bool ParsePunchDatagram(const uint8_t* bytes, size_t length, PunchKind& kind, uint64_t& guid);

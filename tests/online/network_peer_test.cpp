@@ -254,6 +254,24 @@ TEST_F(MatchConnections, PunchThroughFailuresNameTheTarget) {
         << "no facilitator at that address";
 }
 
+TEST_F(MatchConnections, LosingTheTargetWhilePunchingEndsInConnectionToTargetLost) {
+    // A target without the punch-through client never answers, so the punch runs until it leaves.
+    first.peer.nat_punchthrough_client->GetPunchthroughConfiguration()->punchAttempts = 100;
+    test_endpoint deaf(0);
+    ASSERT_TRUE(ConnectAndWait(deaf, server, server.address()));
+    captured_log log;
+    ASSERT_TRUE(first.peer.nat_punchthrough_client->OpenNAT(deaf.guid(), server.address()));
+    ASSERT_TRUE(PumpUntil({&first, &server, &deaf}, [&] {
+        return log.Contains("dropped plugin message 112");
+    })) << "the facilitator started both sides";
+    deaf.rak().CloseConnection(server.address(), true);
+    const received_packet& lost = Await(RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST);
+    EXPECT_EQ(lost.bytes, (std::vector<uint8_t>{RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST, 1}));
+    EXPECT_EQ(lost.guid, deaf.guid());
+    EXPECT_EQ(first.Count(RakNet::ID_NAT_PUNCHTHROUGH_FAILED), 0u);
+    EXPECT_TRUE(server.Find(RakNet::ID_DISCONNECTION_NOTIFICATION)) << "the application still hears of it";
+}
+
 TEST_F(MatchConnections, ProxyForwardingGivesTheProxyAddressAndCarriesTheConnection) {
     StartProxy();
     ASSERT_TRUE(first.peer.RequestForwarding(server.address(), second.address()));

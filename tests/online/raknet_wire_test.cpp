@@ -23,6 +23,8 @@ TEST(RakNetWire, ParseFrameChecksEverySizeAndIdentifier) {
     const auto hello = wire::MakeHello(0x0102030405060708ull);
     auto longHello = hello;
     longHello.push_back(0);
+    std::vector<uint8_t> longPassword(wire::kLongestPassword + 2, 'p');
+    longPassword[0] = 5;
     auto otherVersion = hello;
     otherVersion[1] = 2;
     struct row {
@@ -48,6 +50,9 @@ TEST(RakNetWire, ParseFrameChecksEverySizeAndIdentifier) {
         {"forged local notice", {3, 255}, FrameError::ReservedIdentifier},
         {"plugin message", {4, ID_PLUGIN_NAT_PUNCH_NOW}, FrameError::None},
         {"unknown plugin message", {4, ID_USER_PACKET_ENUM}, FrameError::UnknownKind},
+        {"password", {5, 's', 'e', 'c'}, FrameError::None},
+        {"empty password", {5}, FrameError::None},
+        {"password above the longest", longPassword, FrameError::Oversized},
     };
     for (const row& r : rows) {
         wire::Frame frame;
