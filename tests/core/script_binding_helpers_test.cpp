@@ -1,6 +1,7 @@
 // The argument readers of the script bindings: players, map objects, battalions, points and
 // locations, with their exact error texts; the member errors and the template name check.
 #include "core/script_binding_helpers.h"
+#include "core/script_value_classes.h"
 #include "script/script_test_support.h"
 #include "script_world_double.h"
 
@@ -23,12 +24,7 @@ protected:
 
     void SetUp() override {
         world.RegisterGameClasses(state);
-        LuaUserTypeRegistry& types = state.global->UserTypes();
-        for (auto [name, tag] : {std::pair{"Point2D", &ScriptClassTags.point2D},
-                                 {"Point3D", &ScriptClassTags.point3D},
-                                 {"Point4D", &ScriptClassTags.point4D},
-                                 {"Location", &ScriptClassTags.location}})
-            *tag = LuaTagFirstClass + types.Register(name).index;
+        RegisterScriptValueClasses(state);
     }
 
     void Reset() { state.SetTopIndex(0); }
