@@ -5,6 +5,7 @@
 #include "core/engine_globals.h"
 #include "core/engine_settings.h"
 #include "core/frame_services.h"
+#include "core/script_binding_helpers.h"
 #include "core/script_class_lookup.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -136,15 +137,18 @@ void PushReference(LuaState& state, const char* className, const void* storage) 
         state.PushNil();
         return;
     }
-    state.Push({tag, state.global->engineHandles.Intern(storage)});
+    LuaPushEngineValue(state, tag, storage);
 }
 
-// Placeholders until the value classes land.
-void PushSettingColor(LuaState& state, SettingColor&) {
-    state.PushNil();
+// A Point3D referring to the colour inside the block, so assigning its Red changes the setting.
+void PushSettingColor(LuaState& state, SettingColor& colour) {
+    PushReference(state, "Point3D", &colour);
 }
-SettingColor ReadSettingColor(LuaState&, int) {
-    return {};
+
+// A Point3D or a table {red, green, blue}; any other value gives black.
+SettingColor ReadSettingColor(LuaState& state, int index) {
+    const std::array<float, 3> components = LuaToPoint3D(state, index);
+    return {components[0], components[1], components[2]};
 }
 
 std::string TextOfValue(LuaState& state, int index) {

@@ -2,6 +2,7 @@
 // errors, the player-colour tables and the configuration script.
 #include "core/engine_settings.h"
 #include "core/engine_settings_script.h"
+#include "core/script_value_classes.h"
 #include "frame_doubles.h"
 #include "script_fixture.h"
 
@@ -17,6 +18,7 @@ protected:
         RegisterPlayerColorClass(state);
         RegisterSettingClass(state);
         SetAppSettingGlobal(state);
+        RegisterScriptValueClasses(state);
     }
     QuellmarSetting& settings() { return *engine_settings; }
     LuaValue Read(const std::string& key) { return Evaluate("AppSetting." + key); }
@@ -145,12 +147,10 @@ TEST_F(SettingsTest, AssignmentsConvertEveryTypeWithoutRaising) {
         {"AppSetting.ViewHoverMax = '12'", "ViewHoverMax", N(0)},
         {"AppSetting.ViewHoverMax = 2500.5", "ViewHoverMax", N(2500.5f)},
         {"AppSetting.DrawCollisionMapLevel = -2.7", "DrawCollisionMapLevel", N(-2)},
-        {"AppSetting.DrawCollisionMapLevel = 0/0", "DrawCollisionMapLevel", N(0)},
         {"AppSetting.DrawCollisionMapLevel = 1e30", "DrawCollisionMapLevel", N(int32Max)},
         {"AppSetting.DrawCollisionMapLevel = true", "DrawCollisionMapLevel", N(0)},
         {"AppSetting.MaxUnitTextureSize = 3000000000", "MaxUnitTextureSize", N(3000000000.0f)},
         {"AppSetting.MaxUnitTextureSize = -5", "MaxUnitTextureSize", N(0)},
-        {"AppSetting.LuaExecutionTimeLimit = 0/0", "LuaExecutionTimeLimit", N(0)},
         {"AppSetting.LuaExecutionTimeLimit = 250.9", "LuaExecutionTimeLimit", N(250)},
     };
     for (const Case& c : cases) {
@@ -172,6 +172,47 @@ TEST_F(SettingsTest, AssignmentsConvertEveryTypeWithoutRaising) {
     // Texts keep every byte.
     ASSERT_TRUE(Run("AppSetting.DefaultCursor = 'a\\0b'"));
     EXPECT_EQ(settings().defaultCursor, std::string("a\0b", 3));
+}
+
+// Scripts cannot make a NaN (their 0/0 is nil), so the set operation is called with one directly.
+TEST_F(SettingsTest, NaNStoresZeroInIntegerSettings) {
+    WriteDefaultSettings(settings(), false);
+    const LuaValue appSetting = Evaluate("AppSetting");
+    for (const char* key : {"DrawCollisionMapLevel", "LuaExecutionTimeLimit", "MusicStreamQuanity"}) {
+        LuaStackGuard guard(state);
+        state.PushCFunction(&LuaSettingSet);
+        state.Push({LuaTagHandle, appSetting.payload});
+        state.PushString(key);
+        state.PushNumber(std::numeric_limits<float>::quiet_NaN());
+        ASSERT_EQ(state.CallFunction(3), 0) << key << ": " << LastError();
+    }
+    EXPECT_EQ(settings().collisionMapLevelToDraw, 0);
+    EXPECT_EQ(settings().scriptExecutionTimeLimit, 0u);
+    EXPECT_EQ(settings().musicStreamQuantity, 0);
+}
+
+TEST_F(SettingsTest, ColoursAreReadAsPointsThatReferToTheSetting) {
+    WriteDefaultSettings(settings(), false);
+    EXPECT_TRUE(LuaRawEqual(Read("PortraitSunColor.Red"), N(0.7f)));
+    EXPECT_TRUE(LuaRawEqual(Read("SelectionHighlightColor.z"), N(0)));
+    ASSERT_TRUE(Run("local sun = AppSetting.PortraitSunColor sun.Red = 0.25 sun.Blue = 'x'")) << LastError();
+    EXPECT_FLOAT_EQ(settings().portraitSunColor.red, 0.25f);
+    EXPECT_FLOAT_EQ(settings().portraitSunColor.green, 0.7f);
+    EXPECT_FLOAT_EQ(settings().portraitSunColor.blue, 0.0f);
+
+    const auto expectColor = [](const SettingColor& c, float r, float g, float b) {
+        EXPECT_FLOAT_EQ(c.red, r);
+        EXPECT_FLOAT_EQ(c.green, g);
+        EXPECT_FLOAT_EQ(c.blue, b);
+    };
+    ASSERT_TRUE(Run("AppSetting.SelectionHighlightColor = {0.1, 'x', 0.3}")) << LastError();
+    expectColor(settings().selectionHighlightColor, 0.1f, 0, 0.3f);
+    ASSERT_TRUE(Run("AppSetting.PortraitAmbientColor = AppSetting.PortraitSunColor")) << LastError();
+    expectColor(settings().portraitAmbientColor, 0.25f, 0.7f, 0);
+    ASSERT_TRUE(Run("AppSetting.PortraitSunColor = 5")) << LastError();
+    expectColor(settings().portraitSunColor, 0, 0, 0);
+    EXPECT_FALSE(Run("local x = AppSetting.PortraitSunColor.w"));
+    EXPECT_TRUE(LastErrorIs("Point3d has no member named \"w\""));
 }
 
 TEST_F(SettingsTest, UnknownKeysRaiseTheNoMemberErrorOnEitherSide) {

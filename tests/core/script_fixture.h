@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/engine_globals.h"
+#include "core/script_class_tags.h"
 #include "core/script_error_report.h"
 #include "script/error.h"
 #include "script/global_state.h"
@@ -30,6 +31,7 @@ protected:
         LuaDefaultErrorHook = savedDefaultHook_;
         LuaDefaultFileOpener = savedOpener_;
         UnloadEngineGlobals();
+        ScriptClassTags = savedTags_;
     }
 
     // Runs the text as one chunk; true when it compiled and ran without an error.
@@ -63,6 +65,7 @@ private:
     LuaErrorHookFunction savedHook_ = LuaErrorHook;
     LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
     LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
+    ScriptClassTagTable savedTags_ = ScriptClassTags;
 };
 
 } // namespace test
