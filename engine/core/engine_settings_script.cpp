@@ -9,7 +9,6 @@
 #include "core/script_class_lookup.h"
 #include "script/global_state.h"
 #include "script/state.h"
-#include "script/table.h"
 #include "stx/number_cast.h"
 
 #include <array>
@@ -145,8 +144,13 @@ void PushSettingColor(LuaState& state, SettingColor& colour) {
     PushReference(state, "Point3D", &colour);
 }
 
-// A Point3D or a table {red, green, blue}; any other value gives black.
+// A Point3D or a table {red, green, blue} (0 for elements that are not numbers); any other value
+// gives black.
 SettingColor ReadSettingColor(LuaState& state, int index) {
+    const LuaValue value = state.ValueAt(index);
+    // Only this state's own Point3D class holds three floats: in a state that registered its classes
+    // in another order, the main state's Point3D tag may belong to a different class.
+    if (!value.IsTable() && value.tag != FindScriptClassTag(state, "Point3D")) return {};
     const std::array<float, 3> components = LuaToPoint3D(state, index);
     return {components[0], components[1], components[2]};
 }
@@ -157,15 +161,6 @@ std::string TextOfValue(LuaState& state, int index) {
 
 float NumberOrZero(LuaState& state, int index) {
     return state.IsNumber(index) ? state.ToNumber(index) : 0.0f;
-}
-
-// Elements 1, 2 and 3 of the table at index, 0 for elements that are not numbers.
-SettingColor ColorFromTable(const LuaTable& table) {
-    auto element = [&](int32_t n) {
-        const LuaValue& value = table.GetInt(n);
-        return value.IsNumber() ? value.AsNumber() : 0.0f;
-    };
-    return {element(1), element(2), element(3)};
 }
 
 void PushField(LuaState& state, QuellmarSetting& block, const SettingField& field) {
@@ -245,7 +240,7 @@ int LuaPlayerColorSet(LuaState* state) {
         const_cast<void*>(state->global->engineHandles.Resolve(state->ToHandle(1))));
     if (!table) state->RaiseError("Quellmar_PlayerColor value refers to no colour table");
     const int32_t player = state->IsNumber(2) ? stx::saturate_cast<int32_t>(state->ToNumber(2)) : 0;
-    if (const LuaTable* colour = state->ToTable(3)) (*table)[player] = ColorFromTable(*colour);
+    if (state->IsTable(3)) (*table)[player] = ReadSettingColor(*state, 3);
     return 0;
 }
 

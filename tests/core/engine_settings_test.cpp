@@ -211,6 +211,9 @@ TEST_F(SettingsTest, ColoursAreReadAsPointsThatReferToTheSetting) {
     expectColor(settings().portraitAmbientColor, 0.25f, 0.7f, 0);
     ASSERT_TRUE(Run("AppSetting.PortraitSunColor = 5")) << LastError();
     expectColor(settings().portraitSunColor, 0, 0, 0);
+    // A value of another class is no colour, whatever its payload refers to.
+    ASSERT_TRUE(Run("AppSetting.PortraitAmbientColor = AppSetting")) << LastError();
+    expectColor(settings().portraitAmbientColor, 0, 0, 0);
     EXPECT_FALSE(Run("local x = AppSetting.PortraitSunColor.w"));
     EXPECT_TRUE(LastErrorIs("Point3d has no member named \"w\""));
 }
