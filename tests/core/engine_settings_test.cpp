@@ -124,6 +124,8 @@ TEST_F(SettingsTest, FieldsWithoutKeysAndSetOnlyFieldsGetTheirDefaults) {
     EXPECT_FLOAT_EQ(settings().playerColors[3].red, 0.313f);
     EXPECT_FLOAT_EQ(settings().playerMiniMapColors[7].blue, 0.596f);
     EXPECT_FLOAT_EQ(settings().portraitSunColor.green, 0.7f);
+    EXPECT_FLOAT_EQ(settings().portraitAmbientColor.red, 0.5f);
+    EXPECT_FLOAT_EQ(settings().selectionHighlightColor.green, 1.0f);
     EXPECT_FLOAT_EQ(settings().selectionHighlightColor.blue, 0.0f);
 
     WriteDefaultSettings(settings(), true);
@@ -198,6 +200,8 @@ TEST_F(SettingsTest, ColoursAreReadAsPointsThatReferToTheSetting) {
     ASSERT_TRUE(Run("local sun = AppSetting.PortraitSunColor sun.Red = 0.25 sun.Blue = 'x'")) << LastError();
     EXPECT_FLOAT_EQ(settings().portraitSunColor.red, 0.25f);
     EXPECT_FLOAT_EQ(settings().portraitSunColor.green, 0.7f);
+    EXPECT_FLOAT_EQ(settings().portraitAmbientColor.red, 0.5f);
+    EXPECT_FLOAT_EQ(settings().selectionHighlightColor.green, 1.0f);
     EXPECT_FLOAT_EQ(settings().portraitSunColor.blue, 0.0f);
 
     const auto expectColor = [](const SettingColor& c, float r, float g, float b) {
