@@ -34,8 +34,9 @@ float LuaCheckNumber(LuaState& state, int slot, int argument);
 int32_t LuaCheckInteger(LuaState& state, int slot, int argument);
 const char* LuaCheckString(LuaState& state, int slot, int argument);
 
-// Map objects and units. Wrong classes raise the argument-type error, gone objects
-// "Map Object Invalid".
+// Map objects and units: a value of a map-object class whose payload is the object ID (never a
+// pointer), resolved through the scenario's object-ID index on every read. Wrong classes raise the
+// argument-type error, gone objects "Map Object Invalid".
 GMapObjectBase* LuaCheckMapObject(LuaState& state, int slot, int argument);
 // Also "Map Object Invalid" when the object is not a unit.
 GUnitBI* LuaCheckUnitBI(LuaState& state, int slot, int argument);
@@ -54,7 +55,8 @@ GBattalion* LuaToBattalion(LuaState& state, int index);
 bool LuaIsMapObjectOnTop(LuaState& state);
 GParticleObject* FindParticleObject(uint32_t objectId);
 
-// Players: a Player value, or a number 0 to 8 for the scenario's slot (truncated toward zero).
+// Players: a Player value (pushed with LuaPushEngineValue under ScriptClassTags.player), or a number
+// 0 to 8 for the scenario's slot (truncated toward zero; 8.5, 9, -0.5, NaN and infinities are refused).
 // LuaCheckPlayer also takes -1 for no player, LuaOptPlayer nil. A number given while no scenario is
 // loaded gives no player.
 GPlayer* LuaCheckPlayer(LuaState& state, int slot, int argument);

@@ -1,6 +1,7 @@
 // The base global script functions: Log, NumtoLetter, DoFile with its arg global, DeclareTable and
 // DeclareGlobal, AtInterval on the scenario's steps, the long wait, and their argument checks.
 #include "core/script_base_functions.h"
+#include "frame_doubles.h"
 #include "script_base_fixture.h"
 #include "support/log_lines.h"
 
@@ -102,6 +103,23 @@ TEST_F(ScriptBaseFunctions, AtIntervalFollowsTheScenarioSteps) {
         ASSERT_TRUE(Call(&LuaAtInterval, {LuaValue::Number(t)}, &result));
         EXPECT_FALSE(result.IsTrue()) << t;
     }
+}
+
+TEST_F(ScriptBaseFunctions, WithoutAnInstalledWorldTheFrameScenarioCounts) {
+    SetEngineScriptWorld(nullptr);
+    auto interval = [&](float t) {
+        LuaValue result;
+        EXPECT_TRUE(Call(&LuaAtInterval, {LuaValue::Number(t)}, &result));
+        return result.IsTrue();
+    };
+    EXPECT_FALSE(interval(-0.25f)); // no scenario
+    test::CallLog calls;
+    engine_core->scenario = std::make_shared<test::RecordingScenario>(calls, "demo"); // at step 5
+    EXPECT_TRUE(interval(-0.25f));
+    EXPECT_FALSE(interval(-0.5f));
+    EXPECT_TRUE(interval(-1.25f));
+    engine_core->scenario.reset();
+    EXPECT_FALSE(interval(-1.25f));
 }
 
 TEST_F(ScriptBaseFunctions, ArgumentChecks) {
