@@ -85,7 +85,7 @@ GDI_API BOOL RemoveFontResourceA(const char* fileName);
 // The face is found by family name, ignoring case; an unknown face takes the default face, and bold
 // or italic missing from the family are synthesised. Width, escapement, orientation, character set,
 // precisions, quality and pitch are accepted and ignored: text is drawn horizontally, antialiased.
-// Null when no face can be found or the height is beyond 16,384 pixels.
+// Null when no face can be found or the height is beyond 4,096 pixels.
 GDI_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                           DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                           DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName);

@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -82,12 +83,20 @@ bool Face::Load(uint32_t codePoint, bool render) {
 GlyphWidths Face::Widths(uint32_t codePoint) {
     if (auto found = widths_.find(codePoint); found != widths_.end()) return found->second;
     GlyphWidths widths;
-    if (Load(codePoint, true)) {
+    // The black box is the outline's box rounded out to whole pixels, as the renderer sizes its
+    // bitmap; measuring so needs no rendering, which matters at large sizes.
+    if (Load(codePoint, false)) {
         FT_GlyphSlot slot = face_->glyph;
         const int32_t advance = RoundedPixels(slot->advance.x);
-        if (slot->bitmap.width != 0 && slot->bitmap.rows != 0) {
-            widths.a = slot->bitmap_left;
-            widths.b = slot->bitmap.width;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
+            FT_BBox box{};
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            const FT_Pos left = box.xMin >> 6;
+            const FT_Pos right = (box.xMax + 63) >> 6;
+            if (right > left) {
+                widths.a = static_cast<int32_t>(left);
+                widths.b = static_cast<uint32_t>(right - left);
+            }
         }
         widths.c = advance - widths.a - static_cast<int32_t>(widths.b);
     }

@@ -10,8 +10,8 @@ struct FT_FaceRec_;
 
 namespace gdi {
 
-// Larger ems are refused: a glyph of that size could not be drawn into any bitmap worth having.
-constexpr uint32_t MaxPixelsPerEm = 16384;
+// Larger ems are refused: one glyph would take tens of megabytes to draw, and no atlas could hold it.
+constexpr uint32_t MaxPixelsPerEm = 4096;
 
 struct GlyphWidths {
     int32_t a = 0;
