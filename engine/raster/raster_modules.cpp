@@ -3,8 +3,11 @@
 
 #include "raster/raster_fonts.h"
 #include "raster/raster_hooks.h"
+#include "raster/raster_particle_batch.h"
 
 void RasterInstallModules() {
     RasterModuleHooks& hooks = RasterHooks();
+    hooks.createParticleBatch = &RasterCreateParticleBatch;
+    hooks.releaseParticleBatch = &RasterReleaseParticleBatch;
     hooks.clearFontCache = &RasterClearFontCache;
 }
