@@ -1,6 +1,7 @@
 // Writes the stand-in's shader files into the test's working folder, as the resource tree holds them.
 #pragma once
 
+#include "d3d9/d3d9_caps.h"
 #include "d3d9/d3d9_shader_format.h"
 #include "support/temp_folder.h"
 
@@ -20,14 +21,23 @@ inline void WriteShader(const std::string& file, const std::vector<DWORD>& code)
     WriteFile("Resource/Shader/" + file, ShaderBytes(code));
 }
 
+// Implementation names are lower case; file names keep their case.
+inline std::string ShaderImplementation(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
 // The shader of that name for both shader models, implemented by the built-in of the same name.
 inline void WriteVertexShaderFiles(const std::string& name) {
-    WriteShader(name + ".20.cvsh", D3D9MakeShaderCode(D3DVS_VERSION(2, 0), name.c_str()));
-    WriteShader(name + ".30.cvsh", D3D9MakeShaderCode(D3DVS_VERSION(3, 0), name.c_str()));
+    const std::string implementation = ShaderImplementation(name);
+    WriteShader(name + ".20.cvsh", D3D9MakeShaderCode(D3DVS_VERSION(2, 0), implementation.c_str()));
+    WriteShader(name + ".30.cvsh", D3D9MakeShaderCode(D3DVS_VERSION(3, 0), implementation.c_str()));
 }
 inline void WritePixelShaderFiles(const std::string& name) {
-    WriteShader(name + ".20.cpsh", D3D9MakeShaderCode(D3DPS_VERSION(2, 0), name.c_str()));
-    WriteShader(name + ".30.cpsh", D3D9MakeShaderCode(D3DPS_VERSION(3, 0), name.c_str()));
+    const std::string implementation = ShaderImplementation(name);
+    WriteShader(name + ".20.cpsh", D3D9MakeShaderCode(D3DPS_VERSION(2, 0), implementation.c_str()));
+    WriteShader(name + ".30.cpsh", D3D9MakeShaderCode(D3DPS_VERSION(3, 0), implementation.c_str()));
 }
 
 } // namespace test
