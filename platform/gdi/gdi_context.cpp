@@ -18,6 +18,16 @@ bool DibHeaderAccepted(const BITMAPINFOHEADER& header) {
            header.biCompression == BI_RGB;
 }
 
+// Sets one of the context's colours and returns the one it had.
+COLORREF ReplaceColor(HDC hdc, COLORREF ContextObject::*member, COLORREF color) {
+    std::lock_guard<std::mutex> guard(Lock());
+    ContextObject* context = FindContext(hdc);
+    if (!context) return CLR_INVALID;
+    const COLORREF previous = context->*member;
+    context->*member = color & 0x00FFFFFFu;
+    return previous;
+}
+
 } // namespace
 
 HDC CreateCompatibleDC(HDC hdc) {
@@ -86,21 +96,11 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-    std::lock_guard<std::mutex> guard(Lock());
-    ContextObject* context = FindContext(hdc);
-    if (!context) return CLR_INVALID;
-    const COLORREF previous = context->textColor;
-    context->textColor = color & 0x00FFFFFFu;
-    return previous;
+    return ReplaceColor(hdc, &ContextObject::textColor, color);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-    std::lock_guard<std::mutex> guard(Lock());
-    ContextObject* context = FindContext(hdc);
-    if (!context) return CLR_INVALID;
-    const COLORREF previous = context->backgroundColor;
-    context->backgroundColor = color & 0x00FFFFFFu;
-    return previous;
+    return ReplaceColor(hdc, &ContextObject::backgroundColor, color);
 }
 
 int SetBkMode(HDC hdc, int mode) {
