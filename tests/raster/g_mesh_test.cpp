@@ -50,7 +50,7 @@ struct LayoutCase {
 class MeshTest : public test::ResourceFileFixture {};
 
 TEST_F(MeshTest, FourLayoutsLoadWithTheirTrailers) {
-    test::StaticMeshFile version3{"v0003STM", Triangle(), {0, 1, 2}};
+    test::StaticMeshFile version3 = test::StaticMesh(Triangle(), {0, 1, 2});
     version3.records.assign(2, {});
     version3.records[1][23] = 9;
     // A version-3 file reads "walk" as a tag without data, its 4 bytes as another tag, then the port.
@@ -61,7 +61,7 @@ TEST_F(MeshTest, FourLayoutsLoadWithTheirTrailers) {
     const std::vector<MeshSkinnedVertex> skinned = {SkinnedVertex({0, 0, 0}, {0, 3, 6, 9}, {100, 100, 55, 0}),
                                                     SkinnedVertex({1, 0, 0}, {3, 0, 0, 0}),
                                                     SkinnedVertex({0, 1, 0}, {6, 0, 0, 0})};
-    test::SkinnedMeshFile skinned3{skinned, {2, 1, 0}, test::PortTag(Portrait)};
+    test::SkinnedMeshFile skinned3(skinned, {2, 1, 0}, test::PortTag(Portrait));
     test::SkinnedVersion2MeshFile skinned2{{{{0, 0, 0}}, {{1, 0, 0}, {0, 0, 1}, 0, 0, 6.0f}, {{0, 1, 0}}},
                                            {2, 1, 0},
                                            "walk" + std::string(4, 'x') + test::PortTag(Portrait)};
@@ -90,14 +90,18 @@ TEST_F(MeshTest, FourLayoutsLoadWithTheirTrailers) {
 }
 
 TEST_F(MeshTest, FilesWithoutPortRecordGetTheirLayoutsDefaultEye) {
-    test::StaticMeshFile file{"v0003STM", Triangle(), {0, 1, 2}, {-1, -2, 0}, {3, 2, 4}, 5, 3};
+    test::StaticMeshFile file = test::StaticMesh(Triangle(), {0, 1, 2});
+    file.boxMinimum = {-1, -2, 0};
+    file.boxMaximum = {3, 2, 4};
+    file.sphereRadius = 5;
+    file.cylinderRadius = 3;
     GMesh* still = LoadMesh("still", file.str());
     EXPECT_TRUE(SamePort(still->port, {{1, -6, 2}, {0, 1, 0}, {0, 0, 1}, 60}));
     EXPECT_EQ(still->bounds.centre, (Vector3{1, 0, 2}));
     EXPECT_EQ(still->bounds.sphereRadius, 5.0f);
     EXPECT_EQ(still->bounds.cylinderRadius, 3.0f);
     GMesh* skinned =
-        LoadMesh("skinned", test::SkinnedMeshFile{{SkinnedVertex({0, 0, 0}, {0, 0, 0, 0})}, {}}.str());
+        LoadMesh("skinned", test::SkinnedMeshFile({SkinnedVertex({0, 0, 0}, {0, 0, 0, 0})}, {}).str());
     EXPECT_TRUE(SamePort(skinned->port, {{0, -500, 0}, {0, 1, 0}, {0, 0, 1}, 60}));
 }
 
@@ -115,7 +119,7 @@ struct DamagedCase {
 };
 
 TEST_F(MeshTest, DamagedFilesFailTheirLoadWithALogLineAndChangeNothing) {
-    test::StaticMeshFile good{"v002STMB", Triangle(), {0, 1, 2}};
+    test::StaticMeshFile good = test::StaticMesh(Triangle(), {0, 1, 2}, "v002STMB");
     good.records.assign(1, {});
     const std::string bytes = good.str();
     auto withU32 = [](std::string file, size_t offset, uint32_t value) {
@@ -124,10 +128,10 @@ TEST_F(MeshTest, DamagedFilesFailTheirLoadWithALogLineAndChangeNothing) {
     };
     test::StaticMeshFile badIndex = good;
     badIndex.indices = {0, 7, 2};
-    test::SkinnedVersion2MeshFile badBone{{{{0, 0, 0}, {0, 0, 1}, 0, 0, std::nanf("")}}, {0, 0, 0}};
-    test::SkinnedVersion2MeshFile hugeBone{{{{0, 0, 0}, {0, 0, 1}, 0, 0, 3e9f}}, {0, 0, 0}};
+    test::SkinnedVersion2MeshFile badBone({{{0, 0, 0}, {0, 0, 1}, 0, 0, std::nanf("")}}, {0, 0, 0});
+    test::SkinnedVersion2MeshFile hugeBone({{{0, 0, 0}, {0, 0, 1}, 0, 0, 3e9f}}, {0, 0, 0});
     const std::string skinned =
-        test::SkinnedMeshFile{{SkinnedVertex({0, 0, 0}, {0, 0, 0, 0})}, {0, 0, 0}}.str();
+        test::SkinnedMeshFile({SkinnedVertex({0, 0, 0}, {0, 0, 0, 0})}, {0, 0, 0}).str();
     const DamagedCase cases[] = {
         {"short id", "v002", "invalid file ID"},
         {"cut header", bytes.substr(0, 30), "damaged: its counts exceed the file"},
@@ -157,7 +161,7 @@ TEST_F(MeshTest, DamagedFilesFailTheirLoadWithALogLineAndChangeNothing) {
 }
 
 TEST_F(MeshTest, RayTestKeepsTheNearestHitByTheDistancePlane) {
-    GMesh* mesh = LoadMesh("plate", test::StaticMeshFile{"v0003STM", Triangle(), {0, 1, 2}}.str());
+    GMesh* mesh = LoadMesh("plate", test::StaticMesh(Triangle(), {0, 1, 2}).str());
     const float plane[4] = {0, 0, -1, 5};
     const Matrix3x4 raised = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 2}}};
     struct RayCase {
@@ -189,7 +193,7 @@ TEST_F(MeshTest, AnimatedRayTestPosesTheEarlierFrameAndMissesOnUnknownBones) {
     const std::vector<MeshSkinnedVertex> vertices = {SkinnedVertex({0, 0, 0}, {0, 0, 0, 0}),
                                                      SkinnedVertex({10, 0, 0}, {0, 0, 0, 0}),
                                                      SkinnedVertex({0, 10, 0}, {0, 0, 0, 0}, {0, 255, 0, 0})};
-    GMesh* mesh = LoadMesh("rider", test::SkinnedMeshFile{vertices, {0, 1, 2}}.str());
+    GMesh* mesh = LoadMesh("rider", test::SkinnedMeshFile(vertices, {0, 1, 2}).str());
     GAnimation* lift =
         LoadAnimation("lift", test::AnimationFile(2, 1.0f)
                                   .Bones({0}, {test::Translation({0, 0, 0}), test::Translation({0, 0, 3})})
@@ -203,7 +207,7 @@ TEST_F(MeshTest, AnimatedRayTestPosesTheEarlierFrameAndMissesOnUnknownBones) {
     // A vertex that names bone 1, which "lift" lacks, even without weight on it.
     auto twoBones = vertices;
     twoBones[2] = SkinnedVertex({0, 10, 0}, {0, 0, 3, 0}, {255, 0, 0, 0});
-    GMesh* other = LoadMesh("other", test::SkinnedMeshFile{twoBones, {0, 1, 2}}.str());
+    GMesh* other = LoadMesh("other", test::SkinnedMeshFile(twoBones, {0, 1, 2}).str());
     best = 100;
     hit = false;
     other->IntersectRayAnimated(*lift, 0.7f, Matrix3x4::Identity(), {1, 1, 5}, {0, 0, -1}, plane, best, hit);
@@ -222,7 +226,7 @@ TEST_F(MeshTest, TangentsFollowTheTextureAndVerticesNoTriangleUsesGetAFixedOne) 
         StaticVertex({0, 0, 0}, 0, 0), StaticVertex({2, 0, 0}, 1, 0), StaticVertex({0, 2, 0}, 0, 1),
         StaticVertex({5, 5, 5}, 3, 3), StaticVertex({0, 0, 1}, 0, 0), StaticVertex({0, 0, 2}, 0, 0)};
     // The second triangle's texture coordinates coincide: no direction, the fixed pair.
-    GMesh* mesh = LoadMesh("tiles", test::StaticMeshFile{"v0003STM", vertices, {0, 1, 2, 4, 5, 0}}.str());
+    GMesh* mesh = LoadMesh("tiles", test::StaticMesh(vertices, {0, 1, 2, 4, 5, 0}).str());
     EXPECT_TRUE(mesh->PrepareTangents());
     EXPECT_FALSE(mesh->PrepareTangents());
     const std::vector<float> t = TangentFloats(*mesh);

@@ -78,8 +78,21 @@ struct StaticMeshFile {
     }
 };
 
+inline StaticMeshFile StaticMesh(std::vector<MeshStaticVertex> vertices, std::vector<uint16_t> indices,
+                                 std::string id = "v0003STM") {
+    StaticMeshFile file;
+    file.id = std::move(id);
+    file.vertices = std::move(vertices);
+    file.indices = std::move(indices);
+    return file;
+}
+
 // Version 3 ("v003ANMB"): 40-byte vertices. Counts at offsets 8 and 12.
 struct SkinnedMeshFile {
+    SkinnedMeshFile(std::vector<MeshSkinnedVertex> vertices, std::vector<uint16_t> indices,
+                    std::string trailer = {})
+        : vertices(std::move(vertices)), indices(std::move(indices)), trailer(std::move(trailer)) {}
+
     std::vector<MeshSkinnedVertex> vertices;
     std::vector<uint16_t> indices;
     std::string trailer;
@@ -99,6 +112,10 @@ struct SkinnedVersion2MeshFile {
         float u = 0, v = 0;
         float bone = 0;
     };
+    SkinnedVersion2MeshFile(std::vector<Vertex> vertices, std::vector<uint16_t> indices,
+                            std::string trailer = {})
+        : vertices(std::move(vertices)), indices(std::move(indices)), trailer(std::move(trailer)) {}
+
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
     std::string trailer;
