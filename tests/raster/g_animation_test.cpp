@@ -157,6 +157,17 @@ TEST_F(AnimationTest, FrameMatricesAreCachedPerFrameUntilTrimmed) {
     EXPECT_TRUE(animation->frameCache.empty());
 }
 
+TEST_F(AnimationTest, AnimationOfEffectPointsAloneHasNoBonesToPose) {
+    GAnimation* animation = LoadAnimation(
+        "points", AnimationFile(2, 1.0f).Effects(1, {Translation({0, 0, 0}), Translation({0, 0, 2})}).str());
+    ASSERT_TRUE(animation->IsLoaded());
+    animation->GetBoneMatrices(true, nullptr, 0.3f);
+    EXPECT_TRUE(animation->GetFrameTransforms(1, 0.3f)->matrices.empty());
+    Matrix3x4 point;
+    animation->GetBoneTransform(0, point, 0.25f);
+    ExpectMatrixNear(point, TurnAboutZ(0, {0, 0, 1}));
+}
+
 TEST_F(AnimationTest, CountEventsTakesTheStartAndNotTheEnd) {
     GAnimation* animation = LoadAnimation("events", AnimationFile(2, 3.0f)
                                                         .Bones({0}, {Translation({}), Translation({})})

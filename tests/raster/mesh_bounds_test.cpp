@@ -173,6 +173,25 @@ TEST_F(MeshBoundsTest, StepWorkerLoadsMeshesAndComputesBoundsWithoutADevice) {
     EXPECT_EQ(kind, MeshShapeCapsule);
 }
 
+TEST_F(MeshBoundsTest, ThreadsAskingAtOnceComputeEachRecordOnce) {
+    GMesh* rod = StaticMesh("rod", Rod(), 14);
+    GMesh* rider = LoadMesh(
+        "rider", test::SkinnedMeshFile({test::SkinnedVertex({1, 2, 3}, {0, 0, 0, 0})}, {0, 0, 0}).str());
+    GAnimation* stand =
+        LoadAnimation("stand", test::AnimationFile(1, 1.0f).Bones({0}, {test::Translation({})}).str());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            rod->CalcBounds();
+            rider->CalcAnimatedBounds(*stand);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(LogCount("Calced bounds for \"rod\" 1234"), 1u);
+    EXPECT_EQ(LogCount("Calced bounds for \"rider\" 1234and \"stand 1234\""), 1u);
+    EXPECT_EQ(rider->CalcAnimatedBounds(*stand).centre, (Vector3{1, 2, 3}));
+}
+
 void Fill(MeshBoundsCache& cache) {
     cache.StoreStatic("crate", 7, BoundsOf({0, 0, 0}, {1, 2, 3}, 4, 5, 0));
     cache.StoreStatic("barrel", 8, BoundsOf({0, 0, 0}, {1, 1, 1}, 1, 1, 1));
