@@ -140,7 +140,7 @@ bool read_animation_chunks(stx::abstract_reader& stream, const std::string& name
     } catch (const DamagedAnimation& damaged) {
         problem = damaged.why;
     } catch (const stx::abstract_reader::past_end_exception&) {
-        problem = "the file ends inside a chunk";
+        problem = "the file ends early";
     }
     engine_log << "Animation Load Error \"" << name << "\" damaged: " << problem << std::endl;
     return false;

@@ -83,8 +83,8 @@ void GAnimation::GetBoneMatrices(bool interpolate, Matrix3x4* out, float time) c
         ComputeFrameMatrices(frames.first, out);
         return;
     }
-    const AnimationKey* a = &boneKeys[size_t{frames.first} * boneCount];
-    const AnimationKey* b = &boneKeys[size_t{frames.second} * boneCount];
+    const AnimationKey* a = boneKeys.data() + size_t{frames.first} * boneCount;
+    const AnimationKey* b = boneKeys.data() + size_t{frames.second} * boneCount;
     for (uint32_t bone = 0; bone < boneCount; ++bone)
         out[bone] = AnimationKeyMatrix(InterpolateAnimationKeys(a[bone], b[bone], frames.fraction));
 }
