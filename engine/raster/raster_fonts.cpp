@@ -3,6 +3,7 @@
 
 #include "raster/g_font.h"
 #include "raster/raster_state.h"
+#include "raster/render_thread.h"
 
 #include <memory>
 
@@ -14,6 +15,8 @@ GFont* RasterGetFont(const std::string& face, int32_t height, int32_t weight, bo
             (font->italic != 0) == italic && (font->underline != 0) == underline &&
             (font->strikeOut != 0) == strikeOut)
             return font;
+    // Building makes and fills a texture: render thread only, found ones may be handed out anywhere.
+    RasterCheckRenderThread();
     r.fontCache.reserve(r.fontCache.size() + 1);
     auto font = std::make_unique<GFont>();
     font->Build(r, face, height, weight, italic, underline, strikeOut);

@@ -1,5 +1,6 @@
 // Font atlases over the GDI stand-in (names, sizes, layout, texels) and every text metric on the fixed font.
 #include "font_files.h"
+#include "raster/bad_thread.h"
 #include "raster/g_font.h"
 #include "raster/g_texture.h"
 #include "raster/raster_fonts.h"
@@ -8,6 +9,7 @@
 #include "support/log_lines.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -290,6 +292,24 @@ TEST_F(GFontTest, AnAtlasTooLargeForTheDeviceIsRefused) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [&](const std::string& line) { return line.rfind(refusal, 0) == 0; }));
     EXPECT_GT(font.GetTextWidth("a"), 1000);
+}
+
+TEST_F(GFontTest, FontsAreBuiltOnTheRenderThreadOnly) {
+    GFont* built = &Font();
+    bool threw = false;
+    GFont* found = nullptr;
+    std::thread other([&] {
+        found = RasterGetFont(FixedFace, 12, 400, false, false, false);
+        try {
+            RasterGetFont(FixedFace, 13, 400, false, false, false);
+        } catch (const bad_thread&) {
+            threw = true;
+        }
+    });
+    other.join();
+    EXPECT_EQ(found, built);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(Raster().fontCache.size(), 1u);
 }
 
 } // namespace
