@@ -2,6 +2,8 @@
 // glyph widths kept at build time.
 #include "raster/g_font.h"
 
+#include "raster/g_font_text_walk.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,8 +36,9 @@ const GFontGlyph& GFont::GetGlyph(uint32_t codePoint) const {
 int32_t GFont::GetTextWidth(const std::string& text) const {
     int32_t widest = 0, line = 0;
     bool firstOfLine = true;
-    for (stx::utf8_iterator it(text); !it.at_end(); ++it) {
-        const uint32_t c = *it;
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at < end;) {
+        const uint32_t c = TakeCodePoint(at, end);
         if (c == LineFeed) {
             widest = std::max(widest, line);
             line = 0;
