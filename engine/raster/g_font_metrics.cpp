@@ -173,7 +173,7 @@ int32_t GFont::FitBackward(const std::string& text, int32_t index, int32_t width
     int32_t i = std::clamp(index, 0, count);
     int32_t byte = static_cast<int32_t>(PositionOf(text, i).byte() - text.data());
     int32_t sum = 0;
-    for (; i > 0; --i) {
+    for (; i > 0 && byte >= 0; --i) {
         // At the end the terminating zero is measured, as the space.
         const uint32_t c = i == count ? 0 : stx::utf8_decode(text.data() + byte);
         if (!IsLineBreak(c)) sum += GetGlyph(c).Advance();
