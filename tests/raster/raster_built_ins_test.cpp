@@ -164,6 +164,24 @@ TEST_F(BuiltInsTest, ShadersAreLoadedWithTheirDeclarations) {
     }
 }
 
+TEST(BuiltInShaderFiles, TheDemoContentShipsEachForBothShaderModels) {
+    const std::filesystem::path folder = std::filesystem::path(QM_SOURCE_DIR) / "content/Resource/Shader";
+    auto check = [&](const char* name, const char* extension, DWORD version) {
+        const std::string file = std::string(name) + extension;
+        const std::string expected =
+            test::ShaderBytes(D3D9MakeShaderCode(version, test::ShaderImplementation(name).c_str()));
+        EXPECT_EQ(test::ReadFile(folder / file), expected) << file;
+    };
+    for (const char* name : test::BuiltInVertexShaders) {
+        check(name, ".20.cvsh", D3DVS_VERSION(2, 0));
+        check(name, ".30.cvsh", D3DVS_VERSION(3, 0));
+    }
+    for (const char* name : test::BuiltInPixelShaders) {
+        check(name, ".20.cpsh", D3DPS_VERSION(2, 0));
+        check(name, ".30.cpsh", D3DPS_VERSION(3, 0));
+    }
+}
+
 TEST_F(BuiltInsTest, MissingShaderFilesLeaveTheirFieldsNull) {
     std::filesystem::remove_all("Resource/Shader");
     SetUpWindowed();
