@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint32_t ChunkIdBytes = 8;
-constexpr uint64_t KeyBytes = sizeof(AnimationKey);
 constexpr uint64_t RootPositionBytes = 12;
 constexpr float StepSeconds = 0.25f;
 
