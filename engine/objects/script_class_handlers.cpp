@@ -57,7 +57,11 @@ int LuaMapObjectClassSet(LuaState& state, const LuaMapObjectClass& type) {
 }
 
 void* LuaResolveEngineObject(LuaState& state, int index, const LuaEngineClass& type) {
-    const void* pointer = LuaToEngineValue(state, index, *type.tag);
+    // Handlers receive their object as a handle carrying the value's payload; elsewhere the value
+    // itself must be of the class.
+    const LuaValue value = state.ValueAt(index);
+    const void* pointer = value.tag == LuaTagHandle ? state.global->engineHandles.Resolve(value.payload)
+                                                    : LuaToEngineValue(state, index, *type.tag);
     if (!pointer) RaiseGone(state, type.className);
     return const_cast<void*>(pointer);
 }

@@ -2,6 +2,8 @@
 #include "objects_test_support.h"
 
 #include "core/script_binding_helpers.h"
+#include "core/script_class_tags.h"
+#include "core/script_value_classes.h"
 #include "raster/texture_manager.h"
 
 #include <fstream>
@@ -73,6 +75,8 @@ void ObjectsTest::SetUp() {
     InstallScriptErrorReport();
     state.Open();
     LuaEngineMainState = &state;
+    savedTags_ = ScriptClassTags;
+    RegisterScriptValueClasses(state);
     SetUpTestClasses(state);
     SetEngineScriptWorld(&world);
     SetActiveTemplateRegistry(&registry);
@@ -90,6 +94,7 @@ void ObjectsTest::TearDown() {
     SetEngineScriptWorld(nullptr);
     state.Close();
     LuaEngineMainState = nullptr;
+    ScriptClassTags = savedTags_;
     LuaErrorHook = savedHook_;
     LuaDefaultErrorHook = savedDefaultHook_;
     LuaDefaultFileOpener = savedOpener_;

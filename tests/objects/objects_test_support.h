@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/engine_globals.h"
+#include "core/script_class_tags.h"
 #include "core/script_error_report.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
@@ -128,6 +129,7 @@ private:
     LuaErrorHookFunction savedHook_ = LuaErrorHook;
     LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
     LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
+    ScriptClassTagTable savedTags_;
 };
 
 } // namespace objects_test
