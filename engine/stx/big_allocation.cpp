@@ -18,25 +18,29 @@ constexpr size_t huge_page_bytes = size_t{2} << 20;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr bool maps_big_blocks = true;
 
-// Maps one huge page more than asked and gives back the ends, so the block starts on a huge-page
-// boundary: only whole aligned 2 MB ranges can be huge pages.
+// Whole huge pages: only aligned 2 MB ranges can be huge pages, and the last one, partly used, costs
+// at most half the block again (and nothing where it is never written).
+size_t mapped_length(size_t bytes) {
+    return (bytes + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
+}
+
+// Maps one huge page more than needed and gives back the ends, so the block starts on a boundary.
 void* map_aligned(size_t bytes) {
-    const size_t padded = bytes + huge_page_bytes;
+    const size_t length = mapped_length(bytes), padded = length + huge_page_bytes;
     void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t aligned = (start + huge_page_bytes - 1) & ~uintptr_t{huge_page_bytes - 1};
     if (aligned > start) munmap(raw, aligned - start);
-    const uintptr_t end = aligned + bytes, rawEnd = start + padded;
-    const uintptr_t pageEnd = (end + 4095) & ~uintptr_t{4095};
-    if (rawEnd > pageEnd) munmap(reinterpret_cast<void*>(pageEnd), rawEnd - pageEnd);
+    if (start + padded > aligned + length)
+        munmap(reinterpret_cast<void*>(aligned + length), start + padded - (aligned + length));
     // Only advice: a kernel without huge pages refuses it and the block stays ordinary memory.
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
 void unmap(void* memory, size_t bytes) noexcept {
-    munmap(memory, bytes);
+    munmap(memory, mapped_length(bytes));
 }
 #else
 constexpr bool maps_big_blocks = false;

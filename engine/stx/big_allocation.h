@@ -12,11 +12,11 @@ namespace stx {
 
 // Design: on a machine where each 4 KB page costs a fault on its first write, filling tens of megabytes
 // of fresh grids costs more than the work on them. Blocks of at least big_allocation_bytes are mapped
-// on their own, aligned to 2 MB and marked for transparent huge pages, so the kernel faults them in 2 MB
-// at a time where it can; elsewhere (other systems, huge pages off, a kernel refusing the advice) they
-// are plain mappings or plain heap blocks. Either way the block comes zero-filled, and pages nobody
+// on their own, in whole 2 MB huge pages marked for transparent huge pages, so the kernel faults them
+// in 2 MB at a time where it can; elsewhere (other systems, huge pages off, a kernel refusing the advice)
+// they are plain mappings or plain heap blocks. Either way the block comes zero-filled, and pages nobody
 // writes are never touched: a grid that starts at zero costs nothing until it is written.
-inline constexpr size_t big_allocation_bytes = size_t{2} << 20;
+inline constexpr size_t big_allocation_bytes = size_t{1} << 20;
 
 // Zero-filled; never null: throws std::bad_alloc. Free with the same byte count.
 void* allocate_big(size_t bytes);
