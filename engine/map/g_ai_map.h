@@ -21,6 +21,7 @@
 #include "map/map_units.h"
 #include "path/path_types.h"
 #include "render/gfx_terrain_sections.h"
+#include "stx/big_allocation.h"
 
 #include <array>
 #include <cstddef>
@@ -189,8 +190,8 @@ public:
     uint32_t BlockCount() const { return blockCount_; }
     float WorldWidth() const { return worldWidth_; }
     float WorldHeight() const { return worldHeight_; }
-    const std::vector<int16_t>& Elevations() const { return elevation_; }
-    const std::vector<GWaterRecord>& WaterRecords() const { return water_; }
+    const stx::big_vector<int16_t>& Elevations() const { return elevation_; }
+    const stx::big_vector<GWaterRecord>& WaterRecords() const { return water_; }
     const std::vector<float>& BlockCornerHeights() const { return blockCornerHeights_; }
     const std::vector<GMapCell>& Cells() const { return cells_; }
     const std::vector<std::shared_ptr<GFogofWarSection>>& FogSections() const { return fogSections_; }
@@ -249,10 +250,10 @@ private:
     GObjectIDIndex* objectIndex_ = nullptr;
     GMapViewSettings viewSettings_;
     std::unique_ptr<GVertexBuffer> terrainVertices_;
-    std::vector<int16_t> elevation_;
+    stx::big_vector<int16_t> elevation_;
     // The 16 layers one after the other, each one byte per vertex, as the MapBin member stores them.
-    std::vector<uint8_t> splatter_;
-    std::vector<GWaterRecord> water_;
+    stx::big_vector<uint8_t> splatter_;
+    stx::big_vector<GWaterRecord> water_;
     std::vector<GMapCell> cells_;
     std::shared_ptr<gpathmap> pathMap_;
     std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;

@@ -128,7 +128,10 @@ void lower_row(uint8_t* target, const uint8_t* source, int32_t count) {
 
 cpathmap_grid::cpathmap_grid(int32_t level, int32_t width, int32_t height, uint8_t initialValue)
     : level_(level), width_(std::max(width, 0)), height_(std::max(height, 0)),
-      cells_(static_cast<size_t>(width_) * height_, initialValue) {}
+      cells_(static_cast<size_t>(width_) * height_) {
+    // The cells start at zero without being written: a blocked level costs no memory until it is used.
+    if (initialValue != 0) std::fill(cells_.begin(), cells_.end(), initialValue);
+}
 
 cpathmap_grid::clamped_rect cpathmap_grid::clamp(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
     return {std::max(x0, 0), std::max(y0, 0), std::min(x1, width_), std::min(y1, height_)};

@@ -4,6 +4,7 @@
 
 #include "cell_line_stepper.h"
 #include "path_types.h"
+#include "stx/big_allocation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,7 +103,7 @@ private:
     int32_t level_;
     int32_t width_;
     int32_t height_;
-    std::vector<uint8_t> cells_;
+    stx::big_vector<uint8_t> cells_;
     int32_t clipX0_ = 0;
     int32_t clipY0_ = 0;
     int32_t clipX1_ = 0;

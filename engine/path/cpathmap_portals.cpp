@@ -61,7 +61,6 @@ cpathmap_portals::cpathmap_portals(int32_t width, int32_t height, const cpathmap
       blocksDown_(height_ / path_block_cells), levelGrids_(levelGrids),
       teleporterEnds_(static_cast<size_t>(width_) * height_) {
     for (int c = 0; c < path_size_class_count; ++c) {
-        blocks_[c].resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
         liftCells_[c] = path_bit_array(static_cast<size_t>(width_) * height_);
     }
 }
@@ -72,11 +71,17 @@ const cpathmap_portals::cmacro_block* cpathmap_portals::block(int32_t sizeClass,
                                                               int32_t by) const {
     if (sizeClass < 1 || sizeClass > path_size_class_count) return nullptr;
     if (bx < 0 || by < 0 || bx >= blocksAcross_ || by >= blocksDown_) return nullptr;
-    return &blocks_[sizeClass - 1][static_cast<size_t>(by) * blocksAcross_ + bx];
+    static const cmacro_block empty;
+    const auto& blocks = blocks_[sizeClass - 1];
+    return blocks.empty() ? &empty : &blocks[static_cast<size_t>(by) * blocksAcross_ + bx];
 }
 
 cpathmap_portals::cmacro_block* cpathmap_portals::mutable_block(int32_t sizeClass, int32_t bx, int32_t by) {
-    return const_cast<cmacro_block*>(block(sizeClass, bx, by));
+    if (!block(sizeClass, bx, by)) return nullptr;
+    // A class's blocks are made on its first portal write, so a map nobody changes pays nothing for them.
+    auto& blocks = blocks_[sizeClass - 1];
+    if (blocks.empty()) blocks.resize(static_cast<size_t>(blocksAcross_) * blocksDown_);
+    return &blocks[static_cast<size_t>(by) * blocksAcross_ + bx];
 }
 
 bool cpathmap_portals::open(int32_t level, int32_t x, int32_t y, int32_t sizeClass) const {

@@ -6,6 +6,7 @@
 #include "path_bit_array.h"
 #include "path_registries.h"
 #include "path_types.h"
+#include "stx/big_allocation.h"
 
 #include <array>
 #include <cstdint>
@@ -114,7 +115,7 @@ private:
     int32_t blocksAcross_;
     int32_t blocksDown_;
     const cpathmap_grid* levelGrids_;
-    std::array<std::vector<cmacro_block>, path_size_class_count> blocks_;
+    std::array<stx::big_vector<cmacro_block>, path_size_class_count> blocks_;
     std::array<path_bit_array, path_size_class_count> liftCells_;
     path_bit_array teleporterEnds_;
     std::array<std::vector<path_block_jump>, path_size_class_count> teleporterJumps_;

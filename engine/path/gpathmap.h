@@ -7,6 +7,7 @@
 #include "gpath_mesh_instance.h"
 #include "path_search_types.h"
 #include "path_types.h"
+#include "stx/big_allocation.h"
 
 #include <array>
 
@@ -113,7 +114,7 @@ private:
     float block_ground_level(int32_t bx, int32_t by, float x, float y, uint32_t& ownerKey,
                              const gpath_mesh_instance* excluded) const;
 
-    std::vector<cmacro_block> blocks_;
+    stx::big_vector<cmacro_block> blocks_;
     std::list<GPathMapChange> changes_;
     uint64_t nextInstanceSequence_ = 0;
     // Serial of the next lift made from a ground edge; removals are bounded by it when queued.

@@ -1,14 +1,16 @@
 // A fixed-size array of bits, one per cell of a path grid.
 #pragma once
 
+#include "stx/big_allocation.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class path_bit_array {
 public:
-    explicit path_bit_array(size_t size = 0) : size_(size), words_((size + 63) / 64, 0) {}
+    // Starts clear without writing a word (see stx::big_allocator).
+    explicit path_bit_array(size_t size = 0) : size_(size), words_((size + 63) / 64) {}
 
     size_t size() const { return size_; }
     bool test(size_t index) const { return index < size_ && (words_[index >> 6] >> (index & 63)) & 1u; }
@@ -20,5 +22,5 @@ public:
 
 private:
     size_t size_;
-    std::vector<uint64_t> words_;
+    stx::big_vector<uint64_t> words_;
 };

@@ -7,6 +7,7 @@
 #include "raster/device_buffer_fill.h"
 #include "raster/raster_guard.h"
 #include "raster/render_thread.h"
+#include "stx/big_allocation.h"
 
 #include <atomic>
 #include <cstring>
@@ -26,7 +27,10 @@ GVertexBuffer::GVertexBuffer(uint32_t vertexCount, uint32_t vertexSize)
         return;
     }
     allocatedSize = static_cast<uint32_t>(bytes) + RasterGuardBytes;
-    systemCopy.reset(new uint8_t[allocatedSize]);
+    // A terrain's copy runs to megabytes and lives as long as its map: see stx::allocate_big.
+    const size_t size = allocatedSize;
+    systemCopy = std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(stx::allocate_big(size)),
+                                            [size](uint8_t* memory) { stx::free_big(memory, size); });
     RasterWriteGuard(systemCopy.get() + bytes);
 }
 
