@@ -152,27 +152,58 @@ static bool ValuesOrdered(LuaState& state, Comparison which, LuaValue a, LuaValu
     return which == Comparison::Less ? order < 0 : order <= 0;
 }
 
-// Joins R(first) .. R(last) as pairwise joins from the right would, in one buffer.
+// Whether concatenation can turn the value into text: strings, numbers and booleans.
+static bool Joinable(LuaValue v) {
+    return v.tag == LuaTagString || v.tag == LuaTagNumber || v.tag == LuaTagBoolean;
+}
+
+// Joins R(first) .. R(last) as pairwise joins from the right would, in one buffer. Numbers and
+// booleans are written into the buffer as text directly: their own texts are never needed as
+// strings (the operands are temporaries), and interning each one cost a string-table lookup.
 static void Concat(LuaState& state, LuaValue* first, LuaValue* last) {
     LuaGlobalState& g = *state.global;
-    if (first == last && !LuaValueToText(g, *last)) state.TypeError(*last, "concatenate");
     // Conversion order decides which value an error names: the last pair's left value first.
+    if (first == last && !Joinable(*last)) state.TypeError(*last, "concatenate");
     for (LuaValue* v = last - 1; v >= first; --v) {
-        if (!LuaValueToText(g, *v)) state.TypeError(*v, "concatenate");
-        if (v == last - 1 && !LuaValueToText(g, *last)) state.TypeError(*last, "concatenate");
+        if (!Joinable(*v)) state.TypeError(*v, "concatenate");
+        if (v == last - 1 && !Joinable(*last)) state.TypeError(*last, "concatenate");
     }
+    // A bound of the length: a number's text fits its buffer, a boolean's five bytes.
     uint64_t length = 0;
-    for (LuaValue* v = first; v <= last; ++v)
-        length += g.String(v->payload)->length;
-    if (length > g.maxStringLength) state.RaiseError("string size overflow");
-    std::string& buffer = g.concatBuffer;
-    buffer.clear();
-    buffer.reserve(length);
-    for (LuaValue* v = first; v <= last; ++v) {
-        const LuaString& s = *g.String(v->payload);
-        buffer.append(s.Text(), s.length);
+    for (const LuaValue* v = first; v <= last; ++v)
+        length += v->tag == LuaTagString   ? g.String(v->payload)->length
+                  : v->tag == LuaTagNumber ? LuaConcatNumberBufferSize
+                                           : 5;
+    if (length > g.maxStringLength) {
+        // Near the limit only the exact length decides: convert, then measure again.
+        length = 0;
+        for (LuaValue* v = first; v <= last; ++v) {
+            LuaValueToText(g, *v);
+            length += g.String(v->payload)->length;
+        }
+        if (length > g.maxStringLength) state.RaiseError("string size overflow");
     }
-    *first = LuaValue::String(g.NewString(buffer.data(), buffer.size()));
+    std::string& buffer = g.concatBuffer;
+    buffer.resize(length);
+    char* out = buffer.data();
+    for (const LuaValue* v = first; v <= last; ++v) {
+        if (v->tag == LuaTagString) {
+            const LuaString& s = *g.String(v->payload);
+            std::memcpy(out, s.Text(), s.length);
+            out += s.length;
+        } else if (v->tag == LuaTagNumber) {
+            char text[LuaConcatNumberBufferSize];
+            size_t n = LuaFormatNumberForConcat(v->AsNumber(), text);
+            std::memcpy(out, text, n);
+            out += n;
+        } else {
+            const char* word = v->payload ? "true" : "false";
+            size_t n = v->payload ? 4 : 5;
+            std::memcpy(out, word, n);
+            out += n;
+        }
+    }
+    *first = LuaValue::String(g.NewString(buffer.data(), static_cast<size_t>(out - buffer.data())));
     // After an unusually long result the buffer goes back: it would otherwise hold that size for
     // the life of the state, long after the string itself was collected.
     if (buffer.capacity() > LuaConcatBufferKeptBytes) std::string().swap(buffer);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,7 @@ TEST_F(VmTest, ConcatenationConvertsNumbersAndBooleans) {
         {{LuaValue::Number(123456), Str("|"), LuaValue::Number(1e10f)}, "123456|10000000000"},
         {{LuaValue::Number(-2000000)}, "-2e+06"},
         {{LuaValue::Boolean(true), Str("x")}, "truex"},
+        {{LuaValue::Boolean(false), LuaValue::Number(-0.0f)}, "false-0"},
         {{Str("a"), LuaValue::Table(s.global().NewTable().index)}, "Can not concatenate type Table"},
         {{LuaValue::Number(1), LuaValue{}, Str("x")}, "Can not concatenate type Nil"},
     };
@@ -237,6 +239,27 @@ TEST_F(VmTest, ConcatenationConvertsNumbersAndBooleans) {
         }
         std::string result = Run(p.NewClosure(), args) == 0 ? StringAt(1) : ErrorOf(p.NewClosure(), args);
         EXPECT_EQ(result, c.expected);
+    }
+}
+
+// Numbers are written straight into the result; near the state's length limit only the exact
+// length of their text counts.
+TEST_F(VmTest, ConcatenationOfNumbersNearTheLengthLimit) {
+    const std::string source = "return function(n, m) return 'abc' .. n .. m end";
+    struct Case {
+        float n, m;
+        const char* expected;
+    } cases[] = {{12, 345, "abc12345"}, {1.5f, 0, "abc1.50"}, {123, 456, "string size overflow"}};
+    for (const Case& c : cases) {
+        s.global().maxStringLength = 1000;
+        ASSERT_EQ(s.state.LoadBuffer(source.data(), source.size(), "limit.fus"), 0) << CapturedErrors::Last();
+        ASSERT_EQ(s.state.CallFunction(0, 1), 0);
+        s.global().maxStringLength = 8;
+        s.state.PushNumber(c.n);
+        s.state.PushNumber(c.m);
+        std::string result = s.state.CallFunction(2, 1) == 0 ? StringAt(-1) : CapturedErrors::Last();
+        EXPECT_EQ(result.substr(0, std::strlen(c.expected)), c.expected);
+        s.state.SetTopIndex(0);
     }
 }
 
