@@ -333,14 +333,17 @@ op_getupval:
 op_getkeep:
     *ra = *closure->KeepCells()[LuaGetB(i)]->v;
     NEXT;
-op_getglobal:
-    *ra = globalsTable.Get(k[LuaGetBx(i)]);
+op_getglobal : {
+    const LuaValue key = k[LuaGetBx(i)]; // a name: always a string
+    const LuaValue* found = globalsTable.hash.FindString(key, *global->String(key.payload));
+    *ra = found ? *found : globalsTable.Get(key);
     NEXT;
+}
 op_gettable : {
     LuaValue object = Read(b + LuaGetB(i));
     LuaValue key = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
-        const LuaTable& table = *global->Table(object.payload);
+        LuaTable& table = *global->Table(object.payload);
         uint32_t position;
         // Number keys inside the array part first: the loop over an array.
         if (key.tag == LuaTagNumber && ArrayPosition(table, key.AsNumber(), position)) {
@@ -352,7 +355,8 @@ op_gettable : {
         }
         int32_t n;
         // String keys (fields) look in the hash part first; the fallback chain only on a miss.
-        const LuaValue* found = key.tag == LuaTagString ? table.hash.FindNormalized(key) : nullptr;
+        const LuaValue* found =
+            key.tag == LuaTagString ? table.hash.FindString(key, *global->String(key.payload)) : nullptr;
         const LuaValue& value = found ? *found
                                 : key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n)
                                     ? table.GetInt(n)
@@ -402,7 +406,7 @@ op_settable : {
         int32_t n;
         if (key.tag == LuaTagString && !value.IsNil()) {
             // An existing string field is overwritten in place: the common object update.
-            if (LuaValue* slot = table.hash.FindNormalized(key)) {
+            if (LuaValue* slot = table.hash.FindString(key, *global->String(key.payload))) {
                 *slot = value;
                 NEXT;
             }
@@ -429,8 +433,9 @@ op_self : {
     LuaValue key = Read(RK(LuaGetC(i)));
     ra[1] = object;
     if (object.tag == LuaTagTable) {
-        const LuaTable& table = *global->Table(object.payload);
-        const LuaValue* found = table.hash.FindNormalized(key); // the key is a string constant
+        LuaTable& table = *global->Table(object.payload);
+        // The key is a string constant.
+        const LuaValue* found = table.hash.FindString(key, *global->String(key.payload));
         *ra = found ? *found : table.Get(key);
         NEXT;
     }
