@@ -528,8 +528,45 @@ op_test : {
     }
     NEXT;
 }
-op_call:
-op_tailcall : {
+op_call : {
+    // A script function with a free record and room on the stack runs in this loop at once; every
+    // other call (C functions, class handlers, vararg functions, growth, errors) goes the general way.
+    if (ra->tag == LuaTagFunction) {
+        LuaClosure* callee = global->Closure(ra->payload);
+        const LuaProto& proto = *callee->proto;
+        LuaValue* calleeBase = ra + 1;
+        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
+            LuaValue* argumentsEnd = LuaGetB(i) != 0 ? ra + LuaGetB(i) : top;
+            // The caller's position stays in savedPc.
+            frame->state |= LuaCallCalling;
+            ++ci;
+            ++callDepth;
+            LuaValue* calleeTop = calleeBase + proto.maxStackSize;
+            ci->base = calleeBase;
+            ci->top = calleeTop;
+            ci->state = LuaCallSavedPc;
+            ci->savedPc = proto.code.data();
+            ci->livePc = nullptr;
+            ci->tailCalls = 0;
+            ci->name = nullptr;
+            ci->closure = callee;
+            base = calleeBase;
+            for (LuaValue* slot = argumentsEnd; slot < calleeTop; ++slot)
+                *slot = LuaValue{};
+            top = calleeTop;
+            // The new frame's machine registers come straight from the callee.
+            frame = ci;
+            closure = callee;
+            k = proto.constants.data();
+            pc = proto.code.data();
+            b = calleeBase;
+            goto frameEntered;
+        }
+    }
+    goto callGeneral;
+}
+op_tailcall:
+callGeneral : {
     uint32_t argumentsPlusOne = LuaGetB(i);
     if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
     const bool tail = LuaGetOp(i) == OP_TAILCALL;
@@ -567,47 +604,19 @@ op_tailcall : {
         PreCallScript(name, destination);
         ci->tailCalls = tailCalls;
     } else {
-        // The caller's position stays in savedPc; the callee runs in this same loop.
+        // The caller's position stays in savedPc.
         frame->state |= LuaCallCalling;
-        LuaClosure* callee = global->Closure(ra->payload);
-        const LuaProto& proto = *callee->proto;
-        LuaValue* calleeBase = ra + 1;
-        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
-            // The common case inline: a record is free and the frame fits the stack.
-            ++ci;
-            ++callDepth;
-            ci->base = calleeBase;
-            ci->top = calleeBase + proto.maxStackSize;
-            ci->state = LuaCallSavedPc;
-            ci->savedPc = proto.code.data();
-            ci->livePc = nullptr;
-            ci->tailCalls = 0;
-            ci->name = nullptr;
-            ci->closure = callee;
-            base = calleeBase;
-            for (LuaValue* slot = top; slot < ci->top; ++slot)
-                *slot = LuaValue{};
-            top = ci->top;
-            // The new frame's machine registers come straight from the callee.
-            frame = ci;
-            closure = callee;
-            k = proto.constants.data();
-            pc = proto.code.data();
-            b = calleeBase;
-            goto frameEntered;
-        } else {
-            PreCallScript(nullptr, ra);
-        }
+        PreCallScript(nullptr, ra);
     }
     goto frameStart;
 }
 op_return : {
     if (openUpValues) CloseUpValues(b);
     if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
-    LuaCallInfo& caller = ci[-1];
-    if (!(caller.state & LuaCallCalling)) return ra;
-    caller.state &= ~LuaCallCalling;
-    int wanted = static_cast<int>(LuaGetC(caller.savedPc[-1])) - 1;
+    LuaCallInfo* caller = frame - 1;
+    if (!(caller->state & LuaCallCalling)) return ra;
+    caller->state &= ~LuaCallCalling;
+    int wanted = static_cast<int>(LuaGetC(caller->savedPc[-1])) - 1;
     if (wanted < 0) {
         PostCall(wanted, ra);
     } else {
@@ -616,16 +625,15 @@ op_return : {
         ptrdiff_t available = top - ra;
         for (int n = 0; n < wanted; ++n)
             destination[n] = n < available ? Read(ra + n) : LuaValue{};
-        --ci;
+        ci = caller;
         --callDepth;
-        base = ci->base;
-        top = ci->top;
+        base = b = caller->base;
+        top = caller->top;
         // The caller runs in this loop already: its records are as its entry left them.
-        frame = ci;
-        closure = frame->closure;
+        frame = caller;
+        closure = caller->closure;
         k = closure->proto->constants.data();
-        pc = frame->savedPc;
-        b = base;
+        pc = caller->savedPc;
         goto frameEntered;
     }
     goto frameStart;
