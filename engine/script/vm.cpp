@@ -646,10 +646,19 @@ op_forloop : {
         RaiseError("`for' step must be a number");
     }
     float step = NumberAt(ra + 2);
-    if (step == 0.0f) RaiseError("`for' step must be not be zero");
     float next = NumberAt(ra) + step;
     float limit = NumberAt(ra + 1);
-    if (step > 0 ? next <= limit : next >= limit) {
+    // The sign tests come first: a zero step is the rare case left over (a NaN step ends the loop).
+    bool more;
+    if (step > 0.0f)
+        more = next <= limit;
+    else if (step < 0.0f)
+        more = next >= limit;
+    else if (step == 0.0f)
+        RaiseError("`for' step must be not be zero");
+    else
+        more = false;
+    if (more) {
         pc += LuaGetSBx(i);
         StoreIndex(ra, next);
     }

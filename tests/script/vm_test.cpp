@@ -302,6 +302,10 @@ TEST_F(VmTest, NumericForLoopsAndTheirErrors) {
     EXPECT_EQ(s.state.ToNumber(1), 1.0f + 4 + 7 + 10);
     ASSERT_EQ(loop(LuaValue::Number(-1), LuaValue::Number(10)), 0);
     EXPECT_EQ(s.state.ToNumber(1), 0.0f); // counting down from 1 never reaches 10
+    ASSERT_EQ(loop(LuaValue::Number(-1), LuaValue::Number(-2)), 0);
+    EXPECT_EQ(s.state.ToNumber(1), 1.0f + 0 - 1 - 2);
+    ASSERT_EQ(loop(LuaValue::Number(std::nanf("")), LuaValue::Number(10)), 0);
+    EXPECT_EQ(s.state.ToNumber(1), 0.0f); // a NaN step ends the loop at once, without an error
     EXPECT_EQ(loop(LuaValue::Number(0), LuaValue::Number(10)), 1);
     EXPECT_EQ(CapturedErrors::Last().rfind("`for' step must be not be zero", 0), 0u);
     EXPECT_EQ(loop(LuaValue::Number(1), Str("10")), 1);
