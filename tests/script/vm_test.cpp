@@ -263,6 +263,22 @@ TEST_F(VmTest, ConcatenationOfNumbersNearTheLengthLimit) {
     }
 }
 
+// Boolean operands compile to constants; stores, comparisons and errors see the same values.
+TEST_F(VmTest, BooleanConstantOperands) {
+    const std::string source = "local t = {} t[1] = false t.y = true "
+                               "return t[1] == false and t.y == true and t[1] ~= nil, t[1], t.y";
+    ASSERT_EQ(s.state.LoadBuffer(source.data(), source.size(), "booleans.fus"), 0);
+    ASSERT_EQ(s.state.CallFunction(0, 3), 0);
+    EXPECT_TRUE(s.state.ToBoolean(-3));
+    EXPECT_FALSE(s.state.ToBoolean(-2));
+    EXPECT_TRUE(s.state.ToBoolean(-1));
+    s.state.SetTopIndex(0);
+    const std::string bad = "local x = 1 return x + true";
+    ASSERT_EQ(s.state.LoadBuffer(bad.data(), bad.size(), "booleans.fus"), 0);
+    EXPECT_EQ(s.state.CallFunction(0, 1), 1);
+    EXPECT_NE(CapturedErrors::Last().find("Boolean"), std::string::npos) << CapturedErrors::Last();
+}
+
 // One very long concatenation must not leave its buffer behind for the life of the state.
 TEST_F(VmTest, ConcatenationBufferShrinksBackAfterALongResult) {
     const std::string source = "local s = 'x' for i = 1, 22 do s = s .. s end return s .. 'y', 'a' .. 1";
