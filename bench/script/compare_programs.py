@@ -10,11 +10,12 @@ from pathlib import Path
 HERE = Path(__file__).parent
 
 
-def ours(binary):
+def ours(binary, name):
     # The best of five runs, as the reference runner takes the best of its runs: the machine is shared.
     # Processor time, as the reference runner's os.clock: on a loaded machine wall time also counts
     # the time other processes held the core.
-    out = subprocess.run([str(binary), "--benchmark_format=json", "--benchmark_repetitions=5"],
+    out = subprocess.run([str(binary), "--benchmark_format=json", "--benchmark_repetitions=5",
+                          f"--benchmark_filter=^{name}$"],
                          check=True, capture_output=True, text=True).stdout
     result = {}
     for b in json.loads(out)["benchmarks"]:
@@ -42,15 +43,17 @@ def best(a, b):
 
 
 def main():
-    # Rounds alternate ours and the references, each side keeping its best time, so a change of
-    # load on the shared machine does not fall on one side only. Second argument: rounds (3).
+    # Each program runs under ours and then the references before the next program starts, and
+    # rounds repeat that, each side keeping its best time: a burst of load on the shared machine
+    # falls on both sides of a comparison, not on all of one side's programs. Second argument:
+    # rounds (3).
     programs = sorted((HERE / "programs").glob("*.fus"))
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     mine, refs = {}, {}
     for _ in range(rounds):
-        for name, seconds in ours(Path(sys.argv[1]) / "bench_script_programs").items():
-            mine[name] = best(mine.get(name), seconds)
         for program in programs:
+            for name, seconds in ours(Path(sys.argv[1]) / "bench_script_programs", program.stem).items():
+                mine[name] = best(mine.get(name), seconds)
             for interpreter in ("lua5.1", "lua5.4"):
                 key = (interpreter, program.stem)
                 refs[key] = best(refs.get(key), reference(interpreter, program))

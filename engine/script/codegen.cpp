@@ -395,6 +395,15 @@ int LuaFuncState::Exp2RK(LuaExpDesc& e) {
             return e.info + LuaMaxRegisters;
         }
         break;
+    case LuaExpTrue:
+    case LuaExpFalse:
+        // A boolean operand is a constant too: `t[i] = false` needs no LOADBOOL before the store.
+        if (static_cast<int>(proto.constants.size()) + LuaMaxRegisters <= LuaMaxRK) {
+            e.info = AddConstant(LuaValue::Boolean(e.kind == LuaExpTrue));
+            e.kind = LuaExpConstant;
+            return e.info + LuaMaxRegisters;
+        }
+        break;
     case LuaExpConstant:
         if (e.info + LuaMaxRegisters <= LuaMaxRK) return e.info + LuaMaxRegisters;
         break;

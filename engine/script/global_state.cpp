@@ -63,7 +63,7 @@ LuaGlobalState::~LuaGlobalState() {
 void LuaGlobalState::InitReservedWords() {
     for (uint32_t n = 1; n <= LuaReservedWordCount; ++n) {
         uint32_t index = NewStringFromText(reservedWordTexts[n - 1]);
-        strings_[index]->reserved = n;
+        strings_[index]->reserved = static_cast<uint16_t>(n);
         reservedWords_[n - 1] = index;
     }
 }

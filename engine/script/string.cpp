@@ -150,6 +150,7 @@ uint32_t LuaGlobalState::CreateString(const char* text, size_t length, uint32_t 
     LuaString* s = static_cast<LuaString*>(memory);
     s->mark = 0;
     s->reserved = 0;
+    s->nodeHint = 0;
     s->hash = LuaHashText(text, length);
     s->length = static_cast<uint32_t>(length);
     s->key = key;

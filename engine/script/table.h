@@ -2,6 +2,7 @@
 // chain, read-only and strict flags and the table's own iteration cursor.
 #pragma once
 
+#include "script/string.h"
 #include "script/table_array.h"
 #include "script/value.h"
 
@@ -37,6 +38,26 @@ public:
     }
     LuaValue* FindNormalized(LuaValue key) {
         return const_cast<LuaValue*>(static_cast<const LuaTableHash&>(*this).FindNormalized(key));
+    }
+    // The same for a string key whose string is `text`: tries the position in the string's hint
+    // first and notes where the key was found. The hint only speeds the lookup up; any value of it
+    // gives the same answer.
+    LuaValue* FindString(LuaValue key, LuaString& text) {
+        uint32_t hint = text.nodeHint;
+        if (hint < nodes_.size()) {
+            Node& node = nodes_[hint];
+            if (node.key.tag == LuaTagString && node.key.payload == key.payload) return &node.value;
+        }
+        if (buckets_.empty()) return nullptr;
+        for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
+            Node& node = nodes_[link - 1];
+            if (node.key.tag == LuaTagString && node.key.payload == key.payload) {
+                text.nodeHint = static_cast<uint16_t>(link - 1);
+                return &node.value;
+            }
+            link = node.next;
+        }
+        return nullptr;
     }
     // The value slot of the key, inserted holding nil when absent. The key must not be nil.
     LuaValue& Slot(LuaValue key);

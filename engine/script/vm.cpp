@@ -152,27 +152,58 @@ static bool ValuesOrdered(LuaState& state, Comparison which, LuaValue a, LuaValu
     return which == Comparison::Less ? order < 0 : order <= 0;
 }
 
-// Joins R(first) .. R(last) as pairwise joins from the right would, in one buffer.
+// Whether concatenation can turn the value into text: strings, numbers and booleans.
+static bool Joinable(LuaValue v) {
+    return v.tag == LuaTagString || v.tag == LuaTagNumber || v.tag == LuaTagBoolean;
+}
+
+// Joins R(first) .. R(last) as pairwise joins from the right would, in one buffer. Numbers and
+// booleans are written into the buffer as text directly: their own texts are never needed as
+// strings (the operands are temporaries), and interning each one cost a string-table lookup.
 static void Concat(LuaState& state, LuaValue* first, LuaValue* last) {
     LuaGlobalState& g = *state.global;
-    if (first == last && !LuaValueToText(g, *last)) state.TypeError(*last, "concatenate");
     // Conversion order decides which value an error names: the last pair's left value first.
+    if (first == last && !Joinable(*last)) state.TypeError(*last, "concatenate");
     for (LuaValue* v = last - 1; v >= first; --v) {
-        if (!LuaValueToText(g, *v)) state.TypeError(*v, "concatenate");
-        if (v == last - 1 && !LuaValueToText(g, *last)) state.TypeError(*last, "concatenate");
+        if (!Joinable(*v)) state.TypeError(*v, "concatenate");
+        if (v == last - 1 && !Joinable(*last)) state.TypeError(*last, "concatenate");
     }
+    // A bound of the length: a number's text fits its buffer, a boolean's five bytes.
     uint64_t length = 0;
-    for (LuaValue* v = first; v <= last; ++v)
-        length += g.String(v->payload)->length;
-    if (length > g.maxStringLength) state.RaiseError("string size overflow");
-    std::string& buffer = g.concatBuffer;
-    buffer.clear();
-    buffer.reserve(length);
-    for (LuaValue* v = first; v <= last; ++v) {
-        const LuaString& s = *g.String(v->payload);
-        buffer.append(s.Text(), s.length);
+    for (const LuaValue* v = first; v <= last; ++v)
+        length += v->tag == LuaTagString   ? g.String(v->payload)->length
+                  : v->tag == LuaTagNumber ? LuaConcatNumberBufferSize
+                                           : 5;
+    if (length > g.maxStringLength) {
+        // Near the limit only the exact length decides: convert, then measure again.
+        length = 0;
+        for (LuaValue* v = first; v <= last; ++v) {
+            LuaValueToText(g, *v);
+            length += g.String(v->payload)->length;
+        }
+        if (length > g.maxStringLength) state.RaiseError("string size overflow");
     }
-    *first = LuaValue::String(g.NewString(buffer.data(), buffer.size()));
+    std::string& buffer = g.concatBuffer;
+    buffer.resize(length);
+    char* out = buffer.data();
+    for (const LuaValue* v = first; v <= last; ++v) {
+        if (v->tag == LuaTagString) {
+            const LuaString& s = *g.String(v->payload);
+            std::memcpy(out, s.Text(), s.length);
+            out += s.length;
+        } else if (v->tag == LuaTagNumber) {
+            char text[LuaConcatNumberBufferSize];
+            size_t n = LuaFormatNumberForConcat(v->AsNumber(), text);
+            std::memcpy(out, text, n);
+            out += n;
+        } else {
+            const char* word = v->payload ? "true" : "false";
+            size_t n = v->payload ? 4 : 5;
+            std::memcpy(out, word, n);
+            out += n;
+        }
+    }
+    *first = LuaValue::String(g.NewString(buffer.data(), static_cast<size_t>(out - buffer.data())));
     // After an unusually long result the buffer goes back: it would otherwise hold that size for
     // the life of the state, long after the string itself was collected.
     if (buffer.capacity() > LuaConcatBufferKeptBytes) std::string().swap(buffer);
@@ -302,14 +333,17 @@ op_getupval:
 op_getkeep:
     *ra = *closure->KeepCells()[LuaGetB(i)]->v;
     NEXT;
-op_getglobal:
-    *ra = globalsTable.Get(k[LuaGetBx(i)]);
+op_getglobal : {
+    const LuaValue key = k[LuaGetBx(i)]; // a name: always a string
+    const LuaValue* found = globalsTable.hash.FindString(key, *global->String(key.payload));
+    *ra = found ? *found : globalsTable.Get(key);
     NEXT;
+}
 op_gettable : {
     LuaValue object = Read(b + LuaGetB(i));
     LuaValue key = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
-        const LuaTable& table = *global->Table(object.payload);
+        LuaTable& table = *global->Table(object.payload);
         uint32_t position;
         // Number keys inside the array part first: the loop over an array.
         if (key.tag == LuaTagNumber && ArrayPosition(table, key.AsNumber(), position)) {
@@ -321,7 +355,8 @@ op_gettable : {
         }
         int32_t n;
         // String keys (fields) look in the hash part first; the fallback chain only on a miss.
-        const LuaValue* found = key.tag == LuaTagString ? table.hash.FindNormalized(key) : nullptr;
+        const LuaValue* found =
+            key.tag == LuaTagString ? table.hash.FindString(key, *global->String(key.payload)) : nullptr;
         const LuaValue& value = found ? *found
                                 : key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n)
                                     ? table.GetInt(n)
@@ -371,7 +406,7 @@ op_settable : {
         int32_t n;
         if (key.tag == LuaTagString && !value.IsNil()) {
             // An existing string field is overwritten in place: the common object update.
-            if (LuaValue* slot = table.hash.FindNormalized(key)) {
+            if (LuaValue* slot = table.hash.FindString(key, *global->String(key.payload))) {
                 *slot = value;
                 NEXT;
             }
@@ -398,8 +433,9 @@ op_self : {
     LuaValue key = Read(RK(LuaGetC(i)));
     ra[1] = object;
     if (object.tag == LuaTagTable) {
-        const LuaTable& table = *global->Table(object.payload);
-        const LuaValue* found = table.hash.FindNormalized(key); // the key is a string constant
+        LuaTable& table = *global->Table(object.payload);
+        // The key is a string constant.
+        const LuaValue* found = table.hash.FindString(key, *global->String(key.payload));
         *ra = found ? *found : table.Get(key);
         NEXT;
     }
@@ -492,8 +528,45 @@ op_test : {
     }
     NEXT;
 }
-op_call:
-op_tailcall : {
+op_call : {
+    // A script function with a free record and room on the stack runs in this loop at once; every
+    // other call (C functions, class handlers, vararg functions, growth, errors) goes the general way.
+    if (ra->tag == LuaTagFunction) {
+        LuaClosure* callee = global->Closure(ra->payload);
+        const LuaProto& proto = *callee->proto;
+        LuaValue* calleeBase = ra + 1;
+        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
+            LuaValue* argumentsEnd = LuaGetB(i) != 0 ? ra + LuaGetB(i) : top;
+            // The caller's position stays in savedPc.
+            frame->state |= LuaCallCalling;
+            ++ci;
+            ++callDepth;
+            LuaValue* calleeTop = calleeBase + proto.maxStackSize;
+            ci->base = calleeBase;
+            ci->top = calleeTop;
+            ci->state = LuaCallSavedPc;
+            ci->savedPc = proto.code.data();
+            ci->livePc = nullptr;
+            ci->tailCalls = 0;
+            ci->name = nullptr;
+            ci->closure = callee;
+            base = calleeBase;
+            for (LuaValue* slot = argumentsEnd; slot < calleeTop; ++slot)
+                *slot = LuaValue{};
+            top = calleeTop;
+            // The new frame's machine registers come straight from the callee.
+            frame = ci;
+            closure = callee;
+            k = proto.constants.data();
+            pc = proto.code.data();
+            b = calleeBase;
+            goto frameEntered;
+        }
+    }
+    goto callGeneral;
+}
+op_tailcall:
+callGeneral : {
     uint32_t argumentsPlusOne = LuaGetB(i);
     if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
     const bool tail = LuaGetOp(i) == OP_TAILCALL;
@@ -531,47 +604,19 @@ op_tailcall : {
         PreCallScript(name, destination);
         ci->tailCalls = tailCalls;
     } else {
-        // The caller's position stays in savedPc; the callee runs in this same loop.
+        // The caller's position stays in savedPc.
         frame->state |= LuaCallCalling;
-        LuaClosure* callee = global->Closure(ra->payload);
-        const LuaProto& proto = *callee->proto;
-        LuaValue* calleeBase = ra + 1;
-        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
-            // The common case inline: a record is free and the frame fits the stack.
-            ++ci;
-            ++callDepth;
-            ci->base = calleeBase;
-            ci->top = calleeBase + proto.maxStackSize;
-            ci->state = LuaCallSavedPc;
-            ci->savedPc = proto.code.data();
-            ci->livePc = nullptr;
-            ci->tailCalls = 0;
-            ci->name = nullptr;
-            ci->closure = callee;
-            base = calleeBase;
-            for (LuaValue* slot = top; slot < ci->top; ++slot)
-                *slot = LuaValue{};
-            top = ci->top;
-            // The new frame's machine registers come straight from the callee.
-            frame = ci;
-            closure = callee;
-            k = proto.constants.data();
-            pc = proto.code.data();
-            b = calleeBase;
-            goto frameEntered;
-        } else {
-            PreCallScript(nullptr, ra);
-        }
+        PreCallScript(nullptr, ra);
     }
     goto frameStart;
 }
 op_return : {
     if (openUpValues) CloseUpValues(b);
     if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
-    LuaCallInfo& caller = ci[-1];
-    if (!(caller.state & LuaCallCalling)) return ra;
-    caller.state &= ~LuaCallCalling;
-    int wanted = static_cast<int>(LuaGetC(caller.savedPc[-1])) - 1;
+    LuaCallInfo* caller = frame - 1;
+    if (!(caller->state & LuaCallCalling)) return ra;
+    caller->state &= ~LuaCallCalling;
+    int wanted = static_cast<int>(LuaGetC(caller->savedPc[-1])) - 1;
     if (wanted < 0) {
         PostCall(wanted, ra);
     } else {
@@ -580,16 +625,15 @@ op_return : {
         ptrdiff_t available = top - ra;
         for (int n = 0; n < wanted; ++n)
             destination[n] = n < available ? Read(ra + n) : LuaValue{};
-        --ci;
+        ci = caller;
         --callDepth;
-        base = ci->base;
-        top = ci->top;
+        base = b = caller->base;
+        top = caller->top;
         // The caller runs in this loop already: its records are as its entry left them.
-        frame = ci;
-        closure = frame->closure;
+        frame = caller;
+        closure = caller->closure;
         k = closure->proto->constants.data();
-        pc = frame->savedPc;
-        b = base;
+        pc = caller->savedPc;
         goto frameEntered;
     }
     goto frameStart;
@@ -602,10 +646,19 @@ op_forloop : {
         RaiseError("`for' step must be a number");
     }
     float step = NumberAt(ra + 2);
-    if (step == 0.0f) RaiseError("`for' step must be not be zero");
     float next = NumberAt(ra) + step;
     float limit = NumberAt(ra + 1);
-    if (step > 0 ? next <= limit : next >= limit) {
+    // The sign tests come first: a zero step is the rare case left over (a NaN step ends the loop).
+    bool more;
+    if (step > 0.0f)
+        more = next <= limit;
+    else if (step < 0.0f)
+        more = next >= limit;
+    else if (step == 0.0f)
+        RaiseError("`for' step must be not be zero");
+    else
+        more = false;
+    if (more) {
         pc += LuaGetSBx(i);
         StoreIndex(ra, next);
     }

@@ -61,6 +61,10 @@ TEST_F(CompilerCodegen, RepresentativeConstructs) {
         // Unary minus on a number folds into the constant.
         {"local m = -5; local n = not nil; local u = -m",
          {"LOADK 0 1", "LOADBOOL 1 1 0", "UNM 2 0 0", "RETURN 0 1 0"}},
+        // Boolean operands are constants: no LOADBOOL before a store or a comparison.
+        {"local t, x = {}, 1; t[x] = false; t.y = x == true",
+         {"NEWTABLE 0 0 0", "LOADK 1 0", "SETTABLE 0 1 251", "EQ 1 1 253", "JMP 0 1", "LOADBOOL 2 0 1",
+          "LOADBOOL 2 1 0", "SETTABLE 0 252 2", "RETURN 0 1 0"}},
         {"local s = 'a' .. 'b' .. 'c'",
          {"LOADK 0 0", "LOADK 1 1", "LOADK 2 2", "CONCAT 0 0 2", "RETURN 0 1 0"}},
         {"t = {1, 2, x = 3; [4] = 5}",

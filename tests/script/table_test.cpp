@@ -302,6 +302,9 @@ TEST_F(LuaTableTest, MatchesAPlainModelUnderRandomOperations) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
         LuaTable& t = NewTable();
+        LuaTable& other = NewTable();
+        for (int n = 59; n >= 0; n -= 2)
+            other.Set(Str(("s" + std::to_string(n)).c_str()), Num(static_cast<float>(n)));
         std::map<float, float> numbers; // integral and fractional number keys
         std::map<uint32_t, float> strings;
         auto keyFor = [&](uint32_t pick) -> LuaValue {
@@ -337,6 +340,11 @@ TEST_F(LuaTableTest, MatchesAPlainModelUnderRandomOperations) {
             } else {
                 auto it = strings.find(probe.payload);
                 ASSERT_EQ(found.IsNil(), it == strings.end()) << "seed " << seed << " step " << step;
+                // The machine's lookup through the string's position hint agrees, also while a
+                // table of another layout moves the hint around.
+                LuaString& text = *s.global().String(probe.payload);
+                ASSERT_EQ(t.hash.FindString(probe, text), t.hash.FindNormalized(probe));
+                ASSERT_EQ(other.hash.FindString(probe, text), other.hash.FindNormalized(probe));
                 if (it != strings.end()) {
                     ASSERT_EQ(found.AsNumber(), it->second);
                 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,7 @@ TEST_F(VmTest, ConcatenationConvertsNumbersAndBooleans) {
         {{LuaValue::Number(123456), Str("|"), LuaValue::Number(1e10f)}, "123456|10000000000"},
         {{LuaValue::Number(-2000000)}, "-2e+06"},
         {{LuaValue::Boolean(true), Str("x")}, "truex"},
+        {{LuaValue::Boolean(false), LuaValue::Number(-0.0f)}, "false-0"},
         {{Str("a"), LuaValue::Table(s.global().NewTable().index)}, "Can not concatenate type Table"},
         {{LuaValue::Number(1), LuaValue{}, Str("x")}, "Can not concatenate type Nil"},
     };
@@ -238,6 +240,43 @@ TEST_F(VmTest, ConcatenationConvertsNumbersAndBooleans) {
         std::string result = Run(p.NewClosure(), args) == 0 ? StringAt(1) : ErrorOf(p.NewClosure(), args);
         EXPECT_EQ(result, c.expected);
     }
+}
+
+// Numbers are written straight into the result; near the state's length limit only the exact
+// length of their text counts.
+TEST_F(VmTest, ConcatenationOfNumbersNearTheLengthLimit) {
+    const std::string source = "return function(n, m) return 'abc' .. n .. m end";
+    struct Case {
+        float n, m;
+        const char* expected;
+    } cases[] = {{12, 345, "abc12345"}, {1.5f, 0, "abc1.50"}, {123, 456, "string size overflow"}};
+    for (const Case& c : cases) {
+        s.global().maxStringLength = 1000;
+        ASSERT_EQ(s.state.LoadBuffer(source.data(), source.size(), "limit.fus"), 0) << CapturedErrors::Last();
+        ASSERT_EQ(s.state.CallFunction(0, 1), 0);
+        s.global().maxStringLength = 8;
+        s.state.PushNumber(c.n);
+        s.state.PushNumber(c.m);
+        std::string result = s.state.CallFunction(2, 1) == 0 ? StringAt(-1) : CapturedErrors::Last();
+        EXPECT_EQ(result.substr(0, std::strlen(c.expected)), c.expected);
+        s.state.SetTopIndex(0);
+    }
+}
+
+// Boolean operands compile to constants; stores, comparisons and errors see the same values.
+TEST_F(VmTest, BooleanConstantOperands) {
+    const std::string source = "local t = {} t[1] = false t.y = true "
+                               "return t[1] == false and t.y == true and t[1] ~= nil, t[1], t.y";
+    ASSERT_EQ(s.state.LoadBuffer(source.data(), source.size(), "booleans.fus"), 0);
+    ASSERT_EQ(s.state.CallFunction(0, 3), 0);
+    EXPECT_TRUE(s.state.ToBoolean(-3));
+    EXPECT_FALSE(s.state.ToBoolean(-2));
+    EXPECT_TRUE(s.state.ToBoolean(-1));
+    s.state.SetTopIndex(0);
+    const std::string bad = "local x = 1 return x + true";
+    ASSERT_EQ(s.state.LoadBuffer(bad.data(), bad.size(), "booleans.fus"), 0);
+    EXPECT_EQ(s.state.CallFunction(0, 1), 1);
+    EXPECT_NE(CapturedErrors::Last().find("Boolean"), std::string::npos) << CapturedErrors::Last();
 }
 
 // One very long concatenation must not leave its buffer behind for the life of the state.
@@ -279,6 +318,10 @@ TEST_F(VmTest, NumericForLoopsAndTheirErrors) {
     EXPECT_EQ(s.state.ToNumber(1), 1.0f + 4 + 7 + 10);
     ASSERT_EQ(loop(LuaValue::Number(-1), LuaValue::Number(10)), 0);
     EXPECT_EQ(s.state.ToNumber(1), 0.0f); // counting down from 1 never reaches 10
+    ASSERT_EQ(loop(LuaValue::Number(-1), LuaValue::Number(-2)), 0);
+    EXPECT_EQ(s.state.ToNumber(1), 1.0f + 0 - 1 - 2);
+    ASSERT_EQ(loop(LuaValue::Number(std::nanf("")), LuaValue::Number(10)), 0);
+    EXPECT_EQ(s.state.ToNumber(1), 0.0f); // a NaN step ends the loop at once, without an error
     EXPECT_EQ(loop(LuaValue::Number(0), LuaValue::Number(10)), 1);
     EXPECT_EQ(CapturedErrors::Last().rfind("`for' step must be not be zero", 0), 0u);
     EXPECT_EQ(loop(LuaValue::Number(1), Str("10")), 1);
