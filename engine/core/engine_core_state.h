@@ -9,6 +9,12 @@
 #include <vector>
 
 class FrameScenario;
+class GAnimation;
+class GMesh;
+class GTexture;
+namespace stx {
+class sql;
+}
 
 // Time is counted in 100 ns units; one simulation step is a quarter second of game time.
 constexpr int64_t StepLength = 2'500'000;
@@ -18,6 +24,14 @@ struct ScenarioRequest {
     int32_t localPlayerIndex = 0;
     uint32_t randomSeed = 0;
     std::string loadingMusic;
+};
+
+// The rally-flag resources that set-up takes by the names in the settings; none until then.
+struct RallyFlagResources {
+    GMesh* mesh = nullptr;
+    GTexture* texture = nullptr;
+    GTexture* playerMask = nullptr;
+    GAnimation* animation = nullptr;
 };
 
 struct EngineCoreState {
@@ -42,6 +56,19 @@ struct EngineCoreState {
     bool mapRenderingEnabled = false;
     bool presentArmed = false;
     bool logoutRequested = false;
+    bool flyMode = false;
+    bool pathGridOverlay = false;
+    // Debug display of the scene renderer, 0 to 6.
+    int32_t debugViewMode = 0;
+    // Object and battalion creation read the top entry; loaders push false while they replay a
+    // saved map's object scripts. Set-up pushes the first entry, true.
+    std::vector<bool> objectCreationFlags;
+    RallyFlagResources rallyFlag;
+
+    // Every script error in report order; guarded by script_error_lock, only grows while the engine runs.
+    std::vector<std::string> scriptErrors;
+    // "Gameplay.twkdb" of the user folder, used only from the main script state; empty until set-up.
+    std::shared_ptr<stx::sql> gameplayDatabase;
 
     // The running scenario; empty when none is loaded.
     std::shared_ptr<FrameScenario> scenario;

@@ -1,12 +1,16 @@
 // The one ordered list of engine globals; a new global is added here, at its place in the order.
 #include "core/engine_globals.h"
 
+#include "core/engine_settings.h"
+#include "core/script_database.h"
 #include "online/local_saved_data.h"
 #include "online/online_user_state.h"
 #include "online/server_value_cache.h"
 #include "raster/raster_state.h"
 
 constinit EngineGlobal<EngineCoreState> engine_core;
+constinit EngineGlobal<QuellmarSetting> engine_settings;
+constinit EngineGlobal<ScriptQueryTable> script_queries;
 constinit EngineGlobal<std::string> unit_script_folder;
 constinit EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
 constinit EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
@@ -35,6 +39,8 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     path_mesh_registry_lock.create();
     walk_mesh_registries.create();
     engine_core.create();
+    engine_settings.create();
+    script_queries.create();
     music_lock.create();
     audio_state.create();
     sound_effect_registry.create();
@@ -65,6 +71,8 @@ void UnloadEngineGlobals() {
     sound_effect_registry.destroy();
     audio_state.destroy();
     music_lock.destroy();
+    script_queries.destroy();
+    engine_settings.destroy();
     engine_core.destroy();
     walk_mesh_registries.destroy();
     path_mesh_registry_lock.destroy();

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+struct ScriptTrigger;
+
 // One running scenario as the frame sees it.
 class FrameScenario {
 public:
@@ -28,6 +30,10 @@ public:
     virtual void SilenceMusic() = 0;
     virtual void WriteOutOfSyncDump() = 0;
     virtual void Save(const std::string& path, bool savedGame) = 0;
+    // The settings' fog-of-war switch also reaches the loaded scenario.
+    virtual void SetFogOfWarEnabled(bool) {}
+    // The trigger of that name in the scenario's trigger set, or null.
+    virtual ScriptTrigger* FindTrigger(const std::string& /*name*/) { return nullptr; }
 
     virtual uint32_t StepCount() const = 0;
     virtual int32_t LocalPlayer() const = 0;

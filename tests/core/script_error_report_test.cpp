@@ -1,0 +1,125 @@
+// The script error report (list, log, interface request box) and the script file opener.
+#include "core/engine_settings.h"
+#include "core/interface_request_box.h"
+#include "script_fixture.h"
+
+#include "stx/pack_manager.h"
+#include "stx/zip_writer.h"
+#include "support/log_lines.h"
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class RecordingRequestBox : public InterfaceTextLines {
+public:
+    void AddTextLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+class ScriptErrorReportTest : public test::EngineScriptFixture {
+protected:
+    void TearDown() override {
+        SetInterfaceRequestBox(nullptr);
+        CPackManager::Clear();
+        EngineScriptFixture::TearDown();
+    }
+    RecordingRequestBox box;
+};
+
+TEST_F(ScriptErrorReportTest, AnErrorReachesTheListTheLogAndTheRequestBox) {
+    SetInterfaceRequestBox(&box);
+    ReportScriptError("first failure");
+    ReportScriptError("second failure");
+    EXPECT_EQ(ScriptErrorList(), (std::vector<std::string>{"first failure", "second failure"}));
+    EXPECT_TRUE(test::LogHas("first failure"));
+    EXPECT_TRUE(test::LogHas("second failure"));
+    EXPECT_EQ(box.lines, (std::vector<std::string>{"first failure", "second failure"}));
+}
+
+TEST_F(ScriptErrorReportTest, HiddenErrorsAndErrorsBeforeTheInterfaceSkipTheRequestBox) {
+    ReportScriptError("before the interface");
+    SetInterfaceRequestBox(&box);
+    engine_settings->hideErrors = true;
+    ReportScriptError("while hidden");
+    engine_settings->hideErrors = false;
+    ReportScriptError("shown");
+    EXPECT_EQ(ScriptErrorList(), (std::vector<std::string>{"before the interface", "while hidden", "shown"}));
+    EXPECT_TRUE(test::LogHas("before the interface"));
+    EXPECT_TRUE(test::LogHas("while hidden"));
+    EXPECT_EQ(box.lines, std::vector<std::string>{"shown"});
+}
+
+TEST_F(ScriptErrorReportTest, AScriptErrorArrivesWithItsTraceback) {
+    SetInterfaceRequestBox(&box);
+    EXPECT_FALSE(Run("local t = nil\nlocal x = t.field\n"));
+    ASSERT_EQ(ScriptErrorList().size(), 1u);
+    const std::string text = ScriptErrorList()[0];
+    EXPECT_EQ(text.rfind("Can not index type Nil ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(box.lines, ScriptErrorList());
+}
+
+TEST_F(ScriptErrorReportTest, ReportsFromSeveralThreadsAreAllKept) {
+    SetInterfaceRequestBox(&box);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i)
+                ReportScriptError(("thread " + std::to_string(t) + " error " + std::to_string(i)).c_str());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(ScriptErrorList().size(), 200u);
+    EXPECT_EQ(box.lines.size(), 200u);
+    EXPECT_EQ(test::LogLines().size(), 200u);
+}
+
+struct FileBuffer {
+    char* bytes = nullptr;
+    uint32_t size = 12345;
+    ~FileBuffer() { std::free(bytes); }
+    std::string Text() const { return bytes ? std::string(bytes, size) : "<null>"; }
+};
+
+void WritePack(const std::string& fileName, const std::string& member, const std::string& text) {
+    stx::zip::archive_writer writer(fileName, false);
+    const auto entry = writer.open_member(member, CPackManager::DefaultPassword().c_str());
+    entry->write(text.data(), static_cast<uint32_t>(text.size()));
+    ASSERT_TRUE(writer.close());
+}
+
+TEST_F(ScriptErrorReportTest, ScriptFilesComeFromDiskFirstThenFromPacks) {
+    std::filesystem::create_directory("Scripts");
+    test::WriteFile("Scripts/Both.fus", "disk");
+    test::WriteFile("Scripts/Empty.fus", "");
+    WritePack("Scripts.quelpak", "Both.fus", "pack");
+    WritePack("Units.quelpak", "Knight.fus", "packed knight");
+    CPackManager::Initialize();
+
+    FileBuffer both, packed, empty, missing;
+    both.bytes = OpenScriptFile("Scripts/Both.fus", both.size);
+    packed.bytes = OpenScriptFile("Units\\Knight.fus", packed.size);
+    empty.bytes = OpenScriptFile("Scripts/Empty.fus", empty.size);
+    missing.bytes = OpenScriptFile("Scripts/Missing.fus", missing.size);
+    EXPECT_EQ(both.Text(), "disk");
+    EXPECT_EQ(packed.Text(), "packed knight");
+    ASSERT_NE(empty.bytes, nullptr);
+    EXPECT_EQ(empty.size, 0u);
+    EXPECT_EQ(missing.bytes, nullptr);
+    EXPECT_EQ(missing.size, 12345u);
+}
+
+TEST_F(ScriptErrorReportTest, IncludedFilesAreReadThroughTheOpener) {
+    WritePack("Lib.quelpak", "Values.fus", "included = 42\n");
+    CPackManager::Initialize();
+    // Declared, so the included chunk may assign it.
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("included")),
+                        LuaValue::Boolean(false));
+    EXPECT_TRUE(Run("-- a script of the game\n#include <Lib/Values.fus>\n")) << LastError();
+    EXPECT_TRUE(LuaRawEqual(Evaluate("included"), LuaValue::Number(42)));
+}
+
+} // namespace
