@@ -6,6 +6,7 @@
 #include "online/local_saved_data.h"
 #include "online/online_user_state.h"
 #include "online/server_value_cache.h"
+#include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
 
 constinit EngineGlobal<EngineCoreState> engine_core;
@@ -51,6 +52,8 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     local_saved_data_store.create();
     server_values.create();
     online_user_state.create();
+    // Before the raster state, whose mesh manager reads and writes it.
+    mesh_bounds_cache.create();
     // After the log: a missing Direct3D is reported through it.
     if (rasterGlobal == RasterGlobal::Build) RasterConstruct();
     loaded = true;
@@ -60,6 +63,7 @@ void UnloadEngineGlobals() {
     if (!loaded) return;
     loaded = false;
     RasterDestruct();
+    mesh_bounds_cache.destroy();
     online_user_state.destroy();
     server_values.destroy();
     // Changes made after the last frame reach the file here.

@@ -8,6 +8,7 @@
 #include "quellmar_api.h"
 #include "raknet/raknet_log.h"
 #include "raster/raster_device.h"
+#include "raster/raster_modules.h"
 #include "raster/raster_state.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
@@ -65,6 +66,7 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         engine_log << "PackManager Initialized" << std::endl;
         // Display set-up from the window mode alone until the saved display settings exist.
         Raster().windowed = windowed != 0;
+        RasterInstallModules();
         RasterSetUp(window);
         // Audio settings and the effect count keep their defaults until the saved settings exist;
         // a failed audio set-up leaves the game silent.

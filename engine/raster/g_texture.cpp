@@ -6,6 +6,7 @@
 #include "raster/g_surface.h"
 #include "raster/raster_state.h"
 #include "raster/render_thread.h"
+#include "raster/stream_bytes_left.h"
 #include "stx/abstract_stream.h"
 
 #include <cstring>
@@ -17,12 +18,6 @@ void LogInvalid(const std::string& name) {
     engine_log << "Texture Load Error \"" << name << "\" DDS texture invalid" << std::endl;
 }
 
-// Bytes the stream has left; a stream positioned past its end has none.
-uint64_t BytesLeft(stx::abstract_reader& stream) {
-    const int64_t left = int64_t{stream.size()} - stream.position();
-    return left > 0 ? static_cast<uint64_t>(left) : 0;
-}
-
 } // namespace
 
 bool GTexture::Load(std::shared_ptr<stx::abstract_reader> stream) {
@@ -31,7 +26,7 @@ bool GTexture::Load(std::shared_ptr<stx::abstract_reader> stream) {
     // Every size comes from the file: the header is checked against the stream before anything is
     // allocated, and a stream that still ends early fails this load rather than the frame.
     try {
-        if (BytesLeft(*stream) < DDSFileHeaderBytes) {
+        if (StreamBytesLeft(*stream) < DDSFileHeaderBytes) {
             LogInvalid(name);
             return false;
         }
@@ -40,7 +35,8 @@ bool GTexture::Load(std::shared_ptr<stx::abstract_reader> stream) {
         uint32_t magic = 0;
         std::memcpy(&magic, bytes, 4);
         const DDS header = DDSFromBytes(bytes + 4);
-        if (magic != DDSMagic || !DDSHeaderValid(header) || DDSLoadProblem(header, BytesLeft(*stream))) {
+        if (magic != DDSMagic || !DDSHeaderValid(header) ||
+            DDSLoadProblem(header, StreamBytesLeft(*stream))) {
             LogInvalid(name);
             return false;
         }

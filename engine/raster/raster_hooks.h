@@ -1,5 +1,5 @@
-// Where the raster life cycle calls into the modules built on it (built-ins, particles, fonts,
-// the mesh bounds cache, display set-up). Each module installs its entry when it exists; an empty
+// Where the raster life cycle calls into the modules built on the device (built-ins, particles,
+// fonts, display set-up). Each module installs its entry when it exists; an empty
 // entry is skipped, so the life cycle runs with whatever modules the engine has.
 #pragma once
 
@@ -10,8 +10,6 @@ struct RasterModuleHooks {
     void (*releaseBuiltIns)() = nullptr;
     void (*createParticleBatch)() = nullptr;
     void (*releaseParticleBatch)() = nullptr;
-    void (*readMeshBounds)() = nullptr;
-    void (*writeMeshBounds)() = nullptr;
     void (*clearFontCache)() = nullptr;
 };
 

@@ -14,6 +14,8 @@
 #include "d3d9/d3d9.h"
 #include "raster/animation_manager.h"
 #include "raster/mesh_manager.h"
+#include "raster/raster_built_ins.h"
+#include "raster/raster_particle_batch.h"
 #include "raster/texture_manager.h"
 
 #include <array>
@@ -68,6 +70,8 @@ struct RasterState {
     CAnimationManager animationManager;
     // Fonts built so far; owned, deleted through the font module's hook.
     std::vector<GFont*> fontCache;
+    RasterParticleBatch particleBatch;
+    RasterBuiltIns builtIns;
     // Full-screen modes of adapter 0 wider than 800, key = height * 65536 + width.
     std::map<uint32_t, D3DDISPLAYMODE> displayModes;
     // 0x20 or 0x30: selects the ".20" or ".30" shader files.

@@ -6,6 +6,7 @@
 #include "raster/g_vertex_declaration.h"
 #include "raster/raster_resource_bindings.h"
 #include "raster_fixture.h"
+#include "shader_files.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@ namespace {
 
 using test::LogHas;
 
-std::string Bytes(const std::vector<DWORD>& words) {
-    return std::string(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(DWORD));
-}
-
-void WriteShader(const std::string& file, const std::vector<DWORD>& code) {
-    std::filesystem::create_directories("Resource/Shader");
-    test::WriteFile("Resource/Shader/" + file, Bytes(code));
-}
+using test::WriteShader;
 
 const D3DVERTEXELEMENT9 positionOnly[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                           D3DDECL_END()};

@@ -291,21 +291,18 @@ std::vector<std::string>& HookCalls() {
 TEST_F(RasterSetUpTest, ModulesAreCalledAtTheirPlacesInSetUpAndTakeDown) {
     HookCalls().clear();
     RasterModuleHooks& hooks = RasterHooks();
-    hooks.readMeshBounds = [] { HookCalls().push_back("readMeshBounds"); };
     hooks.createBuiltIns = [] { HookCalls().push_back("createBuiltIns"); };
     hooks.createParticleBatch = [] { HookCalls().push_back("createParticleBatch"); };
     hooks.releaseParticleBatch = [] { HookCalls().push_back("releaseParticleBatch"); };
     hooks.clearFontCache = [] { HookCalls().push_back("clearFontCache"); };
-    hooks.writeMeshBounds = [] { HookCalls().push_back("writeMeshBounds"); };
     hooks.releaseBuiltIns = [] { HookCalls().push_back("releaseBuiltIns"); };
     hooks.onResolutionChanged = [] { HookCalls().push_back("onResolutionChanged"); };
     SetUpWindowed();
     EXPECT_EQ(Raster().onResolutionChanged, hooks.onResolutionChanged);
     RasterTakeDown();
     EXPECT_EQ(HookCalls(),
-              (std::vector<std::string>{"readMeshBounds", "createBuiltIns", "createParticleBatch",
-                                        "releaseParticleBatch", "clearFontCache", "writeMeshBounds",
-                                        "releaseBuiltIns"}));
+              (std::vector<std::string>{"createBuiltIns", "createParticleBatch", "releaseParticleBatch",
+                                        "clearFontCache", "releaseBuiltIns"}));
     EXPECT_EQ(Raster().device, nullptr);
     EXPECT_EQ(Raster().direct3d, nullptr);
     EXPECT_EQ(Raster().eventQuery, nullptr);

@@ -14,27 +14,11 @@
 #include <sstream>
 #include <thread>
 
-#include "support/memory_reader.h"
+#include "memory_files.h"
 
 namespace {
 
-// Files by "<name>.<extension>", and the names opened, in order.
-class MemoryFiles : public ResourceFileSystem {
-public:
-    std::map<std::string, std::string> files;
-    std::vector<std::string> opened;
-
-    bool FileExtExists(const std::string& extension, const std::string& name) override {
-        return files.count(name + "." + extension) != 0;
-    }
-    std::shared_ptr<stx::abstract_reader> OpenFileExt(const std::string& extension,
-                                                      const std::string& name) override {
-        auto found = files.find(name + "." + extension);
-        if (found == files.end()) return nullptr;
-        opened.push_back(name);
-        return std::make_shared<test::MemoryReader>(found->second, 1234);
-    }
-};
+using test::MemoryFiles;
 
 // What resources did, in order, across all of them.
 std::vector<std::string>& Events() {

@@ -1,0 +1,129 @@
+// GFont::DrawText: glyph quads placed by vertex-shader constants over the fixed unit-quad buffer, up to
+// 126 glyphs per draw, colour switching at span boundaries.
+#include "raster/g_font.h"
+
+#include "raster/raster_built_ins.h"
+#include "raster/raster_draw.h"
+#include "raster/raster_resource_bindings.h"
+#include "raster/raster_state.h"
+#include "raster/raster_state_cache.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr uint32_t Tab = 9;
+constexpr uint32_t LineFeed = 10;
+constexpr uint32_t CarriageReturn = 13;
+constexpr int32_t TabStop = 30;
+
+// Colour and depth, then a screen and an atlas rectangle per glyph.
+class TextBatch {
+public:
+    void SetColor(const GFontColor& colour, float alpha) {
+        registers_[0] = {colour.red, colour.green, colour.blue, alpha};
+    }
+    void SetDepth(float depth) { registers_[1] = {depth, 0, 0, 0}; }
+    void Add(const std::array<float, 4>& screen, const std::array<float, 4>& atlas) {
+        registers_[2 + 2 * count_] = screen;
+        registers_[3 + 2 * count_] = atlas;
+        ++count_;
+    }
+    bool Full() const { return count_ == TextGlyphSlots; }
+    // Draws the glyphs gathered so far; nothing when there are none.
+    void Flush() {
+        if (count_ == 0) return;
+        RasterSetVertexShaderConstantF(0, registers_[0].data(), 2 * count_ + 2);
+        RasterDrawIndexedPrimitive(0, 4 * count_, 2 * count_);
+        count_ = 0;
+    }
+
+private:
+    std::array<std::array<float, 4>, 2 + 2 * TextGlyphSlots> registers_{};
+    uint32_t count_ = 0;
+};
+
+void SetTextStates(GTexture* atlas) {
+    const RasterBuiltIns& builtIns = Raster().builtIns;
+    RasterSetRenderState(D3DRS_COLORWRITEENABLE, 15);
+    RasterSetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    RasterEnableAlphaBlend(D3DBLENDOP_ADD, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA);
+    RasterEnableAlphaTest(0);
+    RasterSetPixelShader(builtIns.pixelShaders[PixelSimpleTexture]);
+    RasterSetTexture(0, atlas);
+    RasterSetSamplerAddress(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+    RasterSetVertexShader(builtIns.textShader);
+    RasterSetStreamSourceAndFreq(0, builtIns.textQuadBuffer, 1);
+    RasterSetIndices(builtIns.textIndexBuffer);
+}
+
+float Ratio(float a, int32_t b) {
+    return b == 0 ? 0.0f : a / static_cast<float>(b);
+}
+
+} // namespace
+
+void GFont::DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
+                     const std::map<int32_t, GFontColor>& spans, float alpha, bool centred) {
+    first = std::max(first, 0);
+    // The span in force at the first character; without one below it, the first span (or white) is
+    // used rather than reading before the map.
+    auto span = spans.upper_bound(first);
+    if (span != spans.begin()) --span;
+    const GFontColor colour = span != spans.end() ? span->second : GFontColor{};
+    auto next = span != spans.end() ? std::next(span) : spans.end();
+
+    TextBatch batch;
+    batch.SetColor(colour, alpha);
+    batch.SetDepth(depth);
+    SetTextStates(atlas);
+
+    const stx::utf8_iterator start = stx::utf8_iterator(text) + first;
+    const stx::utf8_iterator end = start + count;
+    const RasterState& r = Raster();
+    const float width = static_cast<float>(r.backBufferWidth);
+    const float px = 2.0f / width, py = 2.0f / static_cast<float>(r.backBufferHeight);
+    auto lineStart = [&](stx::utf8_iterator from) {
+        return centred ? x - static_cast<float>(GetRangeWidth(from, end) / 2) * px : x;
+    };
+    float penX = lineStart(start), penY = y;
+
+    int32_t consumed = 0;
+    for (stx::utf8_iterator it = start; !(it == end) && !it.at_end(); ++it) {
+        const uint32_t c = *it;
+        const GFontGlyph& glyph = GetGlyph(c);
+        const int32_t shown = std::max(glyph.a, 0) + static_cast<int32_t>(glyph.b) + std::max(glyph.c, 0);
+        const float advance =
+            static_cast<float>(std::max(glyph.a, 0) + static_cast<int32_t>(glyph.b) + glyph.c) * px;
+        if (c == LineFeed) {
+            stx::utf8_iterator following = it;
+            ++following;
+            penX = lineStart(following);
+            penY -= static_cast<float>(lineHeight + 1) * py;
+        } else if (c == Tab) {
+            const auto p = static_cast<int32_t>((penX + 1.0f) * 0.5f * width);
+            penX = (static_cast<float>(p - p % TabStop + TabStop) + 0.5f) * px - 1.0f;
+        } else if (c == ' ' || &glyph == &glyphs[0]) {
+            // Code points outside the atlas are shown as the space they are measured as: no quad.
+            penX += advance;
+        } else if (c != CarriageReturn) {
+            batch.Add({penX + static_cast<float>(std::min(glyph.a, 0)) * px, penY,
+                       static_cast<float>(shown) * px, -static_cast<float>(lineHeight) * py},
+                      {Ratio(static_cast<float>(glyph.x), atlasWidth),
+                       Ratio(static_cast<float>(glyph.y), atlasHeight),
+                       Ratio(static_cast<float>(shown), atlasWidth),
+                       Ratio(static_cast<float>(lineHeight), atlasHeight)});
+            penX += advance;
+        }
+        ++consumed;
+        if (next != spans.end() && first + consumed >= next->first) {
+            batch.Flush();
+            batch.SetColor(next->second, alpha);
+            ++next;
+        } else if (batch.Full()) {
+            batch.Flush();
+        }
+    }
+    batch.Flush();
+}
