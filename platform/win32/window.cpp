@@ -16,6 +16,7 @@
 
 struct HWND__ {
     WNDPROC procedure = nullptr;
+    HWND parent = nullptr;
     win32::WindowState state{};
 };
 
@@ -110,7 +111,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
 }
 
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                     HWND, HMENU, HINSTANCE, LPVOID) {
+                     HWND parent, HMENU, HINSTANCE, LPVOID) {
     WindowSystem& system = System();
     HWND window;
     {
@@ -120,6 +121,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
         if (found == system.classes.end()) return nullptr;
         auto record = std::make_unique<HWND__>();
         record->procedure = found->second;
+        record->parent = parent;
         record->state = {className, title ? title : "",
                          style,     x,
                          y,         width,
@@ -199,6 +201,12 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     // The procedure runs without the lock: it may post, send or destroy in turn.
     return procedure(window, message, wParam, lParam);
+}
+
+HWND GetParent(HWND window) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    return IsLive(system, window) ? window->parent : nullptr;
 }
 
 BOOL ShowWindow(HWND window, int command) {
