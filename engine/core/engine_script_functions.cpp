@@ -44,7 +44,7 @@ int Unpause(LuaState* state) {
 
 int GetGameSpeed(LuaState* state) {
     state->CheckArgCount(0, 0);
-    return state->PushNumber(engine_core->gameSpeed);
+    return state->PushNumber(engine_core->gameSpeed), 1;
 }
 
 int SetGameSpeed(LuaState* state) {
@@ -77,7 +77,7 @@ int SetFlyMode(LuaState* state) {
 int KeyPressed(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint32_t code = KeyNameToCode(LuaCheckString(*state, 0, 1));
-    return state->PushBoolean(code != 0 && World().KeyCodePressed(code));
+    return state->PushBoolean(code != 0 && World().KeyCodePressed(code)), 1;
 }
 
 int ReplaceSelectedUnit(LuaState* state) {
@@ -198,7 +198,8 @@ int CreateProceduralGrass(LuaState* state) {
     float numbers[11];
     for (int i = 0; i < 11; ++i)
         numbers[i] = LuaCheckNumber(*state, i + 1, i + 2);
-    return state->PushBoolean(World().ScatterProceduralGrass(name, numbers, LuaCheckInteger(*state, 10, 11)));
+    return state->PushBoolean(World().ScatterProceduralGrass(name, numbers, LuaCheckInteger(*state, 10, 11))),
+           1;
 }
 
 int CreateWalkMesh(LuaState* state) {
@@ -221,7 +222,7 @@ uint32_t CheckServerTime(LuaState& state) {
 
 int GetServerTime(LuaState* state) {
     state->CheckArgCount(0, 0);
-    return state->PushHandle(ServerTimeNow());
+    return state->PushHandle(ServerTimeNow()), 1;
 }
 
 int AddToServerTime(LuaState* state) {
@@ -231,13 +232,13 @@ int AddToServerTime(LuaState* state) {
     const int64_t minutes = LuaCheckInteger(*state, 2, 3);
     const int64_t seconds = LuaCheckInteger(*state, 3, 4);
     const int64_t offset = ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
-    return state->PushHandle(static_cast<uint32_t>(ServerTimeNow() + static_cast<uint64_t>(offset)));
+    return state->PushHandle(static_cast<uint32_t>(ServerTimeNow() + static_cast<uint64_t>(offset))), 1;
 }
 
 int ServerTimePast(LuaState* state) {
     state->CheckArgCount(1, 1);
     const auto time = static_cast<int32_t>(CheckServerTime(*state));
-    return state->PushBoolean(time < static_cast<int32_t>(ServerTimeNow()));
+    return state->PushBoolean(time < static_cast<int32_t>(ServerTimeNow())), 1;
 }
 
 int TillServerTimePast(LuaState* state) {

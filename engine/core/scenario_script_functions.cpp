@@ -30,7 +30,7 @@ void RequestScenario(const std::string& name, const std::string& music) {
 
 int ScenarioExists(LuaState* state) {
     state->CheckArgCount(1, 1);
-    return state->PushBoolean(ScenarioFileExists(LuaCheckString(*state, 0, 1)));
+    return state->PushBoolean(ScenarioFileExists(LuaCheckString(*state, 0, 1))), 1;
 }
 
 int LoadScenario(LuaState* state) {
@@ -39,7 +39,7 @@ int LoadScenario(LuaState* state) {
     std::string music;
     state->GetOptionalString(1, 2, music);
     RequestScenario(name, music);
-    return state->PushBoolean(ScenarioFileExists(name));
+    return state->PushBoolean(ScenarioFileExists(name)), 1;
 }
 
 int LoadPrevScenario(LuaState* state) {
