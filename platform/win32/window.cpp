@@ -4,6 +4,7 @@
 #include "win32_standin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -65,10 +66,30 @@ std::vector<ScriptedMessage> ReadInputScript(const char* path) {
     return script;
 }
 
+// A positive decimal count of at most a billion frames; anything else is refused on standard error
+// (and the window then stays open), so a typo cannot silently mean "never" or "at once".
+int FrameCountSetting(const char* text) {
+    constexpr long largest = 1'000'000'000;
+    long count = 0;
+    bool digits = *text != '\0';
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9' || count > largest) {
+            digits = false;
+            break;
+        }
+        count = count * 10 + (*c - '0');
+    }
+    if (digits && count >= 1 && count <= largest) return static_cast<int>(count);
+    std::fprintf(stderr, "QM_WINDOW_FRAMES=\"%s\" refused: give a whole number of frames from 1 to %ld\n",
+                 text, largest);
+    return -1;
+}
+
 void Configure(WindowSystem& system) {
     if (system.configured) return;
     system.configured = true;
-    if (const char* frames = std::getenv("QM_WINDOW_FRAMES")) system.closeAfterFrames = std::atoi(frames);
+    if (const char* frames = std::getenv("QM_WINDOW_FRAMES"))
+        system.closeAfterFrames = FrameCountSetting(frames);
     if (const char* script = std::getenv("QM_INPUT_SCRIPT")) system.script = ReadInputScript(script);
 }
 
