@@ -32,12 +32,13 @@ bool GAnimation::Load(std::shared_ptr<stx::abstract_reader> stream) {
 }
 
 void GAnimation::Unload() {
-    boneValues.clear();
-    boneKeys.clear();
-    effectKeys.clear();
-    events.clear();
-    effectProperties.clear();
-    frameCache.clear();
+    // Swapped with empty vectors, so the memory goes too and not only the elements.
+    std::vector<uint32_t>().swap(boneValues);
+    std::vector<AnimationKey>().swap(boneKeys);
+    std::vector<AnimationKey>().swap(effectKeys);
+    std::vector<AnimationEvent>().swap(events);
+    std::vector<AnimationEffectProperty>().swap(effectProperties);
+    std::vector<std::shared_ptr<GAnimationFrameMatrices>>().swap(frameCache);
     boneCount = 0;
     effectCount = 0;
 }
@@ -94,6 +95,8 @@ GAnimationFrameMatrices* GAnimation::GetFrameTransforms(uint32_t rendererFrame, 
     // The first frame of the lookup is truncate(time / frame time) mod N, and stays frame 0 for an
     // animation without length, where that division has nothing to divide by.
     const uint32_t index = FindFrames(time).first;
+    // Without bones nothing proves the frame count (no keys were read for it): no slot per frame.
+    if (boneCount == 0) return &noBones_;
     if (frameCache.size() != frameCount) frameCache.resize(frameCount);
     if (index >= frameCache.size()) return nullptr;
     std::shared_ptr<GAnimationFrameMatrices>& slot = frameCache[index];

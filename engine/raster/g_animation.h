@@ -101,6 +101,10 @@ public:
 
     uint32_t lastUsedFrame = 0;
     std::vector<std::shared_ptr<GAnimationFrameMatrices>> frameCache;
+
+private:
+    // What every frame of an animation without bones gives.
+    GAnimationFrameMatrices noBones_;
 };
 
 // The matrix of a rotation quaternion and a translation.

@@ -2,6 +2,8 @@
 // 126 glyphs per draw, colour switching at span boundaries.
 #include "raster/g_font.h"
 
+#include "raster/g_font_text_walk.h"
+
 #include "raster/raster_built_ins.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_resource_bindings.h"
@@ -58,8 +60,9 @@ void SetTextStates(GTexture* atlas) {
     RasterSetIndices(builtIns.textIndexBuffer);
 }
 
-float Ratio(float a, int32_t b) {
-    return b == 0 ? 0.0f : a / static_cast<float>(b);
+// 1 / size, or 0 without an atlas. Atlas sizes are powers of two, so multiplying by this is exact.
+float Inverse(int32_t size) {
+    return size == 0 ? 0.0f : 1.0f / static_cast<float>(size);
 }
 
 } // namespace
@@ -88,18 +91,19 @@ void GFont::DrawText(const std::string& text, int32_t first, int32_t count, floa
         return centred ? x - static_cast<float>(GetRangeWidth(from, end) / 2) * px : x;
     };
     float penX = lineStart(start), penY = y;
+    const float du = Inverse(atlasWidth), dv = Inverse(atlasHeight);
+    const float glyphHeight = static_cast<float>(lineHeight);
 
     int32_t consumed = 0;
-    for (stx::utf8_iterator it = start; !(it == end) && !it.at_end(); ++it) {
-        const uint32_t c = *it;
+    const char* const stop = end.byte();
+    for (const char* at = start.byte(); at < stop;) {
+        const uint32_t c = TakeCodePoint(at, stop);
         const GFontGlyph& glyph = GetGlyph(c);
         const int32_t shown = std::max(glyph.a, 0) + static_cast<int32_t>(glyph.b) + std::max(glyph.c, 0);
         const float advance =
             static_cast<float>(std::max(glyph.a, 0) + static_cast<int32_t>(glyph.b) + glyph.c) * px;
         if (c == LineFeed) {
-            stx::utf8_iterator following = it;
-            ++following;
-            penX = lineStart(following);
+            penX = lineStart(stx::utf8_iterator(text, at));
             penY -= static_cast<float>(lineHeight + 1) * py;
         } else if (c == Tab) {
             const auto p = static_cast<int32_t>((penX + 1.0f) * 0.5f * width);
@@ -108,12 +112,11 @@ void GFont::DrawText(const std::string& text, int32_t first, int32_t count, floa
             // Code points outside the atlas are shown as the space they are measured as: no quad.
             penX += advance;
         } else if (c != CarriageReturn) {
-            batch.Add({penX + static_cast<float>(std::min(glyph.a, 0)) * px, penY,
-                       static_cast<float>(shown) * px, -static_cast<float>(lineHeight) * py},
-                      {Ratio(static_cast<float>(glyph.x), atlasWidth),
-                       Ratio(static_cast<float>(glyph.y), atlasHeight),
-                       Ratio(static_cast<float>(shown), atlasWidth),
-                       Ratio(static_cast<float>(lineHeight), atlasHeight)});
+            const float shownWidth = static_cast<float>(shown);
+            batch.Add({penX + static_cast<float>(std::min(glyph.a, 0)) * px, penY, shownWidth * px,
+                       -glyphHeight * py},
+                      {static_cast<float>(glyph.x) * du, static_cast<float>(glyph.y) * dv, shownWidth * du,
+                       glyphHeight * dv});
             penX += advance;
         }
         ++consumed;

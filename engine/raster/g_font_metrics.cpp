@@ -2,6 +2,8 @@
 // glyph widths kept at build time.
 #include "raster/g_font.h"
 
+#include "raster/g_font_text_walk.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,8 +36,9 @@ const GFontGlyph& GFont::GetGlyph(uint32_t codePoint) const {
 int32_t GFont::GetTextWidth(const std::string& text) const {
     int32_t widest = 0, line = 0;
     bool firstOfLine = true;
-    for (stx::utf8_iterator it(text); !it.at_end(); ++it) {
-        const uint32_t c = *it;
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at < end;) {
+        const uint32_t c = TakeCodePoint(at, end);
         if (c == LineFeed) {
             widest = std::max(widest, line);
             line = 0;
@@ -170,7 +173,7 @@ int32_t GFont::FitBackward(const std::string& text, int32_t index, int32_t width
     int32_t i = std::clamp(index, 0, count);
     int32_t byte = static_cast<int32_t>(PositionOf(text, i).byte() - text.data());
     int32_t sum = 0;
-    for (; i > 0; --i) {
+    for (; i > 0 && byte >= 0; --i) {
         // At the end the terminating zero is measured, as the space.
         const uint32_t c = i == count ? 0 : stx::utf8_decode(text.data() + byte);
         if (!IsLineBreak(c)) sum += GetGlyph(c).Advance();

@@ -69,6 +69,8 @@ const MeshBounds& GMesh::CalcAnimatedBounds(GAnimation& animation) {
         // Every frame counts, for the radii too: a mesh that reaches out mid-animation must not be
         // culled or missed by picking there.
         result = BoundsOfPositions([&](auto&& visit) {
+            // The frame count of an animation without bones is not backed by keys; nothing to pose.
+            if (posable.empty()) return;
             for (uint32_t f = 0; f < animation.frameCount; ++f) {
                 animation.ComputeFrameMatrices(f, bones.data());
                 for (uint32_t v : posable)

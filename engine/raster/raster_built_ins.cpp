@@ -85,11 +85,11 @@ constexpr const char* PixelShaderNames[PixelShaderCount] = {"raster_notexture",
                                                             "raster_greytexture",
                                                             "raster_redtoall"};
 
-struct ColorTextureSpec {
+struct ColorTextureEntry {
     const char* name;
     D3DCOLOR value;
 };
-constexpr ColorTextureSpec ColorTextures[ColorTextureCount] = {
+constexpr ColorTextureEntry ColorTextures[ColorTextureCount] = {
     {"Red", 0xFF000080},         {"Green", 0xFF008000},   {"Blue", 0xFF800000},   {"White", 0xFFFFFFFF},
     {"Gray", 0xFF808080},        {"Black", 0xFF000000},   {"Purple", 0xFF800080}, {"Yellow", 0xFFC0C000},
     {"Transparent", 0x00000000}, {"UpNormal", 0xFF7F7FFF}};

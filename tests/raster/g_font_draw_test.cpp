@@ -238,6 +238,15 @@ TEST_F(TextDrawingTest, TheRangeStopsAtTheCountOrTheEndOfTheText) {
     Draw("abcdef", 10, 10, -3, 0);
     Draw("", 10, 10, 0, 5, {});
     EXPECT_EQ(QuadCount(), 0u);
+    // Cut and stray UTF-8 sequences are drawn without reading past the text.
+    for (const char* malformed : {"\xE2\x82",
+                                  "\x80\x80"
+                                  "a\xF0",
+                                  "\xFF\n\xC3"})
+        Draw(malformed, 10, 10, 0, 100);
+    // The cut sequence decodes to U+0082 and the stray byte to U+0080, both in the atlas, and 'a';
+    // the rest decode outside it and show as spaces.
+    EXPECT_EQ(QuadCount(), 3u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/log_lines.h"
 
 #include <algorithm>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -292,6 +293,34 @@ TEST_F(GFontTest, AnAtlasTooLargeForTheDeviceIsRefused) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [&](const std::string& line) { return line.rfind(refusal, 0) == 0; }));
     EXPECT_GT(font.GetTextWidth("a"), 1000);
+}
+
+TEST_F(GFontTest, MetricsStayInsideMalformedText) {
+    GFont& font = Font();
+    std::mt19937 random(21);
+    const char pieces[] = {'a',    ' ',    '\n',   '\r',   '\t',   '\x80',
+                           '\xBF', '\xC3', '\xD0', '\xE2', '\xF0', '\xFF'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const size_t length = random() % 12;
+        for (size_t i = 0; i < length; ++i)
+            text += pieces[random() % sizeof(pieces)];
+        const int32_t n = static_cast<int32_t>(random() % 16) - 2,
+                      width = static_cast<int32_t>(random() % 40);
+        stx::utf8_iterator from(text), to(text);
+        font.GetTextWidth(text);
+        font.GetPrefixWidth(text, n);
+        font.GetCharIndexAt(text, width);
+        font.GetCaretPosition(text, n / 2, n);
+        font.GetCharIndexAtPoint(text, n, width, width / 3);
+        font.CountFittingChars(text, n, width);
+        font.FitSpan(text, n, width, from, to);
+        EXPECT_LE(from.byte() - text.data(), static_cast<ptrdiff_t>(text.size()));
+        font.FitBackward(text, n, width);
+        font.FindEditLineBreak(text, width, n);
+        font.FindWrapPoint(text, width, stx::utf8_iterator(text) + n, to);
+        EXPECT_LE(to.byte() - text.data(), static_cast<ptrdiff_t>(text.size()));
+    }
 }
 
 TEST_F(GFontTest, FontsAreBuiltOnTheRenderThreadOnly) {

@@ -46,7 +46,7 @@ protected:
     RasterBuiltIns& BuiltIns() { return Raster().builtIns; }
 };
 
-struct ElementSpec {
+struct ExpectedElement {
     WORD stream, offset;
     D3DDECLTYPE type;
     D3DDECLUSAGE usage;
@@ -55,26 +55,26 @@ struct ElementSpec {
 
 TEST_F(BuiltInsTest, DeclarationsDescribeEveryLayout) {
     SetUpWindowed();
-    const std::vector<ElementSpec> stat = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
-                                           {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
-                                           {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0}};
-    std::vector<ElementSpec> skin = stat;
+    const std::vector<ExpectedElement> stat = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
+                                               {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
+                                               {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0}};
+    std::vector<ExpectedElement> skin = stat;
     skin.push_back({0, 32, D3DDECLTYPE_UBYTE4, D3DDECLUSAGE_BLENDINDICES, 0});
     skin.push_back({0, 36, D3DDECLTYPE_UBYTE4N, D3DDECLUSAGE_BLENDWEIGHT, 0});
-    const std::vector<ElementSpec> tangents = {{1, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 1},
-                                               {1, 12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 2}};
-    auto join = [](std::vector<ElementSpec> a, const std::vector<ElementSpec>& b) {
+    const std::vector<ExpectedElement> tangents = {{1, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 1},
+                                                   {1, 12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 2}};
+    auto join = [](std::vector<ExpectedElement> a, const std::vector<ExpectedElement>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
     auto instance = [](WORD stream) {
-        return std::vector<ElementSpec>{{stream, 0, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_BLENDINDICES, 1}};
+        return std::vector<ExpectedElement>{{stream, 0, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_BLENDINDICES, 1}};
     };
     RasterBuiltIns& b = BuiltIns();
     const struct {
         const char* field;
         GVertexDeclaration* declaration;
-        std::vector<ElementSpec> elements;
+        std::vector<ExpectedElement> elements;
     } cases[] = {
         {"declFloat1", b.declFloat1, {{0, 0, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_POSITION, 0}}},
         {"declFloat2", b.declFloat2, {{0, 0, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_POSITION, 0}}},
@@ -96,7 +96,7 @@ TEST_F(BuiltInsTest, DeclarationsDescribeEveryLayout) {
         ASSERT_EQ(elements.size(), c.elements.size() + 1) << c.field;
         for (size_t i = 0; i < c.elements.size(); ++i) {
             const D3DVERTEXELEMENT9& e = elements[i];
-            const ElementSpec& x = c.elements[i];
+            const ExpectedElement& x = c.elements[i];
             EXPECT_TRUE(e.Stream == x.stream && e.Offset == x.offset && e.Type == x.type &&
                         e.Method == D3DDECLMETHOD_DEFAULT && e.Usage == x.usage && e.UsageIndex == x.index)
                 << c.field << " element " << i;
@@ -161,6 +161,24 @@ TEST_F(BuiltInsTest, ShadersAreLoadedWithTheirDeclarations) {
     for (size_t i = 0; i < PixelShaderCount; ++i) {
         ASSERT_NE(b.pixelShaders[i], nullptr) << i;
         EXPECT_EQ(b.pixelShaders[i]->shader->Implementation(), test::BuiltInPixelShaders[i]);
+    }
+}
+
+TEST(BuiltInShaderFiles, TheDemoContentShipsEachForBothShaderModels) {
+    const std::filesystem::path folder = std::filesystem::path(QM_SOURCE_DIR) / "content/Resource/Shader";
+    auto check = [&](const char* name, const char* extension, DWORD version) {
+        const std::string file = std::string(name) + extension;
+        const std::string expected =
+            test::ShaderBytes(D3D9MakeShaderCode(version, test::ShaderImplementation(name).c_str()));
+        EXPECT_EQ(test::ReadFile(folder / file), expected) << file;
+    };
+    for (const char* name : test::BuiltInVertexShaders) {
+        check(name, ".20.cvsh", D3DVS_VERSION(2, 0));
+        check(name, ".30.cvsh", D3DVS_VERSION(3, 0));
+    }
+    for (const char* name : test::BuiltInPixelShaders) {
+        check(name, ".20.cpsh", D3DPS_VERSION(2, 0));
+        check(name, ".30.cpsh", D3DPS_VERSION(3, 0));
     }
 }
 
