@@ -1,6 +1,9 @@
 // The engine core's frame and request state (one group of engine globals).
 #pragma once
 
+#include "core/engine_interface.h"
+#include "core/g_interface_requests.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,6 +37,13 @@ struct RallyFlagResources {
     GAnimation* animation = nullptr;
 };
 
+// The scene renderer's render targets whose size follows the back buffer; the renderer makes them.
+struct RenderTargetSet {
+    uint32_t size = 1024;
+    GTexture* scaledTargets[2] = {nullptr, nullptr};
+    float scales[2] = {1.0f, 1.0f};
+};
+
 struct EngineCoreState {
     // Guards pendingSaves and scenarioRequest, which scripts on the step worker may write.
     std::mutex scenarioRequestLock;
@@ -65,6 +75,7 @@ struct EngineCoreState {
     std::vector<bool> objectCreationFlags;
     RallyFlagResources rallyFlag;
 
+    RenderTargetSet renderTargets;
     // Every script error in report order; guarded by script_error_lock, only grows while the engine runs.
     std::vector<std::string> scriptErrors;
     // "Gameplay.twkdb" of the user folder, used only from the main script state; empty until set-up.
@@ -72,6 +83,17 @@ struct EngineCoreState {
 
     // The running scenario; empty when none is loaded.
     std::shared_ptr<FrameScenario> scenario;
+    // Made by set-up, destroyed by take-down; null outside.
+    std::unique_ptr<GInterfaceRequests> interfaceRequests;
+    std::unique_ptr<EngineInterface> gameInterface;
+    bool editorMode = false;
+    // Held in full-screen mode only, as the hardware cursor.
+    GTexture* cursorTexture = nullptr;
+    // Set by a double click, cleared by the next button down or up.
+    bool leftDoubleClick = false;
+    bool middleDoubleClick = false;
+    bool rightDoubleClick = false;
+
     // The window handed to Quellmar_SetUp.
     void* window = nullptr;
 };

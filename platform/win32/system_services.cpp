@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -28,6 +30,10 @@ HANDLE const currentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)
 constexpr int64_t unixEpochFileTime = 116444736000000000LL;
 
 std::atomic<win32::FileTimeSource> fileTimeSource{nullptr};
+
+// Keys held down for GetAsyncKeyState, by virtual key; set only by tests.
+std::mutex keyLock;
+std::array<bool, 256> keysDown{};
 
 std::mutex shellLock;
 std::vector<std::string> openedAddresses;
@@ -60,6 +66,18 @@ HANDLE GetCurrentProcess() {
     return currentProcess;
 }
 
+// On Linux a thread's mask is all there is, and new threads inherit their creator's. The process's
+// mask is what the process may use when the library loads, before any thread is pinned, so pinning
+// one thread changes neither the process's mask nor what threads started later may take.
+namespace {
+DWORD_PTR MaskAtLoad() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? MaskOf(set) : 0;
+}
+const DWORD_PTR processAffinity = MaskAtLoad();
+} // namespace
+
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
     if (thread != currentThread || mask == 0) return 0;
     cpu_set_t previous;
@@ -74,11 +92,9 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
 }
 
 BOOL GetProcessAffinityMask(HANDLE, DWORD_PTR* processMask, DWORD_PTR* systemMask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (!processMask || !systemMask || sched_getaffinity(0, sizeof set, &set) != 0) return FALSE;
-    *processMask = MaskOf(set);
-    *systemMask = *processMask;
+    if (!processMask || !systemMask || processAffinity == 0) return FALSE;
+    *processMask = processAffinity;
+    *systemMask = processAffinity;
     return TRUE;
 }
 
@@ -113,12 +129,23 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, int) {
     return result(42);
 }
 
+SHORT GetAsyncKeyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    std::lock_guard<std::mutex> guard(keyLock);
+    return keysDown[static_cast<size_t>(virtualKey)] ? static_cast<SHORT>(0x8000) : 0;
+}
+
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (folder != CSIDL_LOCAL_APPDATA || !path) return static_cast<HRESULT>(0x80070057); // E_INVALIDARG
     std::string result;
-    if (const char* own = std::getenv("QM_LOCAL_APPDATA"))
+    // An empty variable counts as unset, so it can never put the user folder at the root.
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? value : nullptr;
+    };
+    if (const char* own = variable("QM_LOCAL_APPDATA"))
         result = own;
-    else if (const char* xdg = std::getenv("XDG_DATA_HOME"))
+    else if (const char* xdg = variable("XDG_DATA_HOME"))
         result = xdg;
     else if (const char* home = std::getenv("HOME"))
         result = std::string(home) + "/.local/share";
@@ -126,6 +153,9 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
         result = ".";
     const size_t maxPath = 260;
     if (result.size() >= maxPath) return static_cast<HRESULT>(0x80004005); // E_FAIL
+    // Windows always has this folder; a fresh Linux account may lack ~/.local/share.
+    std::error_code ignored;
+    std::filesystem::create_directories(result, ignored);
     std::memcpy(path, result.c_str(), result.size() + 1);
     return 0;
 }
@@ -153,7 +183,17 @@ std::vector<std::string> OpenedAddresses() {
     return openedAddresses;
 }
 
+void SetAsyncKeyDown(int virtualKey, bool down) {
+    if (virtualKey < 0 || virtualKey > 255) return;
+    std::lock_guard<std::mutex> guard(keyLock);
+    keysDown[static_cast<size_t>(virtualKey)] = down;
+}
+
 void ResetSystemServices() {
+    {
+        std::lock_guard<std::mutex> guard(keyLock);
+        keysDown.fill(false);
+    }
     std::lock_guard<std::mutex> guard(shellLock);
     openedAddresses.clear();
     shellRecordOnly = false;
