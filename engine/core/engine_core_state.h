@@ -1,6 +1,9 @@
 // The engine core's frame and request state (one group of engine globals).
 #pragma once
 
+#include "core/engine_interface.h"
+#include "core/g_interface_requests.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,6 +75,17 @@ struct EngineCoreState {
 
     // The running scenario; empty when none is loaded.
     std::shared_ptr<FrameScenario> scenario;
+    // Made by set-up, destroyed by take-down; null outside.
+    std::unique_ptr<GInterfaceRequests> interfaceRequests;
+    std::unique_ptr<EngineInterface> gameInterface;
+    bool editorMode = false;
+    // Held in full-screen mode only, as the hardware cursor.
+    GTexture* cursorTexture = nullptr;
+    // Set by a double click, cleared by the next button down or up.
+    bool leftDoubleClick = false;
+    bool middleDoubleClick = false;
+    bool rightDoubleClick = false;
+
     // The window handed to Quellmar_SetUp.
     void* window = nullptr;
 };

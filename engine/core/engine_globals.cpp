@@ -1,17 +1,24 @@
 // The one ordered list of engine globals; a new global is added here, at its place in the order.
 #include "core/engine_globals.h"
 
+#include "core/engine_script_api.h"
 #include "core/engine_settings.h"
+#include "core/enumeration_lists.h"
+#include "core/key_names.h"
 #include "core/script_database.h"
 #include "online/local_saved_data.h"
 #include "online/online_user_state.h"
 #include "online/server_value_cache.h"
 #include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
+#include "script/state.h"
 
 constinit EngineGlobal<EngineCoreState> engine_core;
 constinit EngineGlobal<QuellmarSetting> engine_settings;
 constinit EngineGlobal<ScriptQueryTable> script_queries;
+constinit EngineGlobal<EnumerationLists> enumeration_lists;
+constinit EngineGlobal<std::deque<GMapObjectBase*>> objects_in_rect;
+constinit EngineGlobal<KeyNameTable> key_name_table;
 constinit EngineGlobal<std::string> unit_script_folder;
 constinit EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
 constinit EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
@@ -40,8 +47,11 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     path_mesh_registry_lock.create();
     walk_mesh_registries.create();
     engine_core.create();
+    engine_main_state.create();
     engine_settings.create();
     script_queries.create();
+    enumeration_lists.create();
+    objects_in_rect.create();
     music_lock.create();
     audio_state.create();
     sound_effect_registry.create();
@@ -52,6 +62,7 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     local_saved_data_store.create();
     server_values.create();
     online_user_state.create();
+    key_name_table.create(BuildKeyNameTable());
     // Before the raster state, whose mesh manager reads and writes it.
     mesh_bounds_cache.create();
     // After the log: a missing Direct3D is reported through it.
@@ -62,8 +73,11 @@ void LoadEngineGlobals(RasterGlobal rasterGlobal) {
 void UnloadEngineGlobals() {
     if (!loaded) return;
     loaded = false;
+    // A main state still open (take-down never ran) is closed while everything it may use exists.
+    CloseEngineScriptApi();
     RasterDestruct();
     mesh_bounds_cache.destroy();
+    key_name_table.destroy();
     online_user_state.destroy();
     server_values.destroy();
     // Changes made after the last frame reach the file here.
@@ -75,8 +89,11 @@ void UnloadEngineGlobals() {
     sound_effect_registry.destroy();
     audio_state.destroy();
     music_lock.destroy();
+    objects_in_rect.destroy();
+    enumeration_lists.destroy();
     script_queries.destroy();
     engine_settings.destroy();
+    engine_main_state.destroy();
     engine_core.destroy();
     walk_mesh_registries.destroy();
     path_mesh_registry_lock.destroy();

@@ -1,25 +1,47 @@
-// Quellmar_SetUp and Quellmar_TakeDown for the subsystems that exist so far.
+// Quellmar_SetUp and Quellmar_TakeDown: the engine brought up and down in its fixed order.
 #include "audio/audio_device.h"
+#include "audio/audio_set_up.h"
+#include "core/display_set_up.h"
 #include "core/engine_globals.h"
+#include "core/engine_script_api.h"
+#include "core/engine_settings.h"
 #include "core/export_guard.h"
 #include "core/frame.h"
 #include "core/frame_services.h"
+#include "core/interface_data_file.h"
+#include "core/intro_video.h"
 #include "core/process_exit.h"
+#include "online/local_saved_data.h"
 #include "quellmar_api.h"
 #include "raknet/raknet_log.h"
+#include "raster/animation_manager.h"
+#include "raster/g_animation.h"
+#include "raster/g_mesh.h"
+#include "raster/g_texture.h"
+#include "raster/mesh_manager.h"
+#include "raster/raster_bindings.h"
 #include "raster/raster_device.h"
+#include "raster/raster_draw.h"
 #include "raster/raster_modules.h"
+#include "raster/raster_resource_bindings.h"
 #include "raster/raster_state.h"
+#include "script/state.h"
+#include "steam/steam_api.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
+#include "stx/sql.h"
 #include "win32.h"
 #include "win32_standin.h"
 
 #include <bit>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+constexpr const char* InterfaceScript = "Resource/Interface/GameMain.fus";
+constexpr const char* StartScript = "Resource/Scripts/QuellmarStartup.fus";
 
 uint32_t CountProcessors() {
     DWORD_PTR processMask = 0, systemMask = 0;
@@ -27,12 +49,33 @@ uint32_t CountProcessors() {
     return static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(processMask & 0xFFFFFFFFu)));
 }
 
+// The local application-data folder and "\qv" (or "\qv_svn" on a development copy). A folder the
+// platform cannot name (longer than its path limit) ends the start with a message rather than
+// putting the user's data anywhere else.
 std::string UserFolder() {
-    char appData[260] = ".";
-    SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+    char appData[260] = "";
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != 0) {
+        MessageBoxA(nullptr,
+                    "The local application-data folder is longer than the platform's path limit; "
+                    "set QM_LOCAL_APPDATA to a shorter folder",
+                    "Quellmar", MB_OK);
+        EndProcess(1);
+    }
     std::error_code ignored;
     const bool development = std::filesystem::exists(stx::host_path(".svn"), ignored);
     return std::string(appData) + (development ? "\\qv_svn" : "\\qv");
+}
+
+// A log that cannot be written must not stop the start half-way: the engine says so once and goes
+// on without one.
+void EnsureLogWritable() {
+    if (std::FILE* file = std::fopen(stx::host_path(engine_log.file_name()).c_str(), "a")) {
+        std::fclose(file);
+        return;
+    }
+    std::fprintf(stderr, "%s cannot be written; the engine runs without its log\n",
+                 engine_log.file_name().c_str());
+    engine_log.open("/dev/null");
 }
 
 void LogMessageBox(const char* caption, const char* text) {
@@ -44,57 +87,193 @@ void LogNetworkLine(const char* line) {
     RunLoggingSafely([&] { engine_log << line << std::endl; });
 }
 
+void ShowLoadingText(const std::string& text) {
+    if (EngineInterface* ui = engine_core->gameInterface.get()) ui->OnChangeLoadingText(text);
+}
+
+void SetUpCursor(EngineCoreState& core) {
+    RasterState& raster = Raster();
+    if (raster.device && !raster.windowed) {
+        core.cursorTexture = raster.textureManager.Get("Art/Interface/Cursor/PointerBasic");
+        RasterShowCursor(true);
+    } else {
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    }
+    engine_log << "Set Cursor" << std::endl;
+}
+
+void TakeRallyFlagResources(EngineCoreState& core) {
+    const QuellmarSetting& settings = *engine_settings;
+    RasterState& raster = Raster();
+    RallyFlagResources& flag = core.rallyFlag;
+    flag.mesh = raster.meshManager.Get(settings.rallyFlagMesh);
+    flag.texture = raster.textureManager.Get(settings.rallyFlagTexture);
+    flag.playerMask = raster.textureManager.Get(settings.rallyFlagPlayerMask);
+    if (!settings.rallyFlagAnimation.empty())
+        flag.animation = raster.animationManager.Get(settings.rallyFlagAnimation);
+}
+
+template <class Manager, class Resource> void GiveBack(Manager& manager, Resource*& resource) {
+    if (!resource) return;
+    std::lock_guard<std::recursive_mutex> guard(manager.Lock());
+    manager.Release(resource);
+    resource = nullptr;
+}
+
+void ReleaseRallyFlagResources(EngineCoreState& core) {
+    if (!raster.exists()) return;
+    RasterState& r = Raster();
+    RallyFlagResources& flag = core.rallyFlag;
+    GiveBack(r.meshManager, flag.mesh);
+    GiveBack(r.textureManager, flag.texture);
+    GiveBack(r.textureManager, flag.playerMask);
+    GiveBack(r.animationManager, flag.animation);
+}
+
+void RunStartScript(LuaState& state) {
+    std::string text;
+    if (!CPackManager::ReadFileString(StartScript, text)) {
+        engine_log << "Couldn't open engine start script \"" << StartScript << "\"" << std::endl;
+        return;
+    }
+    LuaStackGuard guard(state);
+    if (state.LoadBuffer(text.data(), text.size(), StartScript) == 0) state.CallFunction(0);
+}
+
+void LoadRequestedScenario(EngineCoreState& core, FrameServices& services) {
+    ScenarioRequest request;
+    {
+        std::lock_guard<std::mutex> guard(core.scenarioRequestLock);
+        if (core.scenarioRequest.name.empty()) return;
+        request = core.scenarioRequest;
+        core.scenarioRequest.name.clear();
+    }
+    if (core.scenario) core.scenario->JoinStepThread();
+    ShowLoadingText("Loading Scenario " + request.name);
+    services.ClearCinematicState();
+    core.currentScenarioName = request.name;
+    core.scenario = services.LoadScenario(request.name, request.loadingMusic, request.localPlayerIndex,
+                                          request.randomSeed);
+    if (core.scenario) services.OnFinishedLoadingScenario(core.scenario->IsCinematic());
+}
+
+void ReleaseDeviceBindings() {
+    if (!raster.exists() || !Raster().device) return;
+    for (DWORD stage = 0; stage < 4; ++stage)
+        RasterSetTexture(stage, nullptr);
+    RasterSetIndices(nullptr);
+    RasterSetStreamSourceAndFreq(0, nullptr, 1);
+    RasterClearVertexPipeline();
+    RasterDisablePixelShader();
+}
+
 } // namespace
 
-void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char*, int32_t, int32_t) {
+void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario, int32_t playIntro,
+                    int32_t editorMode) {
     GuardExport("Quellmar_SetUp", [&] {
         win32::SetMessageBoxSink(&LogMessageBox);
         RakNet::SetLogSink(&LogNetworkLine);
+        EnsureLogWritable();
+        const bool steam = SteamAPI_Init();
         if (buildMode != 0) {
             MessageBoxA(nullptr, "Quellmr Dll is not debug build and loading executable is",
                         "Mode Check Error", MB_OK);
             EndProcess(0);
         }
         EngineCoreState& core = *engine_core;
+        FrameServices& services = EngineFrameServices();
+        core.window = window;
+        core.editorMode = editorMode != 0;
         core.processorCount = CountProcessors();
         core.userFolder = UserFolder();
-        CreateDirectoryA(stx::host_path(core.userFolder).c_str(), nullptr);
-        core.window = window;
+        CreateDirectoryA(core.userFolder.c_str(), nullptr);
+        LoadLocalSavedDataOrEndProcess(core.userFolder);
         engine_log << "Quellmar Setting Up " << buildMode << "," << windowed << std::endl;
         engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;
+        if (!steam) engine_log << "Steam is not available; the game goes on without it" << std::endl;
+        core.gameplayDatabase = std::make_shared<stx::sql>(core.userFolder + "\\Gameplay.twkdb");
+
+        engine_log << "Lua Opened" << std::endl;
+        RegisterEngineScriptApi(core.editorMode);
+        engine_log << "Lua Set Up" << std::endl;
+        LuaState& mainState = **engine_main_state;
         CPackManager::Initialize();
         engine_log << "PackManager Initialized" << std::endl;
-        // Display set-up from the window mode alone until the saved display settings exist.
-        Raster().windowed = windowed != 0;
+        SetDefaultSettings(core.editorMode);
+        engine_log << "Default Settings Initialized" << std::endl;
+        local_saved_data::register_script_functions(mainState);
+
         RasterInstallModules();
-        RasterSetUp(window);
-        // Audio settings and the effect count keep their defaults until the saved settings exist;
-        // a failed audio set-up leaves the game silent.
-        engine_log << "Audio SetUp Begin" << std::endl;
-        AudioSetUp(window, 6, 32.0f, 1600.0f, 6400.0f, 1.0f);
-        engine_log << "Audio SetUp Finished" << std::endl;
-        // The frame's switches start on, as the settings defaults leave them.
-        core.appActive = true;
-        core.mapRenderingEnabled = true;
-        core.presentArmed = true;
+        SetUpRaster(window, windowed != 0);
+        const QuellmarSetting& settings = *engine_settings;
+        SetUpAudio(window, {settings.audioDistanceFactor, settings.audioMinDistance,
+                            settings.audioMaxDistance, settings.audioRollOffFactor});
+        if (playIntro != 0) {
+            PlayIntroVideo("introvid");
+            engine_log << "Video Done" << std::endl;
+        }
+
+        core.interfaceRequests = std::make_unique<GInterfaceRequests>();
+        SetInterfaceRequestBox(core.interfaceRequests.get());
+        core.gameInterface =
+            services.CreateInterface(settings.drawInterface ? InterfaceScript : "", scenario ? scenario : "");
+        engine_log << "Interface Created" << std::endl;
+        ShowLoadingText("Loading Basics");
+        engine_log << "Interface First Render" << std::endl;
+        SetUpCursor(core);
+        TakeRallyFlagResources(core);
+        services.SetUpRendererModules();
+        ShowLoadingText("Loading Object Scripts");
+        services.LoadTemplates();
         engine_log << "Quellmar SetUp Complete" << std::endl;
+
+        ShowLoadingText("Loading QuellmarStartup.fus");
+        RunStartScript(mainState);
+        ShowLoadingText("Loading InterfaceData Hack");
+        {
+            LuaStackGuard guard(mainState);
+            RestoreInterfaceData(mainState, core.userFolder);
+        }
+        services.SyncInterfaceData(0, 0, false);
+        LoadRequestedScenario(core, services);
     });
 }
 
 void Quellmar_TakeDown() {
     GuardExport("Quellmar_TakeDown", [] {
         EngineCoreState& core = *engine_core;
+        FrameServices& services = EngineFrameServices();
         if (core.scenario) core.scenario->JoinStepThread();
+        if (core.gameInterface) core.gameInterface->OnAppExit();
         SavePendingGame();
+        services.ShutdownOnline();
+        ReleaseDeviceBindings();
         if (core.scenario) {
-            EngineFrameServices().EndMultiplayerGame();
+            services.EndMultiplayerGame();
             core.scenario.reset();
         }
-        core.window = nullptr;
+        core.gameInterface.reset();
+        SetInterfaceRequestBox(nullptr);
+        core.interfaceRequests.reset();
+        services.DestroyTemplateRegistry();
+        ReleaseRallyFlagResources(core);
+        services.TakeDownRendererModules();
+        if (raster.exists() && Raster().device) RasterTakeDown();
         AudioTakeDown();
-        if (Raster().device) RasterTakeDown();
+        core.cursorTexture = nullptr;
+        if (engine_main_state.exists() && *engine_main_state) {
+            LuaState& mainState = **engine_main_state;
+            LuaStackGuard guard(mainState);
+            SaveInterfaceData(mainState, core.userFolder);
+        }
         CPackManager::Clear();
         engine_log << "Pack Manager Destroyed" << std::endl;
+        CloseEngineScriptApi();
+        core.gameplayDatabase.reset();
+        engine_log << "Lua Closed" << std::endl;
+        if (engine_settings->shutDownSteamAtTakeDown) SteamAPI_Shutdown();
+        core.window = nullptr;
         RakNet::SetLogSink(nullptr);
         win32::SetMessageBoxSink(nullptr);
     });

@@ -5,6 +5,7 @@
 #include "core/engine_globals.h"
 #include "core/export_guard.h"
 #include "core/frame_services.h"
+#include "core/scenario_script_functions.h"
 #include "quellmar_api.h"
 #include "stx/number_cast.h"
 #include "stx/paths.h"
@@ -15,16 +16,13 @@
 
 namespace {
 
+// The file a pending save writes, under the user folder: "Saves/" and a plain file name; empty when
+// the name is not one (such a name is refused, never turned into a path).
 std::string SaveTarget(const std::string& name, const FrameScenario& scenario) {
-    std::string target;
-    if (name == "<self>") {
-        const std::string& running = scenario.FileName();
-        target = running.ends_with(".twksav") ? running : "Saves/" + stx::path_stem(running) + ".twksav";
-    } else {
-        target = name;
-    }
+    if (!IsPlainSaveName(name)) return {};
+    std::string target = name == "<self>" ? stx::path_stem(scenario.FileName()) : name;
     if (!target.ends_with(".twksav")) target += ".twksav";
-    return target;
+    return "Saves/" + target;
 }
 
 void DrawEmptyFrame(FrameServices& services) {
@@ -144,8 +142,13 @@ void SavePendingGame() {
     if (!core.scenario) return;
     core.scenario->JoinStepThread();
     for (const std::string& name : names) {
+        const std::string target = SaveTarget(name, *core.scenario);
+        if (target.empty()) {
+            engine_log << "Refused to save \"" << name << "\": not a plain file name" << std::endl;
+            continue;
+        }
         engine_log << "Saving Scenario " << name << std::endl;
-        core.scenario->Save(core.userFolder + "\\" + SaveTarget(name, *core.scenario), true);
+        core.scenario->Save(core.userFolder + "\\" + target, true);
     }
 }
 

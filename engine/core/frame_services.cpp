@@ -1,6 +1,7 @@
 // The default frame services and the installed instance.
 #include "core/frame_services.h"
 
+#include "core/engine_interface.h"
 #include "core/engine_log.h"
 #include "online/local_saved_data.h"
 #include "raster/raster_device.h"
@@ -65,4 +66,8 @@ FrameServices& EngineFrameServices() {
 
 void SetEngineFrameServices(FrameServices* services) {
     installed = services;
+}
+
+std::unique_ptr<EngineInterface> FrameServices::CreateInterface(const std::string&, const std::string&) {
+    return std::make_unique<EngineInterface>();
 }

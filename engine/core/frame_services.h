@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class EngineInterface;
+class LuaState;
 struct ScriptTrigger;
 
 // One running scenario as the frame sees it.
@@ -91,6 +93,24 @@ public:
 
     // Local saved data: saves when it changed since the last save.
     virtual void SaveLocalDataIfChanged();
+
+    // Set-up and take-down of the subsystems around the engine core, in the order set-up calls them.
+    // The script classes of the game subsystems (scenario, map, objects, units, creatures, players),
+    // registered in the main state between the base functions and the user functions.
+    virtual void RegisterGameScriptClasses(LuaState&) {}
+    // The game interface with its script (empty: none) and the scenario asked for on the command
+    // line; by default an interface without a script state that only keeps the input state.
+    virtual std::unique_ptr<EngineInterface> CreateInterface(const std::string& script,
+                                                             const std::string& scenarioArgument);
+    virtual void SetUpRendererModules() {}
+    virtual void TakeDownRendererModules() {}
+    // A new template registry with the templates loaded, replacing any previous one.
+    virtual void LoadTemplates() {}
+    virtual void DestroyTemplateRegistry() {}
+    virtual void ShutdownOnline() {}
+    // After the back buffer changed size: the scene renderer resizes its targets, the scenario
+    // refreshes its map sections.
+    virtual void OnResolutionChanged() {}
 
     // Settings the frame reads.
     virtual bool DrawInterfaceSetting() { return true; }

@@ -17,6 +17,7 @@ class GUnitCreature;
 class GParticleObject;
 class GBattalion;
 class GPlayer;
+class GTexture;
 
 class ScriptWorld {
 public:
@@ -37,6 +38,26 @@ public:
     virtual GParticleObject* ToParticleObject(GMapObjectBase& /*object*/) { return nullptr; }
     // The battalion index.
     virtual GBattalion* FindBattalion(uint32_t /*battalionId*/) { return nullptr; }
+    // Scenario state the global script functions change; all do nothing without a scenario.
+    virtual void SetPaused(bool /*paused*/) {}
+    // Whether the scenario's record of pressed keys holds the code.
+    virtual bool KeyCodePressed(uint32_t /*code*/) { return false; }
+    virtual GPlayer* LocalPlayer() { return nullptr; }
+    // The name of the trigger whose script runs now; false when none runs.
+    virtual bool RunningTriggerName(std::string& /*name*/) { return false; }
+    virtual void ReplaceSelectedUnit(GPlayer& /*player*/, GUnitBI& /*oldUnit*/, GUnitBI& /*newUnit*/) {}
+    // Stores the scenario's minimap texture (null for none) and hands back the previous one, whose
+    // use the caller gives back.
+    virtual GTexture* ExchangeMiniMapTexture(GTexture* texture) { return texture; }
+    virtual bool ScatterProceduralGrass(const std::string& /*templateName*/, const float (&/*numbers*/)[11],
+                                        int32_t /*truncatedTenth*/) {
+        return false;
+    }
+    // The current map's fly camera: whether it flies, and starting or stopping it.
+    virtual bool CameraFlying() { return false; }
+    virtual void BeginFlyView() {}
+    virtual void EndFlyView() {}
+
     // The template registry: false when no template has the name, else true with the script file
     // in which that template was created.
     virtual bool FindTemplateOrigin(const std::string& /*name*/, std::string& /*scriptFile*/) {

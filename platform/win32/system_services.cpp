@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -28,6 +29,10 @@ HANDLE const currentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)
 constexpr int64_t unixEpochFileTime = 116444736000000000LL;
 
 std::atomic<win32::FileTimeSource> fileTimeSource{nullptr};
+
+// Keys held down for GetAsyncKeyState, by virtual key; set only by tests.
+std::mutex keyLock;
+std::array<bool, 256> keysDown{};
 
 std::mutex shellLock;
 std::vector<std::string> openedAddresses;
@@ -113,12 +118,23 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, int) {
     return result(42);
 }
 
+SHORT GetAsyncKeyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    std::lock_guard<std::mutex> guard(keyLock);
+    return keysDown[static_cast<size_t>(virtualKey)] ? static_cast<SHORT>(0x8000) : 0;
+}
+
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (folder != CSIDL_LOCAL_APPDATA || !path) return static_cast<HRESULT>(0x80070057); // E_INVALIDARG
     std::string result;
-    if (const char* own = std::getenv("QM_LOCAL_APPDATA"))
+    // An empty variable counts as unset, so it can never put the user folder at the root.
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? value : nullptr;
+    };
+    if (const char* own = variable("QM_LOCAL_APPDATA"))
         result = own;
-    else if (const char* xdg = std::getenv("XDG_DATA_HOME"))
+    else if (const char* xdg = variable("XDG_DATA_HOME"))
         result = xdg;
     else if (const char* home = std::getenv("HOME"))
         result = std::string(home) + "/.local/share";
@@ -153,7 +169,17 @@ std::vector<std::string> OpenedAddresses() {
     return openedAddresses;
 }
 
+void SetAsyncKeyDown(int virtualKey, bool down) {
+    if (virtualKey < 0 || virtualKey > 255) return;
+    std::lock_guard<std::mutex> guard(keyLock);
+    keysDown[static_cast<size_t>(virtualKey)] = down;
+}
+
 void ResetSystemServices() {
+    {
+        std::lock_guard<std::mutex> guard(keyLock);
+        keysDown.fill(false);
+    }
     std::lock_guard<std::mutex> guard(shellLock);
     openedAddresses.clear();
     shellRecordOnly = false;

@@ -80,10 +80,14 @@ constexpr UINT PM_REMOVE = 0x0001;
 constexpr int COLOR_WINDOW = 5;
 
 constexpr UINT MB_OK = 0x00000000;
+
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_SPACE = 0x20;
 constexpr int IDOK = 1;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_MAXIMIZE = 3;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 
@@ -149,6 +153,9 @@ WIN32_API LRESULT DispatchMessageA(const MSG* msg);
 WIN32_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WIN32_API LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WIN32_API BOOL ShowWindow(HWND window, int command);
+WIN32_API HWND GetParent(HWND window);
+// Non-zero while the key is down (a headless machine has no keyboard: only what tests set).
+WIN32_API SHORT GetAsyncKeyState(int virtualKey);
 WIN32_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 WIN32_API BOOL GetClientRect(HWND window, RECT* rect);
 WIN32_API BOOL ClipCursor(const RECT* rect);

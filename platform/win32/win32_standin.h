@@ -43,6 +43,9 @@ WIN32_CXX_API bool GetWindowState(HWND window, WindowState* state);
 WIN32_CXX_API std::vector<HWND> AllWindows();
 WIN32_CXX_API RECT LastCursorClip();
 
+// Holds a key down (or lets it go) for GetAsyncKeyState.
+WIN32_CXX_API void SetAsyncKeyDown(int virtualKey, bool down);
+
 // Frames seen so far: one frame ends each time PeekMessageA finds the queue empty.
 WIN32_CXX_API int FrameCount();
 

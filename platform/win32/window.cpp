@@ -4,6 +4,7 @@
 #include "win32_standin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 struct HWND__ {
     WNDPROC procedure = nullptr;
+    HWND parent = nullptr;
     win32::WindowState state{};
 };
 
@@ -64,10 +66,30 @@ std::vector<ScriptedMessage> ReadInputScript(const char* path) {
     return script;
 }
 
+// A positive decimal count of at most a billion frames; anything else is refused on standard error
+// (and the window then stays open), so a typo cannot silently mean "never" or "at once".
+int FrameCountSetting(const char* text) {
+    constexpr long largest = 1'000'000'000;
+    long count = 0;
+    bool digits = *text != '\0';
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9' || count > largest) {
+            digits = false;
+            break;
+        }
+        count = count * 10 + (*c - '0');
+    }
+    if (digits && count >= 1 && count <= largest) return static_cast<int>(count);
+    std::fprintf(stderr, "QM_WINDOW_FRAMES=\"%s\" refused: give a whole number of frames from 1 to %ld\n",
+                 text, largest);
+    return -1;
+}
+
 void Configure(WindowSystem& system) {
     if (system.configured) return;
     system.configured = true;
-    if (const char* frames = std::getenv("QM_WINDOW_FRAMES")) system.closeAfterFrames = std::atoi(frames);
+    if (const char* frames = std::getenv("QM_WINDOW_FRAMES"))
+        system.closeAfterFrames = FrameCountSetting(frames);
     if (const char* script = std::getenv("QM_INPUT_SCRIPT")) system.script = ReadInputScript(script);
 }
 
@@ -110,7 +132,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
 }
 
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                     HWND, HMENU, HINSTANCE, LPVOID) {
+                     HWND parent, HMENU, HINSTANCE, LPVOID) {
     WindowSystem& system = System();
     HWND window;
     {
@@ -120,6 +142,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
         if (found == system.classes.end()) return nullptr;
         auto record = std::make_unique<HWND__>();
         record->procedure = found->second;
+        record->parent = parent;
         record->state = {className, title ? title : "",
                          style,     x,
                          y,         width,
@@ -199,6 +222,12 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     // The procedure runs without the lock: it may post, send or destroy in turn.
     return procedure(window, message, wParam, lParam);
+}
+
+HWND GetParent(HWND window) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    return IsLive(system, window) ? window->parent : nullptr;
 }
 
 BOOL ShowWindow(HWND window, int command) {

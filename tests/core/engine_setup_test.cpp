@@ -1,11 +1,15 @@
 // Setting the engine up and taking it down, as far as the engine exists so far.
+#include "core/engine_script_api.h"
+#include "core/process_exit.h"
 #include "frame_doubles.h"
 #include "raster/raster_state.h"
+#include "script/state.h"
 
 #include "d3d9/d3d9_device.h"
 
 #include <bit>
 #include <filesystem>
+#include <sstream>
 
 #include <sched.h>
 
@@ -45,9 +49,10 @@ TEST_F(EngineSetUp, TakeDownFinishesTheScenarioAndItsSaves) {
     engine_core->pendingSaves = {"<self>"};
     services.log.clear();
     Quellmar_TakeDown();
-    EXPECT_EQ(services.log, (test::CallLog{"JoinStepThread", "JoinStepThread",
+    EXPECT_EQ(services.log, (test::CallLog{"JoinStepThread", "OnAppExit", "JoinStepThread",
                                            "Save(" + engine_core->userFolder + "\\Saves/Intro.twksav,1)",
-                                           "EndMultiplayerGame"}));
+                                           "ShutdownOnline", "EndMultiplayerGame", "~Interface",
+                                           "DestroyTemplateRegistry", "TakeDownRendererModules"}));
     EXPECT_FALSE(engine_core->scenario);
 }
 
@@ -85,6 +90,139 @@ TEST_F(EngineSetUpDeathTest, ABuildModeFlagEndsTheProcessAfterItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Quellmar_SetUp(1, nullptr, 0, "", 0, 0), ::testing::ExitedWithCode(0),
                 "\\[Mode Check Error\\] Quellmr Dll is not debug build and loading executable is");
+}
+
+} // namespace
+
+namespace {
+
+// The texts of the log's lines without their time stamps.
+std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::istringstream log(test::ReadFile("Log1.txt"));
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line.size() > 20 ? line.substr(20) : line);
+    return lines;
+}
+
+// Whether `wanted` occur in `lines` in this order (others may come between).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines,
+                                   const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& line : lines)
+        if (at < wanted.size() && line == wanted[at]) ++at;
+    if (at == wanted.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "missing or out of order: \"" << wanted[at] << "\" in " << ::testing::PrintToString(lines);
+}
+
+class EngineSetUpOrder : public EngineSetUp {
+protected:
+    std::string UserFile(const std::string& name) { return (folder.path() / "qv" / name).string(); }
+};
+
+TEST_F(EngineSetUpOrder, SetUpRunsItsStepsInOrderAndLoadsTheScenarioAScriptAskedFor) {
+    std::filesystem::create_directories("Resource/Scripts");
+    test::WriteFile("config.fus", "Log(\"config read\")\n");
+    test::WriteFile("Resource/Scripts/QuellmarStartup.fus",
+                    "Log(\"start script ran\")\nLoadScenario(\"Levels/Start\")\n");
+    Quellmar_SetUp(0, nullptr, 1, "Levels/FromCommandLine", 0, 0);
+    EXPECT_TRUE(
+        InOrder(LogLines(), {"Quellmar Setting Up 0,1", "Lua Opened", "Lua Set Up", "PackManager Initialized",
+                             "config read", "Default Settings Initialized", "Audio SetUp Begin",
+                             "Audio SetUp Finished", "Interface Created", "Interface First Render",
+                             "Set Cursor", "Quellmar SetUp Complete", "start script ran"}));
+    EXPECT_EQ(services.log,
+              (test::CallLog{"CreateInterface(Resource/Interface/GameMain.fus,Levels/FromCommandLine)",
+                             "LoadingText(Loading Basics)", "SetUpRendererModules",
+                             "LoadingText(Loading Object Scripts)", "LoadTemplates",
+                             "LoadingText(Loading QuellmarStartup.fus)",
+                             "LoadingText(Loading InterfaceData Hack)", "SyncInterfaceData(0,0,0)",
+                             "LoadingText(Loading Scenario Levels/Start)", "ClearCinematicState",
+                             "LoadScenario(Levels/Start,,1,13)", "OnFinishedLoadingScenario"}));
+    EXPECT_EQ(engine_core->currentScenarioName, "Levels/Start");
+    EXPECT_TRUE(engine_core->scenarioRequest.name.empty());
+    Quellmar_TakeDown();
+    EXPECT_TRUE(InOrder(LogLines(), {"Pack Manager Destroyed", "Lua Closed"}));
+}
+
+TEST_F(EngineSetUpOrder, AMissingStartScriptIsLoggedAndTheEditorHasNoInterfaceScript) {
+    Quellmar_SetUp(0, nullptr, 1, nullptr, 0, 1);
+    EXPECT_TRUE(
+        InOrder(LogLines(), {"Couldn't open engine start script \"Resource/Scripts/QuellmarStartup.fus\""}));
+    ASSERT_FALSE(services.log.empty());
+    EXPECT_EQ(services.log.front(), "CreateInterface(,)");
+    EXPECT_NE(engine_core->gameInterface, nullptr);
+    Quellmar_TakeDown();
+}
+
+TEST_F(EngineSetUpOrder, InterfaceDataSurvivesARestartAndHostileFilesRunNoCode) {
+    std::filesystem::create_directories("Resource/Scripts");
+    test::WriteFile("Resource/Scripts/QuellmarStartup.fus",
+                    "InterfaceData.Quote = \"a\\\"]=1 Log(\\\"injected\\\") --\"\n"
+                    "InterfaceData.Big = 1234567\nInterfaceData.Half = 0.5\nInterfaceData.On = true\n"
+                    "InterfaceData.Table = {}\n");
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    Quellmar_TakeDown();
+    const std::string saved = test::ReadFile(UserFile("InterfaceData.dat"));
+    EXPECT_NE(saved.find("InterfaceData[\"Half\"]=0.5\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("InterfaceData[\"On\"]=true\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Table"), std::string::npos) << saved;
+
+    // The next start (a new load of the library) reads the user folder's copy, not the working
+    // folder's, and runs none of it.
+    test::WriteFile("InterfaceData.dat", "InterfaceData[\"Old\"]=1\r\n");
+    test::WriteFile("Resource/Scripts/QuellmarStartup.fus", "");
+    UnloadEngineGlobals();
+    LoadEngineGlobals();
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    LuaState& state = *LuaEngineMainState;
+    ASSERT_EQ(
+        state.DoString("Log(\"restored \" .. InterfaceData.Quote .. \" \" .. InterfaceData.Big .. \" \" .."
+                       " (InterfaceData.Old == nil and \"nil\" or \"set\"))",
+                       "probe"),
+        0);
+    Quellmar_TakeDown();
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_TRUE(InOrder(lines, {"restored a\"]=1 Log(\"injected\") -- 1234567 nil"}));
+    for (const std::string& line : lines)
+        EXPECT_NE(line, "injected");
+}
+
+TEST_F(EngineSetUpOrder, AWorkingFolderCopyIsReadWhenTheUserFolderHasNone) {
+    test::WriteFile("InterfaceData.dat",
+                    "InterfaceData[\"Name\"]=\"demo\"\r\nos.exit()\r\nInterfaceData[\"X\"]=2 Log(\"x\")\r\n");
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    ASSERT_EQ(LuaEngineMainState->DoString("Log(\"name \" .. InterfaceData.Name .. \" \" .. (InterfaceData.X "
+                                           "== nil and \"nil\" or \"set\"))",
+                                           "probe"),
+              0);
+    Quellmar_TakeDown();
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_TRUE(
+        InOrder(lines, {"InterfaceData.dat line 2: not an interface data entry, skipped",
+                        "InterfaceData.dat line 3: not an interface data entry, skipped", "name demo nil"}));
+}
+
+using EngineSetUpOrderDeathTest = EngineSetUpOrder;
+
+TEST_F(EngineSetUpOrderDeathTest, AnUnparsableLocalSavedDataEndsTheStartWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::filesystem::create_directories(folder.path() / "qv");
+    test::WriteFile(UserFile("local_saved_data"), "<not xml");
+    EXPECT_EXIT(Quellmar_SetUp(0, nullptr, 1, "", 0, 0), ::testing::ExitedWithCode(1),
+                "Quellmar cannot start: repair or remove the local saved data file");
+}
+
+TEST_F(EngineSetUpOrder, AnEmptyApplicationDataVariableCountsAsUnset) {
+    const std::string xdg = (folder.path() / "xdg").string();
+    std::filesystem::create_directories(xdg);
+    setenv("QM_LOCAL_APPDATA", "", 1);
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    EXPECT_EQ(engine_core->userFolder, xdg + "\\qv");
+    Quellmar_TakeDown();
+    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/engine_globals.h"
+#include "core/engine_interface.h"
 #include "core/frame_services.h"
 #include "quellmar_api.h"
 #include "win32.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,50 @@ private:
     std::string fileName_;
 };
 
+// The interface as set-up, take-down and the input exports drive it.
+class RecordingInterface : public EngineInterface {
+public:
+    explicit RecordingInterface(CallLog& log) : log_(log) {}
+    void OnChangeLoadingText(const std::string& text) override {
+        log_.push_back("LoadingText(" + text + ")");
+    }
+    void OnAppExit() override { log_.push_back("OnAppExit"); }
+    void KeyPressed(uint32_t code) override { log_.push_back("KeyPressed(" + Hex(code) + ")"); }
+    void OnKeyDown(uint32_t code) override { log_.push_back("OnKeyDown(" + Hex(code) + ")"); }
+    void OnKeyUp(uint32_t code) override { log_.push_back("OnKeyUp(" + Hex(code) + ")"); }
+    void OnMouseWheelScroll(int32_t delta) override {
+        log_.push_back("Wheel(" + std::to_string(delta) + ")");
+    }
+    void MouseMove(int32_t x, int32_t y) override {
+        log_.push_back("MouseMove(" + std::to_string(x) + "," + std::to_string(y) + ")");
+    }
+    void MouseButton(int32_t event, int32_t, int32_t) override {
+        log_.push_back("MouseButton(" + std::to_string(event) + ")");
+    }
+    ~RecordingInterface() override { log_.push_back("~Interface"); }
+
+    static std::string Hex(uint32_t code) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", code);
+        return text;
+    }
+
+private:
+    CallLog& log_;
+};
+
 class RecordingServices : public FrameServices {
 public:
+    std::unique_ptr<EngineInterface> CreateInterface(const std::string& script,
+                                                     const std::string& scenario) override {
+        log.push_back("CreateInterface(" + script + "," + scenario + ")");
+        return std::make_unique<RecordingInterface>(log);
+    }
+    void SetUpRendererModules() override { log.push_back("SetUpRendererModules"); }
+    void TakeDownRendererModules() override { log.push_back("TakeDownRendererModules"); }
+    void LoadTemplates() override { log.push_back("LoadTemplates"); }
+    void DestroyTemplateRegistry() override { log.push_back("DestroyTemplateRegistry"); }
+    void ShutdownOnline() override { log.push_back("ShutdownOnline"); }
     std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string& music,
                                                 int32_t player, uint32_t seed) override {
         log.push_back("LoadScenario(" + name + "," + music + "," + std::to_string(player) + "," +

@@ -208,8 +208,8 @@ TEST_F(Frame, PendingSavesGoToTheUserFolder) {
     const Row rows[] = {
         {"Saves/Quick.twksav", "<self>", "U\\Saves/Quick.twksav"},
         {"Levels/Intro.twkscn", "<self>", "U\\Saves/Intro.twksav"},
-        {"Levels/Intro.twkscn", "slot1", "U\\slot1.twksav"},
-        {"Levels/Intro.twkscn", "slot2.twksav", "U\\slot2.twksav"},
+        {"Levels/Intro.twkscn", "slot1", "U\\Saves/slot1.twksav"},
+        {"Levels/Intro.twkscn", "slot2.twksav", "U\\Saves/slot2.twksav"},
     };
     engine_core->userFolder = "U";
     for (const Row& row : rows) {
@@ -228,7 +228,21 @@ TEST_F(Frame, PendingSavesGoToTheUserFolder) {
     services.log.clear();
     Quellmar_StartFrame();
     EXPECT_TRUE(engine_core->pendingSaves.empty());
-    EXPECT_EQ(CountOf(services.log, "Save(U\\lost.twksav,1)"), 0);
+    EXPECT_EQ(CountOf(services.log, "Save(U\\Saves/lost.twksav,1)"), 0);
+}
+
+TEST_F(Frame, SaveNamesWithPathPartsAreRefused) {
+    engine_core->userFolder = "U";
+    StartScenario("Levels/Intro.twkscn");
+    for (const char* name : {"../../evil", "..", "a/b", "a\\b", "C:evil", "/etc/passwd", "", "line\nbreak"}) {
+        SCOPED_TRACE(name);
+        services.log.clear();
+        engine_core->pendingSaves = {name};
+        Quellmar_StartFrame();
+        EXPECT_EQ(services.log, (CallLog{"JoinStepThread"}));
+    }
+    EXPECT_NE(test::ReadFile("Log1.txt").find("Refused to save \"../../evil\": not a plain file name"),
+              std::string::npos);
 }
 
 TEST_F(Frame, OnlyWebAddressesAreOpened) {

@@ -33,8 +33,35 @@ TEST(GameProcess, RunsHeadlessAndLeavesTheEngineLog) {
     EXPECT_NE(log.find(" PackManager Initialized\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" Pack Manager Destroyed\n"), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::is_directory("appdata/qv"));
-    // Exports that later subsystems add are reported, never called.
-    EXPECT_NE(test::ReadFile("stderr.txt").find("ProcFindFailed for Quellmar_KeyDown"), std::string::npos);
+    // Exports that later subsystems add are reported, never called; the input exports exist.
+    const std::string errors = test::ReadFile("stderr.txt");
+    EXPECT_NE(errors.find("ProcFindFailed for Quellmar_SetWindowSize"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("ProcFindFailed for Quellmar_KeyDown"), std::string::npos) << errors;
+}
+
+// The demo content as `make run` plays it: the configuration, the start script, the frame loop and a
+// take-down that saves what the start script kept; a second run reads it back.
+TEST(GameProcess, PlaysTheDemoContentUpAndDown) {
+    test::ScopedTempFolder folder;
+    std::filesystem::copy(std::string(QM_SOURCE_DIR) + "/content", ".",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(RunGame("-dev86 -w", 5), 0) << test::ReadFile("stderr.txt");
+    const std::string log = test::ReadFile("Log1.txt");
+    for (const char* line :
+         {" Quellmar Setting Up 0,1\n", " Lua Set Up\n", " config.fus read\n",
+          " Default Settings Initialized\n", " Raster SetUp\n", " Audio SetUp Finished\n",
+          " Interface Created\n", " Quellmar SetUp Complete\n", " QuellmarStartup.fus running\n",
+          " Game speed 1\n", " Pack Manager Destroyed\n", " Lua Closed\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_LT(log.find(" Default Settings Initialized\n"), log.find(" QuellmarStartup.fus running\n"));
+    const std::string saved = test::ReadFile("appdata/qv/InterfaceData.dat");
+    EXPECT_NE(saved.find("InterfaceData[\"DemoContent\"]=\"Banner Feuds demo\"\r\n"), std::string::npos)
+        << saved;
+    // What the user folder holds is read back at the next start and saved again at its end.
+    test::WriteFile("appdata/qv/InterfaceData.dat", saved + "InterfaceData[\"Carried\"]=\"over\"\r\n");
+    ASSERT_EQ(RunGame("-dev86 -w", 2), 0) << test::ReadFile("stderr.txt");
+    EXPECT_NE(test::ReadFile("appdata/qv/InterfaceData.dat").find("InterfaceData[\"Carried\"]=\"over\"\r\n"),
+              std::string::npos);
 }
 
 TEST(GameProcess, WithoutTheGoSwitchExitsAtOnce) {
@@ -62,7 +89,14 @@ TEST(GameProcess, AnUnwritableLogDoesNotStopTheGame) {
     for (int i = 1; i <= 5; ++i)
         std::filesystem::create_directories("Log" + std::to_string(i) + ".txt/x");
     ASSERT_EQ(RunGame("-dev86 -w", 3), 0) << test::ReadFile("stderr.txt");
-    EXPECT_NE(test::ReadFile("stderr.txt").find("Log1.txt: error opening log file"), std::string::npos);
+    const std::string errors = test::ReadFile("stderr.txt");
+    EXPECT_NE(errors.find("Log1.txt: error opening log file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Log1.txt cannot be written; the engine runs without its log"), std::string::npos)
+        << errors;
+    // Set-up ran to its end (the display step stored the renderer switches) and so did take-down,
+    // which writes the interface data last.
+    EXPECT_NE(test::ReadFile("appdata/qv/local_saved_data").find("LocalReflections"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists("appdata/qv/InterfaceData.dat"));
 }
 
 } // namespace

@@ -164,3 +164,39 @@ TEST_F(LauncherWithFakeEngine, MissingLibraryShowsTwoBoxesAndReturnsZero) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs `frames` frames of a plain window's message loop; whether the window still exists after them.
+bool WindowSurvives(const char* setting, int frames) {
+    win32::ResetStandIn();
+    setenv("QM_WINDOW_FRAMES", setting, 1);
+    WNDCLASSEXA windowClass{};
+    windowClass.lpszClassName = "frames";
+    windowClass.lpfnWndProc = DefWindowProcA;
+    RegisterClassExA(&windowClass);
+    HWND window =
+        CreateWindowExA(0, "frames", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    for (int frame = 0; frame < frames; ++frame) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    unsetenv("QM_WINDOW_FRAMES");
+    const bool alive = IsWindow(window);
+    win32::ResetStandIn();
+    return alive;
+}
+
+TEST(WindowFrameCount, OnlyAPositiveDecimalCountClosesTheWindowAndOthersAreNamed) {
+    EXPECT_FALSE(WindowSurvives("3", 6));
+    for (const char* refused : {"-1", "0", "abc", "4294967299", "3x", ""}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(WindowSurvives(refused, 6)) << refused;
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(std::string("QM_WINDOW_FRAMES=\"") + refused + "\" refused"), std::string::npos)
+            << errors;
+    }
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+// Opening and closing the engine's main script state.
+#include "core/engine_script_api.h"
+
+#include "core/engine_globals.h"
+#include "core/engine_script_functions.h"
+#include "core/engine_settings_script.h"
+#include "core/frame_services.h"
+#include "core/script_base_functions.h"
+#include "core/script_database.h"
+#include "core/script_triggers.h"
+#include "online/user_script_functions.h"
+#include "script/global_state.h"
+#include "script/state.h"
+
+constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
+
+namespace {
+
+void SetGlobal(LuaState& state, const char* name, LuaValue value) {
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), value);
+}
+
+} // namespace
+
+void RegisterEngineScriptApi(bool editorMode) {
+    std::unique_ptr<LuaState>& holder = *engine_main_state;
+    holder = std::make_unique<LuaState>();
+    LuaState& state = *holder;
+    state.Open();
+    LuaEngineMainState = &state;
+    SetGlobal(state, "Editor_Run", LuaValue::Boolean(editorMode));
+    SetGlobal(state, "InterfaceData", LuaValue::Table(state.global->NewTable().index));
+    RegisterPlayerColorClass(state);
+    RegisterTriggerClasses(state);
+    RegisterSettingClass(state);
+    RegisterDBQueryClass(state);
+    SetAppSettingGlobal(state);
+    RegisterScriptGlobals(state);
+    EngineFrameServices().RegisterGameScriptClasses(state);
+    LuaSetUp_User(state, false);
+    RegisterEngineGlobalFunctions(state);
+}
+
+void CloseEngineScriptApi() {
+    if (!engine_main_state.exists() || !*engine_main_state) return;
+    std::unique_ptr<LuaState>& holder = *engine_main_state;
+    holder->Close();
+    if (LuaEngineMainState == holder.get()) LuaEngineMainState = nullptr;
+    holder.reset();
+}

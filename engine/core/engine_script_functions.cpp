@@ -1,0 +1,318 @@
+// The engine core's global script functions.
+#include "core/engine_script_functions.h"
+
+#include "audio/music_script_functions.h"
+#include "core/custom_properties.h"
+#include "core/engine_globals.h"
+#include "core/engine_settings.h"
+#include "core/g_interface_requests.h"
+#include "core/key_names.h"
+#include "core/scenario_script_functions.h"
+#include "core/script_base_functions.h"
+#include "core/script_binding_helpers.h"
+#include "core/script_database.h"
+#include "core/script_world.h"
+#include "online/user_script_functions.h"
+#include "path/walk_mesh_registry.h"
+#include "raster/g_texture.h"
+#include "raster/raster_draw.h"
+#include "raster/raster_state.h"
+#include "raster/texture_manager.h"
+#include "script/state.h"
+#include "steam/steam_api.h"
+#include "win32.h"
+
+#include <ctime>
+
+namespace {
+
+ScriptWorld& World() {
+    return EngineScriptWorld();
+}
+
+int Pause(LuaState* state) {
+    state->CheckArgCount(0, 0);
+    World().SetPaused(true);
+    return 0;
+}
+
+int Unpause(LuaState* state) {
+    state->CheckArgCount(0, 0);
+    World().SetPaused(false);
+    return 0;
+}
+
+int GetGameSpeed(LuaState* state) {
+    state->CheckArgCount(0, 0);
+    return state->PushNumber(engine_core->gameSpeed), 1;
+}
+
+int SetGameSpeed(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    const float speed = LuaCheckNumber(*state, 0, 1);
+    state->PushNumber(engine_core->gameSpeed);
+    engine_core->gameSpeed = speed;
+    return 1;
+}
+
+int SetFlyMode(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    if (!state->IsBoolean(1)) state->ArgTypeError(0, 1, "Boolean");
+    const bool on = state->ToBoolean(1);
+    if (!World().ScenarioLoaded()) return 0;
+    bool& flyMode = engine_core->flyMode;
+    if (on && !flyMode) {
+        if (!World().CameraFlying()) World().BeginFlyView();
+        if (raster.exists() && Raster().device) RasterShowCursor(true);
+        flyMode = true;
+    } else if (!on && flyMode) {
+        World().EndFlyView();
+        flyMode = false;
+    } else {
+        flyMode = on;
+    }
+    return 0;
+}
+
+int KeyPressed(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    const uint32_t code = KeyNameToCode(LuaCheckString(*state, 0, 1));
+    return state->PushBoolean(code != 0 && World().KeyCodePressed(code)), 1;
+}
+
+int ReplaceSelectedUnit(LuaState* state) {
+    state->CheckArgCount(2, 2);
+    GUnitBI* oldUnit = LuaCheckUnitBI(*state, 0, 1);
+    GUnitBI* newUnit = LuaCheckUnitBI(*state, 1, 2);
+    if (!World().ScenarioLoaded() || !oldUnit || !newUnit) return 0;
+    for (uint32_t slot = 0; slot <= 8; ++slot)
+        if (GPlayer* player = World().Player(slot)) World().ReplaceSelectedUnit(*player, *oldUnit, *newUnit);
+    return 0;
+}
+
+int Wait(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    const float n = LuaCheckNumber(*state, 0, 1);
+    state->PushNumber(n > 0 ? n : 0.0f);
+    return state->Yield(1);
+}
+
+int WaitReal(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    state->PushNumber(-LuaCheckNumber(*state, 0, 1));
+    return state->Yield(1);
+}
+
+void AddRequestTextLine(const std::string& line) {
+    if (engine_core->interfaceRequests) engine_core->interfaceRequests->AddTextLine(line);
+}
+
+int AddChatText(LuaState* state) {
+    state->CheckMinArgCount(1, 1);
+    AddRequestTextLine(LuaCheckString(*state, 0, 1));
+    return 0;
+}
+
+int DebugOutput(LuaState* state) {
+    state->CheckMinArgCount(1, 1);
+    const std::string text = LuaCheckString(*state, 0, 1);
+    if (engine_settings->hideErrors) return 0;
+    AddRequestTextLine(text);
+    engine_log << text << std::endl;
+    return 0;
+}
+
+GInterfaceSignal SignalFromArguments(LuaState& state, std::string replyTo) {
+    GInterfaceSignal signal;
+    signal.replyTo = std::move(replyTo);
+    signal.name = LuaCheckString(state, 0, 1);
+    for (int index = 2; index <= state.FrameCount(); ++index)
+        signal.arguments.push_back(GEventValue::FromScriptArg(state, index));
+    return signal;
+}
+
+void QueueSignal(GInterfaceSignal signal) {
+    if (engine_core->interfaceRequests) engine_core->interfaceRequests->AddSignal(std::move(signal));
+}
+
+int InterfaceSignal(LuaState* state) {
+    state->CheckMinArgCount(1, 1);
+    GInterfaceSignal signal = SignalFromArguments(*state, "");
+    if (World().ScenarioLoaded()) QueueSignal(std::move(signal));
+    return 0;
+}
+
+int InterfaceSignalReturn(LuaState* state) {
+    state->CheckMinArgCount(1, 1);
+    std::string trigger;
+    if (!World().ScenarioLoaded() || !World().RunningTriggerName(trigger)) {
+        LuaCheckString(*state, 0, 1);
+        return 0;
+    }
+    QueueSignal(SignalFromArguments(*state, trigger));
+    state->PushNumber(864000.0f);
+    return state->Yield(1);
+}
+
+int OpenInterfaceWindow(LuaState* state) {
+    state->CheckArgCount(2, 2);
+    GPlayer* player = LuaCheckPlayer(*state, 0, 1);
+    const std::string window = LuaCheckString(*state, 1, 2);
+    std::string trigger;
+    if (!World().ScenarioLoaded() || !player || player != World().LocalPlayer() ||
+        !World().RunningTriggerName(trigger))
+        return 0;
+    GInterfaceSignal signal;
+    signal.name = "WantOpenWindow";
+    signal.arguments.emplace_back(window);
+    QueueSignal(std::move(signal));
+    return 0;
+}
+
+int LoadRMS(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    engine_core->randomMapName = LuaCheckString(*state, 0, 1);
+    return 0;
+}
+
+int SaveRecordedGame(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    LuaCheckString(*state, 0, 1);
+    return 0;
+}
+
+int SetMiniMapTexture(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    if (!state->IsString(1) && !state->IsNil(1)) state->ArgTypeError2(0, 1, "String", "Nil");
+    if (!World().ScenarioLoaded() || !raster.exists()) return 0;
+    CTextureManager& textures = Raster().textureManager;
+    GTexture* texture = state->IsString(1) ? textures.Get(state->ToString(1)) : nullptr;
+    GTexture* previous = World().ExchangeMiniMapTexture(texture);
+    if (previous && previous != texture) textures.Release(previous);
+    return 0;
+}
+
+int CreateProceduralGrass(LuaState* state) {
+    state->CheckArgCount(12, 12);
+    const std::string name = LuaCheckString(*state, 0, 1);
+    float numbers[11];
+    for (int i = 0; i < 11; ++i)
+        numbers[i] = LuaCheckNumber(*state, i + 1, i + 2);
+    return state->PushBoolean(World().ScatterProceduralGrass(name, numbers, LuaCheckInteger(*state, 10, 11))),
+           1;
+}
+
+int CreateWalkMesh(LuaState* state) {
+    state->CheckArgCount(13, 13);
+    const std::string name = LuaCheckString(*state, 0, 1);
+    path_point3 corners[4];
+    for (int corner = 0; corner < 4; ++corner) {
+        const int slot = 1 + corner * 3;
+        corners[corner] = {LuaCheckNumber(*state, slot, slot + 1), LuaCheckNumber(*state, slot + 1, slot + 2),
+                           LuaCheckNumber(*state, slot + 2, slot + 3)};
+    }
+    create_walk_mesh(name, corners[0], corners[1], corners[2], corners[3]);
+    return 0;
+}
+
+uint32_t CheckServerTime(LuaState& state) {
+    if (!state.IsHandle(1)) state.ArgTypeError(0, 1, "Handle");
+    return state.ToHandle(1);
+}
+
+int GetServerTime(LuaState* state) {
+    state->CheckArgCount(0, 0);
+    return state->PushHandle(ServerTimeNow()), 1;
+}
+
+int AddToServerTime(LuaState* state) {
+    state->CheckArgCount(4, 4);
+    const int64_t days = LuaCheckInteger(*state, 0, 1);
+    const int64_t hours = LuaCheckInteger(*state, 1, 2);
+    const int64_t minutes = LuaCheckInteger(*state, 2, 3);
+    const int64_t seconds = LuaCheckInteger(*state, 3, 4);
+    const int64_t offset = ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
+    return state->PushHandle(static_cast<uint32_t>(ServerTimeNow() + static_cast<uint64_t>(offset))), 1;
+}
+
+int ServerTimePast(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    const auto time = static_cast<int32_t>(CheckServerTime(*state));
+    return state->PushBoolean(time < static_cast<int32_t>(ServerTimeNow())), 1;
+}
+
+int TillServerTimePast(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    const auto d = static_cast<int32_t>(CheckServerTime(*state) - ServerTimeNow());
+    state->PushNumber(static_cast<float>(d / 86400));
+    const int32_t rest = d % 86400;
+    state->PushNumber(static_cast<float>(rest / 3600));
+    state->PushNumber(static_cast<float>(rest % 3600 / 60));
+    state->PushNumber(static_cast<float>(rest % 60));
+    return 4;
+}
+
+int ServerTimeToDateTime(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    const time_t time = static_cast<time_t>(CheckServerTime(*state));
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    for (const int value :
+         {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec})
+        state->PushNumber(static_cast<float>(value));
+    return 6;
+}
+
+int SetSteamAchievement(LuaState* state) {
+    state->CheckArgCount(1, 1);
+    const std::string name = LuaCheckString(*state, 0, 1);
+    ISteamUserStats* stats = SteamUserStats();
+    const bool stored = stats && stats->SetAchievement(name.c_str()) && stats->StoreStats();
+    if (!stored)
+        engine_log << "Steam achievement \"" << name << "\" recorded; Steam is not available" << std::endl;
+    return 0;
+}
+
+} // namespace
+
+uint32_t ServerTimeNow() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t units = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr uint64_t unixEpoch = 116444736000000000ULL;
+    return static_cast<uint32_t>(units >= unixEpoch ? (units - unixEpoch) / 10'000'000ULL : 0);
+}
+
+void RegisterEngineGlobalFunctions(LuaState& state) {
+    state.RegisterGlobalFunction("Server_GetValue", &Server_GetValue);
+    state.RegisterGlobalFunction("KeyPressed", &KeyPressed);
+    state.RegisterGlobalFunction("AddChatText", &AddChatText);
+    state.RegisterGlobalFunction("Wait", &Wait);
+    state.RegisterGlobalFunction("WaitReal", &WaitReal);
+    // The music functions check every channel number themselves (1 to 9).
+    RegisterMusicScriptFunctions(state);
+    RegisterScenarioScriptFunctions(state);
+    state.RegisterGlobalFunction("LoadRMS", &LoadRMS);
+    state.RegisterGlobalFunction("SaveRecordedGame", &SaveRecordedGame);
+    state.RegisterGlobalFunction("SetGameSpeed", &SetGameSpeed);
+    state.RegisterGlobalFunction("GetGameSpeed", &GetGameSpeed);
+    state.RegisterGlobalFunction("SetFlyMode", &SetFlyMode);
+    state.RegisterGlobalFunction("SetMiniMapTexture", &SetMiniMapTexture);
+    state.RegisterGlobalFunction("ReplaceSelectedUnit", &ReplaceSelectedUnit);
+    state.RegisterGlobalFunction("DebugOutput", &DebugOutput);
+    state.RegisterGlobalFunction("Pause", &Pause);
+    state.RegisterGlobalFunction("Unpause", &Unpause);
+    state.RegisterGlobalFunction("CreateProceduralGrass", &CreateProceduralGrass);
+    state.RegisterGlobalFunction("DBExec", &DBExec);
+    state.RegisterGlobalFunction("CreateWalkMesh", &CreateWalkMesh);
+    state.RegisterGlobalFunction("make_mo", &make_mo);
+    state.RegisterGlobalFunction("OpenInterfaceWindow", &OpenInterfaceWindow);
+    state.RegisterGlobalFunction("InterfaceSignalReturn", &InterfaceSignalReturn);
+    state.RegisterGlobalFunction("InterfaceSignal", &InterfaceSignal);
+    state.RegisterGlobalFunction("GetServerTime", &GetServerTime);
+    state.RegisterGlobalFunction("AddToServerTime", &AddToServerTime);
+    state.RegisterGlobalFunction("ServerTimePast", &ServerTimePast);
+    state.RegisterGlobalFunction("TillServerTimePast", &TillServerTimePast);
+    state.RegisterGlobalFunction("ServerTimeToDateTime", &ServerTimeToDateTime);
+    state.RegisterGlobalFunction("SetSteamAchievement", &SetSteamAchievement);
+}

@@ -1,0 +1,222 @@
+// The engine's main script state: its globals and the engine core's global functions.
+#include "core/engine_globals.h"
+#include "core/engine_script_api.h"
+#include "core/engine_script_functions.h"
+#include "core/engine_settings.h"
+#include "core/g_interface_requests.h"
+#include "core/script_class_tags.h"
+#include "core/script_error_report.h"
+#include "script/error.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "steam/steam_api.h"
+#include "win32_standin.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 2011-03-04 05:06:07 UTC as a file time.
+constexpr int64_t FixedNow = 116444736000000000LL + 1299215167LL * 10'000'000LL;
+int64_t FixedClock() {
+    return FixedNow;
+}
+
+class EngineScriptApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadEngineGlobals(RasterGlobal::WithoutRaster);
+        InstallScriptErrorReport();
+        win32::SetFileTimeSource(&FixedClock);
+        steam::ResetStandIn();
+        RegisterEngineScriptApi(false);
+        engine_core->interfaceRequests = std::make_unique<GInterfaceRequests>();
+        engine_settings->hideErrors = false;
+    }
+    void TearDown() override {
+        engine_core->interfaceRequests.reset();
+        CloseEngineScriptApi();
+        win32::SetFileTimeSource(nullptr);
+        LuaErrorHook = savedHook_;
+        LuaDefaultErrorHook = savedDefaultHook_;
+        LuaDefaultFileOpener = savedOpener_;
+        UnloadEngineGlobals();
+        ScriptClassTags = savedTags_;
+    }
+
+    LuaState& State() { return *LuaEngineMainState; }
+    LuaValue Global(const char* name) {
+        return State().Globals().Get(LuaValue::String(State().global->NewStringFromText(name)));
+    }
+    bool Run(const std::string& text) { return State().DoString(text.c_str(), "test") == 0; }
+    // The results of `return <expressions>` as text, numbers with %g.
+    std::vector<std::string> Results(const std::string& expressions) {
+        LuaState& state = State();
+        LuaStackGuard guard(state);
+        const int before = state.FrameCount();
+        const std::string text = "return " + expressions;
+        std::vector<std::string> out;
+        if (state.LoadBuffer(text.data(), text.size(), "test") != 0 || state.CallFunction(0, -1) != 0)
+            return {"<failed>"};
+        for (int index = before + 1; index <= state.FrameCount(); ++index) {
+            if (state.IsNumber(index)) {
+                char number[32];
+                std::snprintf(number, sizeof number, "%g", static_cast<double>(state.ToNumber(index)));
+                out.emplace_back(number);
+            } else if (state.IsBoolean(index)) {
+                out.emplace_back(state.ToBoolean(index) ? "true" : "false");
+            } else if (state.IsHandle(index)) {
+                out.push_back("handle " + std::to_string(state.ToHandle(index)));
+            } else if (state.IsNil(index)) {
+                out.emplace_back("nil");
+            } else {
+                out.emplace_back(state.ToString(index));
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> YieldOf(const std::string& call) {
+        std::unique_ptr<LuaState> thread = LuaState::NewThread(State());
+        if (thread->LoadBuffer(call.data(), call.size(), "trigger") != 0 || thread->Resume(0) != 0)
+            return {"<failed>"};
+        return {std::to_string(thread->ToNumber(-1))};
+    }
+    std::string LastError() {
+        const auto errors = ScriptErrorList();
+        return errors.empty() ? std::string() : errors.back();
+    }
+
+    test::ScopedTempFolder folder;
+
+private:
+    LuaErrorHookFunction savedHook_ = LuaErrorHook;
+    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
+    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
+    ScriptClassTagTable savedTags_ = ScriptClassTags;
+};
+
+TEST_F(EngineScriptApi, RegistersItsGlobalsAndEveryGlobalFunction) {
+    EXPECT_EQ(Results("Editor_Run, AppSetting.HideErrors"), (std::vector<std::string>{"false", "false"}));
+    EXPECT_TRUE(Global("InterfaceData").IsTable());
+    for (const char* name : {"Server_GetValue",
+                             "KeyPressed",
+                             "AddChatText",
+                             "Wait",
+                             "WaitReal",
+                             "PlayMusic",
+                             "LoadMusic",
+                             "LengthMusic",
+                             "UnloadMusic",
+                             "IsPlayingMusic",
+                             "PauseMusic",
+                             "SeekMusic",
+                             "GetMusicVolume",
+                             "SetMusicVolume",
+                             "ScenarioExists",
+                             "LoadScenario",
+                             "LoadPrevScenario",
+                             "LoadRMS",
+                             "SaveGame",
+                             "SaveRecordedGame",
+                             "SetGameSpeed",
+                             "GetGameSpeed",
+                             "SetFlyMode",
+                             "SetMiniMapTexture",
+                             "ReplaceSelectedUnit",
+                             "DebugOutput",
+                             "Pause",
+                             "Unpause",
+                             "CreateProceduralGrass",
+                             "DBExec",
+                             "CreateWalkMesh",
+                             "make_mo",
+                             "OpenInterfaceWindow",
+                             "InterfaceSignalReturn",
+                             "InterfaceSignal",
+                             "GetServerTime",
+                             "AddToServerTime",
+                             "ServerTimePast",
+                             "TillServerTimePast",
+                             "ServerTimeToDateTime",
+                             "SetSteamAchievement",
+                             "Log",
+                             "Random",
+                             "DoFile"})
+        EXPECT_EQ(Global(name).tag, LuaTagCFunction) << name;
+}
+
+TEST_F(EngineScriptApi, WaitingYieldsTheWaitForTheTriggerRunner) {
+    EXPECT_EQ(YieldOf("Wait(-5)"), std::vector<std::string>{"0.000000"});
+    EXPECT_EQ(YieldOf("Wait(3)"), std::vector<std::string>{"3.000000"});
+    EXPECT_EQ(YieldOf("WaitReal(5)"), std::vector<std::string>{"-5.000000"});
+    // A script the engine runs directly cannot yield.
+    EXPECT_FALSE(Run("Wait(1)"));
+}
+
+TEST_F(EngineScriptApi, GameSpeedReturnsThePreviousFactor) {
+    EXPECT_EQ(Results("SetGameSpeed(2)"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Results("GetGameSpeed()"), std::vector<std::string>{"2"});
+    EXPECT_EQ(engine_core->gameSpeed, 2.0f);
+}
+
+TEST_F(EngineScriptApi, ServerTimeCountsWholeSecondsOfTheEngineClock) {
+    const std::string now = "handle " + std::to_string(1299215167u);
+    EXPECT_EQ(Results("GetServerTime()"), std::vector<std::string>{now});
+    EXPECT_EQ(Results("AddToServerTime(0, 0, 0, 0)"), std::vector<std::string>{now});
+    EXPECT_EQ(Results("TillServerTimePast(AddToServerTime(1, 1, 1, 1))"),
+              (std::vector<std::string>{"1", "1", "1", "1"}));
+    EXPECT_EQ(Results("TillServerTimePast(AddToServerTime(0, 0, -1, -1))"),
+              (std::vector<std::string>{"0", "0", "-1", "-1"}));
+    EXPECT_EQ(Results("ServerTimePast(AddToServerTime(0, 0, 0, -1)), ServerTimePast(GetServerTime())"),
+              (std::vector<std::string>{"true", "false"}));
+    EXPECT_EQ(Results("ServerTimeToDateTime(GetServerTime())"),
+              (std::vector<std::string>{"2011", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(Results("ServerTimeToDateTime(AddToServerTime(-15037, -5, -6, -7))"),
+              (std::vector<std::string>{"1970", "1", "1", "0", "0", "0"}));
+    EXPECT_FALSE(Run("ServerTimePast(5)"));
+    EXPECT_NE(LastError().find("Handle"), std::string::npos) << LastError();
+}
+
+TEST_F(EngineScriptApi, TextAndSignalsGoToTheRequestBox) {
+    ASSERT_TRUE(Run("AddChatText('hello') DebugOutput('debug line') InterfaceSignal('NoScenario', 1)"));
+    engine_settings->hideErrors = true;
+    ASSERT_TRUE(Run("DebugOutput('hidden')"));
+    EXPECT_EQ(engine_core->interfaceRequests->TakeTextLines(),
+              (std::vector<std::string>{"hello", "debug line"}));
+    // Without a scenario no signal is queued, and a signal that waits for an answer returns nothing.
+    EXPECT_TRUE(engine_core->interfaceRequests->TakeSignals().empty());
+    EXPECT_EQ(Results("InterfaceSignalReturn('Ask')"), std::vector<std::string>{});
+}
+
+TEST_F(EngineScriptApi, MusicChannelsOutsideOneToNineAreRefusedAndSavesNeedPlainNames) {
+    ASSERT_TRUE(Run("PlayMusic(10, false, 0) PlayMusic(0, false, 0)"));
+    EXPECT_EQ(Results("IsPlayingMusic(10), IsPlayingMusic(0), GetMusicVolume(5)"),
+              (std::vector<std::string>{"false", "false", "nil"}));
+    for (const char* name : {"'../x'", "'a/b'", "'a\\\\b'", "'C:x'", "'..'"}) {
+        EXPECT_FALSE(Run(std::string("SaveGame(") + name + ")")) << name;
+        EXPECT_NE(LastError().find("is not a plain file name"), std::string::npos) << LastError();
+    }
+    ASSERT_TRUE(Run("SaveGame('slot1') SaveGame('<self>')"));
+    EXPECT_EQ(engine_core->pendingSaves, (std::vector<std::string>{"slot1", "<self>"}));
+}
+
+TEST_F(EngineScriptApi, AchievementsAreRecordedAndLoggedWithoutSteam) {
+    ASSERT_TRUE(Run("SetSteamAchievement('FirstWin')"));
+    EXPECT_EQ(steam::SetAchievements(), std::vector<std::string>{"FirstWin"});
+    EXPECT_NE(test::ReadFile("Log1.txt").find("Steam achievement \"FirstWin\" recorded"), std::string::npos);
+}
+
+TEST_F(EngineScriptApi, ScenarioCommandsWriteTheRequest) {
+    ASSERT_TRUE(Run("LoadScenario('Levels/One', 'load.ogg') LoadRMS('random')"));
+    EXPECT_EQ(engine_core->scenarioRequest.name, "Levels/One");
+    EXPECT_EQ(engine_core->scenarioRequest.loadingMusic, "load.ogg");
+    EXPECT_EQ(engine_core->scenarioRequest.localPlayerIndex, 1);
+    EXPECT_EQ(engine_core->scenarioRequest.randomSeed, 13u);
+    EXPECT_EQ(engine_core->randomMapName, "random");
+    EXPECT_EQ(Results("KeyPressed('F1'), KeyPressed('nonsense key')"),
+              (std::vector<std::string>{"false", "false"}));
+}
+
+} // namespace
