@@ -76,36 +76,6 @@ bool IsPlainName(const LuaString& name) {
     return true;
 }
 
-// A quoted string literal that reads back as exactly these bytes.
-void WriteQuoted(std::ostream& out, std::string_view text) {
-    out << '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out << "\\\"";
-            break;
-        case '\\':
-            out << "\\\\";
-            break;
-        case '\n':
-            out << "\\n";
-            break;
-        case '\r':
-            out << "\\r";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                // Three digits always, so a digit that follows is not taken into the escape.
-                const auto code = static_cast<unsigned>(static_cast<unsigned char>(c));
-                out << '\\' << code / 100 << code / 10 % 10 << code % 10;
-            } else {
-                out << c;
-            }
-        }
-    }
-    out << '"';
-}
-
 void WriteNumber(std::ostream& out, float number) {
     // Division by zero gives nil in scripts, so infinities are written as numerals too large for a
     // float, and NaN, which no script text can make, as nil.
@@ -137,6 +107,37 @@ const char* SaveNameOfClass(uint32_t tag) {
 }
 
 } // namespace
+
+// A quoted string literal that reads back as exactly these bytes.
+void WriteQuoted(std::ostream& out, std::string_view text) {
+    out << '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out << "\\\"";
+            break;
+        case '\\':
+            out << "\\\\";
+            break;
+        case '\n':
+            out << "\\n";
+            break;
+        case '\r':
+            out << "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                // Three digits always, so a digit that follows is not taken into the escape.
+                const auto code = static_cast<unsigned>(static_cast<unsigned char>(c));
+                out << '\\' << code / 100 << code / 10 % 10 << code % 10;
+            } else {
+                out << c;
+            }
+        }
+    }
+    out << '"';
+}
+
 
 void LuaCopyCustomProperties(CLuaObjectRef& object, const CLuaObjectRef& templateProperties) {
     LuaGlobalState* global = templateProperties.Global();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
 
 class CLuaObjectRef;
 class LuaState;
@@ -36,6 +37,10 @@ void WriteCustomPropertiesScript(const CLuaObjectRef& object, std::ostream& out,
 // One value as script text: numbers (six significant digits), escaped strings, nil, booleans,
 // map objects as make_mo(...), handles as pointer_make(...), anything else as "nil" and its type name.
 void WriteScriptValue(std::ostream& out, LuaState& state, int index);
+
+// A quoted script string literal that reads back as exactly these bytes (quotes, backslashes and
+// control characters escaped): save lines are run as scripts, so names must not leak out of it.
+void WriteQuoted(std::ostream& out, std::string_view text);
 
 // make_mo(class name, b0, b1, b2, b3): a map-object value of that class (for example
 // "ObjectClass.Creature") whose object ID is b0 + 256 b1 + 65536 b2 + 16777216 b3, nil for an

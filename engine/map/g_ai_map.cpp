@@ -22,6 +22,7 @@ GAIMap::GAIMap(const GMapContext& context, uint32_t index, std::string name, uin
 }
 
 GAIMap::~GAIMap() {
+    DeleteObjectsOnTakeDown();
     // The vertex buffer goes first: with a device buffer it must be released while the device lives.
     terrainVertices_.reset();
     ClearMinimapFlares();
@@ -53,7 +54,7 @@ void GAIMap::BuildGrids(uint32_t width, uint32_t height) {
     splatter_.resize(size_t{vertexCount_} * SplatterLayerCount);
     water_.resize(vertexCount_);
 
-    cells_.assign(blockCount_, GMapCell());
+    cells_ = std::vector<GMapCell>(blockCount_);
     terrainVertices_ =
         std::make_unique<GVertexBuffer>(blockCount_ * BlockVertexCount, sizeof(GTerrainVertex));
     ViewState.ResetFromSettings(viewSettings_);

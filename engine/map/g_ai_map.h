@@ -8,8 +8,10 @@
 // step rebuilds. The queries only read, and may run on several threads at once.
 #pragma once
 
+#include "core/g_map_location.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_unit_services.h"
 #include "map/g_map_view_state.h"
 #include "map/g_minimap_flare.h"
 #include "map/g_sky_settings.h"
@@ -23,21 +25,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class GScenario;
 class GObjectIDIndex;
+class GMapObjectBase;
+class GMapObjectBaseTemplate;
+class LuaState;
 class GVertexBuffer;
 class gpathmap;
 namespace stx {
 class abstract_reader;
 class abstract_writer;
 } // namespace stx
-
-// A place on a map: world x and y, and the walk level.
-using GMapLocation = path_location;
 
 // What a scenario hands each map it builds. The view values are the engine settings' view keys at
 // that moment.
@@ -135,6 +139,44 @@ public:
     void CountDownTimedRevealers();
     const std::vector<GTimedRevealer>& TimedRevealers() const { return revealers_; }
 
+    // The object grid (cells of 512 units). A cell is computed from a point clamped into the grid,
+    // so positions off the world (or NaN) name an edge cell, never one outside the array.
+    uint32_t CellIndexOf(float x, float y) const;
+    GMapCell& CellAt(float x, float y) { return CellByIndex(CellIndexOf(x, y)); }
+    GMapCell& CellByIndex(uint32_t index) { return cells_.empty() ? spareCell_ : cells_[index]; }
+    uint32_t CellsAcross() const { return blocksAcross_; }
+    uint32_t CellsDown() const { return blocksDown_; }
+
+    // Creation and deletion of objects. NewObject returns null for a null template; an object made
+    // while the creation switch is off waits in the pending creations for its OnCreated.
+    GMapObjectBase* NewObject(LuaState& state, GMapObjectBaseTemplate* objectTemplate, uint32_t id,
+                              GMapLocation location, float hover, std::array<float, 3> forward,
+                              std::array<float, 3> up, int32_t player);
+    // Unlinks, raises OnRemoved, takes the object out of the index, Objects, every queue of the map
+    // and the pending creations, then deletes it.
+    void DeleteObject(GMapObjectBase* object);
+    void RunPendingCreations(bool fresh, bool reload);
+    const std::vector<uint32_t>& PendingCreations() const { return pendingCreations_; }
+    // The step loop's removal: takes the object out of the map's queues (it deletes the object).
+    void ForgetObject(const GMapObjectBase& object);
+
+    // The per-step update: hover modifiers, re-filing of moved objects, cell bounds, garrison
+    // entries, garrison exits.
+    void Update(uint32_t writeSceneIndex = 0);
+    void QueueMovedObject(GMapObjectBase& object);
+    void ApplyHoverModifiers();
+    // Steps = seconds x 4 + 0.5 truncated; none is added for 0 steps or fewer. Replaces an earlier one.
+    void AddHoverModifier(uint32_t objectId, float startHover, float endHover, float seconds);
+    const std::map<uint32_t, GHoverModifier>& HoverModifiers() const { return hoverModifiers_; }
+    void QueueGarrisonEntry(uint32_t biId, uint32_t creatureId) {
+        garrisonEntries_.push_back({biId, creatureId});
+    }
+    void QueueGarrisonExit(uint32_t creatureId) { garrisonExits_.push_back(creatureId); }
+    void RefreshAllCells();
+    // The map's part of the out-of-sync dump.
+    void DumpObjects(std::ostream& out);
+    void DumpCells(std::ostream& out) const;
+
     const std::string& Name() const { return name_; }
     uint32_t Index() const { return index_; }
     GScenario* Owner() const { return owner_; }
@@ -187,6 +229,9 @@ private:
            GridsOnly);
     void BuildGrids(uint32_t width, uint32_t height);
     void ReadGrids(stx::abstract_reader& reader);
+    // Deletes the creatures waiting to leave a garrison (linked in no cell), then every object of
+    // the grid, and revokes script values of the map.
+    void DeleteObjectsOnTakeDown();
 
     size_t VertexIndex(int32_t x, int32_t y) const { return size_t(y) * (width_ + 1) + size_t(x); }
     bool OnGrid(int32_t x, int32_t y) const {
@@ -219,6 +264,16 @@ private:
     std::vector<float> blockCornerHeights_;
     uint32_t blocksAcross_ = 0, blocksDown_ = 0;
     float worldWidth_ = 0.0f, worldHeight_ = 0.0f;
+
+    // The object grid's queues. Objects are kept by ID and looked up when used, so an object deleted
+    // while queued is simply not found.
+    std::vector<uint32_t> movedObjects_;
+    std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_;
+    std::vector<uint32_t> garrisonExits_;
+    std::vector<uint32_t> pendingCreations_;
+    std::map<uint32_t, GHoverModifier> hoverModifiers_;
+    // Stands in for the grid on a map too small to have a cell.
+    GMapCell spareCell_;
 
     GMinimapFlareTable flares_;
     std::vector<GTimedRevealer> revealers_;

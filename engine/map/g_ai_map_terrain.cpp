@@ -33,7 +33,7 @@ float GAIMap::GetGroundLevel(float x, float y) const {
 float GAIMap::GetStandingLevel(const GMapLocation& location) const {
     const float ground = GetGroundLevel(location.x, location.y);
     uint32_t owner = 0;
-    const float walk = pathMap_->get_ground_level(location.x, location.y, location.level, owner);
+    const float walk = pathMap_->get_ground_level(location.x, location.y, location.walkLevel, owner);
     if (std::isnan(walk)) return ground;
     return ground > walk ? ground : walk;
 }

@@ -1,9 +1,91 @@
-// GMapCell: one 512 x 512-unit object cell of a map (one per terrain block).
+// GMapCell: one 512 x 512-unit object cell of a map, with one intrusive list of objects per kind (and
+// per player for the unit kinds), each list with the 2-D box its objects cover.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iosfwd>
 
-// So far the cell knows its fog section; the object lists and bounds join it with the object grid.
-struct GMapCell {
-    uint32_t fogSectionIndex = 0;
+class GMapObjectBase;
+class GMapObjectBaseTemplate;
+class CLuaObjectRef;
+class LuaState;
+
+// A box as (min x, min y, max x, max y); empty is +1e6 / -1e6.
+using GBounds2 = std::array<float, 4>;
+constexpr GBounds2 EmptyBounds2{1000000.0f, 1000000.0f, -1000000.0f, -1000000.0f};
+// Grows a box by another with strict comparisons.
+void GrowBounds(GBounds2& box, const GBounds2& by);
+
+// One list; the objects carry the links. Most recently linked first.
+struct GMapCellList {
+    GMapObjectBase* head = nullptr;
+    GMapObjectBase* tail = nullptr;
+    uint8_t changed = 0;
+    uint32_t count = 0;
+    GBounds2 bounds = EmptyBounds2;
+
+    // Calls the function with each object of the template, in list order; a failing call clears the
+    // handle and ends the walk. The successor is read before each call.
+    void CallForEachOfTemplate(LuaState& state, CLuaObjectRef& function,
+                               const GMapObjectBaseTemplate* objectTemplate);
+    void ResettleElevations(bool withProjectiles = false);
+    // Deletes every object (the cell's destruction).
+    void DeleteAll();
+};
+
+struct GMapCellPlayerLists {
+    GMapCellList BIs;
+    GMapCellList buildings;
+    GMapCellList creatures;
+    GMapCellList projectiles;
+};
+
+constexpr uint32_t MapCellPlayerCount = 9;
+
+class GMapCell {
+public:
+    GMapCell() = default;
+    // Deletes the objects still linked, dead objects first and unit objects last.
+    ~GMapCell();
+    GMapCell(const GMapCell&) = delete;
+    GMapCell& operator=(const GMapCell&) = delete;
+
+    // Head insertion; sets the list's changed byte and the cell's dirty byte.
+    void Link(GMapCellList& list, GMapObjectBase& object);
+    // Sets the object's links to all ones.
+    void Unlink(GMapCellList& list, GMapObjectBase& object);
+    void Mark(GMapCellList& list);
+    void UpdateBounds();
+    // The ID of each object, one per line, list by list.
+    void Dump(std::ostream& out) const;
+    void ResettleElevations();
+    // Deletes every linked object: dead objects, markers, particle effects, lights, then players 8
+    // down to 0 (projectiles, creatures, buildings, BIs), unit objects last.
+    void DeleteObjects();
+
+    // The lists in the order the bounds are built.
+    template <class F> void ForEachList(F&& f) {
+        f(unitObjects);
+        for (GMapCellPlayerLists& player : players) {
+            f(player.BIs);
+            f(player.buildings);
+            f(player.creatures);
+            f(player.projectiles);
+        }
+        f(lights);
+        f(markers);
+        f(particleEffects);
+        f(deadObjects);
+    }
+
+    uint8_t dirty = 1;
+    GBounds2 bounds = EmptyBounds2;
+    uint32_t fogSectionIndex = 0xffffffffu;
+    GMapCellList unitObjects;
+    std::array<GMapCellPlayerLists, MapCellPlayerCount> players;
+    GMapCellList lights;
+    GMapCellList particleEffects;
+    GMapCellList markers;
+    GMapCellList deadObjects;
 };

@@ -145,7 +145,7 @@ TEST_F(MapTest, StandingLevelTakesAWalkMeshAboveTheGroundOnly) {
     for (const Case& c :
          {Case{{130, 120, 1}, 50}, Case{{130, 120, 0}, 10}, Case{{300, 300, 1}, 10}, Case{{430, 420, 1}, 10}})
         EXPECT_EQ(map->GetStandingLevel(c.location), c.expected)
-            << c.location.x << "," << c.location.y << " level " << c.location.level;
+            << c.location.x << "," << c.location.y << " level " << c.location.walkLevel;
     EXPECT_EQ(map->GetStandingLevel({300, 300, 0}), map->GetGroundLevel(300, 300));
 }
 

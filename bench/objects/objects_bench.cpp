@@ -1,0 +1,205 @@
+// Object grid benchmark: 10,000 objects made from a template on a 512 x 512 map, each moved every step
+// for 100 steps (queued and re-filed by the map update, which also rebuilds every cell's bounds),
+// looked up by ID, then deleted; beside a reference that makes the same moves in plain arrays
+// (position, cell index, an ID-to-slot table) without lists, queues or bounds.
+#include "core/engine_globals.h"
+#include "map/g_ai_map.h"
+#include "map/g_map_cell.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_object_id_index.h"
+#include "raster/raster_state.h"
+#include "raster/texture_manager.h"
+#include "script/state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int objectCount = 10000;
+constexpr int stepCount = 100;
+constexpr uint32_t mapCells = 512;
+
+class BenchObject : public GMapObjectBase {
+public:
+    using GMapObjectBase::GMapObjectBase;
+    void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
+    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
+    void PushToScript(LuaState& state) override { state.PushNil(); }
+    void SetRenderPosition(float, float, float) override {}
+};
+
+class BenchTemplate : public GMapObjectBaseTemplate {
+public:
+    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
+    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
+                                 const GVector3& forward, const GVector3& up, int32_t) override {
+        return new BenchObject(map, *this, id, location.x, location.y, location.walkLevel, hover, forward, up);
+    }
+};
+
+// A walk that turns now and then, so objects drift across cells at a creature's pace (up to 24
+// units a step; a cell is 512).
+struct Walker {
+    uint32_t random;
+    float dx = 0, dy = 0;
+    void Step() {
+        random = random * 1664525u + 1013904223u;
+        if ((random >> 24) < 16) {
+            dx = static_cast<float>(static_cast<int32_t>(random >> 8 & 0xff) - 128) / 128.0f * 24.0f;
+            dy = static_cast<float>(static_cast<int32_t>(random >> 16 & 0xff) - 128) / 128.0f * 24.0f;
+        }
+    }
+};
+
+float Wrap(float value, float size) {
+    if (value < 0.0f) return value + size;
+    if (value >= size) return value - size;
+    return value;
+}
+
+GMapContext Context(GObjectIDIndex* index) {
+    GMapContext context;
+    context.objectIndex = index;
+    context.view = {1000.0f, 300.0f, 3000.0f, 45.0f, 35.0f, 50.0f, 2000.0f};
+    return context;
+}
+
+void BM_ObjectGrid(benchmark::State& state) {
+    GObjectIDIndex index;
+    GAIMap map(Context(&index), 0, "Bench", mapCells, mapCells);
+    BenchTemplate objectTemplate("Bench-Walker");
+    LuaState scripts; // OnCreated of these objects does nothing with it
+    const float size = map.WorldWidth();
+    double stepSeconds = 0, lookupSeconds = 0, lifeSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<GMapObjectBase*> objects;
+        std::vector<Walker> walkers;
+        for (uint32_t k = 0; k < objectCount; ++k) {
+            Walker walker{k * 2654435761u + 1};
+            walker.Step();
+            const float x = static_cast<float>(walker.random % 16384u), y = static_cast<float>((walker.random >> 14) % 16384u);
+            objects.push_back(map.NewObject(scripts, &objectTemplate, k + 1, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));
+            walkers.push_back(walker);
+        }
+        auto made = std::chrono::steady_clock::now();
+        for (int step = 0; step < stepCount; ++step) {
+            for (size_t k = 0; k < objects.size(); ++k) {
+                GMapObjectBase& object = *objects[k];
+                walkers[k].Step();
+                const float x = Wrap(object.x + walkers[k].dx, size), y = Wrap(object.y + walkers[k].dy, size);
+                object.TrackMove(x, y);
+                object.x = x;
+                object.y = y;
+            }
+            map.Update();
+        }
+        auto stepped = std::chrono::steady_clock::now();
+        uint64_t found = 0;
+        for (int step = 0; step < stepCount; ++step)
+            for (uint32_t k = 0; k < objectCount; ++k)
+                found += index.Find(k + 1) != nullptr;
+        benchmark::DoNotOptimize(found);
+        auto looked = std::chrono::steady_clock::now();
+        for (GMapObjectBase* object : objects)
+            map.DeleteObject(object);
+        auto deleted = std::chrono::steady_clock::now();
+        stepSeconds += std::chrono::duration<double>(stepped - made).count();
+        lookupSeconds += std::chrono::duration<double>(looked - stepped).count();
+        lifeSeconds += std::chrono::duration<double>((made - start) + (deleted - looked)).count();
+    }
+    const double perObjectStep = 1e6 / (double(state.iterations()) * objectCount * stepCount);
+    state.counters["us_per_object_step"] = stepSeconds * perObjectStep;
+    state.counters["us_per_lookup"] = lookupSeconds * perObjectStep;
+    state.counters["us_per_create_delete"] = lifeSeconds * 1e6 / (double(state.iterations()) * objectCount);
+}
+
+// The same walks on plain arrays: the position, its clamped cell index, and one lookup per object
+// through a hash map from ID to slot.
+void BM_PlainArrays(benchmark::State& state) {
+    const float size = static_cast<float>(mapCells) * 32.0f;
+    double stepSeconds = 0, lookupSeconds = 0;
+    for (auto _ : state) {
+        std::vector<float> xs, ys;
+        std::vector<uint32_t> cells;
+        std::vector<Walker> walkers;
+        std::unordered_map<uint32_t, uint32_t> slots;
+        for (uint32_t k = 0; k < objectCount; ++k) {
+            Walker walker{k * 2654435761u + 1};
+            walker.Step();
+            xs.push_back(static_cast<float>(walker.random % 16384u));
+            ys.push_back(static_cast<float>((walker.random >> 14) % 16384u));
+            cells.push_back(0);
+            walkers.push_back(walker);
+            slots.emplace(k + 1, k);
+        }
+        auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < stepCount; ++step)
+            for (size_t k = 0; k < xs.size(); ++k) {
+                walkers[k].Step();
+                xs[k] = Wrap(xs[k] + walkers[k].dx, size);
+                ys[k] = Wrap(ys[k] + walkers[k].dy, size);
+                cells[k] = static_cast<uint32_t>(ys[k]) / 512 * 32 + static_cast<uint32_t>(xs[k]) / 512;
+            }
+        benchmark::DoNotOptimize(cells.data());
+        auto stepped = std::chrono::steady_clock::now();
+        uint64_t found = 0;
+        for (int step = 0; step < stepCount; ++step)
+            for (uint32_t k = 0; k < objectCount; ++k)
+                found += slots.count(k + 1);
+        benchmark::DoNotOptimize(found);
+        auto looked = std::chrono::steady_clock::now();
+        stepSeconds += std::chrono::duration<double>(stepped - start).count();
+        lookupSeconds += std::chrono::duration<double>(looked - stepped).count();
+    }
+    const double perObjectStep = 1e6 / (double(state.iterations()) * objectCount * stepCount);
+    state.counters["us_per_object_step"] = stepSeconds * perObjectStep;
+    state.counters["us_per_lookup"] = lookupSeconds * perObjectStep;
+}
+
+BENCHMARK(BM_ObjectGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainArrays)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Prints the grid's cost per object and step beside the plain arrays' and their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const double value = run.counters.at("us_per_object_step");
+            if (name.find("ObjectGrid") != std::string::npos) grid_ = value;
+            if (name.find("PlainArrays") != std::string::npos) plain_ = value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (grid_ > 0 && plain_ > 0)
+            std::printf("grid %.4f us per object and step, plain arrays %.4f: ratio %.2f (target: grid under 0.2)\n",
+                        grid_, plain_, grid_ / plain_);
+    }
+
+private:
+    double grid_ = 0, plain_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    LoadEngineGlobals();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Raster().textureManager.DeleteAll();
+    UnloadEngineGlobals();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The engine-wide creation switch stack.
+#include "core/creation_switch.h"
+
+#include <vector>
+
+namespace {
+std::vector<bool>& SwitchStack() {
+    static std::vector<bool> stack;
+    return stack;
+}
+} // namespace
+
+void PushCreationSwitch(bool completeAtOnce) {
+    SwitchStack().push_back(completeAtOnce);
+}
+
+void PopCreationSwitch() {
+    if (!SwitchStack().empty()) SwitchStack().pop_back();
+}
+
+bool CreationSwitchTop() {
+    return SwitchStack().empty() || SwitchStack().back();
+}

@@ -1,0 +1,19 @@
+// The creation switch: an engine-wide stack of booleans whose top says whether a new map object is
+// completed at once (true) or waits in its map's pending creations (false, while a saved map loads).
+#pragma once
+
+// Read and changed only by the thread that runs the step (between steps, the main thread).
+void PushCreationSwitch(bool completeAtOnce);
+// Pops one entry; popping the last one leaves the default (true).
+void PopCreationSwitch();
+// True when the stack is empty.
+bool CreationSwitchTop();
+
+// Pushes on construction and pops on destruction, so a failed load cannot leave the switch off.
+class ScopedCreationSwitch {
+public:
+    explicit ScopedCreationSwitch(bool completeAtOnce) { PushCreationSwitch(completeAtOnce); }
+    ~ScopedCreationSwitch() { PopCreationSwitch(); }
+    ScopedCreationSwitch(const ScopedCreationSwitch&) = delete;
+    ScopedCreationSwitch& operator=(const ScopedCreationSwitch&) = delete;
+};

@@ -1,0 +1,197 @@
+// GAIMap: the object grid's per-step bookkeeping (hover changes, re-filing, bounds, garrisons), object
+// creation and deletion, and the object dumps.
+#include "core/creation_switch.h"
+#include "map/g_ai_map.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_object_id_index.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "stx/number_cast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+namespace {
+GMapUnitServices* unitServices = nullptr;
+
+// The cell column or row of a coordinate, inside [0, count - 1] whatever the coordinate.
+uint32_t CellCoordinate(float value, uint32_t count) {
+    const int32_t whole = stx::saturate_cast<int32_t>(value); // NaN gives 0
+    const int32_t cell = whole / BlockSize;
+    if (cell < 0 || count == 0) return 0;
+    return std::min(static_cast<uint32_t>(cell), count - 1);
+}
+
+template <class T> void EraseValue(std::vector<T>& list, const T& value) {
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+} // namespace
+
+GMapUnitServices* MapUnitServices() {
+    return unitServices;
+}
+void SetMapUnitServices(GMapUnitServices* services) {
+    unitServices = services;
+}
+
+uint32_t GAIMap::CellIndexOf(float x, float y) const {
+    return CellCoordinate(y, blocksDown_) * blocksAcross_ + CellCoordinate(x, blocksAcross_);
+}
+
+GMapObjectBase* GAIMap::NewObject(LuaState& state, GMapObjectBaseTemplate* objectTemplate, uint32_t id,
+                                  GMapLocation location, float hover, std::array<float, 3> forward,
+                                  std::array<float, 3> up, int32_t player) {
+    if (!objectTemplate) return nullptr;
+    if (PlacementTransform.active) {
+        const GPlacementTransform& t = PlacementTransform;
+        const float x = location.x, y = location.y;
+        location.x = t.a * x + t.b * y + t.tx;
+        location.y = t.c * x + t.d * y + t.ty;
+        for (std::array<float, 3>* v : {&forward, &up}) {
+            const float vx = (*v)[0], vy = (*v)[1];
+            (*v)[0] = t.a * vx + t.b * vy;
+            (*v)[1] = t.c * vx + t.d * vy;
+        }
+    }
+    GMapObjectBase* object = objectTemplate->CreateObject(*this, id, location, hover, forward, up, player);
+    if (!object) return nullptr;
+    object->LinkToCell(*object->CurrentCell);
+    if (CreationSwitchTop())
+        object->OnCreated(state, true);
+    else
+        pendingCreations_.push_back(object->ID);
+    return object;
+}
+
+void GAIMap::ForgetObject(const GMapObjectBase& object) {
+    if (object.MoveQueued) EraseValue(movedObjects_, object.ID);
+    // Kept by ID, so a deleted object is never completed or released; dropped all the same.
+    EraseValue(pendingCreations_, object.ID);
+    EraseValue(garrisonExits_, object.ID);
+}
+
+void GAIMap::DeleteObject(GMapObjectBase* object) {
+    if (!object) return;
+    object->UnlinkFromCell(*object->CurrentCell);
+    object->OnRemoved();
+    if (objectIndex_) objectIndex_->EraseObject(object->ID, object);
+    if (LuaEngineMainState) object->SetScriptName(*LuaEngineMainState, CLuaObjectRef());
+    ForgetObject(*object);
+    delete object;
+}
+
+void GAIMap::RunPendingCreations(bool fresh, bool reload) {
+    std::vector<uint32_t> pending;
+    pending.swap(pendingCreations_);
+    for (uint32_t id : pending) {
+        GMapObjectBase* object = objectIndex_ ? objectIndex_->Find(id) : nullptr;
+        if (!object || object->Map != this || !LuaEngineMainState) continue;
+        if (reload && unitServices) unitServices->RaiseReload(*object);
+        // The reload handler may have deleted it.
+        if (objectIndex_->Find(id) != object) continue;
+        object->OnCreated(*LuaEngineMainState, fresh);
+    }
+}
+
+void GAIMap::QueueMovedObject(GMapObjectBase& object) {
+    if (object.MoveQueued) return;
+    object.MoveQueued = true;
+    movedObjects_.push_back(object.ID);
+}
+
+void GAIMap::AddHoverModifier(uint32_t objectId, float startHover, float endHover, float seconds) {
+    const int32_t steps = stx::saturate_cast<int32_t>(seconds * 4.0f + 0.5f);
+    if (steps <= 0) return;
+    hoverModifiers_[objectId] = GHoverModifier{startHover, endHover - startHover, 0, steps};
+}
+
+void GAIMap::ApplyHoverModifiers() {
+    for (auto it = hoverModifiers_.begin(); it != hoverModifiers_.end();) {
+        GMapObjectBase* object = objectIndex_ ? objectIndex_->Find(it->first) : nullptr;
+        GHoverModifier& modifier = it->second;
+        if (!object) {
+            it = hoverModifiers_.erase(it);
+            continue;
+        }
+        ++modifier.counter;
+        object->Hover =
+            static_cast<float>(modifier.counter) * modifier.hoverDelta / static_cast<float>(modifier.steps) +
+            modifier.startHover;
+        it = modifier.counter >= modifier.steps ? hoverModifiers_.erase(it) : std::next(it);
+    }
+}
+
+void GAIMap::Update(uint32_t writeSceneIndex) {
+    ApplyHoverModifiers();
+    // The fog-of-war pass runs here once the fog of war exists.
+
+    std::sort(movedObjects_.begin(), movedObjects_.end());
+    for (uint32_t id : movedObjects_) {
+        GMapObjectBase* object = objectIndex_ ? objectIndex_->Find(id) : nullptr;
+        if (!object || object->Map != this) continue;
+        object->MoveQueued = false;
+        GMapCell& cell = CellAt(object->x, object->y);
+        object->UnlinkFromCell(*object->CurrentCell);
+        object->LinkToCell(cell);
+        object->CurrentCell = &cell;
+    }
+    movedObjects_.clear();
+
+    for (GMapCell& cell : cells_)
+        cell.UpdateBounds();
+
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    entries.swap(garrisonEntries_);
+    for (const auto& [biId, creatureId] : entries) {
+        GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(creatureId) : nullptr;
+        if (!creature || !creature->IsCreature()) continue;
+        GMapObjectBase* bi = objectIndex_->Find(biId);
+        if (bi && !bi->IsBI()) bi = nullptr;
+        if (!unitServices) continue;
+        if (!bi || !unitServices->AddToGarrison(*bi, *creature, writeSceneIndex))
+            unitServices->Idle(*creature);
+    }
+
+    std::vector<uint32_t> exits;
+    exits.swap(garrisonExits_);
+    for (uint32_t id : exits) {
+        GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(id) : nullptr;
+        if (creature && creature->IsCreature() && unitServices) unitServices->Ungarrison(*creature);
+    }
+}
+
+void GAIMap::RefreshAllCells() {
+    for (GMapCell& cell : cells_)
+        cell.ResettleElevations();
+}
+
+void GAIMap::DumpObjects(std::ostream& out) {
+    if (!objectIndex_) return;
+    std::vector<GMapObjectBase*> mine;
+    objectIndex_->ForEach([&](GMapObjectBase* object) {
+        if (object->Map == this) mine.push_back(object);
+    });
+    std::sort(mine.begin(), mine.end(),
+              [](const GMapObjectBase* a, const GMapObjectBase* b) { return a->ID < b->ID; });
+    for (GMapObjectBase* object : mine)
+        object->DebugDump(out);
+}
+
+void GAIMap::DumpCells(std::ostream& out) const {
+    for (const GMapCell& cell : cells_)
+        cell.Dump(out);
+}
+
+void GAIMap::DeleteObjectsOnTakeDown() {
+    // Creatures waiting to leave a garrison are linked in no cell, so the cells cannot delete them.
+    for (uint32_t id : garrisonExits_) {
+        GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(id) : nullptr;
+        if (creature && creature->Map == this && creature->PrevInCell == UnlinkedMarker()) delete creature;
+    }
+    garrisonExits_.clear();
+    cells_.clear();
+    spareCell_.DeleteObjects();
+    if (LuaEngineMainState && LuaEngineMainState->global)
+        LuaEngineMainState->global->engineHandles.Revoke(this);
+}

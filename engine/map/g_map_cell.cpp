@@ -1,0 +1,146 @@
+// The object grid's cells and lists: linking, bounds, dumps, elevation resettling and destruction.
+#include "map/g_map_cell.h"
+
+#include "objects/g_map_object_base.h"
+#include "script/state.h"
+
+#include <ostream>
+
+void GrowBounds(GBounds2& box, const GBounds2& by) {
+    if (by[0] < box[0]) box[0] = by[0];
+    if (by[1] < box[1]) box[1] = by[1];
+    if (by[2] > box[2]) box[2] = by[2];
+    if (by[3] > box[3]) box[3] = by[3];
+}
+
+void GMapCell::Link(GMapCellList& list, GMapObjectBase& object) {
+    object.NextInCell = list.head;
+    object.PrevInCell = nullptr;
+    if (list.head)
+        list.head->PrevInCell = &object;
+    else
+        list.tail = &object;
+    list.head = &object;
+    ++list.count;
+    list.changed = 1;
+    dirty = 1;
+}
+
+void GMapCell::Unlink(GMapCellList& list, GMapObjectBase& object) {
+    if (object.PrevInCell == UnlinkedMarker() || (object.PrevInCell == nullptr && list.head != &object))
+        return;
+    if (object.PrevInCell)
+        object.PrevInCell->NextInCell = object.NextInCell;
+    else
+        list.head = object.NextInCell;
+    if (object.NextInCell)
+        object.NextInCell->PrevInCell = object.PrevInCell;
+    else
+        list.tail = object.PrevInCell;
+    object.NextInCell = UnlinkedMarker();
+    object.PrevInCell = UnlinkedMarker();
+    --list.count;
+    list.changed = 1;
+    dirty = 1;
+}
+
+void GMapCell::Mark(GMapCellList& list) {
+    list.changed = 1;
+    dirty = 1;
+}
+
+void GMapCell::UpdateBounds() {
+    // Creatures' destination buckets join here when creatures exist.
+    if (!dirty) return;
+    bounds = EmptyBounds2;
+    ForEachList([this](GMapCellList& list) {
+        if (list.changed) {
+            list.bounds = EmptyBounds2;
+            for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
+                object->AddToCellBounds(list.bounds);
+        }
+        GrowBounds(bounds, list.bounds);
+    });
+}
+
+void GMapCell::Dump(std::ostream& out) const {
+    auto dumpList = [&out](const GMapCellList& list) {
+        for (const GMapObjectBase* object = list.head; object; object = object->NextInCell)
+            out << object->ID << "\n";
+    };
+    dumpList(unitObjects);
+    for (const GMapCellPlayerLists& player : players) {
+        dumpList(player.BIs);
+        dumpList(player.buildings);
+        dumpList(player.creatures);
+        dumpList(player.projectiles);
+    }
+    dumpList(lights);
+    dumpList(particleEffects);
+    dumpList(markers);
+    dumpList(deadObjects);
+}
+
+void GMapCell::ResettleElevations() {
+    unitObjects.ResettleElevations();
+    for (GMapCellPlayerLists& player : players) {
+        player.BIs.ResettleElevations();
+        player.buildings.ResettleElevations();
+        player.creatures.ResettleElevations();
+    }
+    lights.ResettleElevations();
+    particleEffects.ResettleElevations();
+    markers.ResettleElevations();
+    deadObjects.ResettleElevations();
+}
+
+void GMapCellList::ResettleElevations(bool) {
+    for (GMapObjectBase* object = head; object; object = object->NextInCell)
+        object->UpdateElevation();
+}
+
+void GMapCellList::CallForEachOfTemplate(LuaState& state, CLuaObjectRef& function,
+                                         const GMapObjectBaseTemplate* objectTemplate) {
+    for (GMapObjectBase* object = head; object && !function.IsEmpty();) {
+        GMapObjectBase* next = object->NextInCell;
+        if (object->Template == objectTemplate) {
+            const int top = state.FrameCount();
+            state.PushObject(function);
+            object->PushToScript(state);
+            const int failed = state.CallFunction(1);
+            state.SetTopIndex(top);
+            if (failed) {
+                function.Reset();
+                return;
+            }
+        }
+        object = next == UnlinkedMarker() ? nullptr : next;
+    }
+}
+
+void GMapCellList::DeleteAll() {
+    while (GMapObjectBase* object = head) {
+        head = object->NextInCell;
+        delete object;
+    }
+    tail = nullptr;
+    count = 0;
+}
+
+GMapCell::~GMapCell() {
+    DeleteObjects();
+}
+
+void GMapCell::DeleteObjects() {
+    deadObjects.DeleteAll();
+    markers.DeleteAll();
+    particleEffects.DeleteAll();
+    lights.DeleteAll();
+    for (auto player = players.rbegin(); player != players.rend(); ++player) {
+        player->projectiles.DeleteAll();
+        player->creatures.DeleteAll();
+        player->buildings.DeleteAll();
+        player->BIs.DeleteAll();
+    }
+    unitObjects.DeleteAll();
+}

@@ -1,0 +1,174 @@
+// GMapObjectBase: the base of every object placed on a map (place, orientation, ID, template, script
+// name, association, custom properties, its own random generator) and its virtual operations.
+//
+// Design: an object lives in one map, is linked in one GMapCell list of that map's grid, and is found
+// by ID through the scenario's GObjectIDIndex. Scripts hold its class tag and ID, never a pointer.
+// The kinds (lights, markers, units, ...) derive from it and say which cell list they join.
+#pragma once
+
+#include "core/g_map_location.h"
+#include "objects/g_map_object_base_template.h"
+#include "script/collector.h"
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+class GAIMap;
+class GMapCell;
+class GObjectIDIndex;
+class LuaState;
+class GLightObject;
+class GMarkerObject;
+class GParticleObject;
+class GProjectileObject;
+class GUnitBI;
+class GUnitBuilding;
+class GUnitCreature;
+class GUnitObject;
+class GDeadObject;
+class gpath_mesh_instance;
+
+// What the step loop tells an object's update: whether this step is its turn for the work done
+// every 4th, 8th and 20th step.
+struct GObjectStepPhase {
+    bool every4 = false;
+    bool every8 = false;
+    bool every20 = false;
+};
+
+// Flag bits the base and the grid use; the kinds own the others.
+namespace GMapObjectFlags {
+constexpr uint32_t PathLock = 0x1;
+constexpr uint32_t Garrisoned = 0x20;
+constexpr uint32_t Removed = 0x40;
+constexpr uint32_t NoSave = 0x80;
+constexpr uint32_t LightEnabled = 0x8000;
+} // namespace GMapObjectFlags
+
+// The cell links of an object: null before linking, all bits set once unlinked.
+inline GMapObjectBase* UnlinkedMarker() {
+    return reinterpret_cast<GMapObjectBase*>(~uintptr_t{0});
+}
+
+class GMapObjectBase {
+public:
+    GMapObjectBase(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, float x, float y,
+                   int32_t mapLevel, float hover, const GVector3& forward, const GVector3& up);
+    virtual ~GMapObjectBase();
+    GMapObjectBase(const GMapObjectBase&) = delete;
+    GMapObjectBase& operator=(const GMapObjectBase&) = delete;
+
+    virtual bool IsLight() const { return false; }
+    virtual bool IsMarker() const { return false; }
+    virtual bool IsParticleEffect() const { return false; }
+    virtual bool IsProjectile() const { return false; }
+    virtual bool IsBI() const { return false; }
+    virtual bool IsBuilding() const { return false; }
+    virtual bool IsCreature() const { return false; }
+    virtual bool IsUnitObject() const { return false; }
+    virtual bool IsDeadObject() const { return false; }
+    virtual GLightObject* AsLight() { return nullptr; }
+    virtual const GLightObject* AsLightConst() const { return nullptr; }
+    virtual GMarkerObject* AsMarker() { return nullptr; }
+    virtual const GMarkerObject* AsMarkerConst() const { return nullptr; }
+    virtual GParticleObject* AsParticleEffect() { return nullptr; }
+    virtual const GParticleObject* AsParticleEffectConst() const { return nullptr; }
+    virtual GProjectileObject* AsProjectile() { return nullptr; }
+    virtual const GProjectileObject* AsProjectileConst() const { return nullptr; }
+    virtual GUnitBI* AsBI() { return nullptr; }
+    virtual const GUnitBI* AsBIConst() const { return nullptr; }
+    virtual GUnitBuilding* AsBuilding() { return nullptr; }
+    virtual const GUnitBuilding* AsBuildingConst() const { return nullptr; }
+    virtual GUnitCreature* AsCreature() { return nullptr; }
+    virtual const GUnitCreature* AsCreatureConst() const { return nullptr; }
+    virtual GUnitObject* AsUnitObject() { return nullptr; }
+    virtual const GUnitObject* AsUnitObjectConst() const { return nullptr; }
+    virtual GDeadObject* AsDeadObject() { return nullptr; }
+    virtual const GDeadObject* AsDeadObjectConst() const { return nullptr; }
+    // Each concrete kind joins, leaves and marks its own list of the cell.
+    virtual void LinkToCell(GMapCell& cell) = 0;
+    virtual void UnlinkFromCell(GMapCell& cell) = 0;
+    virtual void MarkCellChanged(GMapCell& cell) = 0;
+    // True when the object is to be removed.
+    virtual bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) = 0;
+    virtual void SetLocation(float x, float y, int32_t level);
+    virtual std::weak_ptr<gpath_mesh_instance> GetWalkMesh() { return {}; }
+    virtual void Rotate(const GVector3& axis, float angle);
+    virtual void SetOrientation(float spin, float lean, float leanDirection);
+    virtual void SetPlayer(int32_t /*player*/) {}
+    virtual int32_t GetPlayer() const { return 0; }
+    virtual bool IsAlive() const { return false; }
+    // Twelve floats, three rows of four: forward, side, up and position as columns.
+    virtual const float* GetMatrix();
+    virtual void PushToScript(LuaState& state) = 0;
+    virtual bool InsideCircleOnLevel(float x, float y, int32_t level, float radius) const;
+    virtual bool InsideCircle(float x, float y, float radius) const;
+    virtual void OnRemoved();
+    virtual void OnCreated(LuaState& /*state*/, bool /*fresh*/) {}
+    virtual void SetRenderPosition(float x, float y, float z) = 0;
+    virtual std::array<float, 2> GetLocation2d() const { return {x, y}; }
+    virtual void DebugDump(std::ostream& out);
+    // Grows a cell list's box (min x, min y, max x, max y) by the object; the kinds give their
+    // footprint, the base a point.
+    virtual void AddToCellBounds(std::array<float, 4>& box) const;
+
+    void MoveToCell(GMapCell& cell);
+    void UpdateElevation();
+    void SetScriptName(LuaState& state, const CLuaObjectRef& name);
+    void GetOrientation(float& spin, float& lean, float& leanDirection) const;
+    // Files a move the kind stored itself; true when (x, y) lies outside the map (flags it removed).
+    bool TrackMove(float newX, float newY);
+    bool CallEventHandler(LuaState& state, const char* eventName, CLuaObjectRef& handler);
+    bool CallEventHandlerWithObject(LuaState& state, const char* eventName, CLuaObjectRef& handler,
+                                    GMapObjectBase* other);
+    bool CallEventHandlerWithNumber(LuaState& state, const char* eventName, CLuaObjectRef& handler,
+                                    int32_t n);
+    bool CallOnAttackEnd(CLuaObjectRef& handler, GMapObjectBase* other, bool flag);
+    void SaveScript(std::ostream& out, bool withLinks);
+    uint32_t NextRandom();
+
+    GMapLocation Location() const { return {x, y, MapLevel}; }
+    // The index of the map this object lives in.
+    GObjectIDIndex* Index() const;
+
+    uint32_t Flags = 0;
+    const uint32_t ID;
+    GMapObjectBase* NextInCell = nullptr;
+    GMapObjectBase* PrevInCell = nullptr;
+    GMapCell* CurrentCell = nullptr;
+    GAIMap* const Map;
+    GMapObjectBaseTemplate* const Template;
+    float x = 0.0f, y = 0.0f;
+    int32_t MapLevel = 0;
+    float Elevation = 0.0f;
+    float Hover = 0.0f;
+    GVector3 Forward{1.0f, 0.0f, 0.0f};
+    GVector3 Upward{0.0f, 0.0f, 1.0f};
+    CLuaObjectRef LuaName;
+    uint32_t AssociateID = 0;
+    uint32_t StandingOnID = 0;
+    CLuaObjectRef CustomProperties;
+    uint32_t Random = 0;
+    // Queued in the map's moved-object queue this step (so an object is queued once).
+    bool MoveQueued = false;
+
+protected:
+    std::array<float, 12> matrix_{};
+
+private:
+    // The ID to enter under: the given one, or a fresh one when the index already holds it.
+    static uint32_t ClaimID(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id);
+    bool CallHandler(LuaState& state, const char* eventName, CLuaObjectRef& handler, int extra);
+};
+
+// One multiply-add step of an object generator.
+inline uint32_t NextRandomState(uint32_t state) {
+    return state * 104729u + 7919u;
+}
+// A uniform whole number in [lo, hi] drawn from the generator state.
+uint32_t RandomIntInRange(uint32_t& state, uint32_t lo, uint32_t hi);
+// The debug dump's form of the value at a stack index of the main script state.
+void WriteScriptValue(std::ostream& out, int index);
+bool operator!=(const GMapLocation& a, const GMapLocation& b);

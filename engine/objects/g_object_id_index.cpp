@@ -1,0 +1,49 @@
+// The scenario's object-ID index.
+#include "objects/g_object_id_index.h"
+
+void GObjectIDIndex::Insert(uint32_t id, GMapObjectBase* object) {
+    if (id > highestId_) highestId_ = id;
+    auto it = position_.find(id);
+    if (it != position_.end()) {
+        entries_[it->second].object = object;
+        return;
+    }
+    position_.emplace(id, static_cast<uint32_t>(entries_.size()));
+    entries_.push_back(Entry{id, object});
+}
+
+void GObjectIDIndex::Erase(uint32_t id) {
+    auto it = position_.find(id);
+    if (it == position_.end()) return;
+    entries_[it->second].object = nullptr;
+    position_.erase(it);
+    ++holes_;
+    CompactIfIdle();
+}
+
+void GObjectIDIndex::EraseObject(uint32_t id, const GMapObjectBase* object) {
+    if (Find(id) == object) Erase(id);
+}
+
+uint32_t GObjectIDIndex::NextObjectID(const std::string& templateName) {
+    uint32_t id = scenario_ ? scenario_->NextObjectID(templateName) : highestId_ + 1;
+    // A counter that was set below IDs read from a save must not hand out a taken one.
+    while (id == 0 || Contains(id))
+        id = scenario_ ? scenario_->NextObjectID(templateName) : ++highestId_ + 1;
+    if (id > highestId_) highestId_ = id;
+    return id;
+}
+
+void GObjectIDIndex::CompactIfIdle() {
+    // Squeezing keeps the order of the remaining entries; it waits until holes are at least half.
+    if (walks_ != 0 || holes_ * 2 < entries_.size() || holes_ < 64) return;
+    size_t out = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].object) continue;
+        entries_[out] = entries_[i];
+        position_[entries_[out].id] = static_cast<uint32_t>(out);
+        ++out;
+    }
+    entries_.resize(out);
+    holes_ = 0;
+}

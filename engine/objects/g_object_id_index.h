@@ -1,0 +1,75 @@
+// GObjectIDIndex: the scenario's map from object ID to map object, and the scenario services that
+// objects reach through it (step count, fresh IDs).
+//
+// Design: entries live in one array in insertion order; a hash map gives each ID its position and is
+// never iterated. Erasing leaves a hole that a walk skips, and holes are squeezed out only while no
+// walk runs, so a walk visits every entry that is live when it reaches it, including entries
+// inserted during the walk (appended, so visited later in the same walk). The order depends only on
+// the sequence of insertions and erasures: the same on every peer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class GMapObjectBase;
+
+// What objects need of the scenario that owns the index; the scenario implements it.
+class GObjectScenario {
+public:
+    virtual ~GObjectScenario() = default;
+    // Simulation steps run so far.
+    virtual uint32_t StepCount() const = 0;
+    // A fresh object ID from the scenario's counter (which logs the creation under the name).
+    virtual uint32_t NextObjectID(const std::string& templateName) = 0;
+};
+
+class GObjectIDIndex {
+public:
+    explicit GObjectIDIndex(GObjectScenario* scenario = nullptr) : scenario_(scenario) {}
+    GObjectIDIndex(const GObjectIDIndex&) = delete;
+    GObjectIDIndex& operator=(const GObjectIDIndex&) = delete;
+
+    GMapObjectBase* Find(uint32_t id) const {
+        auto it = position_.find(id);
+        return it == position_.end() ? nullptr : entries_[it->second].object;
+    }
+    bool Contains(uint32_t id) const { return position_.count(id) != 0; }
+    // Enters the object; an entry already held under the ID is replaced (callers check first).
+    void Insert(uint32_t id, GMapObjectBase* object);
+    // Removes the entry of the ID, if any.
+    void Erase(uint32_t id);
+    // Removes the entry only when it is this object.
+    void EraseObject(uint32_t id, const GMapObjectBase* object);
+    size_t Size() const { return position_.size(); }
+
+    // Calls f(object) for every entry in index order; f may insert and erase entries.
+    template <class F> void ForEach(F&& f) {
+        ++walks_;
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (GMapObjectBase* object = entries_[i].object) f(object);
+        --walks_;
+        CompactIfIdle();
+    }
+
+    // The scenario's services; without a scenario the step count is 0 and fresh IDs continue after
+    // the highest ID seen.
+    uint32_t StepCount() const { return scenario_ ? scenario_->StepCount() : 0; }
+    uint32_t NextObjectID(const std::string& templateName);
+    void SetScenario(GObjectScenario* scenario) { scenario_ = scenario; }
+
+private:
+    struct Entry {
+        uint32_t id = 0;
+        GMapObjectBase* object = nullptr;
+    };
+    void CompactIfIdle();
+
+    GObjectScenario* scenario_ = nullptr;
+    std::vector<Entry> entries_;
+    std::unordered_map<uint32_t, uint32_t> position_; // lookup only, never iterated
+    size_t holes_ = 0;
+    int walks_ = 0;
+    uint32_t highestId_ = 0;
+};

@@ -1,0 +1,143 @@
+// The template registry: name, hash and alias tables, the built-ins and the unit-script loader.
+#include "objects/g_template_registry.h"
+
+#include "core/engine_log.h"
+#include "core/hash_name.h"
+#include "core/interface_request_box.h"
+#include "objects/g_map_object_base_template.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "script/table.h"
+#include "stx/find_files.h"
+#include "stx/pack_manager.h"
+#include "stx/strings.h"
+
+#include <ostream>
+
+GBuiltInTemplateMakers BuiltInTemplateMakers;
+
+namespace {
+GTemplateRegistry* activeRegistry = nullptr;
+
+void SetMainGlobal(const char* name, LuaValue value) {
+    LuaState& state = *LuaEngineMainState;
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), value);
+}
+} // namespace
+
+GTemplateRegistry* ActiveTemplateRegistry() {
+    return activeRegistry;
+}
+void SetActiveTemplateRegistry(GTemplateRegistry* registry) {
+    activeRegistry = registry;
+}
+
+GTemplateRegistry::~GTemplateRegistry() {
+    if (activeRegistry == this) activeRegistry = nullptr;
+}
+
+void GTemplateRegistry::LoadTemplates() {
+    LoadUnitScripts("Resource\\Unit\\", "");
+    if (LuaState* state = LuaEngineMainState) {
+        state->GetGlobal("ObjectNameConversion");
+        nameConversion_ = state->MakeRef(-1);
+        state->SetTopIndex(-1);
+    }
+    if (BuiltInTemplateMakers.rallyflag) PutBuiltIn(BuiltInTemplateMakers.rallyflag());
+    if (BuiltInTemplateMakers.projectileGeneric) {
+        projectile_ = BuiltInTemplateMakers.projectileGeneric();
+        PutBuiltIn(projectile_);
+    }
+    if (BuiltInTemplateMakers.pointLight) {
+        light_ = BuiltInTemplateMakers.pointLight();
+        PutBuiltIn(light_);
+    }
+    text_ = std::make_shared<GTextObjectTemplate>("Text-Text");
+    PutBuiltIn(text_);
+}
+
+void GTemplateRegistry::PutBuiltIn(const std::shared_ptr<GMapObjectBaseTemplate>& builtIn) {
+    if (builtIn) byName_[builtIn->Name] = builtIn;
+}
+
+void GTemplateRegistry::LoadUnitScripts(const std::string& folder, const std::string& prefix) {
+    stx::directory_entries entries;
+    CPackManager::FindFiles(entries, folder + "*");
+    for (const stx::directory_entry& entry : entries) {
+        if (entry.is_folder) {
+            if (!entry.name.empty() && entry.name[0] != '.')
+                LoadUnitScripts(folder + entry.name + "\\", prefix + entry.name + "-");
+            continue;
+        }
+        const size_t dot = entry.name.rfind('.');
+        if (dot == std::string::npos || entry.name.compare(dot, std::string::npos, ".fus") != 0) continue;
+        if (LuaEngineMainState) {
+            const std::string suggested = stx::capitalize_words(prefix + entry.name.substr(0, dot));
+            SetMainGlobal("SuggestedName",
+                          LuaValue::String(LuaEngineMainState->global->NewStringFromText(suggested.c_str())));
+        }
+        RunUnitScript(folder + entry.name);
+    }
+}
+
+void GTemplateRegistry::RunUnitScript(const std::string& path) {
+    std::string text;
+    if (!CPackManager::ReadFileString(path, text)) {
+        const std::string line = "Couldn't Open Unit Script \"" + path;
+        engine_log << line << std::endl;
+        if (InterfaceTextLines* box = InterfaceRequestBox()) box->AddTextLine(line);
+        return;
+    }
+    if (LuaState* state = LuaEngineMainState) {
+        const int top = state->FrameCount();
+        state->DoString(text.c_str(), path.c_str());
+        state->SetTopIndex(top);
+    }
+}
+
+GMapObjectBaseTemplate* GTemplateRegistry::FindTemplate(const std::string& name) const {
+    return FindTemplateShared(name).get();
+}
+
+std::shared_ptr<GMapObjectBaseTemplate> GTemplateRegistry::FindTemplateShared(const std::string& name) const {
+    auto it = byName_.find(stx::capitalize_words(name));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<GMapObjectBaseTemplate>
+GTemplateRegistry::FindSearchAlias(const std::string& name,
+                                   std::shared_ptr<GMapObjectBaseTemplate> fallback) const {
+    auto it = searchAlias_.find(name);
+    return it == searchAlias_.end() ? fallback : it->second;
+}
+
+bool GTemplateRegistry::AddTemplate(std::shared_ptr<GMapObjectBaseTemplate> added) {
+    if (!added) return false;
+    added->NameHash = HashName(added->Name);
+    auto held = byHash_.find(added->NameHash);
+    if (held != byHash_.end()) {
+        // A collision used to end the process; the new template is refused and the game goes on.
+        engine_log << "Template hash collision between" << std::endl;
+        engine_log << "\"" << held->second->Name << "\" and \"" << added->Name << "\"; \"" << added->Name
+                   << "\" is not added" << std::endl;
+        return false;
+    }
+    byHash_.emplace(added->NameHash, added);
+    byName_[added->Name] = added;
+    return true;
+}
+
+void GTemplateRegistry::LinkSearchAlias(const std::string& name, const std::string& hackName) {
+    auto it = byName_.find(stx::capitalize_words(name));
+    if (it != byName_.end()) searchAlias_[stx::capitalize_words(hackName)] = it->second;
+}
+
+void GTemplateRegistry::ListTemplateNames(std::list<std::string>& names) const {
+    for (const auto& [name, held] : byName_)
+        if (!held->DoNotShowInEditor) names.push_back(held->Name);
+}
+
+void GTemplateRegistry::ResetTemplates() {
+    for (const auto& [name, held] : byName_)
+        held->ResetCounters();
+}

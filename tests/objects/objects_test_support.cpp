@@ -1,0 +1,128 @@
+// The map-object test fixture.
+#include "objects_test_support.h"
+
+#include "core/script_binding_helpers.h"
+#include "core/script_class_tags.h"
+#include "core/script_value_classes.h"
+#include "raster/texture_manager.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace objects_test {
+
+namespace {
+LuaInterfacePropertyManager<GMapObjectBase> objectTable;
+LuaInterfacePropertyManager<GMapObjectBaseTemplate> templateTable;
+
+const LuaMapObjectClass testObjectClass{
+    "TestObject", "Test", &objectTable, &templateTable,
+    [](const GMapObjectBase& o) { return dynamic_cast<const TestObject*>(&o) != nullptr; }};
+const LuaEngineClass testTemplateClass{"TestObjectTemplate", &templateTable, &TestTemplate::ClassTag()};
+
+int ObjectGet(LuaState* state) {
+    return LuaMapObjectClassGet(*state, testObjectClass);
+}
+int ObjectSet(LuaState* state) {
+    return LuaMapObjectClassSet(*state, testObjectClass);
+}
+int TemplateGet(LuaState* state) {
+    return LuaEngineClassGet(*state, testTemplateClass);
+}
+int TemplateSet(LuaState* state) {
+    return LuaEngineClassSet(*state, testTemplateClass);
+}
+
+// Hover (read-write on objects) and SubType (read-only on templates): enough to walk every path.
+struct CLuaBind_Hover : CLuaBind_Value<GMapObjectBase> {
+    void GetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
+        state.PushNumber(object.Hover);
+    }
+    void SetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
+        object.Hover = state.IsNumber(3) ? state.ToNumber(3) : 0.0f;
+    }
+};
+struct CLuaBind_SubType : CLuaBind_Value<GMapObjectBaseTemplate> {
+    void GetValue(LuaState& state, GMapObjectBaseTemplate& t, const char*, const char*) override {
+        state.PushNumber(static_cast<float>(t.SubType));
+    }
+};
+
+void SetUpTestClasses(LuaState& state) {
+    static CLuaBind_Hover hover;
+    static CLuaBind_SubType subType;
+    if (objectTable.Size() == 0) {
+        objectTable.AddBinding("Hover", &hover);
+        templateTable.AddBinding("SubType", &subType);
+    }
+    LuaUserType& templateType = state.global->UserTypes().Register("TestObjectTemplate");
+    templateType.get = TemplateGet;
+    templateType.set = TemplateSet;
+    TestTemplate::ClassTag() = LuaTagFirstClass + templateType.index;
+    LuaUserType& objectType = state.global->UserTypes().Register("TestObject");
+    objectType.get = ObjectGet;
+    objectType.set = ObjectSet;
+    TestObject::ClassTag() = LuaTagFirstClass + objectType.index;
+}
+} // namespace
+
+void TestTemplate::PushToScript(LuaState& state) {
+    LuaPushEngineValue(state, ClassTag(), this);
+}
+
+void ObjectsTest::SetUp() {
+    LoadEngineGlobals();
+    InstallScriptErrorReport();
+    state.Open();
+    LuaEngineMainState = &state;
+    savedTags_ = ScriptClassTags;
+    RegisterScriptValueClasses(state);
+    SetUpTestClasses(state);
+    SetEngineScriptWorld(&world);
+    SetActiveTemplateRegistry(&registry);
+    TestObject::createdLog().clear();
+    templ = std::make_shared<TestTemplate>("test-thing");
+    map = NewMap(32);
+    DeclareGlobals({"Objects", "events", "OnAssoc", "H", "seen", "saved", "gateHover", "gone", "names",
+                    "Note", "result", "probe"});
+}
+
+void ObjectsTest::TearDown() {
+    map.reset();
+    templ.reset();
+    SetActiveTemplateRegistry(nullptr);
+    SetEngineScriptWorld(nullptr);
+    state.Close();
+    LuaEngineMainState = nullptr;
+    ScriptClassTags = savedTags_;
+    LuaErrorHook = savedHook_;
+    LuaDefaultErrorHook = savedDefaultHook_;
+    LuaDefaultFileOpener = savedOpener_;
+    Raster().textureManager.DeleteAll();
+    UnloadEngineGlobals();
+}
+
+std::unique_ptr<GAIMap> ObjectsTest::NewMap(uint32_t cells) {
+    GMapContext context;
+    context.objectIndex = &index;
+    context.view = {1000.0f, 300.0f, 3000.0f, 45.0f, 35.0f, 50.0f, 2000.0f};
+    return std::make_unique<GAIMap>(context, 0, "Test", cells, cells);
+}
+
+std::string ObjectsTest::Global(const char* name) {
+    const LuaValue value = state.Globals().Get(LuaValue::String(state.global->NewStringFromText(name)));
+    if (value.IsString()) return state.global->String(value.payload)->Text();
+    if (value.IsNumber()) {
+        std::ostringstream out;
+        out << value.AsNumber();
+        return out.str();
+    }
+    return value.IsNil() ? "nil" : "<other>";
+}
+
+std::string ObjectsTest::ReadLog() {
+    std::ifstream in(engine_log.file_name());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace objects_test
