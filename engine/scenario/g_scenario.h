@@ -1,0 +1,109 @@
+// GScenario: the running game: its nine players, the object-ID and battalion indexes, the ID
+// counters, the simulation step with its worker thread and checksum, and the trigger set.
+#pragma once
+
+#include "core/frame_services.h"
+#include "objects/g_object_id_index.h"
+#include "scenario/g_player.h"
+#include "scenario/g_trigger_set.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+class GBattalion;
+class GScenarioScriptWorld;
+class LuaState;
+
+// How the step checksum takes in one 32-bit value; the units' updates mix their values the same way.
+uint32_t MixChecksum(uint32_t hash, uint32_t value);
+
+constexpr uint32_t StepChecksumStart = 97303;
+// The main state's run-time limit until the step count passes 20.
+constexpr uint32_t ScenarioStartTimeLimit = 180000;
+constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
+constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
+constexpr const char* InterfaceDataFile = "InterfaceData.dat";
+
+// Ownership: the scenario owns its players, logs and trigger set; the indexes only refer to objects.
+// Threads: everything but StepWorker runs on the main thread; the worker is always joined before the
+// main thread touches the game state again.
+class GScenario : public FrameScenario, public GObjectScenario {
+public:
+    // Builds the players, runs the scenario start script, seeds the shared generator and opens the
+    // logs the settings ask for. The main state is the engine's main script state.
+    GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState);
+    ~GScenario() override;
+
+    // Frame side.
+    void JoinStepThread() override;
+    void EndStep() override;
+    void StartStepThread() override;
+    void ProcessInputEvents() override;
+    void SwapSceneBuffers() override;
+    void UpdateStepFraction(float fraction, int64_t frameTime) override;
+    void DrawScene() override {}
+    void SilenceMusic() override {}
+    void WriteOutOfSyncDump() override {}
+    void Save(const std::string& /*path*/, bool /*savedGame*/) override {}
+    void SetFogOfWarEnabled(bool enabled) override { fogOfWar = enabled; }
+    ScriptTrigger* FindTrigger(const std::string& triggerName) override {
+        return triggers.FindTrigger(triggerName);
+    }
+    uint32_t StepCount() const override { return stepCount; }
+    int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer->index); }
+    bool IsCinematic() const override { return cinematic; }
+    const std::string& FileName() const override { return name; }
+
+    // A fresh ID; logged with the text naming what is created when the creation log is open.
+    uint32_t NextObjectID(const std::string& text) override;
+
+    // One step's body (the worker's side).
+    void StepWorker();
+    void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
+    // Runs one input event of a player; the sender decides what it may ask for.
+    void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
+
+    GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players[slot].get() : nullptr; }
+    bool StepThreadRunning() const { return stepThread != nullptr; }
+
+    std::string name;
+    std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
+    GPlayer* localPlayer = nullptr;
+    GTriggerSet triggers;
+    bool fogOfWar = false;
+    float stepFraction = 0;
+    bool paused = false;
+    uint32_t writeIndex = 0;
+    uint32_t stepCount = 0;
+    GObjectIDIndex objectIndex;
+    // Ordered by ID, so the heartbeat walk is the same on every peer.
+    std::map<uint32_t, GBattalion*> battalionIndex;
+    bool cinematic = false;
+    std::unique_ptr<std::thread> stepThread;
+    std::string levelScript;
+    uint32_t syncChecksum = 0;
+    std::shared_ptr<std::ofstream> randomLog;
+    std::shared_ptr<std::ofstream> projectileLog;
+    std::shared_ptr<std::ofstream> creationLog;
+    std::array<SettingColor, PlayerCount> playerColors{};
+    uint32_t nextObjectID = 1;
+    uint32_t nextFormationID = 1;
+    // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).
+    bool drawnScenePaused = false;
+
+private:
+    void WriteInterfaceData();
+    LuaState& state_;
+    // Installed as the bindings' world while the scenario lives.
+    std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
+};
+
+// Registers the scenario's globals of the main state: SetObjectIDCurrentIndex,
+// SetFormationIDCurrentIndex and SetBattalionIDCurrentIndex.
+void LuaSetUp_Scenario(LuaState& state);

@@ -1,0 +1,271 @@
+// The scenario: its players and IDs, its script globals, the step as the frame drives it (worker
+// and single-thread modes, pause, waiting for peers), the InterfaceData file and the checksum.
+#include "scenario_fixture.h"
+
+#include "core/frame_services.h"
+#include "quellmar_api.h"
+#include "support/log_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+using test::ScenarioFixture;
+
+class ScenarioTest : public ScenarioFixture {};
+
+TEST_F(ScenarioTest, AFreshScenarioHasNinePlayersWithNamesAndRelations) {
+    const char* names[] = {"Gaia",     "Player01", "Player02", "Player03", "Player04",
+                           "Player05", "Player06", "Player07", "Player08"};
+    for (uint32_t slot = 0; slot < PlayerCount; ++slot) {
+        const GPlayer& player = *scenario->players[slot];
+        EXPECT_EQ(player.name, names[slot]);
+        EXPECT_EQ(player.index, slot);
+        EXPECT_EQ(player.showOnMinimap, slot != 0);
+        EXPECT_EQ(player.scenario, scenario.get());
+        for (float amount : player.resources)
+            EXPECT_EQ(amount, 0.0f);
+    }
+    for (int32_t relation : scenario->players[0]->relations)
+        EXPECT_EQ(relation, GPlayerRelation::Neutral);
+    const std::array<int32_t, PlayerCount> third = {1, 0, 0, 2, 0, 0, 0, 0, 0};
+    EXPECT_EQ(scenario->players[3]->relations, third);
+    EXPECT_EQ(scenario->localPlayer, scenario->players[1].get());
+    EXPECT_EQ(scenario->NextObjectID("first"), 1u);
+    EXPECT_EQ(scenario->NextObjectID("second"), 2u);
+    EXPECT_EQ(scenario->stepCount, 0u);
+    EXPECT_EQ(state.executionTimeLimit, ScenarioStartTimeLimit);
+    EXPECT_TRUE(test::LogHas("Couldn't open scenario start script \"Resource/Scripts/ScenarioStartup.fus\""));
+}
+
+TEST_F(ScenarioTest, ScriptsSeeLocalPlayerIndexOneForEverySeat) {
+    for (uint32_t seat : {0u, 1u, 5u, 8u}) {
+        NewScenario(seat);
+        EXPECT_EQ(Global("LocalPlayerIndex"), 1.0f);
+        EXPECT_EQ(scenario->localPlayer->index, seat);
+        EXPECT_TRUE(Evaluate("Objects").IsTable());
+        EXPECT_TRUE(Evaluate("Saved").IsTable());
+    }
+}
+
+TEST_F(ScenarioTest, TheCreationLogNamesEveryIssuedID) {
+    engine_settings->logMapObjectCreation = true;
+    NewScenario();
+    scenario->NextObjectID("Tree");
+    scenario->NextObjectID("Knight");
+    EXPECT_EQ(test::ReadFile("map_object_creation_log.txt"), "1 Tree\n2 Knight\n");
+}
+
+TEST_F(ScenarioTest, IDCountersAreSetFromFourBytes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        std::array<float, 4> bytes;
+        uint32_t id;
+    } cases[] = {
+        {{1, 2, 0, 0}, 513},   {{255, 255, 255, 255}, 4294967295u}, {{7.9f, 0, 0, 0}, 7},
+        {{nan, 1, 0, 0}, 256}, {{0, 0, 0, 1e30f}, 0xFF000000u}, // saturated, then its low byte shifted into
+                                                                // place
+    };
+    for (const auto& c : cases) {
+        for (const char* function : {"SetObjectIDCurrentIndex", "SetFormationIDCurrentIndex"}) {
+            state.GetGlobal(function);
+            for (float byte : c.bytes)
+                state.PushNumber(byte);
+            ASSERT_EQ(state.CallFunction(4, 0), 0) << LastError();
+        }
+        EXPECT_EQ(scenario->nextObjectID, c.id);
+        EXPECT_EQ(scenario->nextFormationID, c.id);
+    }
+    EXPECT_EQ(scenario->NextObjectID("next"), 0xFF000000u);
+
+    EXPECT_FALSE(Run("SetObjectIDCurrentIndex(1, 2, 3)"));
+    EXPECT_TRUE(LastErrorIs("Incorrect number of paramters wanted 4 got 3"));
+    EXPECT_FALSE(Run("SetBattalionIDCurrentIndex(1, 2, 3, 'x')"));
+    EXPECT_NE(LastError().find("Number"), std::string::npos) << LastError();
+    EXPECT_TRUE(Run("SetBattalionIDCurrentIndex(1, 2, 3, 4)"));
+}
+
+// Frame services that report a running online match whose peers' input may be missing.
+class OnlineServices : public FrameServices {
+public:
+    int MatchState() override { return MatchStateInGame; }
+    bool AdjustInputDelay(uint32_t) override { return inputComplete; }
+    bool DeviceUsable() override { return false; }
+    bool inputComplete = true;
+};
+
+class ScenarioStepTest : public ScenarioFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ScenarioFixture::SetUp();
+        engine_settings->singleThreadedStep = GetParam();
+        SetEngineFrameServices(&services);
+    }
+    void TearDown() override {
+        SetEngineFrameServices(nullptr);
+        ScenarioFixture::TearDown();
+    }
+    // One Quellmar_Run with the accumulator at the given value.
+    void RunWith(int64_t accumulator) {
+        engine_core->stepAccumulator = accumulator;
+        Quellmar_Run();
+    }
+    OnlineServices services;
+};
+
+TEST_P(ScenarioStepTest, ExactlyOneStepPerWholeStepOfTime) {
+    const bool single = GetParam();
+    RunWith(StepLength - 1);
+    EXPECT_FALSE(engine_core->stepDue);
+    EXPECT_EQ(engine_core->stepAccumulator, StepLength - 1);
+    EXPECT_EQ(scenario->stepCount, 0u);
+    RunWith(StepLength);
+    EXPECT_TRUE(engine_core->stepDue);
+    EXPECT_EQ(engine_core->stepAccumulator, 0);
+    EXPECT_EQ(scenario->StepThreadRunning(), !single); // single-thread mode never has a worker
+    scenario->JoinStepThread();
+    EXPECT_EQ(scenario->stepCount, 1u);
+    EXPECT_EQ(scenario->writeIndex, 1u);
+    // A frame of a whole second still runs one step.
+    engine_core->stepAccumulator = 0;
+    engine_core->frameStartTime = 0;
+    Quellmar_EndFrame();
+    RunWith(std::min<int64_t>(engine_core->stepAccumulator + 10 * StepLength, StepLength));
+    scenario->JoinStepThread();
+    EXPECT_EQ(scenario->stepCount, 2u);
+    EXPECT_EQ(engine_core->stepAccumulator, 0);
+    EXPECT_NE(scenario->syncChecksum, 0u);
+}
+
+TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
+    const bool single = GetParam();
+    RunWith(StepLength);
+    scenario->JoinStepThread();
+    scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
+    RunWith(StepLength);
+    scenario->JoinStepThread();
+    EXPECT_TRUE(scenario->paused);
+    EXPECT_TRUE(scenario->drawnScenePaused);
+    const uint32_t pausedSteps = scenario->stepCount;
+    const uint32_t pausedIndex = scenario->writeIndex;
+    const uint32_t pausedChecksum = scenario->syncChecksum;
+    for (int frame = 0; frame < 3; ++frame) {
+        RunWith(StepLength);
+        scenario->JoinStepThread();
+        EXPECT_EQ(scenario->stepCount, pausedSteps);
+        EXPECT_EQ(scenario->writeIndex, pausedIndex);
+        EXPECT_EQ(scenario->syncChecksum, pausedChecksum);
+        EXPECT_TRUE(scenario->drawnScenePaused);
+    }
+    scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Unpause));
+    RunWith(StepLength);
+    scenario->JoinStepThread();
+    EXPECT_FALSE(scenario->paused);
+    EXPECT_FALSE(scenario->drawnScenePaused);
+    // The worker runs the first unpaused step at once; in single-thread mode it runs in the next
+    // frame's EndStep.
+    EXPECT_EQ(scenario->stepCount, pausedSteps + (single ? 0u : 1u));
+    RunWith(StepLength);
+    scenario->JoinStepThread();
+    EXPECT_EQ(scenario->stepCount, pausedSteps + (single ? 1u : 2u));
+}
+
+TEST_P(ScenarioStepTest, WaitingForPeersHoldsTheAccumulatorAndTheScene) {
+    RunWith(StepLength);
+    scenario->JoinStepThread();
+    services.inputComplete = false;
+    const uint32_t index = scenario->writeIndex;
+    engine_core->stepAccumulator = StepLength;
+    Quellmar_Run();
+    const uint32_t steps = scenario->stepCount;
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame > 0) Quellmar_Run();
+        EXPECT_TRUE(scenario->waitingForPeers);
+        EXPECT_EQ(engine_core->stepAccumulator, StepLength);
+        EXPECT_EQ(scenario->writeIndex, index);
+        EXPECT_TRUE(scenario->drawnScenePaused);
+        EXPECT_FALSE(scenario->StepThreadRunning());
+        EXPECT_EQ(scenario->stepCount, steps);
+    }
+    services.inputComplete = true;
+    Quellmar_Run();
+    EXPECT_FALSE(scenario->waitingForPeers);
+    EXPECT_EQ(engine_core->stepAccumulator, 0);
+    EXPECT_NE(scenario->writeIndex, index);
+    scenario->JoinStepThread();
+}
+
+TEST_P(ScenarioStepTest, TheStartTimeLimitHoldsForTwentySteps) {
+    engine_settings->scriptExecutionTimeLimit = 1234;
+    for (uint32_t step = 0; step <= ScenarioStartTimeLimitSteps; ++step) {
+        scenario->StepWorker();
+        EXPECT_EQ(state.executionTimeLimit, ScenarioStartTimeLimit) << step;
+    }
+    EXPECT_EQ(scenario->stepCount, 21u);
+    scenario->StepWorker();
+    EXPECT_EQ(state.executionTimeLimit, 1234u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerAndSingleThread, ScenarioStepTest, ::testing::Bool());
+
+TEST_F(ScenarioTest, PauseComesOnlyFromPlayingSeats) {
+    Send(0, GInputEvent(GInputEventKind::Pause));
+    EXPECT_FALSE(scenario->paused);
+    EXPECT_TRUE(test::LogHas("Input event 14 refused for player 0"));
+    Send(8, GInputEvent(GInputEventKind::Pause));
+    EXPECT_TRUE(scenario->paused);
+    Send(3, GInputEvent(GInputEventKind::Unpause));
+    EXPECT_FALSE(scenario->paused);
+}
+
+TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
+    for (const char* name : {"InterfaceData", "escaped", "os_exit"})
+        state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)),
+                            LuaValue::Boolean(false));
+    ASSERT_TRUE(Run("InterfaceData = {}\n"
+                    "InterfaceData['Gold'] = 0.1\n"
+                    "InterfaceData['Big'] = 1000000\n"
+                    "InterfaceData['On'] = true\n"
+                    "InterfaceData['Name'] = 'say \"hi\"\\n'\n"
+                    "InterfaceData['x\"]=1 os_exit() --'] = 'a\\\\b'\n"
+                    "InterfaceData['Skipped'] = {}\n"
+                    "InterfaceData[5] = 'numeric key'\n"))
+        << LastError();
+    scenario->StepWorker();
+    const std::string text = test::ReadFile(InterfaceDataFile);
+    EXPECT_NE(text.find("InterfaceData[\"Gold\"]=0.1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("InterfaceData[\"Big\"]=1e+06\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("InterfaceData[\"On\"]=true\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Skipped"), std::string::npos);
+    EXPECT_EQ(text.find("numeric key"), std::string::npos);
+    // Run back as a script, every key and value reads as it was written: nothing escapes its quotes.
+    ASSERT_TRUE(Run("InterfaceData = {} escaped = false os_exit = function() escaped = true end"))
+        << LastError();
+    ASSERT_TRUE(Run(text)) << LastError();
+    EXPECT_EQ(Text(Evaluate("InterfaceData['Name']")), "say \"hi\"\n");
+    EXPECT_EQ(Text(Evaluate("InterfaceData['x\"]=1 os_exit() --']")), "a\\b");
+    EXPECT_TRUE(LuaRawEqual(Evaluate("InterfaceData['On']"), LuaValue::Boolean(true)));
+    EXPECT_EQ(Evaluate("InterfaceData['Gold']").AsNumber(), 0.1f);
+    EXPECT_TRUE(LuaRawEqual(Evaluate("escaped"), LuaValue::Boolean(false)));
+
+    // Written only when the step count is a multiple of 4.
+    std::filesystem::remove(InterfaceDataFile);
+    scenario->StepWorker();
+    EXPECT_FALSE(std::filesystem::exists(InterfaceDataFile));
+}
+
+TEST(MixChecksum, TakesInEveryBitOfTheValue) {
+    EXPECT_EQ(MixChecksum(0, 0), 0u);
+    // t = 3 ^ 5 = 6; 6 * 5 = 30 (high word 0): 0 ^ 30 ^ 6.
+    EXPECT_EQ(MixChecksum(3, 5), 30u ^ 6u);
+    // A product beyond 32 bits folds its high word in.
+    const uint32_t t = 0xFFFFFFFFu ^ 0x80000000u;
+    const uint64_t p = static_cast<uint64_t>(t) * 0x80000000u;
+    EXPECT_EQ(MixChecksum(0xFFFFFFFFu, 0x80000000u),
+              static_cast<uint32_t>(p >> 32) ^ static_cast<uint32_t>(p) ^ t);
+}
+
+} // namespace
