@@ -38,9 +38,12 @@ void SetGlobalTable(LuaState& state, const char* globalName, bool empty) {
 } // namespace
 
 uint32_t MixChecksum(uint32_t hash, uint32_t value) {
+    // Folding the 64-bit product t * value back onto t loses everything mixed so far whenever the
+    // value is 1 (t * 1 ^ t = 0), and values of 1 are common. An odd multiplier and an xor-shift
+    // are both one-to-one, so for every value distinct earlier states stay distinct.
     const uint32_t t = hash ^ value;
-    const uint64_t p = static_cast<uint64_t>(t) * value;
-    return static_cast<uint32_t>(p >> 32) ^ static_cast<uint32_t>(p) ^ t;
+    const uint32_t p = t * (value << 1 | 1u);
+    return p ^ (p >> 16);
 }
 
 GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)

@@ -21,6 +21,7 @@ class GScenarioScriptWorld;
 class LuaState;
 
 // How the step checksum takes in one 32-bit value; the units' updates mix their values the same way.
+// t = hash ^ value; p = t * (2 * value + 1), all modulo 2^32; the result is p ^ (p >> 16).
 uint32_t MixChecksum(uint32_t hash, uint32_t value);
 
 constexpr uint32_t StepChecksumStart = 97303;

@@ -257,15 +257,16 @@ TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
     EXPECT_FALSE(std::filesystem::exists(InterfaceDataFile));
 }
 
-TEST(MixChecksum, TakesInEveryBitOfTheValue) {
-    EXPECT_EQ(MixChecksum(0, 0), 0u);
-    // t = 3 ^ 5 = 6; 6 * 5 = 30 (high word 0): 0 ^ 30 ^ 6.
-    EXPECT_EQ(MixChecksum(3, 5), 30u ^ 6u);
-    // A product beyond 32 bits folds its high word in.
-    const uint32_t t = 0xFFFFFFFFu ^ 0x80000000u;
-    const uint64_t p = static_cast<uint64_t>(t) * 0x80000000u;
-    EXPECT_EQ(MixChecksum(0xFFFFFFFFu, 0x80000000u),
-              static_cast<uint32_t>(p >> 32) ^ static_cast<uint32_t>(p) ^ t);
+TEST(MixChecksum, NoValueWipesOutWhatWasMixedBefore) {
+    // t = 3 ^ 5 = 6; multiplier 11.
+    EXPECT_EQ(MixChecksum(3, 5), 66u);
+    // The multiplier 2 * 2^31 + 1 wraps to 1: p = t = 0x7FFFFFFF.
+    EXPECT_EQ(MixChecksum(0xFFFFFFFFu, 0x80000000u), 0x7FFFFFFFu ^ 0x7FFFu);
+    // Distinct earlier states stay distinct after mixing the values that used to erase them.
+    for (uint32_t value : {0u, 1u, 2u, 0xFFFFFFFFu}) {
+        EXPECT_NE(MixChecksum(97303, value), MixChecksum(97304, value)) << value;
+        EXPECT_NE(MixChecksum(1, value), MixChecksum(2, value)) << value;
+    }
 }
 
 } // namespace
