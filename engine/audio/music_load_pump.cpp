@@ -1,6 +1,8 @@
 // The music pump thread of scenario loading.
 #include "audio/music_load_pump.h"
 
+#include "core/engine_threads.h"
+
 #include "audio/music_manager.h"
 #include "core/engine_log.h"
 
@@ -18,7 +20,10 @@ void MusicLoadPump::Start() {
         std::lock_guard<std::mutex> guard(flagLock_);
         finished_ = false;
     }
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        TakeProcessAffinity();
+        Run();
+    });
 }
 
 void MusicLoadPump::Stop() {

@@ -5,6 +5,7 @@
 #include "core/frame_services.h"
 #include "gdi/gdi.h"
 #include "online/local_saved_data.h"
+#include "raster/g_texture.h"
 #include "raster/raster_device.h"
 #include "raster/raster_hooks.h"
 #include "raster/raster_state.h"
@@ -56,7 +57,15 @@ void SetUpRaster(HWND window, bool windowed) {
 }
 
 void OnResolutionChanged() {
-    // The scaled render targets, the HDR targets and the scenario's map sections belong to the
-    // scene renderer and the scenario, which install their own reactions when they exist.
+    const RasterState& raster = Raster();
+    const float width = static_cast<float>(raster.backBufferWidth);
+    const float height = static_cast<float>(raster.backBufferHeight);
+    RenderTargetSet& targets = engine_core->renderTargets;
+    for (int i = 0; i < 2; ++i)
+        if (GTexture* target = targets.scaledTargets[i])
+            target->SetSize(static_cast<uint32_t>(stx::saturate_cast<int32_t>(width * targets.scales[i])),
+                            static_cast<uint32_t>(stx::saturate_cast<int32_t>(height * targets.scales[i])));
+    // The HDR targets and the scenario's map sections belong to the scene renderer and the scenario,
+    // which install their own reactions when they exist.
     EngineFrameServices().OnResolutionChanged();
 }

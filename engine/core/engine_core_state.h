@@ -37,6 +37,13 @@ struct RallyFlagResources {
     GAnimation* animation = nullptr;
 };
 
+// The scene renderer's render targets whose size follows the back buffer; the renderer makes them.
+struct RenderTargetSet {
+    uint32_t size = 1024;
+    GTexture* scaledTargets[2] = {nullptr, nullptr};
+    float scales[2] = {1.0f, 1.0f};
+};
+
 struct EngineCoreState {
     // Guards pendingSaves and scenarioRequest, which scripts on the step worker may write.
     std::mutex scenarioRequestLock;
@@ -68,6 +75,7 @@ struct EngineCoreState {
     std::vector<bool> objectCreationFlags;
     RallyFlagResources rallyFlag;
 
+    RenderTargetSet renderTargets;
     // Every script error in report order; guarded by script_error_lock, only grows while the engine runs.
     std::vector<std::string> scriptErrors;
     // "Gameplay.twkdb" of the user folder, used only from the main script state; empty until set-up.

@@ -87,6 +87,13 @@ void LogNetworkLine(const char* line) {
     RunLoggingSafely([&] { engine_log << line << std::endl; });
 }
 
+void LogRefusedPackMember(const std::string& archive, const std::string& member) {
+    RunLoggingSafely([&] {
+        engine_log << "Pack archive \"" << archive << "\": a member name of " << member.size()
+                   << " bytes is longer than the path limit; its folders are not indexed" << std::endl;
+    });
+}
+
 void ShowLoadingText(const std::string& text) {
     if (EngineInterface* ui = engine_core->gameInterface.get()) ui->OnChangeLoadingText(text);
 }
@@ -174,6 +181,7 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
     GuardExport("Quellmar_SetUp", [&] {
         win32::SetMessageBoxSink(&LogMessageBox);
         RakNet::SetLogSink(&LogNetworkLine);
+        CPackManager::SetMemberRefusalSink(&LogRefusedPackMember);
         EnsureLogWritable();
         const bool steam = SteamAPI_Init();
         if (buildMode != 0) {
@@ -275,6 +283,7 @@ void Quellmar_TakeDown() {
         if (engine_settings->shutDownSteamAtTakeDown) SteamAPI_Shutdown();
         core.window = nullptr;
         RakNet::SetLogSink(nullptr);
+        CPackManager::SetMemberRefusalSink(nullptr);
         win32::SetMessageBoxSink(nullptr);
     });
 }

@@ -1,6 +1,8 @@
 // The router mapping's lease, renewal thread and removal, and the one mapping of the process.
 #include "online/router_port_mapping.h"
 
+#include "core/engine_threads.h"
+
 #include "online/router_gateway.h"
 
 #include <string>
@@ -44,7 +46,10 @@ bool router_port_mapping::Open() {
     if (!gateway_->AddPortMapping(port, std::to_string(settings_.lease_seconds))) return false;
     open_ = true; // added, so removed at the end even when the check below fails
     if (!gateway_->HasPortMapping(port)) return false;
-    renewer_ = std::thread(&router_port_mapping::RenewUntilClosed, this);
+    renewer_ = std::thread([this] {
+        TakeProcessAffinity();
+        RenewUntilClosed();
+    });
     return true;
 }
 

@@ -1,6 +1,8 @@
 // A minimal fork-join runner for the rebuild's independent tasks.
 #include "path_workers.h"
 
+#include "core/engine_threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -31,7 +33,10 @@ void run_path_tasks(unsigned workerCount, size_t taskCount, const std::function<
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
     for (size_t i = 1; i < threads; ++i)
-        workers.emplace_back(work);
+        workers.emplace_back([&work] {
+            TakeProcessAffinity();
+            work();
+        });
     work();
     for (std::thread& worker : workers)
         worker.join();

@@ -8,6 +8,7 @@
 #include "stx/strings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -53,8 +54,20 @@ bool host_status(const std::string& path, struct stat& status) {
 
 } // namespace
 
+namespace {
+std::atomic<member_refusal_sink> refusalSink{nullptr};
+} // namespace
+
+void SetMemberRefusalSink(member_refusal_sink sink) {
+    refusalSink.store(sink);
+}
+
 carchive::carchive(const std::string& path) : reader(path, NormalizePath) {
     for (const std::string& name : reader.member_names()) {
+        if (name.size() > max_member_name_length) {
+            if (member_refusal_sink sink = refusalSink.load()) sink(path, name);
+            continue;
+        }
         for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
             std::string folder = name.substr(0, slash);
             stx::normalize_path(folder);

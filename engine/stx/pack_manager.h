@@ -24,9 +24,17 @@ public:
     explicit carchive(const std::string& path);
 
     stx::zip::archive_reader reader;
-    // Every folder that the member names imply, normalised.
+    // Every folder that the member names imply, normalised. Names longer than the platform's path
+    // limit imply none (each of their folders would cost the name's length again, so one crafted
+    // name could take minutes and gigabytes); they are reported through the refusal sink.
     std::set<std::string> folders;
 };
+
+// The longest member name whose folders are indexed, as the platform limits paths.
+constexpr size_t max_member_name_length = 259;
+// Told of each refused member name with its archive; the engine logs it. Null: nobody is told.
+using member_refusal_sink = void (*)(const std::string& archive, const std::string& member);
+void SetMemberRefusalSink(member_refusal_sink sink);
 
 // The pack password is a setting of this file system, taken when Initialize runs: the value given
 // here (an empty text withdraws it), else the environment variable QM_PACK_PASSWORD, else

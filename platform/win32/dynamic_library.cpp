@@ -4,12 +4,14 @@
 #include "last_error.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <strings.h>
 
@@ -34,6 +36,59 @@ std::string HostLibraryPath(const std::string& name) {
     return ExecutableFolder() + "/lib" + base + ".so";
 }
 
+// The file's ELF header and size; false when it cannot be read or is shorter than the header.
+bool ReadHeader(std::ifstream& in, Elf64_Ehdr& header, uint64_t& size) {
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    size = static_cast<uint64_t>(in.tellg());
+    in.seekg(0);
+    return size >= sizeof header && in.read(reinterpret_cast<char*>(&header), sizeof header).good();
+}
+
+bool Within(uint64_t offset, uint64_t length, uint64_t size) {
+    return offset <= size && length <= size - offset;
+}
+
+// dlopen maps a file's segments without checking them against the file's size, so a truncated
+// library faults at the first touch of a missing page. Anything that is not a whole shared object of
+// this machine is refused here with a reason instead.
+bool IsWholeSharedObject(const std::string& path, std::string& reason) {
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    uint64_t size = 0;
+    if (!ReadHeader(in, header, size)) {
+        reason = path + ": cannot be read or is too short to be a shared object";
+        return false;
+    }
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    Elf64_Ehdr own{};
+    uint64_t ownSize = 0;
+    const bool ownRead = ReadHeader(self, own, ownSize);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_type != ET_DYN ||
+        (ownRead && (header.e_machine != own.e_machine || header.e_ident[EI_DATA] != own.e_ident[EI_DATA]))) {
+        reason = path + ": not a shared object of this machine";
+        return false;
+    }
+    if (header.e_phentsize != sizeof(Elf64_Phdr) ||
+        !Within(header.e_phoff, uint64_t{header.e_phnum} * sizeof(Elf64_Phdr), size) ||
+        (header.e_shoff != 0 &&
+         !Within(header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize, size))) {
+        reason = path + ": truncated (its header tables lie beyond the end of the file)";
+        return false;
+    }
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    for (uint16_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment) ||
+            (segment.p_type == PT_LOAD && !Within(segment.p_offset, segment.p_filesz, size))) {
+            reason = path + ": truncated (a segment lies beyond the end of the file)";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
@@ -41,7 +96,13 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         win32::SetLastErrorText(ERROR_MOD_NOT_FOUND, "no library name");
         return nullptr;
     }
-    void* handle = dlopen(HostLibraryPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = HostLibraryPath(fileName);
+    std::string reason;
+    if (access(path.c_str(), F_OK) == 0 && !IsWholeSharedObject(path, reason)) {
+        win32::SetLastErrorText(ERROR_MOD_NOT_FOUND, reason);
+        return nullptr;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
         win32::SetLastErrorText(ERROR_MOD_NOT_FOUND,

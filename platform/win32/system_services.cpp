@@ -65,6 +65,18 @@ HANDLE GetCurrentProcess() {
     return currentProcess;
 }
 
+// On Linux a thread's mask is all there is, and new threads inherit their creator's. The process's
+// mask is what the process may use when the library loads, before any thread is pinned, so pinning
+// one thread changes neither the process's mask nor what threads started later may take.
+namespace {
+DWORD_PTR MaskAtLoad() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? MaskOf(set) : 0;
+}
+const DWORD_PTR processAffinity = MaskAtLoad();
+} // namespace
+
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
     if (thread != currentThread || mask == 0) return 0;
     cpu_set_t previous;
@@ -79,11 +91,9 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
 }
 
 BOOL GetProcessAffinityMask(HANDLE, DWORD_PTR* processMask, DWORD_PTR* systemMask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (!processMask || !systemMask || sched_getaffinity(0, sizeof set, &set) != 0) return FALSE;
-    *processMask = MaskOf(set);
-    *systemMask = *processMask;
+    if (!processMask || !systemMask || processAffinity == 0) return FALSE;
+    *processMask = processAffinity;
+    *systemMask = processAffinity;
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 #include "core/engine_script_api.h"
 #include "core/process_exit.h"
 #include "frame_doubles.h"
+#include "online/local_saved_data.h"
 #include "raster/raster_state.h"
 #include "script/state.h"
 
@@ -223,6 +224,62 @@ TEST_F(EngineSetUpOrder, AnEmptyApplicationDataVariableCountsAsUnset) {
     EXPECT_EQ(engine_core->userFolder, xdg + "\\qv");
     Quellmar_TakeDown();
     unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+
+namespace {
+
+class DisplaySetUp : public EngineSetUp {
+protected:
+    void SetUp() override {
+        EngineSetUp::SetUp();
+        SetEngineFrameServices(nullptr);
+        WNDCLASSEXA windowClass{};
+        windowClass.lpszClassName = "game";
+        windowClass.lpfnWndProc = DefWindowProcA;
+        RegisterClassExA(&windowClass);
+        window = CreateWindowExA(0, "game", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    }
+    float Saved(const char* key) {
+        bool b = false;
+        float f = -1;
+        std::string s;
+        const int32_t type = local_saved_data_store->get_value(key, b, f, s);
+        return type == local_saved_data::type_bool    ? (b ? 1.0f : 0.0f)
+               : type == local_saved_data::type_float ? f
+                                                      : -1;
+    }
+    HWND window = nullptr;
+};
+
+TEST_F(DisplaySetUp, AFirstStartWritesEveryDisplayAndSoundChoice) {
+    Quellmar_SetUp(0, window, 0, "", 0, 0);
+    ASSERT_NE(Raster().device, nullptr);
+    EXPECT_FALSE(Raster().windowed);
+    D3DDISPLAYMODE mode{};
+    Raster().direct3d->GetAdapterDisplayMode(0, &mode);
+    EXPECT_EQ(Saved("WindowMode"), 0.0f);
+    EXPECT_EQ(Saved("ScreenResolutionX"), static_cast<float>(mode.Width));
+    EXPECT_EQ(Saved("ScreenResolutionY"), static_cast<float>(mode.Height));
+    for (const char* key : {"ToneMaping", "Bloom", "PointLights", "NormalMapUnits", "LocalReflections"})
+        EXPECT_EQ(Saved(key), 1.0f) << key;
+    EXPECT_EQ(Saved("MaxEffectPlay"), 6.0f);
+    Quellmar_TakeDown();
+}
+
+TEST_F(DisplaySetUp, ASavedWindowModeWinsAndLeavesTheResolutionAlone) {
+    local_saved_data_store->load(folder.path().string() + "\\qv");
+    std::filesystem::create_directories(folder.path() / "qv");
+    local_saved_data_store->set_bool("WindowMode", true);
+    local_saved_data_store->save();
+    Quellmar_SetUp(0, window, 0, "", 0, 0);
+    EXPECT_TRUE(Raster().windowed);
+    EXPECT_EQ(Saved("ScreenResolutionX"), -1.0f);
+    win32::WindowState state{};
+    ASSERT_TRUE(win32::GetWindowState(window, &state));
+    EXPECT_EQ(state.showCommand, SW_MAXIMIZE);
+    Quellmar_TakeDown();
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 class LauncherWithFakeEngine : public ::testing::Test {
@@ -197,6 +201,38 @@ TEST(WindowFrameCount, OnlyAPositiveDecimalCountClosesTheWindowAndOthersAreNamed
         EXPECT_NE(errors.find(std::string("QM_WINDOW_FRAMES=\"") + refused + "\" refused"), std::string::npos)
             << errors;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string LastErrorText() {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, GetLastError(), 0,
+                   reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string result = text ? text : "";
+    LocalFree(text);
+    return result;
+}
+
+// A cut-off copy of the real engine library used to end the launcher with a bus error; the loader
+// now refuses it with a reason, as it refuses a missing library.
+TEST(LibraryLoader, TruncatedOrForeignFilesAreRefusedWithAReason) {
+    test::ScopedTempFolder folder;
+    const std::string engine = std::string(QM_BIN_DIR) + "/libQuellmar.so";
+    std::ifstream in(engine, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 65536u);
+    for (const size_t size : {size_t{1024}, size_t{16384}, size_t{65536}, whole.size() - 1}) {
+        test::WriteFile("cut.so", whole.substr(0, size));
+        EXPECT_EQ(LoadLibraryA((folder.path() / "cut.so").c_str()), nullptr) << size;
+        EXPECT_NE(LastErrorText().find("truncated"), std::string::npos) << size << LastErrorText();
+    }
+    test::WriteFile("text.so", std::string(200, 'x'));
+    EXPECT_EQ(LoadLibraryA((folder.path() / "text.so").c_str()), nullptr);
+    EXPECT_NE(LastErrorText().find("not a shared object of this machine"), std::string::npos)
+        << LastErrorText();
 }
 
 } // namespace

@@ -319,3 +319,29 @@ TEST_F(PackManager, BeforeInitializeAndAfterClearOnlyTheDiskIsSeen) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> refusedMembers;
+
+// A member name of 65,535 bytes ("a/a/a/...") once took minutes and gigabytes to index; names over
+// the platform's path limit now imply no folders and are reported.
+TEST_F(PackManager, OverLongMemberNamesImplyNoFoldersAndAreReported) {
+    std::string longName;
+    while (longName.size() < 65'000)
+        longName += "a/";
+    longName += "x.txt";
+    write_pack("Resource.quelpak", {{longName, "deep"}, {"Scripts/Start.fus", "start"}});
+    refusedMembers.clear();
+    CPackManager::SetMemberRefusalSink(
+        [](const std::string&, const std::string& member) { refusedMembers.push_back(member); });
+    CPackManager::Initialize();
+    CPackManager::SetMemberRefusalSink(nullptr);
+    ASSERT_EQ(refusedMembers.size(), 1u);
+    EXPECT_EQ(refusedMembers[0].size(), longName.size());
+    EXPECT_TRUE(CPackManager::FolderExists("Resource/Scripts"));
+    EXPECT_FALSE(CPackManager::FolderExists("Resource/a"));
+    EXPECT_EQ(read_text("Resource/Scripts/Start.fus"), "start");
+}
+
+} // namespace
