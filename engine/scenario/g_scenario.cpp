@@ -93,6 +93,12 @@ GScenario::~GScenario() {
     if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
 }
 
+const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
+    for (uint32_t slot = 0; slot < PlayerCount; ++slot)
+        playerColors[slot] = players[slot]->colour;
+    return &playerColors;
+}
+
 uint32_t GScenario::NextObjectID(const std::string& text) {
     if (creationLog && *creationLog) *creationLog << nextObjectID << ' ' << text << '\n' << std::flush;
     return nextObjectID++;

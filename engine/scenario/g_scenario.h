@@ -70,6 +70,9 @@ public:
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 
+    // Copies each player's colour for the interface and hands the table over.
+    const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
+
     GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players[slot].get() : nullptr; }
     bool StepThreadRunning() const { return stepThread != nullptr; }
 

@@ -51,6 +51,31 @@ TEST_F(ScenarioTest, ScriptsSeeLocalPlayerIndexOneForEverySeat) {
     }
 }
 
+TEST_F(ScenarioTest, TheStartScriptRunsAtConstruction) {
+    std::filesystem::create_directories("Resource/Scripts");
+    test::WriteFile("Resource/Scripts/ScenarioStartup.fus", "started = started + 1");
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("started")), LuaValue::Number(0));
+    NewScenario();
+    EXPECT_EQ(Global("started"), 1.0f);
+    // A failing start script is reported and construction goes on.
+    test::WriteFile("Resource/Scripts/ScenarioStartup.fus", "started = nil + 1");
+    NewScenario();
+    EXPECT_FALSE(LastError().empty());
+    EXPECT_EQ(scenario->players[8]->name, "Player08");
+}
+
+TEST_F(ScenarioTest, PlayerColoursComeFromTheSettingsAndAreGathered) {
+    engine_settings->playerColors[3] = {0.25f, 0.5f, 0.75f};
+    engine_settings->playerMiniMapColors[3] = {1, 0, 0};
+    NewScenario();
+    EXPECT_EQ(scenario->players[3]->colour.green, 0.5f);
+    EXPECT_EQ(scenario->players[3]->minimapColour.red, 1.0f);
+    scenario->players[3]->colour.blue = 0.125f;
+    const auto& gathered = *scenario->GatherPlayerColors();
+    EXPECT_EQ(gathered[3].red, 0.25f);
+    EXPECT_EQ(gathered[3].blue, 0.125f);
+}
+
 TEST_F(ScenarioTest, TheCreationLogNamesEveryIssuedID) {
     engine_settings->logMapObjectCreation = true;
     NewScenario();
@@ -84,7 +109,7 @@ TEST_F(ScenarioTest, IDCountersAreSetFromFourBytes) {
     EXPECT_FALSE(Run("SetObjectIDCurrentIndex(1, 2, 3)"));
     EXPECT_TRUE(LastErrorIs("Incorrect number of paramters wanted 4 got 3"));
     EXPECT_FALSE(Run("SetBattalionIDCurrentIndex(1, 2, 3, 'x')"));
-    EXPECT_NE(LastError().find("Number"), std::string::npos) << LastError();
+    EXPECT_TRUE(LastErrorIs("Paramter 4 incorrect type wanted Number got String"));
     EXPECT_TRUE(Run("SetBattalionIDCurrentIndex(1, 2, 3, 4)"));
 }
 
