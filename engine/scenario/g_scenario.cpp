@@ -5,6 +5,7 @@
 #include "core/engine_globals.h"
 #include "core/engine_log.h"
 #include "core/script_binding_helpers.h"
+#include "map/g_ai_map.h"
 #include "scenario/scenario_script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -90,7 +91,42 @@ GScenario::~GScenario() {
     EndStep();
     SetGlobalTable(state_, "Objects", false);
     if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers.Clear();
+    // Each map deletes its objects, which take themselves out of the index.
+    maps.clear();
+    currentMap = nullptr;
     if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
+}
+
+GAIMap* GScenario::AddMap(const std::string& mapName, uint32_t width, uint32_t height) {
+    GMapContext context;
+    context.owner = this;
+    context.objectIndex = &objectIndex;
+    if (engine_settings.exists()) {
+        const QuellmarSetting& settings = *engine_settings;
+        context.view = {settings.viewDefaultHover,     settings.viewHoverMin,
+                        settings.viewHoverMax,         settings.viewDefaultAngle,
+                        settings.viewZoomedInPitch,    settings.viewZoomedOutPitch,
+                        settings.viewZoomedOutFarPlane};
+    }
+    maps.push_back(
+        std::make_shared<GAIMap>(context, static_cast<uint32_t>(maps.size()), mapName, width, height));
+    currentMap = maps.front().get();
+    return maps.back().get();
+}
+
+GAIMap* GScenario::FindMapByName(const std::string& mapName) const {
+    const int32_t found = FindMapIndexByName(mapName);
+    return found < 0 ? nullptr : maps[static_cast<size_t>(found)].get();
+}
+
+int32_t GScenario::FindMapIndexByName(const std::string& mapName) const {
+    for (size_t i = 0; i < maps.size(); ++i)
+        if (maps[i]->Name() == mapName) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void GScenario::SwitchMapFocus(const std::string& mapName) {
+    if (GAIMap* map = FindMapByName(mapName)) SetCurrentMap(map);
 }
 
 const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {

@@ -15,7 +15,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+class GAIMap;
 class GBattalion;
 class GScenarioScriptWorld;
 class LuaState;
@@ -70,6 +72,14 @@ public:
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 
+    // Maps: a new empty map appended to the list (the focus field goes back to the first map), the
+    // first map of a name byte for byte (null or -1 when none), and the map in focus.
+    GAIMap* AddMap(const std::string& mapName, uint32_t width, uint32_t height);
+    GAIMap* FindMapByName(const std::string& mapName) const;
+    int32_t FindMapIndexByName(const std::string& mapName) const;
+    void SetCurrentMap(GAIMap* map) { currentMap = map; }
+    void SwitchMapFocus(const std::string& mapName);
+
     // Copies each player's colour for the interface and hands the table over.
     const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
 
@@ -77,6 +87,7 @@ public:
     bool StepThreadRunning() const { return stepThread != nullptr; }
 
     std::string name;
+    GAIMap* currentMap = nullptr;
     std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
     GPlayer* localPlayer = nullptr;
     GTriggerSet triggers;
@@ -96,6 +107,8 @@ public:
     std::shared_ptr<std::ofstream> projectileLog;
     std::shared_ptr<std::ofstream> creationLog;
     std::array<SettingColor, PlayerCount> playerColors{};
+    // Declared after the index: the maps delete their objects, which leave the index, first.
+    std::vector<std::shared_ptr<GAIMap>> maps;
     uint32_t nextObjectID = 1;
     uint32_t nextFormationID = 1;
     // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).

@@ -86,6 +86,8 @@ void GScenario::StepWorker() {
         if (stepCount % 4 == 0) WriteInterfaceData();
         syncChecksum = StepChecksumStart;
         UpdateObjects(writeIndex, syncChecksum);
+        for (const auto& map : maps)
+            map->Update(writeIndex);
         syncChecksum = MixChecksum(syncChecksum, nextObjectID);
         syncChecksum = MixChecksum(syncChecksum, script_random.exists() ? (*script_random)() : 0);
         for (const auto& player : players)
