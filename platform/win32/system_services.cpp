@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -152,6 +153,9 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
         result = ".";
     const size_t maxPath = 260;
     if (result.size() >= maxPath) return static_cast<HRESULT>(0x80004005); // E_FAIL
+    // Windows always has this folder; a fresh Linux account may lack ~/.local/share.
+    std::error_code ignored;
+    std::filesystem::create_directories(result, ignored);
     std::memcpy(path, result.c_str(), result.size() + 1);
     return 0;
 }

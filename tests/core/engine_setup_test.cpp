@@ -283,3 +283,16 @@ TEST_F(DisplaySetUp, ASavedWindowModeWinsAndLeavesTheResolutionAlone) {
 }
 
 } // namespace
+
+namespace {
+
+using UserFolderDeathTest = EngineSetUp;
+
+TEST_F(UserFolderDeathTest, AnApplicationDataPathOverThePathLimitEndsTheStartWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("QM_LOCAL_APPDATA", ("/tmp/" + std::string(300, 'x')).c_str(), 1);
+    EXPECT_EXIT(Quellmar_SetUp(0, nullptr, 1, "", 0, 0), ::testing::ExitedWithCode(1),
+                "longer than the platform's path limit");
+}
+
+} // namespace
