@@ -1,6 +1,7 @@
 // A scenario's construction and take-down, its IDs and its script globals.
 #include "scenario/g_scenario.h"
 
+#include "audio/sound_effect_manager.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "core/engine_log.h"
@@ -89,6 +90,14 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
 
 GScenario::~GScenario() {
     EndStep();
+    for (const GQueuedSound& sound : effectQueue)
+        GSoundEffectManager::Release(sound.effect);
+    for (const GQueuedSound& sound : voiceQueue)
+        GSoundEffectManager::Release(sound.effect);
+    effectQueue.clear();
+    voiceQueue.clear();
+    if (currentVoice) GSoundEffectManager::Release(currentVoice);
+    currentVoice = nullptr;
     SetGlobalTable(state_, "Objects", false);
     if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers.Clear();
     // Each map deletes its objects, which take themselves out of the index.

@@ -19,6 +19,7 @@
 
 class GAIMap;
 class GBattalion;
+class GSoundEffect;
 class GScenarioScriptWorld;
 class LuaState;
 
@@ -32,6 +33,12 @@ constexpr uint32_t ScenarioStartTimeLimit = 180000;
 constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
 constexpr const char* InterfaceDataFile = "InterfaceData.dat";
+
+// A sound requested during a step, played after it; holds one use of its effect.
+struct GQueuedSound {
+    GSoundEffect* effect = nullptr;
+    float position[3] = {0, 0, 0};
+};
 
 // Ownership: the scenario owns its players, logs and trigger set; the indexes only refer to objects.
 // Threads: everything but StepWorker runs on the main thread; the worker is always joined before the
@@ -80,6 +87,12 @@ public:
     void SetCurrentMap(GAIMap* map) { currentMap = map; }
     void SwitchMapFocus(const std::string& mapName);
 
+    // Sounds of the step: the worker appends (taking one use of the effect), the main thread plays
+    // them after the join: every effect, and at most one voice, none while the last still plays.
+    void QueueEffect(GSoundEffect* effect, float x, float y, float z);
+    void QueueVoice(GSoundEffect* effect, float x, float y, float z);
+    void PlayQueuedSounds();
+
     // Copies each player's colour for the interface and hands the table over.
     const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
 
@@ -107,6 +120,10 @@ public:
     std::shared_ptr<std::ofstream> projectileLog;
     std::shared_ptr<std::ofstream> creationLog;
     std::array<SettingColor, PlayerCount> playerColors{};
+    std::vector<GQueuedSound> effectQueue;
+    std::vector<GQueuedSound> voiceQueue;
+    // The voice last started; holds one use.
+    GSoundEffect* currentVoice = nullptr;
     // Declared after the index: the maps delete their objects, which leave the index, first.
     std::vector<std::shared_ptr<GAIMap>> maps;
     uint32_t nextObjectID = 1;

@@ -67,6 +67,7 @@ void GScenario::SwapSceneBuffers() {
     } else {
         drawnScenePaused = true;
     }
+    PlayQueuedSounds();
 }
 
 void GScenario::UpdateStepFraction(float fraction, int64_t /*frameTime*/) {
