@@ -138,6 +138,27 @@ void GScenario::SwitchMapFocus(const std::string& mapName) {
     if (GAIMap* map = FindMapByName(mapName)) SetCurrentMap(map);
 }
 
+void GScenario::RemoveMapAt(size_t mapIndex) {
+    if (mapIndex >= maps.size() || maps.size() < 2) return;
+    maps.erase(maps.begin() + static_cast<std::ptrdiff_t>(mapIndex));
+    for (size_t i = 0; i < maps.size(); ++i)
+        maps[i]->SetIndex(static_cast<uint32_t>(i));
+    currentMap = maps.front().get();
+}
+
+void GScenario::RemoveMap(const std::string& mapName) {
+    const int32_t found = FindMapIndexByName(mapName);
+    if (found >= 0) RemoveMapAt(static_cast<size_t>(found));
+}
+
+void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
+    name = scenarioName;
+    AddMap(scenarioName, width, height);
+    SetCurrentMap(maps.front().get());
+    if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript("");
+    RunLoggingSafely([] { engine_log << "NewMapCreated" << std::endl; });
+}
+
 const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
     for (uint32_t slot = 0; slot < PlayerCount; ++slot)
         playerColors[slot] = players[slot]->colour;

@@ -86,6 +86,13 @@ public:
     int32_t FindMapIndexByName(const std::string& mapName) const;
     void SetCurrentMap(GAIMap* map) { currentMap = map; }
     void SwitchMapFocus(const std::string& mapName);
+    // Removes a map when another remains: later maps move down and are renumbered, the focus field
+    // goes to the first map. The last map is never removed; unknown names or indexes do nothing.
+    void RemoveMapAt(size_t mapIndex);
+    void RemoveMap(const std::string& mapName);
+    // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
+    // script starts empty when trigger scripts are on.
+    void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
 
     // Sounds of the step: the worker appends (taking one use of the effect), the main thread plays
     // them after the join: every effect, and at most one voice, none while the last still plays.

@@ -143,4 +143,32 @@ TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneRefocusesTheFirst) {
     EXPECT_EQ(scenario->FindMapByName(""), nullptr);
 }
 
+TEST_F(StepObjectsTest, RemovingAMapRenumbersTheRestAndKeepsTheLast) {
+    GAIMap* second = scenario->AddMap("Second", 16, 16);
+    Make();
+    scenario->SwitchMapFocus("Second");
+    scenario->RemoveMapAt(0);
+    ASSERT_EQ(scenario->maps.size(), 1u);
+    EXPECT_EQ(second->Index(), 0u);
+    EXPECT_EQ(scenario->currentMap, second);
+    EXPECT_EQ(scenario->objectIndex.Size(), 0u); // the removed map took its objects along
+    scenario->RemoveMapAt(0);
+    scenario->RemoveMap("Second");
+    scenario->RemoveMapAt(7);
+    EXPECT_EQ(scenario->maps.size(), 1u);
+    map = nullptr;
+}
+
+TEST_F(StepObjectsTest, ANewScenarioHasOneMapNamedAfterIt) {
+    NewScenario();
+    scenario->CreateNew("Valley", 16, 16);
+    ASSERT_EQ(scenario->maps.size(), 1u);
+    EXPECT_EQ(scenario->maps[0]->Name(), "Valley");
+    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
+    EXPECT_EQ(scenario->FileName(), "Valley");
+    EXPECT_EQ(scenario->triggers.Size(), 0u);
+    EXPECT_TRUE(test::LogHas("NewMapCreated"));
+    map = nullptr;
+}
+
 } // namespace
