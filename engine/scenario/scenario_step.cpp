@@ -48,6 +48,9 @@ void GScenario::EndStep() {
         JoinStepThread();
     else if (SingleThreadedStep())
         StepWorker();
+    // Terrain the step changed is rebuilt here, where no worker runs.
+    for (const auto& map : maps)
+        map->RebuildDirtyTerrainBlocks();
 }
 
 void GScenario::StartStepThread() {

@@ -159,6 +159,12 @@ TEST_F(StepObjectsTest, RemovingAMapRenumbersTheRestAndKeepsTheLast) {
     map = nullptr;
 }
 
+TEST_F(StepObjectsTest, TerrainTheStepChangedIsRebuiltWhenTheStepEnds) {
+    map->DirtyTerrainRect = {2, 3, 9, 12};
+    scenario->EndStep();
+    EXPECT_TRUE(map->DirtyTerrainRect.IsEmpty());
+}
+
 TEST_F(StepObjectsTest, ANewScenarioHasOneMapNamedAfterIt) {
     NewScenario();
     scenario->CreateNew("Valley", 16, 16);
