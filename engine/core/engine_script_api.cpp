@@ -9,6 +9,7 @@
 #include "core/script_database.h"
 #include "core/script_triggers.h"
 #include "online/user_script_functions.h"
+#include "scenario/g_scenario.h"
 #include "script/global_state.h"
 #include "script/state.h"
 
@@ -37,6 +38,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     SetAppSettingGlobal(state);
     RegisterScriptGlobals(state);
     EngineFrameServices().RegisterGameScriptClasses(state);
+    LuaSetUp_Scenario(state);
     LuaSetUp_User(state, false);
     RegisterEngineGlobalFunctions(state);
 }

@@ -1,27 +1,190 @@
-// Converting script values into event values.
+// Converting event values from and to script values and their byte form.
 #include "core/g_event_value.h"
 
 #include "core/script_class_tags.h"
+#include "core/script_world.h"
+#include "objects/g_map_object_base.h"
 #include "script/state.h"
+#include "stx/abstract_stream.h"
+#include "stx/number_cast.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+void WriteBytes(stx::abstract_writer& writer, uint32_t value, uint32_t count) {
+    uint8_t bytes[4];
+    for (uint32_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    writer.write(bytes, count);
+}
+
+uint32_t ReadBytes(stx::abstract_reader& reader, uint32_t count) {
+    uint8_t bytes[4] = {};
+    reader.read(bytes, count);
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+GEventValue GEventValue::Number(float value) {
+    GEventValue made;
+    made.kind = Kind::Number;
+    made.number = value;
+    return made;
+}
+
+GEventValue GEventValue::Handle(uint32_t word) {
+    GEventValue made;
+    made.kind = Kind::Handle;
+    made.handle = word;
+    return made;
+}
+
+GEventValue GEventValue::ObjectID(uint32_t objectId) {
+    GEventValue made;
+    made.kind = Kind::ObjectID;
+    made.id = objectId;
+    return made;
+}
 
 GEventValue GEventValue::FromScriptArg(LuaState& state, int index) {
-    GEventValue value;
     const LuaValue script = state.ValueAt(index);
-    if (script.tag == LuaTagBoolean) {
-        value.kind = Kind::Boolean;
-        value.boolean = script.IsTrue();
-    } else if (script.tag == LuaTagNumber) {
-        value.kind = Kind::Number;
-        value.number = state.ToNumber(index);
-    } else if (script.tag == LuaTagString) {
-        value.kind = Kind::String;
-        value.text = state.ToString(index);
-    } else if (IsMapObjectClassTag(script.tag)) {
-        value.kind = Kind::MapObject;
-        value.id = script.payload;
-    } else if (IsScriptClassTag(script.tag, ScriptClassTags.battalion)) {
-        value.kind = Kind::Battalion;
-        value.id = script.payload;
+    ScriptWorld& world = EngineScriptWorld();
+    switch (script.tag) {
+    case LuaTagHandle:
+        return Handle(script.payload);
+    case LuaTagNumber:
+        return Number(script.AsNumber());
+    case LuaTagBoolean:
+        return GEventValue(script.payload != 0);
+    case LuaTagString:
+        return GEventValue(std::string(state.ToString(index)));
+    default:
+        break;
     }
-    return value;
+    if (IsMapObjectClassTag(script.tag) && world.FindObject(script.payload)) return ObjectID(script.payload);
+    if (IsScriptClassTag(script.tag, ScriptClassTags.battalion) && world.FindBattalion(script.payload))
+        return ObjectID(script.payload);
+    return {};
+}
+
+void GEventValue::Push(uint32_t classTag, LuaState& state) const {
+    switch (kind) {
+    case Kind::Handle:
+        state.PushHandle(handle);
+        return;
+    case Kind::Number:
+        state.PushNumber(number);
+        return;
+    case Kind::Boolean:
+        state.PushBoolean(boolean);
+        return;
+    case Kind::String:
+        state.PushStdString(text);
+        return;
+    case Kind::ObjectID:
+        state.Push({classTag, id});
+        return;
+    default:
+        state.PushNil();
+    }
+}
+
+void GEventValue::PushResolved(LuaState& state) const {
+    if (kind != Kind::ObjectID) return Push(0, state);
+    ScriptWorld& world = EngineScriptWorld();
+    if (GMapObjectBase* object = world.FindObject(id)) return object->PushToScript(state);
+    if (world.FindBattalion(id) && ScriptClassTags.battalion != 0)
+        return Push(ScriptClassTags.battalion, state);
+    state.PushNil();
+}
+
+bool GEventValue::ToInt32(int32_t& out) const {
+    out = 0;
+    if (kind != Kind::Number || std::isnan(number)) return false;
+    if (number < -2147483648.0f || number >= 2147483648.0f) return false;
+    out = stx::saturate_cast<int32_t>(number);
+    return true;
+}
+
+void GEventValue::Write(stx::abstract_writer& writer) const {
+    const uint8_t kindByte = static_cast<uint8_t>(kind);
+    writer.write(&kindByte, 1);
+    switch (kind) {
+    case Kind::Handle:
+        return WriteBytes(writer, handle, 4);
+    case Kind::Number:
+        return WriteBytes(writer, std::bit_cast<uint32_t>(number), 4);
+    case Kind::Boolean:
+        return WriteBytes(writer, boolean ? 1 : 0, 1);
+    case Kind::String: {
+        // The length written always equals the bytes that follow.
+        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(text.size(), 65535));
+        WriteBytes(writer, length, 2);
+        if (length != 0) writer.write(text.data(), length);
+        return;
+    }
+    case Kind::ObjectID:
+        return WriteBytes(writer, id, 4);
+    default:
+        return;
+    }
+}
+
+bool GEventValue::Read(stx::abstract_reader& reader) {
+    const uint32_t kindByte = ReadBytes(reader, 1);
+    kind = static_cast<Kind>(kindByte);
+    switch (kind) {
+    case Kind::Nil:
+        return true;
+    case Kind::Handle:
+        handle = ReadBytes(reader, 4);
+        return true;
+    case Kind::Number:
+        number = std::bit_cast<float>(ReadBytes(reader, 4));
+        return true;
+    case Kind::Boolean:
+        boolean = ReadBytes(reader, 1) != 0;
+        return true;
+    case Kind::String: {
+        const uint32_t length = ReadBytes(reader, 2);
+        if (length == 0) return true;
+        // Checked against what is left before allocating: a peer's length cannot make us reserve
+        // memory for bytes that never came.
+        const int64_t left = static_cast<int64_t>(reader.size()) - reader.position();
+        if (left < static_cast<int64_t>(length)) throw stx::abstract_reader::past_end_exception{};
+        text.resize(length);
+        reader.read(text.data(), length);
+        return true;
+    }
+    case Kind::ObjectID:
+        id = ReadBytes(reader, 4);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool operator==(const GEventValue& a, const GEventValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case GEventValue::Kind::Handle:
+        return a.handle == b.handle;
+    case GEventValue::Kind::Number:
+        return std::bit_cast<uint32_t>(a.number) == std::bit_cast<uint32_t>(b.number);
+    case GEventValue::Kind::Boolean:
+        return a.boolean == b.boolean;
+    case GEventValue::Kind::String:
+        return a.text == b.text;
+    case GEventValue::Kind::ObjectID:
+        return a.id == b.id;
+    default:
+        return true;
+    }
 }

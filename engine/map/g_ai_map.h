@@ -180,6 +180,8 @@ public:
 
     const std::string& Name() const { return name_; }
     uint32_t Index() const { return index_; }
+    // The scenario renumbers its maps when one is removed from its list.
+    void SetIndex(uint32_t index) { index_ = index; }
     GScenario* Owner() const { return owner_; }
     GObjectIDIndex* ObjectIndex() const { return objectIndex_; }
     uint32_t Width() const { return width_; }

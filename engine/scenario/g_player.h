@@ -1,0 +1,69 @@
+// GPlayer: one of the nine players of the running scenario, with its resources, relations, queue of
+// input events and the registries of what it owns.
+#pragma once
+
+#include "core/engine_settings.h"
+#include "scenario/g_input_event.h"
+#include "script/collector.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class GScenario;
+class GUnitBI;
+class GBattalion;
+
+// Relations of one player towards another.
+namespace GPlayerRelation {
+constexpr int32_t Enemy = 0;
+constexpr int32_t Neutral = 1;
+constexpr int32_t Ally = 2;
+} // namespace GPlayerRelation
+
+constexpr uint32_t PlayerCount = 9;
+constexpr uint32_t PlayerResourceCount = 16;
+
+// No lock: written by the step (the worker, and input events on the main thread between two workers)
+// and read by the interface between steps; the step's join keeps them apart.
+class GPlayer {
+public:
+    GPlayer(GScenario* owner, std::string playerName, const SettingColor& playerColour,
+            const SettingColor& minimapPlayerColour, uint32_t playerIndex);
+    GPlayer(const GPlayer&) = delete;
+    GPlayer& operator=(const GPlayer&) = delete;
+
+    // Runs and empties the input queue in arrival order (main thread, between two step workers).
+    void ProcessInputEvents(uint32_t stepCount);
+
+    GScenario* scenario;
+    std::string name;
+    SettingColor colour;
+    SettingColor minimapColour;
+    bool showOnMinimap;
+    std::array<float, PlayerResourceCount> resources{};
+    int32_t population = 0;
+    int32_t populationCap = 0;
+    uint32_t index;
+    std::vector<GInputEvent> inputQueue;
+    std::map<int32_t, std::string> objectives;
+    CLuaObjectRef civilisation;
+    bool actionersChanged = false;
+    bool gestationChanged = false;
+    bool groupsChanged = false;
+    bool objectivesChanged = false;
+    std::set<uint32_t> justSelectedIds;
+    std::array<bool, PlayerCount> shareView{};
+    std::array<int32_t, PlayerCount> relations{};
+    std::map<uint32_t, GUnitBI*> otherBIs;
+    bool otherBIsModified = false;
+    std::map<uint32_t, GUnitBI*> buildings;
+    bool buildingsModified = false;
+    std::map<uint32_t, GUnitBI*> creatures;
+    bool creaturesModified = false;
+    std::map<uint32_t, GBattalion*> battalions;
+    bool battalionsModified = false;
+};

@@ -1,0 +1,215 @@
+// A scenario's construction and take-down, its IDs and its script globals.
+#include "scenario/g_scenario.h"
+
+#include "audio/sound_effect_manager.h"
+#include "core/engine_core_state.h"
+#include "core/engine_globals.h"
+#include "core/engine_log.h"
+#include "core/script_binding_helpers.h"
+#include "map/g_ai_map.h"
+#include "scenario/scenario_script_world.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "script/table.h"
+#include "stx/host_path.h"
+#include "stx/number_cast.h"
+#include "stx/pack_manager.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const PlayerNames[PlayerCount] = {"Gaia",     "Player01", "Player02", "Player03", "Player04",
+                                              "Player05", "Player06", "Player07", "Player08"};
+
+SettingColor ColourOf(const PlayerColorTable& table, uint32_t slot) {
+    const auto found = table.find(static_cast<int32_t>(slot));
+    return found == table.end() ? SettingColor{} : found->second;
+}
+
+std::shared_ptr<std::ofstream> OpenLog(bool wanted, const char* fileName) {
+    if (!wanted) return nullptr;
+    return std::make_shared<std::ofstream>(stx::host_path(fileName), std::ios::binary | std::ios::trunc);
+}
+
+void SetGlobalTable(LuaState& state, const char* globalName, bool empty) {
+    const LuaValue key = LuaValue::String(state.global->NewStringFromText(globalName));
+    state.Globals().Set(key, empty ? LuaValue::Table(state.global->NewTable().index) : LuaValue{});
+}
+
+} // namespace
+
+uint32_t MixChecksum(uint32_t hash, uint32_t value) {
+    // Folding the 64-bit product t * value back onto t loses everything mixed so far whenever the
+    // value is 1 (t * 1 ^ t = 0), and values of 1 are common. An odd multiplier and an xor-shift
+    // are both one-to-one, so for every value distinct earlier states stay distinct.
+    const uint32_t t = hash ^ value;
+    const uint32_t p = t * (value << 1 | 1u);
+    return p ^ (p >> 16);
+}
+
+GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)
+    : triggers(&mainState), objectIndex(this), state_(mainState) {
+    const QuellmarSetting& settings = *engine_settings;
+    fogOfWar = settings.fogOfWarEnabled;
+    state_.executionTimeLimit = ScenarioStartTimeLimit;
+
+    std::string startScript;
+    if (!CPackManager::ReadFileString(ScenarioStartupScript, startScript)) {
+        RunLoggingSafely([] {
+            engine_log << "Couldn't open scenario start script \"" << ScenarioStartupScript << "\""
+                       << std::endl;
+        });
+    } else {
+        // An error is reported like every script error; construction goes on.
+        state_.DoString(startScript.c_str(), ScenarioStartupScript);
+    }
+    if (engine_core.exists()) engine_core->stepAccumulator = 0;
+    if (script_random.exists()) script_random->seed(seed);
+
+    randomLog = OpenLog(settings.logScriptRandom, "random_log.txt");
+    projectileLog = OpenLog(settings.logProjectiles, "projectile_log.txt");
+    creationLog = OpenLog(settings.logMapObjectCreation, "map_object_creation_log.txt");
+
+    for (uint32_t slot = 0; slot < PlayerCount; ++slot) {
+        players[slot] =
+            std::make_shared<GPlayer>(this, PlayerNames[slot], ColourOf(settings.playerColors, slot),
+                                      ColourOf(settings.playerMiniMapColors, slot), slot);
+        if (slot == 0) players[0]->relations.fill(GPlayerRelation::Neutral);
+    }
+    localPlayer = players[localPlayerIndex < PlayerCount ? localPlayerIndex : 1].get();
+
+    state_.Globals().Set(LuaValue::String(state_.global->NewStringFromText("LocalPlayerIndex")),
+                         LuaValue::Number(1));
+    SetGlobalTable(state_, "Objects", true);
+    SetGlobalTable(state_, "Saved", true);
+
+    scriptWorld_ = std::make_unique<GScenarioScriptWorld>(*this);
+    SetEngineScriptWorld(scriptWorld_.get());
+}
+
+GScenario::~GScenario() {
+    EndStep();
+    for (const GQueuedSound& sound : effectQueue)
+        GSoundEffectManager::Release(sound.effect);
+    for (const GQueuedSound& sound : voiceQueue)
+        GSoundEffectManager::Release(sound.effect);
+    effectQueue.clear();
+    voiceQueue.clear();
+    if (currentVoice) GSoundEffectManager::Release(currentVoice);
+    currentVoice = nullptr;
+    SetGlobalTable(state_, "Objects", false);
+    if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers.Clear();
+    // Each map deletes its objects, which take themselves out of the index.
+    maps.clear();
+    currentMap = nullptr;
+    if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
+}
+
+GAIMap* GScenario::AddMap(const std::string& mapName, uint32_t width, uint32_t height) {
+    GMapContext context;
+    context.owner = this;
+    context.objectIndex = &objectIndex;
+    if (engine_settings.exists()) {
+        const QuellmarSetting& settings = *engine_settings;
+        context.view = {settings.viewDefaultHover,     settings.viewHoverMin,
+                        settings.viewHoverMax,         settings.viewDefaultAngle,
+                        settings.viewZoomedInPitch,    settings.viewZoomedOutPitch,
+                        settings.viewZoomedOutFarPlane};
+    }
+    maps.push_back(
+        std::make_shared<GAIMap>(context, static_cast<uint32_t>(maps.size()), mapName, width, height));
+    currentMap = maps.front().get();
+    return maps.back().get();
+}
+
+GAIMap* GScenario::FindMapByName(const std::string& mapName) const {
+    const int32_t found = FindMapIndexByName(mapName);
+    return found < 0 ? nullptr : maps[static_cast<size_t>(found)].get();
+}
+
+int32_t GScenario::FindMapIndexByName(const std::string& mapName) const {
+    for (size_t i = 0; i < maps.size(); ++i)
+        if (maps[i]->Name() == mapName) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void GScenario::SwitchMapFocus(const std::string& mapName) {
+    if (GAIMap* map = FindMapByName(mapName)) SetCurrentMap(map);
+}
+
+void GScenario::RemoveMapAt(size_t mapIndex) {
+    if (mapIndex >= maps.size() || maps.size() < 2) return;
+    maps.erase(maps.begin() + static_cast<std::ptrdiff_t>(mapIndex));
+    for (size_t i = 0; i < maps.size(); ++i)
+        maps[i]->SetIndex(static_cast<uint32_t>(i));
+    currentMap = maps.front().get();
+}
+
+void GScenario::RemoveMap(const std::string& mapName) {
+    const int32_t found = FindMapIndexByName(mapName);
+    if (found >= 0) RemoveMapAt(static_cast<size_t>(found));
+}
+
+void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
+    name = scenarioName;
+    AddMap(scenarioName, width, height);
+    SetCurrentMap(maps.front().get());
+    if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript("");
+    RunLoggingSafely([] { engine_log << "NewMapCreated" << std::endl; });
+}
+
+const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
+    for (uint32_t slot = 0; slot < PlayerCount; ++slot)
+        playerColors[slot] = players[slot]->colour;
+    return &playerColors;
+}
+
+uint32_t GScenario::NextObjectID(const std::string& text) {
+    if (creationLog && *creationLog) *creationLog << nextObjectID << ' ' << text << '\n' << std::flush;
+    return nextObjectID++;
+}
+
+namespace {
+
+GScenario* RunningScenario() {
+    if (!engine_core.exists()) return nullptr;
+    return dynamic_cast<GScenario*>(engine_core->scenario.get());
+}
+
+// b0 + b1 * 2^8 + b2 * 2^16 + b3 * 2^24 in 32-bit arithmetic, each number truncated toward zero
+// (saturated, so NaN and huge numbers cannot reach an undefined cast).
+uint32_t IdFromBytes(LuaState& state) {
+    state.CheckArgCount(4, 4);
+    uint32_t id = 0;
+    for (int argument = 1; argument <= 4; ++argument) {
+        const int64_t byte = stx::saturate_cast<int64_t>(LuaCheckNumber(state, argument - 1, argument));
+        id += static_cast<uint32_t>(byte) << (8 * (argument - 1));
+    }
+    return id;
+}
+
+int SetObjectIDCurrentIndex(LuaState* state) {
+    const uint32_t id = IdFromBytes(*state);
+    if (GScenario* scenario = RunningScenario()) scenario->nextObjectID = id;
+    return 0;
+}
+
+int SetFormationIDCurrentIndex(LuaState* state) {
+    const uint32_t id = IdFromBytes(*state);
+    if (GScenario* scenario = RunningScenario()) scenario->nextFormationID = id;
+    return 0;
+}
+
+int SetBattalionIDCurrentIndex(LuaState* state) {
+    IdFromBytes(*state);
+    return 0;
+}
+
+} // namespace
+
+void LuaSetUp_Scenario(LuaState& state) {
+    state.RegisterGlobalFunction("SetObjectIDCurrentIndex", &SetObjectIDCurrentIndex);
+    state.RegisterGlobalFunction("SetFormationIDCurrentIndex", &SetFormationIDCurrentIndex);
+    state.RegisterGlobalFunction("SetBattalionIDCurrentIndex", &SetBattalionIDCurrentIndex);
+}

@@ -1,0 +1,150 @@
+// GScenario: the running game: its nine players, the object-ID and battalion indexes, the ID
+// counters, the simulation step with its worker thread and checksum, and the trigger set.
+#pragma once
+
+#include "core/frame_services.h"
+#include "objects/g_object_id_index.h"
+#include "scenario/g_player.h"
+#include "scenario/g_trigger_set.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class GAIMap;
+class GBattalion;
+class GSoundEffect;
+class GScenarioScriptWorld;
+class LuaState;
+
+// How the step checksum takes in one 32-bit value; the units' updates mix their values the same way.
+// t = hash ^ value; p = t * (2 * value + 1), all modulo 2^32; the result is p ^ (p >> 16).
+uint32_t MixChecksum(uint32_t hash, uint32_t value);
+
+constexpr uint32_t StepChecksumStart = 97303;
+// The main state's run-time limit until the step count passes 20.
+constexpr uint32_t ScenarioStartTimeLimit = 180000;
+constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
+constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
+constexpr const char* InterfaceDataFile = "InterfaceData.dat";
+
+// A sound requested during a step, played after it; holds one use of its effect.
+struct GQueuedSound {
+    GSoundEffect* effect = nullptr;
+    float position[3] = {0, 0, 0};
+};
+
+// Ownership: the scenario owns its players, logs and trigger set; the indexes only refer to objects.
+// Threads: everything but StepWorker runs on the main thread; the worker is always joined before the
+// main thread touches the game state again.
+class GScenario : public FrameScenario, public GObjectScenario {
+public:
+    // Builds the players, runs the scenario start script, seeds the shared generator and opens the
+    // logs the settings ask for. The main state is the engine's main script state.
+    GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState);
+    ~GScenario() override;
+
+    // Frame side.
+    void JoinStepThread() override;
+    void EndStep() override;
+    void StartStepThread() override;
+    void ProcessInputEvents() override;
+    void SwapSceneBuffers() override;
+    void UpdateStepFraction(float fraction, int64_t frameTime) override;
+    void DrawScene() override {}
+    void SilenceMusic() override {}
+    void WriteOutOfSyncDump() override {}
+    void Save(const std::string& /*path*/, bool /*savedGame*/) override {}
+    void SetFogOfWarEnabled(bool enabled) override { fogOfWar = enabled; }
+    ScriptTrigger* FindTrigger(const std::string& triggerName) override {
+        return triggers.FindTrigger(triggerName);
+    }
+    uint32_t StepCount() const override { return stepCount; }
+    int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer->index); }
+    bool IsCinematic() const override { return cinematic; }
+    const std::string& FileName() const override { return name; }
+
+    // A fresh ID; logged with the text naming what is created when the creation log is open.
+    uint32_t NextObjectID(const std::string& text) override;
+
+    // One step's body (the worker's side).
+    void StepWorker();
+    void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
+    // Runs one input event of a player; the sender decides what it may ask for.
+    void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
+
+    // Maps: a new empty map appended to the list (the focus field goes back to the first map), the
+    // first map of a name byte for byte (null or -1 when none), and the map in focus.
+    GAIMap* AddMap(const std::string& mapName, uint32_t width, uint32_t height);
+    GAIMap* FindMapByName(const std::string& mapName) const;
+    int32_t FindMapIndexByName(const std::string& mapName) const;
+    void SetCurrentMap(GAIMap* map) { currentMap = map; }
+    void SwitchMapFocus(const std::string& mapName);
+    // Removes a map when another remains: later maps move down and are renumbered, the focus field
+    // goes to the first map. The last map is never removed; unknown names or indexes do nothing.
+    void RemoveMapAt(size_t mapIndex);
+    void RemoveMap(const std::string& mapName);
+    // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
+    // script starts empty when trigger scripts are on.
+    void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
+
+    // Sounds of the step: the worker appends (taking one use of the effect), the main thread plays
+    // them after the join: every effect, and at most one voice, none while the last still plays.
+    void QueueEffect(GSoundEffect* effect, float x, float y, float z);
+    void QueueVoice(GSoundEffect* effect, float x, float y, float z);
+    void PlayQueuedSounds();
+
+    // Copies each player's colour for the interface and hands the table over.
+    const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
+
+    GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players[slot].get() : nullptr; }
+    bool StepThreadRunning() const { return stepThread != nullptr; }
+
+    std::string name;
+    GAIMap* currentMap = nullptr;
+    std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
+    GPlayer* localPlayer = nullptr;
+    GTriggerSet triggers;
+    bool fogOfWar = false;
+    float stepFraction = 0;
+    bool paused = false;
+    uint32_t writeIndex = 0;
+    uint32_t stepCount = 0;
+    GObjectIDIndex objectIndex;
+    // Ordered by ID, so the heartbeat walk is the same on every peer.
+    std::map<uint32_t, GBattalion*> battalionIndex;
+    bool cinematic = false;
+    std::unique_ptr<std::thread> stepThread;
+    std::string levelScript;
+    uint32_t syncChecksum = 0;
+    std::shared_ptr<std::ofstream> randomLog;
+    std::shared_ptr<std::ofstream> projectileLog;
+    std::shared_ptr<std::ofstream> creationLog;
+    std::array<SettingColor, PlayerCount> playerColors{};
+    std::vector<GQueuedSound> effectQueue;
+    std::vector<GQueuedSound> voiceQueue;
+    // The voice last started; holds one use.
+    GSoundEffect* currentVoice = nullptr;
+    // Declared after the index: the maps delete their objects, which leave the index, first.
+    std::vector<std::shared_ptr<GAIMap>> maps;
+    uint32_t nextObjectID = 1;
+    uint32_t nextFormationID = 1;
+    // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).
+    bool drawnScenePaused = false;
+
+private:
+    void WriteInterfaceData();
+    LuaState& state_;
+    // Installed as the bindings' world while the scenario lives.
+    std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
+};
+
+// Registers the scenario's globals of the main state: SetObjectIDCurrentIndex,
+// SetFormationIDCurrentIndex and SetBattalionIDCurrentIndex.
+void LuaSetUp_Scenario(LuaState& state);

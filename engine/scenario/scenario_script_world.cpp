@@ -1,0 +1,42 @@
+// What the script bindings reach of the running scenario.
+#include "scenario/scenario_script_world.h"
+
+#include "objects/g_template_registry.h"
+#include "scenario/g_scenario.h"
+
+#include <fstream>
+
+GScenarioScriptWorld::GScenarioScriptWorld(GScenario& scenario)
+    : GMapObjectScriptWorld(&scenario.objectIndex, ActiveTemplateRegistry()), scenario_(scenario) {}
+
+GPlayer* GScenarioScriptWorld::Player(uint32_t slot) {
+    return scenario_.Player(slot);
+}
+
+GPlayer* GScenarioScriptWorld::LocalPlayer() {
+    return scenario_.localPlayer;
+}
+
+GBattalion* GScenarioScriptWorld::FindBattalion(uint32_t battalionId) {
+    const auto found = scenario_.battalionIndex.find(battalionId);
+    return found == scenario_.battalionIndex.end() ? nullptr : found->second;
+}
+
+void GScenarioScriptWorld::SetPaused(bool paused) {
+    scenario_.paused = paused;
+}
+
+bool GScenarioScriptWorld::KeyCodePressed(uint32_t code) {
+    return scenario_.triggers.WasKeyPressed(static_cast<int32_t>(code));
+}
+
+bool GScenarioScriptWorld::RunningTriggerName(std::string& name) {
+    const GTrigger* running = scenario_.triggers.RunningTrigger();
+    if (!running) return false;
+    name = running->name;
+    return true;
+}
+
+std::ostream* GScenarioScriptWorld::RandomLog() {
+    return scenario_.randomLog ? scenario_.randomLog.get() : nullptr;
+}

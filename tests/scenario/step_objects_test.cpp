@@ -1,0 +1,180 @@
+// The step's object update on a scenario map: phase flags by walk position, removed and garrisoned
+// objects, removal on request, and object values in trigger events checked against their sender.
+#include "scenario_fixture.h"
+
+#include "map/g_ai_map.h"
+#include "map/g_map_cell.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_map_object_base_template.h"
+#include "support/log_lines.h"
+
+#include <vector>
+
+namespace {
+
+struct Visit {
+    uint32_t id;
+    GObjectStepPhase phase;
+};
+
+std::vector<Visit>& Visits() {
+    static std::vector<Visit> visits;
+    return visits;
+}
+
+class StepObject : public GMapObjectBase {
+public:
+    using GMapObjectBase::GMapObjectBase;
+    void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
+    bool Update(uint32_t, GObjectStepPhase phase, uint32_t& hash) override {
+        Visits().push_back({ID, phase});
+        hash = MixChecksum(hash, ID);
+        return removeOnUpdate;
+    }
+    void PushToScript(LuaState& state) override { state.Push(LuaValue{LuaTagFirstClass + 40, ID}); }
+    void SetRenderPosition(float, float, float) override {}
+    int32_t GetPlayer() const override { return owner; }
+    void SetPlayer(int32_t player) override { owner = player; }
+
+    bool removeOnUpdate = false;
+    int32_t owner = 0;
+};
+
+class StepTemplate : public GMapObjectBaseTemplate {
+public:
+    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
+    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
+                                 const GVector3& forward, const GVector3& up, int32_t player) override {
+        auto* object =
+            new StepObject(map, *this, id, location.x, location.y, location.walkLevel, hover, forward, up);
+        object->owner = player;
+        return object;
+    }
+    void PushToScript(LuaState& state) override { state.PushNil(); }
+};
+
+class StepObjectsTest : public test::ScenarioFixture {
+protected:
+    void SetUp() override {
+        ScenarioFixture::SetUp();
+        Visits().clear();
+        templ = std::make_shared<StepTemplate>("Stone");
+        map = scenario->AddMap("First", 32, 32);
+    }
+    void TearDown() override {
+        DropScenario();
+        templ.reset();
+        ScenarioFixture::TearDown();
+    }
+    StepObject* Make(int32_t player = 0) {
+        const uint32_t id = scenario->NextObjectID("Stone");
+        return static_cast<StepObject*>(map->NewObject(state, templ.get(), id, {100.0f + id, 100.0f, 0}, 0.0f,
+                                                       {1, 0, 0}, {0, 0, 1}, player));
+    }
+    std::shared_ptr<StepTemplate> templ;
+    GAIMap* map = nullptr;
+};
+
+TEST_F(StepObjectsTest, PhaseFlagsFollowTheWalkPositionAndSkippedObjectsStillCount) {
+    std::vector<StepObject*> objects;
+    for (int i = 0; i < 25; ++i)
+        objects.push_back(Make());
+    ASSERT_NE(objects[0], nullptr);
+    objects[3]->Flags |= GMapObjectFlags::Garrisoned;
+    objects[5]->Flags |= GMapObjectFlags::Removed;
+    objects[7]->removeOnUpdate = true;
+    const uint32_t removedId = objects[5]->ID, updatedAwayId = objects[7]->ID, garrisonedId = objects[3]->ID;
+    scenario->StepWorker();
+    ASSERT_EQ(Visits().size(), 23u);
+    for (const Visit& visit : Visits()) {
+        EXPECT_NE(visit.id, removedId);
+        EXPECT_NE(visit.id, garrisonedId);
+        const uint32_t position = visit.id - 1; // IDs were issued in walk order from 1
+        EXPECT_EQ(visit.phase.every4, position % 4 == 2) << position;
+        EXPECT_EQ(visit.phase.every8, position % 8 == 0) << position;
+        EXPECT_EQ(visit.phase.every20, position % 20 == 0) << position;
+    }
+    EXPECT_EQ(scenario->objectIndex.Find(removedId), nullptr);
+    EXPECT_EQ(scenario->objectIndex.Find(updatedAwayId), nullptr);
+    EXPECT_NE(scenario->objectIndex.Find(garrisonedId), nullptr);
+    EXPECT_EQ(scenario->objectIndex.Size(), 23u);
+
+    // Without unit AI no object has its 4-step turn.
+    engine_settings->unitAIEnabled = false;
+    Visits().clear();
+    scenario->StepWorker();
+    for (const Visit& visit : Visits())
+        EXPECT_FALSE(visit.phase.every4);
+}
+
+TEST_F(StepObjectsTest, TriggerEventsNameOnlyTheSendersObjects) {
+    StepObject* mine = Make(2);
+    StepObject* theirs = Make(5);
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("greeted")),
+                        LuaValue::Boolean(false));
+    ASSERT_TRUE(
+        scenario->triggers.RunMapScript("Trigger.Greet = function(who) greeted = who DisableSelf() end\n"
+                                        "Trigger.Greet = false\n"))
+        << LastError();
+    Send(2, Event(GInputEventKind::EnableTrigger, {GEventValue("Greet"), GEventValue::ObjectID(theirs->ID)}));
+    EXPECT_FALSE(scenario->triggers.FindTrigger("Greet")->enabled);
+    EXPECT_TRUE(test::LogHas("Input event 3 refused for player 2"));
+    Send(2, Event(GInputEventKind::EnableTrigger, {GEventValue("Greet"), GEventValue::ObjectID(mine->ID)}));
+    scenario->triggers.RunStep();
+    const LuaValue greeted = Evaluate("greeted");
+    EXPECT_EQ(greeted.tag, LuaTagFirstClass + 40);
+    EXPECT_EQ(greeted.payload, mine->ID);
+}
+
+TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneRefocusesTheFirst) {
+    GAIMap* second = scenario->AddMap("Second", 16, 16);
+    EXPECT_EQ(second->Index(), 1u);
+    scenario->SwitchMapFocus("Second");
+    EXPECT_EQ(scenario->currentMap, second);
+    scenario->SwitchMapFocus("second"); // names compare byte for byte
+    EXPECT_EQ(scenario->currentMap, second);
+    scenario->AddMap("Second", 16, 16);
+    EXPECT_EQ(scenario->currentMap, map);
+    EXPECT_EQ(scenario->FindMapByName("Second"), second);
+    EXPECT_EQ(scenario->FindMapIndexByName("Third"), -1);
+    EXPECT_EQ(scenario->FindMapByName(""), nullptr);
+}
+
+TEST_F(StepObjectsTest, RemovingAMapRenumbersTheRestAndKeepsTheLast) {
+    GAIMap* second = scenario->AddMap("Second", 16, 16);
+    Make();
+    scenario->SwitchMapFocus("Second");
+    scenario->RemoveMapAt(0);
+    ASSERT_EQ(scenario->maps.size(), 1u);
+    EXPECT_EQ(second->Index(), 0u);
+    EXPECT_EQ(scenario->currentMap, second);
+    EXPECT_EQ(scenario->objectIndex.Size(), 0u); // the removed map took its objects along
+    scenario->RemoveMapAt(0);
+    scenario->RemoveMap("Second");
+    scenario->RemoveMapAt(7);
+    EXPECT_EQ(scenario->maps.size(), 1u);
+    map = nullptr;
+}
+
+TEST_F(StepObjectsTest, TerrainTheStepChangedIsRebuiltWhenTheStepEnds) {
+    map->DirtyTerrainRect = {2, 3, 9, 12};
+    scenario->EndStep();
+    EXPECT_TRUE(map->DirtyTerrainRect.IsEmpty());
+}
+
+TEST_F(StepObjectsTest, ANewScenarioHasOneMapNamedAfterIt) {
+    NewScenario();
+    scenario->CreateNew("Valley", 16, 16);
+    ASSERT_EQ(scenario->maps.size(), 1u);
+    EXPECT_EQ(scenario->maps[0]->Name(), "Valley");
+    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
+    EXPECT_EQ(scenario->FileName(), "Valley");
+    EXPECT_EQ(scenario->triggers.Size(), 0u);
+    EXPECT_TRUE(test::LogHas("NewMapCreated"));
+    map = nullptr;
+}
+
+} // namespace
