@@ -72,6 +72,17 @@ inline bool ArrayPosition(const LuaTable& table, float key, uint32_t& position) 
     return position < table.array.size() && static_cast<float>(n) == key;
 }
 
+// The value an RK operand names: register x below LuaFirstConstantOperand, else a constant. The base
+// is picked and x added to it, one select instead of a branch per operand; constantsBelow is the
+// constants' address less LuaFirstConstantOperand slots.
+inline const LuaValue* Operand(const LuaValue* registers, uintptr_t constantsBelow, uint32_t x) {
+    uintptr_t from = x < LuaFirstConstantOperand ? reinterpret_cast<uintptr_t>(registers) : constantsBelow;
+    return reinterpret_cast<const LuaValue*>(from + x * sizeof(LuaValue));
+}
+inline uintptr_t ConstantsBelow(const LuaValue* constants) {
+    return reinterpret_cast<uintptr_t>(constants) - LuaFirstConstantOperand * sizeof(LuaValue);
+}
+
 inline void StoreBoolean(LuaValue* slot, bool b) {
     Store(slot, LuaTagBoolean, b ? 1u : 0u);
 }
@@ -273,6 +284,7 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
     LuaCallInfo* frame;
     LuaClosure* closure;
     const LuaValue* k;
+    uintptr_t kBelow;
     LuaValue* b;
     LuaValue* ra;
     LuaInstruction i;
@@ -291,7 +303,7 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
         ra = b + LuaGetA(i);                                                                                 \
         goto* labels[LuaGetOp(i)];                                                                           \
     } while (0)
-#define RK(x) ((x) < LuaFirstConstantOperand ? b + (x) : k + ((x)-LuaFirstConstantOperand))
+#define RK(x) Operand(b, kBelow, x)
 #define ARITHMETIC(expression)                                                                               \
     do {                                                                                                     \
         const LuaValue* x = RK(LuaGetB(i));                                                                  \
@@ -307,6 +319,7 @@ frameStart:
     closure = global->Closure(base[-1].payload);
     frame->closure = closure;
     k = closure->proto->constants.data();
+    kBelow = ConstantsBelow(k);
     pc = frame->savedPc;
     frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
     b = base;
@@ -558,6 +571,7 @@ op_call : {
             frame = ci;
             closure = callee;
             k = proto.constants.data();
+            kBelow = ConstantsBelow(k);
             pc = proto.code.data();
             b = calleeBase;
             goto frameEntered;
@@ -633,6 +647,7 @@ op_return : {
         frame = caller;
         closure = caller->closure;
         k = closure->proto->constants.data();
+        kBelow = ConstantsBelow(k);
         pc = caller->savedPc;
         goto frameEntered;
     }
