@@ -314,6 +314,29 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
         NEXT;                                                                                                \
     } while (0)
 
+// LT and LE, each with its own copy: the number case runs straight through without testing which
+// of the two it is.
+#define COMPARE_ORDER(isLess)                                                                                \
+    do {                                                                                                     \
+        const LuaValue* x = RK(LuaGetB(i));                                                                  \
+        const LuaValue* y = RK(LuaGetC(i));                                                                  \
+        bool result;                                                                                         \
+        if (x->tag == LuaTagNumber && y->tag == LuaTagNumber) [[likely]] {                                   \
+            float p = NumberAt(x), q = NumberAt(y);                                                          \
+            result = (isLess) ? p < q : p <= q;                                                              \
+        } else {                                                                                             \
+            result = ValuesOrdered(*this, (isLess) ? Comparison::Less : Comparison::LessEqual, *x, *y);      \
+            frame = ci;                                                                                      \
+            b = base;                                                                                        \
+        }                                                                                                    \
+        /* The next instruction is the jump taken when the test holds. */                                    \
+        if (result != (LuaGetA(i) != 0))                                                                     \
+            ++pc;                                                                                            \
+        else                                                                                                 \
+            pc += LuaGetSBx(*pc) + 1;                                                                        \
+        NEXT;                                                                                                \
+    } while (0)
+
 frameStart:
     frame = ci;
     closure = global->Closure(base[-1].payload);
@@ -512,25 +535,9 @@ op_eq : {
     NEXT;
 }
 op_lt:
-op_le : {
-    const LuaValue* x = RK(LuaGetB(i));
-    const LuaValue* y = RK(LuaGetC(i));
-    const bool less = LuaGetOp(i) == OP_LT;
-    bool result;
-    if (x->tag == LuaTagNumber && y->tag == LuaTagNumber) {
-        float p = NumberAt(x), q = NumberAt(y);
-        result = less ? p < q : p <= q;
-    } else {
-        result = ValuesOrdered(*this, less ? Comparison::Less : Comparison::LessEqual, *x, *y);
-        frame = ci;
-        b = base;
-    }
-    if (result != (LuaGetA(i) != 0))
-        ++pc;
-    else
-        pc += LuaGetSBx(*pc) + 1;
-    NEXT;
-}
+    COMPARE_ORDER(true);
+op_le:
+    COMPARE_ORDER(false);
 op_test : {
     LuaValue x = b[LuaGetB(i)];
     if (!x.IsTrue() == (LuaGetC(i) != 0)) {
@@ -758,6 +765,7 @@ op_closure : {
 op_unknown:
     LuaInternalError("unknown instruction");
 #undef ARITHMETIC
+#undef COMPARE_ORDER
 #undef RK
 #undef NEXT
 }
