@@ -290,16 +290,21 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
     LuaInstruction i;
     [[maybe_unused]] uint32_t counter;
 
-// Fetches the next instruction, publishes the position (a plain store that keeps pc itself in a
-// register), checks the time limit on the fetched instruction so a traceback names its line, and
+// Publishes the running instruction's position for tracebacks and for the caller's record. Every
+// instruction that can raise an error, allocate or call out does this first; the few that never can
+// (moves, loads, jumps, tests) skip it, and the number paths of arithmetic, comparisons and the
+// numeric for do it only on their way to an error.
+#define SAVE_PC (frame->savedPc = pc)
+// Fetches the next instruction, checks the time limit on it so a traceback names its line, and
 // jumps to it.
 #define NEXT                                                                                                 \
     do {                                                                                                     \
         i = *pc++;                                                                                           \
-        frame->savedPc = pc;                                                                                 \
         if (Limited && counter++ % clockCheckInterval == 0 &&                                                \
-            LuaMillisecondClock() - startTime > executionTimeLimit)                                          \
+            LuaMillisecondClock() - startTime > executionTimeLimit) {                                        \
+            SAVE_PC;                                                                                         \
             RaiseError("Run time limit reached");                                                            \
+        }                                                                                                    \
         ra = b + LuaGetA(i);                                                                                 \
         goto* labels[LuaGetOp(i)];                                                                           \
     } while (0)
@@ -308,7 +313,10 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
     do {                                                                                                     \
         const LuaValue* x = RK(LuaGetB(i));                                                                  \
         const LuaValue* y = RK(LuaGetC(i));                                                                  \
-        if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);                            \
+        if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) {                                              \
+            SAVE_PC;                                                                                         \
+            ArithError(*x, *y);                                                                              \
+        }                                                                                                    \
         float p = NumberAt(x), q = NumberAt(y);                                                              \
         StoreNumber(ra, expression);                                                                         \
         NEXT;                                                                                                \
@@ -325,6 +333,7 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
             float p = NumberAt(x), q = NumberAt(y);                                                          \
             result = (isLess) ? p < q : p <= q;                                                              \
         } else {                                                                                             \
+            SAVE_PC;                                                                                         \
             result = ValuesOrdered(*this, (isLess) ? Comparison::Less : Comparison::LessEqual, *x, *y);      \
             frame = ci;                                                                                      \
             b = base;                                                                                        \
@@ -370,12 +379,14 @@ op_getkeep:
     *ra = *closure->KeepCells()[LuaGetB(i)]->v;
     NEXT;
 op_getglobal : {
+    SAVE_PC;
     const LuaValue key = k[LuaGetBx(i)]; // a name: always a string
     const LuaValue* found = globalsTable.hash.FindString(key, *global->String(key.payload));
     *ra = found ? *found : globalsTable.Get(key);
     NEXT;
 }
 op_gettable : {
+    SAVE_PC;
     LuaValue object = Read(b + LuaGetB(i));
     LuaValue key = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
@@ -411,6 +422,7 @@ op_gettable : {
     NEXT;
 }
 op_setglobal : {
+    SAVE_PC;
     if (ra->tag == LuaTagFunction && ra->payload == closure->index)
         RaiseError("function can not assign self to something else");
     LuaValue* slot = globalsTable.hash.Find(k[LuaGetBx(i)]);
@@ -420,6 +432,7 @@ op_setglobal : {
 }
 op_setupval:
 op_setkeep : {
+    SAVE_PC;
     if (ra->tag == LuaTagFunction && ra->payload == closure->index)
         RaiseError("function can not assign self to something else");
     LuaUpValue* cell =
@@ -428,6 +441,7 @@ op_setkeep : {
     NEXT;
 }
 op_settable : {
+    SAVE_PC;
     LuaValue object = Read(ra);
     LuaValue key = Read(RK(LuaGetB(i)));
     LuaValue value = Read(RK(LuaGetC(i)));
@@ -461,10 +475,12 @@ op_settable : {
     NEXT;
 }
 op_newtable:
+    SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     *ra = LuaValue::Table(global->NewTable().index);
     NEXT;
 op_self : {
+    SAVE_PC;
     LuaValue object = Read(b + LuaGetB(i));
     LuaValue key = Read(RK(LuaGetC(i)));
     ra[1] = object;
@@ -492,7 +508,10 @@ op_mul:
 op_div : {
     const LuaValue* x = RK(LuaGetB(i));
     const LuaValue* y = RK(LuaGetC(i));
-    if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);
+    if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) {
+        SAVE_PC;
+        ArithError(*x, *y);
+    }
     float q = NumberAt(y);
     // Division by zero gives nil, never an infinity or NaN.
     if (q == 0.0f)
@@ -505,7 +524,10 @@ op_pow:
     ARITHMETIC(stx::det::Pow(p, q));
 op_unm : {
     const LuaValue* x = b + LuaGetB(i);
-    if (x->tag != LuaTagNumber) ArithError(*x, *x);
+    if (x->tag != LuaTagNumber) {
+        SAVE_PC;
+        ArithError(*x, *x);
+    }
     StoreNumber(ra, -NumberAt(x));
     NEXT;
 }
@@ -513,6 +535,7 @@ op_not:
     StoreBoolean(ra, !b[LuaGetB(i)].IsTrue());
     NEXT;
 op_concat:
+    SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     Concat(*this, b + LuaGetB(i), b + LuaGetC(i));
     b[LuaGetA(i)] = b[LuaGetB(i)];
@@ -523,10 +546,15 @@ op_jmp:
 op_eq : {
     const LuaValue* x = RK(LuaGetB(i));
     const LuaValue* y = RK(LuaGetC(i));
-    bool result = x->tag < LuaTagFirstClass && y->tag < LuaTagFirstClass ? LuaRawEqual(*x, *y)
-                                                                         : ValuesEqual(*this, *x, *y);
-    frame = ci;
-    b = base;
+    bool result;
+    if (x->tag < LuaTagFirstClass && y->tag < LuaTagFirstClass) {
+        result = LuaRawEqual(*x, *y);
+    } else {
+        SAVE_PC;
+        result = ValuesEqual(*this, *x, *y);
+        frame = ci;
+        b = base;
+    }
     // The next instruction is the jump taken when the test holds.
     if (result != (LuaGetA(i) != 0))
         ++pc;
@@ -549,6 +577,7 @@ op_test : {
     NEXT;
 }
 op_call : {
+    SAVE_PC;
     // A script function with a free record and room on the stack runs in this loop at once; every
     // other call (C functions, class handlers, vararg functions, growth, errors) goes the general way.
     if (ra->tag == LuaTagFunction) {
@@ -587,6 +616,7 @@ op_call : {
     goto callGeneral;
 }
 op_tailcall:
+    SAVE_PC;
 callGeneral : {
     uint32_t argumentsPlusOne = LuaGetB(i);
     if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
@@ -632,6 +662,7 @@ callGeneral : {
     goto frameStart;
 }
 op_return : {
+    SAVE_PC;
     if (openUpValues) CloseUpValues(b);
     if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
     LuaCallInfo* caller = frame - 1;
@@ -663,6 +694,7 @@ op_return : {
 op_forloop : {
     // One test for the common case; the errors name the first value that is not a number.
     if (((ra[0].tag ^ LuaTagNumber) | (ra[1].tag ^ LuaTagNumber) | (ra[2].tag ^ LuaTagNumber)) != 0) {
+        SAVE_PC;
         if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
         if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
         RaiseError("`for' step must be a number");
@@ -676,9 +708,10 @@ op_forloop : {
         more = next <= limit;
     else if (step < 0.0f)
         more = next >= limit;
-    else if (step == 0.0f)
+    else if (step == 0.0f) {
+        SAVE_PC;
         RaiseError("`for' step must be not be zero");
-    else
+    } else
         more = false;
     if (more) {
         pc += LuaGetSBx(i);
@@ -687,6 +720,7 @@ op_forloop : {
     NEXT;
 }
 op_tforprep:
+    SAVE_PC;
     if (ra->tag == LuaTagTable) {
         global->Table(ra->payload)->cursor = LuaValue{};
         ra[1] = *ra;
@@ -697,6 +731,7 @@ op_tforprep:
     pc += LuaGetSBx(i);
     NEXT;
 op_tforloop : {
+    SAVE_PC;
     const int variables = static_cast<int>(LuaGetC(i)) + 1;
     const ptrdiff_t aOffset = ra - stack;
     LuaValue* call = ra + variables + 2;
@@ -718,6 +753,7 @@ op_tforloop : {
 }
 op_setlist:
 op_setlisto : {
+    SAVE_PC;
     uint32_t bx = LuaGetBx(i);
     int32_t count;
     if (LuaGetOp(i) == OP_SETLIST) {
@@ -733,9 +769,11 @@ op_setlisto : {
     NEXT;
 }
 op_close:
+    SAVE_PC;
     CloseUpValues(ra);
     NEXT;
 op_closure : {
+    SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     LuaProto& proto = *closure->proto->protos[LuaGetBx(i)];
     LuaClosure& made = global->NewClosure(proto);
@@ -768,4 +806,5 @@ op_unknown:
 #undef COMPARE_ORDER
 #undef RK
 #undef NEXT
+#undef SAVE_PC
 }
