@@ -6,9 +6,10 @@
 // - C-to-script calls (CallScript) recurse on the C stack and count toward the 200 nested C calls;
 //   script-to-script calls stay inside one Execute loop: the caller saves its position in savedPc,
 //   sets Calling, and RETURN hands results back through PostCall.
-// - Execute runs the current frame from savedPc and stores its position back into savedPc at every
-//   instruction, so tracebacks read the exact instruction of every frame. (The livePc pointer and
-//   its flag stay for records that publish a position held elsewhere; the machine does not.)
+// - Execute runs the current frame from savedPc and stores its position back into savedPc before
+//   every instruction that can raise, allocate or call out (the rest cannot be seen running), so
+//   tracebacks read the exact instruction of every frame. (The livePc pointer and its flag stay
+//   for records that publish a position held elsewhere; the machine does not.)
 // - The machine calls C functions inline through RunCFunction; a negative count is a yield:
 //   Execute returns null and leaves the C record current and suspended. Resume later turns the
 //   values it is given into that function's results and re-enters Execute.

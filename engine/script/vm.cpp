@@ -72,6 +72,17 @@ inline bool ArrayPosition(const LuaTable& table, float key, uint32_t& position) 
     return position < table.array.size() && static_cast<float>(n) == key;
 }
 
+// The value an RK operand names: register x below LuaFirstConstantOperand, else a constant. The base
+// is picked and x added to it, one select instead of a branch per operand; constantsBelow is the
+// constants' address less LuaFirstConstantOperand slots.
+inline const LuaValue* Operand(const LuaValue* registers, uintptr_t constantsBelow, uint32_t x) {
+    uintptr_t from = x < LuaFirstConstantOperand ? reinterpret_cast<uintptr_t>(registers) : constantsBelow;
+    return reinterpret_cast<const LuaValue*>(from + x * sizeof(LuaValue));
+}
+inline uintptr_t ConstantsBelow(const LuaValue* constants) {
+    return reinterpret_cast<uintptr_t>(constants) - LuaFirstConstantOperand * sizeof(LuaValue);
+}
+
 inline void StoreBoolean(LuaValue* slot, bool b) {
     Store(slot, LuaTagBoolean, b ? 1u : 0u);
 }
@@ -273,32 +284,65 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
     LuaCallInfo* frame;
     LuaClosure* closure;
     const LuaValue* k;
+    uintptr_t kBelow;
     LuaValue* b;
     LuaValue* ra;
     LuaInstruction i;
     [[maybe_unused]] uint32_t counter;
 
-// Fetches the next instruction, publishes the position (a plain store that keeps pc itself in a
-// register), checks the time limit on the fetched instruction so a traceback names its line, and
+// Publishes the running instruction's position for tracebacks and for the caller's record. Every
+// instruction that can raise an error, allocate or call out does this first; the few that never can
+// (moves, loads, jumps, tests) skip it, and the number paths of arithmetic, comparisons and the
+// numeric for do it only on their way to an error.
+#define SAVE_PC (frame->savedPc = pc)
+// Fetches the next instruction, checks the time limit on it so a traceback names its line, and
 // jumps to it.
 #define NEXT                                                                                                 \
     do {                                                                                                     \
         i = *pc++;                                                                                           \
-        frame->savedPc = pc;                                                                                 \
         if (Limited && counter++ % clockCheckInterval == 0 &&                                                \
-            LuaMillisecondClock() - startTime > executionTimeLimit)                                          \
+            LuaMillisecondClock() - startTime > executionTimeLimit) {                                        \
+            SAVE_PC;                                                                                         \
             RaiseError("Run time limit reached");                                                            \
+        }                                                                                                    \
         ra = b + LuaGetA(i);                                                                                 \
         goto* labels[LuaGetOp(i)];                                                                           \
     } while (0)
-#define RK(x) ((x) < LuaFirstConstantOperand ? b + (x) : k + ((x)-LuaFirstConstantOperand))
+#define RK(x) Operand(b, kBelow, x)
 #define ARITHMETIC(expression)                                                                               \
     do {                                                                                                     \
         const LuaValue* x = RK(LuaGetB(i));                                                                  \
         const LuaValue* y = RK(LuaGetC(i));                                                                  \
-        if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);                            \
+        if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) {                                              \
+            SAVE_PC;                                                                                         \
+            ArithError(*x, *y);                                                                              \
+        }                                                                                                    \
         float p = NumberAt(x), q = NumberAt(y);                                                              \
         StoreNumber(ra, expression);                                                                         \
+        NEXT;                                                                                                \
+    } while (0)
+
+// LT and LE, each with its own copy: the number case runs straight through without testing which
+// of the two it is.
+#define COMPARE_ORDER(isLess)                                                                                \
+    do {                                                                                                     \
+        const LuaValue* x = RK(LuaGetB(i));                                                                  \
+        const LuaValue* y = RK(LuaGetC(i));                                                                  \
+        bool result;                                                                                         \
+        if (x->tag == LuaTagNumber && y->tag == LuaTagNumber) [[likely]] {                                   \
+            float p = NumberAt(x), q = NumberAt(y);                                                          \
+            result = (isLess) ? p < q : p <= q;                                                              \
+        } else {                                                                                             \
+            SAVE_PC;                                                                                         \
+            result = ValuesOrdered(*this, (isLess) ? Comparison::Less : Comparison::LessEqual, *x, *y);      \
+            frame = ci;                                                                                      \
+            b = base;                                                                                        \
+        }                                                                                                    \
+        /* The next instruction is the jump taken when the test holds. */                                    \
+        if (result != (LuaGetA(i) != 0))                                                                     \
+            ++pc;                                                                                            \
+        else                                                                                                 \
+            pc += LuaGetSBx(*pc) + 1;                                                                        \
         NEXT;                                                                                                \
     } while (0)
 
@@ -307,6 +351,7 @@ frameStart:
     closure = global->Closure(base[-1].payload);
     frame->closure = closure;
     k = closure->proto->constants.data();
+    kBelow = ConstantsBelow(k);
     pc = frame->savedPc;
     frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
     b = base;
@@ -334,12 +379,14 @@ op_getkeep:
     *ra = *closure->KeepCells()[LuaGetB(i)]->v;
     NEXT;
 op_getglobal : {
+    SAVE_PC;
     const LuaValue key = k[LuaGetBx(i)]; // a name: always a string
     const LuaValue* found = globalsTable.hash.FindString(key, *global->String(key.payload));
     *ra = found ? *found : globalsTable.Get(key);
     NEXT;
 }
 op_gettable : {
+    SAVE_PC;
     LuaValue object = Read(b + LuaGetB(i));
     LuaValue key = Read(RK(LuaGetC(i)));
     if (object.tag == LuaTagTable) {
@@ -375,6 +422,7 @@ op_gettable : {
     NEXT;
 }
 op_setglobal : {
+    SAVE_PC;
     if (ra->tag == LuaTagFunction && ra->payload == closure->index)
         RaiseError("function can not assign self to something else");
     LuaValue* slot = globalsTable.hash.Find(k[LuaGetBx(i)]);
@@ -384,6 +432,7 @@ op_setglobal : {
 }
 op_setupval:
 op_setkeep : {
+    SAVE_PC;
     if (ra->tag == LuaTagFunction && ra->payload == closure->index)
         RaiseError("function can not assign self to something else");
     LuaUpValue* cell =
@@ -392,6 +441,7 @@ op_setkeep : {
     NEXT;
 }
 op_settable : {
+    SAVE_PC;
     LuaValue object = Read(ra);
     LuaValue key = Read(RK(LuaGetB(i)));
     LuaValue value = Read(RK(LuaGetC(i)));
@@ -425,10 +475,12 @@ op_settable : {
     NEXT;
 }
 op_newtable:
+    SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     *ra = LuaValue::Table(global->NewTable().index);
     NEXT;
 op_self : {
+    SAVE_PC;
     LuaValue object = Read(b + LuaGetB(i));
     LuaValue key = Read(RK(LuaGetC(i)));
     ra[1] = object;
@@ -456,7 +508,10 @@ op_mul:
 op_div : {
     const LuaValue* x = RK(LuaGetB(i));
     const LuaValue* y = RK(LuaGetC(i));
-    if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) ArithError(*x, *y);
+    if (x->tag != LuaTagNumber || y->tag != LuaTagNumber) {
+        SAVE_PC;
+        ArithError(*x, *y);
+    }
     float q = NumberAt(y);
     // Division by zero gives nil, never an infinity or NaN.
     if (q == 0.0f)
@@ -469,7 +524,10 @@ op_pow:
     ARITHMETIC(stx::det::Pow(p, q));
 op_unm : {
     const LuaValue* x = b + LuaGetB(i);
-    if (x->tag != LuaTagNumber) ArithError(*x, *x);
+    if (x->tag != LuaTagNumber) {
+        SAVE_PC;
+        ArithError(*x, *x);
+    }
     StoreNumber(ra, -NumberAt(x));
     NEXT;
 }
@@ -477,6 +535,7 @@ op_not:
     StoreBoolean(ra, !b[LuaGetB(i)].IsTrue());
     NEXT;
 op_concat:
+    SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     Concat(*this, b + LuaGetB(i), b + LuaGetC(i));
     b[LuaGetA(i)] = b[LuaGetB(i)];
@@ -487,10 +546,15 @@ op_jmp:
 op_eq : {
     const LuaValue* x = RK(LuaGetB(i));
     const LuaValue* y = RK(LuaGetC(i));
-    bool result = x->tag < LuaTagFirstClass && y->tag < LuaTagFirstClass ? LuaRawEqual(*x, *y)
-                                                                         : ValuesEqual(*this, *x, *y);
-    frame = ci;
-    b = base;
+    bool result;
+    if (x->tag < LuaTagFirstClass && y->tag < LuaTagFirstClass) {
+        result = LuaRawEqual(*x, *y);
+    } else {
+        SAVE_PC;
+        result = ValuesEqual(*this, *x, *y);
+        frame = ci;
+        b = base;
+    }
     // The next instruction is the jump taken when the test holds.
     if (result != (LuaGetA(i) != 0))
         ++pc;
@@ -499,25 +563,9 @@ op_eq : {
     NEXT;
 }
 op_lt:
-op_le : {
-    const LuaValue* x = RK(LuaGetB(i));
-    const LuaValue* y = RK(LuaGetC(i));
-    const bool less = LuaGetOp(i) == OP_LT;
-    bool result;
-    if (x->tag == LuaTagNumber && y->tag == LuaTagNumber) {
-        float p = NumberAt(x), q = NumberAt(y);
-        result = less ? p < q : p <= q;
-    } else {
-        result = ValuesOrdered(*this, less ? Comparison::Less : Comparison::LessEqual, *x, *y);
-        frame = ci;
-        b = base;
-    }
-    if (result != (LuaGetA(i) != 0))
-        ++pc;
-    else
-        pc += LuaGetSBx(*pc) + 1;
-    NEXT;
-}
+    COMPARE_ORDER(true);
+op_le:
+    COMPARE_ORDER(false);
 op_test : {
     LuaValue x = b[LuaGetB(i)];
     if (!x.IsTrue() == (LuaGetC(i) != 0)) {
@@ -529,6 +577,7 @@ op_test : {
     NEXT;
 }
 op_call : {
+    SAVE_PC;
     // A script function with a free record and room on the stack runs in this loop at once; every
     // other call (C functions, class handlers, vararg functions, growth, errors) goes the general way.
     if (ra->tag == LuaTagFunction) {
@@ -558,6 +607,7 @@ op_call : {
             frame = ci;
             closure = callee;
             k = proto.constants.data();
+            kBelow = ConstantsBelow(k);
             pc = proto.code.data();
             b = calleeBase;
             goto frameEntered;
@@ -566,6 +616,7 @@ op_call : {
     goto callGeneral;
 }
 op_tailcall:
+    SAVE_PC;
 callGeneral : {
     uint32_t argumentsPlusOne = LuaGetB(i);
     if (argumentsPlusOne != 0) top = ra + argumentsPlusOne;
@@ -611,6 +662,7 @@ callGeneral : {
     goto frameStart;
 }
 op_return : {
+    SAVE_PC;
     if (openUpValues) CloseUpValues(b);
     if (LuaGetB(i) != 0) top = ra + LuaGetB(i) - 1;
     LuaCallInfo* caller = frame - 1;
@@ -633,6 +685,7 @@ op_return : {
         frame = caller;
         closure = caller->closure;
         k = closure->proto->constants.data();
+        kBelow = ConstantsBelow(k);
         pc = caller->savedPc;
         goto frameEntered;
     }
@@ -641,6 +694,7 @@ op_return : {
 op_forloop : {
     // One test for the common case; the errors name the first value that is not a number.
     if (((ra[0].tag ^ LuaTagNumber) | (ra[1].tag ^ LuaTagNumber) | (ra[2].tag ^ LuaTagNumber)) != 0) {
+        SAVE_PC;
         if (ra[0].tag != LuaTagNumber) RaiseError("`for' initial value must be a number");
         if (ra[1].tag != LuaTagNumber) RaiseError("`for' limit must be a number");
         RaiseError("`for' step must be a number");
@@ -654,9 +708,10 @@ op_forloop : {
         more = next <= limit;
     else if (step < 0.0f)
         more = next >= limit;
-    else if (step == 0.0f)
+    else if (step == 0.0f) {
+        SAVE_PC;
         RaiseError("`for' step must be not be zero");
-    else
+    } else
         more = false;
     if (more) {
         pc += LuaGetSBx(i);
@@ -665,6 +720,7 @@ op_forloop : {
     NEXT;
 }
 op_tforprep:
+    SAVE_PC;
     if (ra->tag == LuaTagTable) {
         global->Table(ra->payload)->cursor = LuaValue{};
         ra[1] = *ra;
@@ -675,6 +731,7 @@ op_tforprep:
     pc += LuaGetSBx(i);
     NEXT;
 op_tforloop : {
+    SAVE_PC;
     const int variables = static_cast<int>(LuaGetC(i)) + 1;
     const ptrdiff_t aOffset = ra - stack;
     LuaValue* call = ra + variables + 2;
@@ -696,6 +753,7 @@ op_tforloop : {
 }
 op_setlist:
 op_setlisto : {
+    SAVE_PC;
     uint32_t bx = LuaGetBx(i);
     int32_t count;
     if (LuaGetOp(i) == OP_SETLIST) {
@@ -711,9 +769,11 @@ op_setlisto : {
     NEXT;
 }
 op_close:
+    SAVE_PC;
     CloseUpValues(ra);
     NEXT;
 op_closure : {
+    SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     LuaProto& proto = *closure->proto->protos[LuaGetBx(i)];
     LuaClosure& made = global->NewClosure(proto);
@@ -743,6 +803,8 @@ op_closure : {
 op_unknown:
     LuaInternalError("unknown instruction");
 #undef ARITHMETIC
+#undef COMPARE_ORDER
 #undef RK
 #undef NEXT
+#undef SAVE_PC
 }

@@ -95,6 +95,9 @@ inline LuaInstruction ABC(LuaOpCode op, uint32_t a, uint32_t b, uint32_t c) {
 inline LuaInstruction ABx(LuaOpCode op, uint32_t a, uint32_t bx) {
     return LuaCreateABx(op, a, bx);
 }
+inline LuaInstruction AsBx(LuaOpCode op, uint32_t a, int32_t sbx) {
+    return LuaCreateAsBx(op, a, sbx);
+}
 
 // Stores a value under a global name (declaring the global).
 inline void SetGlobal(LuaState& state, const char* name, LuaValue value) {

@@ -134,6 +134,43 @@ TEST_F(LuaTracebackTest, ScriptFramesAreDescribedFromTheOneBelowTheError) {
         "\tcalled on line 32 by handleized function OnTick defined on line 30 in script \"outer.fus\"\r\n");
 }
 
+// Moves, loads and the number paths of arithmetic, comparisons and loops do not publish their
+// position; an error on a later line must still name that line, not the last one that did.
+TEST_F(LuaTracebackTest, ErrorsAfterInstructionsThatKeepNoPositionNameTheirOwnLine) {
+    using test::AsBx;
+    struct Case {
+        LuaInstruction failing;
+        const char* text;
+    } cases[] = {
+        {ABC(OP_ADD, 5, 0, 4), "Can not do arithimetic on type Boolean"},
+        {ABC(OP_DIV, 5, 4, 0), "Can not do arithimetic on type Boolean"},
+        {ABC(OP_UNM, 5, 4, 0), "Can not do arithimetic on type Boolean"},
+        {ABC(OP_LT, 1, 0, 4), "Attempt to compare Number with Boolean"},
+        {ABC(OP_LE, 1, 0, 4), "Attempt to compare Number with Boolean"},
+        {AsBx(OP_FORLOOP, 0, 0), "`for' step must be not be zero"},
+        {AsBx(OP_FORLOOP, 2, 0), "`for' limit must be a number"},
+    };
+    for (const Case& c : cases) {
+        ProtoBuilder p(L());
+        // Line 2: r0 = 1, r1 = 1, r2 = 0, r3 = true, r4 = true, none of which keeps its position.
+        const uint32_t one = p.K(1.0f), zero = p.K(0.0f);
+        p.MaxStack(8)
+            .Op(ABx(OP_GETGLOBAL, 6, p.K("key")), 1)
+            .Op(ABx(OP_LOADK, 0, one), 2)
+            .Op(ABC(OP_MOVE, 1, 0, 0), 2)
+            .Op(ABx(OP_LOADK, 2, zero), 2)
+            .Op(ABC(OP_LOADBOOL, 3, 1, 0), 2)
+            .Op(ABC(OP_MOVE, 4, 3, 0), 2)
+            .Op(ABC(OP_ADD, 5, 0, 1), 2)
+            .Op(c.failing, 3)
+            .Op(AsBx(OP_JMP, 0, 0), 4)
+            .Op(ABC(OP_RETURN, 0, 1, 0), 5);
+        std::string text = Run(p.NewClosure());
+        EXPECT_EQ(text.substr(0, text.find("\r\n")), std::string(c.text) + " on line 3 in test.fus")
+            << c.text;
+    }
+}
+
 TEST_F(LuaTracebackTest, LinesNameTheirFileByIndex) {
     ProtoBuilder main(L(), "main.fus");
     main.File("included.fus");

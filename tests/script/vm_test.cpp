@@ -15,9 +15,6 @@ namespace {
 
 using namespace test;
 
-LuaInstruction AsBx(LuaOpCode op, uint32_t a, int32_t sbx) {
-    return LuaCreateAsBx(op, a, sbx);
-}
 constexpr uint32_t RK(uint32_t k) {
     return LuaFirstConstantOperand + k;
 }
