@@ -7,30 +7,11 @@
 #include "script/state.h"
 #include "stx/abstract_stream.h"
 #include "stx/number_cast.h"
+#include "stx/stream_io.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-void WriteBytes(stx::abstract_writer& writer, uint32_t value, uint32_t count) {
-    uint8_t bytes[4];
-    for (uint32_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    writer.write(bytes, count);
-}
-
-uint32_t ReadBytes(stx::abstract_reader& reader, uint32_t count) {
-    uint8_t bytes[4] = {};
-    reader.read(bytes, count);
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    return value;
-}
-
-} // namespace
 
 GEventValue GEventValue::Number(float value) {
     GEventValue made;
@@ -118,42 +99,42 @@ void GEventValue::Write(stx::abstract_writer& writer) const {
     writer.write(&kindByte, 1);
     switch (kind) {
     case Kind::Handle:
-        return WriteBytes(writer, handle, 4);
+        return stx::write_value<uint32_t>(writer, handle);
     case Kind::Number:
-        return WriteBytes(writer, std::bit_cast<uint32_t>(number), 4);
+        return stx::write_value(writer, number);
     case Kind::Boolean:
-        return WriteBytes(writer, boolean ? 1 : 0, 1);
+        return stx::write_value<uint8_t>(writer, boolean ? 1 : 0);
     case Kind::String: {
         // The length written always equals the bytes that follow.
         const uint32_t length = static_cast<uint32_t>(std::min<size_t>(text.size(), 65535));
-        WriteBytes(writer, length, 2);
+        stx::write_value(writer, static_cast<uint16_t>(length));
         if (length != 0) writer.write(text.data(), length);
         return;
     }
     case Kind::ObjectID:
-        return WriteBytes(writer, id, 4);
+        return stx::write_value<uint32_t>(writer, id);
     default:
         return;
     }
 }
 
 bool GEventValue::Read(stx::abstract_reader& reader) {
-    const uint32_t kindByte = ReadBytes(reader, 1);
+    const uint32_t kindByte = stx::read_value<uint8_t>(reader);
     kind = static_cast<Kind>(kindByte);
     switch (kind) {
     case Kind::Nil:
         return true;
     case Kind::Handle:
-        handle = ReadBytes(reader, 4);
+        handle = stx::read_value<uint32_t>(reader);
         return true;
     case Kind::Number:
-        number = std::bit_cast<float>(ReadBytes(reader, 4));
+        number = stx::read_value<float>(reader);
         return true;
     case Kind::Boolean:
-        boolean = ReadBytes(reader, 1) != 0;
+        boolean = stx::read_value<uint8_t>(reader) != 0;
         return true;
     case Kind::String: {
-        const uint32_t length = ReadBytes(reader, 2);
+        const uint32_t length = stx::read_value<uint16_t>(reader);
         if (length == 0) return true;
         // Checked against what is left before allocating: a peer's length cannot make us reserve
         // memory for bytes that never came.
@@ -164,7 +145,7 @@ bool GEventValue::Read(stx::abstract_reader& reader) {
         return true;
     }
     case Kind::ObjectID:
-        id = ReadBytes(reader, 4);
+        id = stx::read_value<uint32_t>(reader);
         return true;
     default:
         return false;

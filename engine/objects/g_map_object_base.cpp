@@ -14,6 +14,7 @@
 #include "stx/det_math.h"
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -133,7 +134,7 @@ void GMapObjectBase::GetOrientation(float& spin, float& lean, float& leanDirecti
         if (!std::isfinite(*angle)) *angle = 0.0f;
 }
 
-const float* GMapObjectBase::GetMatrix() {
+void GMapObjectBase::WriteWorldMatrix(float (&rows)[3][4], const float (&scale)[3]) const {
     const GVector3& f = Forward;
     const GVector3& u = Upward;
     GVector3 s{u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
@@ -142,11 +143,17 @@ const float* GMapObjectBase::GetMatrix() {
         c /= length;
     const float position[3] = {x, y, Elevation + Hover};
     for (int row = 0; row < 3; ++row) {
-        matrix_[row * 4 + 0] = f[row];
-        matrix_[row * 4 + 1] = s[row];
-        matrix_[row * 4 + 2] = u[row];
-        matrix_[row * 4 + 3] = position[row];
+        rows[row][0] = f[row] * scale[0];
+        rows[row][1] = s[row] * scale[1];
+        rows[row][2] = u[row] * scale[2];
+        rows[row][3] = position[row];
     }
+}
+
+const float* GMapObjectBase::GetMatrix() {
+    float rows[3][4];
+    WriteWorldMatrix(rows, {1.0f, 1.0f, 1.0f});
+    std::memcpy(matrix_.data(), rows, sizeof rows);
     return matrix_.data();
 }
 

@@ -155,6 +155,8 @@ public:
     bool MoveQueued = false;
 
 protected:
+    // Rows of forward, side and up times scale, with the position (elevation plus hover) last.
+    void WriteWorldMatrix(float (&rows)[3][4], const float (&scale)[3]) const;
     std::array<float, 12> matrix_{};
 
 private:

@@ -14,19 +14,7 @@ GModeledObject::GModeledObject(GAIMap& map, GMapObjectBaseTemplate& objectTempla
                      up) {}
 
 void GModeledObject::GetWorldMatrix(float (&rows)[3][4]) const {
-    const GVector3& f = Forward;
-    const GVector3& u = Upward;
-    GVector3 s{u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
-    const float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    for (float& c : s)
-        c /= length;
-    const float position[3] = {x, y, Elevation + Hover};
-    for (int row = 0; row < 3; ++row) {
-        rows[row][0] = f[row] * Scale[0];
-        rows[row][1] = s[row] * Scale[1];
-        rows[row][2] = u[row] * Scale[2];
-        rows[row][3] = position[row];
-    }
+    WriteWorldMatrix(rows, {Scale[0], Scale[1], Scale[2]});
 }
 
 const float* GModeledObject::GetMatrix() {
