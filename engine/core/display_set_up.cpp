@@ -7,6 +7,7 @@
 #include "online/local_saved_data.h"
 #include "raster/g_texture.h"
 #include "raster/raster_device.h"
+#include "raster/raster_draw.h"
 #include "raster/raster_hooks.h"
 #include "raster/raster_state.h"
 #include "stx/find_files.h"
@@ -65,6 +66,8 @@ void OnResolutionChanged() {
         if (GTexture* target = targets.scaledTargets[i])
             target->SetSize(static_cast<uint32_t>(stx::saturate_cast<int32_t>(width * targets.scales[i])),
                             static_cast<uint32_t>(stx::saturate_cast<int32_t>(height * targets.scales[i])));
+    // A reset device forgets its cursor image.
+    RasterSetCursorTexture(engine_core->cursorTexture, 0, 0);
     // The HDR targets and the scenario's map sections belong to the scene renderer and the scenario,
     // which install their own reactions when they exist.
     EngineFrameServices().OnResolutionChanged();

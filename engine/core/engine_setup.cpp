@@ -102,6 +102,7 @@ void SetUpCursor(EngineCoreState& core) {
     RasterState& raster = Raster();
     if (raster.device && !raster.windowed) {
         core.cursorTexture = raster.textureManager.Get("Art/Interface/Cursor/PointerBasic");
+        RasterSetCursorTexture(core.cursorTexture, 0, 0);
         RasterShowCursor(true);
     } else {
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));

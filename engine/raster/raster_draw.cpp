@@ -2,6 +2,8 @@
 #include "raster/raster_draw.h"
 
 #include "core/engine_log.h"
+#include "raster/g_surface.h"
+#include "raster/g_texture.h"
 #include "raster/raster_device_access.h"
 #include "raster/raster_state_cache.h"
 #include "stx/number_cast.h"
@@ -123,6 +125,17 @@ bool RasterShowCursor(bool show) {
     const bool previous = r.cursorShown;
     r.cursorShown = show;
     return previous;
+}
+
+void RasterSetCursorTexture(GTexture* texture, uint32_t hotSpotX, uint32_t hotSpotY) {
+    if (!texture || texture->GetFormat() != static_cast<uint32_t>(D3DFMT_A8R8G8B8)) return;
+    // Wrapping the level-0 surface makes the render-thread check.
+    const std::shared_ptr<GSurface> surface = texture->GetSurface();
+    IDirect3DDevice9* device = Raster().device;
+    if (!surface || !surface->surface || !device) return;
+    if (FAILED(device->SetCursorProperties(hotSpotX, hotSpotY, surface->surface)))
+        engine_log << "Raster Error SetCursorProperties Failed " << reinterpret_cast<uintptr_t>(surface.get())
+                   << "," << hotSpotX << "," << hotSpotY << std::endl;
 }
 
 void RasterSetCursorPosition(int x, int y) {

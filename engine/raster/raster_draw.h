@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class GTexture;
+
 // A colour vector (x, y, z, w) as D3DCOLOR: alpha from w, red from z, green from y, blue from x, each
 // times 255 and truncated; components outside 0 .. 1 are held to it rather than spilling into the
 // neighbouring byte.
@@ -53,6 +55,8 @@ void RasterDisableScissor();
 
 // Returns the previous cursorShown.
 bool RasterShowCursor(bool show);
+// Makes an A8R8G8B8 texture's level 0 the hardware cursor; any other texture (or none) changes nothing.
+void RasterSetCursorTexture(GTexture* texture, uint32_t hotSpotX, uint32_t hotSpotY);
 void RasterSetCursorPosition(int x, int y);
 // Issues the event query and waits until the device has done everything queued so far.
 void RasterWaitForGpu();

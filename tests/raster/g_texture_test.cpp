@@ -4,6 +4,7 @@
 #include "dds_writer.h"
 #include "raster/bad_thread.h"
 #include "raster/g_surface.h"
+#include "raster/raster_draw.h"
 #include "raster/raster_resource_bindings.h"
 #include "texture_fixture.h"
 
@@ -399,6 +400,28 @@ TEST_F(TextureTest, UnusedTexturesUnloadAtTheFlushAndLoadAgain) {
     EXPECT_FLOAT_EQ(texture->GetPixel(0, 0).red, -1.0f);
     EXPECT_EQ(manager.Get("again"), texture);
     EXPECT_TRUE(texture->IsLoaded());
+}
+
+// Only an A8R8G8B8 texture becomes the cursor; a refused hot spot is logged with the wrapper and the spot.
+TEST_F(TextureTest, CursorTakesOnlyArgbTexturesAndLogsARefusal) {
+    GTexture* argb = LoadTexture("cursor/argb", DDSFile(D3DFMT_A8R8G8B8, 4, 4, 1, Counting(64)));
+    GTexture* dxt = LoadTexture("cursor/dxt", DDSFile(D3DFMT_DXT1, 4, 4, 1, Counting(8)));
+    ASSERT_TRUE(argb && argb->IsLoaded() && dxt && dxt->IsLoaded());
+    ForgetCalls();
+    const size_t linesBefore = test::LogLines().size();
+    RasterSetCursorTexture(dxt, 0, 0);
+    RasterSetCursorTexture(nullptr, 0, 0);
+    EXPECT_EQ(Device().CurrentFrame().Count(D3D9Call::SetCursorProperties), 0u);
+    RasterSetCursorTexture(argb, 1, 2);
+    EXPECT_EQ(Device().CurrentFrame().Count(D3D9Call::SetCursorProperties), 1u);
+    EXPECT_EQ(Device().CursorHotSpot().x, 1);
+    EXPECT_EQ(Device().CursorHotSpot().y, 2);
+    EXPECT_EQ(test::LogLines().size(), linesBefore);
+    RasterSetCursorTexture(argb, 4, 0); // outside the 4 x 4 image
+    bool logged = false;
+    for (const std::string& line : test::LogLines())
+        logged |= line.starts_with("Raster Error SetCursorProperties Failed ") && line.ends_with(",4,0");
+    EXPECT_TRUE(logged);
 }
 
 } // namespace
