@@ -33,6 +33,7 @@
 #include <vector>
 
 class GScenario;
+class GBattalion;
 class GObjectIDIndex;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
@@ -79,6 +80,14 @@ struct GTerrainVertex {
     uint8_t splatter[SplatterLayerCount];
 };
 static_assert(sizeof(GTerrainVertex) == 48, "the renderer's vertex declaration expects 48 bytes");
+
+// Makes a dead object, not yet linked into its cell; the dead-object kind installs it.
+using GDeadObjectMaker = GMapObjectBase* (*)(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                                             const GMapLocation& location, float hover,
+                                             const std::array<float, 3>& forward,
+                                             const std::array<float, 3>& up, int32_t player);
+GDeadObjectMaker DeadObjectMaker();
+void SetDeadObjectMaker(GDeadObjectMaker maker);
 
 class GAIMap {
 public:
@@ -153,11 +162,30 @@ public:
     GMapObjectBase* NewObject(LuaState& state, GMapObjectBaseTemplate* objectTemplate, uint32_t id,
                               GMapLocation location, float hover, std::array<float, 3> forward,
                               std::array<float, 3> up, int32_t player);
+    // A corpse restored from a save: only its position follows the placement transform; it gets no
+    // OnCreated. Null for a null template or while no dead-object maker is installed.
+    GMapObjectBase* NewDeadObject(GMapObjectBaseTemplate* objectTemplate, uint32_t id, GMapLocation location,
+                                  float hover, std::array<float, 3> forward, std::array<float, 3> up,
+                                  int32_t player);
+    // A battalion with its creatures on the template's formation slots, facing the direction (not
+    // normalised). Null for a template that is null or no battalion's, or without unit services. The
+    // members own the battalion; the pointer returned keeps one that got no member alive for the
+    // caller.
+    std::shared_ptr<GBattalion> NewBattalion(LuaState& state, GMapObjectBaseTemplate* battalionTemplate,
+                                             GMapLocation location, int32_t player, float directionX,
+                                             float directionY);
+    // A battalion under a saved ID around an existing creature; null unless the template is a
+    // battalion's and the object a creature.
+    std::shared_ptr<GBattalion> NewBattalionFromCreature(GMapObjectBaseTemplate* battalionTemplate,
+                                                         uint32_t battalionId, GMapObjectBase* creature);
     // Unlinks, raises OnRemoved, takes the object out of the index, Objects, every queue of the map
     // and the pending creations, then deletes it.
     void DeleteObject(GMapObjectBase* object);
     void RunPendingCreations(bool fresh, bool reload);
     const std::vector<uint32_t>& PendingCreations() const { return pendingCreations_; }
+    // The placement transform applied to a point, and its linear part to a direction.
+    std::array<float, 2> PlacePoint(float x, float y) const;
+    std::array<float, 2> PlaceDirection(float x, float y) const;
     // The step loop's removal: takes the object out of the map's queues (it deletes the object).
     void ForgetObject(const GMapObjectBase& object);
 

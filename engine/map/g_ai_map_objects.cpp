@@ -44,24 +44,36 @@ GMapObjectBase* GAIMap::NewObject(LuaState& state, GMapObjectBaseTemplate* objec
                                   std::array<float, 3> up, int32_t player) {
     if (!objectTemplate) return nullptr;
     if (PlacementTransform.active) {
-        const GPlacementTransform& t = PlacementTransform;
-        const float x = location.x, y = location.y;
-        location.x = t.a * x + t.b * y + t.tx;
-        location.y = t.c * x + t.d * y + t.ty;
+        const std::array<float, 2> placed = PlacePoint(location.x, location.y);
+        location.x = placed[0];
+        location.y = placed[1];
         for (std::array<float, 3>* v : {&forward, &up}) {
-            const float vx = (*v)[0], vy = (*v)[1];
-            (*v)[0] = t.a * vx + t.b * vy;
-            (*v)[1] = t.c * vx + t.d * vy;
+            const std::array<float, 2> turned = PlaceDirection((*v)[0], (*v)[1]);
+            (*v)[0] = turned[0];
+            (*v)[1] = turned[1];
         }
     }
     GMapObjectBase* object = objectTemplate->CreateObject(*this, id, location, hover, forward, up, player);
     if (!object) return nullptr;
     object->LinkToCell(*object->CurrentCell);
-    if (CreationSwitchTop())
-        object->OnCreated(state, true);
-    else
+    if (!CreationSwitchTop()) {
         pendingCreations_.push_back(object->ID);
-    return object;
+        return object;
+    }
+    const uint32_t madeId = object->ID;
+    object->OnCreated(state, true);
+    // A creation handler may have deleted the object; the caller must not get a freed pointer.
+    return objectIndex_ && objectIndex_->Find(madeId) != object ? nullptr : object;
+}
+
+std::array<float, 2> GAIMap::PlacePoint(float x, float y) const {
+    const GPlacementTransform& t = PlacementTransform;
+    return {t.a * x + t.b * y + t.tx, t.c * x + t.d * y + t.ty};
+}
+
+std::array<float, 2> GAIMap::PlaceDirection(float x, float y) const {
+    const GPlacementTransform& t = PlacementTransform;
+    return {t.a * x + t.b * y, t.c * x + t.d * y};
 }
 
 void GAIMap::ForgetObject(const GMapObjectBase& object) {

@@ -1,6 +1,7 @@
 // The object grid's cells and lists: linking, bounds, dumps, elevation resettling and destruction.
 #include "map/g_map_cell.h"
 
+#include "map/g_map_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "script/state.h"
 
@@ -143,4 +144,15 @@ void GMapCell::DeleteObjects() {
         player->BIs.DeleteAll();
     }
     unitObjects.DeleteAll();
+}
+
+void GMapCell::CollectBattalions(GBattalionSet& battalions) const {
+    GMapUnitServices* services = MapUnitServices();
+    if (!services) return;
+    for (const GMapCellPlayerLists& player : players)
+        for (GMapObjectBase* creature = player.creatures.head; creature; creature = creature->NextInCell) {
+            uint32_t battalionId = 0;
+            if (GBattalion* battalion = services->BattalionOf(*creature, battalionId))
+                battalions.emplace(battalionId, battalion);
+        }
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 
+class GBattalion;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class CLuaObjectRef;
@@ -43,6 +45,9 @@ struct GMapCellPlayerLists {
 
 constexpr uint32_t MapCellPlayerCount = 9;
 
+// Battalions by ID, so that whoever walks the set (the save) walks it in the same order everywhere.
+using GBattalionSet = std::map<uint32_t, GBattalion*>;
+
 class GMapCell {
 public:
     GMapCell() = default;
@@ -63,6 +68,8 @@ public:
     // Deletes every linked object: dead objects, markers, particle effects, lights, then players 8
     // down to 0 (projectiles, creatures, buildings, BIs), unit objects last.
     void DeleteObjects();
+    // Adds the battalion of every creature of the cell (all players) that belongs to one.
+    void CollectBattalions(GBattalionSet& battalions) const;
 
     // The lists in the order the bounds are built.
     template <class F> void ForEachList(F&& f) {

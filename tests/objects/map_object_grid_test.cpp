@@ -1,6 +1,7 @@
 // Objects on a map: creation with the placement transform, pending creations, deletion, the per-step
 // update (hover modifiers, garrisons, bounds), the ID index and the dumps.
 #include "objects_test_support.h"
+#include "unit_services_double.h"
 
 #include "core/creation_switch.h"
 
@@ -10,42 +11,6 @@ namespace objects_test {
 namespace {
 
 using MapObjects = ObjectsTest;
-
-// Records what the map asks of units; refuses garrisons into BI 0 and into BIs it was told to.
-class UnitServicesDouble : public GMapUnitServices {
-public:
-    bool AddToGarrison(GMapObjectBase& bi, GMapObjectBase& creature, uint32_t) override {
-        calls.push_back("garrison " + std::to_string(creature.ID) + " in " + std::to_string(bi.ID));
-        return !refuse;
-    }
-    void Idle(GMapObjectBase& creature) override { calls.push_back("idle " + std::to_string(creature.ID)); }
-    void Ungarrison(GMapObjectBase& creature) override {
-        calls.push_back("release " + std::to_string(creature.ID));
-    }
-    void RaiseReload(GMapObjectBase& object) override {
-        calls.push_back("reload " + std::to_string(object.ID));
-    }
-    std::vector<std::string> calls;
-    bool refuse = false;
-};
-
-// Creature and BI doubles: kinds only the map's garrison steps look at.
-class CreatureDouble : public TestObject {
-public:
-    using TestObject::TestObject;
-    bool IsCreature() const override { return true; }
-};
-class BIDouble : public TestObject {
-public:
-    using TestObject::TestObject;
-    bool IsBI() const override { return true; }
-};
-
-class ScopedUnitServices {
-public:
-    explicit ScopedUnitServices(GMapUnitServices* services) { SetMapUnitServices(services); }
-    ~ScopedUnitServices() { SetMapUnitServices(nullptr); }
-};
 
 TEST_F(MapObjects, PlacementTransformMapsPositionsAndDirections) {
     map->PlacementTransform = {1, 0.0f, -1.0f, 600.0f, 1.0f, 0.0f, 50.0f};

@@ -81,6 +81,7 @@ void ObjectsTest::SetUp() {
     SetEngineScriptWorld(&world);
     SetActiveTemplateRegistry(&registry);
     TestObject::createdLog().clear();
+    TestObject::onCreated() = nullptr;
     templ = std::make_shared<TestTemplate>("test-thing");
     map = NewMap(32);
     DeclareGlobals({"Objects", "events", "OnAssoc", "H", "seen", "saved", "gateHover", "gone", "names",
@@ -88,6 +89,7 @@ void ObjectsTest::SetUp() {
 }
 
 void ObjectsTest::TearDown() {
+    TestObject::onCreated() = nullptr;
     map.reset();
     templ.reset();
     SetActiveTemplateRegistry(nullptr);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -49,7 +50,10 @@ public:
     bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
     void PushToScript(LuaState& state) override { state.Push(LuaValue{ClassTag(), ID}); }
     void SetRenderPosition(float, float, float) override {}
-    void OnCreated(LuaState&, bool fresh) override { createdLog().push_back({ID, fresh}); }
+    void OnCreated(LuaState&, bool fresh) override {
+        createdLog().push_back({ID, fresh});
+        if (onCreated()) onCreated()(*this);
+    }
     float AnimationLength() const override { return animationLength; }
 
     float animationLength = 0.0f;
@@ -60,6 +64,11 @@ public:
     static std::vector<std::pair<uint32_t, bool>>& createdLog() {
         static std::vector<std::pair<uint32_t, bool>> log;
         return log;
+    }
+    // Stands for a creation handler; cleared by the fixture.
+    static std::function<void(TestObject&)>& onCreated() {
+        static std::function<void(TestObject&)> handler;
+        return handler;
     }
 };
 

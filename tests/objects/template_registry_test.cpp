@@ -2,6 +2,7 @@
 // script template constructor.
 #include "objects_test_support.h"
 
+#include "audio/sound_effect.h"
 #include "core/hash_name.h"
 #include "core/interface_request_box.h"
 #include "core/script_binding_helpers.h"
@@ -137,6 +138,28 @@ TEST_F(TemplateRegistry, SearchAliasesExistOnceAnObjectWasMade) {
     tree->InstanceCount = 4;
     registry.ResetTemplates();
     EXPECT_EQ(tree->InstanceCount, 0);
+}
+
+TEST_F(TemplateRegistry, EachObjectHoldsOneUseOfEveryEffectOfItsTemplateUntilItGoes) {
+    GSoundEffect unused(nullptr, "Sound/Missing", 4);
+    GSoundEffect shared(nullptr, "Sound/Shared", 4);
+    shared.useCount = 5; // held by others too
+    templ->SoundEffects = {{1, &unused}, {2, nullptr}, {3, &shared}};
+    TestObject* first = Make(10, 10);
+    Make(20, 10);
+    EXPECT_EQ(unused.useCount, 2u);
+    EXPECT_EQ(shared.useCount, 7u);
+    EXPECT_EQ(templ->SoundEffects.at(2), nullptr) << "an empty slot stays empty";
+    EXPECT_NE(ReadLog().find("SoundEffect File Load Error \"Sound/Missing\""), std::string::npos)
+        << "the first use tries to load the effect";
+    map->DeleteObject(first);
+    EXPECT_EQ(unused.useCount, 1u);
+    EXPECT_EQ(shared.useCount, 6u);
+    unused.useCount = 0; // every use given back elsewhere
+    map.reset();
+    EXPECT_EQ(unused.useCount, 0u) << "a use count never drops below 0";
+    EXPECT_EQ(shared.useCount, 5u);
+    templ->SoundEffects.clear();
 }
 
 TEST_F(TemplateRegistry, TemplateValuesOutlivingTheRegistryRaiseInsteadOfReadingFreedMemory) {
