@@ -6,6 +6,7 @@
 #include "core/enumeration_lists.h"
 #include "core/key_names.h"
 #include "core/script_database.h"
+#include "objects/engine_template_registry.h"
 #include "online/local_saved_data.h"
 #include "online/online_user_state.h"
 #include "online/server_value_cache.h"
@@ -95,6 +96,8 @@ void UnloadEngineGlobals() {
     engine_settings.destroy();
     engine_main_state.destroy();
     engine_core.destroy();
+    // Take-down destroys it; when take-down never ran, only now that the scenario's objects are gone.
+    DestroyEngineTemplateRegistry();
     walk_mesh_registries.destroy();
     path_mesh_registry_lock.destroy();
     unit_script_folder.destroy();

@@ -3,6 +3,7 @@
 
 #include "core/engine_interface.h"
 #include "core/engine_log.h"
+#include "objects/engine_template_registry.h"
 #include "online/local_saved_data.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
@@ -49,6 +50,18 @@ void FrameServices::FlushResourceManagers() {
     state.animationManager.Flush();
     state.meshManager.Flush();
     state.textureManager.Flush();
+}
+
+void FrameServices::RecreateTemplateRegistry() {
+    RecreateEngineTemplateRegistry();
+}
+
+void FrameServices::LoadTemplates() {
+    RecreateEngineTemplateRegistry();
+}
+
+void FrameServices::DestroyTemplateRegistry() {
+    DestroyEngineTemplateRegistry();
 }
 
 void FrameServices::SaveLocalDataIfChanged() {

@@ -57,7 +57,8 @@ public:
     virtual std::shared_ptr<FrameScenario> LoadScenario(const std::string& name,
                                                         const std::string& loadingMusic, int32_t localPlayer,
                                                         uint32_t randomSeed);
-    virtual void RecreateTemplateRegistry() {}
+    // The engine's template registry made anew with its templates loaded, between two scenarios.
+    virtual void RecreateTemplateRegistry();
 
     // Interface.
     virtual void DrawInterfaceGUI() {}
@@ -105,8 +106,8 @@ public:
     virtual void SetUpRendererModules() {}
     virtual void TakeDownRendererModules() {}
     // A new template registry with the templates loaded, replacing any previous one.
-    virtual void LoadTemplates() {}
-    virtual void DestroyTemplateRegistry() {}
+    virtual void LoadTemplates();
+    virtual void DestroyTemplateRegistry();
     virtual void ShutdownOnline() {}
     // After the back buffer changed size: the scene renderer resizes its targets, the scenario
     // refreshes its map sections.

@@ -3,6 +3,7 @@
 
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
+#include "objects/g_template_registry.h"
 
 #include <atomic>
 
@@ -12,6 +13,11 @@ bool ScriptWorld::ScenarioLoaded() {
 
 uint32_t ScriptWorld::StepCount() {
     return ScenarioLoaded() ? engine_core->scenario->StepCount() : 0;
+}
+
+bool ScriptWorld::FindTemplateOrigin(const std::string& name, std::string& scriptFile) {
+    const GTemplateRegistry* registry = ActiveTemplateRegistry();
+    return registry && registry->FindTemplateOrigin(name, scriptFile);
 }
 
 namespace {

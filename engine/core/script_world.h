@@ -59,10 +59,9 @@ public:
     virtual void EndFlyView() {}
 
     // The template registry: false when no template has the name, else true with the script file
-    // in which that template was created.
-    virtual bool FindTemplateOrigin(const std::string& /*name*/, std::string& /*scriptFile*/) {
-        return false;
-    }
+    // in which that template was created. By default the active registry, which exists before any
+    // scenario: the unit scripts run at set-up.
+    virtual bool FindTemplateOrigin(const std::string& name, std::string& scriptFile);
 };
 
 // The installed world (never null: the default when nothing else is installed).

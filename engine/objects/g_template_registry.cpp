@@ -104,6 +104,13 @@ std::shared_ptr<GMapObjectBaseTemplate> GTemplateRegistry::FindTemplateShared(co
     return it == byName_.end() ? nullptr : it->second;
 }
 
+bool GTemplateRegistry::FindTemplateOrigin(const std::string& name, std::string& sourceFile) const {
+    const GMapObjectBaseTemplate* found = FindTemplate(name);
+    if (!found) return false;
+    sourceFile = found->SourceFile;
+    return true;
+}
+
 std::shared_ptr<GMapObjectBaseTemplate>
 GTemplateRegistry::FindSearchAlias(const std::string& name,
                                    std::shared_ptr<GMapObjectBaseTemplate> fallback) const {

@@ -37,6 +37,8 @@ public:
     // Case of letters does not matter; null when absent.
     GMapObjectBaseTemplate* FindTemplate(const std::string& name) const;
     std::shared_ptr<GMapObjectBaseTemplate> FindTemplateShared(const std::string& name) const;
+    // False when no template has the name, else true with the script file that created it.
+    bool FindTemplateOrigin(const std::string& name, std::string& sourceFile) const;
     std::shared_ptr<GMapObjectBaseTemplate>
     FindSearchAlias(const std::string& name, std::shared_ptr<GMapObjectBaseTemplate> fallback) const;
     // Enters a template under its name and name hash. A hash already held (another name with the

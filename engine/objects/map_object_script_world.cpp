@@ -24,10 +24,7 @@ GParticleObject* GMapObjectScriptWorld::ToParticleObject(GMapObjectBase& object)
 }
 
 bool GMapObjectScriptWorld::FindTemplateOrigin(const std::string& name, std::string& scriptFile) {
-    GMapObjectBaseTemplate* found = registry_ ? registry_->FindTemplate(name) : nullptr;
-    if (!found) return false;
-    scriptFile = found->SourceFile;
-    return true;
+    return registry_ && registry_->FindTemplateOrigin(name, scriptFile);
 }
 
 namespace {

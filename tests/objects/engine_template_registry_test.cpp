@@ -1,0 +1,115 @@
+// The engine's template registry across set-up, scenario changes, take-down and unload.
+#include "core/frame_doubles.h"
+#include "core/script_binding_helpers.h"
+#include "core/script_error_report.h"
+#include "objects/engine_template_registry.h"
+#include "objects/g_map_object_base_template.h"
+#include "objects/g_template_registry.h"
+#include "objects/map_object_script_world.h"
+#include "script/error.h"
+#include "script/global_state.h"
+#include "script/state.h"
+
+#include <filesystem>
+
+namespace {
+
+// A template kind without objects or a script class.
+class PlainTemplate : public GMapObjectBaseTemplate {
+public:
+    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    GTemplateTypeBits GetTypeBits() const override { return 0; }
+    GMapObjectBase* CreateObject(GAIMap&, uint32_t, const GMapLocation&, float, const GVector3&,
+                                 const GVector3&, int32_t) override {
+        return nullptr;
+    }
+};
+
+int NewPlainTemplate(LuaState* state) {
+    const char* name = LuaCheckString(*state, 0, 1);
+    LuaCheckTemplateNameUnused(*state, name);
+    return LuaAddScriptTemplate(*state, std::make_shared<PlainTemplate>(name));
+}
+
+// The engine's own services, with one template constructor for the scripts.
+class TemplateServices : public FrameServices {
+public:
+    void RegisterGameScriptClasses(LuaState& state) override {
+        state.RegisterGlobalFunction("NewPlainTemplate", NewPlainTemplate);
+    }
+};
+
+class EngineTemplates : public test::EngineCoreFixture {
+protected:
+    void SetUp() override {
+        EngineCoreFixture::SetUp();
+        SetEngineFrameServices(&templateServices);
+        InstallScriptErrorReport();
+        setenv("QM_LOCAL_APPDATA", folder.path().c_str(), 1);
+        std::filesystem::create_directories("Resource/Unit/elf");
+        std::filesystem::create_directories("Resource/Scripts");
+        test::WriteFile("Resource/Unit/elf/archer.fus", "NewPlainTemplate(SuggestedName)\n");
+        test::WriteFile("Resource/Unit/elf/twice.fus", "NewPlainTemplate('elf-archer')\n");
+        test::WriteFile("Resource/Scripts/QuellmarStartup.fus", "NewPlainTemplate('Startup-Made')\n");
+    }
+    void TearDown() override {
+        unsetenv("QM_LOCAL_APPDATA");
+        LuaErrorHook = savedHook_;
+        LuaDefaultErrorHook = savedDefaultHook_;
+        LuaDefaultFileOpener = savedOpener_;
+        EngineCoreFixture::TearDown();
+    }
+    static bool Holds(const char* name) {
+        GTemplateRegistry* registry = ActiveTemplateRegistry();
+        return registry && registry->FindTemplate(name);
+    }
+
+    TemplateServices templateServices;
+
+private:
+    LuaErrorHookFunction savedHook_ = LuaErrorHook;
+    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
+    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
+};
+
+TEST_F(EngineTemplates, SetUpLoadsTheUnitScriptsBeforeTheStartScriptAndRefusesADuplicateName) {
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    ASSERT_NE(EngineTemplateRegistry(), nullptr);
+    EXPECT_EQ(ActiveTemplateRegistry(), EngineTemplateRegistry());
+    ASSERT_TRUE(Holds("Elf-Archer"));
+    EXPECT_EQ(ActiveTemplateRegistry()->FindTemplate("Elf-Archer")->SourceFile,
+              "Resource\\Unit\\elf\\archer.fus");
+    EXPECT_TRUE(Holds("Startup-Made"));
+    EXPECT_TRUE(Holds("Text-Text"));
+    const std::vector<std::string>& errors = engine_core->scriptErrors;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(
+        errors.back().find("Attempt to create object template \"elf-archer\" that already exists created "
+                           "first in \"Resource\\Unit\\elf\\archer.fus\""),
+        std::string::npos)
+        << errors.back();
+    Quellmar_TakeDown();
+    EXPECT_EQ(EngineTemplateRegistry(), nullptr);
+    EXPECT_EQ(ActiveTemplateRegistry(), nullptr);
+}
+
+TEST_F(EngineTemplates, AScenarioChangeStartsFromFreshlyLoadedUnitScripts) {
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    ASSERT_TRUE(Holds("Startup-Made"));
+    engine_core->scenarioRequest.name = "Levels/Missing";
+    RunFrame(0.1);
+    EXPECT_TRUE(Holds("Elf-Archer")) << "the unit scripts ran again";
+    EXPECT_FALSE(Holds("Startup-Made")) << "templates made by later scripts are gone with the old registry";
+    EXPECT_EQ(ActiveTemplateRegistry(), EngineTemplateRegistry());
+    Quellmar_TakeDown();
+}
+
+TEST_F(EngineTemplates, UnloadDestroysARegistryThatTakeDownLeft) {
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    ASSERT_NE(EngineTemplateRegistry(), nullptr);
+    UnloadEngineGlobals();
+    EXPECT_EQ(EngineTemplateRegistry(), nullptr) << "the leak checker sees the rest";
+    EXPECT_EQ(ActiveTemplateRegistry(), nullptr);
+}
+
+} // namespace
