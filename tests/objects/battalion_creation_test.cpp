@@ -5,6 +5,9 @@
 
 #include "core/creation_switch.h"
 
+#include <cmath>
+#include <utility>
+
 namespace objects_test {
 namespace {
 
@@ -127,6 +130,18 @@ TEST_F(BattalionCreation, BadTemplatesAndMissingServicesMakeNothing) {
     SetMapUnitServices(&services);
     EXPECT_EQ(scenario.counter, counter) << "no ID was drawn";
     EXPECT_EQ(index.Size(), 0u);
+
+    // Off the map or facing NaN, the members still stand inside the world.
+    for (auto [x, facingX] : {std::pair{-5000.0f, 1.0f}, std::pair{1e9f, std::nanf("")}}) {
+        std::shared_ptr<GBattalion> strays = Raise(x, x, 1, facingX, 0);
+        ASSERT_NE(strays, nullptr);
+        for (uint32_t id : UnitServicesDouble::Record(strays.get())->members) {
+            const CreatureDouble* creature = Creature(id);
+            ASSERT_NE(creature, nullptr);
+            EXPECT_TRUE(creature->x >= 0.0f && creature->x < map->WorldWidth()) << x;
+            EXPECT_TRUE(creature->y >= 0.0f && creature->y < map->WorldHeight()) << x;
+        }
+    }
 
     // A battalion that got no member is owned by no creature: the caller's pointer keeps it alive.
     GiveFormation(0, 4);

@@ -37,6 +37,11 @@ public:
     void RegisterGameScriptClasses(LuaState& state) override {
         state.RegisterGlobalFunction("NewPlainTemplate", NewPlainTemplate);
     }
+    // Stands for a take-down that never reached the registry.
+    void DestroyTemplateRegistry() override {
+        if (!keepRegistryAtTakeDown) FrameServices::DestroyTemplateRegistry();
+    }
+    bool keepRegistryAtTakeDown = false;
 };
 
 class EngineTemplates : public test::EngineCoreFixture {
@@ -105,7 +110,9 @@ TEST_F(EngineTemplates, AScenarioChangeStartsFromFreshlyLoadedUnitScripts) {
 }
 
 TEST_F(EngineTemplates, UnloadDestroysARegistryThatTakeDownLeft) {
+    templateServices.keepRegistryAtTakeDown = true;
     Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    Quellmar_TakeDown();
     ASSERT_NE(EngineTemplateRegistry(), nullptr);
     UnloadEngineGlobals();
     EXPECT_EQ(EngineTemplateRegistry(), nullptr) << "the leak checker sees the rest";
