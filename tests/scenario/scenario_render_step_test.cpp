@@ -4,6 +4,7 @@
 
 #include "audio/music_manager.h"
 #include "map/g_ai_map.h"
+#include "path/gpathmap.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,26 @@ TEST_P(SceneStepTest, QueuedMusicCommandsRunAfterEveryStepAlsoWhilePaused) {
 INSTANTIATE_TEST_SUITE_P(WorkerAndSingleThread, SceneStepTest, ::testing::Bool());
 
 class MapSectionTest : public ScenarioFixture {};
+
+TEST_F(MapSectionTest, PathMapsCatchUpEveryStepAlsoWhilePausedButOnlyWithUnitAI) {
+    engine_settings->pathMapUpdatesPerStep = 1;
+    GAIMap& map = *scenario->AddMap("A", 32, 32);
+    const size_t queued = map.PathMap()->queued_changes().size();
+    for (int region = 0; region < 3; ++region)
+        map.PathMap()->update_area(GPathMapChange(300.0f * region, 0, 300.0f * region + 64, 64));
+    scenario->paused = true;
+    scenario->StepWorker();
+    EXPECT_EQ(map.PathMap()->queued_changes().size(), queued + 2);
+    EXPECT_EQ(scenario->stepCount, 0u);
+    engine_settings->unitAIEnabled = false;
+    scenario->StepWorker();
+    EXPECT_EQ(map.PathMap()->queued_changes().size(), queued + 2);
+    engine_settings->unitAIEnabled = true;
+    scenario->paused = false;
+    scenario->StepWorker();
+    EXPECT_EQ(map.PathMap()->queued_changes().size(), queued + 1);
+    EXPECT_EQ(scenario->stepCount, 1u);
+}
 
 TEST_F(MapSectionTest, InvalidatingMarksEveryFogSectionOfEveryMapChanged) {
     scenario->AddMap("A", 272, 16);
