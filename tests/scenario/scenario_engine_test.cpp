@@ -94,6 +94,42 @@ TEST_F(ScenarioEngineTest, ANewScenarioReplacesTheRunningOneAndTakeDownDeletesIt
     EXPECT_TRUE(second->StepThreadRunning());
 }
 
+// A loader standing in for the scenario archives: every name gives a new scenario with one map, made
+// only once the previous scenario is gone.
+class NewScenarioLoader : public test::RecordingServices {
+public:
+    std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string&, int32_t player,
+                                                uint32_t seed) override {
+        previousGoneFirst = previousGoneFirst && !engine_core->scenario;
+        auto scenario = std::make_shared<GScenario>(static_cast<uint32_t>(player), seed, **engine_main_state);
+        scenario->CreateNew(name, 16, 16);
+        return scenario;
+    }
+    bool previousGoneFirst = true;
+};
+
+TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADueStep) {
+    NewScenarioLoader loader;
+    SetEngineFrameServices(&loader);
+    Quellmar_NewScenario("First", 16, 16);
+    RunScript("LoadScenario('Next')");
+    RunFrame(0.1);
+    EXPECT_EQ(RunningScenario()->name, "First") << "no step was due in the frame before";
+    RunFrame(0.3);
+    RunFrame(0.1);
+    EXPECT_TRUE(engine_core->stepDue);
+    EXPECT_EQ(RunningScenario()->name, "First");
+    RunFrame(0.1);
+    EXPECT_EQ(RunningScenario()->name, "Next");
+    EXPECT_TRUE(loader.previousGoneFirst);
+    EXPECT_EQ(RunningScenario()->stepCount, 0u);
+    RunFrame(0.3);
+    RunFrame(0.1);
+    RunningScenario()->JoinStepThread();
+    EXPECT_EQ(RunningScenario()->stepCount, 1u);
+    SetEngineFrameServices(&services);
+}
+
 TEST_F(ScenarioEngineTest, AMapThatCannotBeMadeLeavesNoScenarioAndANegativeSizeAnEmptyMap) {
     Quellmar_NewScenario("Old", 16, 16);
     Quellmar_NewScenario("Huge", 4096, 16);
