@@ -1,5 +1,7 @@
-// The exports that create, delete and report the one scenario: Quellmar_NewScenario,
-// Quellmar_UnLoadScenario and Quellmar_ScenarioLoaded.
+// The exports that create, delete and report the one scenario (Quellmar_NewScenario,
+// Quellmar_UnLoadScenario, Quellmar_ScenarioLoaded), and the application's activity, which pauses and
+// resumes the scenario's music.
+#include "audio/music_manager.h"
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
 #include "core/export_guard.h"
@@ -53,4 +55,16 @@ int32_t Quellmar_ScenarioLoaded() {
     int32_t loaded = 0;
     GuardExport("Quellmar_ScenarioLoaded", [&] { loaded = engine_core->scenario ? 1 : 0; });
     return loaded;
+}
+
+void Quellmar_SetAppActive(int32_t active) {
+    GuardExport("Quellmar_SetAppActive", [&] {
+        engine_core->appActive = active != 0;
+        if (GScenario* scenario = RunningScenario()) {
+            if (active != 0)
+                scenario->Music().ResumeAll();
+            else
+                scenario->Music().PauseAll();
+        }
+    });
 }

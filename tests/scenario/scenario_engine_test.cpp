@@ -144,6 +144,18 @@ TEST_F(ScenarioEngineTest, AMapThatCannotBeMadeLeavesNoScenarioAndANegativeSizeA
     EXPECT_EQ(RunningScenario()->stepCount, 1u);
 }
 
+TEST_F(ScenarioEngineTest, TheApplicationsActivityMutesAndUnmutesEveryMusicChannel) {
+    Quellmar_SetAppActive(0);
+    EXPECT_FALSE(engine_core->appActive);
+    Quellmar_NewScenario("Music", 16, 16);
+    GMusicManager& music = RunningScenario()->Music();
+    Quellmar_SetAppActive(0);
+    EXPECT_EQ(music.QueuedCommands(), MusicChannelCount);
+    Quellmar_SetAppActive(1);
+    EXPECT_TRUE(engine_core->appActive);
+    EXPECT_EQ(music.QueuedCommands(), 2 * MusicChannelCount);
+}
+
 TEST_F(ScenarioEngineTest, TheMinimapTextureHoldsOneUseUntilTheScenarioGoes) {
     std::filesystem::create_directories("Art");
     test::WriteFile("Art/MiniA.dds", "");
