@@ -78,10 +78,11 @@ TEST_F(ScenarioEngineTest, ANewScenarioStepsThroughTheFrameDriverUntilItIsUnload
 
 TEST_F(ScenarioEngineTest, ANewScenarioReplacesTheRunningOneAndTakeDownDeletesIt) {
     Quellmar_NewScenario("First", 16, 16);
+    // The main state is the step worker's while a step runs, so the script runs before.
+    RunScript("SetObjectIDCurrentIndex(0, 1, 0, 0)");
     RunFrame(0.3);
     RunFrame(0.1);
     ASSERT_TRUE(RunningScenario()->StepThreadRunning());
-    RunScript("SetObjectIDCurrentIndex(0, 1, 0, 0)");
     Quellmar_NewScenario("Second", 32, 16);
     GScenario* second = RunningScenario();
     ASSERT_NE(second, nullptr);
