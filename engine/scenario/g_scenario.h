@@ -117,6 +117,7 @@ public:
     GMusicManager& Music();
     void BeginLoadingMusic(const std::string& loadingMusic);
     void EndLoadingMusic();
+    bool LoadingMusicPumping() const;
     // Stores the minimap texture (holding the use the caller took) and hands back the previous one.
     GTexture* ExchangeMiniMapTexture(GTexture* texture);
 

@@ -27,6 +27,10 @@ void GScenario::EndLoadingMusic() {
     music_->EndLoading();
 }
 
+bool GScenario::LoadingMusicPumping() const {
+    return music_->Pump().Running();
+}
+
 GTexture* GScenario::ExchangeMiniMapTexture(GTexture* texture) {
     GTexture* previous = minimapTexture;
     minimapTexture = texture;

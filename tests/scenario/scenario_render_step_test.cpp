@@ -119,6 +119,19 @@ TEST_P(SceneStepTest, QueuedMusicCommandsRunAfterEveryStepAlsoWhilePaused) {
 
 INSTANTIATE_TEST_SUITE_P(WorkerAndSingleThread, SceneStepTest, ::testing::Bool());
 
+class LoadingMusicTest : public ScenarioFixture {};
+
+TEST_F(LoadingMusicTest, ThePumpStreamsFromTheStartOfLoadingUntilItEndsOrTheScenarioGoes) {
+    scenario->BeginLoadingMusic("");
+    EXPECT_TRUE(scenario->LoadingMusicPumping());
+    scenario->EndLoadingMusic();
+    EXPECT_FALSE(scenario->LoadingMusicPumping());
+    // A loader that fails before it ends the loading music still leaves no thread behind.
+    scenario->BeginLoadingMusic("");
+    EXPECT_TRUE(scenario->LoadingMusicPumping());
+    DropScenario();
+}
+
 class MapSectionTest : public ScenarioFixture {};
 
 TEST_F(MapSectionTest, PathMapsCatchUpEveryStepAlsoWhilePausedButOnlyWithUnitAI) {
