@@ -18,6 +18,12 @@ QUELLMAR_API void Quellmar_StartFrame();
 QUELLMAR_API void Quellmar_Run();
 QUELLMAR_API void Quellmar_EndFrame();
 
+// The scenario: a new one with one map of the given size in terrain cells, deleting it, and whether
+// one exists.
+QUELLMAR_API void Quellmar_NewScenario(const char* name, int32_t width, int32_t height);
+QUELLMAR_API void Quellmar_UnLoadScenario();
+QUELLMAR_API int32_t Quellmar_ScenarioLoaded();
+
 // Input.
 QUELLMAR_API void Quellmar_KeyDown(uint32_t virtualKey, int32_t lParam);
 QUELLMAR_API void Quellmar_KeyUp(uint32_t virtualKey, int32_t lParam);

@@ -68,7 +68,8 @@ void OnResolutionChanged() {
                             static_cast<uint32_t>(stx::saturate_cast<int32_t>(height * targets.scales[i])));
     // A reset device forgets its cursor image.
     RasterSetCursorTexture(engine_core->cursorTexture, 0, 0);
-    // The HDR targets and the scenario's map sections belong to the scene renderer and the scenario,
-    // which install their own reactions when they exist.
+    // The map sections' fog textures are rebuilt at the new size; the HDR targets belong to the scene
+    // renderer, which installs its own reaction when it exists.
+    if (engine_core->scenario) engine_core->scenario->InvalidateMapSections();
     EngineFrameServices().OnResolutionChanged();
 }

@@ -23,6 +23,7 @@
 #include "win32.h"
 
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -188,7 +189,12 @@ int SetMiniMapTexture(LuaState* state) {
     CTextureManager& textures = Raster().textureManager;
     GTexture* texture = state->IsString(1) ? textures.Get(state->ToString(1)) : nullptr;
     GTexture* previous = World().ExchangeMiniMapTexture(texture);
-    if (previous && previous != texture) textures.Release(previous);
+    // The scenario holds the use just taken; the one it held before is given back, also when it is
+    // the same texture again (else that use would never be released).
+    if (previous) {
+        std::lock_guard<std::recursive_mutex> guard(textures.Lock());
+        textures.Release(previous);
+    }
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 class EngineInterface;
+class GTexture;
 class LuaState;
 struct ScriptTrigger;
 
@@ -34,6 +35,10 @@ public:
     virtual void Save(const std::string& path, bool savedGame) = 0;
     // The settings' fog-of-war switch also reaches the loaded scenario.
     virtual void SetFogOfWarEnabled(bool) {}
+    // The texture the scenario shows as the minimap image, or null.
+    virtual GTexture* MiniMapTexture() const { return nullptr; }
+    // After the back buffer changed size: the map sections' textures must be rebuilt.
+    virtual void InvalidateMapSections() {}
     // The trigger of that name in the scenario's trigger set, or null.
     virtual ScriptTrigger* FindTrigger(const std::string& /*name*/) { return nullptr; }
 

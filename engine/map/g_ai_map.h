@@ -202,6 +202,18 @@ public:
     }
     void QueueGarrisonExit(uint32_t creatureId) { garrisonExits_.push_back(creatureId); }
     void RefreshAllCells();
+    // The per-step advance of the map's cinematic state; a map keeps no camera track or timed dialog
+    // yet, so there is nothing to advance.
+    void StepCinematic() {}
+    // Applies up to the setting PathMapUpdatePerStepLimit of the path map's queued changes: each
+    // region is reset, the terrain stamped in, the walk meshes and then the collision footprints of
+    // the objects of the cells around it stamped again, and the region rebuilt. The step worker calls
+    // it with true every step (moving units that no longer fit is the creatures' part), scenario
+    // start-up with false.
+    void UpdatePathMap(bool moveUnits);
+    // Blocks the ground-level path cells of the region that lie across the line 10 units under the
+    // water surface or on a slope too steep to walk.
+    void StampTerrainIntoPathMap(gpathmap& pathMap, const path_world_rect& region) const;
     // The map's part of the out-of-sync dump.
     void DumpObjects(std::ostream& out);
     void DumpCells(std::ostream& out) const;

@@ -10,4 +10,6 @@ struct GFogofWarSection {
 
     uint32_t blockX, blockY;
     uint32_t blocksAcross, blocksDown;
+    // Set when the section's fog texture must be rebuilt from its bits.
+    bool changed = true;
 };

@@ -16,6 +16,7 @@
 #include <memory>
 
 class GAIMap;
+class gpathmap;
 class GMapCell;
 class GObjectIDIndex;
 class LuaState;
@@ -95,6 +96,8 @@ public:
     virtual bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) = 0;
     virtual void SetLocation(float x, float y, int32_t level);
     virtual std::weak_ptr<gpath_mesh_instance> GetWalkMesh() { return {}; }
+    // Writes the object's collision footprint into the region of the path map being rebuilt.
+    virtual void StampCollision(gpathmap& /*pathMap*/) {}
     virtual void Rotate(const GVector3& axis, float angle);
     virtual void SetOrientation(float spin, float lean, float leanDirection);
     virtual void SetPlayer(int32_t /*player*/) {}

@@ -1,12 +1,17 @@
 // A scenario's construction and take-down, its IDs and its script globals.
 #include "scenario/g_scenario.h"
 
+#include "audio/music_script_functions.h"
+#include "audio/scenario_music.h"
 #include "audio/sound_effect_manager.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "core/engine_log.h"
 #include "core/script_binding_helpers.h"
 #include "map/g_ai_map.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
+#include "raster/texture_manager.h"
 #include "scenario/scenario_script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -37,6 +42,21 @@ void SetGlobalTable(LuaState& state, const char* globalName, bool empty) {
     state.Globals().Set(key, empty ? LuaValue::Table(state.global->NewTable().index) : LuaValue{});
 }
 
+// The music the script music functions reach: the running scenario's.
+GMusicManager* RunningScenarioMusic() {
+    GScenario* scenario = RunningScenario();
+    return scenario ? &scenario->Music() : nullptr;
+}
+
+void ReleaseMiniMapTexture(GTexture*& texture) {
+    if (texture && raster.exists()) {
+        CTextureManager& textures = Raster().textureManager;
+        std::lock_guard<std::recursive_mutex> guard(textures.Lock());
+        textures.Release(texture);
+    }
+    texture = nullptr;
+}
+
 } // namespace
 
 uint32_t MixChecksum(uint32_t hash, uint32_t value) {
@@ -49,7 +69,8 @@ uint32_t MixChecksum(uint32_t hash, uint32_t value) {
 }
 
 GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)
-    : triggers(&mainState), objectIndex(this), state_(mainState) {
+    : triggers(&mainState), objectIndex(this), state_(mainState),
+      music_(std::make_unique<ScenarioMusic>(*music_lock)) {
     const QuellmarSetting& settings = *engine_settings;
     fogOfWar = settings.fogOfWarEnabled;
     state_.executionTimeLimit = ScenarioStartTimeLimit;
@@ -86,6 +107,7 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
 
     scriptWorld_ = std::make_unique<GScenarioScriptWorld>(*this);
     SetEngineScriptWorld(scriptWorld_.get());
+    SetCurrentMusicManagerSource(&RunningScenarioMusic);
 }
 
 GScenario::~GScenario() {
@@ -96,6 +118,7 @@ GScenario::~GScenario() {
         GSoundEffectManager::Release(sound.effect);
     effectQueue.clear();
     voiceQueue.clear();
+    ReleaseMiniMapTexture(minimapTexture);
     if (currentVoice) GSoundEffectManager::Release(currentVoice);
     currentVoice = nullptr;
     SetGlobalTable(state_, "Objects", false);
@@ -170,12 +193,12 @@ uint32_t GScenario::NextObjectID(const std::string& text) {
     return nextObjectID++;
 }
 
-namespace {
-
 GScenario* RunningScenario() {
     if (!engine_core.exists()) return nullptr;
     return dynamic_cast<GScenario*>(engine_core->scenario.get());
 }
+
+namespace {
 
 // b0 + b1 * 2^8 + b2 * 2^16 + b3 * 2^24 in 32-bit arithmetic, each number truncated toward zero
 // (saturated, so NaN and huge numbers cannot reach an undefined cast).

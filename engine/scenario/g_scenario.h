@@ -6,6 +6,7 @@
 #include "objects/g_object_id_index.h"
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
+#include "scenario/scenario_scene_renderer.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,10 @@
 
 class GAIMap;
 class GBattalion;
+class GMusicManager;
 class GSoundEffect;
+class GTexture;
+class ScenarioMusic;
 class GScenarioScriptWorld;
 class LuaState;
 
@@ -57,8 +61,8 @@ public:
     void ProcessInputEvents() override;
     void SwapSceneBuffers() override;
     void UpdateStepFraction(float fraction, int64_t frameTime) override;
-    void DrawScene() override {}
-    void SilenceMusic() override {}
+    void DrawScene() override;
+    void SilenceMusic() override;
     void WriteOutOfSyncDump() override {}
     void Save(const std::string& /*path*/, bool /*savedGame*/) override {}
     void SetFogOfWarEnabled(bool enabled) override { fogOfWar = enabled; }
@@ -69,6 +73,10 @@ public:
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer->index); }
     bool IsCinematic() const override { return cinematic; }
     const std::string& FileName() const override { return name; }
+    GTexture* MiniMapTexture() const override { return minimapTexture; }
+    // Marks every fog section of every map changed, so their textures are rebuilt (after the back
+    // buffer changed size).
+    void InvalidateMapSections() override;
 
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
@@ -99,6 +107,19 @@ public:
     void QueueEffect(GSoundEffect* effect, float x, float y, float z);
     void QueueVoice(GSoundEffect* effect, float x, float y, float z);
     void PlayQueuedSounds();
+
+    // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
+    // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
+    GSceneRef DrawnScene() const { return {currentMap, 1 - writeIndex}; }
+
+    // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
+    // EndLoadingMusic, which the loader calls before it returns.
+    GMusicManager& Music();
+    void BeginLoadingMusic(const std::string& loadingMusic);
+    void EndLoadingMusic();
+    bool LoadingMusicPumping() const;
+    // Stores the minimap texture (holding the use the caller took) and hands back the previous one.
+    GTexture* ExchangeMiniMapTexture(GTexture* texture);
 
     // Copies each player's colour for the interface and hands the table over.
     const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
@@ -135,15 +156,23 @@ public:
     std::vector<std::shared_ptr<GAIMap>> maps;
     uint32_t nextObjectID = 1;
     uint32_t nextFormationID = 1;
+    // Shown as the minimap image; holds one use.
+    GTexture* minimapTexture = nullptr;
     // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).
     bool drawnScenePaused = false;
 
 private:
     void WriteInterfaceData();
+    // The step after the start checks, skipped while paused.
+    void RunUnpausedStep();
     LuaState& state_;
+    std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
 };
+
+// The running scenario, or null when none is loaded (or the frame's scenario is of another kind).
+GScenario* RunningScenario();
 
 // Registers the scenario's globals of the main state: SetObjectIDCurrentIndex,
 // SetFormationIDCurrentIndex and SetBattalionIDCurrentIndex.

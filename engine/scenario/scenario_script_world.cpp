@@ -40,3 +40,7 @@ bool GScenarioScriptWorld::RunningTriggerName(std::string& name) {
 std::ostream* GScenarioScriptWorld::RandomLog() {
     return scenario_.randomLog ? scenario_.randomLog.get() : nullptr;
 }
+
+GTexture* GScenarioScriptWorld::ExchangeMiniMapTexture(GTexture* texture) {
+    return scenario_.ExchangeMiniMapTexture(texture);
+}

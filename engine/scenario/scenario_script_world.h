@@ -17,6 +17,7 @@ public:
     bool KeyCodePressed(uint32_t code) override;
     bool RunningTriggerName(std::string& name) override;
     std::ostream* RandomLog() override;
+    GTexture* ExchangeMiniMapTexture(GTexture* texture) override;
 
 private:
     GScenario& scenario_;

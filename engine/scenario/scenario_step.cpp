@@ -2,6 +2,7 @@
 // the object update with its phase flags, the step checksum and the InterfaceData file.
 #include "scenario/g_scenario.h"
 
+#include "audio/music_manager.h"
 #include "core/custom_properties.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
@@ -48,12 +49,18 @@ void GScenario::EndStep() {
         JoinStepThread();
     else if (SingleThreadedStep())
         StepWorker();
-    // Terrain the step changed is rebuilt here, where no worker runs.
+    // Retired twins and the terrain the step changed are dealt with here, where no worker runs.
+    ScenarioSceneRenderer& renderer = EngineSceneRenderer();
+    for (const auto& map : maps)
+        renderer.DeleteRetiredTwins({map.get(), writeIndex});
     for (const auto& map : maps)
         map->RebuildDirtyTerrainBlocks();
 }
 
 void GScenario::StartStepThread() {
+    ScenarioSceneRenderer& renderer = EngineSceneRenderer();
+    for (const auto& map : maps)
+        renderer.DeleteRetiredTwins({map.get(), writeIndex});
     if (SingleThreadedStep()) return;
     stepThread = std::make_unique<std::thread>([this] { StepWorker(); });
 }
@@ -66,14 +73,21 @@ void GScenario::ProcessInputEvents() {
 void GScenario::SwapSceneBuffers() {
     if (!paused && !waitingForPeers) {
         drawnScenePaused = false;
+        // The focus map is synchronised last, after every other map in list order.
+        ScenarioSceneRenderer& renderer = EngineSceneRenderer();
+        for (const auto& map : maps)
+            if (map.get() != currentMap) renderer.SyncFromMap({map.get(), writeIndex});
+        if (currentMap) renderer.SyncFromMap({currentMap, writeIndex});
         writeIndex = 1 - writeIndex;
     } else {
         drawnScenePaused = true;
     }
+    Music().ProcessCommands();
     PlayQueuedSounds();
 }
 
-void GScenario::UpdateStepFraction(float fraction, int64_t /*frameTime*/) {
+void GScenario::UpdateStepFraction(float fraction, int64_t frameTime) {
+    Music().UpdateStreams(static_cast<float>(frameTime) / 10'000'000.0f);
     stepFraction = fraction < 0 ? 0.0f : fraction > 1 ? 1.0f : fraction;
 }
 
@@ -82,29 +96,42 @@ void GScenario::StepWorker() {
     try {
         if (stepCount > ScenarioStartTimeLimitSteps && engine_settings.exists())
             state_.executionTimeLimit = engine_settings->scriptExecutionTimeLimit;
-        if (UnitAIEnabled()) {
-            if (paused) return;
-            triggers.RunStep();
-        }
-        if (paused) return;
-        if (stepCount % 4 == 0) WriteInterfaceData();
-        syncChecksum = StepChecksumStart;
-        UpdateObjects(writeIndex, syncChecksum);
-        for (const auto& map : maps)
-            map->Update(writeIndex);
-        syncChecksum = MixChecksum(syncChecksum, nextObjectID);
-        syncChecksum = MixChecksum(syncChecksum, script_random.exists() ? (*script_random)() : 0);
-        for (const auto& player : players)
-            for (float amount : player->resources)
-                syncChecksum =
-                    MixChecksum(syncChecksum, static_cast<uint32_t>(stx::saturate_cast<int64_t>(amount)));
-        ++stepCount;
+        if (!paused) RunUnpausedStep();
+        // Path maps catch up on their changes also while the game is paused.
+        if (UnitAIEnabled())
+            for (const auto& map : maps)
+                map->UpdatePathMap(true);
     } catch (const std::exception& failure) {
         RunLoggingSafely([&] { engine_log << "Simulation step failed: " << failure.what() << std::endl; });
     }
 }
 
+void GScenario::RunUnpausedStep() {
+    if (UnitAIEnabled()) {
+        for (const auto& map : maps)
+            map->StepCinematic();
+        triggers.RunStep();
+    }
+    // A trigger may have paused the game.
+    if (paused) return;
+    if (stepCount % 4 == 0) WriteInterfaceData();
+    syncChecksum = StepChecksumStart;
+    UpdateObjects(writeIndex, syncChecksum);
+    for (const auto& map : maps)
+        map->Update(writeIndex);
+    syncChecksum = MixChecksum(syncChecksum, nextObjectID);
+    syncChecksum = MixChecksum(syncChecksum, script_random.exists() ? (*script_random)() : 0);
+    for (const auto& player : players)
+        for (float amount : player->resources)
+            syncChecksum =
+                MixChecksum(syncChecksum, static_cast<uint32_t>(stx::saturate_cast<int64_t>(amount)));
+    ++stepCount;
+}
+
 void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
+    ScenarioSceneRenderer& renderer = EngineSceneRenderer();
+    for (const auto& map : maps)
+        renderer.BeginObjectPass({map.get(), sceneIndex});
     const bool unitAI = UnitAIEnabled();
     uint32_t i = 0;
     objectIndex.ForEach([&](GMapObjectBase* object) {
@@ -118,6 +145,8 @@ void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
             (object->Flags & GMapObjectFlags::Removed) || object->Update(sceneIndex, phase, checksum);
         if (remove) object->Map->DeleteObject(object);
     });
+    for (const auto& map : maps)
+        renderer.FinishObjectPass({map.get(), sceneIndex});
 }
 
 void GScenario::WriteInterfaceData() {

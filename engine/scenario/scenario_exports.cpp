@@ -1,0 +1,70 @@
+// The exports that create, delete and report the one scenario (Quellmar_NewScenario,
+// Quellmar_UnLoadScenario, Quellmar_ScenarioLoaded), and the application's activity, which pauses and
+// resumes the scenario's music.
+#include "audio/music_manager.h"
+#include "core/engine_globals.h"
+#include "core/engine_script_api.h"
+#include "core/export_guard.h"
+#include "quellmar_api.h"
+#include "scenario/g_scenario.h"
+#include "script/state.h"
+
+#include <algorithm>
+
+namespace {
+
+// Seat and seed of every scenario the editor exports make, so each starts from the same random state.
+constexpr uint32_t ExportLocalPlayer = 1;
+constexpr uint32_t ExportRandomSeed = 13;
+
+void DeleteScenario(EngineCoreState& core) {
+    if (!core.scenario) return;
+    core.scenario->JoinStepThread();
+    core.scenario.reset();
+}
+
+} // namespace
+
+void Quellmar_NewScenario(const char* name, int32_t width, int32_t height) {
+    GuardExport("Quellmar_NewScenario", [&] {
+        EngineCoreState& core = *engine_core;
+        DeleteScenario(core);
+        core.stepDue = false;
+        if (!engine_main_state.exists() || !*engine_main_state) return;
+        const std::string scenarioName = name ? name : "";
+        auto scenario = std::make_shared<GScenario>(ExportLocalPlayer, ExportRandomSeed, **engine_main_state);
+        try {
+            // A negative size is an empty map, as a size below one block is.
+            scenario->CreateNew(scenarioName, static_cast<uint32_t>(std::max(width, 0)),
+                                static_cast<uint32_t>(std::max(height, 0)));
+        } catch (const std::exception& failure) {
+            // A map that cannot be made leaves no scenario rather than one without a map.
+            engine_log << "Could not create scenario \"" << scenarioName << "\": " << failure.what()
+                       << std::endl;
+            return;
+        }
+        core.scenario = std::move(scenario);
+    });
+}
+
+void Quellmar_UnLoadScenario() {
+    GuardExport("Quellmar_UnLoadScenario", [] { DeleteScenario(*engine_core); });
+}
+
+int32_t Quellmar_ScenarioLoaded() {
+    int32_t loaded = 0;
+    GuardExport("Quellmar_ScenarioLoaded", [&] { loaded = engine_core->scenario ? 1 : 0; });
+    return loaded;
+}
+
+void Quellmar_SetAppActive(int32_t active) {
+    GuardExport("Quellmar_SetAppActive", [&] {
+        engine_core->appActive = active != 0;
+        if (GScenario* scenario = RunningScenario()) {
+            if (active != 0)
+                scenario->Music().ResumeAll();
+            else
+                scenario->Music().PauseAll();
+        }
+    });
+}
