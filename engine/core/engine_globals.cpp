@@ -4,6 +4,7 @@
 #include "core/engine_script_api.h"
 #include "core/engine_settings.h"
 #include "core/enumeration_lists.h"
+#include "core/interface_request_box.h"
 #include "core/key_names.h"
 #include "core/script_database.h"
 #include "objects/engine_template_registry.h"
@@ -95,6 +96,8 @@ void UnloadEngineGlobals() {
     script_queries.destroy();
     engine_settings.destroy();
     engine_main_state.destroy();
+    // The request box belongs to the core state: nothing may reach it once that is gone.
+    SetInterfaceRequestBox(nullptr);
     engine_core.destroy();
     // Take-down destroys it; when take-down never ran, only now that the scenario's objects are gone.
     DestroyEngineTemplateRegistry();

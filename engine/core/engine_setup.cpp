@@ -11,6 +11,7 @@
 #include "core/interface_data_file.h"
 #include "core/intro_video.h"
 #include "core/process_exit.h"
+#include "core/script_error_report.h"
 #include "online/local_saved_data.h"
 #include "quellmar_api.h"
 #include "raknet/raknet_log.h"
@@ -204,6 +205,8 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         core.gameplayDatabase = std::make_shared<stx::sql>(core.userFolder + "\\Gameplay.twkdb");
 
         engine_log << "Lua Opened" << std::endl;
+        // Before the first state is built, so every state's errors reach the log and the list.
+        InstallScriptErrorReport();
         RegisterEngineScriptApi(core.editorMode);
         engine_log << "Lua Set Up" << std::endl;
         LuaState& mainState = **engine_main_state;

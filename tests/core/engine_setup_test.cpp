@@ -1,9 +1,11 @@
 // Setting the engine up and taking it down, as far as the engine exists so far.
 #include "core/engine_script_api.h"
 #include "core/process_exit.h"
+#include "core/script_error_report.h"
 #include "frame_doubles.h"
 #include "online/local_saved_data.h"
 #include "raster/raster_state.h"
+#include "script/error.h"
 #include "script/state.h"
 
 #include "d3d9/d3d9_device.h"
@@ -154,6 +156,23 @@ TEST_F(EngineSetUpOrder, AMissingStartScriptIsLoggedAndTheEditorHasNoInterfaceSc
     ASSERT_FALSE(services.log.empty());
     EXPECT_EQ(services.log.front(), "CreateInterface(,)");
     EXPECT_NE(engine_core->gameInterface, nullptr);
+    Quellmar_TakeDown();
+}
+
+TEST_F(EngineSetUpOrder, ErrorsOfTheScriptsSetUpRunsReachTheLogAndTheErrorList) {
+    LuaErrorHook = LuaDefaultErrorHook = nullptr;
+    std::filesystem::create_directories("Resource/Scripts");
+    test::WriteFile("config.fus", "Log(\"config read\"\nbroken(\n");
+    test::WriteFile("Resource/Scripts/QuellmarStartup.fus", "Log(\"start\")\nlocal x = nil + 1\n");
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    const std::vector<std::string> errors = ScriptErrorList();
+    ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("ConfigScript"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("QuellmarStartup.fus"), std::string::npos) << errors[1];
+    const std::string log = test::ReadFile("Log1.txt");
+    EXPECT_NE(log.find("QuellmarStartup.fus"), std::string::npos) << log;
+    // Set-up goes on past both failures.
+    EXPECT_TRUE(InOrder(LogLines(), {"Quellmar SetUp Complete", "start"}));
     Quellmar_TakeDown();
 }
 

@@ -5,6 +5,8 @@
 #include "core/engine_interface.h"
 #include "core/frame_services.h"
 #include "quellmar_api.h"
+#include "script/error.h"
+#include "script/global_state.h"
 #include "win32.h"
 #include "win32_standin.h"
 
@@ -171,6 +173,10 @@ protected:
     void TearDown() override {
         SetEngineFrameServices(nullptr);
         UnloadEngineGlobals();
+        // Set-up installs the engine's error report process-wide.
+        LuaErrorHook = savedErrorHook_;
+        LuaDefaultErrorHook = savedDefaultErrorHook_;
+        LuaDefaultFileOpener = savedFileOpener_;
         win32::ResetStandIn();
     }
 
@@ -192,6 +198,11 @@ protected:
 
     ScopedTempFolder folder;
     RecordingServices services;
+
+private:
+    LuaErrorHookFunction savedErrorHook_ = LuaErrorHook;
+    LuaErrorHookFunction savedDefaultErrorHook_ = LuaDefaultErrorHook;
+    LuaFileOpener savedFileOpener_ = LuaDefaultFileOpener;
 };
 
 } // namespace test
