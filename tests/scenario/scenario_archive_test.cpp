@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -173,6 +174,28 @@ TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
     EXPECT_NE(
         markerCell->second.find("O=NewObj(M,44,1,0,0,620,700,0,12.25,0,0,0,\"Flag \\\"Red\\\"\",3)\r\n"),
         std::string::npos);
+}
+
+TEST_F(ScenarioArchiveTest, ACellMemberWritesItsObjectsInLinkOrderWithoutUnsavedOnes) {
+    scenario->CreateNew("Cells", 32, 32);
+    GAIMap& map = *scenario->maps[0];
+    Place(map, light, 5, 10.0f, 10.0f);
+    Place(map, light, 6, 20.0f, 20.0f);
+    Place(map, light, 7, 30.0f, 30.0f)->Flags |= GMapObjectFlags::NoSave;
+    Place(map, marker, 0x01000008, 15.0f, 15.5f, 4);
+    const std::string header =
+        "var O,C;\nvar NewObj;\nvar NewDObj;\nvar M=CurMap;\nNewObj=M.NewObjectFromSave\n"
+        "NewDObj=M.NewDeadObjectFromSave\n";
+    std::ostringstream cell;
+    map.WriteObjectScriptHeader(0, 0, cell, false);
+    EXPECT_EQ(cell.str(), header + "O=NewObj(M,5,0,0,0,10,10,0,0,0,0,0,\"Light-Point Light\")\r\n"
+                                   "O=NewObj(M,6,0,0,0,20,20,0,0,0,0,0,\"Light-Point Light\")\r\n"
+                                   "O=NewObj(M,8,0,0,1,15,15.5,0,0,0,0,0,\"Flag \\\"Red\\\"\",4)\r\n");
+    for (const auto& [x, y] : {std::pair{1u, 1u}, std::pair{2u, 0u}}) {
+        std::ostringstream empty;
+        map.WriteObjectScriptHeader(x, y, empty, true);
+        EXPECT_EQ(empty.str(), header);
+    }
 }
 
 TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
