@@ -124,6 +124,10 @@ bool GScenario::Save(const std::string& levelScriptText, bool savedGame, const s
         written = WriteArchive(archive, levelScriptText, savedGame) && archive.close();
     } catch (const stx::critical_exception& failure) {
         Log(std::string("Save failed: ") + failure.what());
+    } catch (...) {
+        // Reading a fog texture off the render thread: no half-written file stays behind.
+        Remove(temporary);
+        throw;
     }
     if (!written || !ReplaceWithTemporary(temporary, fileName)) {
         Remove(temporary);

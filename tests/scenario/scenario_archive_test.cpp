@@ -4,6 +4,7 @@
 #include "scenario_fixture.h"
 
 #include "core/engine_core_state.h"
+#include "map/g_map_unit_services.h"
 #include "map/map_bin.h"
 #include "scenario/scenario_loading.h"
 #include "stx/zip_reader.h"
@@ -264,6 +265,35 @@ TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
     }
     // Only a file is copied; the folder form leaves the copy of the archive alone.
     EXPECT_EQ(test::ReadFile("RunningScenario.dat"), test::ReadFile("Levels/Zipped.twkscn"));
+}
+
+// Records the reload events the map raises, in the same list as the creation events.
+class ReloadRecorder : public GMapUnitServices {
+public:
+    bool AddToGarrison(GMapObjectBase&, GMapObjectBase&, uint32_t) override { return false; }
+    void Idle(GMapObjectBase&) override {}
+    void Ungarrison(GMapObjectBase&) override {}
+    void RaiseReload(GMapObjectBase& object) override {
+        FiledObject::created.push_back({object.ID + 1000, false});
+    }
+};
+
+TEST_F(ScenarioArchiveTest, DisableCreationMakesTheLoadASavedGameLoad) {
+    ReloadRecorder recorder;
+    SetMapUnitServices(&recorder);
+    const std::string cell = "var NewObj;\nvar M=CurMap;\nNewObj=M.NewObjectFromSave\n"
+                             "NewObj(M,1,0,0,0,10,10,0,0,0,0,0,\"Light-Point Light\")\r\n"
+                             "NewObj(M,2,0,0,0,20,20,0,0,0,0,0,\"Light-Point Light\")\r\n";
+    WriteZip("Saved.twkscn", {{"ScenarioProperties.txt", "DisableCreation()\r\n"},
+                              {"MapBin0.map", MapBinMember("A", 16, 16)},
+                              {"MapObject0_0_0.txt", cell}});
+    ASSERT_TRUE(Load("Saved.twkscn"));
+    SetMapUnitServices(nullptr);
+    // Nothing is told of its creation while the members run; then each reloads and is completed.
+    const std::vector<std::pair<uint32_t, bool>> expected = {
+        {1001, false}, {1, false}, {1002, false}, {2, false}};
+    EXPECT_EQ(FiledObject::created, expected);
+    EXPECT_TRUE(Evaluate("DisableCreation").IsNil());
 }
 
 TEST_F(ScenarioArchiveTest, MissingMembersAreLoggedAndSkipped) {
