@@ -204,8 +204,11 @@ bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
 
         ShowLoadingText("Loading Scenario " + path + " Running MapObject*.txt");
         DeferResourceLoading();
-        for (const auto& map : maps)
+        // By index, holding each map: a member script may add maps to the list.
+        for (size_t i = 0; i < maps.size(); ++i) {
+            const std::shared_ptr<GAIMap> map = maps[i];
             RunMapMembers(archive, *map);
+        }
     }
     FlushResourceLoading();
 
@@ -304,8 +307,10 @@ void GScenario::InitializeAfterLoad(bool creationEnabled) {
 
     ShowLoadingText("Loading Scenario " + name + " Doing Creation Follow Up");
     SetGlobal(state_, "ScenarioInitializing", LuaValue::Boolean(true));
-    for (const auto& map : maps)
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const std::shared_ptr<GAIMap> map = maps[i];
         map->RunPendingCreations(creationEnabled, !creationEnabled);
+    }
     Log("Scenario AI Bounding Infomation generated");
 
     for (const auto& map : maps) {
