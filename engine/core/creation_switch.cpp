@@ -21,3 +21,15 @@ void PopCreationSwitch() {
 bool CreationSwitchTop() {
     return SwitchStack().empty() || SwitchStack().back();
 }
+
+namespace {
+bool scriptLoadInProgress = false;
+} // namespace
+
+bool ScriptLoadInProgress() {
+    return scriptLoadInProgress;
+}
+
+void SetScriptLoadInProgress(bool inProgress) {
+    scriptLoadInProgress = inProgress;
+}

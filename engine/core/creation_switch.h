@@ -17,3 +17,8 @@ public:
     ScopedCreationSwitch(const ScopedCreationSwitch&) = delete;
     ScopedCreationSwitch& operator=(const ScopedCreationSwitch&) = delete;
 };
+
+// Set while a scenario load or a map copy runs object scripts: a creation method that cannot find
+// its template then reports the error and goes on instead of stopping the script.
+bool ScriptLoadInProgress();
+void SetScriptLoadInProgress(bool inProgress);

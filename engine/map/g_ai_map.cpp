@@ -64,10 +64,12 @@ void GAIMap::BuildGrids(uint32_t width, uint32_t height) {
     DirtyTerrainRect = {0, 0, 1, 1};
 
     for (uint32_t y = 0; y < blocksDown_; y += FogSectionBlocks)
-        for (uint32_t x = 0; x < blocksAcross_; x += FogSectionBlocks)
+        for (uint32_t x = 0; x < blocksAcross_; x += FogSectionBlocks) {
             fogSections_.push_back(
                 std::make_shared<GFogofWarSection>(x, y, std::min(FogSectionBlocks, blocksAcross_ - x),
                                                    std::min(FogSectionBlocks, blocksDown_ - y)));
+            fogSections_.back()->CreateTexture();
+        }
     const uint32_t sectionsAcross = (blocksAcross_ + FogSectionBlocks - 1) / FogSectionBlocks;
     for (uint32_t row = 0; row < blocksDown_; ++row)
         for (uint32_t column = 0; column < blocksAcross_; ++column)

@@ -122,6 +122,11 @@ public:
 
     // The MapBin member: name, size, elevation, the 16 splatter layers, the water records.
     void WriteBinary(std::shared_ptr<stx::abstract_writer> writer) const;
+    // The MapProperties member: lighting, HDR, sky, view bounds and palette as script lines.
+    void WriteSettingsScript(uint32_t mapIndex, std::ostream& out);
+    // The MapObject member of one object cell: six header lines, then each list's objects (those
+    // flagged NoSave left out) as a creation line and the lines of their kind.
+    void WriteObjectScriptHeader(uint32_t column, uint32_t row, std::ostream& out, bool gameSave);
 
     // Rebuilds every block the rectangle of terrain cells touches (ends inclusive, clamped to the map).
     void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -130,6 +130,9 @@ public:
                                     int32_t n);
     bool CallOnAttackEnd(CLuaObjectRef& handler, GMapObjectBase* other, bool flag);
     void SaveScript(std::ostream& out, bool withLinks);
+    // The lines a stored map writes after the object's creation line; each kind writes its own, the
+    // base only the common lines.
+    virtual void SaveKindScript(std::ostream& out, bool gameSave) { SaveScript(out, gameSave); }
     uint32_t NextRandom();
 
     GMapLocation Location() const { return {x, y, MapLevel}; }

@@ -129,7 +129,7 @@ GScenario::~GScenario() {
     if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
 }
 
-GAIMap* GScenario::AddMap(const std::string& mapName, uint32_t width, uint32_t height) {
+GMapContext GScenario::MakeMapContext() {
     GMapContext context;
     context.owner = this;
     context.objectIndex = &objectIndex;
@@ -140,8 +140,12 @@ GAIMap* GScenario::AddMap(const std::string& mapName, uint32_t width, uint32_t h
                         settings.viewZoomedInPitch,    settings.viewZoomedOutPitch,
                         settings.viewZoomedOutFarPlane};
     }
-    maps.push_back(
-        std::make_shared<GAIMap>(context, static_cast<uint32_t>(maps.size()), mapName, width, height));
+    return context;
+}
+
+GAIMap* GScenario::AddMap(const std::string& mapName, uint32_t width, uint32_t height) {
+    maps.push_back(std::make_shared<GAIMap>(MakeMapContext(), static_cast<uint32_t>(maps.size()), mapName,
+                                            width, height));
     currentMap = maps.front().get();
     return maps.back().get();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/frame_services.h"
+#include "core/interface_data_file.h"
 #include "objects/g_object_id_index.h"
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
@@ -19,13 +20,18 @@
 #include <vector>
 
 class GAIMap;
+struct GMapContext;
 class GBattalion;
 class GMusicManager;
 class GSoundEffect;
 class GTexture;
 class ScenarioMusic;
+class GScenarioArchive;
 class GScenarioScriptWorld;
 class LuaState;
+namespace stx::zip {
+class archive_writer;
+}
 
 // How the step checksum takes in one 32-bit value; the units' updates mix their values the same way.
 // t = hash ^ value; p = t * (2 * value + 1), all modulo 2^32; the result is p ^ (p >> 16).
@@ -36,7 +42,6 @@ constexpr uint32_t StepChecksumStart = 97303;
 constexpr uint32_t ScenarioStartTimeLimit = 180000;
 constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
-constexpr const char* InterfaceDataFile = "InterfaceData.dat";
 
 // A sound requested during a step, played after it; holds one use of its effect.
 struct GQueuedSound {
@@ -63,8 +68,11 @@ public:
     void UpdateStepFraction(float fraction, int64_t frameTime) override;
     void DrawScene() override;
     void SilenceMusic() override;
-    void WriteOutOfSyncDump() override {}
-    void Save(const std::string& /*path*/, bool /*savedGame*/) override {}
+    // "game_dump.txt" and "object_order_dump.txt" in the working folder: this peer's state at the
+    // step the peers drifted apart.
+    void WriteOutOfSyncDump() override;
+    // A pending save: the scenario's own level script.
+    void Save(const std::string& path, bool savedGame) override { Save(levelScript, savedGame, path); }
     void SetFogOfWarEnabled(bool enabled) override { fogOfWar = enabled; }
     ScriptTrigger* FindTrigger(const std::string& triggerName) override {
         return triggers.FindTrigger(triggerName);
@@ -77,6 +85,22 @@ public:
     // Marks every fog section of every map changed, so their textures are rebuilt (after the back
     // buffer changed size).
     void InvalidateMapSections() override;
+
+    // Loading and saving (scenario_load.cpp, scenario_save.cpp). LoadByName finds the scenario by
+    // name (a ".twkscn" path inside the working folder, or a ".twksav" name under the user folder's
+    // "Saves"), installs it as the engine's scenario while it loads and returns it; a scenario that
+    // cannot be found, opened or yields no map is destroyed and null comes back.
+    static std::shared_ptr<GScenario> LoadByName(uint32_t localPlayerIndex, uint32_t seed,
+                                                 const std::string& scenarioName,
+                                                 const std::string& loadingMusic);
+    // False when the archive cannot be opened or holds no readable first map.
+    bool Load(const std::string& path, const std::string& loadingMusic);
+    void InitializeAfterLoad(bool creationEnabled);
+    // Writes the archive through a temporary file; the previous file is kept under the "twkbak"
+    // name. False (logged) when nothing was replaced.
+    bool Save(const std::string& levelScriptText, bool savedGame, const std::string& fileName);
+    // What each map of this scenario is built with.
+    GMapContext MakeMapContext();
 
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
@@ -161,10 +185,20 @@ public:
     // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).
     bool drawnScenePaused = false;
 
+    // Sets the global MapList to this scenario's maps (through the map bindings).
+    void PublishMapList();
+
 private:
     void WriteInterfaceData();
     // The step after the start checks, skipped while paused.
     void RunUnpausedStep();
+    void LoadMaps(GScenarioArchive& archive);
+    void LoadFog(GScenarioArchive& archive, GAIMap& map);
+    void RunMapMembers(GScenarioArchive& archive, GAIMap& map);
+    std::string ScenarioPropertiesText(bool savedGame);
+    std::string BattalionsText();
+    // Every member in order; false when the archive could not be created.
+    bool WriteArchive(stx::zip::archive_writer& archive, const std::string& levelScriptText, bool savedGame);
     LuaState& state_;
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.

@@ -1,0 +1,327 @@
+// Loading a stored scenario or saved game into a new GScenario: finding it by name, reading its maps
+// and fog, running its script members, and the initialisation after the members.
+#include "scenario/g_scenario.h"
+
+#include "audio/sound_effect_manager.h"
+#include "core/creation_switch.h"
+#include "core/engine_core_state.h"
+#include "core/engine_globals.h"
+#include "core/engine_log.h"
+#include "core/engine_settings.h"
+#include "map/g_ai_map.h"
+#include "map/map_bin.h"
+#include "path/gpathmap.h"
+#include "raster/raster_state.h"
+#include "scenario/scenario_archive.h"
+#include "scenario/scenario_loading.h"
+#include "scenario/scenario_map_scripting.h"
+#include "scenario/scenario_members.h"
+#include "scenario/scenario_names.h"
+#include "scenario/scenario_script_files.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "script/table.h"
+#include "stx/exceptions.h"
+#include "stx/host_path.h"
+#include "stx/pack_manager.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t MaxScenarioMaps = 1000;
+
+std::atomic<bool> loadFinished{true};
+bool creationDisabled = false;
+GScenarioMapScripting* mapScripting = nullptr;
+std::chrono::milliseconds openFailurePause{3000};
+
+void Log(const std::string& line) {
+    RunLoggingSafely([&] { engine_log << line << std::endl; });
+}
+
+void ShowLoadingText(const std::string& text) {
+    if (!engine_core.exists()) return;
+    if (EngineInterface* ui = engine_core->gameInterface.get()) ui->OnChangeLoadingText(text);
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+void SetGlobal(LuaState& state, const char* name, LuaValue value) {
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), value);
+}
+
+int DisableCreation(LuaState*) {
+    creationDisabled = true;
+    return 0;
+}
+
+// The copy nothing reads back, replaced whole through a temporary file; a folder is not copied.
+void CopyToRunningScenario(const std::string& path) {
+    std::error_code failed;
+    const std::string source = stx::host_path(path);
+    if (!std::filesystem::is_regular_file(source, failed)) return;
+    const std::string target = stx::host_path("RunningScenario.dat");
+    const std::string temporary = target + ".tmp";
+    if (std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing,
+                                   failed))
+        std::filesystem::rename(temporary, target, failed);
+    if (failed) std::filesystem::remove(temporary, failed);
+}
+
+// Loading defers the resource managers while the object scripts ask for meshes, textures,
+// animations and sounds, and loads them all at once afterwards.
+void DeferResourceLoading() {
+    if (raster.exists()) {
+        Raster().meshManager.SetDeferred(true);
+        Raster().textureManager.SetDeferred(true);
+        Raster().animationManager.SetDeferred(true);
+    }
+    if (sound_effect_registry.exists()) GSoundEffectManager::SetDeferred(true);
+}
+
+void FlushResourceLoading() {
+    if (raster.exists()) {
+        Raster().animationManager.Flush();
+        Raster().meshManager.Flush();
+        Raster().textureManager.Flush();
+    }
+    if (sound_effect_registry.exists()) GSoundEffectManager::Flush();
+}
+
+// The loader's switches for the object scripts, undone however the load ends.
+class ObjectScriptMode {
+public:
+    ObjectScriptMode() : creation_(false) { SetScriptLoadInProgress(true); }
+    ~ObjectScriptMode() { SetScriptLoadInProgress(false); }
+    ObjectScriptMode(const ObjectScriptMode&) = delete;
+    ObjectScriptMode& operator=(const ObjectScriptMode&) = delete;
+
+private:
+    ScopedCreationSwitch creation_;
+};
+
+void SetMapGlobal(LuaState& state, const char* name, GAIMap* map) {
+    if (mapScripting) mapScripting->SetMapGlobal(state, name, map);
+}
+
+} // namespace
+
+GScenarioMapScripting* ScenarioMapScripting() {
+    return mapScripting;
+}
+
+void SetScenarioMapScripting(GScenarioMapScripting* scripting) {
+    mapScripting = scripting;
+}
+
+bool ScenarioLoadFinished() {
+    return loadFinished.load();
+}
+
+void SetScenarioOpenFailurePause(std::chrono::milliseconds pause) {
+    openFailurePause = pause;
+}
+
+std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint32_t seed,
+                                                 const std::string& scenarioName,
+                                                 const std::string& loadingMusic) {
+    std::string path;
+    std::error_code ignored;
+    if (scenarioName.find(".twkscn") != std::string::npos && IsContainedName(scenarioName) &&
+        (std::filesystem::exists(stx::host_path(scenarioName), ignored) ||
+         CPackManager::FolderExists(scenarioName)))
+        path = scenarioName;
+    else if (scenarioName.find(".twksav") != std::string::npos && IsSavedGameName(scenarioName) &&
+             engine_core.exists() &&
+             std::filesystem::exists(stx::host_path(engine_core->userFolder + "\\" + scenarioName), ignored))
+        path = engine_core->userFolder + "\\" + scenarioName;
+    if (path.empty() || !LuaEngineMainState || !engine_core.exists()) {
+        Log("Could not find scenario to load " + Quoted(scenarioName));
+        return nullptr;
+    }
+    // The previous scenario goes before the next one is read, so a failed load leaves none.
+    engine_core->scenario.reset();
+    auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, *LuaEngineMainState);
+    engine_core->scenario = scenario;
+    if (scenario->Load(path, loadingMusic)) return scenario;
+    // Everything after the load indexes the maps, so a scenario without any is no scenario.
+    Log("Scenario " + Quoted(path) + " was not loaded");
+    engine_core->scenario.reset();
+    return nullptr;
+}
+
+bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
+    name = path;
+    GScenarioArchive archive(path);
+    if (!archive.IsOpen()) {
+        ShowLoadingText("Couldn't Open Scenario " + path);
+        std::this_thread::sleep_for(openFailurePause);
+        Log("Couldn't OpenFile Scenario" + Quoted(path));
+        return false;
+    }
+    if (!loadingMusic.empty())
+        Log("Loading music " + Quoted(loadingMusic) + " is not played: no music manager in this scenario");
+    loadFinished = false;
+    struct FinishLoad {
+        ~FinishLoad() { loadFinished = true; }
+    } finishLoad;
+
+    ShowLoadingText("Copying Scenario to RunningScenario");
+    CopyToRunningScenario(path);
+    LoadMaps(archive);
+    if (maps.empty()) {
+        Log("Scenario " + Quoted(path) + " has no readable " + Quoted(MapBinMemberName(0)));
+        return false;
+    }
+
+    Log("Scenario Maps Loaded");
+    SetCurrentMap(maps.front().get());
+    if (!mapScripting) Log("No Map script class: MapList, CurMap, Map1 and Map2 are left unset");
+    SetMapGlobal(state_, "Map1", maps.front().get());
+    SetMapGlobal(state_, "Map2", maps.size() > 1 ? maps[1].get() : nullptr);
+    PublishMapList();
+
+    // Members are scripts from outside: an #include in them may only reach the resource tree.
+    ScopedContainedIncludes includes(state_);
+    {
+        ShowLoadingText("Loading Scenario " + path + " Running ScenarioProperties.txt");
+        ObjectScriptMode objectScripts;
+        creationDisabled = false;
+        std::string text;
+        if (archive.ReadMember(ScenarioPropertiesMember, text)) {
+            state_.RegisterGlobalFunction("DisableCreation", &DisableCreation);
+            RunMemberScript(state_, text, ScenarioPropertiesMember);
+            Log("Scenario Subfile Loaded " + Quoted(ScenarioPropertiesMember));
+            SetGlobal(state_, "DisableCreation", LuaValue{});
+        }
+
+        ShowLoadingText("Loading Scenario " + path + " Running MapObject*.txt");
+        DeferResourceLoading();
+        // By index, holding each map: a member script may add maps to the list.
+        for (size_t i = 0; i < maps.size(); ++i) {
+            const std::shared_ptr<GAIMap> map = maps[i];
+            RunMapMembers(archive, *map);
+        }
+    }
+    FlushResourceLoading();
+
+    ShowLoadingText("Loading Scenario " + path + " Running Battalions.txt");
+    std::string text;
+    if (archive.ReadMember(BattalionsMember, text)) {
+        RunMemberScript(state_, text, BattalionsMember);
+        Log("Scenario Subfile Loaded " + Quoted(BattalionsMember));
+    }
+
+    ShowLoadingText("Loading Scenario " + path + " Running LevelScript.txt");
+    if (!archive.ReadMember(LevelScriptMember, levelScript))
+        Log("Scenario Load Error Couldn't open MapScript.txt");
+    if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript(levelScript);
+    Log("Scenario Trigger Script Loaded");
+
+    InitializeAfterLoad(!creationDisabled);
+    return true;
+}
+
+void GScenario::LoadMaps(GScenarioArchive& archive) {
+    for (uint32_t i = 0; i < MaxScenarioMaps; ++i) {
+        ShowLoadingText("Loading Scenario " + name + " Map " + std::to_string(i));
+        const std::string memberName = MapBinMemberName(i);
+        std::shared_ptr<stx::abstract_reader> member = archive.OpenMember(memberName);
+        if (!member) return;
+        try {
+            maps.push_back(GAIMap::CreateFromStream(MakeMapContext(), i, std::move(member)));
+        } catch (const stx::critical_exception& fault) {
+            Log("Scenario " + Quoted(name) + ": " + fault.what());
+            return;
+        } catch (const stx::abstract_reader::past_end_exception&) {
+            Log("Scenario " + Quoted(name) + ": " + Quoted(memberName) + " ends early");
+            return;
+        }
+        if (!archive.IsFolder()) LoadFog(archive, *maps.back());
+        Log("MapBin " + std::to_string(i) + " Loaded");
+    }
+}
+
+void GScenario::LoadFog(GScenarioArchive& archive, GAIMap& map) {
+    const auto& sections = map.FogSections();
+    for (uint32_t j = 0; j < sections.size(); ++j) {
+        const std::string memberName = FogMemberName(map.Index(), j);
+        if (!archive.HasMember(memberName)) continue;
+        ShowLoadingText("Loading Scenario " + name + " Map " + std::to_string(map.Index()) + " Fog of War");
+        std::shared_ptr<stx::abstract_reader> member = archive.OpenMember(memberName);
+        std::string fault = "cannot be read";
+        try {
+            if (member && sections[j]->ReadFromStream(*member, fault)) continue;
+        } catch (const stx::critical_exception& failure) {
+            fault = failure.what();
+        } catch (const stx::abstract_reader::past_end_exception&) {
+            fault = "ends early";
+        }
+        Log("Scenario fog member " + Quoted(memberName) + " refused: " + fault);
+    }
+}
+
+void GScenario::RunMapMembers(GScenarioArchive& archive, GAIMap& map) {
+    const uint32_t i = map.Index();
+    SetMapGlobal(state_, "CurMap", &map);
+    std::string text;
+    const std::string whole = MapObjectMemberName(i);
+    if (archive.ReadMember(whole, text)) {
+        RunMemberScript(state_, text, whole);
+        Log("Scenario Subfile Loaded " + Quoted(whole));
+        return;
+    }
+    const std::string properties = MapPropertiesMemberName(i);
+    if (archive.ReadMember(properties, text)) {
+        RunMemberScript(state_, text, properties);
+        Log("Scenario Subfile Loaded " + Quoted(properties));
+    } else {
+        Log("Scenario Subfile Not Found " + Quoted(properties));
+    }
+    for (uint32_t y = 0; y < map.CellsDown(); ++y)
+        for (uint32_t x = 0; x < map.CellsAcross(); ++x) {
+            const std::string cell = MapObjectCellMemberName(i, x, y);
+            if (archive.ReadMember(cell, text))
+                RunMemberScript(state_, text, cell);
+            else
+                Log("Scenario Subfile Not Found " + Quoted(cell));
+        }
+}
+
+void GScenario::PublishMapList() {
+    if (mapScripting) mapScripting->PublishMapList(state_, *this);
+}
+
+void GScenario::InitializeAfterLoad(bool creationEnabled) {
+    ShowLoadingText("Loading Scenario " + name + " Calculating Bounds");
+    for (const auto& map : maps)
+        for (uint32_t cell = 0; cell < map->Cells().size(); ++cell)
+            map->CellByIndex(cell).UpdateBounds();
+
+    ShowLoadingText("Loading Scenario " + name + " Doing Creation Follow Up");
+    SetGlobal(state_, "ScenarioInitializing", LuaValue::Boolean(true));
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const std::shared_ptr<GAIMap> map = maps[i];
+        map->RunPendingCreations(creationEnabled, !creationEnabled);
+    }
+    Log("Scenario AI Bounding Infomation generated");
+
+    for (const auto& map : maps) {
+        ShowLoadingText("Loading Scenario " + name + " Map " + std::to_string(map->Index()) +
+                        " Doing Path Map Generation");
+        gpathmap& pathMap = *map->PathMap();
+        pathMap.update_area(GPathMapChange(0.0f, 0.0f, map->WorldWidth(), map->WorldHeight()));
+        pathMap.update_block_bounds(0, 0, pathMap.width(), pathMap.height());
+        map->RefreshAllCells();
+    }
+    Log("Scenario PathMaps Generated");
+    Log("Scenario Loaded");
+    SwapSceneBuffers();
+}

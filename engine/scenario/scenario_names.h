@@ -1,0 +1,10 @@
+// Which scenario and saved-game names from scripts and requests the loader accepts.
+#pragma once
+
+#include <string>
+
+// Relative, without a drive or stream colon, and without an empty, "." or ".." component: the name
+// cannot leave the folder it is resolved against, whatever the separators.
+bool IsContainedName(const std::string& name);
+// A ".twksav" name as the loader takes it: contained, and inside the user folder's "Saves".
+bool IsSavedGameName(const std::string& name);

@@ -1,0 +1,202 @@
+// Writing the running scenario as a ZIP archive: a scenario for the editor or a saved game with
+// the state its scripts cannot rebuild. The archive is written under a temporary name and only
+// then takes the place of the previous file, which is kept under its "twkbak" name.
+#include "scenario/g_scenario.h"
+
+#include "core/custom_properties.h"
+#include "core/engine_log.h"
+#include "map/g_ai_map.h"
+#include "map/map_bin.h"
+#include "scenario/battalion_save_lines.h"
+#include "scenario/scenario_members.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "script/table.h"
+#include "stx/exceptions.h"
+#include "stx/host_path.h"
+#include "stx/zip_writer.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+BattalionScriptWriter battalionWriter = nullptr;
+
+void Log(const std::string& line) {
+    RunLoggingSafely([&] { engine_log << line << std::endl; });
+}
+
+void WriteIdBytes(std::ostream& out, const char* function, uint32_t id) {
+    out << function << "(" << (id & 0xff) << "," << (id >> 8 & 0xff) << "," << (id >> 16 & 0xff) << ","
+        << (id >> 24) << ")\r\n";
+}
+
+std::string_view StringOf(LuaState& state, LuaValue value) {
+    const LuaString* text = state.global->String(value.payload);
+    return {text->Text(), text->length};
+}
+
+// The string-keyed entries of the global table Saved whose values are strings, numbers or booleans.
+// Keys and strings are quoted literals, so a saved value can never turn into code.
+void WriteSavedValues(std::ostream& out, LuaState& state) {
+    const LuaValue saved = state.Globals().Get(LuaValue::String(state.global->NewStringFromText("Saved")));
+    if (!saved.IsTable()) return;
+    const LuaTable& table = *state.global->Table(saved.payload);
+    LuaValue key, value;
+    while (table.Next(key, value)) {
+        if (!key.IsString() || !(value.IsString() || value.IsNumber() || value.tag == LuaTagBoolean))
+            continue;
+        out << "Saved[";
+        WriteQuoted(out, StringOf(state, key));
+        out << "]=";
+        if (value.IsString())
+            WriteQuoted(out, StringOf(state, value));
+        else if (value.IsNumber())
+            out << value.AsNumber();
+        else
+            out << (value.IsTrue() ? "true" : "false");
+        out << "\r\n";
+    }
+}
+
+void WriteFlares(std::ostream& out, const GAIMap& map) {
+    for (const auto& [flareName, flare] : map.MinimapFlares()) {
+        out << "M:AddMinimapFlare(";
+        WriteQuoted(out, flareName);
+        out << "," << flare.player << "," << flare.x << "," << flare.y << "," << flare.size << ","
+            << flare.red << "," << flare.green << "," << flare.blue << ",";
+        WriteQuoted(out, flare.texture.Name());
+        out << ")\r\n";
+    }
+}
+
+// fileName without its last six characters, then "twkbak": "x.twksav" keeps its dot.
+std::string BackupName(const std::string& fileName) {
+    return (fileName.size() >= 6 ? fileName.substr(0, fileName.size() - 6) : fileName) + "twkbak";
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    std::error_code failed;
+    std::filesystem::rename(stx::host_path(from), stx::host_path(to), failed);
+    return !failed;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code failed;
+    return std::filesystem::exists(stx::host_path(path), failed);
+}
+
+void Remove(const std::string& path) {
+    std::error_code failed;
+    std::filesystem::remove(stx::host_path(path), failed);
+}
+
+// The temporary archive takes the file's place; the previous file becomes the backup, and comes
+// back when the replacement fails.
+bool ReplaceWithTemporary(const std::string& temporary, const std::string& fileName) {
+    const std::string backup = BackupName(fileName);
+    const bool hadPrevious = Exists(fileName);
+    if (hadPrevious && !Rename(fileName, backup)) return false;
+    if (Rename(temporary, fileName)) return true;
+    if (hadPrevious) Rename(backup, fileName);
+    return false;
+}
+
+} // namespace
+
+BattalionScriptWriter InstalledBattalionScriptWriter() {
+    return battalionWriter;
+}
+
+void SetBattalionScriptWriter(BattalionScriptWriter writer) {
+    battalionWriter = writer;
+}
+
+bool GScenario::Save(const std::string& levelScriptText, bool savedGame, const std::string& fileName) {
+    Log("Saving Scenario \"" + fileName + "\"");
+    const std::string temporary = fileName + ".saving";
+    bool written = false;
+    try {
+        stx::zip::archive_writer archive(temporary, false);
+        written = WriteArchive(archive, levelScriptText, savedGame) && archive.close();
+    } catch (const stx::critical_exception& failure) {
+        Log(std::string("Save failed: ") + failure.what());
+    } catch (...) {
+        // Reading a fog texture off the render thread: no half-written file stays behind.
+        Remove(temporary);
+        throw;
+    }
+    if (!written || !ReplaceWithTemporary(temporary, fileName)) {
+        Remove(temporary);
+        Log("Save file access Failed");
+        return false;
+    }
+    return true;
+}
+
+std::string GScenario::ScenarioPropertiesText(bool savedGame) {
+    std::ostringstream out;
+    WriteIdBytes(out, "SetObjectIDCurrentIndex", nextObjectID);
+    if (!savedGame) return out.str();
+    out << "DisableCreation()\r\n";
+    WriteIdBytes(out, "SetFormationIDCurrentIndex", nextFormationID);
+    for (uint32_t p = 0; p < PlayerCount; ++p)
+        for (uint32_t r = 0; r < PlayerResourceCount; ++r)
+            out << "Player[" << p << "].Resource[" << (r + 1) << "]=" << players[p]->resources[r] << "\r\n";
+    out << "var M\r\n";
+    for (size_t k = 0; k < maps.size(); ++k) {
+        out << "M=MapList[" << (k + 1) << "]\r\n";
+        WriteFlares(out, *maps[k]);
+    }
+    {
+        LuaStackGuard guard(state_);
+        WriteSavedValues(out, state_);
+    }
+    return out.str();
+}
+
+std::string GScenario::BattalionsText() {
+    std::ostringstream out;
+    out << "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n";
+    // The index is ordered by ID, so the member is the same on every run.
+    if (battalionWriter)
+        for (const auto& [id, battalion] : battalionIndex)
+            if (battalion) battalionWriter(*battalion, out);
+    return out.str();
+}
+
+bool GScenario::WriteArchive(stx::zip::archive_writer& archive, const std::string& levelScriptText,
+                             bool savedGame) {
+    {
+        // A writer whose file could not be created opens no member.
+        const std::string properties = ScenarioPropertiesText(savedGame);
+        const auto member = archive.open_member(ScenarioPropertiesMember);
+        if (!member) return false;
+        member->write(properties.data(), static_cast<uint32_t>(properties.size()));
+    }
+    for (uint32_t i = 0; i < maps.size(); ++i) {
+        if (auto member = archive.open_member(MapBinMemberName(i))) maps[i]->WriteBinary(std::move(member));
+        if (!savedGame) continue;
+        const auto& sections = maps[i]->FogSections();
+        for (uint32_t j = 0; j < sections.size(); ++j)
+            if (auto member = archive.open_member(FogMemberName(i, j))) sections[j]->WriteToStream(*member);
+    }
+    for (uint32_t i = 0; i < maps.size(); ++i) {
+        GAIMap& map = *maps[i];
+        std::ostringstream properties;
+        map.WriteSettingsScript(i, properties);
+        archive.add_member(MapPropertiesMemberName(i), properties.str());
+        for (uint32_t y = 0; y < map.CellsDown(); ++y)
+            for (uint32_t x = 0; x < map.CellsAcross(); ++x) {
+                std::ostringstream objects;
+                map.WriteObjectScriptHeader(x, y, objects, savedGame);
+                archive.add_member(MapObjectCellMemberName(i, x, y), objects.str());
+            }
+    }
+    if (savedGame) archive.add_member(BattalionsMember, BattalionsText());
+    archive.add_member(LevelScriptMember, levelScriptText);
+    return true;
+}

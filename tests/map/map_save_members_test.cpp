@@ -1,0 +1,89 @@
+// The MapProperties member: every line in its order and number format, the optional satellite,
+// sky and palette lines, forward-slash texture names and the writer's progress lines in the log.
+#include "map_test_support.h"
+
+#include "raster/g_texture.h"
+#include "support/log_lines.h"
+
+#include <sstream>
+
+namespace {
+
+using map_test::MapTest;
+
+class MapSaveMembersTest : public MapTest {};
+
+TEST_F(MapSaveMembersTest, TheSettingsScriptListsEveryValueInOrder) {
+    auto map = NewMap(32, 32);
+    map->Ambient = {0.5f, 0.25f, 1.0f};
+    map->SunAngle = 1e6f;
+    map->HDREnableToneMaping = false;
+    map->HDRBloomScale = 1.0f / 3.0f;
+    map->Sky.SkySatelliteTexture[1].Take("Resource\\Sky\\Moon");
+    map->Sky.SkySatelliteAngle[1] = 12.5f;
+    map->SplatterPalette[0].Texture.Take("Art\\Terrain\\Grass");
+    map->SplatterPalette[0].Name = "Grass";
+    map->SplatterPalette[2].Texture.Take("Art/Terrain/Rock");
+    map->SplatterPalette[2].Name = "Rock";
+    map->SplatterPalette[2].Stretch = 0.0001f;
+    map->ViewState.boundsMinX = 64.0f;
+
+    std::ostringstream out;
+    map->WriteSettingsScript(2, out);
+    EXPECT_EQ(out.str(), "var M=MapList[3]\r\n"
+                         "M.Ambient={0.5,0.25,1}\r\n"
+                         "M.SunColor={0.75,0.75,0.75}\r\n"
+                         "M.SunAngle=1e+06\r\n"
+                         "M.SunPitch=90\r\n"
+                         "M.ShadowIntensity=0.5\r\n"
+                         "M.HDREnableToneMaping=false\r\n"
+                         "M.HDRMinExposure=2\r\n"
+                         "M.HDRMiddleGray=1\r\n"
+                         "M.HDRBrightCorrection=0.5\r\n"
+                         "M.HDRBloomScale=0.333333\r\n"
+                         "M.HDRBrightPassThreshold=0.3\r\n"
+                         "M.SkyTimeofDay=6\r\n"
+                         "M.SkyNightStarColor={1,1,1}\r\n"
+                         "M.SkySatellite2Angle=12.5\r\n"
+                         "M.SkySatellite2Pitch=90\r\n"
+                         "M.SkySatellite2Texture=\"resource/sky/moon\"\r\n"
+                         "M.SkyCloudStretch=3\r\n"
+                         "M.SkyCloudOpacity=1\r\n"
+                         "M.SkyCloudCutOff=0\r\n"
+                         "M.SkyCloudDirection=0\r\n"
+                         "M.SkyCloudSpeed=0\r\n"
+                         "M.SkyColorTexture=\"resource/gaia/skydome/skycolorseta\"\r\n"
+                         "M.SkyCloudTexture=\"resource/gaia/skydome/cloudpatternb\"\r\n"
+                         "M:SetViewTargetBounds(64,0,1024,1024)\r\n"
+                         "M.SplatterPalette[1].Texture=\"art/terrain/grass\"\r\n"
+                         "M.SplatterPalette[1].Name=\"Grass\"\r\n"
+                         "M.SplatterPalette[1].Stretch=8\r\n"
+                         "M.SplatterPalette[3].Texture=\"art/terrain/rock\"\r\n"
+                         "M.SplatterPalette[3].Name=\"Rock\"\r\n"
+                         "M.SplatterPalette[3].Stretch=0.0001\r\n");
+    // The texture keeps the name it is found by (the manager keeps names in lower case).
+    EXPECT_EQ(map->Sky.SkyColorTexture.Name(), "resource\\gaia\\skydome\\skycolorseta");
+
+    std::vector<std::string> progress;
+    for (const std::string& line : test::LogLines())
+        if (line.size() <= 2 || line.rfind("44 ", 0) == 0 || line.rfind("66 ", 0) == 0)
+            progress.push_back(line);
+    ASSERT_EQ(progress.size(), 8u);
+    EXPECT_EQ(progress[0], "00");
+    EXPECT_EQ(progress[3], "33");
+    EXPECT_EQ(progress[4], "44 " + std::to_string(map->Sky.SkyColorTexture.Get()->resourceId));
+    EXPECT_EQ(progress[7], "77");
+}
+
+TEST_F(MapSaveMembersTest, AMapWithoutSkyTexturesWritesNoTextureLines) {
+    auto map = NewMap(16, 16);
+    map->Sky.SkyColorTexture.Reset();
+    map->Sky.SkyCloudTexture.Reset();
+    std::ostringstream out;
+    map->WriteSettingsScript(0, out);
+    EXPECT_EQ(out.str().find("Texture"), std::string::npos);
+    EXPECT_NE(out.str().find("M.SkyCloudSpeed=0\r\nM:SetViewTargetBounds(0,0,512,512)\r\n"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// Helpers for the scenario archive tests: stand-ins for the script classes that loading reaches
+// (maps, players), a test kind of map object, and readers of archives in their stored order.
+#pragma once
+
+#include "map/g_ai_map.h"
+#include "map/g_map_cell.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_map_object_base_template.h"
+#include "scenario/g_scenario.h"
+#include "scenario/scenario_map_scripting.h"
+#include "script/state.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace scenario_test {
+
+// A map object filed in the lights list, or in the markers list with an owner.
+class FiledObject : public GMapObjectBase {
+public:
+    FiledObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
+                bool marker, int32_t player)
+        : GMapObjectBase(map, objectTemplate, id, location.x, location.y, location.walkLevel, hover, forward,
+                         up),
+          marker_(marker), player_(player) {}
+    void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
+    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
+    void PushToScript(LuaState& state) override { state.Push(LuaValue{}); }
+    void SetRenderPosition(float, float, float) override {}
+    int32_t GetPlayer() const override { return player_; }
+    void OnCreated(LuaState&, bool fresh) override { created.push_back({ID, fresh}); }
+
+    // (ID, fresh) of every OnCreated, in order.
+    static std::vector<std::pair<uint32_t, bool>> created;
+
+private:
+    GMapCellList& List(GMapCell& cell) const { return marker_ ? cell.markers : cell.lights; }
+    bool marker_;
+    int32_t player_;
+};
+
+class FiledTemplate : public GMapObjectBaseTemplate {
+public:
+    FiledTemplate(const std::string& name, bool marker) : GMapObjectBaseTemplate(name), marker_(marker) {}
+    GTemplateTypeBits GetTypeBits() const override { return 0; }
+    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
+                                 const GVector3& forward, const GVector3& up, int32_t player) override {
+        return new FiledObject(map, *this, id, location, hover, forward, up, marker_, player);
+    }
+
+private:
+    bool marker_;
+};
+
+// Stands in for the Map and Player script classes: each map is a script table with its index and the
+// methods the stored members call (NewObjectFromSave, NewDeadObjectFromSave, AddMinimapFlare,
+// SetViewTargetBounds); `Player` is a table of nine tables with a `Resource` table each.
+class ScriptClassesDouble : public GScenarioMapScripting {
+public:
+    explicit ScriptClassesDouble(LuaState& state);
+    ~ScriptClassesDouble() override;
+    void PublishMapList(LuaState& state, GScenario& scenario) override;
+    void SetMapGlobal(LuaState& state, const char* globalName, GAIMap* map) override;
+
+    // Copies what the scripts stored in Player[p].Resource[r] into the scenario's players.
+    void ApplyResources(GScenario& scenario);
+    // The templates NewObjectFromSave finds by name.
+    static std::map<std::string, GMapObjectBaseTemplate*> templates;
+
+private:
+    static void PushMapTable(LuaState& state, GAIMap& map);
+    LuaState& state_;
+};
+
+// Every member of a ZIP archive in stored order, with its bytes.
+std::vector<std::pair<std::string, std::string>> ArchiveMembers(const std::string& path);
+std::vector<std::string> MemberNames(const std::vector<std::pair<std::string, std::string>>& members);
+
+} // namespace scenario_test

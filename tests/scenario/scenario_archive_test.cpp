@@ -1,0 +1,465 @@
+// Stored scenarios and saved games: the members a save writes and their order and line formats, the
+// round trip through a load, the folder and ZIP forms, and what the loader does with bad input.
+#include "scenario_archive_support.h"
+#include "scenario_fixture.h"
+
+#include "core/engine_core_state.h"
+#include "map/g_map_unit_services.h"
+#include "map/map_bin.h"
+#include "scenario/scenario_loading.h"
+#include "stx/zip_reader.h"
+#include "stx/zip_writer.h"
+#include "support/log_lines.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using scenario_test::ArchiveMembers;
+using scenario_test::FiledObject;
+using scenario_test::FiledTemplate;
+using scenario_test::MemberNames;
+using scenario_test::ScriptClassesDouble;
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// A MapBin member of a dry, flat map whose elevation at vertex k is k.
+std::string MapBinMember(const std::string& name, uint32_t width, uint32_t height) {
+    std::string out;
+    auto u32 = [&](uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); };
+    u32(static_cast<uint32_t>(name.size()));
+    out += name;
+    u32(width);
+    u32(height);
+    const uint32_t vertices = (width + 1) * (height + 1);
+    for (uint32_t k = 0; k < vertices; ++k) {
+        const auto elevation = static_cast<int16_t>(k);
+        out.append(reinterpret_cast<const char*>(&elevation), 2);
+    }
+    out.append(size_t{vertices} * (16 + 12), '\0');
+    return out;
+}
+
+void WriteZip(const std::string& path, const Members& members) {
+    stx::zip::archive_writer archive(path, false);
+    for (const auto& [name, bytes] : members)
+        archive.add_member(name, bytes);
+    ASSERT_TRUE(archive.close());
+}
+
+void WriteFolder(const std::string& path, const Members& members) {
+    std::filesystem::create_directories(path);
+    for (const auto& [name, bytes] : members)
+        test::WriteFile(path + "/" + name, bytes);
+}
+
+class ScenarioArchiveTest : public test::ScenarioFixture {
+protected:
+    void SetUp() override {
+        ScenarioFixture::SetUp();
+        classes = std::make_unique<ScriptClassesDouble>(state);
+        SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
+        engine_core->userFolder = "user";
+        std::filesystem::create_directories("user/Saves");
+        ScriptClassesDouble::templates = {{"Light-Point Light", &light}, {"Flag \"Red\"", &marker}};
+        FiledObject::created.clear();
+        for (const char* name : {"ran", "order"})
+            state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), LuaValue::Number(0));
+    }
+    void TearDown() override {
+        DropScenario();
+        classes.reset();
+        SetScenarioOpenFailurePause(std::chrono::milliseconds(3000));
+        ScenarioFixture::TearDown();
+    }
+    std::shared_ptr<GScenario> Load(const std::string& name) {
+        scenario.reset();
+        scenario = GScenario::LoadByName(1, 13, name, "");
+        return scenario;
+    }
+    GMapObjectBase* Place(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, float x, float y,
+                          int32_t player = 0) {
+        return map.NewObject(state, &objectTemplate, id, {x, y, 0}, 0.0f, {1, 0, 0}, {0, 0, 1}, player);
+    }
+    // A two-map game with everything a saved game keeps.
+    void BuildGame() {
+        scenario->CreateNew("Round", 32, 32);
+        GAIMap& second = *scenario->AddMap("Second", 272, 16);
+        GAIMap& first = *scenario->maps[0];
+        Place(first, light, 258, 100.5f, 200.0f);
+        Place(first, light, 259, 600.0f, 40.0f);
+        Place(first, marker, 300, 620.0f, 700.0f, 3)->Hover = 12.25f;
+        Place(second, marker, 70000, 1000.0f, 100.0f, 8);
+        scenario->nextObjectID = 0x01020304;
+        scenario->nextFormationID = 77;
+        scenario->players[0]->resources[15] = 2.5f;
+        scenario->players[8]->resources[0] = 1.0f / 3.0f;
+        scenario->players[4]->resources[7] = 123456789.0f;
+        GMinimapFlare flare;
+        flare.player = 2;
+        flare.x = 10.5f;
+        flare.y = 20.0f;
+        flare.red = 1.0f;
+        flare.size = 64.0f;
+        second.SetMinimapFlare("Beacon \"north\"", flare);
+        first.FogSections()[0]->bits[5] = 0xA5;
+        second.FogSections()[1]->bits.back() = 0x81;
+        ASSERT_TRUE(
+            Run("Saved.Name = \"He said \\\"go\\\" \\\\ \\n\"; Saved.Count = 0.75; Saved.Done = true; "
+                "Saved.Skip = {}; Saved[3] = 1"));
+    }
+
+    std::unique_ptr<ScriptClassesDouble> classes;
+    FiledTemplate light{"Light-Point Light", false};
+    FiledTemplate marker{"Flag \"Red\"", true};
+};
+
+TEST_F(ScenarioArchiveTest, AScenarioSaveWritesItsMembersInOrder) {
+    scenario->CreateNew("Two", 32, 32);
+    scenario->AddMap("Other", 32, 32);
+    ASSERT_TRUE(scenario->Save("-- level", false, "Two.twkscn"));
+    const Members members = ArchiveMembers("Two.twkscn");
+    const std::vector<std::string> expected = {
+        "ScenarioProperties.txt", "MapBin0.map",        "MapBin1.map",        "MapProperties0.txt",
+        "MapObject0_0_0.txt",     "MapObject0_1_0.txt", "MapObject0_0_1.txt", "MapObject0_1_1.txt",
+        "MapProperties1.txt",     "MapObject1_0_0.txt", "MapObject1_1_0.txt", "MapObject1_0_1.txt",
+        "MapObject1_1_1.txt",     "LevelScript.txt"};
+    EXPECT_EQ(MemberNames(members), expected);
+    EXPECT_EQ(members[0].second, "SetObjectIDCurrentIndex(1,0,0,0)\r\n");
+    EXPECT_EQ(members[4].second, "var O,C;\nvar NewObj;\nvar NewDObj;\nvar M=CurMap;\n"
+                                 "NewObj=M.NewObjectFromSave\nNewDObj=M.NewDeadObjectFromSave\n");
+    EXPECT_EQ(members.back().second, "-- level");
+    EXPECT_TRUE(test::LogHas("Saving Scenario \"Two.twkscn\""));
+}
+
+TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
+    BuildGame();
+    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, "user/Saves/game.twksav"));
+    const Members members = ArchiveMembers("user/Saves/game.twksav");
+    const std::vector<std::string> names = MemberNames(members);
+    const std::vector<std::string> start = {
+        "ScenarioProperties.txt", "MapBin0.map",     "ForofWar0_0.fow",   "MapBin1.map",
+        "ForofWar1_0.fow",        "ForofWar1_1.fow", "MapProperties0.txt"};
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), names.begin())) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[names.size() - 2], "Battalions.txt");
+    EXPECT_EQ(members[names.size() - 2].second, "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n");
+
+    const std::string& properties = members[0].second;
+    for (const char* line : {"SetObjectIDCurrentIndex(4,3,2,1)\r\nDisableCreation()\r\n"
+                             "SetFormationIDCurrentIndex(77,0,0,0)\r\nPlayer[0].Resource[1]=0\r\n",
+                             "Player[0].Resource[16]=2.5\r\n", "Player[8].Resource[1]=0.333333\r\n",
+                             "Player[4].Resource[8]=1.23457e+08\r\n",
+                             "Player[8].Resource[16]=0\r\nvar M\r\nM=MapList[1]\r\nM=MapList[2]\r\n"
+                             "M:AddMinimapFlare(\"Beacon \\\"north\\\"\",2,10.5,20,64,1,0,0,\"\")\r\n",
+                             "Saved[\"Name\"]=\"He said \\\"go\\\" \\\\ \\n\"\r\n",
+                             "Saved[\"Count\"]=0.75\r\n", "Saved[\"Done\"]=true\r\n"})
+        EXPECT_NE(properties.find(line), std::string::npos) << line;
+    EXPECT_EQ(properties.find("Skip"), std::string::npos);
+
+    // Fog members hold exactly the bits: 16 x 16 cells of 32 x 32 fog cells, one bit each.
+    EXPECT_EQ(members[2].second.size(), 2u * 2 * 128);
+    EXPECT_EQ(static_cast<uint8_t>(members[2].second[5]), 0xA5);
+    EXPECT_EQ(members[5].second.size(), 128u);
+
+    const auto cell = std::find_if(members.begin(), members.end(),
+                                   [](const auto& m) { return m.first == "MapObject0_0_0.txt"; });
+    ASSERT_NE(cell, members.end());
+    EXPECT_NE(cell->second.find("O=NewObj(M,2,1,0,0,100.5,200,0,0,0,0,0,\"Light-Point Light\")\r\n"),
+              std::string::npos);
+    const auto markerCell = std::find_if(members.begin(), members.end(),
+                                         [](const auto& m) { return m.first == "MapObject0_1_1.txt"; });
+    EXPECT_NE(
+        markerCell->second.find("O=NewObj(M,44,1,0,0,620,700,0,12.25,0,0,0,\"Flag \\\"Red\\\"\",3)\r\n"),
+        std::string::npos);
+}
+
+TEST_F(ScenarioArchiveTest, ACellMemberWritesItsObjectsInLinkOrderWithoutUnsavedOnes) {
+    scenario->CreateNew("Cells", 32, 32);
+    GAIMap& map = *scenario->maps[0];
+    Place(map, light, 5, 10.0f, 10.0f);
+    Place(map, light, 6, 20.0f, 20.0f);
+    Place(map, light, 7, 30.0f, 30.0f)->Flags |= GMapObjectFlags::NoSave;
+    Place(map, marker, 0x01000008, 15.0f, 15.5f, 4);
+    const std::string header =
+        "var O,C;\nvar NewObj;\nvar NewDObj;\nvar M=CurMap;\nNewObj=M.NewObjectFromSave\n"
+        "NewDObj=M.NewDeadObjectFromSave\n";
+    std::ostringstream cell;
+    map.WriteObjectScriptHeader(0, 0, cell, false);
+    EXPECT_EQ(cell.str(), header + "O=NewObj(M,5,0,0,0,10,10,0,0,0,0,0,\"Light-Point Light\")\r\n"
+                                   "O=NewObj(M,6,0,0,0,20,20,0,0,0,0,0,\"Light-Point Light\")\r\n"
+                                   "O=NewObj(M,8,0,0,1,15,15.5,0,0,0,0,0,\"Flag \\\"Red\\\"\",4)\r\n");
+    for (const auto& [x, y] : {std::pair{1u, 1u}, std::pair{2u, 0u}}) {
+        std::ostringstream empty;
+        map.WriteObjectScriptHeader(x, y, empty, true);
+        EXPECT_EQ(empty.str(), header);
+    }
+}
+
+TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
+    BuildGame();
+    const std::string target = "user/Saves/game.twksav";
+    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, target));
+    const Members first = ArchiveMembers(target);
+    const auto firstBits = scenario->maps[1]->FogSections()[1]->bits;
+    FiledObject::created.clear();
+
+    ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
+    EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
+    classes->ApplyResources(*scenario);
+    ASSERT_EQ(scenario->maps.size(), 2u);
+    EXPECT_EQ(scenario->maps[1]->Name(), "Second");
+    EXPECT_EQ(scenario->nextObjectID, 0x01020304u);
+    EXPECT_EQ(scenario->nextFormationID, 77u);
+    EXPECT_EQ(scenario->players[0]->resources[15], 2.5f);
+    EXPECT_EQ(scenario->maps[1]->FogSections()[1]->bits, firstBits);
+    EXPECT_EQ(scenario->maps[1]->FogSections()[1]->fresh, 0);
+    EXPECT_EQ(scenario->maps[1]->MinimapFlares().count("Beacon \"north\""), 1u);
+    EXPECT_EQ(scenario->objectIndex.Find(70000)->GetPlayer(), 8);
+    EXPECT_EQ(Evaluate("Saved.Name").IsString(), true);
+    // A saved game completes its objects as reloaded, not fresh, once all members have run.
+    ASSERT_EQ(FiledObject::created.size(), 4u);
+    EXPECT_FALSE(FiledObject::created[0].second);
+
+    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, target));
+    const Members second = ArchiveMembers(target);
+    ASSERT_EQ(MemberNames(second), MemberNames(first));
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(second[i].second, first[i].second) << first[i].first;
+}
+
+TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
+    const Members members = {
+        {"ScenarioProperties.txt", "SetObjectIDCurrentIndex(1,2,0,0)\r\n"},
+        {"MapBin0.map", MapBinMember("Hand", 32, 16)},
+        {"MapProperties0.txt", "var M=MapList[1]\r\nM.Ambient={0.5,0.5,0.5}\r\nran = ran + 1\r\n"},
+        {"MapObject0_0_0.txt", "var NewObj;\nvar M=CurMap;\nNewObj=M.NewObjectFromSave\n"
+                               "O=NewObj(M,9,0,0,0,100,200,0,0,0,0,0,\"Light-Point Light\")\r\n"},
+        {"MapObject0_1_0.txt", "ran = ran + 10\n"},
+        {"LevelScript.txt", ""},
+    };
+    WriteFolder("Levels/Hand.twkscn", members);
+    WriteZip("Levels/Zipped.twkscn", members);
+    for (const char* name : {"Levels/Hand.twkscn", "Levels/Zipped.twkscn"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Run("ran = 0"));
+        FiledObject::created.clear();
+        ASSERT_TRUE(Load(name));
+        ASSERT_EQ(scenario->maps.size(), 1u);
+        const GAIMap& map = *scenario->maps[0];
+        EXPECT_EQ(map.Name(), "Hand");
+        EXPECT_EQ(map.Width(), 32u);
+        EXPECT_EQ(map.GetElevation(3, 1), 36);
+        EXPECT_EQ(scenario->name, name);
+        EXPECT_EQ(Global("ran"), 11.0f);
+        EXPECT_EQ(scenario->nextObjectID, 513u);
+        EXPECT_EQ(FiledObject::created, (std::vector<std::pair<uint32_t, bool>>{{9, true}}));
+        EXPECT_EQ(scenario->currentMap, &map);
+        EXPECT_TRUE(Evaluate("ScenarioInitializing").IsTrue());
+        EXPECT_TRUE(test::LogHas("Scenario Subfile Loaded \"MapProperties0.txt\""));
+        EXPECT_TRUE(test::LogHas("Scenario Loaded"));
+        EXPECT_EQ(engine_core->scenario, scenario);
+    }
+    // Only a file is copied; the folder form leaves the copy of the archive alone.
+    EXPECT_EQ(test::ReadFile("RunningScenario.dat"), test::ReadFile("Levels/Zipped.twkscn"));
+}
+
+// Records the reload events the map raises, in the same list as the creation events.
+class ReloadRecorder : public GMapUnitServices {
+public:
+    bool AddToGarrison(GMapObjectBase&, GMapObjectBase&, uint32_t) override { return false; }
+    void Idle(GMapObjectBase&) override {}
+    void Ungarrison(GMapObjectBase&) override {}
+    void RaiseReload(GMapObjectBase& object) override {
+        FiledObject::created.push_back({object.ID + 1000, false});
+    }
+    // No battalions in these archives.
+    std::shared_ptr<GBattalion> CreateBattalion(GAIMap&, GMapObjectBaseTemplate&, int32_t) override {
+        return nullptr;
+    }
+    std::shared_ptr<GBattalion> CreateBattalionWithID(GAIMap&, GMapObjectBaseTemplate&, uint32_t,
+                                                      int32_t) override {
+        return nullptr;
+    }
+    int32_t InitialMemberCap(GMapObjectBaseTemplate&) override { return 0; }
+    std::vector<GFormationSlot> FormationSlots(GMapObjectBaseTemplate&) override { return {}; }
+    void AddMember(const std::shared_ptr<GBattalion>&, GMapObjectBase&) override {}
+    GBattalion* BattalionOf(GMapObjectBase&, uint32_t&) override { return nullptr; }
+};
+
+TEST_F(ScenarioArchiveTest, DisableCreationMakesTheLoadASavedGameLoad) {
+    ReloadRecorder recorder;
+    SetMapUnitServices(&recorder);
+    const std::string cell = "var NewObj;\nvar M=CurMap;\nNewObj=M.NewObjectFromSave\n"
+                             "NewObj(M,1,0,0,0,10,10,0,0,0,0,0,\"Light-Point Light\")\r\n"
+                             "NewObj(M,2,0,0,0,20,20,0,0,0,0,0,\"Light-Point Light\")\r\n";
+    WriteZip("Saved.twkscn", {{"ScenarioProperties.txt", "DisableCreation()\r\n"},
+                              {"MapBin0.map", MapBinMember("A", 16, 16)},
+                              {"MapObject0_0_0.txt", cell}});
+    ASSERT_TRUE(Load("Saved.twkscn"));
+    SetMapUnitServices(nullptr);
+    // Nothing is told of its creation while the members run; then each reloads and is completed.
+    const std::vector<std::pair<uint32_t, bool>> expected = {
+        {1001, false}, {1, false}, {1002, false}, {2, false}};
+    EXPECT_EQ(FiledObject::created, expected);
+    EXPECT_TRUE(Evaluate("DisableCreation").IsNil());
+}
+
+TEST_F(ScenarioArchiveTest, MissingMembersAreLoggedAndSkipped) {
+    WriteFolder("Bare.twkscn",
+                {{"MapBin0.map", MapBinMember("A", 16, 16)}, {"MapBin1.map", MapBinMember("B", 32, 16)}});
+    ASSERT_TRUE(Load("Bare.twkscn"));
+    EXPECT_EQ(scenario->maps.size(), 2u);
+    for (const char* member : {"MapProperties0.txt", "MapObject0_0_0.txt", "MapProperties1.txt",
+                               "MapObject1_0_0.txt", "MapObject1_1_0.txt"})
+        EXPECT_TRUE(test::LogHas(std::string("Scenario Subfile Not Found \"") + member + "\"")) << member;
+    EXPECT_TRUE(test::LogHas("Scenario Load Error Couldn't open MapScript.txt"));
+    EXPECT_EQ(scenario->levelScript, "");
+
+    // A gap in the map numbers ends the list.
+    WriteZip("Gap.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)},
+                            {"MapBin1.map", MapBinMember("B", 16, 16)},
+                            {"MapBin3.map", MapBinMember("D", 16, 16)}});
+    ASSERT_TRUE(Load("Gap.twkscn"));
+    EXPECT_EQ(scenario->maps.size(), 2u);
+}
+
+TEST_F(ScenarioArchiveTest, TheSingleObjectMemberReplacesTheMapsOtherMembers) {
+    WriteZip("Old.twkscn", {{"MapBin0.map", MapBinMember("A", 32, 32)},
+                            {"MapObject0.txt", "ran = ran + 1"},
+                            {"MapProperties0.txt", "ran = ran + 100"},
+                            {"MapObject0_0_0.txt", "ran = ran + 100"}});
+    ASSERT_TRUE(Load("Old.twkscn"));
+    EXPECT_EQ(Global("ran"), 1.0f);
+    EXPECT_TRUE(test::LogHas("Scenario Subfile Loaded \"MapObject0.txt\""));
+    EXPECT_FALSE(test::LogHas("Scenario Subfile Not Found \"MapObject0_1_0.txt\""));
+}
+
+TEST_F(ScenarioArchiveTest, AScriptErrorInAMemberLetsTheLoadGoOn) {
+    WriteZip("Faulty.twkscn", {{"ScenarioProperties.txt", "order = order + 1\nnil_call()"},
+                               {"MapBin0.map", MapBinMember("A", 16, 16)},
+                               {"MapProperties0.txt", "order = order * 10\nlocal x = {} + 1"},
+                               {"MapObject0_0_0.txt", "order = order + 2\n)"},
+                               {"Battalions.txt", "order = order * 10\nerror_here()"},
+                               {"LevelScript.txt", "order = order + 3"}});
+    ASSERT_TRUE(Load("Faulty.twkscn"));
+    // The compile error of the cell member stops that member only; the level script still runs.
+    EXPECT_EQ(Global("order"), 103.0f);
+    EXPECT_GE(engine_core->scriptErrors.size(), 4u);
+    EXPECT_TRUE(test::LogHas("Scenario Loaded"));
+}
+
+TEST_F(ScenarioArchiveTest, BadArchivesAndNamesLeaveNoScenario) {
+    test::WriteFile("Garbage.twkscn", "this is no archive");
+    WriteZip("NoMap.twkscn", {{"LevelScript.txt", ""}});
+    WriteZip("Short.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16).substr(0, 500)}});
+    WriteZip("user/Saves/ok.twksav", {{"MapBin0.map", MapBinMember("A", 16, 16)}});
+    WriteZip("outside.twksav", {{"MapBin0.map", MapBinMember("A", 16, 16)}});
+    const std::string absolute = (std::filesystem::current_path() / "NoMap.twkscn").string();
+    const struct {
+        std::string name;
+        std::string logLine;
+    } cases[] = {
+        {"Garbage.twkscn", "Couldn't OpenFile Scenario\"Garbage.twkscn\""},
+        {"NoMap.twkscn", "Scenario \"NoMap.twkscn\" has no readable \"MapBin0.map\""},
+        {"Short.twkscn", "Scenario \"Short.twkscn\" has no readable \"MapBin0.map\""},
+        {"Missing.twkscn", "Could not find scenario to load \"Missing.twkscn\""},
+        {"NoExtension", "Could not find scenario to load \"NoExtension\""},
+        {"Levels/../NoMap.twkscn", "Could not find scenario to load \"Levels/../NoMap.twkscn\""},
+        {absolute, "Could not find scenario to load \"" + absolute + "\""},
+        {"Saves/../../outside.twksav", "Could not find scenario to load \"Saves/../../outside.twksav\""},
+        {"../outside.twksav", "Could not find scenario to load \"../outside.twksav\""},
+        {"Saves\\..\\Saves\\ok.twksav", "Could not find scenario to load \"Saves\\..\\Saves\\ok.twksav\""},
+        // A saved game is looked for in the user folder only.
+        {"outside.twksav", "Could not find scenario to load \"outside.twksav\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropScenario();
+        EXPECT_EQ(Load(c.name), nullptr);
+        EXPECT_EQ(engine_core->scenario, nullptr);
+        EXPECT_TRUE(test::LogHas(c.logLine));
+    }
+    const auto lines = test::LogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("Scenario \"Short.twkscn\": \"MapBin0.map\" is truncated", 0) == 0;
+    }));
+    ASSERT_TRUE(Load("Saves\\ok.twksav"));
+    EXPECT_EQ(scenario->name, "user\\Saves\\ok.twksav");
+}
+
+TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
+    const std::string bits(128, '\x3C');
+    WriteZip("Fog.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)},
+                            {"ForofWar0_0.fow", bits.substr(0, 127)},
+                            {"MapBin1.map", MapBinMember("B", 16, 16)},
+                            {"ForofWar1_0.fow", bits + std::string(4096, '\x7F')},
+                            {"MapBin2.map", MapBinMember("C", 16, 16)},
+                            {"ForofWar2_0.fow", bits}});
+    ASSERT_TRUE(Load("Fog.twkscn"));
+    // Too short: nothing is read. Too long for a section without a texture: the bits only.
+    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
+    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->fresh, 1);
+    EXPECT_EQ(scenario->maps[1]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
+    EXPECT_EQ(scenario->maps[2]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
+    EXPECT_TRUE(test::LogHas(
+        "Scenario fog member \"ForofWar0_0.fow\" refused: holds 127 bytes, the fog bits need 128"));
+    EXPECT_TRUE(test::LogHas(
+        "Scenario fog member \"ForofWar1_0.fow\" refused: has 4096 texture bytes, the texture holds 0"));
+    // The folder form has no fog members.
+    WriteFolder("FogFolder.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)}, {"ForofWar0_0.fow", bits}});
+    ASSERT_TRUE(Load("FogFolder.twkscn"));
+    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
+}
+
+TEST_F(ScenarioArchiveTest, ASaveKeepsThePreviousFileAndNeverLosesIt) {
+    scenario->CreateNew("Keep", 16, 16);
+    ASSERT_TRUE(scenario->Save("first", false, "Keep.twkscn"));
+    const std::string firstBytes = test::ReadFile("Keep.twkscn");
+    ASSERT_TRUE(scenario->Save("second", false, "Keep.twkscn"));
+    EXPECT_EQ(test::ReadFile("Keep.twkbak"), firstBytes);
+    EXPECT_EQ(ArchiveMembers("Keep.twkscn").back().second, "second");
+
+    // A name shorter than the extension gets "twkbak" appended.
+    ASSERT_TRUE(scenario->Save("a", false, "abc"));
+    ASSERT_TRUE(scenario->Save("b", false, "abc"));
+    EXPECT_EQ(ArchiveMembers("abctwkbak").back().second, "a");
+
+    // The archive cannot be created: the file and its backup stay as they were.
+    const std::string current = test::ReadFile("Keep.twkscn");
+    std::filesystem::create_directories("Keep.twkscn.saving");
+    EXPECT_FALSE(scenario->Save("third", false, "Keep.twkscn"));
+    EXPECT_TRUE(test::LogHas("Save file access Failed"));
+    EXPECT_EQ(test::ReadFile("Keep.twkscn"), current);
+    EXPECT_EQ(test::ReadFile("Keep.twkbak"), firstBytes);
+    EXPECT_FALSE(scenario->Save("x", false, "no/such/folder/x.twkscn"));
+    EXPECT_FALSE(std::filesystem::exists("no"));
+}
+
+TEST_F(ScenarioArchiveTest, MemberScriptsReachNoFileBeyondTheResourceTree) {
+    test::WriteFile("inc.fus", "ran = ran + 1\n");
+    const std::string absolute = (std::filesystem::current_path() / "inc.fus").string();
+    WriteZip("Inc.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)},
+                            {"ScenarioProperties.txt", "--\n#include \"inc.fus\"\n"},
+                            {"MapProperties0.txt", "--\n#include \"" + absolute + "\"\n"},
+                            {"LevelScript.txt", "--\n#include \"Levels/../inc.fus\"\n"}});
+    ASSERT_TRUE(Load("Inc.twkscn"));
+    EXPECT_EQ(Global("ran"), 1.0f);
+    EXPECT_EQ(std::count_if(engine_core->scriptErrors.begin(), engine_core->scriptErrors.end(),
+                            [](const std::string& e) {
+                                return e.find("Couldn't open included file") != std::string::npos;
+                            }),
+              2);
+    // The script library itself offers no file, process or system access.
+    for (const char* name :
+         {"io", "os", "dofile", "loadfile", "loadlib", "require", "package", "execute", "popen"})
+        EXPECT_TRUE(state.Globals().Get(LuaValue::String(state.global->NewStringFromText(name))).IsNil())
+            << name;
+    // The include rule holds only while members run.
+    EXPECT_TRUE(Run("--\n#include \"" + absolute + "\"\n"));
+}
+
+} // namespace
