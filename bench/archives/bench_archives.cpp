@@ -4,7 +4,7 @@
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
 #include "support/bench_reporter.h"
-#include "support/bench_work_folder.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +129,7 @@ BENCHMARK(BM_PlainArchiveUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const BenchWorkFolder folder("qm-bench-archives-");
+    const test::ScopedTempFolder folder("qm-bench-archives-");
     write_archives();
     std::printf("archives: %zu members, %.1f MB plain; Resource.quelpak %.1f MB, Scenario.zip %.1f MB\n",
                 archives().members.size(), archives().plainBytes / 1048576.0,

@@ -6,8 +6,8 @@
 #include "core/engine_globals.h"
 #include "dsound/dsound.h"
 #include "dsound/dsound_virtual_device.h"
-#include "support/bench_work_folder.h"
 #include "support/ogg_tone.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The track and the engine log go to a folder of their own.
-    const BenchWorkFolder folder("qm-bench-audio-");
+    const test::ScopedTempFolder folder("qm-bench-audio-");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

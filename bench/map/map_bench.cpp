@@ -6,7 +6,7 @@
 #include "stx/memfile.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
-#include "support/bench_work_folder.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,7 +158,7 @@ BENCHMARK(BM_ReferenceFreshMemory)->Arg(512)->Arg(1008)->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char** argv) {
-    const BenchWorkFolder folder("qm-bench-map-");
+    const test::ScopedTempFolder folder("qm-bench-map-");
     const BenchEngine engine;
     benchmark::Initialize(&argc, argv);
     BenchReporter reporter;

@@ -12,7 +12,7 @@
 #include "script/state.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
-#include "support/bench_work_folder.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -179,7 +179,7 @@ BENCHMARK(BM_PlainArrays)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const BenchWorkFolder folder("qm-bench-objects-");
+    const test::ScopedTempFolder folder("qm-bench-objects-");
     const BenchEngine engine;
     BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

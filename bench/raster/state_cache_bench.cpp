@@ -6,7 +6,7 @@
 #include "raster/raster_state_cache.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
-#include "support/bench_work_folder.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +69,7 @@ BENCHMARK(DirectDeviceSets)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const BenchWorkFolder folder("qm-bench-raster-");
+    const test::ScopedTempFolder folder("qm-bench-raster-");
     const BenchEngine engine(BenchRaster::device);
     benchmark::Initialize(&argc, argv);
     BenchReporter reporter;

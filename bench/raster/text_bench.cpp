@@ -7,7 +7,7 @@
 #include "raster/raster_fonts.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
-#include "support/bench_work_folder.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +80,7 @@ BENCHMARK(PrecomputedBatches)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const BenchWorkFolder folder("qm-bench-text-");
+    const test::ScopedTempFolder folder("qm-bench-text-");
     const BenchEngine engine(BenchRaster::deviceAndModules);
     font = RasterGetFont("DejaVu Sans", 12, 400, false, false, false);
 

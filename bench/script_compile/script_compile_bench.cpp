@@ -6,7 +6,7 @@
 #include "script/state.h"
 #include "support/bench_program.h"
 #include "support/bench_reporter.h"
-#include "support/bench_work_folder.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,7 +139,7 @@ BENCHMARK_CAPTURE(BM_Luac54, empty, true)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const BenchWorkFolder folder("qm-bench-compile-");
+    const test::ScopedTempFolder folder("qm-bench-compile-");
     BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const BenchRunTimes* own = reporter.Find("BM_CompileOwn/real_time");

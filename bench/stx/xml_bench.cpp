@@ -4,7 +4,7 @@
 #include "stx/xml.h"
 #include "support/bench_program.h"
 #include "support/bench_reporter.h"
-#include "support/bench_work_folder.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +88,7 @@ BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const BenchWorkFolder folder("qm-bench-xml-");
+    const test::ScopedTempFolder folder("qm-bench-xml-");
     stx::file::write_all(document_path().string(), make_document());
     BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
