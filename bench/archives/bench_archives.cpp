@@ -3,6 +3,8 @@
 #include "stx/pack_manager.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,11 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -47,7 +46,6 @@ std::string member_data(uint32_t index, uint32_t size) {
 }
 
 struct archive_set {
-    std::filesystem::path folder;
     std::vector<std::string> members;
     uint64_t plainBytes = 0;
 };
@@ -57,13 +55,10 @@ archive_set& archives() {
     return set;
 }
 
-// Writes Resource.quelpak (encrypted) and Scenario.zip (plain) with the same members, each about
-// target_archive_bytes on disk.
+// Writes Resource.quelpak (encrypted) and Scenario.zip (plain) into the work folder with the same
+// members, each about target_archive_bytes on disk.
 void write_archives() {
     archive_set& set = archives();
-    char pattern[] = "/tmp/qm-bench-archives-XXXXXX";
-    set.folder = mkdtemp(pattern);
-    std::filesystem::current_path(set.folder);
     const std::string& password = CPackManager::DefaultPassword();
     stx::zip::archive_writer pack("Resource.quelpak", false);
     stx::zip::archive_writer plain("Scenario.zip", false);
@@ -130,42 +125,29 @@ BENCHMARK(BM_PackArchiveUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 BENCHMARK(BM_PlainArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_PlainArchiveUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// Keeps each run's throughput so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end())
-                megabytesPerSecond[run.run_name.function_name] = rate->second.value / (1 << 20);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> megabytesPerSecond;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const test::ScopedTempFolder folder("qm-bench-archives-");
     write_archives();
     std::printf("archives: %zu members, %.1f MB plain; Resource.quelpak %.1f MB, Scenario.zip %.1f MB\n",
                 archives().members.size(), archives().plainBytes / 1048576.0,
                 std::filesystem::file_size("Resource.quelpak") / 1048576.0,
                 std::filesystem::file_size("Scenario.zip") / 1048576.0);
-    RatioReporter reporter;
+    BenchReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto megabytesPerSecond = [&](const std::string& function) {
+        const BenchRunTimes* run = reporter.FindFunction(function);
+        return run ? run->Counter("bytes_per_second") / (1 << 20) : 0.0;
+    };
     for (const char* kind : {"PackArchive", "PlainArchive"}) {
-        const double ours = reporter.megabytesPerSecond["BM_" + std::string(kind)];
-        const double unzip = reporter.megabytesPerSecond["BM_" + std::string(kind) + "Unzip"];
+        const double ours = megabytesPerSecond("BM_" + std::string(kind));
+        const double unzip = megabytesPerSecond("BM_" + std::string(kind) + "Unzip");
         if (ours > 0 && unzip > 0)
             std::printf("%s: %.0f MB/s, unzip -p %.0f MB/s, ratio %.2f (at least 1 wanted)\n", kind, ours,
                         unzip, ours / unzip);
     }
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(archives().folder);
     benchmark::Shutdown();
     return 0;
 }

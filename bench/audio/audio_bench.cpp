@@ -7,18 +7,17 @@
 #include "dsound/dsound.h"
 #include "dsound/dsound_virtual_device.h"
 #include "support/ogg_tone.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include <time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,15 +44,6 @@ void ReportRealTime(benchmark::State& state, double soundSeconds, double wall, d
     const double sound = soundSeconds * static_cast<double>(state.iterations());
     state.counters["x_real_time"] = sound / wall;
     state.counters["x_real_time_cpu"] = sound / cpu;
-}
-
-void EnterScratchFolder() {
-    static const bool entered = [] {
-        char pattern[] = "/tmp/qm-bench-audio-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        return folder && chdir(folder) == 0;
-    }();
-    if (!entered) std::abort();
 }
 
 IDirectSoundBuffer* MakeVoice(IDirectSound8& device, int index) {
@@ -116,7 +106,6 @@ BENCHMARK(BM_Mix64VoicesFor60Seconds)->Unit(benchmark::kMillisecond)->UseRealTim
 // The engine's whole streaming path: the initial fill, refills every tenth of a second as frames call
 // them, and the one voice's mix.
 void BM_Stream30SecondTrack(benchmark::State& state) {
-    EnterScratchFolder();
     { std::ofstream("track.ogg", std::ios::binary) << test::EncodeToneOgg(30, 2, 44100); }
     dsound::ResetVirtualDevice(OutputRate, OutputRate);
     LoadEngineGlobals(RasterGlobal::WithoutRaster);
@@ -150,4 +139,12 @@ BENCHMARK(BM_Decode30SecondTrackOnly)->Unit(benchmark::kMillisecond)->UseRealTim
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The track and the engine log go to a folder of their own.
+    const test::ScopedTempFolder folder("qm-bench-audio-");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

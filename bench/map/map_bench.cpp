@@ -1,10 +1,12 @@
 // Map terrain benchmark: a 512 x 512 map's MapBin member loaded and its blocks built; a 1008 x 1008
 // map's member read, written and all its blocks rebuilt; beside plain memory copies of the same bytes.
-#include "core/engine_globals.h"
 #include "map/g_ai_map.h"
 #include "path/gpathmap.h"
 #include "raster/g_vertex_buffer.h"
 #include "stx/memfile.h"
+#include "support/bench_engine.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,43 +155,23 @@ void BM_ReferenceFreshMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceFreshMemory)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& measured, const std::string& reference) {
-        if (!milliseconds.count(measured) || !milliseconds.count(reference)) return;
-        std::printf("%-32s %9.2f ms, %6.1fx %s (%.2f ms)\n", measured.c_str(), milliseconds[measured],
-                    milliseconds[measured] / milliseconds[reference], reference.c_str(),
-                    milliseconds[reference]);
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // The engine log goes to a folder of its own.
-    char folder[] = "/tmp/bench_map_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) return 1;
-    LoadEngineGlobals();
+    const test::ScopedTempFolder folder("qm-bench-map-");
+    const BenchEngine engine;
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf(
         "\nRatios to plain memory operations on the same bytes (processor time, kernel time included):\n");
     for (const char* side : {"512", "1008"}) {
         const std::string arg = std::string("/") + side;
-        reporter.PrintRatio("BM_LoadAndBuildBlocks" + arg, "BM_ReferenceCopyMapBin" + arg);
-        reporter.PrintRatio("BM_LoadAndBuildBlocks" + arg, "BM_ReferenceFreshMemory" + arg);
-        reporter.PrintRatio("BM_LoadAndBuildBlocks" + arg, "BM_PathMapOfTheMap" + arg);
-        reporter.PrintRatio("BM_WriteMapBin" + arg, "BM_ReferenceCopyMapBin" + arg);
-        reporter.PrintRatio("BM_RebuildAllBlocks" + arg, "BM_ReferenceFillVertices" + arg);
+        PrintCpuRatio(reporter, "BM_LoadAndBuildBlocks" + arg, "BM_ReferenceCopyMapBin" + arg);
+        PrintCpuRatio(reporter, "BM_LoadAndBuildBlocks" + arg, "BM_ReferenceFreshMemory" + arg);
+        PrintCpuRatio(reporter, "BM_LoadAndBuildBlocks" + arg, "BM_PathMapOfTheMap" + arg);
+        PrintCpuRatio(reporter, "BM_WriteMapBin" + arg, "BM_ReferenceCopyMapBin" + arg);
+        PrintCpuRatio(reporter, "BM_RebuildAllBlocks" + arg, "BM_ReferenceFillVertices" + arg);
     }
     std::printf("Target: a 512 x 512 map loads and builds its blocks in under 50 ms.\n");
     benchmark::Shutdown();

@@ -10,6 +10,9 @@
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
 #include "script/state.h"
+#include "support/bench_engine.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +44,8 @@ public:
     GTemplateTypeBits GetTypeBits() const override { return 0x10; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t) override {
-        return new BenchObject(map, *this, id, location.x, location.y, location.walkLevel, hover, forward, up);
+        return new BenchObject(map, *this, id, location.x, location.y, location.walkLevel, hover, forward,
+                               up);
     }
 };
 
@@ -86,8 +90,10 @@ void BM_ObjectGrid(benchmark::State& state) {
         for (uint32_t k = 0; k < objectCount; ++k) {
             Walker walker{k * 2654435761u + 1};
             walker.Step();
-            const float x = static_cast<float>(walker.random % 16384u), y = static_cast<float>((walker.random >> 14) % 16384u);
-            objects.push_back(map.NewObject(scripts, &objectTemplate, k + 1, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));
+            const float x = static_cast<float>(walker.random % 16384u),
+                        y = static_cast<float>((walker.random >> 14) % 16384u);
+            objects.push_back(
+                map.NewObject(scripts, &objectTemplate, k + 1, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));
             walkers.push_back(walker);
         }
         auto made = std::chrono::steady_clock::now();
@@ -95,7 +101,8 @@ void BM_ObjectGrid(benchmark::State& state) {
             for (size_t k = 0; k < objects.size(); ++k) {
                 GMapObjectBase& object = *objects[k];
                 walkers[k].Step();
-                const float x = Wrap(object.x + walkers[k].dx, size), y = Wrap(object.y + walkers[k].dy, size);
+                const float x = Wrap(object.x + walkers[k].dx, size),
+                            y = Wrap(object.y + walkers[k].dy, size);
                 object.TrackMove(x, y);
                 object.x = x;
                 object.y = y;
@@ -168,38 +175,24 @@ void BM_PlainArrays(benchmark::State& state) {
 BENCHMARK(BM_ObjectGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainArrays)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Prints the grid's cost per object and step beside the plain arrays' and their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            const double value = run.counters.at("us_per_object_step");
-            if (name.find("ObjectGrid") != std::string::npos) grid_ = value;
-            if (name.find("PlainArrays") != std::string::npos) plain_ = value;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (grid_ > 0 && plain_ > 0)
-            std::printf("grid %.4f us per object and step, plain arrays %.4f: ratio %.2f (target: grid under 0.2)\n",
-                        grid_, plain_, grid_ / plain_);
-    }
-
-private:
-    double grid_ = 0, plain_ = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    LoadEngineGlobals();
-    RatioReporter reporter;
+    const test::ScopedTempFolder folder("qm-bench-objects-");
+    const BenchEngine engine;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const BenchRunTimes* grid = reporter.FindFunction("BM_ObjectGrid");
+    const BenchRunTimes* plain = reporter.FindFunction("BM_PlainArrays");
+    if (grid && plain && plain->Counter("us_per_object_step") > 0) {
+        const double gridStep = grid->Counter("us_per_object_step");
+        const double plainStep = plain->Counter("us_per_object_step");
+        std::printf(
+            "grid %.4f us per object and step, plain arrays %.4f: ratio %.2f (target: grid under 0.2)\n",
+            gridStep, plainStep, gridStep / plainStep);
+    }
     Raster().textureManager.DeleteAll();
-    UnloadEngineGlobals();
     benchmark::Shutdown();
     return 0;
 }

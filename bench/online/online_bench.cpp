@@ -2,6 +2,7 @@
 // run, for 64-byte and 1,400-byte messages; prints the layer's cost as a ratio at the end.
 #include "raknet/rak_peer_interface.h"
 #include "raknet/raknet_message_ids.h"
+#include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -218,25 +218,6 @@ BENCHMARK_TEMPLATE(RoundTrip, layer_pair)
 BENCHMARK_TEMPLATE(Rate, plain_pair)->Arg(64)->Arg(1400)->UseRealTime()->ComputeStatistics("min", Fastest);
 BENCHMARK_TEMPLATE(Rate, layer_pair)->Arg(64)->Arg(1400)->UseRealTime()->ComputeStatistics("min", Fastest);
 
-// Keeps each run's real time per iteration, by name and statistic, to print the ratios after the
-// table; a single run (no repetitions) counts as both median and fastest.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate) {
-                times[name][run.aggregate_name] = run.GetAdjustedRealTime();
-            } else if (run.iterations > 0 && run.repetitions <= 1) {
-                times[name]["median"] = run.GetAdjustedRealTime();
-                times[name]["min"] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::map<std::string, double>> times;
-};
-
 // Flags the caller did not give take these values.
 std::vector<char*> WithDefaults(int argc, char** argv) {
     static const char* defaults[][2] = {
@@ -260,18 +241,20 @@ int main(int argc, char** argv) {
     std::vector<char*> args = WithDefaults(argc, argv);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    ratio_reporter reporter;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nlayer / plain ENet (1.00 = no cost; real time per iteration, median and fastest run):\n");
     for (const char* kind : {"RoundTrip", "Rate"}) {
         for (const char* size : {"64", "1400"}) {
             const std::string plain = std::string(kind) + "<plain_pair>/" + size + "/real_time";
             const std::string layer = std::string(kind) + "<layer_pair>/" + size + "/real_time";
-            if (!reporter.times.count(plain) || !reporter.times.count(layer)) continue;
-            auto& p = reporter.times[plain];
-            auto& l = reporter.times[layer];
+            const BenchRunTimes *plainMedian = reporter.Find(plain, "median"),
+                                *plainFastest = reporter.Find(plain, "min"),
+                                *layerMedian = reporter.Find(layer, "median"),
+                                *layerFastest = reporter.Find(layer, "min");
+            if (!plainMedian || !plainFastest || !layerMedian || !layerFastest) continue;
             std::printf("  %-9s %4s bytes: median %.3f, fastest %.3f\n", kind, size,
-                        l["median"] / p["median"], l["min"] / p["min"]);
+                        layerMedian->real / plainMedian->real, layerFastest->real / plainFastest->real);
         }
     }
     return 0;

@@ -1,12 +1,12 @@
 // The stand-in device's empty frame (a clear of colour, depth and stencil, then Present) and its
 // full-surface copies, each against a plain memset / memcpy of the same bytes in the same run.
 #include "d3d9/d3d9.h"
+#include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -125,25 +125,6 @@ void MemoryCopy(benchmark::State& state, Size size) {
     SetBytes(state, Bytes(size));
 }
 
-// Keeps each run's wall and processor time per iteration so the ratios to the references can be printed
-// after the table; on a loaded machine the processor time is the steadier of the two.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double real = 0, cpu = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const double iterations = static_cast<double>(run.iterations);
-                times[run.benchmark_name()] = {run.real_accumulated_time / iterations,
-                                               run.cpu_accumulated_time / iterations};
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, Times> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,17 +152,15 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-40s %27s %27s\n", "", "processor time (ratio)", "wall time (ratio)");
     for (const Pair& pair : pairs) {
-        const auto time = reporter.times.find(pair.name);
-        const auto reference = reporter.times.find(pair.reference);
-        if (time == reporter.times.end() || reference == reporter.times.end() || reference->second.cpu <= 0 ||
-            reference->second.real <= 0)
-            continue;
-        const RatioReporter::Times& t = time->second;
-        const RatioReporter::Times& r = reference->second;
+        const BenchRunTimes* time = reporter.Find(pair.name);
+        const BenchRunTimes* reference = reporter.Find(pair.reference);
+        if (!time || !reference || reference->cpu <= 0 || reference->real <= 0) continue;
+        const BenchRunTimes& t = *time;
+        const BenchRunTimes& r = *reference;
         std::printf("%-40s %8.3f ms / %6.3f (%5.2f x) %8.3f ms / %6.3f (%5.2f x)  vs %s\n", pair.name.c_str(),
                     t.cpu * 1e3, r.cpu * 1e3, t.cpu / r.cpu, t.real * 1e3, r.real * 1e3, t.real / r.real,
                     pair.reference.c_str());

@@ -5,6 +5,7 @@
 #include "raster/dxt_blocks.h"
 #include "raster/g_texture.h"
 #include "stx/memfile.h"
+#include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,27 +111,16 @@ BENCHMARK_CAPTURE(TexelByTexel, DXT1, D3DFMT_DXT1)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(TexelByTexel, DXT5, D3DFMT_DXT5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double copy = reporter.times["PlainCopy"];
+    const double copy = reporter.Real("PlainCopy");
     for (const char* format : {"DXT1", "DXT5"}) {
-        const double ours = reporter.times[std::string("Decode/") + format];
-        const double reference = reporter.times[std::string("TexelByTexel/") + format];
+        const double ours = reporter.Real(std::string("Decode/") + format);
+        const double reference = reporter.Real(std::string("TexelByTexel/") + format);
         if (ours <= 0 || reference <= 0 || copy <= 0) continue;
         const double compressed = DecodedBytes / (format[3] == '1' ? 8.0 : 4.0);
         std::printf("%s: %.0f MB/s decoded (%.0f MB/s compressed input), %.1f x the texel-by-texel "

@@ -1,18 +1,17 @@
 // The cost of the render-state cache per call: a frame of 100,000 redundant sets and a frame of 100,000
 // changing sets, against the reference of 100,000 sets made straight to the device without the cache.
-#include "core/engine_globals.h"
 #include "d3d9/d3d9.h"
 #include "raster/raster_device.h"
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"
+#include "support/bench_engine.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -67,50 +66,22 @@ BENCHMARK(RedundantSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChangingSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DirectDeviceSets)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per frame so the ratios to the reference can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                frameTimes[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> frameTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // The log and the capabilities file go to a folder of their own, removed afterwards.
-    const std::filesystem::path previous = std::filesystem::current_path();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm-bench-raster";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    LoadEngineGlobals();
-    RasterConstruct();
-    RasterSetUp(reinterpret_cast<HWND>(uintptr_t{1}));
-    // Keeping every call's record would measure the stand-in's recorder, not the cache.
-    Raster().device->SetCallRecording(false);
-
+    const test::ScopedTempFolder folder("qm-bench-raster-");
+    const BenchEngine engine(BenchRaster::device);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double reference = reporter.frameTimes["DirectDeviceSets"];
+    const double reference = reporter.Real("DirectDeviceSets");
     for (const char* name : {"RedundantSets", "ChangingSets"}) {
-        const double time = reporter.frameTimes[name];
+        const double time = reporter.Real(name);
         if (reference > 0 && time > 0)
             std::printf("%s: %.2f ns per call, %.3f x the uncached device call (%.2f ns)\n", name,
                         time * 1e9 / SetsPerFrame, time / reference, reference * 1e9 / SetsPerFrame);
     }
-
-    RasterTakeDown();
-    RasterDestruct();
-    UnloadEngineGlobals();
     benchmark::Shutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,19 +1,17 @@
 // The per-glyph work of text: measuring a paragraph against a plain table walk, and drawing 1,000
 // glyphs against the same constant uploads and draws made from ready-made data.
-#include "core/engine_globals.h"
 #include "d3d9/d3d9.h"
 #include "raster/g_font.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_fonts.h"
-#include "raster/raster_modules.h"
-#include "raster/raster_state.h"
+#include "support/bench_engine.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,48 +77,18 @@ BENCHMARK(TableWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PrecomputedBatches)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // The log and the capabilities file go to a folder of their own, removed afterwards.
-    const std::filesystem::path previous = std::filesystem::current_path();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm-bench-text";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    LoadEngineGlobals();
-    RasterConstruct();
-    RasterInstallModules();
-    RasterSetUp(reinterpret_cast<HWND>(uintptr_t{1}));
-    Raster().device->SetCallRecording(false);
+    const test::ScopedTempFolder folder("qm-bench-text-");
+    const BenchEngine engine(BenchRaster::deviceAndModules);
     font = RasterGetFont("DejaVu Sans", 12, 400, false, false, false);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, reference] :
-         {std::pair{"TextWidth", "TableWalk"}, std::pair{"DrawText", "PrecomputedBatches"}}) {
-        const double time = reporter.times[name], base = reporter.times[reference];
-        if (time > 0 && base > 0)
-            std::printf("%s: %.2f us, %.2f x %s (%.2f us)\n", name, time * 1e6, time / base, reference,
-                        base * 1e6);
-    }
-
-    RasterTakeDown();
-    RasterDestruct();
-    UnloadEngineGlobals();
+    PrintCpuRatio(reporter, "TextWidth", "TableWalk");
+    PrintCpuRatio(reporter, "DrawText", "PrecomputedBatches");
     benchmark::Shutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -4,20 +4,17 @@
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "support/bench_program.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -92,19 +89,10 @@ const std::string& Script() {
     return text;
 }
 
+// Into the work folder, which main makes and removes.
 std::string WriteScript(const std::string& name, const std::string& text) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-int RunLuac(const std::string& path) {
-    const char* argv[] = {luac, "-p", path.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, luac, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    std::ofstream(name, std::ios::binary) << text;
+    return name;
 }
 
 void IgnoreError(const char*) {}
@@ -138,7 +126,7 @@ void BM_Luac54(benchmark::State& st, bool empty) {
     std::string path =
         WriteScript(empty ? "qm_bench_empty.lua" : "qm_bench_script.lua", empty ? "" : Script());
     for (auto _ : st)
-        if (RunLuac(path) != 0) {
+        if (BenchRunProgram({luac, "-p", path}) != 0) {
             st.SkipWithError("luac5.4 rejected the generated script");
             break;
         }
@@ -147,33 +135,22 @@ void BM_Luac54(benchmark::State& st, bool empty) {
 BENCHMARK_CAPTURE(BM_Luac54, script, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Luac54, empty, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    const test::ScopedTempFolder folder("qm-bench-compile-");
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto own = reporter.times.find("BM_CompileOwn/real_time");
-    auto luacScript = reporter.times.find("BM_Luac54/script/real_time");
-    auto luacEmpty = reporter.times.find("BM_Luac54/empty/real_time");
-    if (own != reporter.times.end() && luacScript != reporter.times.end() &&
-        luacEmpty != reporter.times.end()) {
-        double reference = luacScript->second - luacEmpty->second;
+    const BenchRunTimes* own = reporter.Find("BM_CompileOwn/real_time");
+    const BenchRunTimes* luacScript = reporter.Find("BM_Luac54/script/real_time");
+    const BenchRunTimes* luacEmpty = reporter.Find("BM_Luac54/empty/real_time");
+    if (own && luacScript && luacEmpty) {
+        const double reference = luacScript->real - luacEmpty->real;
         std::printf(
             "script size %zu bytes; compile %.2f ms, luac5.4 -p %.2f ms (start-up %.2f ms taken off)\n",
-            Script().size(), own->second, reference, luacEmpty->second);
-        std::printf("ratio own / luac5.4: %.2f (below 1 is faster)\n", own->second / reference);
+            Script().size(), own->real * 1e3, reference * 1e3, luacEmpty->real * 1e3);
+        std::printf("ratio own / luac5.4: %.2f (below 1 is faster)\n", own->real / reference);
     }
     benchmark::Shutdown();
     return 0;

@@ -2,25 +2,21 @@
 // "xmllint --noout", then prints the throughputs and their ratios.
 #include "stx/file.h"
 #include "stx/xml.h"
+#include "support/bench_program.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
-#include <map>
 #include <string>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
+// In the work folder, which main makes and removes.
 const std::filesystem::path& document_path() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "qm-bench-document.xml";
+    static const std::filesystem::path path = "document.xml";
     return path;
 }
 
@@ -61,7 +57,7 @@ void BM_StxWriteDocument(benchmark::State& state) {
     stx::file::read_all(document_path().string(), text);
     stx::xml::document doc;
     stx::xml::read_document(doc, "bench.xml", text);
-    const std::string written = (std::filesystem::temp_directory_path() / "qm-bench-written.xml").string();
+    const std::string written = "written.xml";
     uint64_t bytes = 0;
     for (auto _ : state) {
         const std::string out = stx::xml::write_document(doc);
@@ -74,18 +70,10 @@ void BM_StxWriteDocument(benchmark::State& state) {
 
 void BM_XmllintNoout(benchmark::State& state) {
     const std::string file = document_path().string();
-    char* argv[] = {const_cast<char*>("xmllint"), const_cast<char*>("--noout"),
-                    const_cast<char*>(file.c_str()), nullptr};
     for (auto _ : state) {
-        pid_t child = 0;
-        if (posix_spawnp(&child, "xmllint", nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("xmllint could not be started");
-            return;
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("xmllint rejected the document");
+        const int status = BenchRunProgram({"xmllint", "--noout", file});
+        if (status != 0) {
+            state.SkipWithError(status < 0 ? "xmllint could not be run" : "xmllint rejected the document");
             return;
         }
     }
@@ -96,38 +84,26 @@ BENCHMARK(BM_StxReadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StxWriteDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's throughput so the ratios can be printed after the table.
-class ThroughputReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end() && !run.error_occurred)
-                megabytesPerSecond[run.benchmark_name()] = found->second.value / (1024.0 * 1024.0);
-        }
-    }
-    std::map<std::string, double> megabytesPerSecond;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const test::ScopedTempFolder folder("qm-bench-xml-");
     stx::file::write_all(document_path().string(), make_document());
-    ThroughputReporter reporter;
+    BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::filesystem::remove(document_path());
 
-    const auto& rates = reporter.megabytesPerSecond;
-    const auto reference = rates.find("BM_XmllintNoout/real_time");
+    const auto megabytesPerSecond = [&](const char* name) {
+        const BenchRunTimes* run = reporter.Find(name);
+        return run ? run->Counter("bytes_per_second") / (1024.0 * 1024.0) : 0.0;
+    };
+    const double reference = megabytesPerSecond("BM_XmllintNoout/real_time");
     for (const char* name : {"BM_StxReadDocument/real_time", "BM_StxWriteDocument/real_time"}) {
-        const auto found = rates.find(name);
-        if (found == rates.end()) continue;
-        std::printf("%-30s %8.1f MB/s", name, found->second);
-        if (reference != rates.end() && reference->second > 0)
-            std::printf("   ratio to xmllint --noout (%.1f MB/s): %.2f", reference->second,
-                        found->second / reference->second);
+        const double rate = megabytesPerSecond(name);
+        if (rate <= 0) continue;
+        std::printf("%-30s %8.1f MB/s", name, rate);
+        if (reference > 0)
+            std::printf("   ratio to xmllint --noout (%.1f MB/s): %.2f", reference, rate / reference);
         std::printf("\n");
     }
     benchmark::Shutdown();

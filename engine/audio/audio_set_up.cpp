@@ -4,6 +4,7 @@
 #include "audio/audio_device.h"
 #include "audio/sound_effect_manager.h"
 #include "core/engine_log.h"
+#include "core/script_binding_helpers.h"
 #include "online/local_saved_data.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
@@ -17,10 +18,8 @@ constexpr float defaultMaxEffectPlay = 6.0f;
 // cap (effect name, percent): the percent truncated toward zero, huge values saturated.
 int Cap(LuaState* state) {
     state->CheckArgCount(2, 2);
-    if (!state->IsString(1)) state->ArgTypeError(0, 1, "String");
-    if (!state->IsNumber(2)) state->ArgTypeError(1, 2, "Number");
-    const std::string name = state->ToString(1);
-    AddAudioCapability(name, state->ToInteger(2));
+    const std::string name = LuaCheckString(*state, 0, 1);
+    AddAudioCapability(name, LuaCheckInteger(*state, 1, 2));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "audio/music_manager.h"
 #include "core/engine_globals.h"
+#include "core/script_binding_helpers.h"
 #include "script/state.h"
 
 #include <atomic>
@@ -19,22 +20,6 @@ GMusicManager* CurrentMusic() {
     return source ? source() : nullptr;
 }
 
-float NumberArgument(LuaState* state, int slot) {
-    const LuaValue value = state->ValueAt(slot + 1);
-    if (!value.IsNumber()) state->ArgTypeError(slot, slot + 1, "Number");
-    return value.AsNumber();
-}
-
-std::string StringArgument(LuaState* state, int slot) {
-    if (!state->IsString(slot + 1)) state->ArgTypeError(slot, slot + 1, "String");
-    return state->ToString(slot + 1);
-}
-
-bool BooleanArgument(LuaState* state, int slot) {
-    if (!state->IsBoolean(slot + 1)) state->ArgTypeError(slot, slot + 1, "Boolean");
-    return state->ToBoolean(slot + 1);
-}
-
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Calls call (manager, channel index) under the music lock when there is music and the script's
@@ -48,8 +33,8 @@ template <class Call> void OnChannel(float number, Call&& call) {
 
 int LoadMusic(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const float number = NumberArgument(state, 0);
-    const std::string name = StringArgument(state, 1);
+    const float number = LuaCheckNumber(*state, 0, 1);
+    const std::string name = LuaCheckString(*state, 1, 2);
     float length = 0;
     OnChannel(number, [&](GMusicManager& music, uint32_t channel) { length = music.Load(channel, name); });
     return state->PushNumber(length), 1;
@@ -57,7 +42,7 @@ int LoadMusic(LuaState* state) {
 
 int UnloadMusic(LuaState* state) {
     state->CheckArgCount(1, 1);
-    OnChannel(NumberArgument(state, 0),
+    OnChannel(LuaCheckNumber(*state, 0, 1),
               [](GMusicManager& music, uint32_t channel) { music.Unload(channel); });
     return 0;
 }
@@ -66,7 +51,7 @@ int UnloadMusic(LuaState* state) {
 int LengthMusic(LuaState* state) {
     state->CheckArgCount(1, 1);
     if (state->IsString(1)) return state->PushNumber(GMusicManager::GetLength(state->ToString(1))), 1;
-    const float number = NumberArgument(state, 0);
+    const float number = LuaCheckNumber(*state, 0, 1);
     const float clamped = std::isnan(number) ? 1.0f : std::fmin(std::fmax(number, 1.0f), 9.0f);
     float length = 0;
     OnChannel(clamped, [&](GMusicManager& music, uint32_t channel) { length = music.Length(channel); });
@@ -75,9 +60,9 @@ int LengthMusic(LuaState* state) {
 
 int PlayMusic(LuaState* state) {
     state->CheckArgCount(3, 3);
-    const float number = NumberArgument(state, 0);
-    const bool loop = BooleanArgument(state, 1);
-    const float start = NumberArgument(state, 2);
+    const float number = LuaCheckNumber(*state, 0, 1);
+    const bool loop = LuaCheckBoolean(*state, 1, 2);
+    const float start = LuaCheckNumber(*state, 2, 3);
     OnChannel(number, [&](GMusicManager& music, uint32_t channel) { music.Play(channel, loop, 0, start); });
     return 0;
 }
@@ -85,23 +70,23 @@ int PlayMusic(LuaState* state) {
 int IsPlayingMusic(LuaState* state) {
     state->CheckArgCount(1, 1);
     bool playing = false;
-    OnChannel(NumberArgument(state, 0),
+    OnChannel(LuaCheckNumber(*state, 0, 1),
               [&](GMusicManager& music, uint32_t channel) { playing = music.IsPlaying(channel); });
     return state->PushBoolean(playing), 1;
 }
 
 int PauseMusic(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const float number = NumberArgument(state, 0);
-    const float fade = NumberArgument(state, 1);
+    const float number = LuaCheckNumber(*state, 0, 1);
+    const float fade = LuaCheckNumber(*state, 1, 2);
     OnChannel(number, [&](GMusicManager& music, uint32_t channel) { music.Pause(channel, fade); });
     return 0;
 }
 
 int SeekMusic(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const float number = NumberArgument(state, 0);
-    const float position = NumberArgument(state, 1);
+    const float number = LuaCheckNumber(*state, 0, 1);
+    const float position = LuaCheckNumber(*state, 1, 2);
     OnChannel(number, [&](GMusicManager& music, uint32_t channel) { music.Seek(channel, position); });
     return 0;
 }
@@ -121,14 +106,14 @@ template <class Call> int VolumeResult(LuaState* state, float number, Call&& cal
 
 int GetMusicVolume(LuaState* state) {
     state->CheckArgCount(1, 1);
-    return VolumeResult(state, NumberArgument(state, 0),
+    return VolumeResult(state, LuaCheckNumber(*state, 0, 1),
                         [](GMusicManager& music, uint32_t channel) { return music.Volume(channel); });
 }
 
 int SetMusicVolume(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const float number = NumberArgument(state, 0);
-    const float volume = NumberArgument(state, 1);
+    const float number = LuaCheckNumber(*state, 0, 1);
+    const float volume = LuaCheckNumber(*state, 1, 2);
     return VolumeResult(state, number, [&](GMusicManager& music, uint32_t channel) {
         return music.SetVolume(channel, volume);
     });

@@ -58,8 +58,7 @@ int SetGameSpeed(LuaState* state) {
 
 int SetFlyMode(LuaState* state) {
     state->CheckArgCount(1, 1);
-    if (!state->IsBoolean(1)) state->ArgTypeError(0, 1, "Boolean");
-    const bool on = state->ToBoolean(1);
+    const bool on = LuaCheckBoolean(*state, 0, 1);
     if (!World().ScenarioLoaded()) return 0;
     bool& flyMode = engine_core->flyMode;
     if (on && !flyMode) {

@@ -32,9 +32,25 @@ int32_t LuaCheckInteger(LuaState& state, int slot, int argument) {
     return stx::saturate_cast<int32_t>(LuaCheckNumber(state, slot, argument));
 }
 
+uint32_t LuaCheckUnsigned(LuaState& state, int slot, int argument) {
+    return static_cast<uint32_t>(stx::saturate_cast<int64_t>(LuaCheckNumber(state, slot, argument)));
+}
+
 const char* LuaCheckString(LuaState& state, int slot, int argument) {
     if (!state.IsString(slot + 1)) state.ArgTypeError(slot, argument, "String");
     return state.ToString(slot + 1);
+}
+
+std::string LuaCheckStdString(LuaState& state, int slot, int argument) {
+    const LuaValue value = state.ValueAt(slot + 1);
+    if (!value.IsString()) state.ArgTypeError(slot, argument, "String");
+    const LuaString& text = *state.global->String(value.payload);
+    return std::string(text.Text(), text.length);
+}
+
+bool LuaCheckBoolean(LuaState& state, int slot, int argument) {
+    if (!state.IsBoolean(slot + 1)) state.ArgTypeError(slot, argument, "Boolean");
+    return state.ToBoolean(slot + 1);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class LuaState;
 class GMapObjectBase;
@@ -28,11 +29,19 @@ int LuaPushEngineValue(LuaState& state, uint32_t classTag, const void* pointer);
 // revoked word.
 const void* LuaToEngineValue(LuaState& state, int index, uint32_t classTag);
 
-// Plain arguments: any other type raises the argument-type error wanting "Number" or "String".
+// Plain arguments: any other type raises the argument-type error wanting "Number", "String" or
+// "Boolean".
 float LuaCheckNumber(LuaState& state, int slot, int argument);
 // Truncated toward zero with saturation (NaN gives 0).
 int32_t LuaCheckInteger(LuaState& state, int slot, int argument);
+// Truncated toward zero, saturated to 64 bits, then kept modulo 2^32, so -1 gives 0xFFFFFFFF.
+uint32_t LuaCheckUnsigned(LuaState& state, int slot, int argument);
+// The characters up to the first zero byte.
 const char* LuaCheckString(LuaState& state, int slot, int argument);
+// Every byte of the string, zero bytes included, so a store can refuse what it cannot hold instead
+// of keeping a silently shortened text.
+std::string LuaCheckStdString(LuaState& state, int slot, int argument);
+bool LuaCheckBoolean(LuaState& state, int slot, int argument);
 
 // Map objects and units: a value of a map-object class whose payload is the object ID (never a
 // pointer), resolved through the scenario's object-ID index on every read. Wrong classes raise the

@@ -2,6 +2,7 @@
 #include "core/script_database.h"
 
 #include "core/engine_globals.h"
+#include "core/script_binding_helpers.h"
 #include "core/script_class_lookup.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -77,11 +78,11 @@ void ScriptQueryTable::Release(uint32_t word) {
 
 int DBExec(LuaState* state) {
     state->CheckArgCount(1, 1);
-    if (!state->IsString(1)) state->ArgTypeError(0, 1, "String");
+    const char* statement = LuaCheckString(*state, 0, 1);
     stx::sql* database = engine_core->gameplayDatabase.get();
     if (!database) RaiseSqlError(*state, "No database");
     int changes = 0;
-    std::shared_ptr<stx::sql::query> query = database->execute_next(state->ToString(1), changes);
+    std::shared_ptr<stx::sql::query> query = database->execute_next(statement, changes);
     // A database that failed to open reports its open error here rather than passing for success.
     if (!database->last_error().empty()) RaiseSqlError(*state, database->last_error());
     if (query) {

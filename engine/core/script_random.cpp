@@ -5,7 +5,6 @@
 #include "core/script_binding_helpers.h"
 #include "core/script_world.h"
 #include "script/state.h"
-#include "stx/number_cast.h"
 
 #include <ostream>
 
@@ -53,8 +52,7 @@ int LuaRandom32(LuaState* state) {
 int LuaRollDice(LuaState* state) {
     state->CheckArgCount(2, 2);
     const int32_t dice = LuaCheckInteger(*state, 0, 1);
-    // Truncated with saturation, then taken modulo 2^32 as the unsigned side count.
-    const auto sides = static_cast<uint32_t>(stx::saturate_cast<int64_t>(LuaCheckNumber(*state, 1, 2)));
+    const uint32_t sides = LuaCheckUnsigned(*state, 1, 2);
     const uint64_t range = sides == 0 ? uint64_t{1} << 32 : sides;
     uint64_t sum = 0; // at most 2^31 rolls of at most 2^32: no overflow
     for (int32_t roll = 0; roll < dice; ++roll)

@@ -1,6 +1,6 @@
 // The script functions get_local_saved_data and set_local_saved_data.
+#include "core/script_binding_helpers.h"
 #include "online/local_saved_data.h"
-#include "online/script_arguments.h"
 
 #include "script/state.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 int GetLocalSavedData(LuaState* state) {
     state->CheckArgCount(1, 1);
-    const std::string key = CheckStringArgument(*state, 1);
+    const std::string key = LuaCheckStdString(*state, 0, 1);
     bool boolValue = false;
     float floatValue = 0.0f;
     std::string stringValue;
@@ -30,14 +30,14 @@ int GetLocalSavedData(LuaState* state) {
 
 int SetLocalSavedData(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const std::string key = CheckStringArgument(*state, 1);
+    const std::string key = LuaCheckStdString(*state, 0, 1);
     // Values of other types are ignored without an error.
     if (state->IsBoolean(2))
         local_saved_data_store->set_bool(key, state->ToBoolean(2));
     else if (state->IsNumber(2))
         local_saved_data_store->set_float(key, state->ToNumber(2));
     else if (state->IsString(2))
-        local_saved_data_store->set_string(key, CheckStringArgument(*state, 2));
+        local_saved_data_store->set_string(key, LuaCheckStdString(*state, 1, 2));
     return 0;
 }
 

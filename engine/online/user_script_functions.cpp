@@ -2,9 +2,9 @@
 #include "online/user_script_functions.h"
 
 #include "core/engine_globals.h"
+#include "core/script_binding_helpers.h"
 #include "online/cplayer_db.h"
 #include "online/online_user_state.h"
-#include "online/script_arguments.h"
 #include "online/server_value_cache.h"
 #include "script/state.h"
 
@@ -31,7 +31,7 @@ bool ConnectedWithPeer(OnlineUserState& user) {
 }
 
 uint64_t CheckUserIdArgument(LuaState& state, int position) {
-    return UserIdFromText(CheckStringArgument(state, position));
+    return UserIdFromText(LuaCheckStdString(state, position - 1, position));
 }
 
 int User_Login(LuaState* state) {
@@ -44,7 +44,7 @@ int User_Login(LuaState* state) {
 
 int User_LoginLocal(LuaState* state) {
     state->CheckArgCount(1, 1);
-    const int32_t userNumber = CheckIntegerArgument(*state, 1);
+    const int32_t userNumber = LuaCheckInteger(*state, 0, 1);
     if (userNumber < 1 || userNumber > 255) {
         state->PushBoolean(false);
         return 1;
@@ -89,7 +89,7 @@ int User_Name(LuaState* state) {
 
 int User_GetValue(LuaState* state) {
     state->CheckArgCount(1, 1);
-    const std::string name = CheckStringArgument(*state, 1);
+    const std::string name = LuaCheckStdString(*state, 0, 1);
     const std::shared_ptr<cplayer_db> db = CurrentPlayerDb();
     if (!db) {
         state->PushNil();
@@ -100,14 +100,14 @@ int User_GetValue(LuaState* state) {
 
 int User_SetValue(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const std::string name = CheckStringArgument(*state, 1);
+    const std::string name = LuaCheckStdString(*state, 0, 1);
     if (const std::shared_ptr<cplayer_db> db = CurrentPlayerDb()) db->SetValue(*state, 2, name);
     return 0;
 }
 
 int User_GetOnlineValue(LuaState* state) {
     state->CheckArgCount(1, 1);
-    const uint32_t key = CheckUnsignedArgument(*state, 1);
+    const uint32_t key = LuaCheckUnsigned(*state, 0, 1);
     OnlineUserState& user = *online_user_state;
     std::lock_guard<std::mutex> guard(user.lock);
     // Not connected: no result at all, so an assignment from it gives nil.
@@ -119,8 +119,8 @@ int User_GetOnlineValue(LuaState* state) {
 
 int User_SetOnlineValue(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const uint32_t key = CheckUnsignedArgument(*state, 1);
-    const int32_t value = CheckIntegerArgument(*state, 2);
+    const uint32_t key = LuaCheckUnsigned(*state, 0, 1);
+    const int32_t value = LuaCheckInteger(*state, 1, 2);
     InstalledOnlineUserRequests().SetOnlineValue(key, value);
     return 0;
 }
@@ -133,7 +133,7 @@ int User_GetEmail(LuaState* state) {
 
 int User_SetEmail(LuaState* state) {
     state->CheckArgCount(1, 1);
-    const std::string email = CheckStringArgument(*state, 1);
+    const std::string email = LuaCheckStdString(*state, 0, 1);
     if (email.size() >= 256) return 0;
     {
         OnlineUserState& user = *online_user_state;
@@ -160,7 +160,7 @@ int User_GetReferralCount(LuaState* state) {
 int AddFriend(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint64_t friendId = CheckUserIdArgument(*state, 1);
-    const bool flag = CheckBooleanArgument(*state, 2);
+    const bool flag = LuaCheckBoolean(*state, 1, 2);
     InstalledOnlineUserRequests().AddFriend(friendId, flag);
     return 0;
 }
@@ -173,8 +173,8 @@ int DeleteFriend(LuaState* state) {
 
 int GetNews(LuaState* state) {
     state->CheckArgCount(2, 2);
-    const uint32_t first = CheckUnsignedArgument(*state, 1);
-    const uint32_t second = CheckUnsignedArgument(*state, 2);
+    const uint32_t first = LuaCheckUnsigned(*state, 0, 1);
+    const uint32_t second = LuaCheckUnsigned(*state, 1, 2);
     InstalledOnlineUserRequests().RequestNews(first, second);
     return 0;
 }
@@ -218,7 +218,7 @@ void LuaSetUp_User(LuaState& state, bool withLoginFunctions) {
 
 int Server_GetValue(LuaState* state) {
     state->CheckArgCount(1, 1);
-    const std::string name = CheckStringArgument(*state, 1);
+    const std::string name = LuaCheckStdString(*state, 0, 1);
     return server_values->ReadServerValue(*state, name);
 }
 

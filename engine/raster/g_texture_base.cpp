@@ -40,6 +40,14 @@ bool ComputeHasAlpha(D3DFORMAT format, const uint8_t* data, uint32_t size) {
     }
 }
 
+// Copies rows of rowBytes between buffers whose rows lie their pitch apart (packed memory or a
+// locked device surface).
+void CopyRows(uint8_t* to, size_t toPitch, const uint8_t* from, size_t fromPitch, size_t rowBytes,
+              uint32_t rows) {
+    for (uint32_t row = 0; row < rows; ++row)
+        std::memcpy(to + row * toPitch, from + row * fromPitch, rowBytes);
+}
+
 } // namespace
 
 uint32_t TextureMemoryUsed() {
@@ -151,9 +159,7 @@ void GTextureBase2D::UploadLevels() {
                 const uint32_t rowBytes = std::min(width, desc.Width) * texelBytes;
                 const uint32_t rows =
                     std::min({height, desc.Height, rowBytes ? levelSizes_[level] / rowBytes : 0});
-                for (uint32_t row = 0; row < rows; ++row)
-                    std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t{row} * locked.Pitch,
-                                source + size_t{row} * rowBytes, rowBytes);
+                CopyRows(static_cast<uint8_t*>(locked.pBits), locked.Pitch, source, rowBytes, rowBytes, rows);
             }
             deviceTexture_->UnlockRect(level);
         }
@@ -261,9 +267,7 @@ bool GTextureBase2D::UploadSurfaceData(IDirect3DDevice9* device, const uint8_t* 
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(plain->LockRect(&locked, nullptr, 0))) {
         const size_t rowBytes = size_t{width_} * texelBytes;
-        for (uint32_t row = 0; row < height_; ++row)
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t{row} * locked.Pitch,
-                        bytes + row * rowBytes, rowBytes);
+        CopyRows(static_cast<uint8_t*>(locked.pBits), locked.Pitch, bytes, rowBytes, rowBytes, height_);
         plain->UnlockRect();
         const POINT origin{0, 0};
         copied = SUCCEEDED(device->UpdateSurface(plain, nullptr, level, &origin));
@@ -285,9 +289,8 @@ bool GTextureBase2D::ReadSurfaceData(IDirect3DDevice9* device, std::vector<uint8
         SUCCEEDED(plain->LockRect(&locked, nullptr, 0))) {
         const size_t rowBytes = size_t{width_} * texelBytes;
         out.resize(rowBytes * height_);
-        for (uint32_t row = 0; row < height_; ++row)
-            std::memcpy(out.data() + row * rowBytes,
-                        static_cast<const uint8_t*>(locked.pBits) + size_t{row} * locked.Pitch, rowBytes);
+        CopyRows(out.data(), rowBytes, static_cast<const uint8_t*>(locked.pBits), locked.Pitch, rowBytes,
+                 height_);
         plain->UnlockRect();
         copied = true;
     }

@@ -2,6 +2,7 @@
 #include "audio/audio_set_up.h"
 #include "audio/sound_effect_manager.h"
 #include "online/local_saved_data.h"
+#include "script/script_test_support.h"
 
 #include "audio_fixture.h"
 
@@ -39,6 +40,20 @@ TEST_F(AudioSetUpFixture, StoredVoiceLimitIsUsedWithoutAList) {
     ::SetUpAudio(test::AudioTestWindow(), {});
     EXPECT_EQ(Audio().maxEffectPlays, 4);
     EXPECT_EQ(BoomMaxPlays(), 4);
+}
+
+// A wrong call of cap names the argument and the type it wants.
+TEST_F(AudioSetUpFixture, WrongCapArgumentsRaiseScriptErrors) {
+    const test::CapturedErrors errors;
+    for (const auto& [call, error] :
+         {std::pair{"cap(1, 50)", "Paramter 1 incorrect type wanted String got Number"},
+          std::pair{"cap(\"Sound/boom\", \"x\")", "Paramter 2 incorrect type wanted Number got String"},
+          std::pair{"cap(\"Sound/boom\")", "Incorrect number of paramters wanted 2 got 1"}}) {
+        test::CapturedErrors::texts().clear();
+        RunAudioCapabilityList(call, "AudioCapScript");
+        EXPECT_EQ(test::CapturedErrors::Last().rfind(error, 0), 0u)
+            << call << ": " << test::CapturedErrors::Last();
+    }
 }
 
 // The list is data: it reaches nothing but cap, and a failure keeps what ran before it.

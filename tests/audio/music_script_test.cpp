@@ -3,8 +3,7 @@
 #include "audio/music_manager.h"
 #include "audio/music_script_functions.h"
 #include "music_fixture.h"
-#include "script/error.h"
-#include "script/state.h"
+#include "script/script_test_support.h"
 
 namespace {
 
@@ -15,10 +14,6 @@ protected:
     void SetUp() override {
         MusicFixture::SetUp();
         WriteTone("theme", 1);
-        savedHook_ = LuaErrorHook;
-        savedDefault_ = LuaDefaultErrorHook;
-        LuaErrorHook = LuaDefaultErrorHook = [](const char* text) { errors().emplace_back(text); };
-        errors().clear();
         state.Open();
         RegisterMusicScriptFunctions(state);
         // Globals must exist before scripts assign them: a placeholder declares "r" for the results.
@@ -31,14 +26,9 @@ protected:
         SetCurrentMusicManagerSource(nullptr);
         scenarioMusic = nullptr;
         music.reset();
-        LuaErrorHook = savedHook_;
-        LuaDefaultErrorHook = savedDefault_;
         MusicFixture::TearDown();
     }
-    static std::vector<std::string>& errors() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
+    static std::vector<std::string>& errors() { return test::CapturedErrors::texts(); }
     // Runs text and returns the global "r" as a number (NaN when it is not one).
     float Run(const std::string& text) {
         EXPECT_EQ(state.DoString(text.c_str(), "test"), 0) << (errors().empty() ? "" : errors().back());
@@ -55,12 +45,9 @@ protected:
         return result;
     }
 
+    const test::CapturedErrors captured;
     LuaState state;
     std::unique_ptr<GMusicManager> music;
-
-private:
-    LuaErrorHookFunction savedHook_ = nullptr;
-    LuaErrorHookFunction savedDefault_ = nullptr;
 };
 
 TEST_F(MusicScriptFixture, ScriptChannelOneIsManagerChannelZero) {
@@ -116,11 +103,25 @@ TEST_F(MusicScriptFixture, WithoutScenarioVolumesAreNilAndNothingHappens) {
     EXPECT_FALSE(RunBoolean("r = IsPlayingMusic(1)"));
 }
 
-TEST_F(MusicScriptFixture, WrongArgumentsRaiseScriptErrors) {
-    EXPECT_NE(state.DoString("LoadMusic('one', 'Music/theme')", "test"), 0);
-    EXPECT_NE(state.DoString("PlayMusic(1, 1, 0)", "test"), 0);
-    EXPECT_NE(state.DoString("SetMusicVolume(1)", "test"), 0);
-    EXPECT_EQ(errors().size(), 3u);
+TEST_F(MusicScriptFixture, WrongArgumentsRaiseScriptErrorsNamingTheArgument) {
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"LoadMusic('one', 'Music/theme')", "Paramter 1 incorrect type wanted Number got String"},
+        {"LoadMusic(1, 2)", "Paramter 2 incorrect type wanted String got Number"},
+        {"LengthMusic(true)", "Paramter 1 incorrect type wanted Number got Boolean"},
+        {"PlayMusic(1, 1, 0)", "Paramter 2 incorrect type wanted Boolean got Number"},
+        {"PlayMusic(1, true, 'x')", "Paramter 3 incorrect type wanted Number got String"},
+        {"SeekMusic(1, nil)", "Paramter 2 incorrect type wanted Number got Nil"},
+        {"SetMusicVolume(1)", "Incorrect number of paramters wanted 2 got 1"},
+    };
+    for (const auto& c : cases) {
+        errors().clear();
+        EXPECT_NE(state.DoString(c.call, "test"), 0) << c.call;
+        ASSERT_EQ(errors().size(), 1u) << c.call;
+        EXPECT_EQ(errors().back().rfind(c.error, 0), 0u) << c.call << ": " << errors().back();
+    }
     EXPECT_EQ(music->QueuedCommands(), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -266,6 +267,21 @@ TEST_F(ScriptBindingHelpers, PlainArgumentsAndMemberErrors) {
     ExpectRaises([&] { LuaCheckNumber(state, 2, 3); }, "Paramter 3 incorrect type wanted Number got String");
     ExpectRaises([&] { LuaCheckString(state, 0, 1); }, "Paramter 1 incorrect type wanted String got Number");
     ExpectRaises([&] { LuaCheckString(state, 5, 6); }, "Paramter 6 incorrect type wanted String got Nil");
+    Reset();
+    state.PushNumber(-1);
+    state.PushNumber(5e9f);
+    state.PushStdString(std::string("nul\0byte", 8));
+    state.PushBoolean(false);
+    EXPECT_EQ(LuaCheckUnsigned(state, 0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(LuaCheckUnsigned(state, 1, 2), static_cast<uint32_t>(5000000000ll));
+    EXPECT_EQ(LuaCheckStdString(state, 2, 3), std::string("nul\0byte", 8));
+    EXPECT_FALSE(LuaCheckBoolean(state, 3, 4));
+    ExpectRaises([&] { LuaCheckUnsigned(state, 2, 3); },
+                 "Paramter 3 incorrect type wanted Number got String");
+    ExpectRaises([&] { LuaCheckStdString(state, 0, 1); },
+                 "Paramter 1 incorrect type wanted String got Number");
+    ExpectRaises([&] { LuaCheckBoolean(state, 0, 2); },
+                 "Paramter 2 incorrect type wanted Boolean got Number");
     ExpectRaises([&] { LuaRaiseReadOnlyMember(state, "HitPoints", "CreatureObject"); },
                  "CreatureObject member \"HitPoints\" is read only");
     ExpectRaises([&] { LuaRaiseWriteOnlyMember(state, "CustomProperties", "UnitTemplate"); },

@@ -1,6 +1,7 @@
 // A fresh temporary folder that becomes the working folder for one test, removed afterwards.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,11 +13,16 @@
 
 namespace test {
 
+// Also the work folder of the benchmark programs, under a prefix of their own.
 class ScopedTempFolder {
 public:
-    ScopedTempFolder() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+    explicit ScopedTempFolder(const std::string& prefix = "qm-test-")
+        : previous_(std::filesystem::current_path()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw std::filesystem::filesystem_error("cannot make a temporary folder", pattern,
+                                                    std::error_code(errno, std::generic_category()));
+        path_ = pattern;
         std::filesystem::current_path(path_);
     }
     ~ScopedTempFolder() {
