@@ -19,6 +19,8 @@
 
 class GAIMap;
 class GBattalion;
+class GMapObjectBaseTemplate;
+class GUnitBI;
 class GSoundEffect;
 class GScenarioScriptWorld;
 class LuaState;
@@ -84,7 +86,8 @@ public:
     GAIMap* AddMap(const std::string& mapName, uint32_t width, uint32_t height);
     GAIMap* FindMapByName(const std::string& mapName) const;
     int32_t FindMapIndexByName(const std::string& mapName) const;
-    void SetCurrentMap(GAIMap* map) { currentMap = map; }
+    // Focus on a map: the field and the script global CurMap.
+    void SetCurrentMap(GAIMap* map);
     void SwitchMapFocus(const std::string& mapName);
     // Removes a map when another remains: later maps move down and are renumbered, the focus field
     // goes to the first map. The last map is never removed; unknown names or indexes do nothing.
@@ -93,6 +96,8 @@ public:
     // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
     // script starts empty when trigger scripts are on.
     void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
+    // Sets the script global MapList to this scenario's map list.
+    void PublishMapList();
 
     // Sounds of the step: the worker appends (taking one use of the effect), the main thread plays
     // them after the join: every effect, and at most one voice, none while the last still plays.
@@ -104,6 +109,15 @@ public:
     const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
 
     GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players[slot].get() : nullptr; }
+
+    // A unit or battalion leaving the world or its owner: gone from its owner's selection and groups
+    // (the changed groups flagged and sorted again) and from every other player's focus entry.
+    void RemoveUnitFromSelections(GUnitBI& unit);
+    void RemoveBattalionFromSelections(GBattalion& battalion);
+    // Calls the function with each of the player's objects of the template, map by map, cell by cell;
+    // a failing call empties the reference and ends the walk.
+    void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
+                                       const GMapObjectBaseTemplate* objectTemplate);
     bool StepThreadRunning() const { return stepThread != nullptr; }
 
     std::string name;
@@ -140,6 +154,11 @@ public:
 
 private:
     void WriteInterfaceData();
+    void RemoveFromSelections(const GSelectionEntry& entry, int32_t owner);
+    // Points CurMap at the current map when the map it named left the list.
+    void KeepCurMapLive();
+    // Script values naming the scenario (its MapList) stop resolving.
+    void RevokeScriptValues();
     LuaState& state_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
