@@ -293,18 +293,26 @@ int LuaMapSet(LuaState* state) {
 int LuaSplatterPaletteGet(LuaState* state) {
     GAIMap& map = *static_cast<GAIMap*>(LuaResolveEngineObject(*state, 1, paletteClass));
     const int64_t entry = state->IsNumber(2) ? stx::saturate_cast<int64_t>(state->ToNumber(2)) : 0;
-    if (entry < 1 || entry > static_cast<int64_t>(map.SplatterPalette.size())) return state->PushNil();
-    return LuaPushEngineValue(*state, ScriptClassTags.splatterPaletteEntry,
-                              &map.SplatterPalette[static_cast<size_t>(entry - 1)]);
+    if (entry < 1 || entry > static_cast<int64_t>(map.SplatterPalette.size()))
+        state->PushNil();
+    else
+        LuaPushEngineValue(*state, ScriptClassTags.splatterPaletteEntry,
+                           &map.SplatterPalette[static_cast<size_t>(entry - 1)]);
+    return 1;
 }
 
 int LuaSplatterPaletteEntryGet(LuaState* state) {
     GSplatterPaletteEntry& entry = ResolveEntry(*state);
     const std::string key = EntryKey(*state);
-    if (key == "Stretch") return state->PushNumber(entry.Stretch);
-    if (key == "Name") return state->PushStdString(entry.Name);
-    if (key == "Texture") return LuaPushEngineValue(*state, ScriptClassTags.texture, entry.Texture.Get());
-    return state->PushNil();
+    if (key == "Stretch")
+        state->PushNumber(entry.Stretch);
+    else if (key == "Name")
+        state->PushStdString(entry.Name);
+    else if (key == "Texture")
+        LuaPushEngineValue(*state, ScriptClassTags.texture, entry.Texture.Get());
+    else
+        state->PushNil();
+    return 1;
 }
 
 int LuaSplatterPaletteEntrySet(LuaState* state) {

@@ -34,30 +34,30 @@ void CountPopulation(GPlayer& player, GScenarioUnitServices& services, GMapObjec
     services.CountForPlayer(objectTemplate, player.index, sign);
 }
 
-} // namespace
-
-void GPlayer::AddUnit(GUnitBI& unit) {
+// A unit arriving (sign 1) or leaving (sign -1): its population and its registry entry.
+void EnterUnit(GPlayer& player, GUnitBI& unit, int32_t sign) {
     GScenarioUnitServices* services = ScenarioUnitServices();
     if (!services) return;
     GMapObjectBase& object = services->UnitObject(unit);
     GMapObjectBaseTemplate& objectTemplate = *object.Template;
     if (objectTemplate.IsBattalion()) return;
-    CountPopulation(*this, *services, objectTemplate, 1);
-    UnitRegistry registry = RegistryFor(*this, objectTemplate);
-    registry.units[object.ID] = &unit;
+    CountPopulation(player, *services, objectTemplate, sign);
+    UnitRegistry registry = RegistryFor(player, objectTemplate);
+    if (sign > 0)
+        registry.units[object.ID] = &unit;
+    else
+        registry.units.erase(object.ID);
     registry.modified = true;
 }
 
+} // namespace
+
+void GPlayer::AddUnit(GUnitBI& unit) {
+    EnterUnit(*this, unit, 1);
+}
+
 void GPlayer::RemoveUnit(GUnitBI& unit) {
-    GScenarioUnitServices* services = ScenarioUnitServices();
-    if (!services) return;
-    GMapObjectBase& object = services->UnitObject(unit);
-    GMapObjectBaseTemplate& objectTemplate = *object.Template;
-    if (objectTemplate.IsBattalion()) return;
-    CountPopulation(*this, *services, objectTemplate, -1);
-    UnitRegistry registry = RegistryFor(*this, objectTemplate);
-    registry.units.erase(object.ID);
-    registry.modified = true;
+    EnterUnit(*this, unit, -1);
 }
 
 void GPlayer::RemoveBattalion(GBattalion& battalion) {

@@ -47,7 +47,8 @@ int LuaMapListGet(LuaState* state) {
         const LuaString& name = *state->global->String(state->ValueAt(2).payload);
         map = scenario.FindMapByName(std::string(name.Text(), name.length));
     }
-    return LuaPushMap(*state, map);
+    LuaPushMap(*state, map);
+    return 1;
 }
 
 void GScenario::PublishMapList() {
