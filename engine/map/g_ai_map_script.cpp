@@ -273,6 +273,11 @@ GAIMap* LuaToMap(LuaState& state, int index) {
     return static_cast<GAIMap*>(const_cast<void*>(LuaToEngineValue(state, index, ScriptClassTags.map)));
 }
 
+GAIMap& LuaCheckSelfMap(LuaState& state) {
+    if (!IsScriptClassTag(state.ValueAt(1).tag, ScriptClassTags.map)) state.SelfTypeError(mapClassName);
+    return *static_cast<GAIMap*>(LuaResolveEngineObject(state, 1, mapClass));
+}
+
 int LuaMapGet(LuaState* state) {
     void* map = LuaResolveEngineObject(*state, 1, mapClass);
     // Keys that are not strings are looked up as the empty name, which no member has.

@@ -15,6 +15,10 @@ int LuaPushMap(LuaState& state, GAIMap* map);
 // The map behind a Map value at a stack index; null for any other value and for a map that is gone.
 GAIMap* LuaToMap(LuaState& state, int index);
 
+// The self argument of a Map method: anything but a Map raises the self-type error wanting "Map", a
+// map that is gone "Attempt to access Map that no longer exists".
+GAIMap& LuaCheckSelfMap(LuaState& state);
+
 // The handlers. Map: members by name; an unknown member raises the no-member error, a gone map
 // "Attempt to access Map that no longer exists".
 int LuaMapGet(LuaState* state);

@@ -194,4 +194,26 @@ TEST_F(MapScriptTest, PaletteEntriesReadAndWriteStretchAndName) {
     EXPECT_FALSE(map->SplatterPalette[1].Texture);
 }
 
+// What every Map method checks first, tried through a stand-in method.
+int IndexPlusOne(LuaState* state) {
+    return state->PushNumber(static_cast<float>(LuaCheckSelfMap(*state).Index() + 1)), 1;
+}
+
+TEST_F(MapScriptTest, MethodsTakeOnlyALiveMapAsTheirSelf) {
+    state.RegisterGlobalFunction("IndexPlusOne", &IndexPlusOne);
+    EXPECT_EQ(Evaluate("IndexPlusOne(CurMap)").AsNumber(), 1.0f);
+    EXPECT_TRUE(FailsWith("local n = IndexPlusOne(5)",
+                          "Self Parameter incorrect type wanted Map got Number did "
+                          "you forget to use ':' instead of '.'"));
+    EXPECT_TRUE(FailsWith("local n = IndexPlusOne(MapList)",
+                          "Self Parameter incorrect type wanted Map got MapList did you forget to use ':' "
+                          "instead of '.'"));
+    scenario->AddMap("Hills", 32, 32);
+    scenario->SwitchMapFocus("Hills");
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("held")), LuaValue::Boolean(false));
+    ASSERT_TRUE(Run("held = CurMap"));
+    scenario->RemoveMap("Hills");
+    EXPECT_TRUE(FailsWith("local n = IndexPlusOne(held)", "Attempt to access Map that no longer exists"));
+}
+
 } // namespace
