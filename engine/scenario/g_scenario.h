@@ -78,6 +78,10 @@ public:
     // One step's body (the worker's side).
     void StepWorker();
     void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
+    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
+    // ID order.
+    void RunQueuedUnitOrders();
+    void BattalionHeartBeats();
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 

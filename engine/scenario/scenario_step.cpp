@@ -84,6 +84,7 @@ void GScenario::StepWorker() {
             state_.executionTimeLimit = engine_settings->scriptExecutionTimeLimit;
         if (UnitAIEnabled()) {
             if (paused) return;
+            RunQueuedUnitOrders();
             triggers.RunStep();
         }
         if (paused) return;
@@ -92,6 +93,7 @@ void GScenario::StepWorker() {
         UpdateObjects(writeIndex, syncChecksum);
         for (const auto& map : maps)
             map->Update(writeIndex);
+        if (stepCount % 4 == 0) BattalionHeartBeats();
         syncChecksum = MixChecksum(syncChecksum, nextObjectID);
         syncChecksum = MixChecksum(syncChecksum, script_random.exists() ? (*script_random)() : 0);
         for (const auto& player : players)

@@ -9,6 +9,8 @@ class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class GUnitBI;
 class GBattalion;
+class GScenario;
+class LuaState;
 
 struct GUnitPopulation {
     int32_t popValue = 0;
@@ -38,6 +40,10 @@ public:
     // Adds delta to the template's count of live units of one player (0 to 8).
     virtual void CountForPlayer(GMapObjectBaseTemplate& objectTemplate, uint32_t player, int32_t delta) = 0;
     virtual GGarrisonRoom GarrisonRoom(GUnitBI& unit) = 0;
+    // The step's unit work: the unit orders queued since the last step (first thing of a step with
+    // unit AI on), and a battalion's heartbeat with the main script state (every 4th step).
+    virtual void ProcessQueuedUnitOrders(GScenario& scenario) = 0;
+    virtual void HeartBeat(GBattalion& battalion, LuaState& state) = 0;
 };
 
 // Null until the unit code installs its services; until then no unit or battalion exists, so the

@@ -26,6 +26,21 @@ void SetScenarioUnitServices(GScenarioUnitServices* services) {
     installedServices.store(services, std::memory_order_release);
 }
 
+void GScenario::RunQueuedUnitOrders() {
+    if (GScenarioUnitServices* services = ScenarioUnitServices()) services->ProcessQueuedUnitOrders(*this);
+}
+
+void GScenario::BattalionHeartBeats() {
+    GScenarioUnitServices* services = ScenarioUnitServices();
+    if (!services) return;
+    // A heartbeat may end a battalion: the next one is looked up after each call.
+    for (auto it = battalionIndex.begin(); it != battalionIndex.end();) {
+        const uint32_t id = it->first;
+        services->HeartBeat(*it->second, state_);
+        it = battalionIndex.upper_bound(id);
+    }
+}
+
 void GScenario::RemoveFromSelections(const GSelectionEntry& entry, int32_t owner) {
     for (const auto& player : players) {
         if (owner == static_cast<int32_t>(player->index)) {

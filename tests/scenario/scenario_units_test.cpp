@@ -280,4 +280,30 @@ TEST_F(ScenarioUnitsTest, GarrisonRoomCountsCalledCreaturesOnlyInModeZero) {
     EXPECT_FALSE(GarrisonHasRoom(id, 0));
 }
 
+TEST_F(ScenarioUnitsTest, StepsRunQueuedOrdersAndEveryFourthStepTheBattalionHeartbeatsInIDOrder) {
+    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
+    StandInBattalion five{5, &t, 1}, two{2, &t, 1}, nine{9, &t, 1};
+    for (StandInBattalion* battalion : {&five, &two, &nine})
+        scenario->battalionIndex[battalion->id] = &battalion->AsBattalion();
+    std::vector<std::string>& calls = services.services.calls;
+    // Battalion 2's first heartbeat ends battalion 5, which then beats no more.
+    services.services.onHeartBeat = [&](uint32_t id) {
+        if (id == 2) scenario->battalionIndex.erase(5);
+    };
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"orders", "heartbeat 2", "heartbeat 9", "orders", "orders",
+                                               "orders", "orders", "heartbeat 2", "heartbeat 9"}));
+    calls.clear();
+    scenario->paused = true;
+    Step();
+    EXPECT_TRUE(calls.empty());
+    scenario->paused = false;
+    engine_settings->unitAIEnabled = false;
+    for (int i = 0; i < 4; ++i)
+        Step();
+    // Without unit AI no orders run; the heartbeat still comes with step 8.
+    EXPECT_EQ(calls, (std::vector<std::string>{"heartbeat 2", "heartbeat 9"}));
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 #include "script/state.h"
 
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -100,6 +102,15 @@ public:
         const auto& t = static_cast<const StandInUnitTemplate&>(*u.Template);
         return {u.garrisoned, u.called, t.cap, t.manualCap};
     }
+    void ProcessQueuedUnitOrders(GScenario&) override { calls.push_back("orders"); }
+    void HeartBeat(GBattalion& battalion, LuaState&) override {
+        calls.push_back("heartbeat " + std::to_string(Of(battalion).id));
+        if (onHeartBeat) onHeartBeat(Of(battalion).id);
+    }
+
+    // What the step asked for, in order.
+    std::vector<std::string> calls;
+    std::function<void(uint32_t)> onHeartBeat;
 
 private:
     static StandInUnit& Unit(GUnitBI& unit) { return *reinterpret_cast<StandInUnit*>(&unit); }
