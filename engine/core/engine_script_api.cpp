@@ -8,6 +8,7 @@
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
 #include "core/script_triggers.h"
+#include "map/g_ai_map_script.h"
 #include "online/user_script_functions.h"
 #include "scenario/g_scenario.h"
 #include "script/global_state.h"
@@ -38,6 +39,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     SetAppSettingGlobal(state);
     RegisterScriptGlobals(state);
     EngineFrameServices().RegisterGameScriptClasses(state);
+    LuaSetUp_Map(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_User(state, false);
     RegisterEngineGlobalFunctions(state);

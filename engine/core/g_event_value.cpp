@@ -1,6 +1,7 @@
 // Converting event values from and to script values and their byte form.
 #include "core/g_event_value.h"
 
+#include "core/script_class_lookup.h"
 #include "core/script_class_tags.h"
 #include "core/script_world.h"
 #include "objects/g_map_object_base.h"
@@ -34,24 +35,47 @@ GEventValue GEventValue::ObjectID(uint32_t objectId) {
     return made;
 }
 
-GEventValue GEventValue::FromScriptArg(LuaState& state, int index) {
+namespace {
+
+// The kinds both conversions share; false for any other value.
+bool FromPlainScriptValue(LuaState& state, int index, GEventValue& out) {
     const LuaValue script = state.ValueAt(index);
-    ScriptWorld& world = EngineScriptWorld();
     switch (script.tag) {
     case LuaTagHandle:
-        return Handle(script.payload);
+        out = GEventValue::Handle(script.payload);
+        return true;
     case LuaTagNumber:
-        return Number(script.AsNumber());
+        out = GEventValue::Number(script.AsNumber());
+        return true;
     case LuaTagBoolean:
-        return GEventValue(script.payload != 0);
+        out = GEventValue(script.payload != 0);
+        return true;
     case LuaTagString:
-        return GEventValue(std::string(state.ToString(index)));
+        out = GEventValue(std::string(state.ToString(index)));
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+} // namespace
+
+GEventValue GEventValue::FromScriptArg(LuaState& state, int index) {
+    GEventValue plain;
+    if (FromPlainScriptValue(state, index, plain)) return plain;
+    const LuaValue script = state.ValueAt(index);
+    ScriptWorld& world = EngineScriptWorld();
     if (IsMapObjectClassTag(script.tag) && world.FindObject(script.payload)) return ObjectID(script.payload);
     if (IsScriptClassTag(script.tag, ScriptClassTags.battalion) && world.FindBattalion(script.payload))
         return ObjectID(script.payload);
+    return {};
+}
+
+GEventValue GEventValue::FromScriptArgTyped(LuaState& state, int index) {
+    GEventValue plain;
+    if (FromPlainScriptValue(state, index, plain)) return plain;
+    const LuaValue script = state.ValueAt(index);
+    if (IsScriptClassTag(script.tag, FindScriptClassTag(state, "MapObject"))) return ObjectID(script.payload);
     return {};
 }
 

@@ -27,6 +27,10 @@ struct GEventValue {
     // A script value of the main state: handles, numbers, booleans, strings, live map objects and
     // live battalions (by ID); anything else (nil, tables, functions, dead objects) becomes nil.
     static GEventValue FromScriptArg(LuaState& state, int index);
+    // A script value of the interface's state: handles, numbers, booleans and strings as above; a
+    // value of that state's MapObject class gives its ID unchecked (the object may be gone); anything
+    // else becomes nil.
+    static GEventValue FromScriptArgTyped(LuaState& state, int index);
 
     // Pushes exactly one value; object IDs as a value of the given class tag, unknown kinds as nil.
     void Push(uint32_t classTag, LuaState& state) const;

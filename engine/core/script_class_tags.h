@@ -30,6 +30,11 @@ struct ScriptClassTagTable {
     // Classes whose values carry an ID or a player.
     uint32_t battalion = 0;
     uint32_t player = 0;
+    // Maps and their splatter palettes (values carry a handle word), and the scenario's map list.
+    uint32_t map = 0;
+    uint32_t splatterPalette = 0;
+    uint32_t splatterPaletteEntry = 0;
+    uint32_t mapList = 0;
 };
 
 extern ScriptClassTagTable ScriptClassTags;

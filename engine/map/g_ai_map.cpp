@@ -3,6 +3,7 @@
 
 #include "path/gpathmap.h"
 #include "raster/g_vertex_buffer.h"
+#include "scenario/scenario_unit_services.h"
 #include "stx/exceptions.h"
 
 #include <algorithm>
@@ -60,7 +61,8 @@ void GAIMap::BuildGrids(uint32_t width, uint32_t height) {
     ViewState.ResetFromSettings(viewSettings_);
     ViewState.CentreOn(worldWidth_ / 2.0f, worldHeight_ / 2.0f);
     ShadowIntensity = 0.5f;
-    pathMap_ = std::make_shared<gpathmap>(worldWidth_, worldHeight_);
+    // Teleporters owned by units let creatures through only while the unit's garrison has room.
+    pathMap_ = std::make_shared<gpathmap>(worldWidth_, worldHeight_, &GarrisonHasRoom);
     DirtyTerrainRect = {0, 0, 1, 1};
 
     for (uint32_t y = 0; y < blocksDown_; y += FogSectionBlocks)

@@ -2,6 +2,7 @@
 // creation and deletion, and the object dumps.
 #include "core/creation_switch.h"
 #include "map/g_ai_map.h"
+#include "map/g_ai_map_script.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_object_id_index.h"
 #include "script/global_state.h"
@@ -204,6 +205,5 @@ void GAIMap::DeleteObjectsOnTakeDown() {
     garrisonExits_.clear();
     cells_.clear();
     spareCell_.DeleteObjects();
-    if (LuaEngineMainState && LuaEngineMainState->global)
-        LuaEngineMainState->global->engineHandles.Revoke(this);
+    RevokeMapScriptValues(*this);
 }

@@ -4,6 +4,7 @@
 
 #include "core/engine_settings.h"
 #include "scenario/g_input_event.h"
+#include "scenario/g_selection_list.h"
 #include "script/collector.h"
 
 #include <array>
@@ -39,6 +40,18 @@ public:
     // Runs and empties the input queue in arrival order (main thread, between two step workers).
     void ProcessInputEvents(uint32_t stepCount);
 
+    // Units report themselves here. A battalion template's unit counts through its battalion and
+    // changes nothing; others change population, cap, the template's count for this player and the
+    // registry their kind selects (building, creature, other BI), setting its modified flag.
+    void AddUnit(GUnitBI& unit);
+    void RemoveUnit(GUnitBI& unit);
+    // A battalion that is destroyed or changes owner; its constructor does the adding side.
+    void RemoveBattalion(GBattalion& battalion);
+    // Empties the selection (its primary ID to 0 when it held anything) and the focus entry.
+    void ClearSelection();
+    // Empties every numbered group, primary IDs included.
+    void ClearNumberedGroups();
+
     GScenario* scenario;
     std::string name;
     SettingColor colour;
@@ -66,4 +79,7 @@ public:
     bool creaturesModified = false;
     std::map<uint32_t, GBattalion*> battalions;
     bool battalionsModified = false;
+    GSelectionEntry focusEntry;
+    GSelectionList selection;
+    std::array<GSelectionList, NumberedGroupCount> numberedGroups;
 };

@@ -12,6 +12,8 @@
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
+#include "objects/g_template_registry.h"
+#include "scenario/scenario_map_list.h"
 #include "scenario/scenario_script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -123,9 +125,16 @@ GScenario::~GScenario() {
     currentVoice = nullptr;
     SetGlobalTable(state_, "Objects", false);
     if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers.Clear();
+    for (const auto& player : players) {
+        player->ClearSelection();
+        player->ClearNumberedGroups();
+    }
     // Each map deletes its objects, which take themselves out of the index.
     maps.clear();
     currentMap = nullptr;
+    // Templates count their objects per scenario; the next scenario starts from zero.
+    if (GTemplateRegistry* registry = ActiveTemplateRegistry()) registry->ResetTemplates();
+    RevokeScriptValues();
     if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
 }
 
@@ -171,6 +180,7 @@ void GScenario::RemoveMapAt(size_t mapIndex) {
     for (size_t i = 0; i < maps.size(); ++i)
         maps[i]->SetIndex(static_cast<uint32_t>(i));
     currentMap = maps.front().get();
+    KeepCurMapLive();
 }
 
 void GScenario::RemoveMap(const std::string& mapName) {
@@ -181,6 +191,7 @@ void GScenario::RemoveMap(const std::string& mapName) {
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
     name = scenarioName;
     AddMap(scenarioName, width, height);
+    PublishMapList();
     SetCurrentMap(maps.front().get());
     if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript("");
     RunLoggingSafely([] { engine_log << "NewMapCreated" << std::endl; });
@@ -236,6 +247,7 @@ int SetBattalionIDCurrentIndex(LuaState* state) {
 } // namespace
 
 void LuaSetUp_Scenario(LuaState& state) {
+    RegisterMapListClass(state);
     state.RegisterGlobalFunction("SetObjectIDCurrentIndex", &SetObjectIDCurrentIndex);
     state.RegisterGlobalFunction("SetFormationIDCurrentIndex", &SetFormationIDCurrentIndex);
     state.RegisterGlobalFunction("SetBattalionIDCurrentIndex", &SetBattalionIDCurrentIndex);

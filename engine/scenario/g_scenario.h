@@ -23,6 +23,8 @@ class GAIMap;
 struct GMapContext;
 class GBattalion;
 class GMusicManager;
+class GMapObjectBaseTemplate;
+class GUnitBI;
 class GSoundEffect;
 class GTexture;
 class ScenarioMusic;
@@ -108,6 +110,10 @@ public:
     // One step's body (the worker's side).
     void StepWorker();
     void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
+    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
+    // ID order.
+    void RunQueuedUnitOrders();
+    void BattalionHeartBeats();
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 
@@ -116,7 +122,8 @@ public:
     GAIMap* AddMap(const std::string& mapName, uint32_t width, uint32_t height);
     GAIMap* FindMapByName(const std::string& mapName) const;
     int32_t FindMapIndexByName(const std::string& mapName) const;
-    void SetCurrentMap(GAIMap* map) { currentMap = map; }
+    // Focus on a map: the field and the script global CurMap.
+    void SetCurrentMap(GAIMap* map);
     void SwitchMapFocus(const std::string& mapName);
     // Removes a map when another remains: later maps move down and are renumbered, the focus field
     // goes to the first map. The last map is never removed; unknown names or indexes do nothing.
@@ -125,6 +132,8 @@ public:
     // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
     // script starts empty when trigger scripts are on.
     void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
+    // Sets the script global MapList to this scenario's map list.
+    void PublishMapList();
 
     // Sounds of the step: the worker appends (taking one use of the effect), the main thread plays
     // them after the join: every effect, and at most one voice, none while the last still plays.
@@ -149,6 +158,15 @@ public:
     const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
 
     GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players[slot].get() : nullptr; }
+
+    // A unit or battalion leaving the world or its owner: gone from its owner's selection and groups
+    // (the changed groups flagged and sorted again) and from every other player's focus entry.
+    void RemoveUnitFromSelections(GUnitBI& unit);
+    void RemoveBattalionFromSelections(GBattalion& battalion);
+    // Calls the function with each of the player's objects of the template, map by map, cell by cell;
+    // a failing call empties the reference and ends the walk.
+    void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
+                                       const GMapObjectBaseTemplate* objectTemplate);
     bool StepThreadRunning() const { return stepThread != nullptr; }
 
     std::string name;
@@ -185,9 +203,6 @@ public:
     // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).
     bool drawnScenePaused = false;
 
-    // Sets the global MapList to this scenario's maps (through the map bindings).
-    void PublishMapList();
-
 private:
     void WriteInterfaceData();
     // The step after the start checks, skipped while paused.
@@ -199,6 +214,11 @@ private:
     std::string BattalionsText();
     // Every member in order; false when the archive could not be created.
     bool WriteArchive(stx::zip::archive_writer& archive, const std::string& levelScriptText, bool savedGame);
+    void RemoveFromSelections(const GSelectionEntry& entry, int32_t owner);
+    // Points CurMap at the current map when the map it named left the list.
+    void KeepCurMapLive();
+    // Script values naming the scenario (its MapList) stop resolving.
+    void RevokeScriptValues();
     LuaState& state_;
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.

@@ -9,6 +9,7 @@
 #include "core/engine_log.h"
 #include "core/engine_settings.h"
 #include "map/g_ai_map.h"
+#include "map/g_ai_map_script.h"
 #include "map/map_bin.h"
 #include "path/gpathmap.h"
 #include "raster/raster_state.h"
@@ -108,7 +109,13 @@ private:
 };
 
 void SetMapGlobal(LuaState& state, const char* name, GAIMap* map) {
-    if (mapScripting) mapScripting->SetMapGlobal(state, name, map);
+    if (mapScripting) {
+        mapScripting->SetMapGlobal(state, name, map);
+        return;
+    }
+    LuaStackGuard guard(state);
+    LuaPushMap(state, map);
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), state.ValueAt(-1));
 }
 
 } // namespace
@@ -183,7 +190,6 @@ bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
 
     Log("Scenario Maps Loaded");
     SetCurrentMap(maps.front().get());
-    if (!mapScripting) Log("No Map script class: MapList, CurMap, Map1 and Map2 are left unset");
     SetMapGlobal(state_, "Map1", maps.front().get());
     SetMapGlobal(state_, "Map2", maps.size() > 1 ? maps[1].get() : nullptr);
     PublishMapList();
@@ -293,10 +299,6 @@ void GScenario::RunMapMembers(GScenarioArchive& archive, GAIMap& map) {
             else
                 Log("Scenario Subfile Not Found " + Quoted(cell));
         }
-}
-
-void GScenario::PublishMapList() {
-    if (mapScripting) mapScripting->PublishMapList(state_, *this);
 }
 
 void GScenario::InitializeAfterLoad(bool creationEnabled) {

@@ -1,5 +1,5 @@
-// The script side of a scenario's maps as loading needs it: the map bindings install an
-// implementation that makes values of their Map class.
+// The script side of a scenario's maps as loading needs it, replaceable while the map class lacks
+// some of the methods stored members call.
 #pragma once
 
 class GAIMap;
@@ -15,7 +15,7 @@ public:
     virtual void SetMapGlobal(LuaState& state, const char* globalName, GAIMap* map) = 0;
 };
 
-// Null until the map bindings install theirs; loading then leaves MapList, CurMap, Map1 and Map2
-// unset and logs that once per load.
+// Null unless a caller installs another implementation; the scenario then uses the map bindings'
+// own Map class.
 GScenarioMapScripting* ScenarioMapScripting();
 void SetScenarioMapScripting(GScenarioMapScripting* scripting);

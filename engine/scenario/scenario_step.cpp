@@ -108,6 +108,7 @@ void GScenario::StepWorker() {
 
 void GScenario::RunUnpausedStep() {
     if (UnitAIEnabled()) {
+        RunQueuedUnitOrders();
         for (const auto& map : maps)
             map->StepCinematic();
         triggers.RunStep();
@@ -119,6 +120,7 @@ void GScenario::RunUnpausedStep() {
     UpdateObjects(writeIndex, syncChecksum);
     for (const auto& map : maps)
         map->Update(writeIndex);
+    if (stepCount % 4 == 0) BattalionHeartBeats();
     syncChecksum = MixChecksum(syncChecksum, nextObjectID);
     syncChecksum = MixChecksum(syncChecksum, script_random.exists() ? (*script_random)() : 0);
     for (const auto& player : players)

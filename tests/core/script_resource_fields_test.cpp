@@ -1,27 +1,15 @@
 // Resource fields assigned from scripts: the resource name of the assigned value, and the use counts
 // of the counted and uncounted forms on a real resource manager.
 #include "core/script_resource_fields.h"
-#include "raster/resource_file_system.h"
 #include "raster/resource_managed.h"
 #include "script/script_test_support.h"
+#include "support/named_resource_files.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 namespace {
-
-// The listed names exist; nothing is ever opened, since loading stays deferred.
-class NamedFiles : public ResourceFileSystem {
-public:
-    std::set<std::string> names;
-    bool FileExtExists(const std::string&, const std::string& name) override {
-        return names.count(name) != 0;
-    }
-    std::shared_ptr<stx::abstract_reader> OpenFileExt(const std::string&, const std::string&) override {
-        return nullptr;
-    }
-};
 
 class FieldResource : public CResourceManaged {
 public:
@@ -35,7 +23,7 @@ class ScriptResourceFields : public ::testing::Test {
 protected:
     test::OpenedState opened;
     LuaState& state = opened.state;
-    NamedFiles files;
+    test::NamedResourceFiles files;
     ResourceFileSystem* previousFiles = nullptr;
     CResourceKindManager<FieldResource> manager{"Field", "twx"};
     ManagerResourceSource<FieldResource> source{manager};

@@ -178,4 +178,32 @@ TEST_F(InputEventBytesTest, ScriptValuesConvertAndPushBack) {
     EXPECT_EQ(state.FrameCount(), 2);
 }
 
+// The interface's state: its MapObject values pass their ID unchecked, other classes are nil.
+TEST_F(InputEventBytesTest, InterfaceValuesPassMapObjectIDsUnchecked) {
+    LuaState interfaceState;
+    interfaceState.Open();
+    const uint32_t before = LuaTagFirstClass + interfaceState.global->UserTypes().Register("Other").index;
+    const uint32_t mapObject =
+        LuaTagFirstClass + interfaceState.global->UserTypes().Register("MapObject").index;
+    const struct {
+        LuaValue script;
+        GEventValue expected;
+    } cases[] = {
+        {LuaValue::Number(2.5f), GEventValue::Number(2.5f)},
+        {LuaValue::Boolean(false), GEventValue(false)},
+        {LuaValue::Handle(9), GEventValue::Handle(9)},
+        {LuaValue::String(interfaceState.global->NewStringFromText("go")), GEventValue("go")},
+        {LuaValue{mapObject, 4242}, GEventValue::ObjectID(4242)},
+        {LuaValue{before, 4242}, GEventValue()},
+        {LuaValue::Table(interfaceState.global->NewTable().index), GEventValue()},
+        {LuaValue{}, GEventValue()},
+    };
+    for (const auto& c : cases) {
+        interfaceState.Push(c.script);
+        EXPECT_EQ(GEventValue::FromScriptArgTyped(interfaceState, -1), c.expected);
+        interfaceState.SetTopIndex(0);
+    }
+    interfaceState.Close();
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include "core/engine_settings.h"
 #include "core/script_fixture.h"
 #include "core/script_triggers.h"
+#include "core/script_value_classes.h"
+#include "map/g_ai_map_script.h"
 #include "scenario/g_scenario.h"
 #include "stx/abstract_stream.h"
 
@@ -36,6 +38,8 @@ protected:
         engine_settings->scriptExecutionTimeLimit = 5000;
         RegisterTriggerClasses(state);
         RegisterEngineGlobalFunctions(state);
+        RegisterScriptValueClasses(state);
+        LuaSetUp_Map(state);
         LuaSetUp_Scenario(state);
         NewScenario();
     }

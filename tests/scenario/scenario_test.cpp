@@ -1,9 +1,11 @@
 // The scenario: its players and IDs, its script globals, the step as the frame drives it (worker
 // and single-thread modes, pause, waiting for peers), the InterfaceData file and the checksum.
 #include "scenario_fixture.h"
+#include "unit_stand_ins.h"
 
 #include "audio/sound_effect.h"
 #include "core/frame_services.h"
+#include "objects/g_template_registry.h"
 #include "quellmar_api.h"
 #include "support/log_lines.h"
 
@@ -29,6 +31,11 @@ TEST_F(ScenarioTest, AFreshScenarioHasNinePlayersWithNamesAndRelations) {
         EXPECT_EQ(player.scenario, scenario.get());
         for (float amount : player.resources)
             EXPECT_EQ(amount, 0.0f);
+        EXPECT_TRUE(player.focusEntry.IsEmpty());
+        EXPECT_TRUE(player.selection.entries.empty());
+        EXPECT_GE(player.selection.entries.capacity(), SelectionCapacity);
+        for (const GSelectionList& group : player.numberedGroups)
+            EXPECT_TRUE(group.entries.empty() && group.primaryID == 0);
     }
     for (int32_t relation : scenario->players[0]->relations)
         EXPECT_EQ(relation, GPlayerRelation::Neutral);
@@ -75,6 +82,21 @@ TEST_F(ScenarioTest, PlayerColoursComeFromTheSettingsAndAreGathered) {
     const auto& gathered = *scenario->GatherPlayerColors();
     EXPECT_EQ(gathered[3].red, 0.25f);
     EXPECT_EQ(gathered[3].blue, 0.125f);
+}
+
+TEST_F(ScenarioTest, TakingTheScenarioDownResetsTheTemplatesCounters) {
+    GTemplateRegistry registry;
+    GTemplateRegistry* previous = ActiveTemplateRegistry();
+    SetActiveTemplateRegistry(&registry);
+    auto marker = std::make_shared<test::StandInUnitTemplate>("Beacon", test::UnitKind::Other);
+    ASSERT_TRUE(registry.AddTemplate(marker));
+    marker->InstanceCount = 5;
+    NewScenario();
+    EXPECT_EQ(marker->InstanceCount, 0);
+    marker->InstanceCount = 3;
+    DropScenario();
+    EXPECT_EQ(marker->InstanceCount, 0);
+    SetActiveTemplateRegistry(previous);
 }
 
 TEST_F(ScenarioTest, TheCreationLogNamesEveryIssuedID) {

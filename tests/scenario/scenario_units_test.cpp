@@ -1,0 +1,309 @@
+// Units and battalions in the scenario and its players: registries and population, removal from
+// selections, groups and focus entries, the selection order, the per-template walk of a player's
+// objects and the garrison test.
+#include "scenario_fixture.h"
+#include "unit_stand_ins.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using test::StandInBattalion;
+using test::StandInUnit;
+using test::StandInUnitTemplate;
+using test::UnitKind;
+
+class ScenarioUnitsTest : public test::ScenarioFixture {
+protected:
+    void SetUp() override {
+        ScenarioFixture::SetUp();
+        map = scenario->AddMap("First", 64, 64);
+    }
+    void TearDown() override {
+        DropScenario();
+        templates.clear();
+        ScenarioFixture::TearDown();
+    }
+    StandInUnitTemplate& Template(const std::string& name, UnitKind kind, GUnitPopulation population = {}) {
+        templates.push_back(std::make_shared<StandInUnitTemplate>(name, kind));
+        templates.back()->population = population;
+        return *templates.back();
+    }
+    StandInUnit& Make(StandInUnitTemplate& t, int32_t player, float x = 100, float y = 100,
+                      GAIMap* on = nullptr) {
+        GAIMap& target = on ? *on : *map;
+        const uint32_t id = scenario->NextObjectID(t.Name);
+        return *static_cast<StandInUnit*>(
+            target.NewObject(state, &t, id, {x, y, 0}, 0.0f, {1, 0, 0}, {0, 0, 1}, player));
+    }
+    CLuaObjectRef Ref(const std::string& expression) {
+        state.Push(Evaluate(expression));
+        CLuaObjectRef ref = state.MakeRef(-1);
+        state.SetTopIndex(-2);
+        return ref;
+    }
+    std::vector<uint32_t> IDs(const GSelectionList& list) {
+        std::vector<uint32_t> ids;
+        for (const GSelectionEntry& entry : list.entries)
+            ids.push_back(entry.GetID());
+        return ids;
+    }
+
+    test::ScopedUnitServices services;
+    std::vector<std::shared_ptr<StandInUnitTemplate>> templates;
+    GAIMap* map = nullptr;
+};
+
+TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopulation) {
+    struct Case {
+        UnitKind kind;
+        std::map<uint32_t, GUnitBI*> GPlayer::*registry;
+        bool GPlayer::*modified;
+    };
+    const Case cases[] = {
+        {UnitKind::Building, &GPlayer::buildings, &GPlayer::buildingsModified},
+        {UnitKind::Creature, &GPlayer::creatures, &GPlayer::creaturesModified},
+        {UnitKind::Other, &GPlayer::otherBIs, &GPlayer::otherBIsModified},
+    };
+    for (const Case& c : cases) {
+        NewScenario();
+        map = scenario->AddMap("First", 64, 64);
+        GPlayer& player = *scenario->players[3];
+        StandInUnitTemplate& t = Template("Kind", c.kind, {2, 5});
+        StandInUnit& unit = Make(t, 3);
+        player.AddUnit(unit.AsUnit());
+        EXPECT_EQ(player.population, 2);
+        EXPECT_EQ(player.populationCap, 5);
+        EXPECT_EQ(t.countPerPlayer[3], 1);
+        EXPECT_EQ((player.*c.registry).at(unit.ID), &unit.AsUnit());
+        EXPECT_TRUE(player.*c.modified);
+        size_t filed = player.buildings.size() + player.creatures.size() + player.otherBIs.size();
+        EXPECT_EQ(filed, 1u);
+
+        player.*c.modified = false;
+        player.RemoveUnit(unit.AsUnit());
+        EXPECT_EQ(player.population, 0);
+        EXPECT_EQ(player.populationCap, 0);
+        EXPECT_EQ(t.countPerPlayer[3], 0);
+        EXPECT_TRUE((player.*c.registry).empty());
+        EXPECT_TRUE(player.*c.modified);
+        // Removing again still flags the registry, though nothing was there.
+        player.*c.modified = false;
+        player.RemoveUnit(unit.AsUnit());
+        EXPECT_TRUE(player.*c.modified);
+    }
+}
+
+TEST_F(ScenarioUnitsTest, AUnitOfABattalionTemplateCountsOnlyThroughItsBattalion) {
+    GPlayer& player = *scenario->players[2];
+    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion, {4, 1});
+    StandInUnit& unit = Make(t, 2);
+    player.AddUnit(unit.AsUnit());
+    player.RemoveUnit(unit.AsUnit());
+    EXPECT_EQ(player.population, 0);
+    EXPECT_EQ(player.populationCap, 0);
+    EXPECT_EQ(t.countPerPlayer[2], 0);
+    EXPECT_TRUE(player.otherBIs.empty() && player.creatures.empty() && player.buildings.empty());
+    EXPECT_FALSE(player.otherBIsModified || player.creaturesModified || player.buildingsModified);
+
+    // The battalion's constructor counted it; its removal takes the same values away.
+    StandInBattalion battalion{77, &t, 2};
+    player.battalions[77] = &battalion.AsBattalion();
+    player.population = 4;
+    player.populationCap = 1;
+    t.countPerPlayer[2] = 1;
+    player.RemoveBattalion(battalion.AsBattalion());
+    EXPECT_EQ(player.population, 0);
+    EXPECT_EQ(player.populationCap, 0);
+    EXPECT_EQ(t.countPerPlayer[2], 0);
+    EXPECT_TRUE(player.battalions.empty());
+    EXPECT_TRUE(player.battalionsModified);
+}
+
+TEST_F(ScenarioUnitsTest, HugePopulationValuesWrapInsteadOfOverflowing) {
+    GPlayer& player = *scenario->players[1];
+    StandInUnitTemplate& t = Template("Tower", UnitKind::Building, {INT32_MAX, INT32_MIN});
+    StandInUnit& unit = Make(t, 1);
+    player.AddUnit(unit.AsUnit());
+    player.AddUnit(unit.AsUnit());
+    player.RemoveUnit(unit.AsUnit());
+    player.RemoveUnit(unit.AsUnit());
+    EXPECT_EQ(player.population, 0);
+    EXPECT_EQ(player.populationCap, 0);
+}
+
+TEST_F(ScenarioUnitsTest, ARemovedUnitLeavesItsOwnersSelectionAndGroupsAndOtherPlayersFocus) {
+    StandInUnitTemplate& t = Template("Archer", UnitKind::Creature);
+    StandInUnit& gone = Make(t, 2);
+    StandInUnit& kept = Make(t, 2);
+    GPlayer& owner = *scenario->players[2];
+    GPlayer& watcher = *scenario->players[4];
+    GPlayer& otherWatcher = *scenario->players[5];
+    const GSelectionEntry goneEntry(&gone.AsUnit(), nullptr), keptEntry(&kept.AsUnit(), nullptr);
+    owner.selection.entries = {goneEntry, keptEntry};
+    owner.numberedGroups[0].entries = {keptEntry, goneEntry};
+    owner.numberedGroups[29].entries = {goneEntry};
+    owner.numberedGroups[5].entries = {keptEntry};
+    watcher.focusEntry = goneEntry;
+    otherWatcher.focusEntry = keptEntry;
+
+    scenario->RemoveUnitFromSelections(gone.AsUnit());
+    EXPECT_EQ(IDs(owner.selection), std::vector<uint32_t>{kept.ID});
+    EXPECT_EQ(IDs(owner.numberedGroups[0]), std::vector<uint32_t>{kept.ID});
+    EXPECT_TRUE(owner.numberedGroups[29].entries.empty());
+    EXPECT_EQ(IDs(owner.numberedGroups[5]), std::vector<uint32_t>{kept.ID});
+    EXPECT_TRUE(owner.groupsChanged);
+    EXPECT_TRUE(watcher.focusEntry.IsEmpty());
+    EXPECT_EQ(otherWatcher.focusEntry, keptEntry);
+
+    // Nothing in any group: the flag stays as it was.
+    owner.groupsChanged = false;
+    scenario->RemoveUnitFromSelections(gone.AsUnit());
+    EXPECT_FALSE(owner.groupsChanged);
+}
+
+TEST_F(ScenarioUnitsTest, ARemovedBattalionLeavesSelectionsByItsOwner) {
+    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
+    StandInBattalion battalion{90, &t, 6};
+    const GSelectionEntry entry(nullptr, &battalion.AsBattalion());
+    scenario->players[6]->selection.entries = {entry};
+    scenario->players[6]->numberedGroups[3].entries = {entry};
+    scenario->players[1]->focusEntry = entry;
+    scenario->RemoveBattalionFromSelections(battalion.AsBattalion());
+    EXPECT_TRUE(scenario->players[6]->selection.entries.empty());
+    EXPECT_TRUE(scenario->players[6]->numberedGroups[3].entries.empty());
+    EXPECT_TRUE(scenario->players[6]->groupsChanged);
+    EXPECT_TRUE(scenario->players[1]->focusEntry.IsEmpty());
+}
+
+TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID) {
+    StandInUnitTemplate& wolf = Template("Wolf", UnitKind::Creature);
+    StandInUnitTemplate& bear = Template("Bear", UnitKind::Creature);
+    StandInUnitTemplate& ant = Template("Ant", UnitKind::Creature);
+    StandInUnit& w1 = Make(wolf, 1);
+    StandInUnit& b1 = Make(bear, 1);
+    StandInUnit& w2 = Make(wolf, 1);
+    StandInUnit& a1 = Make(ant, 1);
+    StandInUnit& b2 = Make(bear, 1);
+    StandInUnit& w3 = Make(wolf, 1);
+    GSelectionList list;
+    for (StandInUnit* unit : {&a1, &w3, &b2, &w1, &b1, &w2})
+        list.entries.emplace_back(&unit->AsUnit(), nullptr);
+    list.Sort();
+    EXPECT_EQ(IDs(list), (std::vector<uint32_t>{w1.ID, w2.ID, w3.ID, b1.ID, b2.ID, a1.ID}));
+    list.primaryID = a1.ID;
+    list.Sort();
+    EXPECT_EQ(IDs(list), (std::vector<uint32_t>{a1.ID, w1.ID, w2.ID, w3.ID, b1.ID, b2.ID}));
+    EXPECT_TRUE(list.Precedes(list.entries[0], list.entries[1]));
+    EXPECT_FALSE(list.Precedes(list.entries[1], list.entries[0]));
+}
+
+TEST_F(ScenarioUnitsTest, ClearingASelectionResetsItsPrimaryOnlyWhenItHeldSomething) {
+    GPlayer& player = *scenario->players[1];
+    player.selection.primaryID = 9;
+    player.ClearSelection();
+    EXPECT_EQ(player.selection.primaryID, 9u);
+    StandInUnitTemplate& t = Template("Archer", UnitKind::Creature);
+    StandInUnit& unit = Make(t, 1);
+    player.selection.entries = {GSelectionEntry(&unit.AsUnit(), nullptr)};
+    player.focusEntry = GSelectionEntry(&unit.AsUnit(), nullptr);
+    player.ClearSelection();
+    EXPECT_TRUE(player.selection.entries.empty());
+    EXPECT_EQ(player.selection.primaryID, 0u);
+    EXPECT_TRUE(player.focusEntry.IsEmpty());
+}
+
+TEST_F(ScenarioUnitsTest, ThePlayerWalkVisitsEachMapCellByCellAndStopsAtAFailure) {
+    GAIMap* second = scenario->AddMap("Second", 32, 32);
+    StandInUnitTemplate& archer = Template("Archer", UnitKind::Creature);
+    StandInUnitTemplate& tower = Template("Tower", UnitKind::Building);
+    // Cells are 512 units: (600, 100) is column 1 of row 0, (100, 600) row 1.
+    StandInUnit& lowerCell = Make(archer, 2, 100, 600);
+    StandInUnit& firstCell = Make(archer, 2, 100, 100);
+    StandInUnit& secondCell = Make(archer, 2, 600, 100);
+    StandInUnit& secondMap = Make(archer, 2, 100, 100, second);
+    Make(archer, 3, 100, 100);
+    Make(tower, 2, 100, 100);
+    // Globals are strict: the scripts keep what they need in the table Saved.
+    ASSERT_TRUE(Run("Saved.n = 0 Saved.visited = {} "
+                    "Saved.visit = function(o) Saved.n = Saved.n + 1 Saved.visited[Saved.n] = o end"))
+        << LastError();
+    CLuaObjectRef visit = Ref("Saved.visit");
+    scenario->ForEachPlayerObjectOfTemplate(state, visit, 2, &archer);
+    std::vector<uint32_t> seen;
+    for (int i = 1; i <= Evaluate("Saved.n").AsNumber(); ++i)
+        seen.push_back(Evaluate("Saved.visited[" + std::to_string(i) + "]").payload);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{firstCell.ID, secondCell.ID, lowerCell.ID, secondMap.ID}));
+
+    ASSERT_TRUE(
+        Run("Saved.calls = 0 Saved.failing = function(o) Saved.calls = Saved.calls + 1 error('stop') end"));
+    CLuaObjectRef failing = Ref("Saved.failing");
+    scenario->ForEachPlayerObjectOfTemplate(state, failing, 2, &archer);
+    EXPECT_EQ(Evaluate("Saved.calls").AsNumber(), 1.0f);
+    EXPECT_TRUE(failing.IsEmpty());
+    // Out-of-range players and missing templates visit nothing.
+    failing = Ref("Saved.failing");
+    scenario->ForEachPlayerObjectOfTemplate(state, failing, 9, &archer);
+    scenario->ForEachPlayerObjectOfTemplate(state, failing, 2, nullptr);
+    EXPECT_EQ(Evaluate("Saved.calls").AsNumber(), 1.0f);
+}
+
+TEST_F(ScenarioUnitsTest, GarrisonRoomCountsCalledCreaturesOnlyInModeZero) {
+    StandInUnitTemplate& hall = Template("Hall", UnitKind::Building);
+    hall.cap = 5;
+    hall.manualCap = 3;
+    StandInUnit& unit = Make(hall, 1);
+    struct Case {
+        int64_t garrisoned, called;
+        int32_t mode;
+        bool room;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true}, {2, 2, 0, true},  {2, 3, 0, false}, {5, 0, 0, false},
+        {2, 9, 1, true}, {3, 0, 1, false}, {2, 0, -7, true}, {3, 0, 7, false},
+    };
+    for (const Case& c : cases) {
+        unit.garrisoned = c.garrisoned;
+        unit.called = c.called;
+        EXPECT_EQ(GarrisonHasRoom(unit.ID, c.mode), c.room)
+            << c.garrisoned << " " << c.called << " " << c.mode;
+    }
+    unit.garrisoned = 0;
+    unit.called = 0;
+    const uint32_t id = unit.ID;
+    EXPECT_FALSE(GarrisonHasRoom(id + 100, 0));
+    SetScenarioUnitServices(nullptr);
+    EXPECT_FALSE(GarrisonHasRoom(id, 0));
+    SetScenarioUnitServices(&services.services);
+    DropScenario();
+    EXPECT_FALSE(GarrisonHasRoom(id, 0));
+}
+
+TEST_F(ScenarioUnitsTest, StepsRunQueuedOrdersAndEveryFourthStepTheBattalionHeartbeatsInIDOrder) {
+    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
+    StandInBattalion five{5, &t, 1}, two{2, &t, 1}, nine{9, &t, 1};
+    for (StandInBattalion* battalion : {&five, &two, &nine})
+        scenario->battalionIndex[battalion->id] = &battalion->AsBattalion();
+    std::vector<std::string>& calls = services.services.calls;
+    // Battalion 2's first heartbeat ends battalion 5, which then beats no more.
+    services.services.onHeartBeat = [&](uint32_t id) {
+        if (id == 2) scenario->battalionIndex.erase(5);
+    };
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"orders", "heartbeat 2", "heartbeat 9", "orders", "orders",
+                                               "orders", "orders", "heartbeat 2", "heartbeat 9"}));
+    calls.clear();
+    scenario->paused = true;
+    Step();
+    EXPECT_TRUE(calls.empty());
+    scenario->paused = false;
+    engine_settings->unitAIEnabled = false;
+    for (int i = 0; i < 4; ++i)
+        Step();
+    // Without unit AI no orders run; the heartbeat still comes with step 8.
+    EXPECT_EQ(calls, (std::vector<std::string>{"heartbeat 2", "heartbeat 9"}));
+}
+
+} // namespace
