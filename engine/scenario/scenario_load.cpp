@@ -170,6 +170,8 @@ std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint
     engine_core->scenario.reset();
     auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, *LuaEngineMainState);
     engine_core->scenario = scenario;
+    // A new scenario starts from an empty step accumulator, however it was asked for.
+    engine_core->stepAccumulator = 0;
     if (scenario->Load(path, loadingMusic)) return scenario;
     // Everything after the load indexes the maps, so a scenario without any is no scenario.
     Log("Scenario " + Quoted(path) + " was not loaded");

@@ -364,7 +364,11 @@ TEST_F(ScenarioArchiveEngineTest, ScenarioExportsRefuseBadNamesAndSaveUnderTheSc
     Quellmar_SaveScenario("Levels/Nothing", "");
     EXPECT_FALSE(std::filesystem::exists("Levels/Nothing.twkscn"));
 
+    engine_core->stepAccumulator = 1234;
+    engine_core->stepDue = true;
     ASSERT_NE(Quellmar_LoadScenario("Levels/Hand"), nullptr);
+    EXPECT_EQ(engine_core->stepAccumulator, 0);
+    EXPECT_FALSE(engine_core->stepDue);
     // Three spellings of one name save to the same file; the previous one is kept as the backup.
     const struct {
         const char* name;
