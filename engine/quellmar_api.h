@@ -18,11 +18,15 @@ QUELLMAR_API void Quellmar_StartFrame();
 QUELLMAR_API void Quellmar_Run();
 QUELLMAR_API void Quellmar_EndFrame();
 
-// The scenario: a new one with one map of the given size in terrain cells, deleting it, and whether
-// one exists.
+// The scenario: a new one with one map of the given size in terrain cells, deleting it, whether one
+// exists, loading and saving it.
 QUELLMAR_API void Quellmar_NewScenario(const char* name, int32_t width, int32_t height);
 QUELLMAR_API void Quellmar_UnLoadScenario();
 QUELLMAR_API int32_t Quellmar_ScenarioLoaded();
+// Loads the named scenario at once; its level script text (owned by the scenario), or null.
+QUELLMAR_API const char* Quellmar_LoadScenario(const char* name);
+// Saves the scenario under the name with the extension ".twkscn", with that level script text.
+QUELLMAR_API void Quellmar_SaveScenario(const char* name, const char* levelScript);
 
 // Input.
 QUELLMAR_API void Quellmar_KeyDown(uint32_t virtualKey, int32_t lParam);

@@ -141,6 +141,8 @@ void SavePendingGame() {
     }
     if (!core.scenario) return;
     core.scenario->JoinStepThread();
+    // A fresh user folder has no "Saves" yet; without it the first save could not be written.
+    CreateDirectoryA((core.userFolder + "\\Saves").c_str(), nullptr);
     for (const std::string& name : names) {
         const std::string target = SaveTarget(name, *core.scenario);
         if (target.empty()) {

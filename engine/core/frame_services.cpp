@@ -2,18 +2,20 @@
 #include "core/frame_services.h"
 
 #include "core/engine_interface.h"
-#include "core/engine_log.h"
 #include "objects/engine_template_registry.h"
 #include "online/local_saved_data.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
+#include "scenario/g_scenario.h"
+#include "scenario/scenario_loading.h"
 
-std::shared_ptr<FrameScenario> FrameServices::LoadScenario(const std::string& name, const std::string&,
-                                                           int32_t, uint32_t) {
-    // No scenario loader is installed, so no scenario can be found.
-    engine_log << "Could not find scenario to load\"" << name << std::endl;
-    return nullptr;
+std::shared_ptr<FrameScenario> FrameServices::LoadScenario(const std::string& name,
+                                                           const std::string& loadingMusic,
+                                                           int32_t localPlayer, uint32_t randomSeed) {
+    // Scripts name scenarios without their extension; the loader finds the file that exists.
+    return GScenario::LoadByName(static_cast<uint32_t>(localPlayer), randomSeed,
+                                 ScenarioNameWithExtension(name), loadingMusic);
 }
 
 namespace {

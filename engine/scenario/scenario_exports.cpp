@@ -1,12 +1,14 @@
-// The exports that create, delete and report the one scenario (Quellmar_NewScenario,
-// Quellmar_UnLoadScenario, Quellmar_ScenarioLoaded), and the application's activity, which pauses and
-// resumes the scenario's music.
+// The exports that create, load, save, delete and report the one scenario (Quellmar_NewScenario,
+// Quellmar_LoadScenario, Quellmar_SaveScenario, Quellmar_UnLoadScenario, Quellmar_ScenarioLoaded), and
+// the application's activity, which pauses and resumes the scenario's music.
 #include "audio/music_manager.h"
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
 #include "core/export_guard.h"
 #include "quellmar_api.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_loading.h"
+#include "scenario/scenario_names.h"
 #include "script/state.h"
 
 #include <algorithm>
@@ -23,7 +25,47 @@ void DeleteScenario(EngineCoreState& core) {
     core.scenario.reset();
 }
 
+// The name with ".twkscn" as its extension: kept when it has it, replacing ".twk", appended otherwise.
+std::string ScenarioSaveName(const std::string& name) {
+    const auto endsWith = [&](const std::string& ending) {
+        return name.size() >= ending.size() &&
+               name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    };
+    if (endsWith(".twkscn")) return name;
+    if (endsWith(".twk")) return name + "scn";
+    return name + ".twkscn";
+}
+
 } // namespace
+
+const char* Quellmar_LoadScenario(const char* name) {
+    const char* levelScript = nullptr;
+    GuardExport("Quellmar_LoadScenario", [&] {
+        EngineCoreState& core = *engine_core;
+        DeleteScenario(core);
+        core.stepDue = false;
+        const std::shared_ptr<GScenario> scenario = GScenario::LoadByName(
+            ExportLocalPlayer, ExportRandomSeed, ScenarioNameWithExtension(name ? name : ""), "");
+        if (scenario) levelScript = scenario->levelScript.c_str();
+    });
+    return levelScript;
+}
+
+void Quellmar_SaveScenario(const char* name, const char* levelScript) {
+    GuardExport("Quellmar_SaveScenario", [&] {
+        GScenario* scenario = RunningScenario();
+        if (!scenario) return;
+        const std::string fileName = ScenarioSaveName(name ? name : "");
+        // The editor saves beside the scenarios it loads: never outside the working folder.
+        if (!IsContainedName(fileName)) {
+            engine_log << "Refused to save scenario \"" << fileName
+                       << "\": not a name inside the working folder" << std::endl;
+            return;
+        }
+        scenario->JoinStepThread();
+        scenario->Save(levelScript ? levelScript : "", false, fileName);
+    });
+}
 
 void Quellmar_NewScenario(const char* name, int32_t width, int32_t height) {
     GuardExport("Quellmar_NewScenario", [&] {

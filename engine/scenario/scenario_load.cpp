@@ -108,6 +108,13 @@ private:
     ScopedCreationSwitch creation_;
 };
 
+// With unit AI or the collision-map drawing on, the queued whole-map change is applied at once
+// (footprints and walk meshes stamped); otherwise only the block bounds are made.
+bool RefreshPathMapsAtLoad() {
+    return engine_settings.exists() &&
+           (engine_settings->unitAIEnabled || engine_settings->collisionMapLevelToDraw >= 0);
+}
+
 void SetMapGlobal(LuaState& state, const char* name, GAIMap* map) {
     if (mapScripting) {
         mapScripting->SetMapGlobal(state, name, map);
@@ -136,19 +143,32 @@ void SetScenarioOpenFailurePause(std::chrono::milliseconds pause) {
     openFailurePause = pause;
 }
 
-std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint32_t seed,
-                                                 const std::string& scenarioName,
-                                                 const std::string& loadingMusic) {
-    std::string path;
+std::string FindScenarioPath(const std::string& scenarioName) {
     std::error_code ignored;
     if (scenarioName.find(".twkscn") != std::string::npos && IsContainedName(scenarioName) &&
         (std::filesystem::exists(stx::host_path(scenarioName), ignored) ||
          CPackManager::FolderExists(scenarioName)))
-        path = scenarioName;
-    else if (scenarioName.find(".twksav") != std::string::npos && IsSavedGameName(scenarioName) &&
-             engine_core.exists() &&
-             std::filesystem::exists(stx::host_path(engine_core->userFolder + "\\" + scenarioName), ignored))
-        path = engine_core->userFolder + "\\" + scenarioName;
+        return scenarioName;
+    if (scenarioName.find(".twksav") != std::string::npos && IsSavedGameName(scenarioName) &&
+        engine_core.exists() &&
+        std::filesystem::exists(stx::host_path(engine_core->userFolder + "\\" + scenarioName), ignored))
+        return engine_core->userFolder + "\\" + scenarioName;
+    return "";
+}
+
+std::string ScenarioNameWithExtension(const std::string& scenarioName) {
+    if (scenarioName.find(".twkscn") != std::string::npos ||
+        scenarioName.find(".twksav") != std::string::npos)
+        return scenarioName;
+    for (const char* extension : {".twkscn", ".twksav"})
+        if (!FindScenarioPath(scenarioName + extension).empty()) return scenarioName + extension;
+    return scenarioName;
+}
+
+std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint32_t seed,
+                                                 const std::string& scenarioName,
+                                                 const std::string& loadingMusic) {
+    const std::string path = FindScenarioPath(scenarioName);
     if (path.empty() || !LuaEngineMainState || !engine_core.exists()) {
         Log("Could not find scenario to load " + Quoted(scenarioName));
         return nullptr;
@@ -157,6 +177,8 @@ std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint
     engine_core->scenario.reset();
     auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, *LuaEngineMainState);
     engine_core->scenario = scenario;
+    // A new scenario starts from an empty step accumulator, however it was asked for.
+    engine_core->stepAccumulator = 0;
     if (scenario->Load(path, loadingMusic)) return scenario;
     // Everything after the load indexes the maps, so a scenario without any is no scenario.
     Log("Scenario " + Quoted(path) + " was not loaded");
@@ -173,12 +195,16 @@ bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
         Log("Couldn't OpenFile Scenario" + Quoted(path));
         return false;
     }
-    if (!loadingMusic.empty())
-        Log("Loading music " + Quoted(loadingMusic) + " is not played: no music manager in this scenario");
     loadFinished = false;
+    // However the load ends, the flag is set again and the pump thread is joined before returning.
     struct FinishLoad {
-        ~FinishLoad() { loadFinished = true; }
-    } finishLoad;
+        GScenario& scenario;
+        ~FinishLoad() {
+            loadFinished = true;
+            scenario.EndLoadingMusic();
+        }
+    } finishLoad{*this};
+    BeginLoadingMusic(loadingMusic);
 
     ShowLoadingText("Copying Scenario to RunningScenario");
     CopyToRunningScenario(path);
@@ -320,7 +346,10 @@ void GScenario::InitializeAfterLoad(bool creationEnabled) {
                         " Doing Path Map Generation");
         gpathmap& pathMap = *map->PathMap();
         pathMap.update_area(GPathMapChange(0.0f, 0.0f, map->WorldWidth(), map->WorldHeight()));
-        pathMap.update_block_bounds(0, 0, pathMap.width(), pathMap.height());
+        if (RefreshPathMapsAtLoad())
+            map->UpdatePathMap(false);
+        else
+            pathMap.update_block_bounds(0, 0, pathMap.width(), pathMap.height());
         map->RefreshAllCells();
     }
     Log("Scenario PathMaps Generated");

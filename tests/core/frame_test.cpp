@@ -195,7 +195,7 @@ TEST_F(Frame, AScenarioThatCannotBeFoundIsLogged) {
     engine_core->scenarioRequest.name = "Levels/Missing";
     Quellmar_StartFrame();
     EXPECT_FALSE(engine_core->scenario);
-    EXPECT_NE(test::ReadFile("Log1.txt").find("Could not find scenario to load\"Levels/Missing\n"),
+    EXPECT_NE(test::ReadFile("Log1.txt").find("Could not find scenario to load \"Levels/Missing\"\n"),
               std::string::npos);
 }
 

@@ -6,6 +6,9 @@
 #include "script/global_state.h"
 #include "script/table.h"
 #include "stx/host_path.h"
+#include "stx/zip_writer.h"
+
+#include <gtest/gtest.h>
 
 #include <minizip/unzip.h>
 
@@ -139,8 +142,8 @@ void ScriptClassesDouble::ApplyResources(GScenario& scenario) {
     }
 }
 
-std::vector<std::pair<std::string, std::string>> ArchiveMembers(const std::string& path) {
-    std::vector<std::pair<std::string, std::string>> members;
+Members ArchiveMembers(const std::string& path) {
+    Members members;
     unzFile archive = unzOpen64(stx::host_path(path).c_str());
     if (!archive) return members;
     for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
@@ -159,11 +162,34 @@ std::vector<std::pair<std::string, std::string>> ArchiveMembers(const std::strin
     return members;
 }
 
-std::vector<std::string> MemberNames(const std::vector<std::pair<std::string, std::string>>& members) {
+std::vector<std::string> MemberNames(const Members& members) {
     std::vector<std::string> names;
     for (const auto& member : members)
         names.push_back(member.first);
     return names;
+}
+
+std::string MapBinMember(const std::string& name, uint32_t width, uint32_t height) {
+    std::string out;
+    auto u32 = [&](uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); };
+    u32(static_cast<uint32_t>(name.size()));
+    out += name;
+    u32(width);
+    u32(height);
+    const uint32_t vertices = (width + 1) * (height + 1);
+    for (uint32_t k = 0; k < vertices; ++k) {
+        const auto elevation = static_cast<int16_t>(k);
+        out.append(reinterpret_cast<const char*>(&elevation), 2);
+    }
+    out.append(size_t{vertices} * (16 + 12), '\0');
+    return out;
+}
+
+void WriteZip(const std::string& path, const Members& members) {
+    stx::zip::archive_writer archive(path, false);
+    for (const auto& [name, bytes] : members)
+        archive.add_member(name, bytes);
+    ASSERT_TRUE(archive.close());
 }
 
 } // namespace scenario_test

@@ -78,8 +78,15 @@ private:
     LuaState& state_;
 };
 
+using Members = std::vector<std::pair<std::string, std::string>>;
+
 // Every member of a ZIP archive in stored order, with its bytes.
-std::vector<std::pair<std::string, std::string>> ArchiveMembers(const std::string& path);
-std::vector<std::string> MemberNames(const std::vector<std::pair<std::string, std::string>>& members);
+Members ArchiveMembers(const std::string& path);
+std::vector<std::string> MemberNames(const Members& members);
+
+// A MapBin member of a dry, flat map whose elevation at vertex k is k.
+std::string MapBinMember(const std::string& name, uint32_t width, uint32_t height);
+// A ZIP archive holding the members in order (a failed write fails the test).
+void WriteZip(const std::string& path, const Members& members);
 
 } // namespace scenario_test

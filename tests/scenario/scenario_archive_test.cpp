@@ -22,34 +22,12 @@ namespace {
 using scenario_test::ArchiveMembers;
 using scenario_test::FiledObject;
 using scenario_test::FiledTemplate;
+using scenario_test::MapBinMember;
 using scenario_test::MemberNames;
 using scenario_test::ScriptClassesDouble;
+using scenario_test::WriteZip;
 
-using Members = std::vector<std::pair<std::string, std::string>>;
-
-// A MapBin member of a dry, flat map whose elevation at vertex k is k.
-std::string MapBinMember(const std::string& name, uint32_t width, uint32_t height) {
-    std::string out;
-    auto u32 = [&](uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); };
-    u32(static_cast<uint32_t>(name.size()));
-    out += name;
-    u32(width);
-    u32(height);
-    const uint32_t vertices = (width + 1) * (height + 1);
-    for (uint32_t k = 0; k < vertices; ++k) {
-        const auto elevation = static_cast<int16_t>(k);
-        out.append(reinterpret_cast<const char*>(&elevation), 2);
-    }
-    out.append(size_t{vertices} * (16 + 12), '\0');
-    return out;
-}
-
-void WriteZip(const std::string& path, const Members& members) {
-    stx::zip::archive_writer archive(path, false);
-    for (const auto& [name, bytes] : members)
-        archive.add_member(name, bytes);
-    ASSERT_TRUE(archive.close());
-}
+using scenario_test::Members;
 
 void WriteFolder(const std::string& path, const Members& members) {
     std::filesystem::create_directories(path);
