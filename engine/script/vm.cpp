@@ -83,6 +83,13 @@ inline uintptr_t ConstantsBelow(const LuaValue* constants) {
     return reinterpret_cast<uintptr_t>(constants) - LuaFirstConstantOperand * sizeof(LuaValue);
 }
 
+// Where a lookup by the string key in operand x tries first: the prototype's hint for a constant,
+// the string's own for a key held in a register.
+inline uint16_t& KeyHint(const LuaGlobalState& g, LuaClosure* closure, uint32_t x, LuaValue key) {
+    if (x >= LuaFirstConstantOperand) return closure->proto->constantHints[x % LuaConstantHintCount];
+    return g.String(key.payload)->nodeHint;
+}
+
 inline void StoreBoolean(LuaValue* slot, bool b) {
     Store(slot, LuaTagBoolean, b ? 1u : 0u);
 }
@@ -381,7 +388,8 @@ op_getkeep:
 op_getglobal : {
     SAVE_PC;
     const LuaValue key = k[LuaGetBx(i)]; // a name: always a string
-    const LuaValue* found = globalsTable.hash.FindString(key, *global->String(key.payload));
+    const LuaValue* found =
+        globalsTable.hash.FindString(key, closure->proto->constantHints[LuaGetBx(i) % LuaConstantHintCount]);
     *ra = found ? *found : globalsTable.Get(key);
     NEXT;
 }
@@ -402,8 +410,9 @@ op_gettable : {
         }
         int32_t n;
         // String keys (fields) look in the hash part first; the fallback chain only on a miss.
-        const LuaValue* found =
-            key.tag == LuaTagString ? table.hash.FindString(key, *global->String(key.payload)) : nullptr;
+        const LuaValue* found = key.tag == LuaTagString
+                                    ? table.hash.FindString(key, KeyHint(*global, closure, LuaGetC(i), key))
+                                    : nullptr;
         const LuaValue& value = found ? *found
                                 : key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n)
                                     ? table.GetInt(n)
@@ -456,7 +465,7 @@ op_settable : {
         int32_t n;
         if (key.tag == LuaTagString && !value.IsNil()) {
             // An existing string field is overwritten in place: the common object update.
-            if (LuaValue* slot = table.hash.FindString(key, *global->String(key.payload))) {
+            if (LuaValue* slot = table.hash.FindString(key, KeyHint(*global, closure, LuaGetB(i), key))) {
                 *slot = value;
                 NEXT;
             }
@@ -486,8 +495,8 @@ op_self : {
     ra[1] = object;
     if (object.tag == LuaTagTable) {
         LuaTable& table = *global->Table(object.payload);
-        // The key is a string constant.
-        const LuaValue* found = table.hash.FindString(key, *global->String(key.payload));
+        // The key is a method name: a string.
+        const LuaValue* found = table.hash.FindString(key, KeyHint(*global, closure, LuaGetC(i), key));
         *ra = found ? *found : table.Get(key);
         NEXT;
     }
