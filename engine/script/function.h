@@ -64,6 +64,12 @@ struct LuaClosure {
     uint32_t index = 0; // own slot in the global state's closure list
     LuaProto* proto = nullptr;
     uint32_t cellCount = 0;
+    // The prototype's frame size, vararg flag, code and constants, copied when the closure is made
+    // (its prototype is complete by then): a call enters the callee without going through it.
+    uint8_t maxStackSize = 0;
+    bool isVararg = false;
+    const LuaInstruction* code = nullptr;
+    const LuaValue* constants = nullptr;
 
     // cellCount cell pointers follow the closure in the same allocation: upvalues, then keep cells.
     LuaUpValue** Cells() { return reinterpret_cast<LuaUpValue**>(this + 1); }

@@ -357,7 +357,7 @@ frameStart:
     frame = ci;
     closure = global->Closure(base[-1].payload);
     frame->closure = closure;
-    k = closure->proto->constants.data();
+    k = closure->constants;
     kBelow = ConstantsBelow(k);
     pc = frame->savedPc;
     frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
@@ -591,19 +591,18 @@ op_call : {
     // other call (C functions, class handlers, vararg functions, growth, errors) goes the general way.
     if (ra->tag == LuaTagFunction) {
         LuaClosure* callee = global->Closure(ra->payload);
-        const LuaProto& proto = *callee->proto;
         LuaValue* calleeBase = ra + 1;
-        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
+        if (!callee->isVararg && ci + 1 != endCi && stackLimit - calleeBase > callee->maxStackSize) {
             LuaValue* argumentsEnd = LuaGetB(i) != 0 ? ra + LuaGetB(i) : top;
             // The caller's position stays in savedPc.
             frame->state |= LuaCallCalling;
             ++ci;
             ++callDepth;
-            LuaValue* calleeTop = calleeBase + proto.maxStackSize;
+            LuaValue* calleeTop = calleeBase + callee->maxStackSize;
             ci->base = calleeBase;
             ci->top = calleeTop;
             ci->state = LuaCallSavedPc;
-            ci->savedPc = proto.code.data();
+            ci->savedPc = callee->code;
             ci->livePc = nullptr;
             ci->tailCalls = 0;
             ci->name = nullptr;
@@ -615,9 +614,9 @@ op_call : {
             // The new frame's machine registers come straight from the callee.
             frame = ci;
             closure = callee;
-            k = proto.constants.data();
+            k = callee->constants;
             kBelow = ConstantsBelow(k);
-            pc = proto.code.data();
+            pc = callee->code;
             b = calleeBase;
             goto frameEntered;
         }
@@ -693,7 +692,7 @@ op_return : {
         // The caller runs in this loop already: its records are as its entry left them.
         frame = caller;
         closure = caller->closure;
-        k = closure->proto->constants.data();
+        k = closure->constants;
         kBelow = ConstantsBelow(k);
         pc = caller->savedPc;
         goto frameEntered;
