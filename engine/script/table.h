@@ -39,11 +39,8 @@ public:
     LuaValue* FindNormalized(LuaValue key) {
         return const_cast<LuaValue*>(static_cast<const LuaTableHash&>(*this).FindNormalized(key));
     }
-    // The same for a string key whose string is `text`: tries the position in the string's hint
-    // first and notes where the key was found. The hint only speeds the lookup up; any value of it
-    // gives the same answer.
-    LuaValue* FindString(LuaValue key, LuaString& text) { return FindString(key, text.nodeHint); }
-    // The same with the hint kept elsewhere (a prototype's hint for one of its constants).
+    // The same for a string key: tries the node position in `hint` first and notes there where the
+    // key was found. The hint only speeds the lookup up; any value of it gives the same answer.
     LuaValue* FindString(LuaValue key, uint16_t& hint) {
         // Compared in bytes: the node count would cost a division by the node size.
         if (size_t{hint} * sizeof(Node) < NodeBytes()) {

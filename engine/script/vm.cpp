@@ -85,9 +85,9 @@ inline uintptr_t ConstantsBelow(const LuaValue* constants) {
 
 // Where a lookup by the string key in operand x tries first: the prototype's hint for a constant,
 // the string's own for a key held in a register.
-inline uint16_t& KeyHint(const LuaGlobalState& g, LuaClosure* closure, uint32_t x, LuaValue key) {
+inline uint16_t& KeyHint(LuaGlobalState& g, LuaClosure* closure, uint32_t x, LuaValue key) {
     if (x >= LuaFirstConstantOperand) return closure->proto->constantHints[x % LuaConstantHintCount];
-    return g.String(key.payload)->nodeHint;
+    return g.StringNodeHint(key.payload);
 }
 
 inline void StoreBoolean(LuaValue* slot, bool b) {
