@@ -59,17 +59,18 @@ inline float NumberAt(const LuaValue* slot) {
     return f;
 }
 // The array position (0-based) a number key names when it is an integral value inside the table's
-// array part; false sends the key down the general path. Out-of-range and NaN keys convert to the
-// integer minimum, which no array part holds.
-inline bool ArrayPosition(const LuaTable& table, float key, uint32_t& position) {
-#if defined(__SSE2__)
-    int32_t n = _mm_cvttss_si32(_mm_set_ss(key));
-#else
-    int32_t n;
-    if (!LuaNumberToIndex(key, n)) return false;
-#endif
-    position = static_cast<uint32_t>(n) - 1u;
-    return position < table.array.size() && static_cast<float>(n) == key;
+// array part; false sends the key down the general path, which answers every key. Worked out from
+// the float's bits in integer registers: a float-to-integer conversion and back (the test that the
+// key is integral) cost more latency than the table access itself. Keys 1 .. 2^24 - 1 are exactly
+// the floats with a clear sign and a biased exponent of 127 .. 150, and such a key is integral when
+// the bits its exponent shifts out of the mantissa are zero.
+inline bool ArrayPosition(const LuaTable& table, LuaValue key, uint32_t& position) {
+    uint32_t shift = 150u - (key.payload >> 23); // sign, small, large and NaN keys wrap above 23
+    uint32_t mantissa = (key.payload & 0x7fffffu) | 0x800000u;
+    uint32_t bounded = shift & 31u;
+    uint32_t n = mantissa >> bounded;
+    position = n - 1u;
+    return (shift <= 23u) & ((n << bounded) == mantissa) & (position < table.array.size());
 }
 
 // The value an RK operand names: register x below LuaFirstConstantOperand, else a constant. The base
@@ -401,7 +402,7 @@ op_gettable : {
         LuaTable& table = *global->Table(object.payload);
         uint32_t position;
         // Number keys inside the array part first: the loop over an array.
-        if (key.tag == LuaTagNumber && ArrayPosition(table, key.AsNumber(), position)) {
+        if (key.tag == LuaTagNumber && ArrayPosition(table, key, position)) {
             const LuaValue element = table.array[position];
             if (!element.IsNil() || !table.strict) {
                 *ra = element;
@@ -457,7 +458,7 @@ op_settable : {
     if (object.tag == LuaTagTable) {
         LuaTable& table = *global->Table(object.payload);
         uint32_t position;
-        if (key.tag == LuaTagNumber && !table.readOnly && ArrayPosition(table, key.AsNumber(), position)) {
+        if (key.tag == LuaTagNumber && !table.readOnly && ArrayPosition(table, key, position)) {
             table.array[position] = value;
             NEXT;
         }
