@@ -13,6 +13,9 @@ struct LuaLocalVariable {
     int32_t endInstruction;   // ... up to, not including, this one
 };
 
+// Prototypes keep this many hints for table lookups by string constants (LuaProto::constantHints).
+constexpr uint32_t LuaConstantHintCount = 64;
+
 struct LuaProto {
     uint32_t mark = 0;
     uint32_t index = 0; // own slot in the global state's prototype list
@@ -30,6 +33,10 @@ struct LuaProto {
     uint8_t parameterCount = 0;
     bool isVararg = false;
     uint8_t maxStackSize = 2;
+    // Where a table lookup by string constant c last found its key (a node position of a table's
+    // hash part), at c % LuaConstantHintCount. Field and global names are constants, and the
+    // machine reaches these without touching the name's string; any value gives the same answers.
+    uint16_t constantHints[LuaConstantHintCount] = {};
 
     uint32_t KeepCount() const { return static_cast<uint32_t>(keepNames.size()); }
     // Name (string index) of the n-th (1-based) local active at instruction pc, or 0.
@@ -57,6 +64,12 @@ struct LuaClosure {
     uint32_t index = 0; // own slot in the global state's closure list
     LuaProto* proto = nullptr;
     uint32_t cellCount = 0;
+    // The prototype's frame size, vararg flag, code and constants, copied when the closure is made
+    // (its prototype is complete by then): a call enters the callee without going through it.
+    uint8_t maxStackSize = 0;
+    bool isVararg = false;
+    const LuaInstruction* code = nullptr;
+    const LuaValue* constants = nullptr;
 
     // cellCount cell pointers follow the closure in the same allocation: upvalues, then keep cells.
     LuaUpValue** Cells() { return reinterpret_cast<LuaUpValue**>(this + 1); }

@@ -102,6 +102,10 @@ LuaClosure& LuaGlobalState::NewClosure(LuaProto& proto) {
     LuaClosure* closure = new (memory) LuaClosure();
     closure->proto = &proto;
     closure->cellCount = cellCount;
+    closure->maxStackSize = proto.maxStackSize;
+    closure->isVararg = proto.isVararg;
+    closure->code = proto.code.data();
+    closure->constants = proto.constants.data();
     std::fill_n(closure->Cells(), cellCount, nullptr);
     closure->index = closures_.Add(closure);
     allocatedBytes_ += LuaClosureCountedBytes(cellCount);

@@ -49,6 +49,10 @@ public:
     // of the value's string ("" for any other type).
     const char* NumberToString(LuaValue& value);
     LuaString* String(uint32_t index) const { return strings_[index]; }
+    // Where a table lookup last found string `index` as a key (a node position, LuaTableHash):
+    // objects of one kind hold their fields at the same positions, so the next lookup tries there
+    // first. Kept beside the strings, not in them: a lookup reaches it from the key's index alone.
+    uint16_t& StringNodeHint(uint32_t index) { return stringNodeHints_[index]; }
     uint32_t StringCount() const { return strings_.Count(); }
     uint32_t StringBucketCount() const { return static_cast<uint32_t>(stringBuckets_.size()); }
     // Reserved word n (1 .. 23), as a string index.
@@ -129,6 +133,7 @@ private:
     LuaArrayBlocks arrayBlocks_;
     std::vector<LuaString*> stringBuckets_;
     LuaObjectTable<LuaString> strings_;
+    std::vector<uint16_t> stringNodeHints_; // by string index, at least as long as strings_
     LuaObjectTable<LuaProto> protos_;
     LuaObjectTable<LuaClosure> closures_;
     LuaObjectTable<LuaTable> tables_;

@@ -146,11 +146,12 @@ uint32_t LuaGlobalState::NewStringFromText(const char* text) {
 }
 
 uint32_t LuaGlobalState::CreateString(const char* text, size_t length, uint32_t key) {
+    // Room for the new string's hint first, so a failure leaves nothing half made.
+    if (stringNodeHints_.size() <= strings_.End()) stringNodeHints_.resize(strings_.End() + 1);
     void* memory = AllocateStringBlock(length);
     LuaString* s = static_cast<LuaString*>(memory);
     s->mark = 0;
     s->reserved = 0;
-    s->nodeHint = 0;
     s->hash = LuaHashText(text, length);
     s->length = static_cast<uint32_t>(length);
     s->key = key;

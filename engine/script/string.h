@@ -11,9 +11,6 @@ struct LuaString {
     uint32_t index;    // own slot in the global state's string table
     LuaString* next;   // next string in the same bucket (a direct link: interning walks it hot)
     uint16_t reserved; // 1 .. 23 for the reserved words, else 0
-    // Where a table lookup last found this string as a key (a node position, LuaTableHash): objects
-    // of one kind hold their fields at the same positions, so the next lookup tries there first.
-    uint16_t nodeHint;
     uint32_t hash;
     uint32_t length;
     uint32_t key; // the string table's bucket key (LuaInternKey), in what was padding

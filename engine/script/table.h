@@ -39,12 +39,11 @@ public:
     LuaValue* FindNormalized(LuaValue key) {
         return const_cast<LuaValue*>(static_cast<const LuaTableHash&>(*this).FindNormalized(key));
     }
-    // The same for a string key whose string is `text`: tries the position in the string's hint
-    // first and notes where the key was found. The hint only speeds the lookup up; any value of it
-    // gives the same answer.
-    LuaValue* FindString(LuaValue key, LuaString& text) {
-        uint32_t hint = text.nodeHint;
-        if (hint < nodes_.size()) {
+    // The same for a string key: tries the node position in `hint` first and notes there where the
+    // key was found. The hint only speeds the lookup up; any value of it gives the same answer.
+    LuaValue* FindString(LuaValue key, uint16_t& hint) {
+        // Compared in bytes: the node count would cost a division by the node size.
+        if (size_t{hint} * sizeof(Node) < NodeBytes()) {
             Node& node = nodes_[hint];
             if (node.key.tag == LuaTagString && node.key.payload == key.payload) return &node.value;
         }
@@ -52,7 +51,7 @@ public:
         for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
             Node& node = nodes_[link - 1];
             if (node.key.tag == LuaTagString && node.key.payload == key.payload) {
-                text.nodeHint = static_cast<uint16_t>(link - 1);
+                hint = static_cast<uint16_t>(link - 1);
                 return &node.value;
             }
             link = node.next;
@@ -75,6 +74,10 @@ public:
     void EraseAt(uint32_t position);
 
 private:
+    size_t NodeBytes() const {
+        return static_cast<size_t>(reinterpret_cast<const char*>(nodes_.data() + nodes_.size()) -
+                                   reinterpret_cast<const char*>(nodes_.data()));
+    }
     uint32_t BucketOf(LuaValue key) const {
         uint32_t h = (key.payload ^ (key.tag * 0x85ebca6bu)) * 0x9e3779b1u;
         return h >> shift_;

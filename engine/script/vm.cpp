@@ -59,17 +59,18 @@ inline float NumberAt(const LuaValue* slot) {
     return f;
 }
 // The array position (0-based) a number key names when it is an integral value inside the table's
-// array part; false sends the key down the general path. Out-of-range and NaN keys convert to the
-// integer minimum, which no array part holds.
-inline bool ArrayPosition(const LuaTable& table, float key, uint32_t& position) {
-#if defined(__SSE2__)
-    int32_t n = _mm_cvttss_si32(_mm_set_ss(key));
-#else
-    int32_t n;
-    if (!LuaNumberToIndex(key, n)) return false;
-#endif
-    position = static_cast<uint32_t>(n) - 1u;
-    return position < table.array.size() && static_cast<float>(n) == key;
+// array part; false sends the key down the general path, which answers every key. Worked out from
+// the float's bits in integer registers: a float-to-integer conversion and back (the test that the
+// key is integral) cost more latency than the table access itself. Keys 1 .. 2^24 - 1 are exactly
+// the floats with a clear sign and a biased exponent of 127 .. 150, and such a key is integral when
+// the bits its exponent shifts out of the mantissa are zero.
+inline bool ArrayPosition(const LuaTable& table, LuaValue key, uint32_t& position) {
+    uint32_t shift = 150u - (key.payload >> 23); // sign, small, large and NaN keys wrap above 23
+    uint32_t mantissa = (key.payload & 0x7fffffu) | 0x800000u;
+    uint32_t bounded = shift & 31u;
+    uint32_t n = mantissa >> bounded;
+    position = n - 1u;
+    return (shift <= 23u) & ((n << bounded) == mantissa) & (position < table.array.size());
 }
 
 // The value an RK operand names: register x below LuaFirstConstantOperand, else a constant. The base
@@ -81,6 +82,13 @@ inline const LuaValue* Operand(const LuaValue* registers, uintptr_t constantsBel
 }
 inline uintptr_t ConstantsBelow(const LuaValue* constants) {
     return reinterpret_cast<uintptr_t>(constants) - LuaFirstConstantOperand * sizeof(LuaValue);
+}
+
+// Where a lookup by the string key in operand x tries first: the prototype's hint for a constant,
+// the string's own for a key held in a register.
+inline uint16_t& KeyHint(LuaGlobalState& g, LuaClosure* closure, uint32_t x, LuaValue key) {
+    if (x >= LuaFirstConstantOperand) return closure->proto->constantHints[x % LuaConstantHintCount];
+    return g.StringNodeHint(key.payload);
 }
 
 inline void StoreBoolean(LuaValue* slot, bool b) {
@@ -350,7 +358,7 @@ frameStart:
     frame = ci;
     closure = global->Closure(base[-1].payload);
     frame->closure = closure;
-    k = closure->proto->constants.data();
+    k = closure->constants;
     kBelow = ConstantsBelow(k);
     pc = frame->savedPc;
     frame->state = (frame->state & ~LuaCallLivePc) | LuaCallSavedPc;
@@ -381,7 +389,8 @@ op_getkeep:
 op_getglobal : {
     SAVE_PC;
     const LuaValue key = k[LuaGetBx(i)]; // a name: always a string
-    const LuaValue* found = globalsTable.hash.FindString(key, *global->String(key.payload));
+    const LuaValue* found =
+        globalsTable.hash.FindString(key, closure->proto->constantHints[LuaGetBx(i) % LuaConstantHintCount]);
     *ra = found ? *found : globalsTable.Get(key);
     NEXT;
 }
@@ -393,7 +402,7 @@ op_gettable : {
         LuaTable& table = *global->Table(object.payload);
         uint32_t position;
         // Number keys inside the array part first: the loop over an array.
-        if (key.tag == LuaTagNumber && ArrayPosition(table, key.AsNumber(), position)) {
+        if (key.tag == LuaTagNumber && ArrayPosition(table, key, position)) {
             const LuaValue element = table.array[position];
             if (!element.IsNil() || !table.strict) {
                 *ra = element;
@@ -402,8 +411,9 @@ op_gettable : {
         }
         int32_t n;
         // String keys (fields) look in the hash part first; the fallback chain only on a miss.
-        const LuaValue* found =
-            key.tag == LuaTagString ? table.hash.FindString(key, *global->String(key.payload)) : nullptr;
+        const LuaValue* found = key.tag == LuaTagString
+                                    ? table.hash.FindString(key, KeyHint(*global, closure, LuaGetC(i), key))
+                                    : nullptr;
         const LuaValue& value = found ? *found
                                 : key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n)
                                     ? table.GetInt(n)
@@ -448,7 +458,7 @@ op_settable : {
     if (object.tag == LuaTagTable) {
         LuaTable& table = *global->Table(object.payload);
         uint32_t position;
-        if (key.tag == LuaTagNumber && !table.readOnly && ArrayPosition(table, key.AsNumber(), position)) {
+        if (key.tag == LuaTagNumber && !table.readOnly && ArrayPosition(table, key, position)) {
             table.array[position] = value;
             NEXT;
         }
@@ -456,7 +466,7 @@ op_settable : {
         int32_t n;
         if (key.tag == LuaTagString && !value.IsNil()) {
             // An existing string field is overwritten in place: the common object update.
-            if (LuaValue* slot = table.hash.FindString(key, *global->String(key.payload))) {
+            if (LuaValue* slot = table.hash.FindString(key, KeyHint(*global, closure, LuaGetB(i), key))) {
                 *slot = value;
                 NEXT;
             }
@@ -486,8 +496,8 @@ op_self : {
     ra[1] = object;
     if (object.tag == LuaTagTable) {
         LuaTable& table = *global->Table(object.payload);
-        // The key is a string constant.
-        const LuaValue* found = table.hash.FindString(key, *global->String(key.payload));
+        // The key is a method name: a string.
+        const LuaValue* found = table.hash.FindString(key, KeyHint(*global, closure, LuaGetC(i), key));
         *ra = found ? *found : table.Get(key);
         NEXT;
     }
@@ -582,19 +592,18 @@ op_call : {
     // other call (C functions, class handlers, vararg functions, growth, errors) goes the general way.
     if (ra->tag == LuaTagFunction) {
         LuaClosure* callee = global->Closure(ra->payload);
-        const LuaProto& proto = *callee->proto;
         LuaValue* calleeBase = ra + 1;
-        if (!proto.isVararg && ci + 1 != endCi && stackLimit - calleeBase > proto.maxStackSize) {
+        if (!callee->isVararg && ci + 1 != endCi && stackLimit - calleeBase > callee->maxStackSize) {
             LuaValue* argumentsEnd = LuaGetB(i) != 0 ? ra + LuaGetB(i) : top;
             // The caller's position stays in savedPc.
             frame->state |= LuaCallCalling;
             ++ci;
             ++callDepth;
-            LuaValue* calleeTop = calleeBase + proto.maxStackSize;
+            LuaValue* calleeTop = calleeBase + callee->maxStackSize;
             ci->base = calleeBase;
             ci->top = calleeTop;
             ci->state = LuaCallSavedPc;
-            ci->savedPc = proto.code.data();
+            ci->savedPc = callee->code;
             ci->livePc = nullptr;
             ci->tailCalls = 0;
             ci->name = nullptr;
@@ -606,9 +615,9 @@ op_call : {
             // The new frame's machine registers come straight from the callee.
             frame = ci;
             closure = callee;
-            k = proto.constants.data();
+            k = callee->constants;
             kBelow = ConstantsBelow(k);
-            pc = proto.code.data();
+            pc = callee->code;
             b = calleeBase;
             goto frameEntered;
         }
@@ -684,7 +693,7 @@ op_return : {
         // The caller runs in this loop already: its records are as its entry left them.
         frame = caller;
         closure = caller->closure;
-        k = closure->proto->constants.data();
+        k = closure->constants;
         kBelow = ConstantsBelow(k);
         pc = caller->savedPc;
         goto frameEntered;

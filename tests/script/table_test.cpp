@@ -342,9 +342,9 @@ TEST_F(LuaTableTest, MatchesAPlainModelUnderRandomOperations) {
                 ASSERT_EQ(found.IsNil(), it == strings.end()) << "seed " << seed << " step " << step;
                 // The machine's lookup through the string's position hint agrees, also while a
                 // table of another layout moves the hint around.
-                LuaString& text = *s.global().String(probe.payload);
-                ASSERT_EQ(t.hash.FindString(probe, text), t.hash.FindNormalized(probe));
-                ASSERT_EQ(other.hash.FindString(probe, text), other.hash.FindNormalized(probe));
+                uint16_t& hint = s.global().StringNodeHint(probe.payload);
+                ASSERT_EQ(t.hash.FindString(probe, hint), t.hash.FindNormalized(probe));
+                ASSERT_EQ(other.hash.FindString(probe, hint), other.hash.FindNormalized(probe));
                 if (it != strings.end()) {
                     ASSERT_EQ(found.AsNumber(), it->second);
                 }

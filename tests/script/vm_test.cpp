@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,37 @@ TEST_F(VmTest, ReadOnlyAndStrictFlagsHoldForArrayElements) {
     t.readOnly = 1;
     EXPECT_EQ(ErrorOf(storeFunction, {table}), "Can not index read-only type Table");
     EXPECT_EQ(t.array[0].AsNumber(), 5.0f);
+}
+
+TEST_F(VmTest, NumberKeysReadAndStoreAsTheTableRulesSayAtTheArrayEdges) {
+    // The machine's own path for array elements must agree with the table's rules for every key:
+    // inside the array part, at its ends, beyond them, fractions, signs, zeros, huge and odd floats.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float keys[] = {1.0f, 2.0f,  4.0f,   5.0f,         0.0f,        -0.0f,        -1.0f,
+                          0.5f, 1.5f,  3.99f,  1.0f + 1e-7f, 16777215.0f, 16777216.0f,  16777218.0f,
+                          3e9f, -3e9f, 1e-40f, inf,          -inf,        std::nanf("")};
+    ProtoBuilder read(s.state);
+    read.Parameters(2, false).Op(ABC(OP_GETTABLE, 2, 0, 1)).Op(ABC(OP_RETURN, 2, 2, 0));
+    LuaValue readFunction = read.NewClosure();
+    ProtoBuilder store(s.state);
+    store.Parameters(3, false).Op(ABC(OP_SETTABLE, 0, 1, 2)).Op(ABC(OP_RETURN, 0, 1, 0));
+    LuaValue storeFunction = store.NewClosure();
+    for (float key : keys) {
+        LuaTable& t = s.global().NewTable();
+        t.array = {LuaValue::Number(10), LuaValue::Number(20), LuaValue{}, LuaValue::Number(40)};
+        LuaValue table = LuaValue::Table(t.index);
+        const LuaValue before = t.Lookup(LuaValue::Number(key));
+        ASSERT_EQ(Run(readFunction, {table, LuaValue::Number(key)}), 0) << key;
+        EXPECT_TRUE(LuaRawEqual(s.state.ValueAt(1), before)) << key;
+        ASSERT_EQ(Run(storeFunction, {table, LuaValue::Number(key), LuaValue::Number(99)}), 0) << key;
+        EXPECT_EQ(t.Lookup(LuaValue::Number(key)).AsNumber(), 99.0f) << key;
+        // Only the stored key changed.
+        for (float other : keys)
+            if (!LuaRawEqual(LuaNormalizeKey(LuaValue::Number(other)),
+                             LuaNormalizeKey(LuaValue::Number(key))) &&
+                other == other)
+                EXPECT_NE(t.Lookup(LuaValue::Number(other)).AsNumber(), 99.0f) << key << " then " << other;
+    }
 }
 
 TEST_F(VmTest, ComparisonsOfMixedTypesFail) {
