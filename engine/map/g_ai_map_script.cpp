@@ -257,7 +257,10 @@ LuaInterfacePropertyManagerBase& MapMemberTable() {
 
 void LuaSetUp_Map(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
-    if (mapMembers.Size() == 0) AddPropertyMembers();
+    if (mapMembers.Size() == 0) {
+        AddPropertyMembers();
+        AddMapSaveMethods(mapMembers);
+    }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
     ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);
     ScriptClassTags.splatterPaletteEntry =

@@ -29,6 +29,9 @@ int LuaSplatterPaletteGet(LuaState* state);
 int LuaSplatterPaletteEntryGet(LuaState* state);
 int LuaSplatterPaletteEntrySet(LuaState* state);
 
+// The methods that saved map and scenario members call, added beside the properties.
+void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members);
+
 // The member table, for the methods registered beside the properties.
 LuaInterfacePropertyManagerBase& MapMemberTable();
 

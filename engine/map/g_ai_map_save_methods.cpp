@@ -1,0 +1,166 @@
+// The Map methods that saved map and scenario members call to rebuild a map: objects and dead objects
+// under their saved IDs, battalions around saved creatures, minimap flares and the view-target bounds.
+#include "map/g_ai_map_script.h"
+
+#include "core/creation_switch.h"
+#include "core/script_binding_helpers.h"
+#include "core/script_class_tags.h"
+#include "core/script_value_classes.h"
+#include "map/g_ai_map.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_map_object_base_template.h"
+#include "objects/g_object_id_index.h"
+#include "objects/g_template_registry.h"
+#include "objects/lua_interface_property_manager.h"
+#include "objects/object_orientation.h"
+#include "scenario/g_player.h"
+#include "script/state.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Four numbers b1..b4 from the slot on, combined without masking: a byte out of 0-255 spills into
+// its neighbours, as the saved lines expect.
+uint32_t CheckObjectId(LuaState& state, int firstSlot) {
+    uint32_t id = 0;
+    for (int byte = 0; byte < 4; ++byte)
+        id |= static_cast<uint32_t>(LuaCheckInteger(state, firstSlot + byte, firstSlot + byte)) << (8 * byte);
+    return id;
+}
+
+GMapObjectBaseTemplate* FindTemplate(const std::string& name) {
+    GTemplateRegistry* registry = ActiveTemplateRegistry();
+    return registry ? registry->FindTemplate(name) : nullptr;
+}
+
+// A missing template stops the script, except while a load runs object scripts: then one missing
+// template must not end the loading, so the message is logged and the lines that follow go to Dummy.
+int MissingTemplate(LuaState& state, const char* what, const std::string& name) {
+    const std::string message = std::string(what) + " Template not found \"" + name + "\"";
+    if (!ScriptLoadInProgress()) state.RaiseError(message);
+    state.ReportError(message);
+    LuaPushDummy(state);
+    return 1;
+}
+
+int PushObject(LuaState& state, GMapObjectBase* object) {
+    if (!object)
+        state.PushNil();
+    else
+        object->PushToScript(state);
+    return 1;
+}
+
+// NewObjectFromSave and NewDeadObjectFromSave: b1..b4, x, y, MapLevel, Hover, Spin, Lean,
+// LeanDirection, template name[, player].
+int NewObjectFromSaveWith(LuaState& state, bool dead) {
+    GAIMap& map = LuaCheckSelfMap(state);
+    state.CheckArgCount2(13, 12, 14, 13);
+    const uint32_t savedId = CheckObjectId(state, 1);
+    GMapLocation location;
+    location.x = LuaCheckNumber(state, 5, 5);
+    location.y = LuaCheckNumber(state, 6, 6);
+    location.walkLevel = std::clamp(LuaCheckInteger(state, 7, 7), 0, 1);
+    const float hover = LuaCheckNumber(state, 8, 8);
+    const float spin = LuaCheckNumber(state, 9, 9);
+    const float lean = LuaCheckNumber(state, 10, 10);
+    const float leanDirection = LuaCheckNumber(state, 11, 11);
+    const std::string templateName = LuaCheckString(state, 12, 12);
+    GPlayer* player = state.FrameCount() == 14 ? LuaOptPlayer(state, 13, 13) : nullptr;
+
+    GMapObjectBaseTemplate* objectTemplate = FindTemplate(templateName);
+    if (!objectTemplate) return MissingTemplate(state, "Map Object", templateName);
+    GVector3 forward, up;
+    OrientationFromAngles(forward, up, spin, lean, leanDirection);
+    // A map copy runs the saved lines a second time: the saved IDs belong to the originals.
+    const uint32_t id =
+        map.MapCopyActive && map.ObjectIndex() ? map.ObjectIndex()->NextObjectID(templateName) : savedId;
+    const int32_t playerIndex = player ? static_cast<int32_t>(player->index) : 0;
+    GMapObjectBase* object =
+        dead ? map.NewDeadObject(objectTemplate, id, location, hover, forward, up, playerIndex)
+             : map.NewObject(state, objectTemplate, id, location, hover, forward, up, playerIndex);
+    return PushObject(state, object);
+}
+
+int NewObjectFromSave(LuaState* state) {
+    return NewObjectFromSaveWith(*state, false);
+}
+
+int NewDeadObjectFromSave(LuaState* state) {
+    return NewObjectFromSaveWith(*state, true);
+}
+
+// NewEmptyBattalion: template name, battalion ID b1..b4, creature ID b1..b4.
+int NewEmptyBattalion(LuaState* state) {
+    GAIMap& map = LuaCheckSelfMap(*state);
+    state->CheckArgCount(10, 9);
+    const std::string templateName = LuaCheckString(*state, 1, 1);
+    const uint32_t battalionId = CheckObjectId(*state, 2);
+    const uint32_t creatureId = CheckObjectId(*state, 6);
+
+    GMapObjectBaseTemplate* battalionTemplate = FindTemplate(templateName);
+    if (!battalionTemplate || !battalionTemplate->IsBattalion())
+        return MissingTemplate(*state, "Battalion", templateName);
+    GMapObjectBase* creature = map.ObjectIndex() ? map.ObjectIndex()->Find(creatureId) : nullptr;
+    if (creature && creature->IsCreature() &&
+        map.NewBattalionFromCreature(battalionTemplate, battalionId, creature))
+        state->Push({ScriptClassTags.battalion, battalionId});
+    else
+        state->PushNil();
+    return 1;
+}
+
+// AddMinimapFlare: name, player, x, y, size, red, green, blue, texture name or nil.
+int AddMinimapFlare(LuaState* state) {
+    GAIMap& map = LuaCheckSelfMap(*state);
+    state->CheckArgCount(10, 9);
+    const std::string name = LuaCheckString(*state, 1, 1);
+    GPlayer* player = LuaCheckPlayer(*state, 2, 2);
+    GMinimapFlare flare;
+    flare.x = std::clamp(LuaCheckNumber(*state, 3, 3), 0.0f, map.WorldWidth());
+    flare.y = std::clamp(LuaCheckNumber(*state, 4, 4), 0.0f, map.WorldHeight());
+    flare.size = LuaCheckNumber(*state, 5, 5);
+    flare.red = LuaCheckNumber(*state, 6, 6);
+    flare.green = LuaCheckNumber(*state, 7, 7);
+    flare.blue = LuaCheckNumber(*state, 8, 8);
+    const std::string texture = state->ValueAt(10).IsNil() ? std::string() : LuaCheckString(*state, 9, 9);
+    // No player (-1) is kept as -1: no peer's local player matches it, and the saver writes it back.
+    flare.player = player ? static_cast<int32_t>(player->index) : -1;
+    flare.texture.Take(texture);
+    map.SetMinimapFlare(name, std::move(flare));
+    return 0;
+}
+
+// SetViewTargetBounds: min x, min y, max x, max y, stored as given.
+int SetViewTargetBounds(LuaState* state) {
+    GAIMap& map = LuaCheckSelfMap(*state);
+    state->CheckArgCount(5, 4);
+    // Every argument is checked before the bounds change.
+    const float minX = LuaCheckNumber(*state, 1, 1);
+    const float minY = LuaCheckNumber(*state, 2, 2);
+    const float maxX = LuaCheckNumber(*state, 3, 3);
+    const float maxY = LuaCheckNumber(*state, 4, 4);
+    GMapViewState& view = map.ViewState;
+    view.boundsMinX = minX;
+    view.boundsMinY = minY;
+    view.boundsMaxX = maxX;
+    view.boundsMaxY = maxY;
+    return 0;
+}
+
+} // namespace
+
+void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members) {
+    static CLuaBind_Method newObject(&NewObjectFromSave);
+    static CLuaBind_Method newDeadObject(&NewDeadObjectFromSave);
+    static CLuaBind_Method newEmptyBattalion(&NewEmptyBattalion);
+    static CLuaBind_Method addMinimapFlare(&AddMinimapFlare);
+    static CLuaBind_Method setViewTargetBounds(&SetViewTargetBounds);
+    members.AddBinding("NewObjectFromSave", &newObject);
+    members.AddBinding("NewDeadObjectFromSave", &newDeadObject);
+    members.AddBinding("NewEmptyBattalion", &newEmptyBattalion);
+    members.AddBinding("AddMinimapFlare", &addMinimapFlare);
+    members.AddBinding("SetViewTargetBounds", &setViewTargetBounds);
+}

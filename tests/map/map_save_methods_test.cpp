@@ -1,0 +1,310 @@
+// The Map methods that saved members call: objects and dead objects under saved IDs, saved object
+// lines run back as script, battalions around saved creatures, minimap flares, view-target bounds, and
+// the argument errors of each.
+#include "map_test_support.h"
+
+#include "core/creation_switch.h"
+#include "core/script_class_tags.h"
+#include "core/script_value_classes.h"
+#include "map/g_ai_map_script.h"
+#include "map/g_map_cell.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_map_object_base_template.h"
+#include "objects/g_object_id_index.h"
+#include "objects/g_template_registry.h"
+#include "objects/object_orientation.h"
+#include "raster/g_texture.h"
+#include "script/global_state.h"
+#include "script/script_test_support.h"
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+namespace map_test {
+namespace {
+
+// An object filed in the lights list, or in the dead-object list when made by the dead-object maker.
+// Scripts see it as its ID, so a test can read what a creation returned.
+class SavedObject : public GMapObjectBase {
+public:
+    SavedObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
+                bool dead)
+        : GMapObjectBase(map, objectTemplate, id, location.x, location.y, location.walkLevel, hover, forward,
+                         up),
+          dead_(dead) {}
+    void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
+    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
+    void PushToScript(LuaState& state) override { state.Push(LuaValue::Number(static_cast<float>(ID))); }
+    void SetRenderPosition(float, float, float) override {}
+    bool IsDead() const { return dead_; }
+
+private:
+    GMapCellList& List(GMapCell& cell) const { return dead_ ? cell.deadObjects : cell.lights; }
+    bool dead_;
+};
+
+class SavedTemplate : public GMapObjectBaseTemplate {
+public:
+    SavedTemplate(const std::string& name, bool battalion)
+        : GMapObjectBaseTemplate(name), battalion_(battalion) {}
+    GTemplateTypeBits GetTypeBits() const override { return 0; }
+    bool IsBattalion() const override { return battalion_; }
+    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
+                                 const GVector3& forward, const GVector3& up, int32_t) override {
+        return new SavedObject(map, *this, id, location, hover, forward, up, false);
+    }
+
+private:
+    bool battalion_;
+};
+
+GMapObjectBase* MakeDead(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                         const GMapLocation& location, float hover, const GVector3& forward,
+                         const GVector3& up, int32_t) {
+    return new SavedObject(map, objectTemplate, id, location, hover, forward, up, true);
+}
+
+class MapSaveMethodsTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        savedTags_ = ScriptClassTags;
+        previousMain_ = LuaEngineMainState;
+        previousRegistry_ = ActiveTemplateRegistry();
+        previousMaker_ = DeadObjectMaker();
+        LuaEngineMainState = &state;
+        SetActiveTemplateRegistry(&registry);
+        SetDeadObjectMaker(&MakeDead);
+        registry.AddTemplate(std::make_shared<SavedTemplate>("Tree", false));
+        registry.AddTemplate(std::make_shared<SavedTemplate>("Squad", true));
+        RegisterScriptValueClasses(state);
+        LuaSetUp_Map(state);
+        map = NewIndexedMap(index);
+        SetMapGlobal("M", map.get());
+        DeclareGlobals({"O", "D", "A", "B", "C", "after"});
+    }
+    void TearDown() override {
+        map.reset();
+        copy.reset();
+        SetDeadObjectMaker(previousMaker_);
+        SetActiveTemplateRegistry(previousRegistry_);
+        LuaEngineMainState = previousMain_;
+        ScriptClassTags = savedTags_;
+        MapTest::TearDown();
+    }
+
+    static std::unique_ptr<GAIMap> NewIndexedMap(GObjectIDIndex& objects) {
+        GMapContext context = DefaultContext();
+        context.objectIndex = &objects;
+        return std::make_unique<GAIMap>(context, 0, "Test", 64, 64);
+    }
+    void SetMapGlobal(const char* name, GAIMap* target) {
+        LuaPushMap(state, target);
+        state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), state.ValueAt(-1));
+        state.SetTopIndex(0);
+    }
+    bool Run(const std::string& text) { return state.DoString(text.c_str(), "test") == 0; }
+    // Scripts may only assign globals that exist.
+    void DeclareGlobals(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)),
+                                LuaValue::Boolean(false));
+    }
+    // The number a script left in the global, or -1 when it holds no number.
+    float Global(const char* name) {
+        const LuaValue value = state.Globals().Get(LuaValue::String(state.global->NewStringFromText(name)));
+        return value.IsNumber() ? value.AsNumber() : -1.0f;
+    }
+    SavedObject* Object(GObjectIDIndex& objects, uint32_t id) {
+        return dynamic_cast<SavedObject*>(objects.Find(id));
+    }
+
+    test::OpenedState opened;
+    LuaState& state = opened.state;
+    GTemplateRegistry registry;
+    GObjectIDIndex index;
+    std::unique_ptr<GAIMap> map;
+    GObjectIDIndex copyIndex;
+    std::unique_ptr<GAIMap> copy;
+
+private:
+    LuaState* previousMain_ = nullptr;
+    ScriptClassTagTable savedTags_;
+    GTemplateRegistry* previousRegistry_ = nullptr;
+    GDeadObjectMaker previousMaker_ = nullptr;
+};
+
+TEST_F(MapSaveMethodsTest, ASavedObjectGetsItsIdPositionLevelHoverAndOrientation) {
+    ASSERT_TRUE(Run("O = M:NewObjectFromSave(1, 2, 0, 0, 100.5, 200, 5, 3, 1.5, 0.25, 0.5, 'Tree')\n"
+                    "D = M:NewDeadObjectFromSave(7, 0, 0, 0, 10, 20, -2, 0, 0, 0, 0, 'Tree', 0)"))
+        << test::CapturedErrors::Last();
+    EXPECT_EQ(Global("O"), 513.0f);
+    SavedObject* object = Object(index, 513);
+    ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(object->IsDead());
+    EXPECT_EQ(object->x, 100.5f);
+    EXPECT_EQ(object->y, 200.0f);
+    EXPECT_EQ(object->MapLevel, 1); // 5 clamped
+    EXPECT_EQ(object->Hover, 3.0f);
+    GVector3 forward, up;
+    OrientationFromAngles(forward, up, 1.5f, 0.25f, 0.5f);
+    EXPECT_EQ(object->Forward, forward);
+    EXPECT_EQ(object->Upward, up);
+
+    EXPECT_EQ(Global("D"), 7.0f);
+    SavedObject* dead = Object(index, 7);
+    ASSERT_NE(dead, nullptr);
+    EXPECT_TRUE(dead->IsDead());
+    EXPECT_EQ(dead->MapLevel, 0); // -2 clamped
+    EXPECT_EQ(&dead->CurrentCell->deadObjects, &map->CellAt(10, 20).deadObjects);
+}
+
+TEST_F(MapSaveMethodsTest, IdBytesCombineWithoutMasking) {
+    const struct {
+        const char* bytes;
+        uint32_t id;
+    } cases[] = {
+        {"1, 0, 0, 0", 1u},           {"0, 1, 0, 0", 256u}, {"0, 0, 0, 1", 1u << 24},
+        {"300, 0, 0, 0", 300u},       {"2.9, 0, 0, 0", 2u}, {"0, 0, 1, 2", (2u << 24) | (1u << 16)},
+        {"0, -1, 0, 0", 0xFFFFFF00u},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Run(std::string("M:NewObjectFromSave(") + c.bytes + ", 1, 1, 0, 0, 0, 0, 0, 'Tree')"))
+            << c.bytes << ": " << test::CapturedErrors::Last();
+        EXPECT_NE(Object(index, c.id), nullptr) << c.bytes;
+    }
+}
+
+TEST_F(MapSaveMethodsTest, WrittenObjectLinesRebuildTheObjectsOnAnotherMap) {
+    GVector3 forward, up;
+    OrientationFromAngles(forward, up, 2.0f, 0.5f, 1.0f);
+    map->NewObject(state, registry.FindTemplate("Tree"), 0x01020304u, {130.25f, 40.5f, 1}, 2.5f, forward, up,
+                   0);
+    map->NewDeadObject(registry.FindTemplate("Tree"), 9, {60.0f, 70.0f, 0}, 0.0f, {1, 0, 0}, {0, 0, 1}, 0);
+    std::ostringstream cell;
+    map->WriteObjectScriptHeader(0, 0, cell, true);
+
+    copy = NewIndexedMap(copyIndex);
+    SetMapGlobal("CurMap", copy.get());
+    ASSERT_TRUE(Run(cell.str())) << cell.str() << test::CapturedErrors::Last();
+    SavedObject* object = Object(copyIndex, 0x01020304u);
+    ASSERT_NE(object, nullptr) << cell.str();
+    EXPECT_EQ(object->x, 130.25f);
+    EXPECT_EQ(object->y, 40.5f);
+    EXPECT_EQ(object->MapLevel, 1);
+    EXPECT_EQ(object->Hover, 2.5f);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(object->Forward[k], forward[k], 1e-4f);
+        EXPECT_NEAR(object->Upward[k], up[k], 1e-4f);
+    }
+    SavedObject* dead = Object(copyIndex, 9);
+    ASSERT_NE(dead, nullptr);
+    EXPECT_TRUE(dead->IsDead());
+}
+
+TEST_F(MapSaveMethodsTest, DuringAMapCopySavedIdsGiveWayToFreshOnes) {
+    ASSERT_TRUE(Run("M:NewObjectFromSave(40, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')"));
+    map->MapCopyActive = 1;
+    ASSERT_TRUE(Run("A = M:NewObjectFromSave(40, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 'Tree')\n"
+                    "B = M:NewDeadObjectFromSave(5, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 'Tree')"));
+    EXPECT_EQ(Global("A"), 41.0f);
+    EXPECT_EQ(Global("B"), 42.0f);
+    EXPECT_EQ(Object(index, 5), nullptr);
+    EXPECT_EQ(Object(index, 40)->x, 1.0f);
+}
+
+TEST_F(MapSaveMethodsTest, AMissingTemplateStopsAScriptButNotALoad) {
+    EXPECT_FALSE(Run("M:NewObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Oak')"));
+    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Map Object Template not found \"Oak\""));
+
+    SetScriptLoadInProgress(true);
+    const bool loaded = Run("O = M:NewDeadObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Oak')\n"
+                            "O.LuaName = 'ignored'\n"
+                            "B = M:NewEmptyBattalion('Tree', 1, 0, 0, 0, 2, 0, 0, 0)\n"
+                            "after = 1");
+    SetScriptLoadInProgress(false);
+    EXPECT_TRUE(loaded) << test::CapturedErrors::Last();
+    EXPECT_EQ(Global("after"), 1.0f);
+    // A template that is no battalion's is reported like a missing one.
+    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Battalion Template not found \"Tree\""));
+    EXPECT_EQ(index.Size(), 0u);
+}
+
+TEST_F(MapSaveMethodsTest, AnEmptyBattalionNeedsALivingCreature) {
+    ASSERT_TRUE(Run("M:NewObjectFromSave(2, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')\n"
+                    "A = M:NewEmptyBattalion('Squad', 1, 0, 0, 0, 9, 0, 0, 0)\n"
+                    "B = M:NewEmptyBattalion('Squad', 1, 0, 0, 0, 2, 0, 0, 0)"))
+        << test::CapturedErrors::Last();
+    // No object 9; object 2 is no creature: nothing is made either time.
+    EXPECT_TRUE(Run("if A == nil and B == nil then C = 1 end"));
+    EXPECT_EQ(Global("C"), 1.0f);
+    EXPECT_FALSE(Run("M:NewEmptyBattalion('Band', 1, 0, 0, 0, 2, 0, 0, 0)"));
+    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Battalion Template not found \"Band\""));
+}
+
+TEST_F(MapSaveMethodsTest, FlaresAreStoredByNameWithClampedPositionsAndATextureUse) {
+    ASSERT_TRUE(Run("M:AddMinimapFlare('Beacon', 2, -10, 5000, 64, 1, 0.5, 0.25, 'Art/Flare')\n"
+                    "M:AddMinimapFlare('Beacon', 3, 100, 200, 32, 0, 1, 0, nil)\n"
+                    "M:AddMinimapFlare('Camp', 1, -10, 5000, 8, 1, 1, 1, 'Art/Flare')"))
+        << test::CapturedErrors::Last();
+    const GMinimapFlareTable& flares = map->MinimapFlares();
+    ASSERT_EQ(flares.size(), 2u);
+    // The second Beacon replaced the first.
+    const GMinimapFlare& beacon = flares.at("Beacon");
+    EXPECT_EQ(beacon.x, 100.0f);
+    EXPECT_EQ(beacon.size, 32.0f);
+    EXPECT_FALSE(beacon.texture);
+    const GMinimapFlare& camp = flares.at("Camp");
+    EXPECT_EQ(camp.x, 0.0f);
+    EXPECT_EQ(camp.y, map->WorldHeight());
+    EXPECT_EQ(camp.size, 8.0f);
+    EXPECT_EQ((std::array<float, 3>{camp.red, camp.green, camp.blue}), (std::array<float, 3>{1, 1, 1}));
+    ASSERT_TRUE(camp.texture);
+    EXPECT_EQ(camp.texture.Get()->useCount, 1u);
+}
+
+TEST_F(MapSaveMethodsTest, ViewTargetBoundsAreStoredAsGiven) {
+    ASSERT_TRUE(Run("M:SetViewTargetBounds(900, 10.5, 100, 2000)"));
+    const GMapViewState& view = map->ViewState;
+    EXPECT_EQ((std::array<float, 4>{view.boundsMinX, view.boundsMinY, view.boundsMaxX, view.boundsMaxY}),
+              (std::array<float, 4>{900, 10.5f, 100, 2000}));
+}
+
+TEST_F(MapSaveMethodsTest, ArgumentErrorsNameTheArgumentAndChangeNothing) {
+    const struct {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"M:NewObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0)",
+         "Incorrect number of paramters wanted 12 or 13 got 11"},
+        {"M:NewObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree', 0, 0)",
+         "Incorrect number of paramters wanted 12 or 13 got 14"},
+        {"M:NewObjectFromSave(1, 0, 0, 0, 'x', 1, 0, 0, 0, 0, 0, 'Oak')",
+         "Paramter 5 incorrect type wanted Number"},
+        {"M:NewDeadObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 5)",
+         "Paramter 12 incorrect type wanted String"},
+        {"M:NewEmptyBattalion('Squad', 1, 0, 0, 0, 2, 0, 0)", "Incorrect number of paramters wanted 9 got 8"},
+        {"M:NewEmptyBattalion('Squad', 1, 0, 0, 0, 2, 0, 0, {})", "Paramter 9 incorrect type wanted Number"},
+        {"M:AddMinimapFlare('F', 1, 0, 0, 1, 1, 1, 1)", "Incorrect number of paramters wanted 9 got 8"},
+        {"M:AddMinimapFlare('F', 1, 0, 0, 1, 1, 1, 'red', nil)", "Paramter 8 incorrect type wanted Number"},
+        {"M:AddMinimapFlare('F', 1, 0, 0, 1, 1, 1, 1, {})", "Paramter 9 incorrect type wanted String"},
+        {"M:SetViewTargetBounds(0, 0, 1)", "Incorrect number of paramters wanted 4 got 3"},
+        {"M:SetViewTargetBounds(0, 0, 1, true)", "Paramter 4 incorrect type wanted Number"},
+        {"M.SetViewTargetBounds(5, 0, 0, 1, 1)", "wanted Map"},
+    };
+    const float boundsMaxX = map->ViewState.boundsMaxX;
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Run(c.call)) << c.call;
+        EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr(c.message)) << c.call;
+    }
+    EXPECT_EQ(index.Size(), 0u);
+    EXPECT_TRUE(map->MinimapFlares().empty());
+    EXPECT_EQ(map->ViewState.boundsMaxX, boundsMaxX);
+}
+
+} // namespace
+} // namespace map_test
