@@ -1,4 +1,4 @@
-// Stand-ins for the Map and Player script classes, and a reader of ZIP archives in stored order.
+// A stand-in for the Player script class, and a reader of ZIP archives in stored order.
 #include "scenario_archive_support.h"
 
 #include "core/engine_core_state.h"
@@ -17,7 +17,6 @@
 namespace scenario_test {
 
 std::vector<std::pair<uint32_t, bool>> FiledObject::created;
-std::map<std::string, GMapObjectBaseTemplate*> ScriptClassesDouble::templates;
 
 namespace {
 
@@ -25,58 +24,11 @@ LuaValue Text(LuaState& state, const char* text) {
     return LuaValue::String(state.global->NewStringFromText(text));
 }
 
-GAIMap* MapOf(LuaState& state, int argument) {
-    auto* scenario = dynamic_cast<GScenario*>(engine_core->scenario.get());
-    const LuaTable* table = state.ToTable(argument);
-    if (!scenario || !table) return nullptr;
-    const LuaValue index = table->Get(Text(state, "Index"));
-    const auto i = static_cast<size_t>(index.AsNumber());
-    return i < scenario->maps.size() ? scenario->maps[i].get() : nullptr;
-}
-
-// NewObjectFromSave(M, b0, b1, b2, b3, x, y, level, hover, spin, lean, leanDirection, template[, player])
-int NewObjectFromSave(LuaState* state) {
-    GAIMap* map = MapOf(*state, 1);
-    const auto found = ScriptClassesDouble::templates.find(state->ToString(13));
-    if (!map || found == ScriptClassesDouble::templates.end()) state->RaiseError("no such map or template");
-    uint32_t id = 0;
-    for (int byte = 0; byte < 4; ++byte)
-        id |= static_cast<uint32_t>(state->ToNumber(2 + byte)) << (8 * byte);
-    const int32_t player = state->FrameCount() >= 14 ? static_cast<int32_t>(state->ToNumber(14)) : 0;
-    GMapObjectBase* object =
-        map->NewObject(*state, found->second, id,
-                       {state->ToNumber(6), state->ToNumber(7), static_cast<int32_t>(state->ToNumber(8))},
-                       state->ToNumber(9), {1, 0, 0}, {0, 0, 1}, player);
-    if (object && (state->ToNumber(10) != 0 || state->ToNumber(11) != 0))
-        object->SetOrientation(state->ToNumber(10), state->ToNumber(11), state->ToNumber(12));
-    state->Push(LuaValue{});
-    return 1;
-}
-
-// AddMinimapFlare(M, name, player, x, y, size, red, green, blue, texture)
-int AddMinimapFlare(LuaState* state) {
-    GAIMap* map = MapOf(*state, 1);
-    if (!map) state->RaiseError("no such map");
-    GMinimapFlare flare;
-    flare.player = static_cast<int32_t>(state->ToNumber(3));
-    flare.x = state->ToNumber(4);
-    flare.y = state->ToNumber(5);
-    flare.size = state->ToNumber(6);
-    flare.red = state->ToNumber(7);
-    flare.green = state->ToNumber(8);
-    flare.blue = state->ToNumber(9);
-    map->SetMinimapFlare(state->ToString(2), std::move(flare));
-    return 0;
-}
-
-int Ignore(LuaState*) {
-    return 0;
-}
-
 } // namespace
 
-ScriptClassesDouble::ScriptClassesDouble(LuaState& state) : state_(state) {
-    SetScenarioMapScripting(this);
+ScriptClassesDouble::ScriptClassesDouble(LuaState& state)
+    : state_(state), previousRegistry_(ActiveTemplateRegistry()) {
+    SetActiveTemplateRegistry(&registry_);
     // Each new table is reachable before the next is made, so no collection can take it.
     LuaTable& players = state.global->NewTable();
     state.Globals().Set(Text(state, "Player"), LuaValue::Table(players.index));
@@ -88,46 +40,13 @@ ScriptClassesDouble::ScriptClassesDouble(LuaState& state) : state_(state) {
 }
 
 ScriptClassesDouble::~ScriptClassesDouble() {
-    SetScenarioMapScripting(nullptr);
-    templates.clear();
+    SetActiveTemplateRegistry(previousRegistry_);
 }
 
-void ScriptClassesDouble::PushMapTable(LuaState& state, GAIMap& map) {
-    state.PushNewTable();
-    LuaTable& table = *state.ToTable(-1);
-    table.Set(Text(state, "Index"), LuaValue::Number(static_cast<float>(map.Index())));
-    const std::array<std::pair<const char*, LuaCFunction>, 5> methods = {{
-        {"NewObjectFromSave", &NewObjectFromSave},
-        {"NewDeadObjectFromSave", &NewObjectFromSave},
-        {"AddMinimapFlare", &AddMinimapFlare},
-        {"SetViewTargetBounds", &Ignore},
-        {"NewEmptyBattalion", &Ignore},
-    }};
-    for (const auto& [name, function] : methods) {
-        state.PushCFunction(function);
-        table.Set(Text(state, name), state.ValueAt(-1));
-        state.SetTopIndex(-2);
-    }
-}
-
-void ScriptClassesDouble::PublishMapList(LuaState& state, GScenario& scenario) {
-    LuaTable& list = state.global->NewTable();
-    state.Globals().Set(Text(state, "MapList"), LuaValue::Table(list.index));
-    for (size_t i = 0; i < scenario.maps.size(); ++i) {
-        PushMapTable(state, *scenario.maps[i]);
-        list.SetInt(static_cast<int32_t>(i + 1), state.ValueAt(-1));
-        state.SetTopIndex(-2);
-    }
-}
-
-void ScriptClassesDouble::SetMapGlobal(LuaState& state, const char* globalName, GAIMap* map) {
-    if (!map) {
-        state.Globals().Set(Text(state, globalName), LuaValue{});
-        return;
-    }
-    PushMapTable(state, *map);
-    state.Globals().Set(Text(state, globalName), state.ValueAt(-1));
-    state.SetTopIndex(-2);
+void ScriptClassesDouble::AddTemplate(GMapObjectBaseTemplate& objectTemplate) {
+    // The caller owns the template; the registry only names it.
+    registry_.AddTemplate(
+        std::shared_ptr<GMapObjectBaseTemplate>(&objectTemplate, [](GMapObjectBaseTemplate*) {}));
 }
 
 void ScriptClassesDouble::ApplyResources(GScenario& scenario) {

@@ -1,13 +1,13 @@
-// Helpers for the scenario archive tests: stand-ins for the script classes that loading reaches
-// (maps, players), a test kind of map object, and readers of archives in their stored order.
+// Helpers for the scenario archive tests: a stand-in for the Player script class that loading
+// reaches, a test kind of map object, and readers of archives in their stored order.
 #pragma once
 
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_template_registry.h"
 #include "scenario/g_scenario.h"
-#include "scenario/scenario_map_scripting.h"
 #include "script/state.h"
 
 #include <map>
@@ -58,24 +58,25 @@ private:
     bool marker_;
 };
 
-// Stands in for the Map and Player script classes: each map is a script table with its index and the
-// methods the stored members call (NewObjectFromSave, NewDeadObjectFromSave, AddMinimapFlare,
-// SetViewTargetBounds); `Player` is a table of nine tables with a `Resource` table each.
-class ScriptClassesDouble : public GScenarioMapScripting {
+// Stands in for the Player script class: `Player` is a table of nine tables with a `Resource` table
+// each. Maps are the real Map class; the templates their creation methods find are the ones added
+// here, in a registry of the stand-in's own that is active while it lives.
+class ScriptClassesDouble {
 public:
     explicit ScriptClassesDouble(LuaState& state);
-    ~ScriptClassesDouble() override;
-    void PublishMapList(LuaState& state, GScenario& scenario) override;
-    void SetMapGlobal(LuaState& state, const char* globalName, GAIMap* map) override;
+    ~ScriptClassesDouble();
+    ScriptClassesDouble(const ScriptClassesDouble&) = delete;
+    ScriptClassesDouble& operator=(const ScriptClassesDouble&) = delete;
 
     // Copies what the scripts stored in Player[p].Resource[r] into the scenario's players.
     void ApplyResources(GScenario& scenario);
-    // The templates NewObjectFromSave finds by name.
-    static std::map<std::string, GMapObjectBaseTemplate*> templates;
+    // Makes the template (owned by the caller, who keeps it alive) findable by name.
+    void AddTemplate(GMapObjectBaseTemplate& objectTemplate);
 
 private:
-    static void PushMapTable(LuaState& state, GAIMap& map);
     LuaState& state_;
+    GTemplateRegistry registry_;
+    GTemplateRegistry* previousRegistry_ = nullptr;
 };
 
 using Members = std::vector<std::pair<std::string, std::string>>;

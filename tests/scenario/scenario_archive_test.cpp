@@ -43,7 +43,8 @@ protected:
         SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
         engine_core->userFolder = "user";
         std::filesystem::create_directories("user/Saves");
-        ScriptClassesDouble::templates = {{"Light-Point Light", &light}, {"Flag \"Red\"", &marker}};
+        classes->AddTemplate(light);
+        classes->AddTemplate(marker);
         FiledObject::created.clear();
         for (const char* name : {"ran", "order"})
             state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), LuaValue::Number(0));
