@@ -15,7 +15,6 @@
 #include "raster/raster_state.h"
 #include "scenario/scenario_archive.h"
 #include "scenario/scenario_loading.h"
-#include "scenario/scenario_map_scripting.h"
 #include "scenario/scenario_members.h"
 #include "scenario/scenario_names.h"
 #include "scenario/scenario_script_files.h"
@@ -38,7 +37,6 @@ constexpr uint32_t MaxScenarioMaps = 1000;
 
 std::atomic<bool> loadFinished{true};
 bool creationDisabled = false;
-GScenarioMapScripting* mapScripting = nullptr;
 std::chrono::milliseconds openFailurePause{3000};
 
 void Log(const std::string& line) {
@@ -116,24 +114,12 @@ bool RefreshPathMapsAtLoad() {
 }
 
 void SetMapGlobal(LuaState& state, const char* name, GAIMap* map) {
-    if (mapScripting) {
-        mapScripting->SetMapGlobal(state, name, map);
-        return;
-    }
     LuaStackGuard guard(state);
     LuaPushMap(state, map);
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), state.ValueAt(-1));
 }
 
 } // namespace
-
-GScenarioMapScripting* ScenarioMapScripting() {
-    return mapScripting;
-}
-
-void SetScenarioMapScripting(GScenarioMapScripting* scripting) {
-    mapScripting = scripting;
-}
 
 bool ScenarioLoadFinished() {
     return loadFinished.load();

@@ -8,7 +8,6 @@
 #include "map/g_ai_map_script.h"
 #include "objects/script_class_handlers.h"
 #include "scenario/g_scenario.h"
-#include "scenario/scenario_map_scripting.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
@@ -53,10 +52,6 @@ int LuaMapListGet(LuaState* state) {
 }
 
 void GScenario::PublishMapList() {
-    if (GScenarioMapScripting* scripting = ScenarioMapScripting()) {
-        scripting->PublishMapList(state_, *this);
-        return;
-    }
     state_.Globals().Set(GlobalName(state_, "MapList"), EngineValue(state_, ScriptClassTags.mapList, this));
 }
 
