@@ -8,6 +8,7 @@
 #include "core/script_value_classes.h"
 #include "map/g_ai_map_script.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_object_id_index.h"
@@ -30,10 +31,11 @@ class SavedObject : public GMapObjectBase {
 public:
     SavedObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
                 const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
-                bool dead)
+                bool dead, bool creature = false)
         : GMapObjectBase(map, objectTemplate, id, location.x, location.y, location.walkLevel, hover, forward,
                          up),
-          dead_(dead) {}
+          dead_(dead), creature_(creature) {}
+    bool IsCreature() const override { return creature_; }
     void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
@@ -45,21 +47,55 @@ public:
 private:
     GMapCellList& List(GMapCell& cell) const { return dead_ ? cell.deadObjects : cell.lights; }
     bool dead_;
+    bool creature_;
 };
 
+// Battalion templates make nothing themselves here; creature templates make creatures.
 class SavedTemplate : public GMapObjectBaseTemplate {
 public:
-    SavedTemplate(const std::string& name, bool battalion)
-        : GMapObjectBaseTemplate(name), battalion_(battalion) {}
+    SavedTemplate(const std::string& name, bool battalion, bool creature = false)
+        : GMapObjectBaseTemplate(name), battalion_(battalion), creature_(creature) {}
     GTemplateTypeBits GetTypeBits() const override { return 0; }
     bool IsBattalion() const override { return battalion_; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t) override {
-        return new SavedObject(map, *this, id, location, hover, forward, up, false);
+        return new SavedObject(map, *this, id, location, hover, forward, up, false, creature_);
     }
 
 private:
     bool battalion_;
+    bool creature_;
+};
+
+// Makes battalions as records behind opaque handles and records their members.
+class BattalionServices : public GMapUnitServices {
+public:
+    struct Record {
+        uint32_t id = 0;
+        std::vector<uint32_t> members;
+    };
+    bool AddToGarrison(GMapObjectBase&, GMapObjectBase&, uint32_t) override { return false; }
+    void Idle(GMapObjectBase&) override {}
+    void Ungarrison(GMapObjectBase&) override {}
+    void RaiseReload(GMapObjectBase&) override {}
+    std::shared_ptr<GBattalion> CreateBattalion(GAIMap&, GMapObjectBaseTemplate&, int32_t) override {
+        return nullptr;
+    }
+    std::shared_ptr<GBattalion> CreateBattalionWithID(GAIMap&, GMapObjectBaseTemplate&, uint32_t battalionId,
+                                                      int32_t) override {
+        records.push_back(std::make_shared<Record>(Record{battalionId, {}}));
+        // The map never looks inside a battalion, so the handle may stand for the record.
+        return std::shared_ptr<GBattalion>(records.back(),
+                                           reinterpret_cast<GBattalion*>(records.back().get()));
+    }
+    int32_t InitialMemberCap(GMapObjectBaseTemplate&) override { return 0; }
+    std::vector<GFormationSlot> FormationSlots(GMapObjectBaseTemplate&) override { return {}; }
+    void AddMember(const std::shared_ptr<GBattalion>& battalion, GMapObjectBase& creature) override {
+        reinterpret_cast<Record*>(battalion.get())->members.push_back(creature.ID);
+    }
+    GBattalion* BattalionOf(GMapObjectBase&, uint32_t&) override { return nullptr; }
+
+    std::vector<std::shared_ptr<Record>> records;
 };
 
 GMapObjectBase* MakeDead(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
@@ -244,6 +280,22 @@ TEST_F(MapSaveMethodsTest, AnEmptyBattalionNeedsALivingCreature) {
     EXPECT_EQ(Global("C"), 1.0f);
     EXPECT_FALSE(Run("M:NewEmptyBattalion('Band', 1, 0, 0, 0, 2, 0, 0, 0)"));
     EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Battalion Template not found \"Band\""));
+}
+
+TEST_F(MapSaveMethodsTest, AnEmptyBattalionGathersTheSavedCreatureUnderTheSavedId) {
+    BattalionServices services;
+    SetMapUnitServices(&services);
+    registry.AddTemplate(std::make_shared<SavedTemplate>("Soldier", false, true));
+    const bool ran = Run("M:NewObjectFromSave(3, 2, 0, 0, 10, 10, 0, 0, 0, 0, 0, 'Soldier')\n"
+                         "B = M:NewEmptyBattalion('Squad', 5, 1, 0, 0, 3, 2, 0, 0)");
+    SetMapUnitServices(nullptr);
+    ASSERT_TRUE(ran) << test::CapturedErrors::Last();
+    const LuaValue battalion = state.Globals().Get(LuaValue::String(state.global->NewStringFromText("B")));
+    EXPECT_EQ(battalion.tag, ScriptClassTags.battalion);
+    EXPECT_EQ(battalion.payload, 261u);
+    ASSERT_EQ(services.records.size(), 1u);
+    EXPECT_EQ(services.records[0]->id, 261u);
+    EXPECT_EQ(services.records[0]->members, std::vector<uint32_t>{515});
 }
 
 TEST_F(MapSaveMethodsTest, FlaresAreStoredByNameWithClampedPositionsAndATextureUse) {
