@@ -232,6 +232,9 @@ void SetDiplomacy(LuaState& state) {
     diplomacy.Set(Text(state, "Enemy"), LuaValue::Number(static_cast<float>(GPlayerRelation::Enemy)));
     diplomacy.Set(Text(state, "Neutral"), LuaValue::Number(static_cast<float>(GPlayerRelation::Neutral)));
     diplomacy.Set(Text(state, "Ally"), LuaValue::Number(static_cast<float>(GPlayerRelation::Ally)));
+    // Scripts read the relation names; a misspelt one or an assignment is an error, not a silent nil.
+    diplomacy.readOnly = 1;
+    diplomacy.strict = 1;
     state.Globals().Set(Text(state, "Diplomacy"), LuaValue::Table(diplomacy.index));
 }
 

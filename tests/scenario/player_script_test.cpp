@@ -174,6 +174,9 @@ TEST_F(PlayerScriptTest, MisuseRaisesTheBindingErrors) {
     for (const auto& c : cases)
         EXPECT_TRUE(FailsWith(c.text, c.message)) << c.text;
     EXPECT_TRUE(PlayerAt(1).objectives.empty());
+    EXPECT_FALSE(Run("Diplomacy.Ally = 0"));
+    EXPECT_FALSE(Run("local x = Diplomacy.Friend"));
+    EXPECT_EQ(Evaluate("Diplomacy.Enemy + Diplomacy.Neutral * 10 + Diplomacy.Ally * 100").AsNumber(), 210.0f);
 }
 
 TEST_F(PlayerScriptTest, ValuesKeptAfterTheScenarioIsGoneRaise) {
