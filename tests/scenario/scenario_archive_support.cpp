@@ -77,14 +77,6 @@ int Ignore(LuaState*) {
 
 ScriptClassesDouble::ScriptClassesDouble(LuaState& state) : state_(state) {
     SetScenarioMapScripting(this);
-    // Each new table is reachable before the next is made, so no collection can take it.
-    LuaTable& players = state.global->NewTable();
-    state.Globals().Set(Text(state, "Player"), LuaValue::Table(players.index));
-    for (int32_t p = 0; p < 9; ++p) {
-        LuaTable& player = state.global->NewTable();
-        players.SetInt(p, LuaValue::Table(player.index));
-        player.Set(Text(state, "Resource"), LuaValue::Table(state.global->NewTable().index));
-    }
 }
 
 ScriptClassesDouble::~ScriptClassesDouble() {
@@ -128,18 +120,6 @@ void ScriptClassesDouble::SetMapGlobal(LuaState& state, const char* globalName, 
     PushMapTable(state, *map);
     state.Globals().Set(Text(state, globalName), state.ValueAt(-1));
     state.SetTopIndex(-2);
-}
-
-void ScriptClassesDouble::ApplyResources(GScenario& scenario) {
-    const LuaTable& players = *state_.global->Table(state_.Globals().Get(Text(state_, "Player")).payload);
-    for (uint32_t p = 0; p < PlayerCount; ++p) {
-        const LuaTable& player = *state_.global->Table(players.GetInt(static_cast<int32_t>(p)).payload);
-        const LuaTable& resources = *state_.global->Table(player.Get(Text(state_, "Resource")).payload);
-        for (uint32_t r = 0; r < PlayerResourceCount; ++r) {
-            const LuaValue amount = resources.GetInt(static_cast<int32_t>(r + 1));
-            if (amount.IsNumber()) scenario.players[p]->resources[r] = amount.AsNumber();
-        }
-    }
 }
 
 Members ArchiveMembers(const std::string& path) {

@@ -58,9 +58,9 @@ private:
     bool marker_;
 };
 
-// Stands in for the Map and Player script classes: each map is a script table with its index and the
-// methods the stored members call (NewObjectFromSave, NewDeadObjectFromSave, AddMinimapFlare,
-// SetViewTargetBounds); `Player` is a table of nine tables with a `Resource` table each.
+// Stands in for the Map script class: each map is a script table with its index and the methods the
+// stored members call (NewObjectFromSave, NewDeadObjectFromSave, AddMinimapFlare,
+// SetViewTargetBounds). Players are the real Player class.
 class ScriptClassesDouble : public GScenarioMapScripting {
 public:
     explicit ScriptClassesDouble(LuaState& state);
@@ -68,8 +68,6 @@ public:
     void PublishMapList(LuaState& state, GScenario& scenario) override;
     void SetMapGlobal(LuaState& state, const char* globalName, GAIMap* map) override;
 
-    // Copies what the scripts stored in Player[p].Resource[r] into the scenario's players.
-    void ApplyResources(GScenario& scenario);
     // The templates NewObjectFromSave finds by name.
     static std::map<std::string, GMapObjectBaseTemplate*> templates;
 
