@@ -184,6 +184,29 @@ int ShareView(LuaState* state) {
     return 0;
 }
 
+// The ID a unit or battalion argument names: the object ID of a unit, the battalion ID of a battalion
+// (both are the value's payload); 0 for one that is gone.
+uint32_t UnitOrBattalionID(LuaState& state) {
+    const LuaUnitOrBattalion target = LuaCheckUnitOrBattalion(state);
+    return target.unit || target.battalion ? state.ValueAt(2).payload : 0;
+}
+
+int JustSelected(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 1);
+    const uint32_t id = UnitOrBattalionID(*state);
+    // Answered once: the interface re-adds the ID at the next selection.
+    state->PushBoolean(id != 0 && player.justSelectedIds.erase(id) != 0);
+    return 1;
+}
+
+int IsSelected(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 1);
+    const LuaUnitOrBattalion target = LuaCheckUnitOrBattalion(*state);
+    const bool named = target.unit || target.battalion;
+    state->PushBoolean(named && player.selection.Contains(GSelectionEntry(target.unit, target.battalion)));
+    return 1;
+}
+
 void AddMembers() {
     static PlayerResource resource;
     static PlayerPopulation population;
@@ -198,6 +221,8 @@ void AddMembers() {
     static CLuaBind_Method removeObjective(&RemoveObjective);
     static CLuaBind_Method clearObjectives(&ClearObjectives);
     static CLuaBind_Method isLocal(&IsLocal);
+    static CLuaBind_Method justSelected(&JustSelected);
+    static CLuaBind_Method isSelected(&IsSelected);
     static CLuaBind_Method shareView(&ShareView);
     const std::pair<const char*, CLuaBind_Value_Base*> members[] = {
         {"Resource", &resource},
@@ -213,6 +238,8 @@ void AddMembers() {
         {"RemoveObjective", &removeObjective},
         {"ClearObjectives", &clearObjectives},
         {"IsLocal", &isLocal},
+        {"JustSelected", &justSelected},
+        {"IsSelected", &isSelected},
         {"ShareView", &shareView},
     };
     for (const auto& [name, binding] : members)

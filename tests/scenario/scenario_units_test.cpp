@@ -4,6 +4,9 @@
 #include "scenario_fixture.h"
 #include "unit_stand_ins.h"
 
+#include "core/script_class_tags.h"
+#include "scenario/player_script.h"
+
 #include <memory>
 #include <vector>
 
@@ -175,6 +178,42 @@ TEST_F(ScenarioUnitsTest, ARemovedBattalionLeavesSelectionsByItsOwner) {
     EXPECT_TRUE(scenario->players[6]->numberedGroups[3].entries.empty());
     EXPECT_TRUE(scenario->players[6]->groupsChanged);
     EXPECT_TRUE(scenario->players[1]->focusEntry.IsEmpty());
+}
+
+TEST_F(ScenarioUnitsTest, PlayerScriptsSeeJustSelectedOnceAndTheSelection) {
+    LuaSetUp_Player(state);
+    // Tags no class of these tests uses; the fixture restores the table.
+    ScriptClassTags.biObject = LuaTagFirstClass + 500;
+    ScriptClassTags.battalion = LuaTagFirstClass + 501;
+    StandInUnitTemplate& soldier = Template("Soldier", UnitKind::Other);
+    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
+    StandInUnit& selected = Make(soldier, 2);
+    StandInUnit& other = Make(soldier, 2);
+    StandInBattalion battalion{90, &squad, 2};
+    scenario->battalionIndex[90] = &battalion.AsBattalion();
+    GPlayer& player = *scenario->players[2];
+    player.justSelectedIds = {selected.ID, 90};
+    player.selection.entries = {GSelectionEntry(&selected.AsUnit(), nullptr),
+                                GSelectionEntry(nullptr, &battalion.AsBattalion())};
+    LuaTable& saved = *state.global->Table(Evaluate("Saved").payload);
+    const std::pair<const char*, LuaValue> values[] = {{"selected", {ScriptClassTags.biObject, selected.ID}},
+                                                       {"other", {ScriptClassTags.biObject, other.ID}},
+                                                       {"battalion", {ScriptClassTags.battalion, 90}},
+                                                       {"gone", {ScriptClassTags.battalion, 91}}};
+    for (const auto& [name, value] : values)
+        saved.Set(LuaValue::String(state.global->NewStringFromText(name)), value);
+    ASSERT_TRUE(Run("local p, s = Player[2], Saved\n"
+                    "s.answers = {p:JustSelected(s.selected), p:JustSelected(s.selected),\n"
+                    "  p:JustSelected(s.other), p:JustSelected(s.battalion), p:JustSelected(s.gone),\n"
+                    "  p:IsSelected(s.selected), p:IsSelected(s.other), p:IsSelected(s.battalion),\n"
+                    "  p:IsSelected(s.gone), Player[3]:IsSelected(s.selected)}"))
+        << LastError();
+    const bool expected[] = {true, false, false, true, false, true, false, true, false, false};
+    for (size_t n = 0; n < std::size(expected); ++n)
+        EXPECT_EQ(Evaluate("Saved.answers[" + std::to_string(n + 1) + "]").IsTrue(), expected[n]) << n + 1;
+    EXPECT_TRUE(player.justSelectedIds.empty());
+    EXPECT_FALSE(Run("Player[2]:IsSelected(3)"));
+    EXPECT_TRUE(LastErrorIs("Paramter 1 incorrect type wanted BIObject or Battalion got Number"));
 }
 
 TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID) {
