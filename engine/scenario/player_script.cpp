@@ -6,14 +6,17 @@
 #include "core/script_class_tags.h"
 #include "core/script_value_classes.h"
 #include "core/script_world.h"
+#include "objects/g_map_object_base.h"
 #include "objects/lua_interface_property_manager.h"
 #include "objects/script_class_handlers.h"
 #include "scenario/g_player.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_unit_services.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
 
+#include <map>
 #include <utility>
 
 namespace {
@@ -207,6 +210,62 @@ int IsSelected(LuaState* state) {
     return 1;
 }
 
+// Calls the function with each entry of the registry in ascending ID order. A callback may add or
+// remove entries (its own included): after a change the walk goes on from the first ID above the
+// one just visited. A failing callback (reported by the protected call) ends the walk.
+template <class Entry>
+void EnumerateRegistry(LuaState& state, const char* name, std::map<uint32_t, Entry*>& registry,
+                       bool& modified, void (*push)(LuaState&, uint32_t, Entry&)) {
+    const CLuaObjectRef function = state.GetFunctionRef(1, 1);
+    auto entry = registry.begin();
+    while (entry != registry.end()) {
+        const uint32_t id = entry->first;
+        LuaStackGuard guard(state);
+        state.Push(function.Value());
+        push(state, id, *entry->second);
+        if (state.CallFunctionNamed(name, 1, 0) != 0) return;
+        if (modified) {
+            modified = false;
+            entry = registry.upper_bound(id);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+void PushUnit(LuaState& state, uint32_t, GUnitBI& unit) {
+    // Units are only filed once the unit code has installed its services.
+    ScenarioUnitServices()->UnitObject(unit).PushToScript(state);
+}
+
+void PushBattalion(LuaState& state, uint32_t id, GBattalion&) {
+    state.Push(LuaValue{ScriptClassTags.battalion, id});
+}
+
+int EnumBI(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 1);
+    EnumerateRegistry(*state, "EnumBI", player.otherBIs, player.otherBIsModified, &PushUnit);
+    return 0;
+}
+
+int EnumBuilding(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 1);
+    EnumerateRegistry(*state, "EnumBuilding", player.buildings, player.buildingsModified, &PushUnit);
+    return 0;
+}
+
+int EnumCreature(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 1);
+    EnumerateRegistry(*state, "EnumCreature", player.creatures, player.creaturesModified, &PushUnit);
+    return 0;
+}
+
+int EnumBattalion(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 1);
+    EnumerateRegistry(*state, "EnumBattalion", player.battalions, player.battalionsModified, &PushBattalion);
+    return 0;
+}
+
 void AddMembers() {
     static PlayerResource resource;
     static PlayerPopulation population;
@@ -221,6 +280,10 @@ void AddMembers() {
     static CLuaBind_Method removeObjective(&RemoveObjective);
     static CLuaBind_Method clearObjectives(&ClearObjectives);
     static CLuaBind_Method isLocal(&IsLocal);
+    static CLuaBind_Method enumBI(&EnumBI);
+    static CLuaBind_Method enumBuilding(&EnumBuilding);
+    static CLuaBind_Method enumCreature(&EnumCreature);
+    static CLuaBind_Method enumBattalion(&EnumBattalion);
     static CLuaBind_Method justSelected(&JustSelected);
     static CLuaBind_Method isSelected(&IsSelected);
     static CLuaBind_Method shareView(&ShareView);
@@ -238,6 +301,10 @@ void AddMembers() {
         {"RemoveObjective", &removeObjective},
         {"ClearObjectives", &clearObjectives},
         {"IsLocal", &isLocal},
+        {"EnumBI", &enumBI},
+        {"EnumBuilding", &enumBuilding},
+        {"EnumCreature", &enumCreature},
+        {"EnumBattalion", &enumBattalion},
         {"JustSelected", &justSelected},
         {"IsSelected", &isSelected},
         {"ShareView", &shareView},

@@ -7,6 +7,7 @@
 #include "core/script_class_tags.h"
 #include "scenario/player_script.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -214,6 +215,67 @@ TEST_F(ScenarioUnitsTest, PlayerScriptsSeeJustSelectedOnceAndTheSelection) {
     EXPECT_TRUE(player.justSelectedIds.empty());
     EXPECT_FALSE(Run("Player[2]:IsSelected(3)"));
     EXPECT_TRUE(LastErrorIs("Paramter 1 incorrect type wanted BIObject or Battalion got Number"));
+}
+
+// What the enumeration callbacks saw, and what they change on their visit.
+struct EnumerationProbe {
+    std::vector<uint32_t> visited;
+    std::function<void(uint32_t)> onVisit;
+};
+EnumerationProbe* enumerationProbe = nullptr;
+
+int Visit(LuaState* state) {
+    const uint32_t id = state->ValueAt(1).payload;
+    enumerationProbe->visited.push_back(id);
+    if (enumerationProbe->onVisit) enumerationProbe->onVisit(id);
+    return 0;
+}
+
+TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
+    LuaSetUp_Player(state);
+    ScriptClassTags.battalion = LuaTagFirstClass + 501;
+    EnumerationProbe probe;
+    enumerationProbe = &probe;
+    state.RegisterGlobalFunction("Visit", &Visit);
+    StandInUnitTemplate& t = Template("Wolf", UnitKind::Creature);
+    StandInUnit& first = Make(t, 4);
+    StandInUnit& second = Make(t, 4);
+    StandInUnit& third = Make(t, 4);
+    StandInUnit& late = Make(t, 5);
+    GPlayer& player = *scenario->players[4];
+    player.creatures.clear();
+    for (StandInUnit* unit : {&first, &second, &third})
+        player.creatures[unit->ID] = &unit->AsUnit();
+    // The first visit removes itself and the next creature; the last brings in a higher ID.
+    probe.onVisit = [&](uint32_t id) {
+        if (id == first.ID) {
+            player.creatures.erase(first.ID);
+            player.creatures.erase(second.ID);
+            player.creaturesModified = true;
+        } else if (id == third.ID) {
+            player.creatures[late.ID] = &late.AsUnit();
+            player.creaturesModified = true;
+        }
+    };
+    ASSERT_TRUE(Run("Player[4]:EnumCreature(function(u) Visit(u) end)")) << LastError();
+    EXPECT_EQ(probe.visited, (std::vector<uint32_t>{first.ID, third.ID, late.ID}));
+    EXPECT_FALSE(player.creaturesModified);
+
+    probe = {};
+    ASSERT_TRUE(Run("Player[4]:EnumCreature(function(u) Visit(u) error('stop') end) Saved.after = 1"));
+    EXPECT_EQ(probe.visited, (std::vector<uint32_t>{third.ID}));
+    EXPECT_EQ(Evaluate("Saved.after").AsNumber(), 1.0f);
+
+    probe = {};
+    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
+    StandInBattalion nine{9, &squad, 4}, two{2, &squad, 4};
+    player.battalions = {{9, &nine.AsBattalion()}, {2, &two.AsBattalion()}};
+    ASSERT_TRUE(Run("Player[4]:EnumBattalion(Visit) Player[4]:EnumBuilding(Visit) Player[3]:EnumBI(Visit)"))
+        << LastError();
+    EXPECT_EQ(probe.visited, (std::vector<uint32_t>{2, 9}));
+    EXPECT_FALSE(Run("Player[4]:EnumBI(3)"));
+    EXPECT_TRUE(LastErrorIs("Paramter 1 incorrect type wanted Function got Number"));
+    enumerationProbe = nullptr;
 }
 
 TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID) {
