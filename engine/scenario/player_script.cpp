@@ -7,6 +7,8 @@
 #include "core/script_value_classes.h"
 #include "core/script_world.h"
 #include "objects/g_map_object_base.h"
+#include "objects/g_map_object_base_template.h"
+#include "objects/g_template_registry.h"
 #include "objects/lua_interface_property_manager.h"
 #include "objects/script_class_handlers.h"
 #include "scenario/g_player.h"
@@ -17,6 +19,7 @@
 #include "stx/number_cast.h"
 
 #include <map>
+#include <string>
 #include <utility>
 
 namespace {
@@ -138,6 +141,21 @@ public:
             player.index = static_cast<uint32_t>(index);
     }
 };
+
+int HasPopRoom(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 2);
+    const std::string name = LuaCheckString(*state, 1, 1);
+    // The count is checked but takes no part: room is judged for one unit of the template.
+    LuaCheckNumber(*state, 2, 2);
+    GTemplateRegistry* registry = ActiveTemplateRegistry();
+    GMapObjectBaseTemplate* found = registry ? registry->FindTemplate(name) : nullptr;
+    if (!found) state->RaiseError("Map Object Template not found \"" + name + "\"");
+    if (!found->IsBI()) state->RaiseError("Map Object Template not valid type \"" + name + "\"");
+    GScenarioUnitServices* services = ScenarioUnitServices();
+    const int64_t popValue = services ? services->Population(*found).popValue : 0;
+    state->PushBoolean(int64_t{player.populationCap} - player.population >= popValue);
+    return 1;
+}
 
 int SetStance(LuaState* state) {
     GPlayer& player = CheckSelf(*state, 2);
@@ -275,6 +293,7 @@ void AddMembers() {
     static PlayerShowOnMiniMap showOnMiniMap;
     static PlayerCiv civ;
     static PlayerIndex index;
+    static CLuaBind_Method hasPopRoom(&HasPopRoom);
     static CLuaBind_Method setStance(&SetStance);
     static CLuaBind_Method setObjective(&SetObjective);
     static CLuaBind_Method removeObjective(&RemoveObjective);
@@ -296,6 +315,7 @@ void AddMembers() {
         {"ShowOnMiniMap", &showOnMiniMap},
         {"Civ", &civ},
         {"Index", &index},
+        {"HasPopRoom", &hasPopRoom},
         {"SetStance", &setStance},
         {"SetObjective", &setObjective},
         {"RemoveObjective", &removeObjective},

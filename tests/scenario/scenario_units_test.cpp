@@ -5,6 +5,7 @@
 #include "unit_stand_ins.h"
 
 #include "core/script_class_tags.h"
+#include "objects/g_template_registry.h"
 #include "scenario/player_script.h"
 
 #include <functional>
@@ -276,6 +277,40 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
     EXPECT_FALSE(Run("Player[4]:EnumBI(3)"));
     EXPECT_TRUE(LastErrorIs("Paramter 1 incorrect type wanted Function got Number"));
     enumerationProbe = nullptr;
+}
+
+TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
+    struct PlainTemplate : StandInUnitTemplate {
+        using StandInUnitTemplate::StandInUnitTemplate;
+        bool IsBI() const override { return false; }
+    };
+    LuaSetUp_Player(state);
+    GTemplateRegistry registry;
+    GTemplateRegistry* previous = ActiveTemplateRegistry();
+    SetActiveTemplateRegistry(&registry);
+    auto knight = std::make_shared<StandInUnitTemplate>("Knight", UnitKind::Other);
+    knight->population = {3, 0};
+    ASSERT_TRUE(registry.AddTemplate(knight));
+    ASSERT_TRUE(registry.AddTemplate(std::make_shared<PlainTemplate>("Rock", UnitKind::Other)));
+    GPlayer& player = *scenario->players[2];
+    player.populationCap = 10;
+    const struct {
+        int32_t population;
+        const char* count;
+        bool room;
+    } cases[] = {{7, "1", true}, {7, "999", true}, {8, "1", false}, {8, "999", false}, {12, "0", false}};
+    for (const auto& c : cases) {
+        player.population = c.population;
+        EXPECT_EQ(Evaluate(std::string("Player[2]:HasPopRoom('Knight', ") + c.count + ")").IsTrue(), c.room)
+            << c.population << " " << c.count << ": " << LastError();
+    }
+    EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Ghost', 1)"));
+    EXPECT_TRUE(LastErrorIs("Map Object Template not found \"Ghost\""));
+    EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Rock', 1)"));
+    EXPECT_TRUE(LastErrorIs("Map Object Template not valid type \"Rock\""));
+    EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Knight')"));
+    EXPECT_TRUE(LastErrorIs("Incorrect number of paramters wanted 2 got 1"));
+    SetActiveTemplateRegistry(previous);
 }
 
 TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID) {
