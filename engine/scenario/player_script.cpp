@@ -333,11 +333,12 @@ void AddMembers() {
         playerMembers.AddBinding(name, binding);
 }
 
-uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set) {
+uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set,
+                       LuaCFunction equal = nullptr) {
     LuaUserType& type = state.global->UserTypes().Register(name);
     type.get = get;
     type.set = set;
-    if (name == playerClassName) type.equal = &LuaPlayerEquals;
+    type.equal = equal;
     return LuaTagFirstClass + type.index;
 }
 
@@ -363,7 +364,8 @@ void LuaSetUp_Player(LuaState& state) {
     if (playerMembers.Size() == 0) AddMembers();
     playerListTag = RegisterClass(state, playerListClassName, &LuaPlayerListGet, nullptr);
     state.Globals().Set(Text(state, "Player"), LuaValue{playerListTag, 0});
-    ScriptClassTags.player = RegisterClass(state, playerClassName, &LuaPlayerGet, &LuaPlayerSet);
+    ScriptClassTags.player =
+        RegisterClass(state, playerClassName, &LuaPlayerGet, &LuaPlayerSet, &LuaPlayerEquals);
     resourceListTag =
         RegisterClass(state, resourceListClassName, &LuaPlayerResourceListGet, &LuaPlayerResourceListSet);
     SetDiplomacy(state);
