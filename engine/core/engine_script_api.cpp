@@ -11,6 +11,7 @@
 #include "map/g_ai_map_script.h"
 #include "online/user_script_functions.h"
 #include "scenario/g_scenario.h"
+#include "scenario/player_script.h"
 #include "script/global_state.h"
 #include "script/state.h"
 
@@ -41,6 +42,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     EngineFrameServices().RegisterGameScriptClasses(state);
     LuaSetUp_Map(state);
     LuaSetUp_Scenario(state);
+    LuaSetUp_Player(state);
     LuaSetUp_User(state, false);
     RegisterEngineGlobalFunctions(state);
 }

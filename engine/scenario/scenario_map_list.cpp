@@ -8,6 +8,7 @@
 #include "map/g_ai_map_script.h"
 #include "objects/script_class_handlers.h"
 #include "scenario/g_scenario.h"
+#include "scenario/player_script.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
@@ -71,4 +72,6 @@ void GScenario::KeepCurMapLive() {
 
 void GScenario::RevokeScriptValues() {
     state_.global->engineHandles.Revoke(this);
+    for (const auto& player : players)
+        if (player) RevokePlayerScriptValues(state_, *player);
 }

@@ -29,14 +29,6 @@ LuaValue Text(LuaState& state, const char* text) {
 ScriptClassesDouble::ScriptClassesDouble(LuaState& state)
     : state_(state), previousRegistry_(ActiveTemplateRegistry()) {
     SetActiveTemplateRegistry(&registry_);
-    // Each new table is reachable before the next is made, so no collection can take it.
-    LuaTable& players = state.global->NewTable();
-    state.Globals().Set(Text(state, "Player"), LuaValue::Table(players.index));
-    for (int32_t p = 0; p < 9; ++p) {
-        LuaTable& player = state.global->NewTable();
-        players.SetInt(p, LuaValue::Table(player.index));
-        player.Set(Text(state, "Resource"), LuaValue::Table(state.global->NewTable().index));
-    }
 }
 
 ScriptClassesDouble::~ScriptClassesDouble() {
@@ -47,18 +39,6 @@ void ScriptClassesDouble::AddTemplate(GMapObjectBaseTemplate& objectTemplate) {
     // The caller owns the template; the registry only names it.
     registry_.AddTemplate(
         std::shared_ptr<GMapObjectBaseTemplate>(&objectTemplate, [](GMapObjectBaseTemplate*) {}));
-}
-
-void ScriptClassesDouble::ApplyResources(GScenario& scenario) {
-    const LuaTable& players = *state_.global->Table(state_.Globals().Get(Text(state_, "Player")).payload);
-    for (uint32_t p = 0; p < PlayerCount; ++p) {
-        const LuaTable& player = *state_.global->Table(players.GetInt(static_cast<int32_t>(p)).payload);
-        const LuaTable& resources = *state_.global->Table(player.Get(Text(state_, "Resource")).payload);
-        for (uint32_t r = 0; r < PlayerResourceCount; ++r) {
-            const LuaValue amount = resources.GetInt(static_cast<int32_t>(r + 1));
-            if (amount.IsNumber()) scenario.players[p]->resources[r] = amount.AsNumber();
-        }
-    }
 }
 
 Members ArchiveMembers(const std::string& path) {

@@ -58,9 +58,8 @@ private:
     bool marker_;
 };
 
-// Stands in for the Player script class: `Player` is a table of nine tables with a `Resource` table
-// each. Maps are the real Map class; the templates their creation methods find are the ones added
-// here, in a registry of the stand-in's own that is active while it lives.
+// The templates the Map class's creation methods find while the stored members run: the ones added
+// here, in a registry of the double's own that is active while it lives.
 class ScriptClassesDouble {
 public:
     explicit ScriptClassesDouble(LuaState& state);
@@ -68,8 +67,6 @@ public:
     ScriptClassesDouble(const ScriptClassesDouble&) = delete;
     ScriptClassesDouble& operator=(const ScriptClassesDouble&) = delete;
 
-    // Copies what the scripts stored in Player[p].Resource[r] into the scenario's players.
-    void ApplyResources(GScenario& scenario);
     // Makes the template (owned by the caller, who keeps it alive) findable by name.
     void AddTemplate(GMapObjectBaseTemplate& objectTemplate);
 

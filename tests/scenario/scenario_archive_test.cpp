@@ -6,6 +6,7 @@
 #include "core/engine_core_state.h"
 #include "map/g_map_unit_services.h"
 #include "map/map_bin.h"
+#include "scenario/player_script.h"
 #include "scenario/scenario_loading.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
@@ -40,6 +41,7 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         classes = std::make_unique<ScriptClassesDouble>(state);
+        LuaSetUp_Player(state);
         SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
         engine_core->userFolder = "user";
         std::filesystem::create_directories("user/Saves");
@@ -188,7 +190,6 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
 
     ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
-    classes->ApplyResources(*scenario);
     ASSERT_EQ(scenario->maps.size(), 2u);
     EXPECT_EQ(scenario->maps[1]->Name(), "Second");
     EXPECT_EQ(scenario->nextObjectID, 0x01020304u);

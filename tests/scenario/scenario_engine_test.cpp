@@ -299,7 +299,6 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     GScenario* loaded = RunningScenario();
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(engine_core->stepDue);
-    classes->ApplyResources(*loaded);
     ASSERT_EQ(loaded->maps.size(), 2u);
     EXPECT_EQ(loaded->maps[0]->Name(), "Hand");
     EXPECT_EQ(loaded->nextObjectID, 513u);

@@ -4,6 +4,11 @@
 #include "scenario_fixture.h"
 #include "unit_stand_ins.h"
 
+#include "core/script_class_tags.h"
+#include "objects/g_template_registry.h"
+#include "scenario/player_script.h"
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -175,6 +180,137 @@ TEST_F(ScenarioUnitsTest, ARemovedBattalionLeavesSelectionsByItsOwner) {
     EXPECT_TRUE(scenario->players[6]->numberedGroups[3].entries.empty());
     EXPECT_TRUE(scenario->players[6]->groupsChanged);
     EXPECT_TRUE(scenario->players[1]->focusEntry.IsEmpty());
+}
+
+TEST_F(ScenarioUnitsTest, PlayerScriptsSeeJustSelectedOnceAndTheSelection) {
+    LuaSetUp_Player(state);
+    // Tags no class of these tests uses; the fixture restores the table.
+    ScriptClassTags.biObject = LuaTagFirstClass + 500;
+    ScriptClassTags.battalion = LuaTagFirstClass + 501;
+    StandInUnitTemplate& soldier = Template("Soldier", UnitKind::Other);
+    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
+    StandInUnit& selected = Make(soldier, 2);
+    StandInUnit& other = Make(soldier, 2);
+    StandInBattalion battalion{90, &squad, 2};
+    scenario->battalionIndex[90] = &battalion.AsBattalion();
+    GPlayer& player = *scenario->players[2];
+    player.justSelectedIds = {selected.ID, 90};
+    player.selection.entries = {GSelectionEntry(&selected.AsUnit(), nullptr),
+                                GSelectionEntry(nullptr, &battalion.AsBattalion())};
+    LuaTable& saved = *state.global->Table(Evaluate("Saved").payload);
+    const std::pair<const char*, LuaValue> values[] = {{"selected", {ScriptClassTags.biObject, selected.ID}},
+                                                       {"other", {ScriptClassTags.biObject, other.ID}},
+                                                       {"battalion", {ScriptClassTags.battalion, 90}},
+                                                       {"gone", {ScriptClassTags.battalion, 91}}};
+    for (const auto& [name, value] : values)
+        saved.Set(LuaValue::String(state.global->NewStringFromText(name)), value);
+    ASSERT_TRUE(Run("local p, s = Player[2], Saved\n"
+                    "s.answers = {p:JustSelected(s.selected), p:JustSelected(s.selected),\n"
+                    "  p:JustSelected(s.other), p:JustSelected(s.battalion), p:JustSelected(s.gone),\n"
+                    "  p:IsSelected(s.selected), p:IsSelected(s.other), p:IsSelected(s.battalion),\n"
+                    "  p:IsSelected(s.gone), Player[3]:IsSelected(s.selected)}"))
+        << LastError();
+    const bool expected[] = {true, false, false, true, false, true, false, true, false, false};
+    for (size_t n = 0; n < std::size(expected); ++n)
+        EXPECT_EQ(Evaluate("Saved.answers[" + std::to_string(n + 1) + "]").IsTrue(), expected[n]) << n + 1;
+    EXPECT_TRUE(player.justSelectedIds.empty());
+    EXPECT_FALSE(Run("Player[2]:IsSelected(3)"));
+    EXPECT_TRUE(LastErrorIs("Paramter 1 incorrect type wanted BIObject or Battalion got Number"));
+}
+
+// What the enumeration callbacks saw, and what they change on their visit.
+struct EnumerationProbe {
+    std::vector<uint32_t> visited;
+    std::function<void(uint32_t)> onVisit;
+};
+EnumerationProbe* enumerationProbe = nullptr;
+
+int Visit(LuaState* state) {
+    const uint32_t id = state->ValueAt(1).payload;
+    enumerationProbe->visited.push_back(id);
+    if (enumerationProbe->onVisit) enumerationProbe->onVisit(id);
+    return 0;
+}
+
+TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
+    LuaSetUp_Player(state);
+    ScriptClassTags.battalion = LuaTagFirstClass + 501;
+    EnumerationProbe probe;
+    enumerationProbe = &probe;
+    state.RegisterGlobalFunction("Visit", &Visit);
+    StandInUnitTemplate& t = Template("Wolf", UnitKind::Creature);
+    StandInUnit& first = Make(t, 4);
+    StandInUnit& second = Make(t, 4);
+    StandInUnit& third = Make(t, 4);
+    StandInUnit& late = Make(t, 5);
+    GPlayer& player = *scenario->players[4];
+    player.creatures.clear();
+    for (StandInUnit* unit : {&first, &second, &third})
+        player.creatures[unit->ID] = &unit->AsUnit();
+    // The first visit removes itself and the next creature; the last brings in a higher ID.
+    probe.onVisit = [&](uint32_t id) {
+        if (id == first.ID) {
+            player.creatures.erase(first.ID);
+            player.creatures.erase(second.ID);
+            player.creaturesModified = true;
+        } else if (id == third.ID) {
+            player.creatures[late.ID] = &late.AsUnit();
+            player.creaturesModified = true;
+        }
+    };
+    ASSERT_TRUE(Run("Player[4]:EnumCreature(function(u) Visit(u) end)")) << LastError();
+    EXPECT_EQ(probe.visited, (std::vector<uint32_t>{first.ID, third.ID, late.ID}));
+    EXPECT_FALSE(player.creaturesModified);
+
+    probe = {};
+    ASSERT_TRUE(Run("Player[4]:EnumCreature(function(u) Visit(u) error('stop') end) Saved.after = 1"));
+    EXPECT_EQ(probe.visited, (std::vector<uint32_t>{third.ID}));
+    EXPECT_EQ(Evaluate("Saved.after").AsNumber(), 1.0f);
+
+    probe = {};
+    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
+    StandInBattalion nine{9, &squad, 4}, two{2, &squad, 4};
+    player.battalions = {{9, &nine.AsBattalion()}, {2, &two.AsBattalion()}};
+    ASSERT_TRUE(Run("Player[4]:EnumBattalion(Visit) Player[4]:EnumBuilding(Visit) Player[3]:EnumBI(Visit)"))
+        << LastError();
+    EXPECT_EQ(probe.visited, (std::vector<uint32_t>{2, 9}));
+    EXPECT_FALSE(Run("Player[4]:EnumBI(3)"));
+    EXPECT_TRUE(LastErrorIs("Paramter 1 incorrect type wanted Function got Number"));
+    enumerationProbe = nullptr;
+}
+
+TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
+    struct PlainTemplate : StandInUnitTemplate {
+        using StandInUnitTemplate::StandInUnitTemplate;
+        bool IsBI() const override { return false; }
+    };
+    LuaSetUp_Player(state);
+    GTemplateRegistry registry;
+    GTemplateRegistry* previous = ActiveTemplateRegistry();
+    SetActiveTemplateRegistry(&registry);
+    auto knight = std::make_shared<StandInUnitTemplate>("Knight", UnitKind::Other);
+    knight->population = {3, 0};
+    ASSERT_TRUE(registry.AddTemplate(knight));
+    ASSERT_TRUE(registry.AddTemplate(std::make_shared<PlainTemplate>("Rock", UnitKind::Other)));
+    GPlayer& player = *scenario->players[2];
+    player.populationCap = 10;
+    const struct {
+        int32_t population;
+        const char* count;
+        bool room;
+    } cases[] = {{7, "1", true}, {7, "999", true}, {8, "1", false}, {8, "999", false}, {12, "0", false}};
+    for (const auto& c : cases) {
+        player.population = c.population;
+        EXPECT_EQ(Evaluate(std::string("Player[2]:HasPopRoom('Knight', ") + c.count + ")").IsTrue(), c.room)
+            << c.population << " " << c.count << ": " << LastError();
+    }
+    EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Ghost', 1)"));
+    EXPECT_TRUE(LastErrorIs("Map Object Template not found \"Ghost\""));
+    EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Rock', 1)"));
+    EXPECT_TRUE(LastErrorIs("Map Object Template not valid type \"Rock\""));
+    EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Knight')"));
+    EXPECT_TRUE(LastErrorIs("Incorrect number of paramters wanted 2 got 1"));
+    SetActiveTemplateRegistry(previous);
 }
 
 TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID) {
