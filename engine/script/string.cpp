@@ -47,7 +47,28 @@ uint64_t Mix(uint64_t h, uint64_t word) {
 
 uint32_t LuaInternKey(const char* text, size_t length) {
     uint64_t h = 0x243f6a8885a308d3ull ^ (length * mixFactor);
-    if (length >= 8) {
+    if (length > 32) {
+        // Four independent lanes over 32-byte blocks: built texts run to hundreds of bytes, and one
+        // chain of multiplies would make interning them wait on its latency byte block by block.
+        // Named scalars, not an array: the vectoriser would turn the lanes into emulated 64-bit
+        // vector multiplies, which are slower than four scalar ones.
+        uint64_t a = h, b = h ^ 0x13198a2e03707344ull, c = h ^ 0xa4093822299f31d0ull,
+                 d = h ^ 0x082efa98ec4e6c89ull;
+        size_t i = 0;
+        for (; i + 32 < length; i += 32) {
+            a = Mix(a, Read64(text + i));
+            b = Mix(b, Read64(text + i + 8));
+            c = Mix(c, Read64(text + i + 16));
+            d = Mix(d, Read64(text + i + 24));
+        }
+        // The last 32 bytes, overlapping the loop's last block.
+        const char* tail = text + length - 32;
+        a = Mix(a, Read64(tail));
+        b = Mix(b, Read64(tail + 8));
+        c = Mix(c, Read64(tail + 16));
+        d = Mix(d, Read64(tail + 24));
+        h = Mix(Mix(Mix(a, b), c), d);
+    } else if (length >= 8) {
         size_t i = 0;
         for (; i + 8 < length; i += 8)
             h = Mix(h, Read64(text + i));

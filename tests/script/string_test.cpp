@@ -74,6 +74,23 @@ TEST(LuaStringTest, LongTextsDifferingNearTheStartStayDistinct) {
     }
 }
 
+TEST(LuaStringTest, InternKeyMixesEveryByteAcrossItsLaneBoundaries) {
+    // Lengths on each side of the short forms and the four-lane blocks: a byte that the key skipped
+    // would put every text differing only there into one bucket chain.
+    for (size_t length : {1u, 3u, 4u, 7u, 8u, 9u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 257u}) {
+        std::string text(length, 'a');
+        for (size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char>('a' + i % 23);
+        uint32_t key = LuaInternKey(text.data(), length);
+        for (size_t i = 0; i < length; ++i) {
+            std::string changed = text;
+            changed[i] = static_cast<char>(changed[i] ^ 0x40);
+            EXPECT_NE(LuaInternKey(changed.data(), length), key) << "length " << length << ", byte " << i;
+        }
+        EXPECT_NE(LuaInternKey(text.data(), length - 1), key) << "length " << length;
+    }
+}
+
 TEST(LuaStringTest, ReservedWordsCarryTheirNumbersInTokenOrder) {
     test::OpenedState s;
     const char* words[] = {"and",      "break",  "do",     "else",  "elseif", "end",   "false", "for",
