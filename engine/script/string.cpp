@@ -97,7 +97,7 @@ size_t LuaFormatNumberForApi(float number, char (&out)[LuaApiNumberBufferSize]) 
     return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
-size_t LuaFormatNumberForConcat(float number, char (&out)[LuaConcatNumberBufferSize]) {
+size_t LuaFormatNumberForConcat(float number, char* out) {
     // Whole numbers that both forms print as plain digits ("%g" below 100000 down to -99999,
     // "%.0f" from 100000 on) are written directly: concatenating counters is common and printf is
     // slow. Negative zero and numbers of -100000 and below keep printf ("-0", "-1e+05").
@@ -120,7 +120,7 @@ size_t LuaFormatNumberForConcat(float number, char (&out)[LuaConcatNumberBufferS
         }
     }
     const char* format = number < 100000.0f ? "%g" : "%.0f";
-    int n = std::snprintf(out, sizeof out, format, static_cast<double>(number));
+    int n = std::snprintf(out, LuaConcatNumberBufferSize, format, static_cast<double>(number));
     return n < 0 ? 0 : static_cast<size_t>(n);
 }
 

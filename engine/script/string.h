@@ -40,8 +40,9 @@ constexpr size_t LuaApiNumberBufferSize = 32;
 size_t LuaFormatNumberForApi(float number, char (&out)[LuaApiNumberBufferSize]);
 // The concatenation form: "%g" below 100000, "%.0f" otherwise. The largest floats print 39 digits,
 // so the buffer holds the longest form with room to spare.
+// `out` has room for LuaConcatNumberBufferSize bytes: concatenation writes straight into its result.
 constexpr size_t LuaConcatNumberBufferSize = 64;
-size_t LuaFormatNumberForConcat(float number, char (&out)[LuaConcatNumberBufferSize]);
+size_t LuaFormatNumberForConcat(float number, char* out);
 
 class LuaGlobalState;
 struct LuaValue;

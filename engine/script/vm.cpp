@@ -203,7 +203,8 @@ static void Concat(LuaState& state, LuaValue* first, LuaValue* last) {
         if (length > g.maxStringLength) state.RaiseError("string size overflow");
     }
     std::string& buffer = g.concatBuffer;
-    buffer.resize(length);
+    // Grown only, never cut: resizing down and up again would fill the bytes with zeros each time.
+    if (buffer.size() < length) buffer.resize(length);
     char* out = buffer.data();
     for (const LuaValue* v = first; v <= last; ++v) {
         if (v->tag == LuaTagString) {
@@ -211,10 +212,8 @@ static void Concat(LuaState& state, LuaValue* first, LuaValue* last) {
             std::memcpy(out, s.Text(), s.length);
             out += s.length;
         } else if (v->tag == LuaTagNumber) {
-            char text[LuaConcatNumberBufferSize];
-            size_t n = LuaFormatNumberForConcat(v->AsNumber(), text);
-            std::memcpy(out, text, n);
-            out += n;
+            // The bound above kept a whole number buffer's room for it.
+            out += LuaFormatNumberForConcat(v->AsNumber(), out);
         } else {
             const char* word = v->payload ? "true" : "false";
             size_t n = v->payload ? 4 : 5;

@@ -196,11 +196,13 @@ TEST_F(VmTest, NumberKeysReadAndStoreAsTheTableRulesSayAtTheArrayEdges) {
         ASSERT_EQ(Run(storeFunction, {table, LuaValue::Number(key), LuaValue::Number(99)}), 0) << key;
         EXPECT_EQ(t.Lookup(LuaValue::Number(key)).AsNumber(), 99.0f) << key;
         // Only the stored key changed.
-        for (float other : keys)
+        for (float other : keys) {
             if (!LuaRawEqual(LuaNormalizeKey(LuaValue::Number(other)),
                              LuaNormalizeKey(LuaValue::Number(key))) &&
-                other == other)
+                other == other) {
                 EXPECT_NE(t.Lookup(LuaValue::Number(other)).AsNumber(), 99.0f) << key << " then " << other;
+            }
+        }
     }
 }
 
