@@ -5,6 +5,7 @@
 #include "core/script_binding_helpers.h"
 #include "script/state.h"
 #include "stx/host_path.h"
+#include "stx/pack_manager.h"
 
 #include <filesystem>
 #include <mutex>
@@ -12,46 +13,61 @@
 
 namespace {
 
+// The name is used as given: ".twkscn" names a scenario file or folder under the working folder
+// or a folder in a pack, ".twksav" a saved game under the user folder. A name with a zero byte
+// names no file.
 bool ScenarioFileExists(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return false;
     std::error_code ignored;
-    for (const char* extension : {".twkscn", ".twksav"})
-        if (std::filesystem::exists(stx::host_path(name + extension), ignored)) return true;
+    if (name.find(".twkscn") != std::string::npos)
+        return std::filesystem::exists(stx::host_path(name), ignored) || CPackManager::FolderExists(name);
+    if (name.find(".twksav") != std::string::npos)
+        return std::filesystem::exists(stx::host_path(engine_core->userFolder + "\\" + name), ignored);
     return false;
 }
 
-void RequestScenario(const std::string& name, const std::string& music) {
+// String or nil (nil and absent arguments read as empty).
+std::string NameArgument(LuaState& state, int slot) {
+    std::string name;
+    state.GetOptionalString(slot, slot + 1, name);
+    return name;
+}
+
+// An absent music keeps what SetScenarioLoadingOgg or an earlier request set.
+void RequestScenario(const std::string& name, const std::string* music) {
     EngineCoreState& core = *engine_core;
     std::lock_guard<std::mutex> guard(core.scenarioRequestLock);
     core.scenarioRequest.name = name;
-    core.scenarioRequest.loadingMusic = music;
+    if (music) core.scenarioRequest.loadingMusic = *music;
     core.scenarioRequest.localPlayerIndex = 1;
     core.scenarioRequest.randomSeed = 13;
 }
 
 int ScenarioExists(LuaState* state) {
     state->CheckArgCount(1, 1);
-    return state->PushBoolean(ScenarioFileExists(LuaCheckString(*state, 0, 1))), 1;
+    return state->PushBoolean(ScenarioFileExists(NameArgument(*state, 0))), 1;
 }
 
 int LoadScenario(LuaState* state) {
     state->CheckArgCount2(1, 1, 2, 2);
-    const std::string name = LuaCheckString(*state, 0, 1);
-    std::string music;
-    state->GetOptionalString(1, 2, music);
-    RequestScenario(name, music);
+    const std::string name = NameArgument(*state, 0);
+    const bool musicGiven = state->ValueAt(2).IsString();
+    const std::string music = NameArgument(*state, 1);
+    RequestScenario(name, musicGiven ? &music : nullptr);
     return state->PushBoolean(ScenarioFileExists(name)), 1;
 }
 
 int LoadPrevScenario(LuaState* state) {
     state->CheckArgCount(0, 0);
     const std::string previous = engine_core->currentScenarioName;
-    if (!previous.empty()) RequestScenario(previous, "");
+    if (!previous.empty()) RequestScenario(previous, nullptr);
     return 0;
 }
 
 int SaveGame(LuaState* state) {
-    state->CheckArgCount(1, 1);
-    const std::string name = LuaCheckString(*state, 0, 1);
+    state->CheckArgCount2(0, 0, 1, 1);
+    std::string name = NameArgument(*state, 0);
+    if (state->ValueAt(1).IsNil()) name = "<self>";
     if (!IsPlainSaveName(name))
         state->RaiseError("SaveGame: \"" + name +
                           "\" is not a plain file name; games are saved in \"Saves\"");

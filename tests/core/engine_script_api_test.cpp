@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 // 2011-03-04 05:06:07 UTC as a file time.
@@ -217,6 +220,47 @@ TEST_F(EngineScriptApi, ScenarioCommandsWriteTheRequest) {
     EXPECT_EQ(engine_core->randomMapName, "random");
     EXPECT_EQ(Results("KeyPressed('F1'), KeyPressed('nonsense key')"),
               (std::vector<std::string>{"false", "false"}));
+    // A second request replaces the first; without a music (or with nil) the earlier music stays.
+    ASSERT_TRUE(Run("LoadScenario('Levels/Two') LoadScenario('Levels/Three', nil)"));
+    EXPECT_EQ(engine_core->scenarioRequest.name, "Levels/Three");
+    EXPECT_EQ(engine_core->scenarioRequest.loadingMusic, "load.ogg");
+    ASSERT_TRUE(Run("LoadScenario('Levels/Four', 'other.ogg')"));
+    EXPECT_EQ(engine_core->scenarioRequest.loadingMusic, "other.ogg");
+    EXPECT_FALSE(Run("LoadScenario(4, 'x')"));
+    EXPECT_NE(LastError().find("incorrect type wanted String or Nil got Number"), std::string::npos)
+        << LastError();
+    // A save without a name, or with nil, saves the running scenario.
+    ASSERT_TRUE(Run("SaveGame() SaveGame('slot') SaveGame(nil)"));
+    EXPECT_EQ(engine_core->pendingSaves, (std::vector<std::string>{"<self>", "slot", "<self>"}));
+}
+
+TEST_F(EngineScriptApi, ScenarioExistsUsesTheNameAsGiven) {
+    test::ScopedTempFolder folder;
+    engine_core->userFolder = (folder.path() / "User").string();
+    std::filesystem::create_directories("Levels/Folder.twkscn");
+    std::filesystem::create_directories("User/Saves");
+    std::ofstream("Levels/Packed.twkscn") << "x";
+    std::ofstream("User/Saves/slot.twksav") << "x";
+    struct Case {
+        const char* call;
+        const char* exists;
+    } cases[] = {
+        {"ScenarioExists('Levels/Packed.twkscn')", "true"},
+        {"ScenarioExists('Levels/Folder.twkscn')", "true"},
+        {"ScenarioExists('Levels/Packed')", "false"}, // no extension is added
+        {"ScenarioExists('Levels/Missing.twkscn')", "false"},
+        {"ScenarioExists('Saves/slot.twksav')", "true"}, // under the user folder
+        {"ScenarioExists('Saves/other.twksav')", "false"},
+        {"ScenarioExists('User/Saves/slot.twksav')", "false"},
+        {"ScenarioExists(nil)", "false"},
+        {"ScenarioExists('Levels/Packed.twkscn\\0tail')", "false"},
+        {"LoadScenario('Saves/slot.twksav')", "true"},
+        {"LoadScenario('Levels/Packed')", "false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Results(c.call), std::vector<std::string>{c.exists}) << c.call;
+    EXPECT_EQ(engine_core->scenarioRequest.name, "Levels/Packed");
+    EXPECT_FALSE(Run("ScenarioExists()"));
 }
 
 } // namespace

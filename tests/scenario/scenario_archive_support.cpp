@@ -18,24 +18,15 @@ namespace scenario_test {
 
 std::vector<std::pair<uint32_t, bool>> FiledObject::created;
 
-namespace {
-
-LuaValue Text(LuaState& state, const char* text) {
-    return LuaValue::String(state.global->NewStringFromText(text));
-}
-
-} // namespace
-
-ScriptClassesDouble::ScriptClassesDouble(LuaState& state)
-    : state_(state), previousRegistry_(ActiveTemplateRegistry()) {
+ArchiveTemplates::ArchiveTemplates() : previousRegistry_(ActiveTemplateRegistry()) {
     SetActiveTemplateRegistry(&registry_);
 }
 
-ScriptClassesDouble::~ScriptClassesDouble() {
+ArchiveTemplates::~ArchiveTemplates() {
     SetActiveTemplateRegistry(previousRegistry_);
 }
 
-void ScriptClassesDouble::AddTemplate(GMapObjectBaseTemplate& objectTemplate) {
+void ArchiveTemplates::AddTemplate(GMapObjectBaseTemplate& objectTemplate) {
     // The caller owns the template; the registry only names it.
     registry_.AddTemplate(
         std::shared_ptr<GMapObjectBaseTemplate>(&objectTemplate, [](GMapObjectBaseTemplate*) {}));

@@ -59,19 +59,18 @@ private:
 };
 
 // The templates the Map class's creation methods find while the stored members run: the ones added
-// here, in a registry of the double's own that is active while it lives.
-class ScriptClassesDouble {
+// here, in a registry of its own that is active while it lives.
+class ArchiveTemplates {
 public:
-    explicit ScriptClassesDouble(LuaState& state);
-    ~ScriptClassesDouble();
-    ScriptClassesDouble(const ScriptClassesDouble&) = delete;
-    ScriptClassesDouble& operator=(const ScriptClassesDouble&) = delete;
+    ArchiveTemplates();
+    ~ArchiveTemplates();
+    ArchiveTemplates(const ArchiveTemplates&) = delete;
+    ArchiveTemplates& operator=(const ArchiveTemplates&) = delete;
 
     // Makes the template (owned by the caller, who keeps it alive) findable by name.
     void AddTemplate(GMapObjectBaseTemplate& objectTemplate);
 
 private:
-    LuaState& state_;
     GTemplateRegistry registry_;
     GTemplateRegistry* previousRegistry_ = nullptr;
 };

@@ -21,11 +21,11 @@
 namespace {
 
 using scenario_test::ArchiveMembers;
+using scenario_test::ArchiveTemplates;
 using scenario_test::FiledObject;
 using scenario_test::FiledTemplate;
 using scenario_test::MapBinMember;
 using scenario_test::MemberNames;
-using scenario_test::ScriptClassesDouble;
 using scenario_test::WriteZip;
 
 using scenario_test::Members;
@@ -40,20 +40,20 @@ class ScenarioArchiveTest : public test::ScenarioFixture {
 protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
-        classes = std::make_unique<ScriptClassesDouble>(state);
+        templates = std::make_unique<ArchiveTemplates>();
         LuaSetUp_Player(state);
         SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
         engine_core->userFolder = "user";
         std::filesystem::create_directories("user/Saves");
-        classes->AddTemplate(light);
-        classes->AddTemplate(marker);
+        templates->AddTemplate(light);
+        templates->AddTemplate(marker);
         FiledObject::created.clear();
         for (const char* name : {"ran", "order"})
             state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), LuaValue::Number(0));
     }
     void TearDown() override {
         DropScenario();
-        classes.reset();
+        templates.reset();
         SetScenarioOpenFailurePause(std::chrono::milliseconds(3000));
         ScenarioFixture::TearDown();
     }
@@ -94,7 +94,7 @@ protected:
                 "Saved.Skip = {}; Saved[3] = 1"));
     }
 
-    std::unique_ptr<ScriptClassesDouble> classes;
+    std::unique_ptr<ArchiveTemplates> templates;
     FiledTemplate light{"Light-Point Light", false};
     FiledTemplate marker{"Flag \"Red\"", true};
 };

@@ -207,7 +207,7 @@ protected:
         ScenarioEngineTest::SetUp();
         SetEngineFrameServices(&loader);
         SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
-        classes = std::make_unique<scenario_test::ScriptClassesDouble>(**engine_main_state);
+        templates = std::make_unique<scenario_test::ArchiveTemplates>();
         (**engine_main_state).RegisterGlobalFunction("CheckLoadingMusic", &CheckLoadingMusic);
         pumpingDuringLoad = false;
         // A terrain-only scenario of two maps, as the editor would hand it over.
@@ -226,7 +226,7 @@ protected:
                      LuaValue::Number(0));
     }
     void TearDown() override {
-        classes.reset();
+        templates.reset();
         SetScenarioOpenFailurePause(std::chrono::milliseconds(3000));
         ScenarioEngineTest::TearDown();
     }
@@ -255,7 +255,7 @@ protected:
 
     static constexpr const char* LevelScript = "levelRuns = levelRuns + 1";
     EngineLoader loader;
-    std::unique_ptr<scenario_test::ScriptClassesDouble> classes;
+    std::unique_ptr<scenario_test::ArchiveTemplates> templates;
 };
 
 TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoadsBackTheSame) {
