@@ -1,4 +1,5 @@
-// Size-class pools for the small blocks of script strings: freed blocks are reused by their class.
+// Size-class pools for small script blocks (strings, table hash parts): freed blocks are reused by
+// their class.
 #pragma once
 
 #include <array>
@@ -6,17 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-// Scripts make and drop short strings at a high rate, which the general allocator serves slowly.
-// Each class (16-byte steps up to `largestBlock`) cuts its blocks from its own 64 KiB chunks; every
-// chunk keeps the list of its freed blocks, and the chunks with a free block are listed per class.
-// ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks were all free at
-// that collection and the one before, but one per class: memory comes back once strings stay dead,
-// while a script that makes and drops strings between collections keeps its chunks (new memory
-// costs a page fault per page on first use).
-// Block addresses never reach anything observable: strings are named by their slot index.
+// Scripts make and drop short strings and small tables at a high rate, which the general allocator
+// serves slowly. Each class (16-byte steps up to `largestBlock`) cuts its blocks from its own 64 KiB
+// chunks; every chunk keeps the list of its freed blocks, and the chunks with a free block are
+// listed per class. ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks
+// were all free at that collection and the one before, but one per class: memory comes back once
+// blocks stay dead, while a script that makes and drops blocks between collections keeps its chunks
+// (new memory costs a page fault per page on first use). Users pick their own bound at or below
+// `largestBlock` and take larger blocks elsewhere.
+// Block addresses never reach anything observable: strings and tables are named by their slot index.
 class LuaBlockPool {
 public:
-    static constexpr size_t largestBlock = 256;
+    static constexpr size_t largestBlock = 1024;
 
     LuaBlockPool() = default;
     ~LuaBlockPool();

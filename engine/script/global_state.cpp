@@ -76,6 +76,7 @@ LuaTable& LuaGlobalState::NewTable() {
     } else {
         table = new LuaTable();
         table->array.UseBlocks(&arrayBlocks_);
+        table->hash.UseBlocks(&tableBlocks_);
     }
     table->index = tables_.Add(table);
     allocatedBytes_ += LuaTableCountedBytes;

@@ -128,8 +128,9 @@ private:
     void FreeClosure(LuaClosure* closure);
     void FreeUpValue(LuaUpValue* cell);
 
-    // Declared first: strings and array parts live in them until the destructor's end.
+    // Declared first: strings, hash parts and array parts live in them until the destructor's end.
     LuaBlockPool stringBlocks_;
+    LuaBlockPool tableBlocks_; // small hash parts of tables
     LuaArrayBlocks arrayBlocks_;
     std::vector<LuaString*> stringBuckets_;
     LuaObjectTable<LuaString> strings_;
