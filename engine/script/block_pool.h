@@ -1,4 +1,4 @@
-// Size-class pools for small script blocks (strings, table hash parts): freed blocks are reused by
+// Size-class pools for small script blocks (strings, tables, hash parts): freed blocks are reused by
 // their class.
 #pragma once
 
@@ -12,11 +12,11 @@
 // chunks; every chunk keeps the list of its freed blocks, and the chunks with a free block are
 // listed per class. ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks
 // were all free at that collection and the four before, but one per class: memory comes back once
-// blocks stay dead, while a script whose live blocks rise and fall between collections keeps its
-// chunks (new memory costs a page fault per page on first use; with two collections, a script that
-// drops all its objects now and then gave back and took again a tenth of its chunks each time). Users pick
-// their own bound at or below `largestBlock` and take larger blocks elsewhere. Block addresses never reach
-// anything observable: strings and tables are named by their slot index.
+// blocks stay dead, while a script whose live blocks rise and fall keeps its chunks (new memory
+// costs a page fault per page on first use; after only two such collections, a script that drops
+// all its objects now and then gave back and fetched again a third of its chunks each time).
+// Users pick their own bound at or below `largestBlock` and take larger blocks elsewhere.
+// Block addresses never reach anything observable: strings and tables are named by their slot index.
 class LuaBlockPool {
 public:
     static constexpr size_t largestBlock = 1024;
