@@ -2,24 +2,27 @@
 #include "script/block_pool.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 LuaBlockPool::~LuaBlockPool() {
     for (Chunk* chunk : chunks_)
-        std::free(chunk);
+        FreeChunk(chunk);
 }
 
 LuaBlockPool::Chunk* LuaBlockPool::ChunkOf(void* block) {
     return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{chunkBytes} - 1));
 }
 
+void LuaBlockPool::FreeChunk(Chunk* chunk) {
+    ::operator delete (chunk, std::align_val_t{chunkBytes});
+}
+
 LuaBlockPool::Chunk* LuaBlockPool::NewChunk(uint32_t sizeClass) {
     chunks_.reserve(chunks_.size() + 1); // throws, if at all, before the chunk is made
-    void* memory = std::aligned_alloc(chunkBytes, chunkBytes);
-    if (!memory) throw std::bad_alloc();
-    Chunk* chunk = new (memory) Chunk{0,       sizeClass, nullptr, static_cast<char*>(memory) + headerBytes,
-                                      nullptr, nullptr,   false,   false};
+    // Through operator new, so running out of memory here looks like it does everywhere else.
+    void* memory = ::operator new (chunkBytes, std::align_val_t{chunkBytes});
+    Chunk* chunk = new (memory)
+        Chunk{0, sizeClass, nullptr, static_cast<char*>(memory) + headerBytes, nullptr, nullptr, false, 0};
     chunks_.push_back(chunk);
     Link(chunk);
     return chunk;
@@ -58,7 +61,7 @@ void* LuaBlockPool::Allocate(size_t bytes) {
         chunk->cursor += blockBytes;
     }
     ++chunk->live;
-    chunk->idle = false;
+    chunk->emptyReleases = 0;
     if (!chunk->free && static_cast<size_t>(end - chunk->cursor) < blockBytes) Unlink(chunk);
     return block;
 }
@@ -81,15 +84,16 @@ void LuaBlockPool::ReleaseEmptyChunks() {
         for (Chunk* chunk = sizeClass.withRoom; chunk;) {
             Chunk* next = chunk->next;
             if (chunk->live == 0) {
-                if (chunk->idle && spareKept) {
+                if (chunk->emptyReleases < releasesToReturn) ++chunk->emptyReleases;
+                if (chunk->emptyReleases == releasesToReturn && spareKept) {
                     Unlink(chunk);
                     chunk->sizeClass = classCount; // marks it for the release below
                     released = true;
-                } else if (!chunk->idle) {
-                    chunk->idle = true;
-                    sizeClass.hasEmpty = true; // looked at again by the next release
+                } else {
+                    // Looked at again by the next release until it may go.
+                    if (chunk->emptyReleases < releasesToReturn) sizeClass.hasEmpty = true;
+                    spareKept = true;
                 }
-                spareKept = true;
             }
             chunk = next;
         }
@@ -97,7 +101,7 @@ void LuaBlockPool::ReleaseEmptyChunks() {
     if (!released) return;
     std::erase_if(chunks_, [](Chunk* chunk) {
         if (chunk->sizeClass != classCount) return false;
-        std::free(chunk);
+        FreeChunk(chunk);
         return true;
     });
 }

@@ -1,4 +1,5 @@
-// Size-class pools for the small blocks of script strings: freed blocks are reused by their class.
+// Size-class pools for small script blocks (strings, tables, hash parts): freed blocks are reused by
+// their class.
 #pragma once
 
 #include <array>
@@ -6,17 +7,21 @@
 #include <cstdint>
 #include <vector>
 
-// Scripts make and drop short strings at a high rate, which the general allocator serves slowly.
-// Each class (16-byte steps up to `largestBlock`) cuts its blocks from its own 64 KiB chunks; every
-// chunk keeps the list of its freed blocks, and the chunks with a free block are listed per class.
-// ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks were all free at
-// that collection and the one before, but one per class: memory comes back once strings stay dead,
-// while a script that makes and drops strings between collections keeps its chunks (new memory
-// costs a page fault per page on first use).
-// Block addresses never reach anything observable: strings are named by their slot index.
+// Scripts make and drop short strings and small tables at a high rate, which the general allocator
+// serves slowly. Each class (16-byte steps up to `largestBlock`) cuts its blocks from its own 64 KiB
+// chunks; every chunk keeps the list of its freed blocks, and the chunks with a free block are
+// listed per class. ReleaseEmptyChunks (after each collection) gives back the chunks whose blocks
+// were all free at that collection and the four before, but one per class: memory comes back once
+// blocks stay dead, while a script whose live blocks rise and fall keeps its chunks (new memory
+// costs a page fault per page on first use; after only two such collections, a script that drops
+// all its objects now and then gave back and fetched again a third of its chunks each time).
+// Users pick their own bound at or below `largestBlock` and take larger blocks elsewhere.
+// Block addresses never reach anything observable: strings and tables are named by their slot index.
 class LuaBlockPool {
 public:
-    static constexpr size_t largestBlock = 256;
+    static constexpr size_t largestBlock = 1024;
+    // An empty chunk goes back at the release that finds it empty this many times in a row.
+    static constexpr uint32_t releasesToReturn = 5;
 
     LuaBlockPool() = default;
     ~LuaBlockPool();
@@ -47,7 +52,7 @@ private:
         Chunk* previous;    // neighbours in the class's list of chunks with room
         Chunk* next;
         bool listed;
-        bool idle; // empty at the last release and unused since
+        uint32_t emptyReleases; // releases in a row that found it empty
     };
     static constexpr size_t headerBytes = 64;
     static_assert(sizeof(Chunk) <= headerBytes);
@@ -58,6 +63,7 @@ private:
 
     static Chunk* ChunkOf(void* block);
     Chunk* NewChunk(uint32_t sizeClass);
+    static void FreeChunk(Chunk* chunk);
     void Link(Chunk* chunk);
     void Unlink(Chunk* chunk);
 

@@ -219,6 +219,7 @@ void LuaGlobalState::Collect() {
     arrayBlocks_.ReleaseUnused();
     LuaCollector(*this).Run();
     stringBlocks_.ReleaseEmptyChunks();
+    tableBlocks_.ReleaseEmptyChunks();
 }
 
 void LuaGlobalState::CheckCollector() {

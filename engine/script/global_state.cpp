@@ -39,7 +39,7 @@ LuaGlobalState::~LuaGlobalState() {
     // Objects are freed directly, not through the Free* steps: those recycle and keep free lists,
     // which may allocate, and closing a state must work when memory has run out.
     for (uint32_t i = 1; i < tables_.End(); ++i)
-        delete tables_[i];
+        if (LuaTable* t = tables_[i]) DestroyTable(t);
     for (uint32_t i = 1; i < closures_.End(); ++i)
         if (LuaClosure* c = closures_[i]) {
             c->~LuaClosure();
@@ -52,7 +52,7 @@ LuaGlobalState::~LuaGlobalState() {
     for (uint32_t i = 1; i < strings_.End(); ++i)
         if (LuaString* s = strings_[i]) ReleaseStringBlock(s);
     for (LuaTable* table : recycledTables_)
-        delete table;
+        DestroyTable(table);
     for (LuaUpValue* cell : recycledUpValues_)
         delete cell;
     for (auto& list : recycledClosures_)
@@ -68,16 +68,24 @@ void LuaGlobalState::InitReservedWords() {
     }
 }
 
+static_assert(sizeof(LuaTable) <= LuaBlockPool::largestBlock);
+
 LuaTable& LuaGlobalState::NewTable() {
     LuaTable* table;
     if (!recycledTables_.empty()) {
         table = recycledTables_.back();
         recycledTables_.pop_back();
     } else {
-        table = new LuaTable();
+        table = new (tableBlocks_.Allocate(sizeof(LuaTable))) LuaTable();
         table->array.UseBlocks(&arrayBlocks_);
+        table->hash.UseBlocks(&tableBlocks_);
     }
-    table->index = tables_.Add(table);
+    try {
+        table->index = tables_.Add(table);
+    } catch (...) {
+        DestroyTable(table);
+        throw;
+    }
     allocatedBytes_ += LuaTableCountedBytes;
     return *table;
 }
@@ -140,8 +148,13 @@ void LuaGlobalState::FreeTable(LuaTable* table) {
         table->Reset();
         recycledTables_.push_back(table);
     } else {
-        delete table;
+        DestroyTable(table);
     }
+}
+
+void LuaGlobalState::DestroyTable(LuaTable* table) {
+    table->~LuaTable();
+    tableBlocks_.Free(table);
 }
 
 void LuaGlobalState::FreeProto(LuaProto* proto) {

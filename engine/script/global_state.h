@@ -124,12 +124,15 @@ private:
     void* AllocateStringBlock(size_t length);
     void ReleaseStringBlock(LuaString* s);
     void FreeTable(LuaTable* table);
+    // Gives a table's storage and the table itself back, without recycling.
+    void DestroyTable(LuaTable* table);
     void FreeProto(LuaProto* proto);
     void FreeClosure(LuaClosure* closure);
     void FreeUpValue(LuaUpValue* cell);
 
-    // Declared first: strings and array parts live in them until the destructor's end.
+    // Declared first: strings, hash parts and array parts live in them until the destructor's end.
     LuaBlockPool stringBlocks_;
+    LuaBlockPool tableBlocks_; // tables and their small hash parts
     LuaArrayBlocks arrayBlocks_;
     std::vector<LuaString*> stringBuckets_;
     LuaObjectTable<LuaString> strings_;

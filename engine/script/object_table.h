@@ -12,16 +12,19 @@ public:
     LuaObjectTable() : slots_(1, nullptr) {}
 
     T* operator[](uint32_t index) const { return slots_[index]; }
+    // Throws std::bad_alloc, leaving the table as it was, when the slots cannot grow.
     uint32_t Add(T* object) {
-        ++count_;
+        uint32_t index;
         if (!free_.empty()) {
-            uint32_t index = free_.back();
+            index = free_.back();
             free_.pop_back();
             slots_[index] = object;
-            return index;
+        } else {
+            slots_.push_back(object);
+            index = static_cast<uint32_t>(slots_.size() - 1);
         }
-        slots_.push_back(object);
-        return static_cast<uint32_t>(slots_.size() - 1);
+        ++count_;
+        return index;
     }
     void Remove(uint32_t index) {
         slots_[index] = nullptr;

@@ -43,6 +43,9 @@ uint64_t Mix(uint64_t h, uint64_t word) {
     h = (h ^ word) * mixFactor;
     return h ^ (h >> 29);
 }
+// Strings up to this size (header and text) come from the pool; longer ones are rarer and live long.
+constexpr size_t pooledStringBytes = 256;
+static_assert(pooledStringBytes <= LuaBlockPool::largestBlock);
 } // namespace
 
 uint32_t LuaInternKey(const char* text, size_t length) {
@@ -205,7 +208,7 @@ void LuaGlobalState::ResizeStrings(uint32_t bucketCount) {
 
 void* LuaGlobalState::AllocateStringBlock(size_t length) {
     size_t bytes = sizeof(LuaString) + length + 1;
-    if (bytes <= LuaBlockPool::largestBlock) return stringBlocks_.Allocate(bytes);
+    if (bytes <= pooledStringBytes) return stringBlocks_.Allocate(bytes);
     void* memory = std::malloc(bytes);
     if (!memory) throw std::bad_alloc();
     return memory;
@@ -213,7 +216,7 @@ void* LuaGlobalState::AllocateStringBlock(size_t length) {
 
 void LuaGlobalState::ReleaseStringBlock(LuaString* s) {
     // The length alone says where the block came from.
-    if (sizeof(LuaString) + s->length + 1 <= LuaBlockPool::largestBlock)
+    if (sizeof(LuaString) + s->length + 1 <= pooledStringBytes)
         stringBlocks_.Free(s);
     else
         std::free(s);

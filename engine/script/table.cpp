@@ -4,7 +4,10 @@
 #include "script/global_state.h"
 
 #include <algorithm>
+#include <bit>
+#include <new>
 #include <utility>
+#include <vector>
 
 const LuaValue LuaTable::nilValue{};
 
@@ -17,7 +20,7 @@ constexpr uint32_t minimumArrayCapacity = 4;
 } // namespace
 
 int64_t LuaTableHash::FindPosition(LuaValue key) const {
-    if (buckets_.empty()) return -1;
+    if (!buckets_) return -1;
     key = LuaNormalizeKey(key);
     for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
         const Node& node = nodes_[link - 1];
@@ -30,21 +33,22 @@ int64_t LuaTableHash::FindPosition(LuaValue key) const {
 LuaValue& LuaTableHash::Slot(LuaValue key) {
     key = LuaNormalizeKey(key);
     if (LuaValue* found = FindNormalized(key)) return *found;
-    if (nodes_.size() >= buckets_.size()) {
+    if (NodeEnd() >= bucketCount_) {
         // Squeeze out holes when they make up a quarter of the nodes; otherwise double.
-        uint32_t holes = static_cast<uint32_t>(nodes_.size()) - live_;
-        uint32_t buckets = static_cast<uint32_t>(buckets_.size());
+        uint32_t holes = NodeEnd() - live_;
+        uint32_t buckets = bucketCount_;
         if (buckets == 0)
             buckets = minimumBuckets;
-        else if (holes * 4 < nodes_.size())
+        else if (holes * 4 < NodeEnd())
             buckets *= 2;
         Rebuild(buckets);
     }
     uint32_t bucket = BucketOf(key);
-    nodes_.push_back(Node{key, LuaValue{}, buckets_[bucket]});
-    buckets_[bucket] = static_cast<uint32_t>(nodes_.size());
+    Node* node = end_++;
+    *node = Node{key, LuaValue{}, buckets_[bucket]};
+    buckets_[bucket] = NodeEnd();
     ++live_;
-    return nodes_.back().value;
+    return node->value;
 }
 
 void LuaTableHash::EraseAt(uint32_t position) {
@@ -58,7 +62,7 @@ void LuaTableHash::EraseAt(uint32_t position) {
     node.next = 0;
     --live_;
     // Erasing unlinks, so with no live node left every bucket is already empty.
-    if (live_ == 0) nodes_.clear();
+    if (live_ == 0) end_ = nodes_;
 }
 
 void LuaTableHash::Erase(LuaValue key) {
@@ -67,23 +71,51 @@ void LuaTableHash::Erase(LuaValue key) {
 }
 
 void LuaTableHash::Clear() {
-    if (buckets_.size() > keptCapacity) {
-        std::vector<Node>().swap(nodes_);
-        std::vector<uint32_t>().swap(buckets_);
+    if (bucketCount_ > keptCapacity) {
+        FreeBlock();
+        nodes_ = end_ = nullptr;
+        buckets_ = nullptr;
+        bucketCount_ = 0;
         shift_ = 32;
     } else {
-        nodes_.clear();
-        std::fill(buckets_.begin(), buckets_.end(), 0u);
+        end_ = nodes_;
+        if (buckets_) std::fill_n(buckets_, bucketCount_, 0u);
     }
     live_ = 0;
 }
 
+LuaTableHash::Node* LuaTableHash::AllocateBlock(uint32_t bucketCount) {
+    size_t bytes = BlockBytes(bucketCount);
+    if (pool_ && bytes <= largestPooledBlock) return static_cast<Node*>(pool_->Allocate(bytes));
+    return static_cast<Node*>(::operator new(bytes));
+}
+
+void LuaTableHash::FreeBlock() noexcept {
+    if (!nodes_) return;
+    // The size alone says where the block came from: the pool link never changes while it is held.
+    if (pool_ && BlockBytes(bucketCount_) <= largestPooledBlock)
+        pool_->Free(nodes_);
+    else
+        ::operator delete(nodes_);
+}
+
 void LuaTableHash::Rebuild(uint32_t bucketCount) {
-    std::erase_if(nodes_, [](const Node& node) { return node.key.IsNil(); });
-    nodes_.reserve(bucketCount); // the load stays at most 1: no node array growth until the next rebuild
-    buckets_.assign(bucketCount, 0u);
-    shift_ = 32 - static_cast<uint32_t>(std::countr_zero(bucketCount));
-    for (uint32_t i = 0; i < nodes_.size(); ++i) {
+    // Live nodes keep their order; the new block is had before anything changes, so a failure
+    // leaves the part as it was.
+    Node* nodes = bucketCount == bucketCount_ ? nodes_ : AllocateBlock(bucketCount);
+    Node* kept = nodes;
+    for (const Node* node = nodes_; node != end_; ++node)
+        if (!node->key.IsNil()) *kept++ = *node;
+    if (nodes != nodes_) {
+        FreeBlock();
+        nodes_ = nodes;
+        bucketCount_ = bucketCount;
+        shift_ = 32 - static_cast<uint32_t>(std::countr_zero(bucketCount));
+        buckets_ = reinterpret_cast<uint32_t*>(nodes + bucketCount);
+    }
+    end_ = kept;
+    std::fill_n(buckets_, bucketCount_, 0u);
+    for (uint32_t i = 0; i < NodeEnd(); ++i) {
         uint32_t bucket = BucketOf(nodes_[i].key);
         nodes_[i].next = buckets_[bucket];
         buckets_[bucket] = i + 1;

@@ -2,13 +2,14 @@
 // chain, read-only and strict flags and the table's own iteration cursor.
 #pragma once
 
+#include "script/block_pool.h"
 #include "script/string.h"
 #include "script/table_array.h"
 #include "script/value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 class LuaGlobalState;
 
@@ -16,6 +17,9 @@ class LuaGlobalState;
 // inserted; that order is the iteration order, so it never depends on a hash or an address.
 // Erased nodes become holes (nil key) that iteration skips and the next rebuild squeezes out.
 // Keys are normalised (LuaNormalizeKey), so key equality is equality of tag and payload.
+// Nodes and buckets share one block (room for as many nodes as buckets, then the buckets): small
+// tables are made and dropped at a high rate, so a part linked to its global state's pool takes its
+// small blocks from there, and larger ones (or all, unlinked) from operator new.
 class LuaTableHash {
 public:
     struct Node {
@@ -24,11 +28,19 @@ public:
         uint32_t next; // next node + 1 in the same bucket, 0 = end
     };
 
+    LuaTableHash() = default;
+    LuaTableHash(const LuaTableHash&) = delete;
+    LuaTableHash& operator=(const LuaTableHash&) = delete;
+    ~LuaTableHash() { FreeBlock(); }
+
+    // Links the part to a pool for its small blocks; only while it holds no storage.
+    void UseBlocks(LuaBlockPool* pool) { pool_ = pool; }
+
     LuaValue* Find(LuaValue key) { return FindNormalized(LuaNormalizeKey(key)); }
     const LuaValue* Find(LuaValue key) const { return FindNormalized(LuaNormalizeKey(key)); }
     // The same for a key already in normal form.
     const LuaValue* FindNormalized(LuaValue key) const {
-        if (buckets_.empty()) return nullptr;
+        if (!buckets_) return nullptr;
         for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
             const Node& node = nodes_[link - 1];
             if (node.key.tag == key.tag && node.key.payload == key.payload) return &node.value;
@@ -47,7 +59,7 @@ public:
             Node& node = nodes_[hint];
             if (node.key.tag == LuaTagString && node.key.payload == key.payload) return &node.value;
         }
-        if (buckets_.empty()) return nullptr;
+        if (!buckets_) return nullptr;
         for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
             Node& node = nodes_[link - 1];
             if (node.key.tag == LuaTagString && node.key.payload == key.payload) {
@@ -64,7 +76,7 @@ public:
 
     uint32_t Size() const { return live_; }
     // Node positions for iteration: 0 .. NodeEnd() - 1, skipping nodes whose key is nil.
-    uint32_t NodeEnd() const { return static_cast<uint32_t>(nodes_.size()); }
+    uint32_t NodeEnd() const { return static_cast<uint32_t>(end_ - nodes_); }
     const Node& NodeAt(uint32_t position) const { return nodes_[position]; }
     Node& NodeAt(uint32_t position) { return nodes_[position]; }
     // Empties the hash part; small storage is kept for reuse, large storage released.
@@ -73,22 +85,36 @@ public:
     int64_t FindPosition(LuaValue key) const;
     void EraseAt(uint32_t position);
 
+    // The parts linked to a pool take blocks up to this size from it.
+    static constexpr size_t largestPooledBlock = 768;
+    static constexpr size_t BlockBytes(uint32_t bucketCount) {
+        return size_t{bucketCount} * (sizeof(Node) + sizeof(uint32_t));
+    }
+
 private:
     size_t NodeBytes() const {
-        return static_cast<size_t>(reinterpret_cast<const char*>(nodes_.data() + nodes_.size()) -
-                                   reinterpret_cast<const char*>(nodes_.data()));
+        return static_cast<size_t>(reinterpret_cast<const char*>(end_) -
+                                   reinterpret_cast<const char*>(nodes_));
     }
     uint32_t BucketOf(LuaValue key) const {
         uint32_t h = (key.payload ^ (key.tag * 0x85ebca6bu)) * 0x9e3779b1u;
         return h >> shift_;
     }
     void Rebuild(uint32_t bucketCount);
+    // A block for `bucketCount` buckets and as many nodes; the pool or operator new throws
+    // std::bad_alloc when none can be had.
+    Node* AllocateBlock(uint32_t bucketCount);
+    void FreeBlock() noexcept;
 
-    std::vector<Node> nodes_;
-    std::vector<uint32_t> buckets_; // first node + 1 of each bucket; a power of two, >= nodes_
+    Node* nodes_ = nullptr;       // the block; room for bucketCount_ nodes
+    Node* end_ = nullptr;         // past the last node in use
+    uint32_t* buckets_ = nullptr; // first node + 1 of each bucket, after the nodes; null when empty
+    LuaBlockPool* pool_ = nullptr;
+    uint32_t bucketCount_ = 0; // a power of two, or 0
     uint32_t shift_ = 32;
     uint32_t live_ = 0;
 };
+static_assert(LuaTableHash::largestPooledBlock <= LuaBlockPool::largestBlock);
 
 struct LuaTable {
     uint32_t mark = 0;  // bit 0: collector mark

@@ -54,13 +54,15 @@ TEST(LuaBlockPoolTest, FreedBlocksAreReusedAndEmptyChunksGoBack) {
         blocks[n] = pool.Allocate(40); // the same class
     EXPECT_EQ(pool.ChunkCount(), chunksAtPeak);
 
-    // All freed: the chunks stay through one release, so strings made again before the next
-    // collection find them; after a second release without use one spare stays for the class.
+    // All freed: the chunks stay through the releases before the last one, so blocks made again in
+    // the next collections find them; after the last release without use one spare stays.
     for (void* block : blocks)
         pool.Free(block);
-    pool.ReleaseEmptyChunks();
-    EXPECT_EQ(pool.ChunkCount(), chunksAtPeak);
-    void* reused = pool.Allocate(48); // one chunk in use again: it is not idle
+    for (uint32_t n = 1; n < LuaBlockPool::releasesToReturn; ++n) {
+        pool.ReleaseEmptyChunks();
+        EXPECT_EQ(pool.ChunkCount(), chunksAtPeak);
+    }
+    void* reused = pool.Allocate(48); // one chunk in use again: its count starts over
     pool.ReleaseEmptyChunks();
     EXPECT_EQ(pool.ChunkCount(), 2u);
     // That chunk only just became empty: it stays as the spare and the older idle one goes.

@@ -16,17 +16,49 @@ struct Refusal {
 
 thread_local Refusal refusal;
 
-void* Allocate(size_t size) {
+// Throws while a refusal is active and has refusals left for a request of this size.
+void RefuseIfAsked(size_t size) {
     if (refusal.active && size >= refusal.minimumSize && refusal.left > 0) {
         --refusal.left;
         ++refusal.refused;
         throw std::bad_alloc();
     }
+}
+
+void* Allocate(size_t size) {
+    RefuseIfAsked(size);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }
 
+void* AllocateAligned(size_t size, std::align_val_t alignment) {
+    RefuseIfAsked(size);
+    // aligned_alloc wants a size that is a non-zero multiple of the alignment.
+    const size_t align = static_cast<size_t>(alignment);
+    if (void* memory = std::aligned_alloc(align, (size / align + 1) * align)) return memory;
+    throw std::bad_alloc();
+}
+
 } // namespace
+
+void* operator new(size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
 
 void* operator new(size_t size) {
     return Allocate(size);

@@ -1,5 +1,6 @@
 // Tables: the array/hash split and its growth, lookups along fallback chains, iteration order,
 // deep copies, and keys that are not ordinary numbers.
+#include "failing_allocations.h"
 #include "script_test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -371,6 +374,74 @@ TEST_F(LuaTableTest, MatchesAPlainModelUnderRandomOperations) {
             }
         }
     }
+}
+
+// Table n of a round holds 1 + n % 70 fields, alternately fractional numbers and strings: hash
+// storage of every size the pool serves and of larger ones.
+TEST_F(LuaTableTest, HashStorageOfFreedTablesServesNewTablesWithoutTouchingLiveOnes) {
+    auto keyOf = [&](uint32_t field) {
+        return field % 2 ? Str(("f" + std::to_string(field)).c_str()) : Num(static_cast<float>(field) + 0.5f);
+    };
+    struct Kept {
+        CLuaObjectRef ref;
+        uint32_t fields;
+        float base;
+    };
+    std::vector<Kept> kept;
+    for (uint32_t round = 0; round < 3; ++round) {
+        // More tables than are recycled whole, so the rest give their storage back to the pool.
+        for (uint32_t n = 0; n < 3000; ++n) {
+            LuaTable& t = NewTable();
+            uint32_t fields = 1 + n % 70;
+            float base = static_cast<float>(round * 100000 + n * 100);
+            for (uint32_t field = 0; field < fields; ++field)
+                t.Set(keyOf(field), Num(base + static_cast<float>(field)));
+            if (n % 5 == round) kept.push_back({s.global().MakeRef(LuaValue::Table(t.index)), fields, base});
+        }
+        s.global().Collect();
+        for (const Kept& k : kept) {
+            auto seen = Iterate(*s.global().Table(k.ref.Value().payload));
+            ASSERT_EQ(seen.size(), k.fields) << "round " << round;
+            for (uint32_t field = 0; field < k.fields; ++field) {
+                ASSERT_TRUE(LuaRawEqual(seen[field].first, keyOf(field))) << "round " << round;
+                ASSERT_EQ(seen[field].second.AsNumber(), k.base + static_cast<float>(field))
+                    << "round " << round;
+            }
+        }
+    }
+}
+
+TEST_F(LuaTableTest, AHashPartThatCannotGrowIsLeftAsItWas) {
+    LuaTable& t = NewTable();
+    // 64 keys fill a part whose next size comes from operator new; three holes are too few to
+    // squeeze, so the next new key needs the larger block.
+    std::vector<LuaValue> keys;
+    for (int n = 0; n < 64; ++n) {
+        keys.push_back(Num(static_cast<float>(n) + 0.5f));
+        t.Set(keys.back(), Num(static_cast<float>(n)));
+    }
+    for (int n : {3, 30, 40})
+        t.Set(keys[n], LuaValue::Nil());
+    auto before = Iterate(t);
+    {
+        test::FailingAllocations refuse;
+        EXPECT_THROW(t.Set(Num(100.5f), Num(100)), std::bad_alloc);
+        EXPECT_GT(refuse.Refused(), 0u);
+    }
+    auto after = Iterate(t);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t n = 0; n < before.size(); ++n) {
+        EXPECT_TRUE(LuaRawEqual(after[n].first, before[n].first));
+        EXPECT_EQ(t.Lookup(before[n].first).AsNumber(), before[n].second.AsNumber());
+    }
+    EXPECT_TRUE(t.Lookup(Num(100.5f)).IsNil());
+    EXPECT_TRUE(t.Lookup(keys[30]).IsNil());
+    // With memory back the key goes in after the others.
+    t.Set(Num(100.5f), Num(100));
+    after = Iterate(t);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.back().first.AsNumber(), 100.5f);
+    EXPECT_EQ(t.Lookup(keys[63]).AsNumber(), 63.0f);
 }
 
 } // namespace

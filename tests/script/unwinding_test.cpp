@@ -120,19 +120,26 @@ TEST_F(UnwindingTest, AnAllocationFailureIsAScriptErrorOfTheFailedCall) {
 }
 
 TEST_F(UnwindingTest, AnAllocationFailureWhileEnteringACallLeavesNoHalfMadeRecord) {
-    // A vararg function makes its arg table while its record is entered but not yet filled.
+    // A vararg function makes its arg table while its record is entered but not yet filled. Tables
+    // come from pools that ask for memory only now and then, so the call is repeated (its arg
+    // tables left for the collector) until the first request on the way is refused.
     test::ProtoBuilder builder(L());
     builder.Parameters(0, true).MaxStack(2).Op(test::ABC(OP_RETURN, 0, 1, 0));
     L().PushNumber(1);
     L().Push(builder.NewClosure());
-    L().PushNumber(2);
-    {
+    int status = 0;
+    size_t refused = 0;
+    for (int call = 0; call < 100000 && refused == 0; ++call) {
+        L().PushValue(2);
+        L().PushNumber(2);
         test::FailingAllocations refuse(0, 1);
-        EXPECT_EQ(L().CallFunction(1), 1);
-        EXPECT_EQ(refuse.Refused(), 1u);
+        status = L().CallFunction(1);
+        refused = refuse.Refused();
     }
+    EXPECT_EQ(refused, 1u);
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(test::CapturedErrors::Last(), "not enough memory in C Function\r\n");
-    ExpectWhole(L(), 1);
+    ExpectWhole(L(), 2);
 }
 
 TEST_F(UnwindingTest, AStateRunOutOfMemoryStillClosesWithoutAllocating) {
