@@ -2,11 +2,12 @@
 #include "audio/audio_device.h"
 
 #include "audio/sound_effect_manager.h"
-#include "core/engine_globals.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 
 #include <cmath>
 #include <limits>
+
+constinit EngineGlobal<AudioState> audio_state;
 
 AudioState& Audio() {
     return *audio_state;

@@ -1,6 +1,7 @@
 // The engine-wide audio state: the DirectSound device, its primary buffer and the 3-D listener.
 #pragma once
 
+#include "base/engine_global.h"
 #include "dsound/dsound.h"
 
 #include <array>
@@ -42,3 +43,5 @@ void AudioApplyListenerSettings(float distanceFactor, float minDistance, float m
 void AudioSetListenerPosition(float x, float y, float z);
 void AudioSetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
                                  float topZ);
+
+extern EngineGlobal<AudioState> audio_state;

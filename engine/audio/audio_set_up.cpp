@@ -3,12 +3,12 @@
 
 #include "audio/audio_device.h"
 #include "audio/sound_effect_manager.h"
-#include "core/engine_log.h"
-#include "core/script_binding_helpers.h"
-#include "online/local_saved_data.h"
+#include "base/engine_log.h"
+#include "bindings/script_binding_helpers.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
 #include "stx/pack_manager.h"
+#include "userdata/local_saved_data.h"
 
 namespace {
 

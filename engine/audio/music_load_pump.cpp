@@ -1,10 +1,10 @@
 // The music pump thread of scenario loading.
 #include "audio/music_load_pump.h"
 
-#include "core/engine_threads.h"
+#include "base/engine_threads.h"
 
 #include "audio/music_manager.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 
 MusicLoadPump::MusicLoadPump(GMusicManager& music, std::recursive_mutex& musicLock,
                              std::chrono::milliseconds interval)

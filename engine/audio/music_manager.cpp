@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+constinit EngineGlobal<std::recursive_mutex> music_lock;
+
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;

@@ -2,6 +2,7 @@
 // order at fixed points of the frame, and the streaming of every channel's track.
 #pragma once
 
+#include "base/engine_global.h"
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -82,3 +83,7 @@ private:
     std::array<float, MusicChannelCount> lengths_{};
     bool silenced_ = false;
 };
+
+// The music lock: guards the music channels' queue, flags and volumes. Recursive, because the script
+// music functions hold it around their calls into a manager that takes it itself.
+extern EngineGlobal<std::recursive_mutex> music_lock;

@@ -3,8 +3,7 @@
 #include "audio/music_script_functions.h"
 
 #include "audio/music_manager.h"
-#include "core/engine_globals.h"
-#include "core/script_binding_helpers.h"
+#include "bindings/script_binding_helpers.h"
 #include "script/state.h"
 
 #include <atomic>

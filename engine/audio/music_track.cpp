@@ -3,7 +3,7 @@
 
 #include "audio/audio_device.h"
 #include "audio/music_track_preload.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "dsound/dsound.h"
 #include "stx/pack_manager.h"
 

@@ -2,7 +2,7 @@
 #include "audio/music_track_preload.h"
 
 #include "audio/music_memory_file.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "stx/pack_manager.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS

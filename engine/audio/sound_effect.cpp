@@ -3,7 +3,7 @@
 
 #include "audio/audio_device.h"
 #include "audio/wav_header.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "dsound/dsound.h"
 #include "stx/abstract_stream.h"
 

@@ -2,12 +2,13 @@
 #include "audio/sound_effect_manager.h"
 
 #include "audio/audio_device.h"
-#include "core/engine_globals.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "stx/pack_manager.h"
 
 #include <cmath>
 #include <limits>
+
+constinit EngineGlobal<SoundEffectRegistry> sound_effect_registry;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio/sound_effect.h"
+#include "base/engine_global.h"
 
 #include <cstdint>
 #include <map>
@@ -40,3 +41,5 @@ public:
 
 // Sets the voice limit of the named effect to ceil(MaxEffectPlay x percent / 100), now or when it registers.
 void AddAudioCapability(const std::string& name, int32_t percent);
+
+extern EngineGlobal<SoundEffectRegistry> sound_effect_registry;

@@ -1,18 +1,20 @@
 // Display set-up.
 #include "core/display_set_up.h"
 
+#include "base/engine_log.h"
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
 #include "gdi/gdi.h"
-#include "online/local_saved_data.h"
 #include "raster/g_texture.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_hooks.h"
 #include "raster/raster_state.h"
+#include "scenario/frame_scenario.h"
 #include "stx/find_files.h"
 #include "stx/number_cast.h"
 #include "stx/pack_manager.h"
+#include "userdata/local_saved_data.h"
 #include "win32.h"
 
 namespace {
@@ -70,6 +72,6 @@ void OnResolutionChanged() {
     RasterSetCursorTexture(engine_core->cursorTexture, 0, 0);
     // The map sections' fog textures are rebuilt at the new size; the HDR targets belong to the scene
     // renderer, which installs its own reaction when it exists.
-    if (engine_core->scenario) engine_core->scenario->InvalidateMapSections();
+    if (RunningFrameScenario()) RunningFrameScenario()->InvalidateMapSections();
     EngineFrameServices().OnResolutionChanged();
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class FrameScenario;
 class GAnimation;
 class GMesh;
 class GTexture;
@@ -52,7 +51,6 @@ struct EngineCoreState {
     std::string currentScenarioName;
     std::string randomMapName;
     std::string pendingWebAddress;
-    std::string userFolder;
     uint32_t processorCount = 0;
 
     float gameSpeed = 1.0f;
@@ -65,14 +63,10 @@ struct EngineCoreState {
     bool appActive = false;
     bool mapRenderingEnabled = false;
     bool presentArmed = false;
-    bool logoutRequested = false;
     bool flyMode = false;
     bool pathGridOverlay = false;
     // Debug display of the scene renderer, 0 to 6.
     int32_t debugViewMode = 0;
-    // Object and battalion creation read the top entry; loaders push false while they replay a
-    // saved map's object scripts. Set-up pushes the first entry, true.
-    std::vector<bool> objectCreationFlags;
     RallyFlagResources rallyFlag;
 
     RenderTargetSet renderTargets;
@@ -81,8 +75,6 @@ struct EngineCoreState {
     // "Gameplay.twkdb" of the user folder, used only from the main script state; empty until set-up.
     std::shared_ptr<stx::sql> gameplayDatabase;
 
-    // The running scenario; empty when none is loaded.
-    std::shared_ptr<FrameScenario> scenario;
     // Made by set-up, destroyed by take-down; null outside.
     std::unique_ptr<GInterfaceRequests> interfaceRequests;
     std::unique_ptr<EngineInterface> gameInterface;

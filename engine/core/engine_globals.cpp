@@ -1,109 +1,123 @@
 // The one ordered list of engine globals; a new global is added here, at its place in the order.
 #include "core/engine_globals.h"
 
+#include "audio/audio_device.h"
+#include "audio/music_manager.h"
+#include "audio/sound_effect_manager.h"
+#include "base/engine_log.h"
+#include "base/engine_random.h"
+#include "base/engine_settings.h"
+#include "base/interface_request_box.h"
+#include "bindings/script_world.h"
 #include "core/engine_script_api.h"
-#include "core/engine_settings.h"
 #include "core/enumeration_lists.h"
-#include "core/interface_request_box.h"
+#include "core/frame_scenario_host.h"
+#include "core/frame_services.h"
 #include "core/key_names.h"
 #include "core/script_database.h"
+#include "map/g_unit_services.h"
 #include "objects/engine_template_registry.h"
-#include "online/local_saved_data.h"
 #include "online/online_user_state.h"
-#include "online/server_value_cache.h"
+#include "path/path_map_lock.h"
+#include "path/walk_mesh_registry.h"
 #include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
+#include "scenario/frame_scenario.h"
+#include "scenario/scenario_scene_renderer.h"
+#include "scenario/scenario_script_world.h"
 #include "script/state.h"
+#include "userdata/local_saved_data.h"
+#include "userdata/server_value_cache.h"
+#include "userdata/user_folder.h"
+
+#include <iterator>
 
 constinit EngineGlobal<EngineCoreState> engine_core;
-constinit EngineGlobal<QuellmarSetting> engine_settings;
-constinit EngineGlobal<ScriptQueryTable> script_queries;
-constinit EngineGlobal<EnumerationLists> enumeration_lists;
-constinit EngineGlobal<std::deque<GMapObjectBase*>> objects_in_rect;
-constinit EngineGlobal<KeyNameTable> key_name_table;
-constinit EngineGlobal<std::string> unit_script_folder;
-constinit EngineGlobal<std::recursive_mutex> path_mesh_registry_lock;
-constinit EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
-constinit EngineGlobal<std::recursive_mutex> music_lock;
-constinit EngineGlobal<AudioState> audio_state;
-constinit EngineGlobal<SoundEffectRegistry> sound_effect_registry;
 constinit EngineGlobal<std::mutex> script_error_lock;
-constinit EngineGlobal<std::mt19937> script_random;
-constinit EngineGlobal<local_saved_data> local_saved_data_store;
-constinit EngineGlobal<server_value_cache> server_values;
-constinit EngineGlobal<OnlineUserState> online_user_state;
 
 namespace {
-constinit EngineGlobal<lout> logStorage;
-} // namespace
 
-constinit lout& engine_log = logStorage.get();
+// One global's creation and destruction.
+struct GlobalStep {
+    void (*create)();
+    void (*destroy)();
+};
 
-namespace {
-constinit bool loaded = false;
+// A global built with its default constructor.
+template <auto& global> constexpr GlobalStep Plain() {
+    return {[] { global.create(); }, [] { global.destroy(); }};
 }
+
+constinit RasterGlobal rasterChoice = RasterGlobal::Build;
+
+// Built from the first entry down, destroyed from the last entry up.
+constexpr GlobalStep steps[] = {
+    Plain<path_mesh_registry_lock>(),
+    Plain<walk_mesh_registries>(),
+    // Take-down destroys the template registry; when take-down never ran, only here, once the
+    // scenario's objects are gone and before the path maps' walk meshes.
+    {[] {}, [] { DestroyEngineTemplateRegistry(); }},
+    Plain<engine_core>(),
+    Plain<running_scenario>(),
+    // The request box belongs to the core state: nothing may reach it once that is gone.
+    {[] {}, [] { SetInterfaceRequestBox(nullptr); }},
+    Plain<engine_main_state>(),
+    Plain<engine_settings>(),
+    Plain<script_queries>(),
+    Plain<enumeration_lists>(),
+    Plain<music_lock>(),
+    Plain<audio_state>(),
+    Plain<sound_effect_registry>(),
+    Plain<script_error_lock>(),
+    {[] { script_random.create(5489u); }, [] { script_random.destroy(); }},
+    Plain<engine_log_store>(),
+    // After the log, which their failures are written to.
+    Plain<user_folder>(),
+    // Changes made after the last frame reach the file when it goes.
+    {[] { local_saved_data_store.create(); },
+     [] {
+         local_saved_data_store->shutdown();
+         local_saved_data_store.destroy();
+     }},
+    Plain<server_values>(),
+    Plain<online_user_state>(),
+    Plain<online_user_requests>(),
+    {[] { key_name_table.create(BuildKeyNameTable()); }, [] { key_name_table.destroy(); }},
+    // Before the raster state, whose mesh manager reads and writes it.
+    Plain<mesh_bounds_cache>(),
+    // After the log: a missing Direct3D is reported through it.
+    {[] {
+         if (rasterChoice == RasterGlobal::Build) RasterConstruct();
+     },
+     [] { RasterDestruct(); }},
+    // The services the subsystems above provide to those below; empty where none is provided yet.
+    {[] { engine_script_world.create(std::make_shared<GEngineScriptWorld>()); },
+     [] { engine_script_world.destroy(); }},
+    Plain<unit_services>(),
+    Plain<scene_renderer>(),
+    {[] { scenario_host.create(std::make_shared<FrameScenarioHost>()); }, [] { scenario_host.destroy(); }},
+    {[] { frame_services.create(std::make_shared<FrameServices>()); }, [] { frame_services.destroy(); }},
+    // A main state still open (take-down never ran) is closed first, while everything it may use exists.
+    {[] {}, [] { CloseEngineScriptApi(); }},
+};
+
+constinit bool loaded = false;
+
+} // namespace
 
 void LoadEngineGlobals(RasterGlobal rasterGlobal) {
     if (loaded) return;
-    unit_script_folder.create("Resource\\Unit\\");
-    path_mesh_registry_lock.create();
-    walk_mesh_registries.create();
-    engine_core.create();
-    engine_main_state.create();
-    engine_settings.create();
-    script_queries.create();
-    enumeration_lists.create();
-    objects_in_rect.create();
-    music_lock.create();
-    audio_state.create();
-    sound_effect_registry.create();
-    script_error_lock.create();
-    script_random.create(5489u);
-    logStorage.create();
-    // After the log, which their failures are written to.
-    local_saved_data_store.create();
-    server_values.create();
-    online_user_state.create();
-    key_name_table.create(BuildKeyNameTable());
-    // Before the raster state, whose mesh manager reads and writes it.
-    mesh_bounds_cache.create();
-    // After the log: a missing Direct3D is reported through it.
-    if (rasterGlobal == RasterGlobal::Build) RasterConstruct();
+    rasterChoice = rasterGlobal;
+    for (const GlobalStep& step : steps)
+        step.create();
     loaded = true;
 }
 
 void UnloadEngineGlobals() {
     if (!loaded) return;
     loaded = false;
-    // A main state still open (take-down never ran) is closed while everything it may use exists.
-    CloseEngineScriptApi();
-    RasterDestruct();
-    mesh_bounds_cache.destroy();
-    key_name_table.destroy();
-    online_user_state.destroy();
-    server_values.destroy();
-    // Changes made after the last frame reach the file here.
-    local_saved_data_store->shutdown();
-    local_saved_data_store.destroy();
-    logStorage.destroy();
-    script_random.destroy();
-    script_error_lock.destroy();
-    sound_effect_registry.destroy();
-    audio_state.destroy();
-    music_lock.destroy();
-    objects_in_rect.destroy();
-    enumeration_lists.destroy();
-    script_queries.destroy();
-    engine_settings.destroy();
-    engine_main_state.destroy();
-    // The request box belongs to the core state: nothing may reach it once that is gone.
-    SetInterfaceRequestBox(nullptr);
-    engine_core.destroy();
-    // Take-down destroys it; when take-down never ran, only now that the scenario's objects are gone.
-    DestroyEngineTemplateRegistry();
-    walk_mesh_registries.destroy();
-    path_mesh_registry_lock.destroy();
-    unit_script_folder.destroy();
+    for (auto step = std::rbegin(steps); step != std::rend(steps); ++step)
+        step->destroy();
 }
 
 bool EngineGlobalsLoaded() {

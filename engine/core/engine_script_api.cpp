@@ -7,11 +7,11 @@
 #include "core/frame_services.h"
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
-#include "core/script_triggers.h"
 #include "map/g_ai_map_script.h"
 #include "online/user_script_functions.h"
 #include "scenario/g_scenario.h"
 #include "scenario/player_script.h"
+#include "scenario/script_triggers.h"
 #include "script/global_state.h"
 #include "script/state.h"
 

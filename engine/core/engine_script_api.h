@@ -1,7 +1,7 @@
 // The engine's main script state and the script API it is opened with.
 #pragma once
 
-#include "core/engine_global.h"
+#include "base/engine_global.h"
 
 #include <memory>
 

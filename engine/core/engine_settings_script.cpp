@@ -2,11 +2,12 @@
 // player-colour tables.
 #include "core/engine_settings_script.h"
 
+#include "base/engine_settings.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_lookup.h"
 #include "core/engine_globals.h"
-#include "core/engine_settings.h"
 #include "core/frame_services.h"
-#include "core/script_binding_helpers.h"
-#include "core/script_class_lookup.h"
+#include "scenario/frame_scenario.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
@@ -230,8 +231,8 @@ int LuaSettingSet(LuaState* state) {
     const SettingKey* entry = FindKey(key, Writable);
     if (!entry) state->NoMemberError(settingClassName, std::string(key).c_str());
     StoreField(*state, block, entry->field);
-    if (entry->key == "EnableFogofWar" && engine_core.exists() && engine_core->scenario)
-        engine_core->scenario->SetFogOfWarEnabled(block.fogOfWarEnabled);
+    if (entry->key == "EnableFogofWar" && ScenarioRunning())
+        RunningFrameScenario()->SetFogOfWarEnabled(block.fogOfWarEnabled);
     return 0;
 }
 

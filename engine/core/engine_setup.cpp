@@ -1,18 +1,19 @@
 // Quellmar_SetUp and Quellmar_TakeDown: the engine brought up and down in its fixed order.
 #include "audio/audio_device.h"
 #include "audio/audio_set_up.h"
+#include "base/engine_log.h"
+#include "base/engine_settings.h"
+#include "base/export_guard.h"
+#include "base/process_exit.h"
 #include "core/display_set_up.h"
+#include "core/engine_defaults.h"
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
-#include "core/engine_settings.h"
-#include "core/export_guard.h"
 #include "core/frame.h"
+#include "core/frame_scenario_host.h"
 #include "core/frame_services.h"
-#include "core/interface_data_file.h"
 #include "core/intro_video.h"
-#include "core/process_exit.h"
 #include "core/script_error_report.h"
-#include "online/local_saved_data.h"
 #include "quellmar_api.h"
 #include "raknet/raknet_log.h"
 #include "raster/animation_manager.h"
@@ -26,11 +27,15 @@
 #include "raster/raster_modules.h"
 #include "raster/raster_resource_bindings.h"
 #include "raster/raster_state.h"
+#include "scenario/frame_scenario.h"
+#include "scenario/interface_data_file.h"
 #include "script/state.h"
 #include "steam/steam_api.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
 #include "stx/sql.h"
+#include "userdata/local_saved_data.h"
+#include "userdata/user_folder.h"
 #include "win32.h"
 #include "win32_standin.h"
 
@@ -95,10 +100,6 @@ void LogRefusedPackMember(const std::string& archive, const std::string& member)
     });
 }
 
-void ShowLoadingText(const std::string& text) {
-    if (EngineInterface* ui = engine_core->gameInterface.get()) ui->OnChangeLoadingText(text);
-}
-
 void SetUpCursor(EngineCoreState& core) {
     RasterState& raster = Raster();
     if (raster.device && !raster.windowed) {
@@ -157,13 +158,13 @@ void LoadRequestedScenario(EngineCoreState& core, FrameServices& services) {
         request = core.scenarioRequest;
         core.scenarioRequest.name.clear();
     }
-    if (core.scenario) core.scenario->JoinStepThread();
+    if (RunningFrameScenario()) RunningFrameScenario()->JoinStepThread();
     ShowLoadingText("Loading Scenario " + request.name);
     services.ClearCinematicState();
     core.currentScenarioName = request.name;
-    core.scenario = services.LoadScenario(request.name, request.loadingMusic, request.localPlayerIndex,
-                                          request.randomSeed);
-    if (core.scenario) services.OnFinishedLoadingScenario(core.scenario->IsCinematic());
+    RunningFrameScenario() = services.LoadScenario(request.name, request.loadingMusic,
+                                                   request.localPlayerIndex, request.randomSeed);
+    if (RunningFrameScenario()) services.OnFinishedLoadingScenario(RunningFrameScenario()->IsCinematic());
 }
 
 void ReleaseDeviceBindings() {
@@ -196,13 +197,13 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         core.window = window;
         core.editorMode = editorMode != 0;
         core.processorCount = CountProcessors();
-        core.userFolder = UserFolder();
-        CreateDirectoryA(core.userFolder.c_str(), nullptr);
-        LoadLocalSavedDataOrEndProcess(core.userFolder);
+        *user_folder = UserFolder();
+        CreateDirectoryA(user_folder->c_str(), nullptr);
+        LoadLocalSavedDataOrEndProcess(*user_folder);
         engine_log << "Quellmar Setting Up " << buildMode << "," << windowed << std::endl;
         engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;
         if (!steam) engine_log << "Steam is not available; the game goes on without it" << std::endl;
-        core.gameplayDatabase = std::make_shared<stx::sql>(core.userFolder + "\\Gameplay.twkdb");
+        core.gameplayDatabase = std::make_shared<stx::sql>(*user_folder + "\\Gameplay.twkdb");
 
         engine_log << "Lua Opened" << std::endl;
         // Before the first state is built, so every state's errors reach the log and the list.
@@ -245,7 +246,7 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
         ShowLoadingText("Loading InterfaceData Hack");
         {
             LuaStackGuard guard(mainState);
-            RestoreInterfaceData(mainState, core.userFolder);
+            RestoreInterfaceData(mainState, *user_folder);
         }
         services.SyncInterfaceData(0, 0, false);
         LoadRequestedScenario(core, services);
@@ -256,14 +257,14 @@ void Quellmar_TakeDown() {
     GuardExport("Quellmar_TakeDown", [] {
         EngineCoreState& core = *engine_core;
         FrameServices& services = EngineFrameServices();
-        if (core.scenario) core.scenario->JoinStepThread();
+        if (RunningFrameScenario()) RunningFrameScenario()->JoinStepThread();
         if (core.gameInterface) core.gameInterface->OnAppExit();
         SavePendingGame();
         services.ShutdownOnline();
         ReleaseDeviceBindings();
-        if (core.scenario) {
+        if (RunningFrameScenario()) {
             services.EndMultiplayerGame();
-            core.scenario.reset();
+            RunningFrameScenario().reset();
         }
         core.gameInterface.reset();
         SetInterfaceRequestBox(nullptr);
@@ -277,7 +278,7 @@ void Quellmar_TakeDown() {
         if (engine_main_state.exists() && *engine_main_state) {
             LuaState& mainState = **engine_main_state;
             LuaStackGuard guard(mainState);
-            SaveInterfaceData(mainState, core.userFolder);
+            SaveInterfaceData(mainState, *user_folder);
         }
         CPackManager::Clear();
         engine_log << "Pack Manager Destroyed" << std::endl;

@@ -1,14 +1,18 @@
 // Quellmar_StartFrame, Quellmar_Run and Quellmar_EndFrame.
 #include "core/frame.h"
 
-#include "core/engine_clock.h"
+#include "base/engine_clock.h"
+#include "base/engine_log.h"
+#include "base/export_guard.h"
 #include "core/engine_globals.h"
-#include "core/export_guard.h"
 #include "core/frame_services.h"
 #include "core/scenario_script_functions.h"
+#include "online/online_user_state.h"
 #include "quellmar_api.h"
+#include "scenario/frame_scenario.h"
 #include "stx/number_cast.h"
 #include "stx/paths.h"
+#include "userdata/user_folder.h"
 #include "win32.h"
 
 #include <algorithm>
@@ -41,20 +45,20 @@ void ResetScenarioRequest(ScenarioRequest& request) {
 }
 
 void ChangeScenario(EngineCoreState& core, FrameServices& services, const ScenarioRequest& request) {
-    if (core.scenario) core.scenario->JoinStepThread();
+    if (RunningFrameScenario()) RunningFrameScenario()->JoinStepThread();
     DrawEmptyFrame(services);
-    if (core.scenario) {
+    if (RunningFrameScenario()) {
         if (services.MatchState() != MatchStateStarting) services.EndMultiplayerGame();
-        core.scenario.reset();
+        RunningFrameScenario().reset();
     }
     services.RecreateTemplateRegistry();
     services.ClearCinematicState();
     core.currentScenarioName = request.name;
-    core.scenario = services.LoadScenario(request.name, request.loadingMusic, request.localPlayerIndex,
-                                          request.randomSeed);
-    if (core.scenario) {
+    RunningFrameScenario() = services.LoadScenario(request.name, request.loadingMusic,
+                                                   request.localPlayerIndex, request.randomSeed);
+    if (RunningFrameScenario()) {
         core.stepAccumulator = 0;
-        services.OnFinishedLoadingScenario(core.scenario->IsCinematic());
+        services.OnFinishedLoadingScenario(RunningFrameScenario()->IsCinematic());
         if (services.MatchState() == MatchStateStarting) {
             services.SetMatchState(MatchStateInGame);
             services.ClearOutOfSync();
@@ -64,7 +68,7 @@ void ChangeScenario(EngineCoreState& core, FrameServices& services, const Scenar
 
 // Runs one due step with a scenario; returns false while waiting for peers.
 void RunStep(EngineCoreState& core, FrameServices& services) {
-    FrameScenario& scenario = *core.scenario;
+    FrameScenario& scenario = *RunningFrameScenario();
     if (!scenario.waitingForPeers) {
         scenario.EndStep();
         services.SyncInterfaceData(scenario.StepCount(), scenario.LocalPlayer(), scenario.IsCinematic());
@@ -95,8 +99,8 @@ void RunStep(EngineCoreState& core, FrameServices& services) {
 void DrawFrame(EngineCoreState& core, FrameServices& services) {
     const float frameSeconds = static_cast<float>(core.frameTime) / 10'000'000.0f;
     services.BeginScene();
-    if (core.scenario) {
-        FrameScenario& scenario = *core.scenario;
+    if (RunningFrameScenario()) {
+        FrameScenario& scenario = *RunningFrameScenario();
         if (core.mapRenderingEnabled) {
             const float fraction = std::clamp(
                 static_cast<float>(core.stepAccumulator) / static_cast<float>(StepLength), 0.0f, 1.0f);
@@ -118,9 +122,9 @@ void DrawFrame(EngineCoreState& core, FrameServices& services) {
 
 void SkipDrawing(EngineCoreState& core, FrameServices& services) {
     services.UpdateNetwork();
-    services.UpdateInterfaceFrame(core.scenario && core.scenario->IsCinematic(),
+    services.UpdateInterfaceFrame(RunningFrameScenario() && RunningFrameScenario()->IsCinematic(),
                                   static_cast<float>(core.frameTime) / 10'000'000.0f);
-    if (core.scenario) core.scenario->SilenceMusic();
+    if (RunningFrameScenario()) RunningFrameScenario()->SilenceMusic();
     core.presentArmed = false;
     services.RunSteamCallbacks();
 }
@@ -139,18 +143,18 @@ void SavePendingGame() {
         if (core.pendingSaves.empty()) return;
         names.swap(core.pendingSaves);
     }
-    if (!core.scenario) return;
-    core.scenario->JoinStepThread();
+    if (!RunningFrameScenario()) return;
+    RunningFrameScenario()->JoinStepThread();
     // A fresh user folder has no "Saves" yet; without it the first save could not be written.
-    CreateDirectoryA((core.userFolder + "\\Saves").c_str(), nullptr);
+    CreateDirectoryA((*user_folder + "\\Saves").c_str(), nullptr);
     for (const std::string& name : names) {
-        const std::string target = SaveTarget(name, *core.scenario);
+        const std::string target = SaveTarget(name, *RunningFrameScenario());
         if (target.empty()) {
             engine_log << "Refused to save \"" << name << "\": not a plain file name" << std::endl;
             continue;
         }
         engine_log << "Saving Scenario " << name << std::endl;
-        core.scenario->Save(core.userFolder + "\\" + target, true);
+        RunningFrameScenario()->Save(*user_folder + "\\" + target, true);
     }
 }
 
@@ -158,17 +162,14 @@ void Quellmar_StartFrame() {
     GuardExport("Quellmar_StartFrame", [] {
         EngineCoreState& core = *engine_core;
         FrameServices& services = EngineFrameServices();
-        if (core.logoutRequested) {
-            core.logoutRequested = false;
-            services.Logout();
-        }
+        if (online_user_state->logoutRequested.exchange(false)) services.Logout();
         SavePendingGame();
 
         ScenarioRequest request;
         {
             std::lock_guard<std::mutex> guard(core.scenarioRequestLock);
             // A running scenario is replaced only right after a frame in which a step was due.
-            if (!core.scenarioRequest.name.empty() && (!core.scenario || core.stepDue)) {
+            if (!core.scenarioRequest.name.empty() && (!RunningFrameScenario() || core.stepDue)) {
                 request = core.scenarioRequest;
                 ResetScenarioRequest(core.scenarioRequest);
             }
@@ -187,7 +188,7 @@ void Quellmar_Run() {
         core.stepDue = false;
         if (core.stepAccumulator >= StepLength) {
             core.stepDue = true;
-            if (core.scenario) {
+            if (RunningFrameScenario()) {
                 RunStep(core, services);
             } else {
                 services.SyncInterfaceData(0, 0, false);

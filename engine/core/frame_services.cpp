@@ -3,12 +3,12 @@
 
 #include "core/engine_interface.h"
 #include "objects/engine_template_registry.h"
-#include "online/local_saved_data.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_loading.h"
+#include "userdata/local_saved_data.h"
 
 std::shared_ptr<FrameScenario> FrameServices::LoadScenario(const std::string& name,
                                                            const std::string& loadingMusic,
@@ -70,17 +70,10 @@ void FrameServices::SaveLocalDataIfChanged() {
     if (local_saved_data_store.exists()) local_saved_data_store->save_if_changed();
 }
 
-namespace {
-FrameServices defaultServices;
-FrameServices* installed = nullptr;
-} // namespace
+constinit EngineService<FrameServices> frame_services;
 
 FrameServices& EngineFrameServices() {
-    return installed ? *installed : defaultServices;
-}
-
-void SetEngineFrameServices(FrameServices* services) {
-    installed = services;
+    return *frame_services.get();
 }
 
 std::unique_ptr<EngineInterface> FrameServices::CreateInterface(const std::string&, const std::string&) {

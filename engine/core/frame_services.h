@@ -1,54 +1,21 @@
-// What the frame and the fixed step need of the subsystems around the engine core.
+// The frame's seam: what the frame, set-up and take-down ask of the subsystems they drive.
 //
-// The frame (frame.cpp) drives the scenario, the interface, the online client, the device and the
-// resource managers only through these two narrow interfaces. Each subsystem plugs its own object in
-// when it exists; until then the defaults stand for "nothing there": no scenario loads, no peer is
-// connected. The device and the resource managers default to the raster back end. Tests install
-// doubles to watch the frame's order of calls.
+// The frame (frame.cpp) reaches the scenario loader, the interface, the online client, the device and
+// the resource managers only through FrameServices and the scenario only through FrameScenario, so
+// that the frame and set-up tests can put doubles in place and watch the order of calls. The engine's
+// own implementation loads scenarios and templates and drives the raster back end; the interface and
+// online calls do nothing, as the engine has neither yet.
 #pragma once
+
+#include "base/engine_service.h"
+#include "scenario/frame_scenario.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class EngineInterface;
-class GTexture;
 class LuaState;
-struct ScriptTrigger;
-
-// One running scenario as the frame sees it.
-class FrameScenario {
-public:
-    virtual ~FrameScenario() = default;
-
-    virtual void JoinStepThread() = 0;
-    // Finishes the previous step: joins the worker (or runs the step here in single-thread mode).
-    virtual void EndStep() = 0;
-    virtual void StartStepThread() = 0;
-    virtual void ProcessInputEvents() = 0;
-    virtual void SwapSceneBuffers() = 0;
-    // Advances music by the frame time and stores the fraction the scene is drawn with.
-    virtual void UpdateStepFraction(float stepFraction, int64_t frameTime) = 0;
-    virtual void DrawScene() = 0;
-    virtual void SilenceMusic() = 0;
-    virtual void WriteOutOfSyncDump() = 0;
-    virtual void Save(const std::string& path, bool savedGame) = 0;
-    // The settings' fog-of-war switch also reaches the loaded scenario.
-    virtual void SetFogOfWarEnabled(bool) {}
-    // The texture the scenario shows as the minimap image, or null.
-    virtual GTexture* MiniMapTexture() const { return nullptr; }
-    // After the back buffer changed size: the map sections' textures must be rebuilt.
-    virtual void InvalidateMapSections() {}
-    // The trigger of that name in the scenario's trigger set, or null.
-    virtual ScriptTrigger* FindTrigger(const std::string& /*name*/) { return nullptr; }
-
-    virtual uint32_t StepCount() const = 0;
-    virtual int32_t LocalPlayer() const = 0;
-    virtual bool IsCinematic() const = 0;
-    virtual const std::string& FileName() const = 0;
-
-    bool waitingForPeers = false;
-};
 
 // Online match states the frame looks at.
 constexpr int MatchStateStarting = 10;
@@ -123,7 +90,6 @@ public:
     virtual bool MakeOutOfSyncDumpSetting() { return false; }
 };
 
-// The installed services (never null; the defaults when nothing else is installed).
+// Created with the engine globals.
+extern EngineService<FrameServices> frame_services;
 FrameServices& EngineFrameServices();
-// Installs services (nullptr restores the defaults); the caller keeps ownership.
-void SetEngineFrameServices(FrameServices* services);

@@ -1,8 +1,8 @@
 // The box in which game scripts leave text lines and signals for the interface.
 #pragma once
 
-#include "core/g_event_value.h"
-#include "core/interface_request_box.h"
+#include "base/interface_request_box.h"
+#include "scenario/g_event_value.h"
 
 #include <mutex>
 #include <string>

@@ -2,7 +2,7 @@
 #include "core/intro_video.h"
 
 #include "audio/music_track.h"
-#include "core/engine_clock.h"
+#include "base/engine_clock.h"
 #include "raster/g_texture.h"
 #include "raster/raster_built_ins.h"
 #include "raster/raster_device.h"

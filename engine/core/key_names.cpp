@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+constinit EngineGlobal<KeyNameTable> key_name_table;
+
 bool IsSpecialVirtualKey(uint32_t key) {
     return key == 19 || key == 27 || (key >= 33 && key <= 40) || key == 46 || (key >= 112 && key <= 120);
 }

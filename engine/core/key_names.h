@@ -1,7 +1,7 @@
 // Key names as scripts write them (KeyPressed) and the engine key codes they stand for.
 #pragma once
 
-#include "core/engine_global.h"
+#include "base/engine_global.h"
 
 #include <cstdint>
 #include <map>

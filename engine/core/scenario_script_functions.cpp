@@ -1,11 +1,12 @@
 // The scenario commands of the script states.
 #include "core/scenario_script_functions.h"
 
+#include "bindings/script_binding_helpers.h"
 #include "core/engine_globals.h"
-#include "core/script_binding_helpers.h"
 #include "script/state.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
+#include "userdata/user_folder.h"
 
 #include <filesystem>
 #include <mutex>
@@ -22,7 +23,7 @@ bool ScenarioFileExists(const std::string& name) {
     if (name.find(".twkscn") != std::string::npos)
         return std::filesystem::exists(stx::host_path(name), ignored) || CPackManager::FolderExists(name);
     if (name.find(".twksav") != std::string::npos)
-        return std::filesystem::exists(stx::host_path(engine_core->userFolder + "\\" + name), ignored);
+        return std::filesystem::exists(stx::host_path(*user_folder + "\\" + name), ignored);
     return false;
 }
 

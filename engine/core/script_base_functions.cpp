@@ -1,11 +1,12 @@
 // The base global script functions and their registration.
 #include "core/script_base_functions.h"
 
-#include "core/engine_log.h"
-#include "core/script_binding_helpers.h"
+#include "base/engine_log.h"
+#include "base/engine_random.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_value_classes.h"
+#include "bindings/script_world.h"
 #include "core/script_random.h"
-#include "core/script_value_classes.h"
-#include "core/script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"

@@ -1,9 +1,9 @@
 // DBExec, the DBQuery class and the table of statements that scripts hold.
 #include "core/script_database.h"
 
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_lookup.h"
 #include "core/engine_globals.h"
-#include "core/script_binding_helpers.h"
-#include "core/script_class_lookup.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
@@ -12,6 +12,8 @@
 
 #include <string>
 #include <string_view>
+
+constinit EngineGlobal<ScriptQueryTable> script_queries;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The database functions of the main script state: DBExec and the class DBQuery with its Fetch.
 #pragma once
 
-#include "core/engine_global.h"
+#include "base/engine_global.h"
 #include "stx/sql.h"
 
 #include <cstdint>

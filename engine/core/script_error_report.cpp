@@ -1,9 +1,10 @@
 // The script error report and the script file opener that the engine gives every script state.
 #include "core/script_error_report.h"
 
+#include "base/engine_log.h"
+#include "base/engine_settings.h"
+#include "base/interface_request_box.h"
 #include "core/engine_globals.h"
-#include "core/engine_settings.h"
-#include "core/interface_request_box.h"
 #include "script/error.h"
 #include "script/global_state.h"
 #include "stx/pack_manager.h"

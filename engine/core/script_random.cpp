@@ -1,9 +1,10 @@
 // The script random functions and the lines they append to the scenario's random log.
 #include "core/script_random.h"
 
+#include "base/engine_random.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_world.h"
 #include "core/engine_globals.h"
-#include "core/script_binding_helpers.h"
-#include "core/script_world.h"
 #include "script/state.h"
 
 #include <ostream>

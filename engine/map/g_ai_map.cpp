@@ -1,9 +1,9 @@
 // GAIMap: building a new map, the grid build both constructors share, and taking a map down.
 #include "map/g_ai_map.h"
 
+#include "map/g_unit_services.h"
 #include "path/gpathmap.h"
 #include "raster/g_vertex_buffer.h"
-#include "scenario/scenario_unit_services.h"
 #include "stx/exceptions.h"
 
 #include <algorithm>

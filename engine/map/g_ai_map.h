@@ -8,19 +8,19 @@
 // step rebuilds. The queries only read, and may run on several threads at once.
 #pragma once
 
-#include "core/g_map_location.h"
+#include "bindings/g_map_location.h"
 #include "map/g_fog_of_war_section.h"
+#include "map/g_hover_modifier.h"
 #include "map/g_map_cell.h"
-#include "map/g_map_unit_services.h"
 #include "map/g_map_view_state.h"
 #include "map/g_minimap_flare.h"
 #include "map/g_sky_settings.h"
 #include "map/g_splatter_palette.h"
 #include "map/g_timed_revealer.h"
 #include "map/g_water_record.h"
+#include "map/gfx_terrain_sections.h"
 #include "map/map_units.h"
 #include "path/path_types.h"
-#include "render/gfx_terrain_sections.h"
 #include "stx/big_allocation.h"
 
 #include <array>
@@ -80,14 +80,6 @@ struct GTerrainVertex {
     uint8_t splatter[SplatterLayerCount];
 };
 static_assert(sizeof(GTerrainVertex) == 48, "the renderer's vertex declaration expects 48 bytes");
-
-// Makes a dead object, not yet linked into its cell; the dead-object kind installs it.
-using GDeadObjectMaker = GMapObjectBase* (*)(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                                             const GMapLocation& location, float hover,
-                                             const std::array<float, 3>& forward,
-                                             const std::array<float, 3>& up, int32_t player);
-GDeadObjectMaker DeadObjectMaker();
-void SetDeadObjectMaker(GDeadObjectMaker maker);
 
 class GAIMap {
 public:

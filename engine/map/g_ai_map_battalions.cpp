@@ -1,37 +1,30 @@
 // GAIMap: the creation of battalions with their creatures, and of corpses restored from a save.
-#include "core/creation_switch.h"
 #include "map/g_ai_map.h"
+#include "map/g_unit_services.h"
+#include "objects/creation_switch.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_object_id_index.h"
 
 #include <algorithm>
 
 namespace {
-GDeadObjectMaker deadObjectMaker = nullptr;
-
 bool IsBattalionTemplate(const GMapObjectBaseTemplate* objectTemplate) {
     return objectTemplate && objectTemplate->IsBattalion();
 }
 } // namespace
 
-GDeadObjectMaker DeadObjectMaker() {
-    return deadObjectMaker;
-}
-void SetDeadObjectMaker(GDeadObjectMaker maker) {
-    deadObjectMaker = maker;
-}
-
 GMapObjectBase* GAIMap::NewDeadObject(GMapObjectBaseTemplate* objectTemplate, uint32_t id,
                                       GMapLocation location, float hover, std::array<float, 3> forward,
                                       std::array<float, 3> up, int32_t player) {
-    if (!objectTemplate || !deadObjectMaker) return nullptr;
+    GUnitServices* services = UnitServices();
+    if (!objectTemplate || !services) return nullptr;
     if (PlacementTransform.active) {
         const std::array<float, 2> placed = PlacePoint(location.x, location.y);
         location.x = placed[0];
         location.y = placed[1];
     }
     GMapObjectBase* object =
-        deadObjectMaker(*this, *objectTemplate, id, location, hover, forward, up, player);
+        services->MakeDeadObject(*this, *objectTemplate, id, location, hover, forward, up, player);
     if (object) object->LinkToCell(*object->CurrentCell);
     return object;
 }
@@ -39,7 +32,7 @@ GMapObjectBase* GAIMap::NewDeadObject(GMapObjectBaseTemplate* objectTemplate, ui
 std::shared_ptr<GBattalion> GAIMap::NewBattalion(LuaState& state, GMapObjectBaseTemplate* battalionTemplate,
                                                  GMapLocation location, int32_t player, float directionX,
                                                  float directionY) {
-    GMapUnitServices* services = MapUnitServices();
+    GUnitServices* services = UnitServices();
     if (!IsBattalionTemplate(battalionTemplate) || !services) return nullptr;
     GMapObjectBaseTemplate& templ = *battalionTemplate;
     std::shared_ptr<GBattalion> battalion = services->CreateBattalion(*this, templ, player);
@@ -79,7 +72,7 @@ std::shared_ptr<GBattalion> GAIMap::NewBattalion(LuaState& state, GMapObjectBase
 
 std::shared_ptr<GBattalion> GAIMap::NewBattalionFromCreature(GMapObjectBaseTemplate* battalionTemplate,
                                                              uint32_t battalionId, GMapObjectBase* creature) {
-    GMapUnitServices* services = MapUnitServices();
+    GUnitServices* services = UnitServices();
     if (!IsBattalionTemplate(battalionTemplate) || !creature || !creature->IsCreature() || !services)
         return nullptr;
     std::shared_ptr<GBattalion> battalion =

@@ -1,7 +1,7 @@
 // GAIMap: reading a map from its MapBin member and writing that member.
 #include "map/g_ai_map.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "map/map_bin.h"
 #include "stx/abstract_stream.h"
 

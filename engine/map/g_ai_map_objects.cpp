@@ -1,8 +1,9 @@
 // GAIMap: the object grid's per-step bookkeeping (hover changes, re-filing, bounds, garrisons), object
 // creation and deletion, and the object dumps.
-#include "core/creation_switch.h"
 #include "map/g_ai_map.h"
 #include "map/g_ai_map_script.h"
+#include "map/g_unit_services.h"
+#include "objects/creation_switch.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_object_id_index.h"
 #include "script/global_state.h"
@@ -14,8 +15,6 @@
 #include <ostream>
 
 namespace {
-GMapUnitServices* unitServices = nullptr;
-
 // The cell column or row of a coordinate, inside [0, count - 1] whatever the coordinate.
 uint32_t CellCoordinate(float value, uint32_t count) {
     const int32_t whole = stx::saturate_cast<int32_t>(value); // NaN gives 0
@@ -28,13 +27,6 @@ template <class T> void EraseValue(std::vector<T>& list, const T& value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 } // namespace
-
-GMapUnitServices* MapUnitServices() {
-    return unitServices;
-}
-void SetMapUnitServices(GMapUnitServices* services) {
-    unitServices = services;
-}
 
 uint32_t GAIMap::CellIndexOf(float x, float y) const {
     return CellCoordinate(y, blocksDown_) * blocksAcross_ + CellCoordinate(x, blocksAcross_);
@@ -95,6 +87,7 @@ void GAIMap::DeleteObject(GMapObjectBase* object) {
 }
 
 void GAIMap::RunPendingCreations(bool fresh, bool reload) {
+    GUnitServices* unitServices = UnitServices();
     std::vector<uint32_t> pending;
     pending.swap(pendingCreations_);
     for (uint32_t id : pending) {
@@ -154,6 +147,7 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     for (GMapCell& cell : cells_)
         cell.UpdateBounds();
 
+    GUnitServices* unitServices = UnitServices();
     std::vector<std::pair<uint32_t, uint32_t>> entries;
     entries.swap(garrisonEntries_);
     for (const auto& [biId, creatureId] : entries) {

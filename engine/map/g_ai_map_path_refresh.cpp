@@ -1,7 +1,6 @@
 // The map's path-map refresh: queued regions reset, the terrain and the objects stamped in again,
 // rebuilt a few per step.
-#include "core/engine_globals.h"
-#include "core/engine_settings.h"
+#include "base/engine_settings.h"
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
 #include "path/gpath_mesh_instance.h"

@@ -2,18 +2,18 @@
 // under their saved IDs, battalions around saved creatures, minimap flares and the view-target bounds.
 #include "map/g_ai_map_script.h"
 
-#include "core/creation_switch.h"
-#include "core/script_binding_helpers.h"
-#include "core/script_class_tags.h"
-#include "core/script_value_classes.h"
+#include "bindings/lua_interface_property_manager.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
+#include "bindings/script_value_classes.h"
+#include "bindings/script_world.h"
 #include "map/g_ai_map.h"
+#include "objects/creation_switch.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_object_id_index.h"
 #include "objects/g_template_registry.h"
-#include "objects/lua_interface_property_manager.h"
 #include "objects/object_orientation.h"
-#include "scenario/g_player.h"
 #include "script/state.h"
 
 #include <algorithm>
@@ -77,7 +77,7 @@ int NewObjectFromSaveWith(LuaState& state, bool dead) {
     // A map copy runs the saved lines a second time: the saved IDs belong to the originals.
     const uint32_t id =
         map.MapCopyActive && map.ObjectIndex() ? map.ObjectIndex()->NextObjectID(templateName) : savedId;
-    const int32_t playerIndex = player ? static_cast<int32_t>(player->index) : 0;
+    const int32_t playerIndex = player ? static_cast<int32_t>(EngineScriptWorld().PlayerSlot(*player)) : 0;
     GMapObjectBase* object =
         dead ? map.NewDeadObject(objectTemplate, id, location, hover, forward, up, playerIndex)
              : map.NewObject(state, objectTemplate, id, location, hover, forward, up, playerIndex);
@@ -127,7 +127,7 @@ int AddMinimapFlare(LuaState* state) {
     flare.blue = LuaCheckNumber(*state, 8, 8);
     const std::string texture = state->ValueAt(10).IsNil() ? std::string() : LuaCheckString(*state, 9, 9);
     // No player (-1) is kept as -1: no peer's local player matches it, and the saver writes it back.
-    flare.player = player ? static_cast<int32_t>(player->index) : -1;
+    flare.player = player ? static_cast<int32_t>(EngineScriptWorld().PlayerSlot(*player)) : -1;
     flare.texture.Take(texture);
     map.SetMinimapFlare(name, std::move(flare));
     return 0;

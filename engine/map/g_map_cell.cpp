@@ -1,7 +1,7 @@
 // The object grid's cells and lists: linking, bounds, dumps, elevation resettling and destruction.
 #include "map/g_map_cell.h"
 
-#include "map/g_map_unit_services.h"
+#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "script/state.h"
 
@@ -147,7 +147,7 @@ void GMapCell::DeleteObjects() {
 }
 
 void GMapCell::CollectBattalions(GBattalionSet& battalions) const {
-    GMapUnitServices* services = MapUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return;
     for (const GMapCellPlayerLists& player : players)
         for (GMapObjectBase* creature = player.creatures.head; creature; creature = creature->NextInCell) {

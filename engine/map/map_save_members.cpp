@@ -2,8 +2,8 @@
 // object cell (MapObject), written as the lines the loader runs.
 #include "map/g_ai_map.h"
 
-#include "core/custom_properties.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
+#include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "raster/g_texture.h"

@@ -1,10 +1,10 @@
 // The map-object base: construction, moves, orientation, removal, event handlers and the generator.
 #include "objects/g_map_object_base.h"
 
-#include "core/custom_properties.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "objects/custom_properties.h"
 #include "objects/g_object_id_index.h"
 #include "objects/object_orientation.h"
 #include "path/gpathmap.h"

@@ -6,7 +6,7 @@
 // The kinds (lights, markers, units, ...) derive from it and say which cell list they join.
 #pragma once
 
-#include "core/g_map_location.h"
+#include "bindings/g_map_location.h"
 #include "objects/g_map_object_base_template.h"
 #include "script/collector.h"
 

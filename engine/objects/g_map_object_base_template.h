@@ -2,7 +2,7 @@
 // the template of text child objects.
 #pragma once
 
-#include "core/g_map_location.h"
+#include "bindings/g_map_location.h"
 #include "script/collector.h"
 
 #include <array>

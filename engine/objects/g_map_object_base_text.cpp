@@ -1,5 +1,5 @@
 // The text forms of a map object: its common save lines and its debug dump.
-#include "core/custom_properties.h"
+#include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_object_id_index.h"
 #include "script/global_state.h"

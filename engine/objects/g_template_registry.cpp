@@ -1,9 +1,9 @@
 // The template registry: name, hash and alias tables, the built-ins and the unit-script loader.
 #include "objects/g_template_registry.h"
 
-#include "core/engine_log.h"
-#include "core/hash_name.h"
-#include "core/interface_request_box.h"
+#include "base/engine_log.h"
+#include "base/hash_name.h"
+#include "base/interface_request_box.h"
 #include "objects/g_map_object_base_template.h"
 #include "script/global_state.h"
 #include "script/state.h"

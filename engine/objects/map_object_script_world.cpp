@@ -1,7 +1,7 @@
 // The map-object script world and the end of the script template constructors.
 #include "objects/map_object_script_world.h"
 
-#include "core/hash_name.h"
+#include "base/hash_name.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_object_id_index.h"
 #include "objects/g_template_registry.h"

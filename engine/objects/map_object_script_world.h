@@ -3,7 +3,7 @@
 // forwards to it) for the players, the step count and the battalions.
 #pragma once
 
-#include "core/script_world.h"
+#include "bindings/script_world.h"
 
 #include <memory>
 

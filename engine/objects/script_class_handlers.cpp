@@ -1,11 +1,11 @@
 // Get and set handlers of map-object classes and handle-carrying engine classes.
 #include "objects/script_class_handlers.h"
 
-#include "core/custom_properties.h"
-#include "core/script_binding_helpers.h"
-#include "core/script_world.h"
+#include "bindings/lua_interface_property_manager.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_world.h"
+#include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
-#include "objects/lua_interface_property_manager.h"
 #include "script/global_state.h"
 #include "script/state.h"
 

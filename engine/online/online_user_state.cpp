@@ -1,18 +1,5 @@
-// The installed online user requests.
+// The online user state and the online client's requests.
 #include "online/online_user_state.h"
 
-#include <atomic>
-
-namespace {
-OnlineUserRequests defaultRequests;
-std::atomic<OnlineUserRequests*> installed{nullptr};
-} // namespace
-
-OnlineUserRequests& InstalledOnlineUserRequests() {
-    OnlineUserRequests* requests = installed.load();
-    return requests ? *requests : defaultRequests;
-}
-
-void SetOnlineUserRequests(OnlineUserRequests* requests) {
-    installed.store(requests);
-}
+constinit EngineGlobal<OnlineUserState> online_user_state;
+constinit EngineService<OnlineUserRequests> online_user_requests;

@@ -7,8 +7,9 @@
 // made without the lock held.
 #pragma once
 
-#include "core/engine_global.h"
+#include "base/engine_service.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ struct OnlineUserState {
     std::string serverHost;
     // The current user database; users take their own reference for the length of a call.
     std::shared_ptr<cplayer_db> playerDb;
+    // Set by the logout script function (any thread), taken by the next frame.
+    std::atomic<bool> logoutRequested{false};
 };
 
 // What the user script functions ask of the online client.
@@ -50,7 +53,5 @@ public:
 // Built with the engine globals.
 extern EngineGlobal<OnlineUserState> online_user_state;
 
-// The installed requests (never null; the defaults when nothing is installed).
-OnlineUserRequests& InstalledOnlineUserRequests();
-// Installs requests (nullptr restores the defaults); the caller keeps ownership.
-void SetOnlineUserRequests(OnlineUserRequests* requests);
+// The online client's requests; empty (every request dropped) until the client provides them.
+extern EngineService<OnlineUserRequests> online_user_requests;

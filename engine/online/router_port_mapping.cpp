@@ -1,7 +1,7 @@
 // The router mapping's lease, renewal thread and removal, and the one mapping of the process.
 #include "online/router_port_mapping.h"
 
-#include "core/engine_threads.h"
+#include "base/engine_threads.h"
 
 #include "online/router_gateway.h"
 

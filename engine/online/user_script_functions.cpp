@@ -1,17 +1,22 @@
 // The User_ script functions, the friend, news and room requests, and Server_GetValue.
 #include "online/user_script_functions.h"
 
-#include "core/engine_globals.h"
-#include "core/script_binding_helpers.h"
-#include "online/cplayer_db.h"
+#include "bindings/script_binding_helpers.h"
 #include "online/online_user_state.h"
-#include "online/server_value_cache.h"
 #include "script/state.h"
+#include "userdata/cplayer_db.h"
+#include "userdata/server_value_cache.h"
+#include "userdata/user_folder.h"
 
 #include <memory>
 #include <utility>
 
 namespace {
+
+// Hands a request to the online client; dropped when there is none.
+template <class Call> void Request(Call&& call) {
+    if (OnlineUserRequests* requests = online_user_requests.get()) call(*requests);
+}
 
 // Runs read on the online client's user fields under their lock and returns what it gives.
 template <class Read> auto ReadUser(Read&& read) {
@@ -38,7 +43,8 @@ int User_Login(LuaState* state) {
     state->CheckArgCount(1, 1);
     std::string name;
     state->GetOptionalString(0, 1, name);
-    state->PushBoolean(InstalledOnlineUserRequests().Login(name));
+    OnlineUserRequests* requests = online_user_requests.get();
+    state->PushBoolean(requests && requests->Login(name));
     return 1;
 }
 
@@ -51,7 +57,7 @@ int User_LoginLocal(LuaState* state) {
     }
     auto opened = std::make_shared<cplayer_db>();
     // A failed open is logged by the database; scripts still get true and its values live in memory.
-    opened->Open(userNumber, engine_core->userFolder);
+    opened->Open(userNumber, *user_folder);
     std::shared_ptr<cplayer_db> previous;
     {
         OnlineUserState& user = *online_user_state;
@@ -65,7 +71,7 @@ int User_LoginLocal(LuaState* state) {
 int User_Logout(LuaState* state) {
     state->CheckArgCount(0, 0);
     // Carried out at the start of the next frame.
-    engine_core->logoutRequested = true;
+    online_user_state->logoutRequested = true;
     return 0;
 }
 
@@ -121,7 +127,7 @@ int User_SetOnlineValue(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint32_t key = LuaCheckUnsigned(*state, 0, 1);
     const int32_t value = LuaCheckInteger(*state, 1, 2);
-    InstalledOnlineUserRequests().SetOnlineValue(key, value);
+    Request([&](OnlineUserRequests& r) { r.SetOnlineValue(key, value); });
     return 0;
 }
 
@@ -141,13 +147,14 @@ int User_SetEmail(LuaState* state) {
         if (user.email == email) return 0;
         user.email = email;
     }
-    InstalledOnlineUserRequests().SendEmail(email);
+    Request([&](OnlineUserRequests& r) { r.SendEmail(email); });
     return 0;
 }
 
 int User_SetReferrer(LuaState* state) {
     state->CheckArgCount(1, 1);
-    InstalledOnlineUserRequests().SetReferrer(CheckUserIdArgument(*state, 1));
+    const uint64_t referrer = CheckUserIdArgument(*state, 1);
+    Request([&](OnlineUserRequests& r) { r.SetReferrer(referrer); });
     return 0;
 }
 
@@ -161,13 +168,14 @@ int AddFriend(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint64_t friendId = CheckUserIdArgument(*state, 1);
     const bool flag = LuaCheckBoolean(*state, 1, 2);
-    InstalledOnlineUserRequests().AddFriend(friendId, flag);
+    Request([&](OnlineUserRequests& r) { r.AddFriend(friendId, flag); });
     return 0;
 }
 
 int DeleteFriend(LuaState* state) {
     state->CheckArgCount(1, 1);
-    InstalledOnlineUserRequests().DeleteFriend(CheckUserIdArgument(*state, 1));
+    const uint64_t friendId = CheckUserIdArgument(*state, 1);
+    Request([&](OnlineUserRequests& r) { r.DeleteFriend(friendId); });
     return 0;
 }
 
@@ -175,7 +183,7 @@ int GetNews(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint32_t first = LuaCheckUnsigned(*state, 0, 1);
     const uint32_t second = LuaCheckUnsigned(*state, 1, 2);
-    InstalledOnlineUserRequests().RequestNews(first, second);
+    Request([&](OnlineUserRequests& r) { r.RequestNews(first, second); });
     return 0;
 }
 
@@ -187,7 +195,7 @@ int GetServerAddress(LuaState* state) {
 
 int GetRoomCounts(LuaState* state) {
     state->CheckArgCount(0, 0);
-    if (ReadUser(ConnectedWithPeer)) InstalledOnlineUserRequests().RequestRoomCounts();
+    if (ReadUser(ConnectedWithPeer)) Request([](OnlineUserRequests& r) { r.RequestRoomCounts(); });
     return 0;
 }
 

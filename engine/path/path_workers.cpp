@@ -1,7 +1,7 @@
 // A minimal fork-join runner for the rebuild's independent tasks.
 #include "path_workers.h"
 
-#include "core/engine_threads.h"
+#include "base/engine_threads.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,13 @@
 // Walk-mesh lookup by name, construction from four points and the registry sweep.
 #include "walk_mesh_registry.h"
 
+#include "path/walk_mesh_registry.h"
 #include "stx/pack_manager.h"
-
-#include "core/engine_globals.h"
 
 #include <algorithm>
 #include <cmath>
+
+constinit EngineGlobal<WalkMeshRegistries> walk_mesh_registries;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // built from four points.
 #pragma once
 
+#include "base/engine_global.h"
 #include "gpath_mesh_real.h"
 #include "path_types.h"
 
@@ -40,3 +41,5 @@ std::shared_ptr<gpath_mesh_real> create_walk_mesh(std::string name, path_point3 
                                                   path_point3 p2, path_point3 p3);
 void sweep_walk_mesh_registry();
 void set_walk_mesh_file_opener(path_file_opener opener);
+
+extern EngineGlobal<WalkMeshRegistries> walk_mesh_registries;

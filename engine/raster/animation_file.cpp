@@ -2,7 +2,7 @@
 // against the bytes the file has left.
 #include "raster/g_animation.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/stream_bytes_left.h"
 #include "stx/stream_io.h"
 

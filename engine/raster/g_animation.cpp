@@ -1,7 +1,7 @@
 // GAnimation: loading, frame lookup, bone and effect-point poses, the frame cache and events.
 #include "raster/g_animation.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/stream_bytes_left.h"
 #include "stx/abstract_stream.h"
 

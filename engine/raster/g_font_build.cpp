@@ -1,7 +1,7 @@
 // Building a GFont: glyph widths from GDI, the atlas layout, and the atlas texels from the drawing.
 #include "raster/g_font.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "gdi/gdi.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"

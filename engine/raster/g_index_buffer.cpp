@@ -1,7 +1,7 @@
 // Index buffers: the guarded system copy, locks of the first indices and the device buffer.
 #include "raster/g_index_buffer.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "d3d9/d3d9.h"
 #include "raster/device_buffer_fill.h"
 #include "raster/raster_guard.h"

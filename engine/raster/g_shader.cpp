@@ -1,7 +1,7 @@
 // Loading shaders through the pack file system and creating them on the device.
 #include "raster/g_shader.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "d3d9/d3d9_shader_format.h"
 #include "raster/g_vertex_declaration.h"
 #include "raster/raster_device_access.h"

@@ -1,7 +1,7 @@
 // Surface wrappers: registration, release off the render thread, rebuild around a reset, targets.
 #include "raster/g_surface.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/raster_device_access.h"
 
 namespace {

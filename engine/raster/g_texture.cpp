@@ -1,7 +1,7 @@
 // GTexture: DDS loading with its guards, and the operations that pass to the base.
 #include "raster/g_texture.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/dds_file.h"
 #include "raster/g_surface.h"
 #include "raster/raster_state.h"

@@ -2,7 +2,7 @@
 // surface copies of render targets.
 #include "raster/g_texture_base.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "d3d9/d3d9.h"
 #include "raster/d3d_error_name.h"
 #include "raster/dds_file.h"

@@ -1,7 +1,7 @@
 // Vertex buffers: the guarded system copy, range locks and the device buffer made on first bind.
 #include "raster/g_vertex_buffer.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "d3d9/d3d9.h"
 #include "raster/d3d_error_name.h"
 #include "raster/device_buffer_fill.h"

@@ -1,7 +1,7 @@
 // Vertex declarations on the device.
 #include "raster/g_vertex_declaration.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/raster_device_access.h"
 
 GVertexDeclaration::~GVertexDeclaration() {

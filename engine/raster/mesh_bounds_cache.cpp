@@ -1,7 +1,7 @@
 // The mesh bounds cache: its file, checked as the untrusted input it is, and its entries.
 #include "raster/mesh_bounds_cache.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/stream_bytes_left.h"
 #include "stx/file.h"
 #include "stx/host_path.h"

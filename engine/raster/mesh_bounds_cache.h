@@ -2,7 +2,7 @@
 // "CachedGraphicsBounds.dat".
 #pragma once
 
-#include "core/engine_global.h"
+#include "base/engine_global.h"
 #include "raster/mesh_bounds.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "raster/mesh_bounds_cache.h"
 #include "raster/mesh_view.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // has left and each triangle against the vertex count before the mesh takes anything.
 #include "raster/g_mesh.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/g_index_buffer.h"
 #include "raster/g_vertex_buffer.h"
 #include "raster/stream_bytes_left.h"

@@ -1,7 +1,7 @@
 // Binding device objects to the device, with the bound-object records of the raster state.
 #include "raster/raster_bindings.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/raster_device_access.h"
 
 namespace {

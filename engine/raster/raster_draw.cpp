@@ -1,7 +1,7 @@
 // Clears, draws, constants, viewport, scissor, cursor and queries through the device.
 #include "raster/raster_draw.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/g_surface.h"
 #include "raster/g_texture.h"
 #include "raster/raster_device_access.h"

@@ -2,7 +2,7 @@
 #include "raster/g_surface.h"
 #include "raster/raster_device.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/raster_device_access.h"
 #include "raster/raster_platform.h"
 

@@ -1,8 +1,8 @@
 // Writing and checking guard bytes.
 #include "raster/raster_guard.h"
 
-#include "core/engine_log.h"
-#include "core/process_exit.h"
+#include "base/engine_log.h"
+#include "base/process_exit.h"
 
 #include <cstring>
 

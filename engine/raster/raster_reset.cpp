@@ -1,7 +1,7 @@
 // Lost devices: the per-frame test, the reset and what is released and rebuilt around it.
 #include "raster/raster_device.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/g_surface.h"
 #include "raster/raster_bindings.h"
 #include "raster/raster_device_access.h"

@@ -1,8 +1,8 @@
 // Device set-up: capabilities, formats, presentation parameters, device creation and the initial states.
 #include "raster/raster_device.h"
 
-#include "core/engine_log.h"
-#include "core/process_exit.h"
+#include "base/engine_log.h"
+#include "base/process_exit.h"
 #include "raster/raster_caps.h"
 #include "raster/raster_hooks.h"
 #include "raster/raster_platform.h"

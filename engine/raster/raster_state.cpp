@@ -1,7 +1,7 @@
 // Construction and destruction of the raster state, and the display modes.
 #include "raster/raster_state.h"
 
-#include "core/process_exit.h"
+#include "base/process_exit.h"
 #include "raster/raster_platform.h"
 #include "raster/render_thread.h"
 

@@ -10,7 +10,7 @@
 // cycle through RasterHooks().
 #pragma once
 
-#include "core/engine_global.h"
+#include "base/engine_global.h"
 #include "d3d9/d3d9.h"
 #include "raster/animation_manager.h"
 #include "raster/mesh_manager.h"

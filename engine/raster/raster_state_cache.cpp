@@ -1,7 +1,7 @@
 // The render-state and sampler-state caches in front of the device.
 #include "raster/raster_state_cache.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/raster_state.h"
 #include "raster/render_thread.h"
 

@@ -1,7 +1,7 @@
 // Take-down of the raster back end, in the reverse order of what set-up built.
 #include "raster/raster_device.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/g_surface.h"
 #include "raster/raster_hooks.h"
 #include "raster/raster_state.h"

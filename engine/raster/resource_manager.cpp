@@ -1,7 +1,7 @@
 // Use counting, loading, deferred batches and the flush of the resource managers.
 #include "raster/resource_manager.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/resource_file_system.h"
 #include "raster/resource_managed.h"
 #include "stx/abstract_stream.h"

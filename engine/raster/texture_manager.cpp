@@ -1,7 +1,7 @@
 // The texture manager's set-up, its named textures and the release of device textures before a reset.
 #include "raster/texture_manager.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "raster/g_texture.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // Writing and reading input events in a peer's input message.
 #include "scenario/g_input_event.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "stx/abstract_stream.h"
 #include "stx/stream_io.h"
 

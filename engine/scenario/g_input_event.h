@@ -1,7 +1,7 @@
 // GInputEvent: one command of one player for one turn, and its framing between peers.
 #pragma once
 
-#include "core/g_event_value.h"
+#include "scenario/g_event_value.h"
 
 #include <cstdint>
 #include <map>

@@ -2,7 +2,7 @@
 // input events and the registries of what it owns.
 #pragma once
 
-#include "core/engine_settings.h"
+#include "base/engine_settings.h"
 #include "scenario/g_input_event.h"
 #include "scenario/g_selection_list.h"
 #include "script/collector.h"

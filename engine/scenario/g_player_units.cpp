@@ -2,9 +2,9 @@
 // selection and groups.
 #include "scenario/g_player.h"
 
+#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
-#include "scenario/scenario_unit_services.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int32_t AddWrapping(int32_t total, int32_t sign, int32_t value) {
 }
 
 // Adds (sign 1) or takes away (sign -1) the template's population, cap and count for the player.
-void CountPopulation(GPlayer& player, GScenarioUnitServices& services, GMapObjectBaseTemplate& objectTemplate,
+void CountPopulation(GPlayer& player, GUnitServices& services, GMapObjectBaseTemplate& objectTemplate,
                      int32_t sign) {
     const GUnitPopulation values = services.Population(objectTemplate);
     player.population = AddWrapping(player.population, sign, values.popValue);
@@ -36,7 +36,7 @@ void CountPopulation(GPlayer& player, GScenarioUnitServices& services, GMapObjec
 
 // A unit arriving (sign 1) or leaving (sign -1): its population and its registry entry.
 void EnterUnit(GPlayer& player, GUnitBI& unit, int32_t sign) {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return;
     GMapObjectBase& object = services->UnitObject(unit);
     GMapObjectBaseTemplate& objectTemplate = *object.Template;
@@ -61,7 +61,7 @@ void GPlayer::RemoveUnit(GUnitBI& unit) {
 }
 
 void GPlayer::RemoveBattalion(GBattalion& battalion) {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return;
     if (GMapObjectBaseTemplate* objectTemplate = services->BattalionTemplate(battalion))
         CountPopulation(*this, *services, *objectTemplate, -1);

@@ -1,18 +1,22 @@
 // A scenario's construction and take-down, its IDs and its script globals.
 #include "scenario/g_scenario.h"
 
+#include "audio/music_manager.h"
 #include "audio/music_script_functions.h"
 #include "audio/scenario_music.h"
 #include "audio/sound_effect_manager.h"
-#include "core/engine_core_state.h"
-#include "core/engine_globals.h"
-#include "core/engine_log.h"
-#include "core/script_binding_helpers.h"
+#include "base/engine_log.h"
+#include "base/engine_random.h"
+#include "base/engine_settings.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_world.h"
 #include "map/g_ai_map.h"
+#include "objects/g_template_registry.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
-#include "objects/g_template_registry.h"
+#include "scenario/frame_scenario.h"
+#include "scenario/scenario_host.h"
 #include "scenario/scenario_map_list.h"
 #include "scenario/scenario_script_world.h"
 #include "script/global_state.h"
@@ -87,7 +91,7 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
         // An error is reported like every script error; construction goes on.
         state_.DoString(startScript.c_str(), ScenarioStartupScript);
     }
-    if (engine_core.exists()) engine_core->stepAccumulator = 0;
+    if (ScenarioHost* host = scenario_host.get()) host->RestartStepClock();
     if (script_random.exists()) script_random->seed(seed);
 
     randomLog = OpenLog(settings.logScriptRandom, "random_log.txt");
@@ -209,8 +213,8 @@ uint32_t GScenario::NextObjectID(const std::string& text) {
 }
 
 GScenario* RunningScenario() {
-    if (!engine_core.exists()) return nullptr;
-    return dynamic_cast<GScenario*>(engine_core->scenario.get());
+    if (!running_scenario.exists()) return nullptr;
+    return dynamic_cast<GScenario*>(RunningFrameScenario().get());
 }
 
 namespace {

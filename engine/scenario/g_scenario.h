@@ -2,11 +2,11 @@
 // counters, the simulation step with its worker thread and checksum, and the trigger set.
 #pragma once
 
-#include "core/frame_services.h"
-#include "core/interface_data_file.h"
 #include "objects/g_object_id_index.h"
+#include "scenario/frame_scenario.h"
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
+#include "scenario/interface_data_file.h"
 #include "scenario/scenario_scene_renderer.h"
 
 #include <array>

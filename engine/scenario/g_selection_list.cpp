@@ -1,14 +1,14 @@
 // Selection entries and lists: identity, removal and the selection order.
 #include "scenario/g_selection_list.h"
 
+#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
-#include "scenario/scenario_unit_services.h"
 
 #include <algorithm>
 
 uint32_t GSelectionEntry::GetID() const {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return 0;
     if (unit) return services->UnitObject(*unit).ID;
     if (battalion) return services->BattalionID(*battalion);
@@ -16,7 +16,7 @@ uint32_t GSelectionEntry::GetID() const {
 }
 
 GMapObjectBaseTemplate* GSelectionEntry::Template() const {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return nullptr;
     if (unit) return services->UnitObject(*unit).Template;
     if (battalion) return services->BattalionTemplate(*battalion);
@@ -24,7 +24,7 @@ GMapObjectBaseTemplate* GSelectionEntry::Template() const {
 }
 
 int32_t GSelectionEntry::Owner() const {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return 0;
     if (unit) return services->UnitObject(*unit).GetPlayer();
     if (battalion) return services->BattalionOwner(*battalion);

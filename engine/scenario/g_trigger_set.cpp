@@ -1,8 +1,8 @@
 // Setting up, running and addressing the triggers of a scenario's trigger script.
 #include "scenario/g_trigger_set.h"
 
-#include "core/engine_log.h"
-#include "core/engine_settings.h"
+#include "base/engine_log.h"
+#include "base/engine_settings.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"

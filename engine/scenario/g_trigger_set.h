@@ -2,8 +2,8 @@
 // main script state, with the scenario signals and the record of pressed keys.
 #pragma once
 
-#include "core/g_event_value.h"
-#include "core/script_triggers.h"
+#include "scenario/g_event_value.h"
+#include "scenario/script_triggers.h"
 
 #include <cstdint>
 #include <map>

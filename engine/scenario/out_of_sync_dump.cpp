@@ -2,10 +2,10 @@
 // two peers' files can be compared line by line.
 #include "scenario/g_scenario.h"
 
-#include "core/engine_globals.h"
-#include "core/interface_data_file.h"
+#include "base/engine_random.h"
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
+#include "scenario/interface_data_file.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"

@@ -2,18 +2,18 @@
 // class behind Player.Resource.
 #include "scenario/player_script.h"
 
-#include "core/script_binding_helpers.h"
-#include "core/script_class_tags.h"
-#include "core/script_value_classes.h"
-#include "core/script_world.h"
+#include "bindings/lua_interface_property_manager.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
+#include "bindings/script_value_classes.h"
+#include "bindings/script_world.h"
+#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_template_registry.h"
-#include "objects/lua_interface_property_manager.h"
 #include "objects/script_class_handlers.h"
 #include "scenario/g_player.h"
 #include "scenario/g_scenario.h"
-#include "scenario/scenario_unit_services.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
@@ -151,7 +151,7 @@ int HasPopRoom(LuaState* state) {
     GMapObjectBaseTemplate* found = registry ? registry->FindTemplate(name) : nullptr;
     if (!found) state->RaiseError("Map Object Template not found \"" + name + "\"");
     if (!found->IsBI()) state->RaiseError("Map Object Template not valid type \"" + name + "\"");
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     const int64_t popValue = services ? services->Population(*found).popValue : 0;
     state->PushBoolean(int64_t{player.populationCap} - player.population >= popValue);
     return 1;
@@ -253,7 +253,7 @@ void EnumerateRegistry(LuaState& state, const char* name, std::map<uint32_t, Ent
 
 void PushUnit(LuaState& state, uint32_t, GUnitBI& unit) {
     // Units are only filed once the unit code has installed its services.
-    ScenarioUnitServices()->UnitObject(unit).PushToScript(state);
+    UnitServices()->UnitObject(unit).PushToScript(state);
 }
 
 void PushBattalion(LuaState& state, uint32_t id, GBattalion&) {

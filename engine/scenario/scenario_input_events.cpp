@@ -2,7 +2,7 @@
 // what its sending player may ask for.
 #include "scenario/g_scenario.h"
 
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "objects/g_map_object_base.h"
 
 namespace {

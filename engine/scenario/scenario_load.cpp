@@ -3,17 +3,17 @@
 #include "scenario/g_scenario.h"
 
 #include "audio/sound_effect_manager.h"
-#include "core/creation_switch.h"
-#include "core/engine_core_state.h"
-#include "core/engine_globals.h"
-#include "core/engine_log.h"
-#include "core/engine_settings.h"
+#include "base/engine_log.h"
+#include "base/engine_settings.h"
 #include "map/g_ai_map.h"
 #include "map/g_ai_map_script.h"
 #include "map/map_bin.h"
+#include "objects/creation_switch.h"
 #include "path/gpathmap.h"
 #include "raster/raster_state.h"
+#include "scenario/frame_scenario.h"
 #include "scenario/scenario_archive.h"
+#include "scenario/scenario_host.h"
 #include "scenario/scenario_loading.h"
 #include "scenario/scenario_members.h"
 #include "scenario/scenario_names.h"
@@ -24,6 +24,7 @@
 #include "stx/exceptions.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
+#include "userdata/user_folder.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,8 +45,7 @@ void Log(const std::string& line) {
 }
 
 void ShowLoadingText(const std::string& text) {
-    if (!engine_core.exists()) return;
-    if (EngineInterface* ui = engine_core->gameInterface.get()) ui->OnChangeLoadingText(text);
+    if (ScenarioHost* host = scenario_host.get()) host->ShowLoadingText(text);
 }
 
 std::string Quoted(const std::string& text) {
@@ -136,9 +136,9 @@ std::string FindScenarioPath(const std::string& scenarioName) {
          CPackManager::FolderExists(scenarioName)))
         return scenarioName;
     if (scenarioName.find(".twksav") != std::string::npos && IsSavedGameName(scenarioName) &&
-        engine_core.exists() &&
-        std::filesystem::exists(stx::host_path(engine_core->userFolder + "\\" + scenarioName), ignored))
-        return engine_core->userFolder + "\\" + scenarioName;
+        user_folder.exists() &&
+        std::filesystem::exists(stx::host_path(*user_folder + "\\" + scenarioName), ignored))
+        return *user_folder + "\\" + scenarioName;
     return "";
 }
 
@@ -155,20 +155,19 @@ std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint
                                                  const std::string& scenarioName,
                                                  const std::string& loadingMusic) {
     const std::string path = FindScenarioPath(scenarioName);
-    if (path.empty() || !LuaEngineMainState || !engine_core.exists()) {
+    if (path.empty() || !LuaEngineMainState || !running_scenario.exists()) {
         Log("Could not find scenario to load " + Quoted(scenarioName));
         return nullptr;
     }
     // The previous scenario goes before the next one is read, so a failed load leaves none.
-    engine_core->scenario.reset();
+    RunningFrameScenario().reset();
     auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, *LuaEngineMainState);
-    engine_core->scenario = scenario;
-    // A new scenario starts from an empty step accumulator, however it was asked for.
-    engine_core->stepAccumulator = 0;
+    RunningFrameScenario() = scenario;
+    if (ScenarioHost* host = scenario_host.get()) host->RestartStepClock();
     if (scenario->Load(path, loadingMusic)) return scenario;
     // Everything after the load indexes the maps, so a scenario without any is no scenario.
     Log("Scenario " + Quoted(path) + " was not loaded");
-    engine_core->scenario.reset();
+    RunningFrameScenario().reset();
     return nullptr;
 }
 

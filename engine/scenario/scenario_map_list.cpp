@@ -2,8 +2,8 @@
 // a live map.
 #include "scenario/scenario_map_list.h"
 
-#include "core/script_binding_helpers.h"
-#include "core/script_class_tags.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
 #include "map/g_ai_map.h"
 #include "map/g_ai_map_script.h"
 #include "objects/script_class_handlers.h"

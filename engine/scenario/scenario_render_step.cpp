@@ -3,12 +3,14 @@
 #include "audio/scenario_music.h"
 #include "map/g_ai_map.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_scene_renderer.h"
 
 void GScenario::DrawScene() {
     const GSceneRef scene = DrawnScene();
     // A scenario whose load failed has no map to draw.
     if (!scene.map) return;
-    EngineSceneRenderer().RenderFrame(scene, drawnScenePaused ? 1.0f : stepFraction);
+    if (ScenarioSceneRenderer* renderer = scene_renderer.get())
+        renderer->RenderFrame(scene, drawnScenePaused ? 1.0f : stepFraction);
 }
 
 void GScenario::SilenceMusic() {

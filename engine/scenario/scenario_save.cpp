@@ -3,11 +3,10 @@
 // then takes the place of the previous file, which is kept under its "twkbak" name.
 #include "scenario/g_scenario.h"
 
-#include "core/custom_properties.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
 #include "map/g_ai_map.h"
 #include "map/map_bin.h"
-#include "scenario/battalion_save_lines.h"
+#include "objects/custom_properties.h"
 #include "scenario/scenario_members.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -22,8 +21,6 @@
 #include <system_error>
 
 namespace {
-
-BattalionScriptWriter battalionWriter = nullptr;
 
 void Log(const std::string& line) {
     RunLoggingSafely([&] { engine_log << line << std::endl; });
@@ -107,14 +104,6 @@ bool ReplaceWithTemporary(const std::string& temporary, const std::string& fileN
 
 } // namespace
 
-BattalionScriptWriter InstalledBattalionScriptWriter() {
-    return battalionWriter;
-}
-
-void SetBattalionScriptWriter(BattalionScriptWriter writer) {
-    battalionWriter = writer;
-}
-
 bool GScenario::Save(const std::string& levelScriptText, bool savedGame, const std::string& fileName) {
     Log("Saving Scenario \"" + fileName + "\"");
     const std::string temporary = fileName + ".saving";
@@ -161,10 +150,6 @@ std::string GScenario::ScenarioPropertiesText(bool savedGame) {
 std::string GScenario::BattalionsText() {
     std::ostringstream out;
     out << "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n";
-    // The index is ordered by ID, so the member is the same on every run.
-    if (battalionWriter)
-        for (const auto& [id, battalion] : battalionIndex)
-            if (battalion) battalionWriter(*battalion, out);
     return out.str();
 }
 

@@ -1,15 +1,4 @@
-// The default scene renderer and the installed instance.
+// The scene renderer's slot.
 #include "scenario/scenario_scene_renderer.h"
 
-namespace {
-ScenarioSceneRenderer defaultRenderer;
-ScenarioSceneRenderer* installed = nullptr;
-} // namespace
-
-ScenarioSceneRenderer& EngineSceneRenderer() {
-    return installed ? *installed : defaultRenderer;
-}
-
-void SetEngineSceneRenderer(ScenarioSceneRenderer* renderer) {
-    installed = renderer;
-}
+constinit EngineService<ScenarioSceneRenderer> scene_renderer;

@@ -2,6 +2,8 @@
 // handed over after it, drawn every frame and cleaned where no step worker runs.
 #pragma once
 
+#include "base/engine_service.h"
+
 #include <cstdint>
 
 class GAIMap;
@@ -12,8 +14,7 @@ struct GSceneRef {
     uint32_t index = 0;
 };
 
-// The scene renderer plugs its object in when it exists; until then the default keeps no scenes and
-// draws nothing. Every call but the object pass runs on the main thread.
+// Every call but the object pass runs on the main thread.
 class ScenarioSceneRenderer {
 public:
     virtual ~ScenarioSceneRenderer() = default;
@@ -30,7 +31,5 @@ public:
     virtual void RenderFrame(const GSceneRef& /*scene*/, float /*stepFraction*/) {}
 };
 
-// The installed renderer (never null: the default when nothing else is installed).
-ScenarioSceneRenderer& EngineSceneRenderer();
-// Installs a renderer (nullptr restores the default); the caller keeps ownership.
-void SetEngineSceneRenderer(ScenarioSceneRenderer* renderer);
+// Empty (no scenes kept, nothing drawn) until the scene renderer provides itself.
+extern EngineService<ScenarioSceneRenderer> scene_renderer;

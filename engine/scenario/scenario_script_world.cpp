@@ -2,6 +2,7 @@
 #include "scenario/scenario_script_world.h"
 
 #include "objects/g_template_registry.h"
+#include "scenario/frame_scenario.h"
 #include "scenario/g_scenario.h"
 
 #include <fstream>
@@ -11,6 +12,10 @@ GScenarioScriptWorld::GScenarioScriptWorld(GScenario& scenario)
 
 GPlayer* GScenarioScriptWorld::Player(uint32_t slot) {
     return scenario_.Player(slot);
+}
+
+uint32_t GScenarioScriptWorld::PlayerSlot(const GPlayer& player) {
+    return player.index;
 }
 
 GPlayer* GScenarioScriptWorld::LocalPlayer() {
@@ -43,4 +48,25 @@ std::ostream* GScenarioScriptWorld::RandomLog() {
 
 GTexture* GScenarioScriptWorld::ExchangeMiniMapTexture(GTexture* texture) {
     return scenario_.ExchangeMiniMapTexture(texture);
+}
+
+bool GScenarioScriptWorld::ScenarioLoaded() {
+    return ScenarioRunning();
+}
+
+uint32_t GScenarioScriptWorld::StepCount() {
+    return RunningScenarioStepCount();
+}
+
+bool GEngineScriptWorld::ScenarioLoaded() {
+    return ScenarioRunning();
+}
+
+uint32_t GEngineScriptWorld::StepCount() {
+    return RunningScenarioStepCount();
+}
+
+bool GEngineScriptWorld::FindTemplateOrigin(const std::string& name, std::string& scriptFile) {
+    const GTemplateRegistry* registry = ActiveTemplateRegistry();
+    return registry && registry->FindTemplateOrigin(name, scriptFile);
 }

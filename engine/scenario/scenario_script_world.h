@@ -11,6 +11,7 @@ public:
     explicit GScenarioScriptWorld(GScenario& scenario);
 
     GPlayer* Player(uint32_t slot) override;
+    uint32_t PlayerSlot(const GPlayer& player) override;
     GPlayer* LocalPlayer() override;
     GBattalion* FindBattalion(uint32_t battalionId) override;
     void SetPaused(bool paused) override;
@@ -18,7 +19,20 @@ public:
     bool RunningTriggerName(std::string& name) override;
     std::ostream* RandomLog() override;
     GTexture* ExchangeMiniMapTexture(GTexture* texture) override;
+    // The frame's scenario, which is this one when it runs.
+    bool ScenarioLoaded() override;
+    uint32_t StepCount() override;
 
 private:
     GScenario& scenario_;
+};
+
+// The engine's world while no scenario exists: the running scenario's step (the frame may run one
+// that is no GScenario) and the active template registry, which exists before any scenario (the unit
+// scripts run at set-up).
+class GEngineScriptWorld : public ScriptWorld {
+public:
+    bool ScenarioLoaded() override;
+    uint32_t StepCount() override;
+    bool FindTemplateOrigin(const std::string& name, std::string& scriptFile) override;
 };

@@ -3,13 +3,13 @@
 
 #include "audio/sound_effect.h"
 #include "audio/sound_effect_manager.h"
-#include "core/engine_core_state.h"
-#include "core/engine_globals.h"
+#include "scenario/scenario_host.h"
 
 namespace {
 
 bool ApplicationActive() {
-    return engine_core.exists() && engine_core->appActive;
+    ScenarioHost* host = scenario_host.get();
+    return host && host->ApplicationActive();
 }
 
 void ReleaseAll(std::vector<GQueuedSound>& queue, size_t from) {

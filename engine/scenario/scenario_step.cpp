@@ -3,12 +3,13 @@
 #include "scenario/g_scenario.h"
 
 #include "audio/music_manager.h"
-#include "core/custom_properties.h"
-#include "core/engine_core_state.h"
-#include "core/engine_globals.h"
-#include "core/engine_log.h"
+#include "base/engine_log.h"
+#include "base/engine_random.h"
+#include "base/engine_settings.h"
 #include "map/g_ai_map.h"
+#include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
+#include "scenario/scenario_scene_renderer.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
@@ -50,17 +51,17 @@ void GScenario::EndStep() {
     else if (SingleThreadedStep())
         StepWorker();
     // Retired twins and the terrain the step changed are dealt with here, where no worker runs.
-    ScenarioSceneRenderer& renderer = EngineSceneRenderer();
-    for (const auto& map : maps)
-        renderer.DeleteRetiredTwins({map.get(), writeIndex});
+    if (ScenarioSceneRenderer* renderer = scene_renderer.get())
+        for (const auto& map : maps)
+            renderer->DeleteRetiredTwins({map.get(), writeIndex});
     for (const auto& map : maps)
         map->RebuildDirtyTerrainBlocks();
 }
 
 void GScenario::StartStepThread() {
-    ScenarioSceneRenderer& renderer = EngineSceneRenderer();
-    for (const auto& map : maps)
-        renderer.DeleteRetiredTwins({map.get(), writeIndex});
+    if (ScenarioSceneRenderer* renderer = scene_renderer.get())
+        for (const auto& map : maps)
+            renderer->DeleteRetiredTwins({map.get(), writeIndex});
     if (SingleThreadedStep()) return;
     stepThread = std::make_unique<std::thread>([this] { StepWorker(); });
 }
@@ -74,10 +75,11 @@ void GScenario::SwapSceneBuffers() {
     if (!paused && !waitingForPeers) {
         drawnScenePaused = false;
         // The focus map is synchronised last, after every other map in list order.
-        ScenarioSceneRenderer& renderer = EngineSceneRenderer();
-        for (const auto& map : maps)
-            if (map.get() != currentMap) renderer.SyncFromMap({map.get(), writeIndex});
-        if (currentMap) renderer.SyncFromMap({currentMap, writeIndex});
+        if (ScenarioSceneRenderer* renderer = scene_renderer.get()) {
+            for (const auto& map : maps)
+                if (map.get() != currentMap) renderer->SyncFromMap({map.get(), writeIndex});
+            if (currentMap) renderer->SyncFromMap({currentMap, writeIndex});
+        }
         writeIndex = 1 - writeIndex;
     } else {
         drawnScenePaused = true;
@@ -131,9 +133,10 @@ void GScenario::RunUnpausedStep() {
 }
 
 void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
-    ScenarioSceneRenderer& renderer = EngineSceneRenderer();
-    for (const auto& map : maps)
-        renderer.BeginObjectPass({map.get(), sceneIndex});
+    ScenarioSceneRenderer* renderer = scene_renderer.get();
+    if (renderer)
+        for (const auto& map : maps)
+            renderer->BeginObjectPass({map.get(), sceneIndex});
     const bool unitAI = UnitAIEnabled();
     uint32_t i = 0;
     objectIndex.ForEach([&](GMapObjectBase* object) {
@@ -147,8 +150,9 @@ void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
             (object->Flags & GMapObjectFlags::Removed) || object->Update(sceneIndex, phase, checksum);
         if (remove) object->Map->DeleteObject(object);
     });
-    for (const auto& map : maps)
-        renderer.FinishObjectPass({map.get(), sceneIndex});
+    if (renderer)
+        for (const auto& map : maps)
+            renderer->FinishObjectPass({map.get(), sceneIndex});
 }
 
 void GScenario::WriteInterfaceData() {

@@ -1,37 +1,19 @@
 // The scenario's unit helpers: taking a unit or battalion out of every selection, calling a script
-// function for a player's objects of one template, and the path map's garrison test.
+// function for a player's objects of one template.
 #include "scenario/g_scenario.h"
 
-#include "core/engine_core_state.h"
-#include "core/engine_globals.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
-#include "scenario/scenario_unit_services.h"
-
-#include <atomic>
-
-namespace {
-
-std::atomic<GScenarioUnitServices*> installedServices{nullptr};
-
-} // namespace
-
-GScenarioUnitServices* ScenarioUnitServices() {
-    return installedServices.load(std::memory_order_acquire);
-}
-
-void SetScenarioUnitServices(GScenarioUnitServices* services) {
-    installedServices.store(services, std::memory_order_release);
-}
 
 void GScenario::RunQueuedUnitOrders() {
-    if (GScenarioUnitServices* services = ScenarioUnitServices()) services->ProcessQueuedUnitOrders(*this);
+    if (GUnitServices* services = UnitServices()) services->ProcessQueuedUnitOrders(*this);
 }
 
 void GScenario::BattalionHeartBeats() {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return;
     // A heartbeat may end a battalion: the next one is looked up after each call.
     for (auto it = battalionIndex.begin(); it != battalionIndex.end();) {
@@ -57,13 +39,13 @@ void GScenario::RemoveFromSelections(const GSelectionEntry& entry, int32_t owner
 }
 
 void GScenario::RemoveUnitFromSelections(GUnitBI& unit) {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return;
     RemoveFromSelections(GSelectionEntry(&unit, nullptr), services->UnitObject(unit).GetPlayer());
 }
 
 void GScenario::RemoveBattalionFromSelections(GBattalion& battalion) {
-    GScenarioUnitServices* services = ScenarioUnitServices();
+    GUnitServices* services = UnitServices();
     if (!services) return;
     RemoveFromSelections(GSelectionEntry(nullptr, &battalion), services->BattalionOwner(battalion));
 }
@@ -83,17 +65,4 @@ void GScenario::ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& fu
         }
         if (function.IsEmpty()) return;
     }
-}
-
-bool GarrisonHasRoom(uint32_t objectId, int32_t mode) {
-    GScenarioUnitServices* services = ScenarioUnitServices();
-    if (!services || !engine_core.exists()) return false;
-    const auto* scenario = dynamic_cast<const GScenario*>(engine_core->scenario.get());
-    if (!scenario) return false;
-    GMapObjectBase* object = scenario->objectIndex.Find(objectId);
-    GUnitBI* unit = object ? object->AsBI() : nullptr;
-    if (!unit) return false;
-    const GGarrisonRoom room = services->GarrisonRoom(*unit);
-    if (mode == 0) return room.garrisoned + room.called < room.cap;
-    return room.garrisoned < room.manualCap;
 }

@@ -1,7 +1,6 @@
 // Memory byte streams.
 #include "stx/memfile.h"
 
-#include "raknet/raknet_packet.h"
 #include "stx/wall_clock.h"
 
 #include <cstring>
@@ -31,15 +30,6 @@ uint32_t writer::write(const void* data, uint32_t length) {
 reader::reader(const void* bytes, uint32_t length)
     : begin_(static_cast<const uint8_t*>(bytes)), current_(begin_), end_(begin_ + length),
       timeStamp_(static_cast<uint64_t>(wall_clock_seconds())) {}
-
-namespace {
-const uint8_t* packet_body(const RakNet::Packet& packet) {
-    if (packet.length == 0 || !packet.data) throw abstract_reader::past_end_exception();
-    return packet.data + 1;
-}
-} // namespace
-
-reader::reader(const RakNet::Packet& packet) : reader(packet_body(packet), packet.length - 1) {}
 
 uint32_t reader::size() {
     return static_cast<uint32_t>(end_ - begin_);

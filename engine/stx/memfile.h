@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace RakNet {
-struct Packet;
-}
-
 namespace stx::memfile {
 
 // Every write appends, since nothing moves the write position back. The owner reads bytes() directly.
@@ -33,9 +29,6 @@ private:
 class reader : public abstract_reader {
 public:
     reader(const void* bytes, uint32_t length);
-    // Over a received message, skipping its identifier byte. A packet without even that byte is
-    // rejected with past_end_exception rather than giving a range that ends before it begins.
-    explicit reader(const RakNet::Packet& packet);
 
     uint32_t size() override;
     int32_t position() override;

@@ -1,7 +1,7 @@
 // Fuzzes reading the local saved data file; whatever it accepts, the entries the store could hold are
 // written, read back and written again, and both texts must be the same.
-#include "online/local_saved_data.h"
 #include "stx/xml.h"
+#include "userdata/local_saved_data.h"
 
 #include <cstddef>
 #include <cstdint>

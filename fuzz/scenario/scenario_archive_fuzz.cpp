@@ -3,6 +3,7 @@
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "core/script_error_report.h"
+#include "scenario/frame_scenario.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_loading.h"
 #include "script/state.h"
@@ -43,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto scenario = std::make_shared<GScenario>(1, 13, *mainState);
     // Member scripts may loop; a short limit keeps each input quick.
     mainState->executionTimeLimit = 50;
-    engine_core->scenario = scenario;
+    RunningFrameScenario() = scenario;
     scenario->Load(path, "");
-    engine_core->scenario.reset();
+    RunningFrameScenario().reset();
     engine_core->scriptErrors.clear();
     return 0;
 }

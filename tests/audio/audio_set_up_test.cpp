@@ -1,8 +1,8 @@
 // Audio set-up: the stored voice limit, the capability list in its sandbox, and no device.
 #include "audio/audio_set_up.h"
 #include "audio/sound_effect_manager.h"
-#include "online/local_saved_data.h"
 #include "script/script_test_support.h"
+#include "userdata/local_saved_data.h"
 
 #include "audio_fixture.h"
 

@@ -1,10 +1,10 @@
 // The engine's main script state: its globals and the engine core's global functions.
+#include "base/engine_settings.h"
+#include "bindings/script_class_tags.h"
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
 #include "core/engine_script_functions.h"
-#include "core/engine_settings.h"
 #include "core/g_interface_requests.h"
-#include "core/script_class_tags.h"
 #include "core/script_error_report.h"
 #include "script/error.h"
 #include "script/global_state.h"
@@ -13,6 +13,7 @@
 #include "win32_standin.h"
 
 #include "support/temp_folder.h"
+#include "userdata/user_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +237,7 @@ TEST_F(EngineScriptApi, ScenarioCommandsWriteTheRequest) {
 
 TEST_F(EngineScriptApi, ScenarioExistsUsesTheNameAsGiven) {
     test::ScopedTempFolder folder;
-    engine_core->userFolder = (folder.path() / "User").string();
+    *user_folder = (folder.path() / "User").string();
     std::filesystem::create_directories("Levels/Folder.twkscn");
     std::filesystem::create_directories("User/Saves");
     std::ofstream("Levels/Packed.twkscn") << "x";

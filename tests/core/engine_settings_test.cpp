@@ -1,9 +1,13 @@
 // The settings block: defaults in game and editor mode, the script keys with their conversions and
 // errors, the player-colour tables and the configuration script.
-#include "core/engine_settings.h"
+#include "base/engine_settings.h"
+#include "bindings/script_value_classes.h"
+#include "core/engine_defaults.h"
+#include "core/engine_globals.h"
 #include "core/engine_settings_script.h"
-#include "core/script_value_classes.h"
 #include "frame_doubles.h"
+#include "online/online_user_state.h"
+#include "scenario/frame_scenario.h"
 #include "script_fixture.h"
 
 #include <cmath>
@@ -298,13 +302,13 @@ TEST_F(SettingsTest, FogOfWarSwitchReachesTheLoadedScenario) {
     ASSERT_TRUE(Run("AppSetting.EnableFogofWar = false"));
     test::CallLog log;
     auto scenario = std::make_shared<FogScenario>(log);
-    engine_core->scenario = scenario;
+    RunningFrameScenario() = scenario;
     ASSERT_TRUE(Run("AppSetting.EnableFogofWar = 1"));
     EXPECT_EQ(scenario->fog, 1);
     ASSERT_TRUE(Run("AppSetting.EnableFogofWar = false"));
     EXPECT_EQ(scenario->fog, 0);
     EXPECT_FALSE(settings().fogOfWarEnabled);
-    engine_core->scenario.reset();
+    RunningFrameScenario().reset();
 }
 
 TEST_F(SettingsTest, TwoStatesShareOneBlock) {
@@ -325,18 +329,18 @@ TEST_F(SettingsTest, TwoStatesShareOneBlock) {
 // SetDefaultSettings with "config.fus" in the working folder.
 class ConfigScriptTest : public SettingsTest {};
 
-TEST_F(ConfigScriptTest, DefaultsResetTheEngineStateAndStartTheCreationStack) {
+TEST_F(ConfigScriptTest, DefaultsResetTheEngineState) {
     EngineCoreState& core = *engine_core;
     core.debugViewMode = 4;
     core.appActive = core.mapRenderingEnabled = core.presentArmed = false;
-    core.flyMode = core.pathGridOverlay = core.logoutRequested = true;
+    core.flyMode = core.pathGridOverlay = true;
+    online_user_state->logoutRequested = true;
     core.randomMapName = "Random";
     SetDefaultSettings(true);
     EXPECT_EQ(core.debugViewMode, 0);
     EXPECT_TRUE(core.appActive && core.mapRenderingEnabled && core.presentArmed);
-    EXPECT_FALSE(core.flyMode || core.pathGridOverlay || core.logoutRequested);
+    EXPECT_FALSE(core.flyMode || core.pathGridOverlay || online_user_state->logoutRequested);
     EXPECT_EQ(core.randomMapName, "");
-    EXPECT_EQ(core.objectCreationFlags, std::vector<bool>{true});
     EXPECT_TRUE(LuaRawEqual(Read("EnableTriggerScript"), B(false)));
     EXPECT_TRUE(LuaRawEqual(Read("DrawHiddenUnits"), B(true)));
     EXPECT_TRUE(core.scriptErrors.empty());
@@ -360,7 +364,6 @@ TEST_F(ConfigScriptTest, AFailingConfigScriptIsReportedUnderItsChunkNameAndSetUp
     ASSERT_EQ(engine_core->scriptErrors.size(), 1u);
     EXPECT_TRUE(LastErrorIs("QuellmarSetting has no member named \"NoSuchKey\""));
     EXPECT_NE(LastError().find("ConfigScript"), std::string::npos) << LastError();
-    EXPECT_EQ(engine_core->objectCreationFlags, std::vector<bool>{true});
 
     test::WriteFile("config.fus", "AppSetting.ViewHoverMax = = 1\n");
     SetDefaultSettings(false);

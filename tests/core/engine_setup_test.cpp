@@ -1,14 +1,19 @@
 // Setting the engine up and taking it down, as far as the engine exists so far.
+#include "base/process_exit.h"
 #include "core/engine_script_api.h"
-#include "core/process_exit.h"
 #include "core/script_error_report.h"
 #include "frame_doubles.h"
-#include "online/local_saved_data.h"
 #include "raster/raster_state.h"
 #include "script/error.h"
 #include "script/state.h"
+#include "userdata/local_saved_data.h"
 
+#include "core/engine_globals.h"
+#include "core/frame_services.h"
 #include "d3d9/d3d9_device.h"
+#include "scenario/frame_scenario.h"
+#include "support/installed_service.h"
+#include "userdata/user_folder.h"
 
 #include <bit>
 #include <filesystem>
@@ -39,10 +44,10 @@ TEST_F(EngineSetUp, LogsTheModeAndTheProcessorsItMayUse) {
     EXPECT_NE(log.find(" Quellmar Setting Up 0,1\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" Found " + std::to_string(CPU_COUNT(&set)) + " Proccessors\n"), std::string::npos)
         << log;
-    EXPECT_EQ(engine_core->userFolder, folder.path().string() + "\\qv");
+    EXPECT_EQ(*user_folder, folder.path().string() + "\\qv");
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "qv"));
     // A scenario on the command line is not loaded by set-up itself.
-    EXPECT_FALSE(engine_core->scenario);
+    EXPECT_FALSE(RunningFrameScenario());
     Quellmar_TakeDown();
 }
 
@@ -53,14 +58,14 @@ TEST_F(EngineSetUp, TakeDownFinishesTheScenarioAndItsSaves) {
     services.log.clear();
     Quellmar_TakeDown();
     EXPECT_EQ(services.log, (test::CallLog{"JoinStepThread", "OnAppExit", "JoinStepThread",
-                                           "Save(" + engine_core->userFolder + "\\Saves/Intro.twksav,1)",
+                                           "Save(" + *user_folder + "\\Saves/Intro.twksav,1)",
                                            "ShutdownOnline", "EndMultiplayerGame", "~Interface",
                                            "DestroyTemplateRegistry", "TakeDownRendererModules"}));
-    EXPECT_FALSE(engine_core->scenario);
+    EXPECT_FALSE(RunningFrameScenario());
 }
 
 TEST_F(EngineSetUp, FramesWithoutAScenarioClearAndPresentOnTheDevice) {
-    SetEngineFrameServices(nullptr);
+    test::InstallService(frame_services, nullptr);
     WNDCLASSEXA windowClass{};
     windowClass.lpszClassName = "game";
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -240,7 +245,7 @@ TEST_F(EngineSetUpOrder, AnEmptyApplicationDataVariableCountsAsUnset) {
     setenv("QM_LOCAL_APPDATA", "", 1);
     setenv("XDG_DATA_HOME", xdg.c_str(), 1);
     Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
-    EXPECT_EQ(engine_core->userFolder, xdg + "\\qv");
+    EXPECT_EQ(*user_folder, xdg + "\\qv");
     Quellmar_TakeDown();
     unsetenv("XDG_DATA_HOME");
 }
@@ -253,7 +258,7 @@ class DisplaySetUp : public EngineSetUp {
 protected:
     void SetUp() override {
         EngineSetUp::SetUp();
-        SetEngineFrameServices(nullptr);
+        test::InstallService(frame_services, nullptr);
         WNDCLASSEXA windowClass{};
         windowClass.lpszClassName = "game";
         windowClass.lpfnWndProc = DefWindowProcA;

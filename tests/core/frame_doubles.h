@@ -10,6 +10,8 @@
 #include "win32.h"
 #include "win32_standin.h"
 
+#include "scenario/frame_scenario.h"
+#include "support/installed_service.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -165,13 +167,13 @@ protected:
         win32::SetShellExecuteRecordOnly(true);
         now = 116444736000000000LL + 1'000'000'000'000LL;
         LoadEngineGlobals();
-        SetEngineFrameServices(&services);
+        test::InstallService(frame_services, &services);
         engine_core->appActive = true;
         engine_core->mapRenderingEnabled = true;
         engine_core->presentArmed = true;
     }
     void TearDown() override {
-        SetEngineFrameServices(nullptr);
+        test::InstallService(frame_services, nullptr);
         UnloadEngineGlobals();
         // Set-up installs the engine's error report process-wide.
         LuaErrorHook = savedErrorHook_;
@@ -192,7 +194,7 @@ protected:
 
     std::shared_ptr<RecordingScenario> StartScenario(const std::string& fileName) {
         auto scenario = std::make_shared<RecordingScenario>(services.log, fileName);
-        engine_core->scenario = scenario;
+        RunningFrameScenario() = scenario;
         return scenario;
     }
 

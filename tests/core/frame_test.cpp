@@ -1,5 +1,10 @@
 // The frame exports: time accumulation, one step per Run, scenario changes, saves and web addresses.
+#include "core/engine_globals.h"
+#include "core/frame_services.h"
 #include "frame_doubles.h"
+#include "scenario/frame_scenario.h"
+#include "support/installed_service.h"
+#include "userdata/user_folder.h"
 
 #include <algorithm>
 
@@ -174,7 +179,7 @@ TEST_F(Frame, ScenarioRequestReplacesARunningScenarioOnlyAfterAStepWasDue) {
                               "OnFinishedLoadingScenario"};
     EXPECT_EQ(services.log, expected);
     EXPECT_EQ(engine_core->currentScenarioName, "Levels/Next");
-    EXPECT_EQ(engine_core->scenario->FileName(), "Levels/Next.twkscn");
+    EXPECT_EQ(RunningFrameScenario()->FileName(), "Levels/Next.twkscn");
     EXPECT_EQ(engine_core->scenarioRequest.name, "");
     EXPECT_EQ(engine_core->scenarioRequest.loadingMusic, "");
     EXPECT_EQ(engine_core->scenarioRequest.localPlayerIndex, 1);
@@ -191,10 +196,10 @@ TEST_F(Frame, AStartingMatchGoesInGameWhenItsScenarioLoads) {
 }
 
 TEST_F(Frame, AScenarioThatCannotBeFoundIsLogged) {
-    SetEngineFrameServices(nullptr);
+    test::InstallService(frame_services, nullptr);
     engine_core->scenarioRequest.name = "Levels/Missing";
     Quellmar_StartFrame();
-    EXPECT_FALSE(engine_core->scenario);
+    EXPECT_FALSE(RunningFrameScenario());
     EXPECT_NE(test::ReadFile("Log1.txt").find("Could not find scenario to load \"Levels/Missing\"\n"),
               std::string::npos);
 }
@@ -211,7 +216,7 @@ TEST_F(Frame, PendingSavesGoToTheUserFolder) {
         {"Levels/Intro.twkscn", "slot1", "U\\Saves/slot1.twksav"},
         {"Levels/Intro.twkscn", "slot2.twksav", "U\\Saves/slot2.twksav"},
     };
-    engine_core->userFolder = "U";
+    *user_folder = "U";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.save);
         StartScenario(row.running);
@@ -223,7 +228,7 @@ TEST_F(Frame, PendingSavesGoToTheUserFolder) {
     }
     EXPECT_NE(test::ReadFile("Log1.txt").find("Saving Scenario <self>\n"), std::string::npos);
 
-    engine_core->scenario.reset();
+    RunningFrameScenario().reset();
     engine_core->pendingSaves = {"lost"};
     services.log.clear();
     Quellmar_StartFrame();
@@ -232,7 +237,7 @@ TEST_F(Frame, PendingSavesGoToTheUserFolder) {
 }
 
 TEST_F(Frame, SaveNamesWithPathPartsAreRefused) {
-    engine_core->userFolder = "U";
+    *user_folder = "U";
     StartScenario("Levels/Intro.twkscn");
     for (const char* name : {"../../evil", "..", "a/b", "a\\b", "C:evil", "/etc/passwd", "", "line\nbreak"}) {
         SCOPED_TRACE(name);

@@ -1,4 +1,5 @@
 // The input exports: key codes, held keys, the Shift and Ctrl flags, mouse events and double clicks.
+#include "core/engine_globals.h"
 #include "frame_doubles.h"
 
 #include <set>

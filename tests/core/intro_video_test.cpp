@@ -3,7 +3,9 @@
 #include "frame_doubles.h"
 #include "raster/raster_state.h"
 
+#include "core/frame_services.h"
 #include "d3d9/d3d9_device.h"
+#include "support/installed_service.h"
 
 #include <filesystem>
 
@@ -30,7 +32,7 @@ protected:
     void SetUp() override {
         EngineCoreFixture::SetUp();
         setenv("QM_LOCAL_APPDATA", folder.path().c_str(), 1);
-        SetEngineFrameServices(nullptr);
+        test::InstallService(frame_services, nullptr);
         sleeps.clear();
         SetIntroSleep([](uint32_t milliseconds) {
             sleeps.push_back(milliseconds);

@@ -2,6 +2,7 @@
 // DeclareGlobal, AtInterval on the scenario's steps, the long wait, and their argument checks.
 #include "core/script_base_functions.h"
 #include "frame_doubles.h"
+#include "scenario/frame_scenario.h"
 #include "script_base_fixture.h"
 #include "support/log_lines.h"
 
@@ -114,11 +115,11 @@ TEST_F(ScriptBaseFunctions, WithoutAnInstalledWorldTheFrameScenarioCounts) {
     };
     EXPECT_FALSE(interval(-0.25f)); // no scenario
     test::CallLog calls;
-    engine_core->scenario = std::make_shared<test::RecordingScenario>(calls, "demo"); // at step 5
+    RunningFrameScenario() = std::make_shared<test::RecordingScenario>(calls, "demo"); // at step 5
     EXPECT_TRUE(interval(-0.25f));
     EXPECT_FALSE(interval(-0.5f));
     EXPECT_TRUE(interval(-1.25f));
-    engine_core->scenario.reset();
+    RunningFrameScenario().reset();
     EXPECT_FALSE(interval(-1.25f));
 }
 

@@ -1,4 +1,5 @@
 // DBExec and DBQuery on a real SQLite file: results, rows, errors and the statements scripts hold.
+#include "core/engine_globals.h"
 #include "core/script_database.h"
 #include "script_fixture.h"
 

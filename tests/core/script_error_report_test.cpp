@@ -1,6 +1,6 @@
 // The script error report (list, log, interface request box) and the script file opener.
-#include "core/engine_settings.h"
-#include "core/interface_request_box.h"
+#include "base/engine_settings.h"
+#include "base/interface_request_box.h"
 #include "script_fixture.h"
 
 #include "stx/pack_manager.h"

@@ -2,8 +2,8 @@
 // its errors going to the engine's script error report.
 #pragma once
 
+#include "bindings/script_class_tags.h"
 #include "core/engine_globals.h"
-#include "core/script_class_tags.h"
 #include "core/script_error_report.h"
 #include "script/error.h"
 #include "script/global_state.h"

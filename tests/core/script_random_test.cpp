@@ -1,5 +1,6 @@
 // The script random functions: the engine's generator, the rejection rule, ranges, argument checks
 // and the random log.
+#include "base/engine_random.h"
 #include "core/script_random.h"
 #include "script_base_fixture.h"
 

@@ -2,8 +2,8 @@
 // script class tags of the classes the engine's later subsystems register, restored afterwards.
 #pragma once
 
-#include "core/script_class_tags.h"
-#include "core/script_world.h"
+#include "bindings/script_class_tags.h"
+#include "bindings/script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
 

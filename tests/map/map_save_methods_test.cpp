@@ -3,12 +3,12 @@
 // the argument errors of each.
 #include "map_test_support.h"
 
-#include "core/creation_switch.h"
-#include "core/script_class_tags.h"
-#include "core/script_value_classes.h"
+#include "bindings/script_class_tags.h"
+#include "bindings/script_value_classes.h"
 #include "map/g_ai_map_script.h"
 #include "map/g_map_cell.h"
-#include "map/g_map_unit_services.h"
+#include "map/g_unit_services.h"
+#include "objects/creation_switch.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_object_id_index.h"
@@ -17,6 +17,8 @@
 #include "raster/g_texture.h"
 #include "script/global_state.h"
 #include "script/script_test_support.h"
+#include "support/installed_service.h"
+#include "support/map_unit_services.h"
 
 #include <gmock/gmock.h>
 
@@ -68,7 +70,7 @@ private:
 };
 
 // Makes battalions as records behind opaque handles and records their members.
-class BattalionServices : public GMapUnitServices {
+class BattalionServices : public test::MapUnitServices {
 public:
     struct Record {
         uint32_t id = 0;
@@ -98,11 +100,15 @@ public:
     std::vector<std::shared_ptr<Record>> records;
 };
 
-GMapObjectBase* MakeDead(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                         const GMapLocation& location, float hover, const GVector3& forward,
-                         const GVector3& up, int32_t) {
-    return new SavedObject(map, objectTemplate, id, location, hover, forward, up, true);
-}
+// Corpses restored from a save are saved objects of the dead kind.
+class CorpseServices : public test::MapUnitServices {
+public:
+    GMapObjectBase* MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                                   const GMapLocation& location, float hover, const GVector3& forward,
+                                   const GVector3& up, int32_t) override {
+        return new SavedObject(map, objectTemplate, id, location, hover, forward, up, true);
+    }
+};
 
 class MapSaveMethodsTest : public MapTest {
 protected:
@@ -111,10 +117,9 @@ protected:
         savedTags_ = ScriptClassTags;
         previousMain_ = LuaEngineMainState;
         previousRegistry_ = ActiveTemplateRegistry();
-        previousMaker_ = DeadObjectMaker();
         LuaEngineMainState = &state;
         SetActiveTemplateRegistry(&registry);
-        SetDeadObjectMaker(&MakeDead);
+        test::InstallService(unit_services, &corpses_);
         registry.AddTemplate(std::make_shared<SavedTemplate>("Tree", false));
         registry.AddTemplate(std::make_shared<SavedTemplate>("Squad", true));
         RegisterScriptValueClasses(state);
@@ -126,7 +131,7 @@ protected:
     void TearDown() override {
         map.reset();
         copy.reset();
-        SetDeadObjectMaker(previousMaker_);
+        test::InstallService(unit_services, nullptr);
         SetActiveTemplateRegistry(previousRegistry_);
         LuaEngineMainState = previousMain_;
         ScriptClassTags = savedTags_;
@@ -171,7 +176,7 @@ private:
     LuaState* previousMain_ = nullptr;
     ScriptClassTagTable savedTags_;
     GTemplateRegistry* previousRegistry_ = nullptr;
-    GDeadObjectMaker previousMaker_ = nullptr;
+    CorpseServices corpses_;
 };
 
 TEST_F(MapSaveMethodsTest, ASavedObjectGetsItsIdPositionLevelHoverAndOrientation) {
@@ -284,11 +289,11 @@ TEST_F(MapSaveMethodsTest, AnEmptyBattalionNeedsALivingCreature) {
 
 TEST_F(MapSaveMethodsTest, AnEmptyBattalionGathersTheSavedCreatureUnderTheSavedId) {
     BattalionServices services;
-    SetMapUnitServices(&services);
+    test::InstallService(unit_services, &services);
     registry.AddTemplate(std::make_shared<SavedTemplate>("Soldier", false, true));
     const bool ran = Run("M:NewObjectFromSave(3, 2, 0, 0, 10, 10, 0, 0, 0, 0, 0, 'Soldier')\n"
                          "B = M:NewEmptyBattalion('Squad', 5, 1, 0, 0, 3, 2, 0, 0)");
-    SetMapUnitServices(nullptr);
+    test::InstallService(unit_services, nullptr);
     ASSERT_TRUE(ran) << test::CapturedErrors::Last();
     const LuaValue battalion = state.Globals().Get(LuaValue::String(state.global->NewStringFromText("B")));
     EXPECT_EQ(battalion.tag, ScriptClassTags.battalion);

@@ -2,9 +2,9 @@
 // texture a name gives and the uses the fields hold.
 #include "map_test_support.h"
 
-#include "core/script_binding_helpers.h"
-#include "core/script_class_tags.h"
-#include "core/script_value_classes.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
+#include "bindings/script_value_classes.h"
 #include "map/g_ai_map_script.h"
 #include "raster/g_texture.h"
 #include "script/global_state.h"

@@ -2,7 +2,7 @@
 // most the setting's number of queued regions applied per call.
 #include "map_test_support.h"
 
-#include "core/engine_settings.h"
+#include "base/engine_settings.h"
 #include "path/gpathmap.h"
 
 namespace map_test {

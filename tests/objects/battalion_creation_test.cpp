@@ -3,7 +3,9 @@
 #include "objects_test_support.h"
 #include "unit_services_double.h"
 
-#include "core/creation_switch.h"
+#include "map/g_unit_services.h"
+#include "objects/creation_switch.h"
+#include "support/installed_service.h"
 
 #include <cmath>
 #include <utility>
@@ -15,11 +17,11 @@ class BattalionCreation : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        SetMapUnitServices(&services);
+        test::InstallService(unit_services, &services);
         battalion = std::make_shared<BattalionTemplateDouble>("elf-archers");
     }
     void TearDown() override {
-        SetMapUnitServices(nullptr);
+        test::InstallService(unit_services, nullptr);
         ObjectsTest::TearDown();
     }
     // Slot k lies at (10 k, k mod 3) in the battalion's frame.
@@ -125,9 +127,9 @@ TEST_F(BattalionCreation, BadTemplatesAndMissingServicesMakeNothing) {
     const uint32_t counter = scenario.counter;
     EXPECT_EQ(map->NewBattalion(state, nullptr, {300, 300, 0}, 1, 1, 0), nullptr);
     EXPECT_EQ(map->NewBattalion(state, templ.get(), {300, 300, 0}, 1, 1, 0), nullptr) << "not a battalion";
-    SetMapUnitServices(nullptr);
+    test::InstallService(unit_services, nullptr);
     EXPECT_EQ(Raise(300, 300, 1, 1, 0), nullptr);
-    SetMapUnitServices(&services);
+    test::InstallService(unit_services, &services);
     EXPECT_EQ(scenario.counter, counter) << "no ID was drawn";
     EXPECT_EQ(index.Size(), 0u);
 
@@ -190,7 +192,7 @@ TEST_F(BattalionCreation, ACellCollectsTheBattalionsOfItsCreaturesByID) {
                                  {UnitServicesDouble::Record(third.get())->id, third.get()}};
     EXPECT_EQ(collected, expected) << "each battalion once, by ID; the other cell's left out";
 
-    SetMapUnitServices(nullptr);
+    test::InstallService(unit_services, nullptr);
     GBattalionSet none;
     map->CellByIndex(0).CollectBattalions(none);
     EXPECT_TRUE(none.empty());
@@ -206,16 +208,20 @@ public:
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.deadObjects); }
 };
 
-GMapObjectBase* MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                               const GMapLocation& location, float hover, const GVector3& forward,
-                               const GVector3& up, int32_t) {
-    return new DeadObjectDouble(map, objectTemplate, id, location, hover, forward, up);
-}
+class CorpseServices : public UnitServicesDouble {
+public:
+    GMapObjectBase* MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                                   const GMapLocation& location, float hover, const GVector3& forward,
+                                   const GVector3& up, int32_t) override {
+        return new DeadObjectDouble(map, objectTemplate, id, location, hover, forward, up);
+    }
+};
 
 TEST_F(BattalionCreation, CorpsesTakeOnlyThePositionOfTheTransformAndNoCreationEvent) {
     EXPECT_EQ(map->NewDeadObject(templ.get(), 40, {100, 20, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0), nullptr)
         << "no dead-object kind installed";
-    SetDeadObjectMaker(&MakeDeadObject);
+    CorpseServices corpses;
+    test::InstallService(unit_services, &corpses);
     map->PlacementTransform = {1, 0.0f, -1.0f, 600.0f, 1.0f, 0.0f, 50.0f};
     GMapObjectBase* corpse;
     {
@@ -223,7 +229,7 @@ TEST_F(BattalionCreation, CorpsesTakeOnlyThePositionOfTheTransformAndNoCreationE
         corpse = map->NewDeadObject(templ.get(), 40, {100, 20, 0}, 3, {1, 0, 0}, {0, 0, 1}, 0);
     }
     EXPECT_EQ(map->NewDeadObject(nullptr, 41, {100, 20, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0), nullptr);
-    SetDeadObjectMaker(nullptr);
+    test::InstallService(unit_services, &services);
     ASSERT_NE(corpse, nullptr);
     EXPECT_EQ(corpse->x, 580.0f);
     EXPECT_EQ(corpse->y, 150.0f);

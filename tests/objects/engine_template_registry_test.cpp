@@ -1,6 +1,8 @@
 // The engine's template registry across set-up, scenario changes, take-down and unload.
+#include "bindings/script_binding_helpers.h"
+#include "core/engine_globals.h"
 #include "core/frame_doubles.h"
-#include "core/script_binding_helpers.h"
+#include "core/frame_services.h"
 #include "core/script_error_report.h"
 #include "objects/engine_template_registry.h"
 #include "objects/g_map_object_base_template.h"
@@ -9,6 +11,7 @@
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "support/installed_service.h"
 
 #include <filesystem>
 
@@ -48,7 +51,7 @@ class EngineTemplates : public test::EngineCoreFixture {
 protected:
     void SetUp() override {
         EngineCoreFixture::SetUp();
-        SetEngineFrameServices(&templateServices);
+        test::InstallService(frame_services, &templateServices);
         InstallScriptErrorReport();
         setenv("QM_LOCAL_APPDATA", folder.path().c_str(), 1);
         std::filesystem::create_directories("Resource/Unit/elf");

@@ -3,7 +3,7 @@
 #include "objects_test_support.h"
 #include "unit_services_double.h"
 
-#include "core/creation_switch.h"
+#include "objects/creation_switch.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 // The order of deletion's steps, and children that die with their parent.
 #include "objects_test_support.h"
 
-#include "core/script_binding_helpers.h"
+#include "bindings/script_binding_helpers.h"
 
 namespace objects_test {
 namespace {

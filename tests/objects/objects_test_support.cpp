@@ -1,9 +1,10 @@
 // The map-object test fixture.
 #include "objects_test_support.h"
 
-#include "core/script_binding_helpers.h"
-#include "core/script_class_tags.h"
-#include "core/script_value_classes.h"
+#include "base/engine_log.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
+#include "bindings/script_value_classes.h"
 #include "raster/texture_manager.h"
 
 #include <fstream>

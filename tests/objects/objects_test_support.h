@@ -2,15 +2,15 @@
 // with an object-ID index, and a test kind of modeled object with its template and script class.
 #pragma once
 
+#include "bindings/lua_interface_property_manager.h"
+#include "bindings/script_class_tags.h"
 #include "core/engine_globals.h"
-#include "core/script_class_tags.h"
 #include "core/script_error_report.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "objects/g_modeled_object.h"
 #include "objects/g_object_id_index.h"
 #include "objects/g_template_registry.h"
-#include "objects/lua_interface_property_manager.h"
 #include "objects/map_object_script_world.h"
 #include "objects/script_class_handlers.h"
 #include "raster/raster_state.h"

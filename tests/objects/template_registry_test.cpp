@@ -3,9 +3,10 @@
 #include "objects_test_support.h"
 
 #include "audio/sound_effect.h"
-#include "core/hash_name.h"
-#include "core/interface_request_box.h"
-#include "core/script_binding_helpers.h"
+#include "base/hash_name.h"
+#include "base/interface_request_box.h"
+#include "bindings/script_binding_helpers.h"
+#include "core/engine_globals.h"
 
 #include <filesystem>
 #include <fstream>

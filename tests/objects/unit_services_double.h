@@ -2,7 +2,10 @@
 // object, creature and BI kinds, a battalion template with a formation, and battalion handles.
 #pragma once
 
+#include "map/g_unit_services.h"
 #include "objects_test_support.h"
+#include "support/installed_service.h"
+#include "support/map_unit_services.h"
 
 #include <map>
 #include <memory>
@@ -58,7 +61,7 @@ struct BattalionRecord {
 };
 
 // Records what the map asks of units; makes battalions as records behind opaque handles.
-class UnitServicesDouble : public GMapUnitServices {
+class UnitServicesDouble : public test::MapUnitServices {
 public:
     bool AddToGarrison(GMapObjectBase& bi, GMapObjectBase& creature, uint32_t) override {
         calls.push_back("garrison " + std::to_string(creature.ID) + " in " + std::to_string(bi.ID));
@@ -115,8 +118,8 @@ public:
 
 class ScopedUnitServices {
 public:
-    explicit ScopedUnitServices(GMapUnitServices* services) { SetMapUnitServices(services); }
-    ~ScopedUnitServices() { SetMapUnitServices(nullptr); }
+    explicit ScopedUnitServices(GUnitServices* services) { test::InstallService(unit_services, services); }
+    ~ScopedUnitServices() { test::InstallService(unit_services, nullptr); }
     ScopedUnitServices(const ScopedUnitServices&) = delete;
     ScopedUnitServices& operator=(const ScopedUnitServices&) = delete;
 };

@@ -1,8 +1,8 @@
 // Server_GetValue over the server value cache, with and without its folder.
-#include "online/server_value_cache.h"
 #include "online/user_script_functions.h"
 #include "online_test_support.h"
 #include "stx/sql.h"
+#include "userdata/server_value_cache.h"
 
 #include <gmock/gmock.h>
 

@@ -1,10 +1,11 @@
 // The three stores used from two threads at once, as the interface state on the main thread and the
 // main state on the step worker use them; run under ThreadSanitizer in the tsan preset.
-#include "online/local_saved_data.h"
 #include "online/online_user_state.h"
-#include "online/server_value_cache.h"
 #include "online/user_script_functions.h"
 #include "online_test_support.h"
+#include "userdata/local_saved_data.h"
+#include "userdata/server_value_cache.h"
+#include "userdata/user_folder.h"
 
 #include <gmock/gmock.h>
 
@@ -16,7 +17,7 @@ namespace {
 class UserDataThreadsTest : public online_test::UserDataTest {
 protected:
     UserDataThreadsTest() {
-        engine_core->userFolder = UserFolder();
+        *user_folder = UserFolder();
         std::filesystem::create_directories(folder.path() / "VEZADA" / "Remote");
         server_values.destroy();
         server_values.create();

@@ -1,10 +1,11 @@
 // The user database on real SQLite files: the rows that setting, resetting and clearing values leave,
 // the group rules, the conversions when values are read back, and files that cannot be used.
-#include "online/cplayer_db.h"
 #include "online/online_user_state.h"
 #include "online/user_script_functions.h"
 #include "online_test_support.h"
 #include "stx/sql.h"
+#include "userdata/cplayer_db.h"
+#include "userdata/user_folder.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
@@ -21,7 +22,7 @@ using ::testing::HasSubstr;
 class UserDatabaseTest : public online_test::UserDataTest {
 protected:
     UserDatabaseTest() {
-        engine_core->userFolder = UserFolder();
+        *user_folder = UserFolder();
         LuaSetUp_User(state, true);
     }
 

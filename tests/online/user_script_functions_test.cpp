@@ -1,8 +1,10 @@
 // The user script functions: registration, argument checks and conversions, and what each reads from
 // the online client or hands to it.
+#include "core/engine_globals.h"
 #include "online/online_user_state.h"
 #include "online/user_script_functions.h"
 #include "online_test_support.h"
+#include "support/installed_service.h"
 
 #include <gmock/gmock.h>
 
@@ -41,10 +43,10 @@ public:
 class UserFunctionsTest : public online_test::UserDataTest {
 protected:
     UserFunctionsTest() {
-        SetOnlineUserRequests(&requests);
+        test::InstallService(online_user_requests, &requests);
         LuaSetUp_User(state, true);
     }
-    ~UserFunctionsTest() override { SetOnlineUserRequests(nullptr); }
+    ~UserFunctionsTest() override { test::InstallService(online_user_requests, nullptr); }
 
     void Connect(uint64_t id) {
         OnlineUserState& user = *online_user_state;
@@ -88,9 +90,9 @@ TEST_F(UserFunctionsTest, LoginHandsTheNameOnAndReturnsWhetherItStarted) {
 }
 
 TEST_F(UserFunctionsTest, LogoutIsOnlyRequested) {
-    engine_core->logoutRequested = false;
+    online_user_state->logoutRequested = false;
     EXPECT_EQ(Run("User_Logout()"), "");
-    EXPECT_TRUE(engine_core->logoutRequested);
+    EXPECT_TRUE(online_user_state->logoutRequested);
 }
 
 TEST_F(UserFunctionsTest, IdentityOfTheConnectedUser) {

@@ -13,6 +13,7 @@
 #include "raster/raster_modules.h"
 #include "raster/raster_state_cache.h"
 #include "raster_fixture.h"
+#include "stx/math_vector.h"
 
 #include <cmath>
 #include <string>

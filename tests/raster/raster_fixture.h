@@ -1,8 +1,8 @@
 // A fresh raster state over the stand-in device for each test, with the log, exits and window calls observed.
 #pragma once
 
+#include "base/process_exit.h"
 #include "core/engine_globals.h"
-#include "core/process_exit.h"
 #include "d3d9/d3d9.h"
 #include "raster/raster_device.h"
 #include "raster/raster_hooks.h"

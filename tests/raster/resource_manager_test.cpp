@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/engine_log.h"
 #include "memory_files.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #include "scenario_archive_support.h"
 #include "scenario_fixture.h"
 
+#include "base/engine_random.h"
 #include "core/engine_globals.h"
-#include "core/interface_data_file.h"
+#include "scenario/interface_data_file.h"
 #include "script/table.h"
 #include "support/temp_folder.h"
 

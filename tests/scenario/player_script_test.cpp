@@ -2,8 +2,8 @@
 // equality with players and numbers, and player values kept after their scenario is gone.
 #include "scenario_fixture.h"
 
-#include "core/script_binding_helpers.h"
-#include "core/script_class_tags.h"
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
 #include "scenario/g_player.h"
 #include "scenario/player_script.h"
 

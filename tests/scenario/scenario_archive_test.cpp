@@ -4,13 +4,18 @@
 #include "scenario_fixture.h"
 
 #include "core/engine_core_state.h"
-#include "map/g_map_unit_services.h"
+#include "core/engine_globals.h"
+#include "map/g_unit_services.h"
 #include "map/map_bin.h"
+#include "scenario/frame_scenario.h"
 #include "scenario/player_script.h"
 #include "scenario/scenario_loading.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
+#include "support/map_unit_services.h"
+#include "userdata/user_folder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,7 +48,7 @@ protected:
         templates = std::make_unique<ArchiveTemplates>();
         LuaSetUp_Player(state);
         SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
-        engine_core->userFolder = "user";
+        *user_folder = "user";
         std::filesystem::create_directories("user/Saves");
         templates->AddTemplate(light);
         templates->AddTemplate(marker);
@@ -241,14 +246,14 @@ TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
         EXPECT_TRUE(Evaluate("ScenarioInitializing").IsTrue());
         EXPECT_TRUE(test::LogHas("Scenario Subfile Loaded \"MapProperties0.txt\""));
         EXPECT_TRUE(test::LogHas("Scenario Loaded"));
-        EXPECT_EQ(engine_core->scenario, scenario);
+        EXPECT_EQ(RunningFrameScenario(), scenario);
     }
     // Only a file is copied; the folder form leaves the copy of the archive alone.
     EXPECT_EQ(test::ReadFile("RunningScenario.dat"), test::ReadFile("Levels/Zipped.twkscn"));
 }
 
 // Records the reload events the map raises, in the same list as the creation events.
-class ReloadRecorder : public GMapUnitServices {
+class ReloadRecorder : public test::MapUnitServices {
 public:
     bool AddToGarrison(GMapObjectBase&, GMapObjectBase&, uint32_t) override { return false; }
     void Idle(GMapObjectBase&) override {}
@@ -272,7 +277,7 @@ public:
 
 TEST_F(ScenarioArchiveTest, DisableCreationMakesTheLoadASavedGameLoad) {
     ReloadRecorder recorder;
-    SetMapUnitServices(&recorder);
+    test::InstallService(unit_services, &recorder);
     const std::string cell = "var NewObj;\nvar M=CurMap;\nNewObj=M.NewObjectFromSave\n"
                              "NewObj(M,1,0,0,0,10,10,0,0,0,0,0,\"Light-Point Light\")\r\n"
                              "NewObj(M,2,0,0,0,20,20,0,0,0,0,0,\"Light-Point Light\")\r\n";
@@ -280,7 +285,7 @@ TEST_F(ScenarioArchiveTest, DisableCreationMakesTheLoadASavedGameLoad) {
                               {"MapBin0.map", MapBinMember("A", 16, 16)},
                               {"MapObject0_0_0.txt", cell}});
     ASSERT_TRUE(Load("Saved.twkscn"));
-    SetMapUnitServices(nullptr);
+    test::InstallService(unit_services, nullptr);
     // Nothing is told of its creation while the members run; then each reloads and is completed.
     const std::vector<std::pair<uint32_t, bool>> expected = {
         {1001, false}, {1, false}, {1002, false}, {2, false}};
@@ -360,7 +365,7 @@ TEST_F(ScenarioArchiveTest, BadArchivesAndNamesLeaveNoScenario) {
         SCOPED_TRACE(c.name);
         DropScenario();
         EXPECT_EQ(Load(c.name), nullptr);
-        EXPECT_EQ(engine_core->scenario, nullptr);
+        EXPECT_EQ(RunningFrameScenario(), nullptr);
         EXPECT_TRUE(test::LogHas(c.logLine));
     }
     const auto lines = test::LogLines();

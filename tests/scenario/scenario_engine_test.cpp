@@ -4,19 +4,24 @@
 #include "scenario_archive_support.h"
 
 #include "audio/music_manager.h"
+#include "base/engine_settings.h"
+#include "core/engine_globals.h"
 #include "core/engine_script_api.h"
-#include "core/engine_settings.h"
 #include "core/frame_doubles.h"
+#include "core/frame_services.h"
 #include "map/g_ai_map.h"
 #include "path/gpathmap.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
+#include "scenario/frame_scenario.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_loading.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "support/installed_service.h"
 #include "support/ogg_tone.h"
+#include "userdata/user_folder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -109,7 +114,7 @@ class NewScenarioLoader : public test::RecordingServices {
 public:
     std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string&, int32_t player,
                                                 uint32_t seed) override {
-        previousGoneFirst = previousGoneFirst && !engine_core->scenario;
+        previousGoneFirst = previousGoneFirst && !RunningFrameScenario();
         auto scenario = std::make_shared<GScenario>(static_cast<uint32_t>(player), seed, **engine_main_state);
         scenario->CreateNew(name, 16, 16);
         return scenario;
@@ -119,7 +124,7 @@ public:
 
 TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADueStep) {
     NewScenarioLoader loader;
-    SetEngineFrameServices(&loader);
+    test::InstallService(frame_services, &loader);
     Quellmar_NewScenario("First", 16, 16);
     RunScript("LoadScenario('Next')");
     RunFrame(0.1);
@@ -136,7 +141,7 @@ TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADu
     RunFrame(0.1);
     RunningScenario()->JoinStepThread();
     EXPECT_EQ(RunningScenario()->stepCount, 1u);
-    SetEngineFrameServices(&services);
+    test::InstallService(frame_services, &services);
 }
 
 TEST_F(ScenarioEngineTest, AMapThatCannotBeMadeLeavesNoScenarioAndANegativeSizeAnEmptyMap) {
@@ -205,7 +210,7 @@ class ScenarioArchiveEngineTest : public ScenarioEngineTest {
 protected:
     void SetUp() override {
         ScenarioEngineTest::SetUp();
-        SetEngineFrameServices(&loader);
+        test::InstallService(frame_services, &loader);
         SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
         templates = std::make_unique<scenario_test::ArchiveTemplates>();
         (**engine_main_state).RegisterGlobalFunction("CheckLoadingMusic", &CheckLoadingMusic);
@@ -250,7 +255,7 @@ protected:
         return {text->Text(), text->length};
     }
     static std::string SavePath(const std::string& saveName) {
-        return engine_core->userFolder + "\\Saves\\" + saveName + ".twksav";
+        return *user_folder + "\\Saves\\" + saveName + ".twksav";
     }
 
     static constexpr const char* LevelScript = "levelRuns = levelRuns + 1";

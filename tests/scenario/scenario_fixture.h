@@ -2,14 +2,15 @@
 // scenario, with trigger scripts and unit AI switched on.
 #pragma once
 
+#include "base/engine_settings.h"
+#include "bindings/script_value_classes.h"
 #include "core/engine_core_state.h"
 #include "core/engine_script_functions.h"
-#include "core/engine_settings.h"
 #include "core/script_fixture.h"
-#include "core/script_triggers.h"
-#include "core/script_value_classes.h"
 #include "map/g_ai_map_script.h"
+#include "scenario/frame_scenario.h"
 #include "scenario/g_scenario.h"
+#include "scenario/script_triggers.h"
 #include "stx/abstract_stream.h"
 
 #include <memory>
@@ -50,10 +51,10 @@ protected:
     void NewScenario(uint32_t localPlayer = 1, uint32_t seed = 13) {
         DropScenario();
         scenario = std::make_shared<GScenario>(localPlayer, seed, state);
-        engine_core->scenario = scenario;
+        RunningFrameScenario() = scenario;
     }
     void DropScenario() {
-        engine_core->scenario.reset();
+        RunningFrameScenario().reset();
         scenario.reset();
     }
     // Queues an event for the player and runs the turn's input events.

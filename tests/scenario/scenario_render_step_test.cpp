@@ -3,8 +3,11 @@
 #include "scenario_fixture.h"
 
 #include "audio/music_manager.h"
+#include "base/engine_settings.h"
 #include "map/g_ai_map.h"
 #include "path/gpathmap.h"
+#include "scenario/scenario_scene_renderer.h"
+#include "support/installed_service.h"
 
 #include <gtest/gtest.h>
 
@@ -58,10 +61,10 @@ protected:
         scenario->AddMap("A", 16, 16);
         scenario->AddMap("B", 16, 16);
         renderer.scenario = scenario.get();
-        SetEngineSceneRenderer(&renderer);
+        test::InstallService(scene_renderer, &renderer);
     }
     void TearDown() override {
-        SetEngineSceneRenderer(nullptr);
+        test::InstallService(scene_renderer, nullptr);
         ScenarioFixture::TearDown();
     }
     RecordingSceneRenderer renderer;

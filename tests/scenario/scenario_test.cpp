@@ -4,9 +4,12 @@
 #include "unit_stand_ins.h"
 
 #include "audio/sound_effect.h"
+#include "base/engine_settings.h"
+#include "core/engine_globals.h"
 #include "core/frame_services.h"
 #include "objects/g_template_registry.h"
 #include "quellmar_api.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
 
 #include <algorithm>
@@ -150,10 +153,10 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         engine_settings->singleThreadedStep = GetParam();
-        SetEngineFrameServices(&services);
+        test::InstallService(frame_services, &services);
     }
     void TearDown() override {
-        SetEngineFrameServices(nullptr);
+        test::InstallService(frame_services, nullptr);
         ScenarioFixture::TearDown();
     }
     // One Quellmar_Run with the accumulator at the given value.

@@ -4,9 +4,12 @@
 #include "scenario_fixture.h"
 #include "unit_stand_ins.h"
 
-#include "core/script_class_tags.h"
+#include "base/engine_settings.h"
+#include "bindings/script_class_tags.h"
+#include "map/g_unit_services.h"
 #include "objects/g_template_registry.h"
 #include "scenario/player_script.h"
+#include "support/installed_service.h"
 
 #include <functional>
 #include <memory>
@@ -23,11 +26,13 @@ class ScenarioUnitsTest : public test::ScenarioFixture {
 protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
+        services.Install();
         map = scenario->AddMap("First", 64, 64);
     }
     void TearDown() override {
         DropScenario();
         templates.clear();
+        test::InstallService(unit_services, nullptr);
         ScenarioFixture::TearDown();
     }
     StandInUnitTemplate& Template(const std::string& name, UnitKind kind, GUnitPopulation population = {}) {
@@ -409,9 +414,9 @@ TEST_F(ScenarioUnitsTest, GarrisonRoomCountsCalledCreaturesOnlyInModeZero) {
     unit.called = 0;
     const uint32_t id = unit.ID;
     EXPECT_FALSE(GarrisonHasRoom(id + 100, 0));
-    SetScenarioUnitServices(nullptr);
+    test::InstallService(unit_services, nullptr);
     EXPECT_FALSE(GarrisonHasRoom(id, 0));
-    SetScenarioUnitServices(&services.services);
+    test::InstallService(unit_services, &services.services);
     DropScenario();
     EXPECT_FALSE(GarrisonHasRoom(id, 0));
 }

@@ -2,8 +2,12 @@
 // the worker thread, again with it, and with the step run on the main thread; a drift shows.
 #include "scenario_fixture.h"
 
+#include "base/engine_random.h"
+#include "base/engine_settings.h"
+#include "core/engine_globals.h"
 #include "core/script_random.h"
 #include "quellmar_api.h"
+#include "scenario/frame_scenario.h"
 
 #include <vector>
 
@@ -11,7 +15,7 @@ namespace {
 
 // AddResource(player slot, resource 1..16, amount): how the test world moves player resources.
 int AddResource(LuaState* state) {
-    auto* scenario = dynamic_cast<GScenario*>(engine_core->scenario.get());
+    auto* scenario = dynamic_cast<GScenario*>(RunningFrameScenario().get());
     const int slot = static_cast<int>(state->ToNumber(1));
     const int resource = static_cast<int>(state->ToNumber(2));
     if (scenario && slot >= 0 && slot < 9 && resource >= 1 && resource <= 16)

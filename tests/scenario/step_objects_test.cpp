@@ -2,6 +2,7 @@
 // objects, removal on request, and object values in trigger events checked against their sender.
 #include "scenario_fixture.h"
 
+#include "base/engine_settings.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "objects/g_map_object_base.h"

@@ -2,6 +2,7 @@
 // key presses and their expiry; scenario signals; and who may send trigger events.
 #include "scenario_fixture.h"
 
+#include "base/engine_settings.h"
 #include "core/key_names.h"
 #include "support/log_lines.h"
 

@@ -4,10 +4,11 @@
 
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
-#include "scenario/scenario_unit_services.h"
 #include "script/state.h"
+#include "support/installed_service.h"
 
 #include <array>
 #include <functional>
@@ -83,7 +84,7 @@ struct StandInBattalion {
     GBattalion& AsBattalion() { return *reinterpret_cast<GBattalion*>(this); }
 };
 
-class StandInUnitServices : public GScenarioUnitServices {
+class StandInUnitServices : public GUnitServices {
 public:
     GMapObjectBase& UnitObject(GUnitBI& unit) override { return Unit(unit); }
     uint32_t BattalionID(const GBattalion& battalion) override { return Of(battalion).id; }
@@ -119,11 +120,11 @@ private:
     }
 };
 
-// Installs the services for one test.
+// The services of one test, installed once the engine globals exist.
 class ScopedUnitServices {
 public:
-    ScopedUnitServices() { SetScenarioUnitServices(&services); }
-    ~ScopedUnitServices() { SetScenarioUnitServices(nullptr); }
+    void Install() { test::InstallService(unit_services, &services); }
+    ~ScopedUnitServices() { test::InstallService(unit_services, nullptr); }
     StandInUnitServices services;
 };
 

@@ -1,7 +1,6 @@
-// The memory writer and the memory reader, over plain buffers and received packets.
+// The memory writer and the memory reader, over plain buffers.
 #include "stx/memfile.h"
 
-#include "raknet/raknet_packet.h"
 #include "stx/stream_io.h"
 
 #include <gtest/gtest.h>
@@ -60,32 +59,6 @@ TEST(MemfileReader, OutOfRangeKeepsThePosition) {
         EXPECT_THROW(move.action(), past_end) << move.what;
         EXPECT_EQ(in.position(), 5) << move.what;
     }
-}
-
-TEST(MemfileReader, SkipsThePacketIdentifier) {
-    unsigned char data[] = {0x42, 'h', 'i'};
-    Packet packet{data, 3};
-    stx::memfile::reader in(packet);
-    EXPECT_EQ(in.size(), 2u);
-    char buffer[2];
-    in.read(buffer, 2);
-    EXPECT_EQ(std::string(buffer, 2), "hi");
-}
-
-TEST(MemfileReader, PacketOfOnlyTheIdentifierIsEmpty) {
-    unsigned char data[] = {0x42};
-    Packet packet{data, 1};
-    stx::memfile::reader in(packet);
-    EXPECT_EQ(in.size(), 0u);
-    char byte;
-    EXPECT_THROW(in.read(&byte, 1), past_end);
-    EXPECT_EQ(in.seek_to(0), 0);
-}
-
-TEST(MemfileReader, RejectsAPacketWithoutIdentifier) {
-    unsigned char data[] = {0x42};
-    Packet empty{data, 0};
-    EXPECT_THROW(stx::memfile::reader{empty}, past_end);
 }
 
 TEST(StreamIo, TextWithSixteenBitLengthRoundTrips) {

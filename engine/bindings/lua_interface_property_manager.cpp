@@ -1,0 +1,59 @@
+// Member tables of the engine's script classes.
+#include "bindings/lua_interface_property_manager.h"
+
+#include "bindings/script_binding_helpers.h"
+#include "script/state.h"
+#include "script/string.h"
+
+#include <cstring>
+
+void CLuaBind_Value_Base::Set(LuaState& state, void*, const char* member, const char* className) {
+    LuaRaiseReadOnlyMember(state, member, className);
+}
+
+void CLuaBind_Method::Get(LuaState& state, void*, const char*, const char*) {
+    state.PushCFunction(function_);
+}
+
+int LuaInterfacePropertyManagerBase::GetProperty(LuaState& state, void* object, const char* name,
+                                                 uint32_t hash, const char* className) {
+    CLuaBind_Value_Base* binding = Find(hash, name);
+    if (!binding) return -1;
+    binding->Get(state, object, name, className);
+    return 1;
+}
+
+bool LuaInterfacePropertyManagerBase::SetProperty(LuaState& state, void* object, const char* name,
+                                                  uint32_t hash, const char* className) {
+    CLuaBind_Value_Base* binding = Find(hash, name);
+    if (!binding) return false;
+    binding->Set(state, object, name, className);
+    return true;
+}
+
+void LuaInterfacePropertyManagerBase::AddBinding(const char* name, CLuaBind_Value_Base* binding) {
+    Insert(LuaHashString(name), name, binding);
+}
+
+void LuaInterfacePropertyManagerBase::InheritBindings(const LuaInterfacePropertyManagerBase& other) {
+    for (const Entry& entry : other.order_)
+        Insert(entry.hash, entry.name, entry.binding);
+}
+
+void LuaInterfacePropertyManagerBase::Insert(uint32_t hash, const char* name, CLuaBind_Value_Base* binding) {
+    for (Entry& entry : buckets_[hash % bucketCount])
+        if (std::strcmp(entry.name, name) == 0) {
+            entry.binding = binding;
+            for (Entry& ordered : order_)
+                if (std::strcmp(ordered.name, name) == 0) ordered.binding = binding;
+            return;
+        }
+    buckets_[hash % bucketCount].push_back(Entry{hash, name, binding});
+    order_.push_back(Entry{hash, name, binding});
+}
+
+CLuaBind_Value_Base* LuaInterfacePropertyManagerBase::Find(uint32_t hash, const char* name) const {
+    for (const Entry& entry : buckets_[hash % bucketCount])
+        if (entry.hash == hash && std::strcmp(entry.name, name) == 0) return entry.binding;
+    return nullptr;
+}

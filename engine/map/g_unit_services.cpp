@@ -1,0 +1,20 @@
+// The unit services' slot and the path map's garrison test.
+#include "map/g_unit_services.h"
+
+#include "bindings/script_world.h"
+#include "objects/g_map_object_base.h"
+
+constinit EngineService<GUnitServices> unit_services;
+
+bool GarrisonHasRoom(uint32_t objectId, int32_t mode) {
+    GUnitServices* services = UnitServices();
+    if (!services) return false;
+    ScriptWorld& world = EngineScriptWorld();
+    if (!world.ScenarioLoaded()) return false;
+    GMapObjectBase* object = world.FindObject(objectId);
+    GUnitBI* unit = object ? object->AsBI() : nullptr;
+    if (!unit) return false;
+    const GGarrisonRoom room = services->GarrisonRoom(*unit);
+    if (mode == 0) return room.garrisoned + room.called < room.cap;
+    return room.garrisoned < room.manualCap;
+}

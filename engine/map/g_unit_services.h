@@ -1,0 +1,112 @@
+// What the map, the scenario and its players need of units, creatures and battalions, which live in
+// folders above them: a unit as a map object, garrisons, idling and releasing, the reload event,
+// battalions (making them, their members, IDs, templates and owners), population values and the
+// step's unit work. The unit code provides the implementation through the engine globals.
+#pragma once
+
+#include "base/engine_service.h"
+#include "bindings/g_map_location.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GAIMap;
+class GBattalion;
+class GMapObjectBase;
+class GMapObjectBaseTemplate;
+class GScenario;
+class GUnitBI;
+class LuaState;
+
+// One slot of a battalion formation: its offset in the battalion's own frame.
+struct GFormationSlot {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct GUnitPopulation {
+    int32_t popValue = 0;
+    int32_t popCapValue = 0;
+};
+
+// A unit's garrison: its length, the creatures called to it, and the template's two caps (the cap
+// for calls and entries, and the cap for entries ordered by hand).
+struct GGarrisonRoom {
+    int64_t garrisoned = 0;
+    int64_t called = 0;
+    int64_t cap = 0;
+    int64_t manualCap = 0;
+};
+
+class GUnitServices {
+public:
+    virtual ~GUnitServices() = default;
+    // The answers below are those of a world without units: nothing made, nothing found.
+    // GUnitBI::AddToGarrison; false when the BI refuses.
+    virtual bool AddToGarrison(GMapObjectBase&, GMapObjectBase&, uint32_t) { return false; }
+    // GUnitCreature::Idle with the main script state.
+    virtual void Idle(GMapObjectBase&) {}
+    // GUnitCreature::Ungarrison.
+    virtual void Ungarrison(GMapObjectBase&) {}
+    // Raises a unit's OnReload when the setting EnableUnitAI is on; nothing for other kinds.
+    virtual void RaiseReload(GMapObjectBase&) {}
+
+    // Battalions, given a template whose IsBattalion holds. The map treats a battalion as an opaque
+    // handle: its member creatures own it, the map only passes it on.
+    // A new battalion of the map's scenario, with a fresh object ID of its own.
+    virtual std::shared_ptr<GBattalion> CreateBattalion(GAIMap&, GMapObjectBaseTemplate&, int32_t) {
+        return nullptr;
+    }
+    // A battalion under a saved ID.
+    virtual std::shared_ptr<GBattalion> CreateBattalionWithID(GAIMap&, GMapObjectBaseTemplate&, uint32_t,
+                                                              int32_t) {
+        return nullptr;
+    }
+    // The template's InitialMemberCap.
+    virtual int32_t InitialMemberCap(GMapObjectBaseTemplate&) { return 0; }
+    // The template's formation, first slots first; read after a battalion of it was made, which
+    // shapes the formation.
+    virtual std::vector<GFormationSlot> FormationSlots(GMapObjectBaseTemplate&) { return {}; }
+    // Enters the creature into the battalion's members under its ID and makes the battalion the
+    // creature's own (shared), replacing the creature's previous battalion.
+    virtual void AddMember(const std::shared_ptr<GBattalion>&, GMapObjectBase&) {}
+    // The creature's battalion with its ID; null when it belongs to none.
+    virtual GBattalion* BattalionOf(GMapObjectBase&, uint32_t&) { return nullptr; }
+    // The corpse of a unit of the template, restored from a save; not yet linked into its cell.
+    virtual GMapObjectBase* MakeDeadObject(GAIMap& /*map*/, GMapObjectBaseTemplate& /*objectTemplate*/,
+                                           uint32_t /*id*/, const GMapLocation& /*location*/, float /*hover*/,
+                                           const std::array<float, 3>& /*forward*/,
+                                           const std::array<float, 3>& /*up*/, int32_t /*player*/) {
+        return nullptr;
+    }
+
+    // The unit as the map object it is (its ID, template and owning player).
+    virtual GMapObjectBase& UnitObject(GUnitBI& unit) = 0;
+    virtual uint32_t BattalionID(const GBattalion&) { return 0; }
+    virtual GMapObjectBaseTemplate* BattalionTemplate(const GBattalion&) { return nullptr; }
+    // The owner of the battalion's first member (lowest member ID); 0 without members.
+    virtual int32_t BattalionOwner(const GBattalion&) { return 0; }
+    // PopValue and PopCapValue of a unit or battalion template; zeros for other templates.
+    virtual GUnitPopulation Population(const GMapObjectBaseTemplate&) { return {}; }
+    // Adds delta to the template's count of live units of one player (0 to 8).
+    virtual void CountForPlayer(GMapObjectBaseTemplate&, uint32_t, int32_t) {}
+    virtual GGarrisonRoom GarrisonRoom(GUnitBI&) { return {}; }
+    // The step's unit work: the unit orders queued since the last step (first thing of a step with
+    // unit AI on), and a battalion's heartbeat with the main script state (every 4th step).
+    virtual void ProcessQueuedUnitOrders(GScenario&) {}
+    virtual void HeartBeat(GBattalion&, LuaState&) {}
+};
+
+// Empty until the unit code provides its services; until then no unit or battalion exists, so
+// garrison entries idle nothing, exits release nothing, no reload event is raised, no battalion is
+// made and the operations that need units do nothing.
+extern EngineService<GUnitServices> unit_services;
+inline GUnitServices* UnitServices() {
+    return unit_services.get();
+}
+
+// The path map's garrison test: the unit with that ID among the objects scripts see. Mode 0:
+// garrisoned + called < cap; any other mode: garrisoned < manual cap. False without a scenario, for
+// an unknown ID and for an object that is no unit.
+bool GarrisonHasRoom(uint32_t objectId, int32_t mode);
