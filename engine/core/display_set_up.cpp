@@ -70,8 +70,8 @@ void OnResolutionChanged() {
                             static_cast<uint32_t>(stx::saturate_cast<int32_t>(height * targets.scales[i])));
     // A reset device forgets its cursor image.
     RasterSetCursorTexture(engine_core->cursorTexture, 0, 0);
-    // The map sections' fog textures are rebuilt at the new size; the HDR targets belong to the scene
-    // renderer, which installs its own reaction when it exists.
+    // The map sections' fog textures are rebuilt at the new size; the frame services resize the
+    // render targets.
     if (RunningFrameScenario()) RunningFrameScenario()->InvalidateMapSections();
     EngineFrameServices().OnResolutionChanged();
 }

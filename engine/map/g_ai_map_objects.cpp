@@ -130,7 +130,6 @@ void GAIMap::ApplyHoverModifiers() {
 
 void GAIMap::Update(uint32_t writeSceneIndex) {
     ApplyHoverModifiers();
-    // The fog-of-war pass runs here once the fog of war exists.
 
     std::sort(movedObjects_.begin(), movedObjects_.end());
     for (uint32_t id : movedObjects_) {

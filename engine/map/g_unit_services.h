@@ -98,9 +98,9 @@ public:
     virtual void HeartBeat(GBattalion&, LuaState&) {}
 };
 
-// Empty until the unit code provides its services; until then no unit or battalion exists, so
-// garrison entries idle nothing, exits release nothing, no reload event is raised, no battalion is
-// made and the operations that need units do nothing.
+// Empty while no unit code provides its services: then no unit or battalion exists, so garrison
+// entries idle nothing, exits release nothing, no reload event is raised, no battalion is made and
+// the operations that need units do nothing.
 extern EngineService<GUnitServices> unit_services;
 inline GUnitServices* UnitServices() {
     return unit_services.get();

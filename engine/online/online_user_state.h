@@ -1,6 +1,6 @@
 // The online client's user fields that the user script functions read, and the client operations
-// they hand requests to. The online client fills the fields and installs its operations; until then
-// nobody is connected and every request is dropped.
+// they hand requests to. The fields say who is connected; with no requests provided every request is
+// dropped.
 //
 // The interface's script state calls in from the main thread and the main script state from the
 // step worker as well, so the fields are read and written under the state's lock. Requests are

@@ -252,7 +252,7 @@ void EnumerateRegistry(LuaState& state, const char* name, std::map<uint32_t, Ent
 }
 
 void PushUnit(LuaState& state, uint32_t, GUnitBI& unit) {
-    // Units are only filed once the unit code has installed its services.
+    // Units are filed only through the unit services, so they exist here.
     UnitServices()->UnitObject(unit).PushToScript(state);
 }
 
