@@ -76,9 +76,9 @@ void GScenario::ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& fu
         // Cells in index order: rows from 0, columns from 0 within a row.
         for (uint32_t cell = 0; cell < cellCount && !function.IsEmpty(); ++cell) {
             GMapCellPlayerLists& lists = map->CellByIndex(cell).players[player];
-            GMapCellList& list = objectTemplate->IsCreature()   ? lists.creatures
-                                 : objectTemplate->IsBuilding() ? lists.buildings
-                                                                : lists.BIs;
+            GMapCellList& list = objectTemplate->Is(GObjectKind::Creature)   ? lists.creatures
+                                 : objectTemplate->Is(GObjectKind::Building) ? lists.buildings
+                                                                             : lists.BIs;
             list.CallForEachOfTemplate(state, function, objectTemplate);
         }
         if (function.IsEmpty()) return;
@@ -91,7 +91,7 @@ bool GarrisonHasRoom(uint32_t objectId, int32_t mode) {
     const auto* scenario = dynamic_cast<const GScenario*>(engine_core->scenario.get());
     if (!scenario) return false;
     GMapObjectBase* object = scenario->objectIndex.Find(objectId);
-    GUnitBI* unit = object ? object->AsBI() : nullptr;
+    GUnitBI* unit = object ? object->As<GUnitBI>() : nullptr;
     if (!unit) return false;
     const GGarrisonRoom room = services->GarrisonRoom(*unit);
     if (mode == 0) return room.garrisoned + room.called < room.cap;
