@@ -161,13 +161,16 @@ public:
     // Queued in the map's moved-object queue this step (so an object is queued once).
     bool MoveQueued = false;
 
+private:
+    // Beside MoveQueued, in bytes the alignment of matrix_ leaves free: the kind adds no size.
+    const GObjectKind kind_;
+
 protected:
     // Rows of forward, side and up times scale, with the position (elevation plus hover) last.
     void WriteWorldMatrix(float (&rows)[3][4], const float (&scale)[3]) const;
     std::array<float, 12> matrix_{};
 
 private:
-    const GObjectKind kind_;
     // The ID to enter under: the given one, or a fresh one when the index already holds it.
     static uint32_t ClaimID(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id);
     bool CallHandler(LuaState& state, const char* eventName, CLuaObjectRef& handler, int extra);
