@@ -29,7 +29,10 @@ constexpr uint32_t mapCells = 512;
 
 class BenchObject : public GMapObjectBase {
 public:
-    using GMapObjectBase::GMapObjectBase;
+    BenchObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up)
+        : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y,
+                         location.walkLevel, hover, forward, up) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
@@ -40,12 +43,11 @@ public:
 
 class BenchTemplate : public GMapObjectBaseTemplate {
 public:
-    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    explicit BenchTemplate(const std::string& name) : GMapObjectBaseTemplate(GObjectKind::Plain, name) {}
     GTemplateTypeBits GetTypeBits() const override { return 0x10; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t) override {
-        return new BenchObject(map, *this, id, location.x, location.y, location.walkLevel, hover, forward,
-                               up);
+        return new BenchObject(map, *this, id, location, hover, forward, up);
     }
 };
 

@@ -9,7 +9,7 @@
 
 namespace {
 bool IsBattalionTemplate(const GMapObjectBaseTemplate* objectTemplate) {
-    return objectTemplate && objectTemplate->IsBattalion();
+    return objectTemplate && objectTemplate->Is(GObjectKind::Battalion);
 }
 } // namespace
 
@@ -73,7 +73,8 @@ std::shared_ptr<GBattalion> GAIMap::NewBattalion(LuaState& state, GMapObjectBase
 std::shared_ptr<GBattalion> GAIMap::NewBattalionFromCreature(GMapObjectBaseTemplate* battalionTemplate,
                                                              uint32_t battalionId, GMapObjectBase* creature) {
     GUnitServices* services = UnitServices();
-    if (!IsBattalionTemplate(battalionTemplate) || !creature || !creature->IsCreature() || !services)
+    if (!IsBattalionTemplate(battalionTemplate) || !creature || !creature->Is(GObjectKind::Creature) ||
+        !services)
         return nullptr;
     std::shared_ptr<GBattalion> battalion =
         services->CreateBattalionWithID(*this, *battalionTemplate, battalionId, creature->GetPlayer());

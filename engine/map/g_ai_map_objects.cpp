@@ -151,9 +151,9 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     entries.swap(garrisonEntries_);
     for (const auto& [biId, creatureId] : entries) {
         GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(creatureId) : nullptr;
-        if (!creature || !creature->IsCreature()) continue;
+        if (!creature || !creature->Is(GObjectKind::Creature)) continue;
         GMapObjectBase* bi = objectIndex_->Find(biId);
-        if (bi && !bi->IsBI()) bi = nullptr;
+        if (bi && !bi->Is(GObjectKind::BI)) bi = nullptr;
         if (!unitServices) continue;
         if (!bi || !unitServices->AddToGarrison(*bi, *creature, writeSceneIndex))
             unitServices->Idle(*creature);
@@ -163,7 +163,8 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     exits.swap(garrisonExits_);
     for (uint32_t id : exits) {
         GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(id) : nullptr;
-        if (creature && creature->IsCreature() && unitServices) unitServices->Ungarrison(*creature);
+        if (creature && creature->Is(GObjectKind::Creature) && unitServices)
+            unitServices->Ungarrison(*creature);
     }
 }
 

@@ -101,10 +101,10 @@ int NewEmptyBattalion(LuaState* state) {
     const uint32_t creatureId = CheckObjectId(*state, 6);
 
     GMapObjectBaseTemplate* battalionTemplate = FindTemplate(templateName);
-    if (!battalionTemplate || !battalionTemplate->IsBattalion())
+    if (!battalionTemplate || !battalionTemplate->Is(GObjectKind::Battalion))
         return MissingTemplate(*state, "Battalion", templateName);
     GMapObjectBase* creature = map.ObjectIndex() ? map.ObjectIndex()->Find(creatureId) : nullptr;
-    if (creature && creature->IsCreature() &&
+    if (creature && creature->Is(GObjectKind::Creature) &&
         map.NewBattalionFromCreature(battalionTemplate, battalionId, creature))
         state->Push({ScriptClassTags.battalion, battalionId});
     else

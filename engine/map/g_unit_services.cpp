@@ -12,7 +12,7 @@ bool GarrisonHasRoom(uint32_t objectId, int32_t mode) {
     ScriptWorld& world = EngineScriptWorld();
     if (!world.ScenarioLoaded()) return false;
     GMapObjectBase* object = world.FindObject(objectId);
-    GUnitBI* unit = object ? object->AsBI() : nullptr;
+    GUnitBI* unit = object ? object->As<GUnitBI>() : nullptr;
     if (!unit) return false;
     const GGarrisonRoom room = services->GarrisonRoom(*unit);
     if (mode == 0) return room.garrisoned + room.called < room.cap;

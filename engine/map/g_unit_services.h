@@ -52,7 +52,7 @@ public:
     // Raises a unit's OnReload when the setting EnableUnitAI is on; nothing for other kinds.
     virtual void RaiseReload(GMapObjectBase&) {}
 
-    // Battalions, given a template whose IsBattalion holds. The map treats a battalion as an opaque
+    // Battalions, given a template of the Battalion kind. The map treats a battalion as an opaque
     // handle: its member creatures own it, the map only passes it on.
     // A new battalion of the map's scenario, with a fresh object ID of its own.
     virtual std::shared_ptr<GBattalion> CreateBattalion(GAIMap&, GMapObjectBaseTemplate&, int32_t) {

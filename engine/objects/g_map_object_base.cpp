@@ -40,11 +40,11 @@ uint32_t GMapObjectBase::ClaimID(GAIMap& map, GMapObjectBaseTemplate& objectTemp
     return fresh;
 }
 
-GMapObjectBase::GMapObjectBase(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, float px,
-                               float py, int32_t mapLevel, float hover, const GVector3& forward,
-                               const GVector3& up)
+GMapObjectBase::GMapObjectBase(GObjectKind kind, GAIMap& map, GMapObjectBaseTemplate& objectTemplate,
+                               uint32_t id, float px, float py, int32_t mapLevel, float hover,
+                               const GVector3& forward, const GVector3& up)
     : ID(ClaimID(map, objectTemplate, id)), Map(&map), Template(&objectTemplate), x(px), y(py),
-      MapLevel(mapLevel), Hover(hover), Forward(forward), Upward(up) {
+      MapLevel(mapLevel), Hover(hover), Forward(forward), Upward(up), kind_(kind) {
     GObjectIDIndex* index = map.ObjectIndex();
     Random = ((index ? index->StepCount() : 0) ^ ID) | (ID << 16);
     if (index) index->Insert(ID, this);

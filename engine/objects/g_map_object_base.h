@@ -3,11 +3,13 @@
 //
 // Design: an object lives in one map, is linked in one GMapCell list of that map's grid, and is found
 // by ID through the scenario's GObjectIDIndex. Scripts hold its class tag and ID, never a pointer.
-// The kinds (lights, markers, units, ...) derive from it and say which cell list they join.
+// The kinds (lights, markers, units, ...) derive from it, say which cell list they join and pass their
+// GObjectKind to it, so kind tests and kind casts read a stored value instead of calling a virtual.
 #pragma once
 
 #include "bindings/g_map_location.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_object_kind.h"
 #include "script/collector.h"
 
 #include <array>
@@ -30,6 +32,20 @@ class GUnitCreature;
 class GUnitObject;
 class GDeadObject;
 class gpath_mesh_instance;
+
+// The kind each object class stands for, which GMapObjectBase::As checks. The scenario, the unit
+// services and the script bindings pass pointers to these classes along as handles of the object
+// without looking inside, so such a pointer is the object's own address.
+template <class T> struct GObjectClassKind;
+template <> struct GObjectClassKind<GLightObject> : GKindConstant<GObjectKind::Light> {};
+template <> struct GObjectClassKind<GMarkerObject> : GKindConstant<GObjectKind::Marker> {};
+template <> struct GObjectClassKind<GParticleObject> : GKindConstant<GObjectKind::ParticleEffect> {};
+template <> struct GObjectClassKind<GProjectileObject> : GKindConstant<GObjectKind::Projectile> {};
+template <> struct GObjectClassKind<GDeadObject> : GKindConstant<GObjectKind::DeadObject> {};
+template <> struct GObjectClassKind<GUnitObject> : GKindConstant<GObjectKind::UnitObject> {};
+template <> struct GObjectClassKind<GUnitBI> : GKindConstant<GObjectKind::BI> {};
+template <> struct GObjectClassKind<GUnitBuilding> : GKindConstant<GObjectKind::Building> {};
+template <> struct GObjectClassKind<GUnitCreature> : GKindConstant<GObjectKind::Creature> {};
 
 // What the step loop tells an object's update: whether this step is its turn for the work done
 // every 4th, 8th and 20th step.
@@ -55,39 +71,24 @@ inline GMapObjectBase* UnlinkedMarker() {
 
 class GMapObjectBase {
 public:
-    GMapObjectBase(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, float x, float y,
-                   int32_t mapLevel, float hover, const GVector3& forward, const GVector3& up);
+    // Each concrete class passes its own kind.
+    GMapObjectBase(GObjectKind kind, GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                   float x, float y, int32_t mapLevel, float hover, const GVector3& forward,
+                   const GVector3& up);
     virtual ~GMapObjectBase();
     GMapObjectBase(const GMapObjectBase&) = delete;
     GMapObjectBase& operator=(const GMapObjectBase&) = delete;
 
-    virtual bool IsLight() const { return false; }
-    virtual bool IsMarker() const { return false; }
-    virtual bool IsParticleEffect() const { return false; }
-    virtual bool IsProjectile() const { return false; }
-    virtual bool IsBI() const { return false; }
-    virtual bool IsBuilding() const { return false; }
-    virtual bool IsCreature() const { return false; }
-    virtual bool IsUnitObject() const { return false; }
-    virtual bool IsDeadObject() const { return false; }
-    virtual GLightObject* AsLight() { return nullptr; }
-    virtual const GLightObject* AsLightConst() const { return nullptr; }
-    virtual GMarkerObject* AsMarker() { return nullptr; }
-    virtual const GMarkerObject* AsMarkerConst() const { return nullptr; }
-    virtual GParticleObject* AsParticleEffect() { return nullptr; }
-    virtual const GParticleObject* AsParticleEffectConst() const { return nullptr; }
-    virtual GProjectileObject* AsProjectile() { return nullptr; }
-    virtual const GProjectileObject* AsProjectileConst() const { return nullptr; }
-    virtual GUnitBI* AsBI() { return nullptr; }
-    virtual const GUnitBI* AsBIConst() const { return nullptr; }
-    virtual GUnitBuilding* AsBuilding() { return nullptr; }
-    virtual const GUnitBuilding* AsBuildingConst() const { return nullptr; }
-    virtual GUnitCreature* AsCreature() { return nullptr; }
-    virtual const GUnitCreature* AsCreatureConst() const { return nullptr; }
-    virtual GUnitObject* AsUnitObject() { return nullptr; }
-    virtual const GUnitObject* AsUnitObjectConst() const { return nullptr; }
-    virtual GDeadObject* AsDeadObject() { return nullptr; }
-    virtual const GDeadObject* AsDeadObjectConst() const { return nullptr; }
+    // Whether the object is of the kind or nests in it (a creature is a BI and a unit object).
+    bool Is(GObjectKind kind) const { return IsKindOf(kind_, kind); }
+    GObjectKind Kind() const { return kind_; }
+    // The object as one of the kind classes below, or null when it is of another kind.
+    template <class T> T* As() {
+        return Is(GObjectClassKind<T>::value) ? reinterpret_cast<T*>(this) : nullptr;
+    }
+    template <class T> const T* As() const {
+        return Is(GObjectClassKind<T>::value) ? reinterpret_cast<const T*>(this) : nullptr;
+    }
     // Each concrete kind joins, leaves and marks its own list of the cell.
     virtual void LinkToCell(GMapCell& cell) = 0;
     virtual void UnlinkFromCell(GMapCell& cell) = 0;
@@ -159,6 +160,10 @@ public:
     uint32_t Random = 0;
     // Queued in the map's moved-object queue this step (so an object is queued once).
     bool MoveQueued = false;
+
+private:
+    // Beside MoveQueued, in bytes the alignment of matrix_ leaves free: the kind adds no size.
+    const GObjectKind kind_;
 
 protected:
     // Rows of forward, side and up times scale, with the position (elevation plus hover) last.

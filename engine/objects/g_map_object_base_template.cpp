@@ -7,7 +7,8 @@
 #include "script/state.h"
 #include "stx/strings.h"
 
-GMapObjectBaseTemplate::GMapObjectBaseTemplate(const std::string& name) : Name(stx::capitalize_words(name)) {}
+GMapObjectBaseTemplate::GMapObjectBaseTemplate(GObjectKind kind, const std::string& name)
+    : Name(stx::capitalize_words(name)), kind_(kind) {}
 
 GMapObjectBaseTemplate::~GMapObjectBaseTemplate() {
     if (LuaEngineMainState && LuaEngineMainState->global)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bindings/g_map_location.h"
+#include "objects/g_object_kind.h"
 #include "script/collector.h"
 
 #include <array>
@@ -19,35 +20,36 @@ class GUnitBITemplate;
 class GUnitCreatureTemplate;
 class GBattalionTemplate;
 
+// The kind each template class stands for, which GMapObjectBaseTemplate::As checks. A pointer to one
+// of these classes is the template's own address.
+template <class T> struct GTemplateClassKind;
+template <> struct GTemplateClassKind<GUnitObjectTemplate> : GKindConstant<GObjectKind::UnitObject> {};
+template <> struct GTemplateClassKind<GUnitBITemplate> : GKindConstant<GObjectKind::BI> {};
+template <> struct GTemplateClassKind<GUnitCreatureTemplate> : GKindConstant<GObjectKind::Creature> {};
+template <> struct GTemplateClassKind<GBattalionTemplate> : GKindConstant<GObjectKind::Battalion> {};
+
 using GTemplateTypeBits = uint32_t;
 using GVector3 = std::array<float, 3>;
 
 class GMapObjectBaseTemplate {
 public:
-    // Stores the name capitalised word by word.
-    explicit GMapObjectBaseTemplate(const std::string& name);
+    // Stores the name capitalised word by word; each concrete class passes its own kind.
+    GMapObjectBaseTemplate(GObjectKind kind, const std::string& name);
     // Script values that still name the template stop resolving (they raise instead).
     virtual ~GMapObjectBaseTemplate();
     GMapObjectBaseTemplate(const GMapObjectBaseTemplate&) = delete;
     GMapObjectBaseTemplate& operator=(const GMapObjectBaseTemplate&) = delete;
 
-    virtual bool IsLight() const { return false; }
-    virtual bool IsMarker() const { return false; }
-    virtual bool IsParticleEffect() const { return false; }
-    virtual bool IsProjectile() const { return false; }
-    virtual bool IsBI() const { return false; }
-    virtual bool IsBuilding() const { return false; }
-    virtual bool IsCreature() const { return false; }
-    virtual bool IsUnitObject() const { return false; }
-    virtual bool IsBattalion() const { return false; }
-    virtual GUnitObjectTemplate* AsUnitObjectTemplate() { return nullptr; }
-    virtual const GUnitObjectTemplate* AsUnitObjectTemplateConst() const { return nullptr; }
-    virtual GUnitBITemplate* AsBITemplate() { return nullptr; }
-    virtual const GUnitBITemplate* AsBITemplateConst() const { return nullptr; }
-    virtual GUnitCreatureTemplate* AsCreatureTemplate() { return nullptr; }
-    virtual const GUnitCreatureTemplate* AsCreatureTemplateConst() const { return nullptr; }
-    virtual GBattalionTemplate* AsBattalionTemplate() { return nullptr; }
-    virtual const GBattalionTemplate* AsBattalionTemplateConst() const { return nullptr; }
+    // Whether the template is of the kind or nests in it (a battalion template is a creature template).
+    bool Is(GObjectKind kind) const { return IsKindOf(kind_, kind); }
+    GObjectKind Kind() const { return kind_; }
+    // The template as one of the template classes above, or null when it is of another kind.
+    template <class T> T* As() {
+        return Is(GTemplateClassKind<T>::value) ? reinterpret_cast<T*>(this) : nullptr;
+    }
+    template <class T> const T* As() const {
+        return Is(GTemplateClassKind<T>::value) ? reinterpret_cast<const T*>(this) : nullptr;
+    }
     virtual GTemplateTypeBits GetTypeBits() const = 0;
     // Pushes the template as (class tag, handle word), or nil for kinds without a script class.
     virtual void PushToScript(LuaState& state);
@@ -77,12 +79,16 @@ public:
     std::string SearchCircleHackName;
     float MaxDrawDistance = 1000000.0f;
     bool HasReflection = true;
+
+private:
+    const GObjectKind kind_;
 };
 
 // The template of text child objects: only the built-in "Text-Text" exists, and it makes no map object.
 class GTextObjectTemplate : public GMapObjectBaseTemplate {
 public:
-    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    explicit GTextObjectTemplate(const std::string& name)
+        : GMapObjectBaseTemplate(GObjectKind::Plain, name) {}
     GTemplateTypeBits GetTypeBits() const override { return 0; }
     GMapObjectBase* CreateObject(GAIMap&, uint32_t, const GMapLocation&, float, const GVector3&,
                                  const GVector3&, int32_t) override {

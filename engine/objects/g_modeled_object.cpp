@@ -7,11 +7,11 @@
 #include <cstring>
 #include <ostream>
 
-GModeledObject::GModeledObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                               const GMapLocation& location, float hover, const GVector3& forward,
-                               const GVector3& up)
-    : GMapObjectBase(map, objectTemplate, id, location.x, location.y, location.walkLevel, hover, forward,
-                     up) {}
+GModeledObject::GModeledObject(GObjectKind kind, GAIMap& map, GMapObjectBaseTemplate& objectTemplate,
+                               uint32_t id, const GMapLocation& location, float hover,
+                               const GVector3& forward, const GVector3& up)
+    : GMapObjectBase(kind, map, objectTemplate, id, location.x, location.y, location.walkLevel, hover,
+                     forward, up) {}
 
 void GModeledObject::GetWorldMatrix(float (&rows)[3][4]) const {
     WriteWorldMatrix(rows, {Scale[0], Scale[1], Scale[2]});

@@ -14,7 +14,7 @@ class GAnimation;
 
 class GModeledObject : public GMapObjectBase {
 public:
-    GModeledObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+    GModeledObject(GObjectKind kind, GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
                    const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up);
     // Deletes the children first to last (the list does), then the base part.
     ~GModeledObject() override = default;

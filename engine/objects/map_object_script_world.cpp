@@ -14,13 +14,13 @@ GMapObjectBase* GMapObjectScriptWorld::FindObject(uint32_t objectId) {
 }
 
 GUnitBI* GMapObjectScriptWorld::ToUnitBI(GMapObjectBase& object) {
-    return object.AsBI();
+    return object.As<GUnitBI>();
 }
 GUnitCreature* GMapObjectScriptWorld::ToCreature(GMapObjectBase& object) {
-    return object.AsCreature();
+    return object.As<GUnitCreature>();
 }
 GParticleObject* GMapObjectScriptWorld::ToParticleObject(GMapObjectBase& object) {
-    return object.AsParticleEffect();
+    return object.As<GParticleObject>();
 }
 
 bool GMapObjectScriptWorld::FindTemplateOrigin(const std::string& name, std::string& scriptFile) {

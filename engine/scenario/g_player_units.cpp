@@ -14,8 +14,8 @@ struct UnitRegistry {
 };
 
 UnitRegistry RegistryFor(GPlayer& player, const GMapObjectBaseTemplate& objectTemplate) {
-    if (objectTemplate.IsBuilding()) return {player.buildings, player.buildingsModified};
-    if (objectTemplate.IsCreature()) return {player.creatures, player.creaturesModified};
+    if (objectTemplate.Is(GObjectKind::Building)) return {player.buildings, player.buildingsModified};
+    if (objectTemplate.Is(GObjectKind::Creature)) return {player.creatures, player.creaturesModified};
     return {player.otherBIs, player.otherBIsModified};
 }
 
@@ -40,7 +40,7 @@ void EnterUnit(GPlayer& player, GUnitBI& unit, int32_t sign) {
     if (!services) return;
     GMapObjectBase& object = services->UnitObject(unit);
     GMapObjectBaseTemplate& objectTemplate = *object.Template;
-    if (objectTemplate.IsBattalion()) return;
+    if (objectTemplate.Is(GObjectKind::Battalion)) return;
     CountPopulation(player, *services, objectTemplate, sign);
     UnitRegistry registry = RegistryFor(player, objectTemplate);
     if (sign > 0)

@@ -150,7 +150,7 @@ int HasPopRoom(LuaState* state) {
     GTemplateRegistry* registry = ActiveTemplateRegistry();
     GMapObjectBaseTemplate* found = registry ? registry->FindTemplate(name) : nullptr;
     if (!found) state->RaiseError("Map Object Template not found \"" + name + "\"");
-    if (!found->IsBI()) state->RaiseError("Map Object Template not valid type \"" + name + "\"");
+    if (!found->Is(GObjectKind::BI)) state->RaiseError("Map Object Template not valid type \"" + name + "\"");
     GUnitServices* services = UnitServices();
     const int64_t popValue = services ? services->Population(*found).popValue : 0;
     state->PushBoolean(int64_t{player.populationCap} - player.population >= popValue);

@@ -58,9 +58,9 @@ void GScenario::ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& fu
         // Cells in index order: rows from 0, columns from 0 within a row.
         for (uint32_t cell = 0; cell < cellCount && !function.IsEmpty(); ++cell) {
             GMapCellPlayerLists& lists = map->CellByIndex(cell).players[player];
-            GMapCellList& list = objectTemplate->IsCreature()   ? lists.creatures
-                                 : objectTemplate->IsBuilding() ? lists.buildings
-                                                                : lists.BIs;
+            GMapCellList& list = objectTemplate->Is(GObjectKind::Creature)   ? lists.creatures
+                                 : objectTemplate->Is(GObjectKind::Building) ? lists.buildings
+                                                                             : lists.BIs;
             list.CallForEachOfTemplate(state, function, objectTemplate);
         }
         if (function.IsEmpty()) return;

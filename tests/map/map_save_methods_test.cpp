@@ -34,10 +34,9 @@ public:
     SavedObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
                 const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
                 bool dead, bool creature = false)
-        : GMapObjectBase(map, objectTemplate, id, location.x, location.y, location.walkLevel, hover, forward,
-                         up),
-          dead_(dead), creature_(creature) {}
-    bool IsCreature() const override { return creature_; }
+        : GMapObjectBase(creature ? GObjectKind::Creature : GObjectKind::Plain, map, objectTemplate, id,
+                         location.x, location.y, location.walkLevel, hover, forward, up),
+          dead_(dead) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
@@ -49,23 +48,21 @@ public:
 private:
     GMapCellList& List(GMapCell& cell) const { return dead_ ? cell.deadObjects : cell.lights; }
     bool dead_;
-    bool creature_;
 };
 
 // Battalion templates make nothing themselves here; creature templates make creatures.
 class SavedTemplate : public GMapObjectBaseTemplate {
 public:
     SavedTemplate(const std::string& name, bool battalion, bool creature = false)
-        : GMapObjectBaseTemplate(name), battalion_(battalion), creature_(creature) {}
+        : GMapObjectBaseTemplate(battalion ? GObjectKind::Battalion : GObjectKind::Plain, name),
+          creature_(creature) {}
     GTemplateTypeBits GetTypeBits() const override { return 0; }
-    bool IsBattalion() const override { return battalion_; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t) override {
         return new SavedObject(map, *this, id, location, hover, forward, up, false, creature_);
     }
 
 private:
-    bool battalion_;
     bool creature_;
 };
 

@@ -201,8 +201,9 @@ TEST_F(BattalionCreation, ACellCollectsTheBattalionsOfItsCreaturesByID) {
 // Corpses are filed in the dead-object list and get no creation event.
 class DeadObjectDouble : public TestObject {
 public:
-    using TestObject::TestObject;
-    bool IsDeadObject() const override { return true; }
+    DeadObjectDouble(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                     const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up)
+        : TestObject(map, objectTemplate, id, location, hover, forward, up, GObjectKind::DeadObject) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(cell.deadObjects, *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.deadObjects, *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.deadObjects); }

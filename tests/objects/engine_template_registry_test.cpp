@@ -20,7 +20,7 @@ namespace {
 // A template kind without objects or a script class.
 class PlainTemplate : public GMapObjectBaseTemplate {
 public:
-    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    explicit PlainTemplate(const std::string& name) : GMapObjectBaseTemplate(GObjectKind::Plain, name) {}
     GTemplateTypeBits GetTypeBits() const override { return 0; }
     GMapObjectBase* CreateObject(GAIMap&, uint32_t, const GMapLocation&, float, const GVector3&,
                                  const GVector3&, int32_t) override {

@@ -112,10 +112,11 @@ TEST_F(MapObjects, GarrisonEntriesAndExitsFollowTheirQueues) {
         creatures.push_back(new CreatureDouble(*map, *templ, id, {200, 100, 0}, 0, {1, 0, 0}, {0, 0, 1}));
         creatures.back()->LinkToCell(*creatures.back()->CurrentCell);
     }
+    const uint32_t plain = Make(300, 100)->ID;
     map->QueueGarrisonEntry(10, 20);
-    map->QueueGarrisonEntry(99, 21); // no BI: idles
-    map->QueueGarrisonEntry(10, 98); // no creature: nothing
-    map->QueueGarrisonEntry(21, 22); // a creature is no BI: idles
+    map->QueueGarrisonEntry(99, 21);    // no BI: idles
+    map->QueueGarrisonEntry(10, 98);    // no creature: nothing
+    map->QueueGarrisonEntry(plain, 22); // an object of no unit kind is no BI: idles
     map->QueueGarrisonExit(23);
     map->QueueGarrisonExit(10); // not a creature
     map->Update();

@@ -43,7 +43,10 @@ public:
 // A modeled kind filed in the markers list; records its creation events.
 class TestObject : public GModeledObject {
 public:
-    using GModeledObject::GModeledObject;
+    TestObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, const GMapLocation& location,
+               float hover, const GVector3& forward, const GVector3& up,
+               GObjectKind kind = GObjectKind::Plain)
+        : GModeledObject(kind, map, objectTemplate, id, location, hover, forward, up) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
@@ -74,7 +77,8 @@ public:
 
 class TestTemplate : public GMapObjectBaseTemplate {
 public:
-    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    explicit TestTemplate(const std::string& name, GObjectKind kind = GObjectKind::Plain)
+        : GMapObjectBaseTemplate(kind, name) {}
     GTemplateTypeBits GetTypeBits() const override { return 0x10; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t) override {

@@ -17,8 +17,9 @@ namespace objects_test {
 // A creature filed in its player's creature list; BattalionTemplateDouble gives it its player.
 class CreatureDouble : public TestObject {
 public:
-    using TestObject::TestObject;
-    bool IsCreature() const override { return true; }
+    CreatureDouble(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                   const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up)
+        : TestObject(map, objectTemplate, id, location, hover, forward, up, GObjectKind::Creature) {}
     int32_t GetPlayer() const override { return player; }
     void LinkToCell(GMapCell& cell) override { cell.Link(Creatures(cell), *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(Creatures(cell), *this); }
@@ -33,16 +34,15 @@ private:
 
 class BIDouble : public TestObject {
 public:
-    using TestObject::TestObject;
-    bool IsBI() const override { return true; }
+    BIDouble(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, const GMapLocation& location,
+             float hover, const GVector3& forward, const GVector3& up)
+        : TestObject(map, objectTemplate, id, location, hover, forward, up, GObjectKind::BI) {}
 };
 
 // A battalion template: its objects are creatures of the player asked for.
 class BattalionTemplateDouble : public TestTemplate {
 public:
-    using TestTemplate::TestTemplate;
-    bool IsCreature() const override { return true; }
-    bool IsBattalion() const override { return true; }
+    explicit BattalionTemplateDouble(const std::string& name) : TestTemplate(name, GObjectKind::Battalion) {}
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t player) override {
         auto* creature = new CreatureDouble(map, *this, id, location, hover, forward, up);

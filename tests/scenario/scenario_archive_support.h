@@ -24,8 +24,8 @@ public:
     FiledObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
                 const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
                 bool marker, int32_t player)
-        : GMapObjectBase(map, objectTemplate, id, location.x, location.y, location.walkLevel, hover, forward,
-                         up),
+        : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y,
+                         location.walkLevel, hover, forward, up),
           marker_(marker), player_(player) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
@@ -47,7 +47,8 @@ private:
 
 class FiledTemplate : public GMapObjectBaseTemplate {
 public:
-    FiledTemplate(const std::string& name, bool marker) : GMapObjectBaseTemplate(name), marker_(marker) {}
+    FiledTemplate(const std::string& name, bool marker)
+        : GMapObjectBaseTemplate(GObjectKind::Plain, name), marker_(marker) {}
     GTemplateTypeBits GetTypeBits() const override { return 0; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t player) override {

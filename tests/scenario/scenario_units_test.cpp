@@ -285,10 +285,6 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
 }
 
 TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
-    struct PlainTemplate : StandInUnitTemplate {
-        using StandInUnitTemplate::StandInUnitTemplate;
-        bool IsBI() const override { return false; }
-    };
     LuaSetUp_Player(state);
     GTemplateRegistry registry;
     GTemplateRegistry* previous = ActiveTemplateRegistry();
@@ -296,7 +292,7 @@ TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
     auto knight = std::make_shared<StandInUnitTemplate>("Knight", UnitKind::Other);
     knight->population = {3, 0};
     ASSERT_TRUE(registry.AddTemplate(knight));
-    ASSERT_TRUE(registry.AddTemplate(std::make_shared<PlainTemplate>("Rock", UnitKind::Other)));
+    ASSERT_TRUE(registry.AddTemplate(std::make_shared<StandInUnitTemplate>("Rock", GObjectKind::Plain)));
     GPlayer& player = *scenario->players[2];
     player.populationCap = 10;
     const struct {

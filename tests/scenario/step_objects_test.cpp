@@ -25,7 +25,10 @@ std::vector<Visit>& Visits() {
 
 class StepObject : public GMapObjectBase {
 public:
-    using GMapObjectBase::GMapObjectBase;
+    StepObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, const GMapLocation& location,
+               float hover, const GVector3& forward, const GVector3& up)
+        : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y,
+                         location.walkLevel, hover, forward, up) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
@@ -45,12 +48,11 @@ public:
 
 class StepTemplate : public GMapObjectBaseTemplate {
 public:
-    using GMapObjectBaseTemplate::GMapObjectBaseTemplate;
+    explicit StepTemplate(const std::string& name) : GMapObjectBaseTemplate(GObjectKind::Plain, name) {}
     GTemplateTypeBits GetTypeBits() const override { return 0x10; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t player) override {
-        auto* object =
-            new StepObject(map, *this, id, location.x, location.y, location.walkLevel, hover, forward, up);
+        auto* object = new StepObject(map, *this, id, location, hover, forward, up);
         object->owner = player;
         return object;
     }

@@ -21,18 +21,18 @@ enum class UnitKind { Other, Building, Creature, Battalion };
 
 class StandInUnitTemplate : public GMapObjectBaseTemplate {
 public:
+    // Every unit kind is a BI; Other is a BI of no narrower kind.
     StandInUnitTemplate(const std::string& name, UnitKind unitKind)
-        : GMapObjectBaseTemplate(name), kind(unitKind) {}
+        : StandInUnitTemplate(name, unitKind == UnitKind::Building    ? GObjectKind::Building
+                                    : unitKind == UnitKind::Creature  ? GObjectKind::Creature
+                                    : unitKind == UnitKind::Battalion ? GObjectKind::Battalion
+                                                                      : GObjectKind::BI) {}
+    StandInUnitTemplate(const std::string& name, GObjectKind kind) : GMapObjectBaseTemplate(kind, name) {}
     GTemplateTypeBits GetTypeBits() const override { return 0x10; }
-    bool IsBI() const override { return true; }
-    bool IsBuilding() const override { return kind == UnitKind::Building; }
-    bool IsCreature() const override { return kind == UnitKind::Creature; }
-    bool IsBattalion() const override { return kind == UnitKind::Battalion; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t player) override;
     void PushToScript(LuaState& state) override { state.PushNil(); }
 
-    UnitKind kind;
     GUnitPopulation population;
     std::array<int32_t, 9> countPerPlayer{};
     int64_t cap = 0;
@@ -42,7 +42,14 @@ public:
 // Filed in its player's list of its template's kind, as the unit code files units.
 class StandInUnit : public GMapObjectBase {
 public:
-    using GMapObjectBase::GMapObjectBase;
+    // A creature, a building or another BI, as its template is.
+    StandInUnit(GAIMap& map, GMapObjectBaseTemplate& unitTemplate, uint32_t id, const GMapLocation& location,
+                float hover, const GVector3& forward, const GVector3& up)
+        : GMapObjectBase(unitTemplate.Is(GObjectKind::Creature)   ? GObjectKind::Creature
+                         : unitTemplate.Is(GObjectKind::Building) ? GObjectKind::Building
+                                                                  : GObjectKind::BI,
+                         map, unitTemplate, id, location.x, location.y, location.walkLevel, hover, forward,
+                         up) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
@@ -52,8 +59,7 @@ public:
     void SetRenderPosition(float, float, float) override {}
     int32_t GetPlayer() const override { return owner; }
     void SetPlayer(int32_t player) override { owner = player; }
-    GUnitBI* AsBI() override { return reinterpret_cast<GUnitBI*>(this); }
-    GUnitBI& AsUnit() { return *AsBI(); }
+    GUnitBI& AsUnit() { return *As<GUnitBI>(); }
 
     int32_t owner = 0;
     int64_t garrisoned = 0;
@@ -62,8 +68,9 @@ public:
 private:
     GMapCellList& List(GMapCell& cell) {
         GMapCellPlayerLists& lists = cell.players[static_cast<size_t>(owner)];
-        auto& t = static_cast<StandInUnitTemplate&>(*Template);
-        return t.IsCreature() ? lists.creatures : t.IsBuilding() ? lists.buildings : lists.BIs;
+        return Is(GObjectKind::Creature)   ? lists.creatures
+               : Is(GObjectKind::Building) ? lists.buildings
+                                           : lists.BIs;
     }
 };
 
@@ -71,8 +78,7 @@ inline GMapObjectBase* StandInUnitTemplate::CreateObject(GAIMap& map, uint32_t i
                                                          const GMapLocation& location, float hover,
                                                          const GVector3& forward, const GVector3& up,
                                                          int32_t player) {
-    auto* unit =
-        new StandInUnit(map, *this, id, location.x, location.y, location.walkLevel, hover, forward, up);
+    auto* unit = new StandInUnit(map, *this, id, location, hover, forward, up);
     unit->owner = player;
     return unit;
 }
