@@ -73,5 +73,5 @@ void OnResolutionChanged() {
     // The map sections' fog textures are rebuilt at the new size; the frame services resize the
     // render targets.
     if (RunningFrameScenario()) RunningFrameScenario()->InvalidateMapSections();
-    EngineFrameServices().OnResolutionChanged();
+    EngineFrameServices().device.OnResolutionChanged();
 }

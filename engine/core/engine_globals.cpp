@@ -96,7 +96,10 @@ constexpr GlobalStep steps[] = {
     Plain<unit_services>(),
     Plain<scene_renderer>(),
     {[] { scenario_host.create(std::make_shared<FrameScenarioHost>()); }, [] { scenario_host.destroy(); }},
-    {[] { frame_services.create(std::make_shared<FrameServices>()); }, [] { frame_services.destroy(); }},
+    {[] { frame_game.create(std::make_shared<FrameGame>()); }, [] { frame_game.destroy(); }},
+    {[] { frame_interface.create(std::make_shared<FrameInterface>()); }, [] { frame_interface.destroy(); }},
+    {[] { frame_online.create(std::make_shared<FrameOnline>()); }, [] { frame_online.destroy(); }},
+    {[] { frame_device.create(std::make_shared<FrameDevice>()); }, [] { frame_device.destroy(); }},
     // A main state still open (take-down never ran) is closed first, while everything it may use exists.
     {[] {}, [] { CloseEngineScriptApi(); }},
 };

@@ -39,7 +39,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     RegisterDBQueryClass(state);
     SetAppSettingGlobal(state);
     RegisterScriptGlobals(state);
-    EngineFrameServices().RegisterGameScriptClasses(state);
+    EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Map(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_Player(state);

@@ -150,7 +150,7 @@ void RunStartScript(LuaState& state) {
     if (state.LoadBuffer(text.data(), text.size(), StartScript) == 0) state.CallFunction(0);
 }
 
-void LoadRequestedScenario(EngineCoreState& core, FrameServices& services) {
+void LoadRequestedScenario(EngineCoreState& core, const FrameServices& services) {
     ScenarioRequest request;
     {
         std::lock_guard<std::mutex> guard(core.scenarioRequestLock);
@@ -160,11 +160,11 @@ void LoadRequestedScenario(EngineCoreState& core, FrameServices& services) {
     }
     if (RunningFrameScenario()) RunningFrameScenario()->JoinStepThread();
     ShowLoadingText("Loading Scenario " + request.name);
-    services.ClearCinematicState();
+    services.ui.ClearCinematicState();
     core.currentScenarioName = request.name;
-    RunningFrameScenario() = services.LoadScenario(request.name, request.loadingMusic,
-                                                   request.localPlayerIndex, request.randomSeed);
-    if (RunningFrameScenario()) services.OnFinishedLoadingScenario(RunningFrameScenario()->IsCinematic());
+    RunningFrameScenario() = services.game.LoadScenario(request.name, request.loadingMusic,
+                                                        request.localPlayerIndex, request.randomSeed);
+    if (RunningFrameScenario()) services.ui.OnFinishedLoadingScenario(RunningFrameScenario()->IsCinematic());
 }
 
 void ReleaseDeviceBindings() {
@@ -193,7 +193,7 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
             EndProcess(0);
         }
         EngineCoreState& core = *engine_core;
-        FrameServices& services = EngineFrameServices();
+        const FrameServices services = EngineFrameServices();
         core.window = window;
         core.editorMode = editorMode != 0;
         core.processorCount = CountProcessors();
@@ -229,16 +229,16 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
 
         core.interfaceRequests = std::make_unique<GInterfaceRequests>();
         SetInterfaceRequestBox(core.interfaceRequests.get());
-        core.gameInterface =
-            services.CreateInterface(settings.drawInterface ? InterfaceScript : "", scenario ? scenario : "");
+        core.gameInterface = services.ui.CreateInterface(settings.drawInterface ? InterfaceScript : "",
+                                                         scenario ? scenario : "");
         engine_log << "Interface Created" << std::endl;
         ShowLoadingText("Loading Basics");
         engine_log << "Interface First Render" << std::endl;
         SetUpCursor(core);
         TakeRallyFlagResources(core);
-        services.SetUpRendererModules();
+        services.device.SetUpRendererModules();
         ShowLoadingText("Loading Object Scripts");
-        services.LoadTemplates();
+        services.game.LoadTemplates();
         engine_log << "Quellmar SetUp Complete" << std::endl;
 
         ShowLoadingText("Loading QuellmarStartup.fus");
@@ -248,7 +248,7 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
             LuaStackGuard guard(mainState);
             RestoreInterfaceData(mainState, *user_folder);
         }
-        services.SyncInterfaceData(0, 0, false);
+        services.ui.SyncInterfaceData(0, 0, false);
         LoadRequestedScenario(core, services);
     });
 }
@@ -256,22 +256,22 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
 void Quellmar_TakeDown() {
     GuardExport("Quellmar_TakeDown", [] {
         EngineCoreState& core = *engine_core;
-        FrameServices& services = EngineFrameServices();
+        const FrameServices services = EngineFrameServices();
         if (RunningFrameScenario()) RunningFrameScenario()->JoinStepThread();
         if (core.gameInterface) core.gameInterface->OnAppExit();
         SavePendingGame();
-        services.ShutdownOnline();
+        services.online.ShutdownOnline();
         ReleaseDeviceBindings();
         if (RunningFrameScenario()) {
-            services.EndMultiplayerGame();
+            services.online.EndMultiplayerGame();
             RunningFrameScenario().reset();
         }
         core.gameInterface.reset();
         SetInterfaceRequestBox(nullptr);
         core.interfaceRequests.reset();
-        services.DestroyTemplateRegistry();
+        services.game.DestroyTemplateRegistry();
         ReleaseRallyFlagResources(core);
-        services.TakeDownRendererModules();
+        services.device.TakeDownRendererModules();
         if (raster.exists() && Raster().device) RasterTakeDown();
         AudioTakeDown();
         core.cursorTexture = nullptr;

@@ -29,12 +29,12 @@ std::string SaveTarget(const std::string& name, const FrameScenario& scenario) {
     return "Saves/" + target;
 }
 
-void DrawEmptyFrame(FrameServices& services) {
-    services.BeginScene();
-    services.Clear(0x00000000, 1.0f, 0);
-    if (services.DrawInterfaceSetting()) services.DrawInterfaceGUI();
-    services.EndScene();
-    services.Present();
+void DrawEmptyFrame(const FrameServices& services) {
+    services.device.BeginScene();
+    services.device.Clear(0x00000000, 1.0f, 0);
+    if (services.ui.DrawInterfaceSetting()) services.ui.DrawInterfaceGUI();
+    services.device.EndScene();
+    services.device.Present();
 }
 
 void ResetScenarioRequest(ScenarioRequest& request) {
@@ -44,51 +44,51 @@ void ResetScenarioRequest(ScenarioRequest& request) {
     request.randomSeed = 13;
 }
 
-void ChangeScenario(EngineCoreState& core, FrameServices& services, const ScenarioRequest& request) {
+void ChangeScenario(EngineCoreState& core, const FrameServices& services, const ScenarioRequest& request) {
     if (RunningFrameScenario()) RunningFrameScenario()->JoinStepThread();
     DrawEmptyFrame(services);
     if (RunningFrameScenario()) {
-        if (services.MatchState() != MatchStateStarting) services.EndMultiplayerGame();
+        if (services.online.MatchState() != MatchStateStarting) services.online.EndMultiplayerGame();
         RunningFrameScenario().reset();
     }
-    services.RecreateTemplateRegistry();
-    services.ClearCinematicState();
+    services.game.RecreateTemplateRegistry();
+    services.ui.ClearCinematicState();
     core.currentScenarioName = request.name;
-    RunningFrameScenario() = services.LoadScenario(request.name, request.loadingMusic,
-                                                   request.localPlayerIndex, request.randomSeed);
+    RunningFrameScenario() = services.game.LoadScenario(request.name, request.loadingMusic,
+                                                        request.localPlayerIndex, request.randomSeed);
     if (RunningFrameScenario()) {
         core.stepAccumulator = 0;
-        services.OnFinishedLoadingScenario(RunningFrameScenario()->IsCinematic());
-        if (services.MatchState() == MatchStateStarting) {
-            services.SetMatchState(MatchStateInGame);
-            services.ClearOutOfSync();
+        services.ui.OnFinishedLoadingScenario(RunningFrameScenario()->IsCinematic());
+        if (services.online.MatchState() == MatchStateStarting) {
+            services.online.SetMatchState(MatchStateInGame);
+            services.online.ClearOutOfSync();
         }
     }
 }
 
 // Runs one due step with a scenario; returns false while waiting for peers.
-void RunStep(EngineCoreState& core, FrameServices& services) {
+void RunStep(EngineCoreState& core, const FrameServices& services) {
     FrameScenario& scenario = *RunningFrameScenario();
     if (!scenario.waitingForPeers) {
         scenario.EndStep();
-        services.SyncInterfaceData(scenario.StepCount(), scenario.LocalPlayer(), scenario.IsCinematic());
+        services.ui.SyncInterfaceData(scenario.StepCount(), scenario.LocalPlayer(), scenario.IsCinematic());
     }
-    if (services.MatchState() == MatchStateInGame) {
-        if (!services.AdjustInputDelay(scenario.StepCount())) {
+    if (services.online.MatchState() == MatchStateInGame) {
+        if (!services.online.AdjustInputDelay(scenario.StepCount())) {
             scenario.waitingForPeers = true;
         } else {
-            if (services.CheckSync() && services.MakeOutOfSyncDumpSetting()) {
+            if (services.online.CheckSync() && services.online.MakeOutOfSyncDumpSetting()) {
                 scenario.WriteOutOfSyncDump();
                 core.stepDue = false;
                 SendMessageA(static_cast<HWND>(core.window), WM_DESTROY, 0, 0);
             }
             scenario.waitingForPeers = false;
             for (int player = 1; player <= 8; ++player)
-                services.TakeInputForTurn(player - 1, scenario);
+                services.online.TakeInputForTurn(player - 1, scenario);
         }
     }
     if (!scenario.waitingForPeers) scenario.ProcessInputEvents();
-    services.UpdateRenderTargets();
+    services.device.UpdateRenderTargets();
     scenario.SwapSceneBuffers();
     if (!scenario.waitingForPeers) {
         core.stepAccumulator -= StepLength;
@@ -96,9 +96,9 @@ void RunStep(EngineCoreState& core, FrameServices& services) {
     }
 }
 
-void DrawFrame(EngineCoreState& core, FrameServices& services) {
+void DrawFrame(EngineCoreState& core, const FrameServices& services) {
     const float frameSeconds = static_cast<float>(core.frameTime) / 10'000'000.0f;
-    services.BeginScene();
+    services.device.BeginScene();
     if (RunningFrameScenario()) {
         FrameScenario& scenario = *RunningFrameScenario();
         if (core.mapRenderingEnabled) {
@@ -107,26 +107,26 @@ void DrawFrame(EngineCoreState& core, FrameServices& services) {
             scenario.UpdateStepFraction(fraction, core.frameTime);
             scenario.DrawScene();
         }
-        services.UpdateNetwork();
-        services.UpdateInterfaceFrame(scenario.IsCinematic(), frameSeconds);
-        if (services.DrawInterfaceSetting()) services.DrawGUIWithPlayerColors(scenario);
+        services.online.UpdateNetwork();
+        services.ui.UpdateInterfaceFrame(scenario.IsCinematic(), frameSeconds);
+        if (services.ui.DrawInterfaceSetting()) services.ui.DrawGUIWithPlayerColors(scenario);
     } else {
-        services.Clear(0x00000000, 1.0f, 0);
-        services.UpdateNetwork();
-        services.UpdateInterfaceFrame(false, frameSeconds);
-        if (services.DrawInterfaceSetting()) services.DrawInterfaceGUI();
+        services.device.Clear(0x00000000, 1.0f, 0);
+        services.online.UpdateNetwork();
+        services.ui.UpdateInterfaceFrame(false, frameSeconds);
+        if (services.ui.DrawInterfaceSetting()) services.ui.DrawInterfaceGUI();
     }
-    services.EndScene();
-    services.RunSteamCallbacks();
+    services.device.EndScene();
+    services.online.RunSteamCallbacks();
 }
 
-void SkipDrawing(EngineCoreState& core, FrameServices& services) {
-    services.UpdateNetwork();
-    services.UpdateInterfaceFrame(RunningFrameScenario() && RunningFrameScenario()->IsCinematic(),
-                                  static_cast<float>(core.frameTime) / 10'000'000.0f);
+void SkipDrawing(EngineCoreState& core, const FrameServices& services) {
+    services.online.UpdateNetwork();
+    services.ui.UpdateInterfaceFrame(RunningFrameScenario() && RunningFrameScenario()->IsCinematic(),
+                                     static_cast<float>(core.frameTime) / 10'000'000.0f);
     if (RunningFrameScenario()) RunningFrameScenario()->SilenceMusic();
     core.presentArmed = false;
-    services.RunSteamCallbacks();
+    services.online.RunSteamCallbacks();
 }
 
 bool IsWebAddress(const std::string& address) {
@@ -161,8 +161,8 @@ void SavePendingGame() {
 void Quellmar_StartFrame() {
     GuardExport("Quellmar_StartFrame", [] {
         EngineCoreState& core = *engine_core;
-        FrameServices& services = EngineFrameServices();
-        if (online_user_state->logoutRequested.exchange(false)) services.Logout();
+        const FrameServices services = EngineFrameServices();
+        if (online_user_state->logoutRequested.exchange(false)) services.online.Logout();
         SavePendingGame();
 
         ScenarioRequest request;
@@ -184,18 +184,18 @@ void Quellmar_StartFrame() {
 void Quellmar_Run() {
     GuardExport("Quellmar_Run", [] {
         EngineCoreState& core = *engine_core;
-        FrameServices& services = EngineFrameServices();
+        const FrameServices services = EngineFrameServices();
         core.stepDue = false;
         if (core.stepAccumulator >= StepLength) {
             core.stepDue = true;
             if (RunningFrameScenario()) {
                 RunStep(core, services);
             } else {
-                services.SyncInterfaceData(0, 0, false);
+                services.ui.SyncInterfaceData(0, 0, false);
                 core.stepAccumulator -= StepLength;
             }
         }
-        if (core.appActive && services.DeviceUsable())
+        if (core.appActive && services.device.DeviceUsable())
             DrawFrame(core, services);
         else
             SkipDrawing(core, services);
@@ -205,15 +205,15 @@ void Quellmar_Run() {
 void Quellmar_EndFrame() {
     GuardExport("Quellmar_EndFrame", [] {
         EngineCoreState& core = *engine_core;
-        FrameServices& services = EngineFrameServices();
+        const FrameServices services = EngineFrameServices();
         if (core.presentArmed) {
-            if (core.appActive) services.Present();
+            if (core.appActive) services.device.Present();
         } else {
             // The frame after an undrawn one is not presented either.
             core.presentArmed = true;
         }
-        services.FlushResourceManagers();
-        services.SaveLocalDataIfChanged();
+        services.device.FlushResourceManagers();
+        services.game.SaveLocalDataIfChanged();
 
         if (core.frameStartTime == 0) {
             core.frameTime = 0;

@@ -1,4 +1,4 @@
-// The default frame services and the installed instance.
+// The engine's own side of the frame's four roles.
 #include "core/frame_services.h"
 
 #include "core/engine_interface.h"
@@ -10,9 +10,9 @@
 #include "scenario/scenario_loading.h"
 #include "userdata/local_saved_data.h"
 
-std::shared_ptr<FrameScenario> FrameServices::LoadScenario(const std::string& name,
-                                                           const std::string& loadingMusic,
-                                                           int32_t localPlayer, uint32_t randomSeed) {
+std::shared_ptr<FrameScenario> FrameGame::LoadScenario(const std::string& name,
+                                                       const std::string& loadingMusic, int32_t localPlayer,
+                                                       uint32_t randomSeed) {
     // Scripts name scenarios without their extension; the loader finds the file that exists.
     return GScenario::LoadByName(static_cast<uint32_t>(localPlayer), randomSeed,
                                  ScenarioNameWithExtension(name), loadingMusic);
@@ -25,28 +25,28 @@ bool HasDevice() {
 }
 } // namespace
 
-bool FrameServices::DeviceUsable() {
+bool FrameDevice::DeviceUsable() {
     return HasDevice() && CheckForRestore();
 }
 
-void FrameServices::BeginScene() {
+void FrameDevice::BeginScene() {
     if (HasDevice()) RasterBeginScene();
 }
 
-void FrameServices::Clear(uint32_t color, float depth, uint32_t stencil) {
+void FrameDevice::Clear(uint32_t color, float depth, uint32_t stencil) {
     if (HasDevice())
         RasterClearColorValue(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, color, depth, stencil);
 }
 
-void FrameServices::EndScene() {
+void FrameDevice::EndScene() {
     if (HasDevice()) RasterEndScene();
 }
 
-void FrameServices::Present() {
+void FrameDevice::Present() {
     if (HasDevice()) RasterPresent();
 }
 
-void FrameServices::FlushResourceManagers() {
+void FrameDevice::FlushResourceManagers() {
     if (!raster.exists()) return;
     RasterState& state = Raster();
     state.animationManager.Flush();
@@ -54,28 +54,31 @@ void FrameServices::FlushResourceManagers() {
     state.textureManager.Flush();
 }
 
-void FrameServices::RecreateTemplateRegistry() {
+void FrameGame::RecreateTemplateRegistry() {
     RecreateEngineTemplateRegistry();
 }
 
-void FrameServices::LoadTemplates() {
+void FrameGame::LoadTemplates() {
     RecreateEngineTemplateRegistry();
 }
 
-void FrameServices::DestroyTemplateRegistry() {
+void FrameGame::DestroyTemplateRegistry() {
     DestroyEngineTemplateRegistry();
 }
 
-void FrameServices::SaveLocalDataIfChanged() {
+void FrameGame::SaveLocalDataIfChanged() {
     if (local_saved_data_store.exists()) local_saved_data_store->save_if_changed();
 }
 
-constinit EngineService<FrameServices> frame_services;
+constinit EngineService<FrameGame> frame_game;
+constinit EngineService<FrameInterface> frame_interface;
+constinit EngineService<FrameOnline> frame_online;
+constinit EngineService<FrameDevice> frame_device;
 
-FrameServices& EngineFrameServices() {
-    return *frame_services.get();
+FrameServices EngineFrameServices() {
+    return {*frame_game.get(), *frame_interface.get(), *frame_online.get(), *frame_device.get()};
 }
 
-std::unique_ptr<EngineInterface> FrameServices::CreateInterface(const std::string&, const std::string&) {
+std::unique_ptr<EngineInterface> FrameInterface::CreateInterface(const std::string&, const std::string&) {
     return std::make_unique<EngineInterface>();
 }

@@ -1,10 +1,9 @@
 // The frame's seam: what the frame, set-up and take-down ask of the subsystems they drive.
 //
-// The frame (frame.cpp) reaches the scenario loader, the interface, the online client, the device and
-// the resource managers only through FrameServices and the scenario only through FrameScenario, so
-// that the frame and set-up tests can put doubles in place and watch the order of calls. The engine's
-// own implementation loads scenarios and templates and drives the raster back end; the interface and
-// online calls do nothing, as the engine has neither yet.
+// The frame (frame.cpp) reaches the game, the interface, the online client and the device only
+// through these four roles and the scenario only through FrameScenario, so that the frame and set-up
+// tests can put doubles in place and watch the order of calls. Each role is an engine service slot
+// that the ordered list of engine globals fills with the engine's own implementation.
 #pragma once
 
 #include "base/engine_service.h"
@@ -21,27 +20,50 @@ class LuaState;
 constexpr int MatchStateStarting = 10;
 constexpr int MatchStateInGame = 11;
 
-class FrameServices {
+// The game's side: scenarios, templates, script classes and the user's saved data.
+class FrameGame {
 public:
-    virtual ~FrameServices() = default;
-
-    // Scenario: loads the named scenario (name + ".twkscn" or ".twksav"); empty when not found.
+    virtual ~FrameGame() = default;
+    // Loads the named scenario (name + ".twkscn" or ".twksav"); empty when not found.
     virtual std::shared_ptr<FrameScenario> LoadScenario(const std::string& name,
                                                         const std::string& loadingMusic, int32_t localPlayer,
                                                         uint32_t randomSeed);
     // The engine's template registry made anew with its templates loaded, between two scenarios.
     virtual void RecreateTemplateRegistry();
+    // A new template registry with the templates loaded, replacing any previous one (set-up).
+    virtual void LoadTemplates();
+    virtual void DestroyTemplateRegistry();
+    // The script classes of the game subsystems (scenario, map, objects, units, creatures, players),
+    // registered in the main state between the base functions and the user functions.
+    virtual void RegisterGameScriptClasses(LuaState&) {}
+    // Local saved data: saves when it changed since the last save.
+    virtual void SaveLocalDataIfChanged();
+};
 
-    // Interface.
+// The game interface. The engine has no GUI: it draws nothing and keeps only the input state.
+class FrameInterface {
+public:
+    virtual ~FrameInterface() = default;
     virtual void DrawInterfaceGUI() {}
     virtual void DrawGUIWithPlayerColors(FrameScenario&) {}
     virtual void SyncInterfaceData(uint32_t /*stepCount*/, int32_t /*localPlayer*/, bool /*cinematic*/) {}
     virtual void UpdateInterfaceFrame(bool /*cinematic*/, float /*frameSeconds*/) {}
     virtual void OnFinishedLoadingScenario(bool /*cinematic*/) {}
     virtual void ClearCinematicState() {}
+    // The game interface with its script (empty: none) and the scenario asked for on the command
+    // line; an interface without a script state that only keeps the input state.
+    virtual std::unique_ptr<EngineInterface> CreateInterface(const std::string& script,
+                                                             const std::string& scenarioArgument);
+    // The setting that switches the interface's drawing.
+    virtual bool DrawInterfaceSetting() { return true; }
+};
 
-    // Online client; a match state below 0 means no match exists.
+// The online client. The engine has none: no match exists, no peer is waited for.
+class FrameOnline {
+public:
+    virtual ~FrameOnline() = default;
     virtual void Logout() {}
+    // A match state below 0 means no match exists.
     virtual int MatchState() { return -1; }
     virtual void SetMatchState(int) {}
     virtual void ClearOutOfSync() {}
@@ -53,8 +75,15 @@ public:
     virtual void TakeInputForTurn(int /*peerSlot*/, FrameScenario&) {}
     virtual void UpdateNetwork() {}
     virtual void RunSteamCallbacks() {}
+    virtual void ShutdownOnline() {}
+    // The setting that asks for the out-of-sync dump.
+    virtual bool MakeOutOfSyncDumpSetting() { return false; }
+};
 
-    // Device and resources: the raster back end by default.
+// The device and the resource managers: the raster back end.
+class FrameDevice {
+public:
+    virtual ~FrameDevice() = default;
     virtual bool DeviceUsable();
     virtual void BeginScene();
     virtual void Clear(uint32_t color, float depth, uint32_t stencil);
@@ -63,33 +92,23 @@ public:
     virtual void UpdateRenderTargets() {}
     // Animations, meshes, textures, in that order.
     virtual void FlushResourceManagers();
-
-    // Local saved data: saves when it changed since the last save.
-    virtual void SaveLocalDataIfChanged();
-
-    // Set-up and take-down of the subsystems around the engine core, in the order set-up calls them.
-    // The script classes of the game subsystems (scenario, map, objects, units, creatures, players),
-    // registered in the main state between the base functions and the user functions.
-    virtual void RegisterGameScriptClasses(LuaState&) {}
-    // The game interface with its script (empty: none) and the scenario asked for on the command
-    // line; by default an interface without a script state that only keeps the input state.
-    virtual std::unique_ptr<EngineInterface> CreateInterface(const std::string& script,
-                                                             const std::string& scenarioArgument);
     virtual void SetUpRendererModules() {}
     virtual void TakeDownRendererModules() {}
-    // A new template registry with the templates loaded, replacing any previous one.
-    virtual void LoadTemplates();
-    virtual void DestroyTemplateRegistry();
-    virtual void ShutdownOnline() {}
-    // After the back buffer changed size: the scene renderer resizes its targets, the scenario
-    // refreshes its map sections.
+    // After the back buffer changed size: the scene renderer resizes its targets.
     virtual void OnResolutionChanged() {}
-
-    // Settings the frame reads.
-    virtual bool DrawInterfaceSetting() { return true; }
-    virtual bool MakeOutOfSyncDumpSetting() { return false; }
 };
 
-// Created with the engine globals.
-extern EngineService<FrameServices> frame_services;
-FrameServices& EngineFrameServices();
+// The four roles, created with the engine globals.
+extern EngineService<FrameGame> frame_game;
+extern EngineService<FrameInterface> frame_interface;
+extern EngineService<FrameOnline> frame_online;
+extern EngineService<FrameDevice> frame_device;
+
+// What the frame, set-up and take-down call, by role; the engine globals must exist.
+struct FrameServices {
+    FrameGame& game;
+    FrameInterface& ui;
+    FrameOnline& online;
+    FrameDevice& device;
+};
+FrameServices EngineFrameServices();

@@ -65,7 +65,7 @@ TEST_F(EngineSetUp, TakeDownFinishesTheScenarioAndItsSaves) {
 }
 
 TEST_F(EngineSetUp, FramesWithoutAScenarioClearAndPresentOnTheDevice) {
-    test::InstallService(frame_services, nullptr);
+    test::InstallFrameServices(nullptr);
     WNDCLASSEXA windowClass{};
     windowClass.lpszClassName = "game";
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -258,7 +258,7 @@ class DisplaySetUp : public EngineSetUp {
 protected:
     void SetUp() override {
         EngineSetUp::SetUp();
-        test::InstallService(frame_services, nullptr);
+        test::InstallFrameServices(nullptr);
         WNDCLASSEXA windowClass{};
         windowClass.lpszClassName = "game";
         windowClass.lpfnWndProc = DefWindowProcA;

@@ -87,7 +87,7 @@ private:
     CallLog& log_;
 };
 
-class RecordingServices : public FrameServices {
+class RecordingServices : public FrameGame, public FrameInterface, public FrameOnline, public FrameDevice {
 public:
     std::unique_ptr<EngineInterface> CreateInterface(const std::string& script,
                                                      const std::string& scenario) override {
@@ -155,6 +155,14 @@ public:
     float lastFrameSeconds = -1.0f;
 };
 
+// Puts the double in the place of all four roles; null puts the engine's own back.
+inline void InstallFrameServices(RecordingServices* services) {
+    test::InstallService(frame_game, services);
+    test::InstallService(frame_interface, services);
+    test::InstallService(frame_online, services);
+    test::InstallService(frame_device, services);
+}
+
 // A loaded engine core in a temporary working folder, driven by a test clock in 100 ns units.
 class EngineCoreFixture : public ::testing::Test {
 protected:
@@ -167,13 +175,13 @@ protected:
         win32::SetShellExecuteRecordOnly(true);
         now = 116444736000000000LL + 1'000'000'000'000LL;
         LoadEngineGlobals();
-        test::InstallService(frame_services, &services);
+        InstallFrameServices(&services);
         engine_core->appActive = true;
         engine_core->mapRenderingEnabled = true;
         engine_core->presentArmed = true;
     }
     void TearDown() override {
-        test::InstallService(frame_services, nullptr);
+        InstallFrameServices(nullptr);
         UnloadEngineGlobals();
         // Set-up installs the engine's error report process-wide.
         LuaErrorHook = savedErrorHook_;

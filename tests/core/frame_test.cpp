@@ -196,7 +196,7 @@ TEST_F(Frame, AStartingMatchGoesInGameWhenItsScenarioLoads) {
 }
 
 TEST_F(Frame, AScenarioThatCannotBeFoundIsLogged) {
-    test::InstallService(frame_services, nullptr);
+    test::InstallFrameServices(nullptr);
     engine_core->scenarioRequest.name = "Levels/Missing";
     Quellmar_StartFrame();
     EXPECT_FALSE(RunningFrameScenario());

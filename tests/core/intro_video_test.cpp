@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         EngineCoreFixture::SetUp();
         setenv("QM_LOCAL_APPDATA", folder.path().c_str(), 1);
-        test::InstallService(frame_services, nullptr);
+        test::InstallFrameServices(nullptr);
         sleeps.clear();
         SetIntroSleep([](uint32_t milliseconds) {
             sleeps.push_back(milliseconds);

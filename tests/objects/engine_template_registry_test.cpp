@@ -34,15 +34,15 @@ int NewPlainTemplate(LuaState* state) {
     return LuaAddScriptTemplate(*state, std::make_shared<PlainTemplate>(name));
 }
 
-// The engine's own services, with one template constructor for the scripts.
-class TemplateServices : public FrameServices {
+// The engine's own game side, with one template constructor for the scripts.
+class TemplateServices : public FrameGame {
 public:
     void RegisterGameScriptClasses(LuaState& state) override {
         state.RegisterGlobalFunction("NewPlainTemplate", NewPlainTemplate);
     }
     // Stands for a take-down that never reached the registry.
     void DestroyTemplateRegistry() override {
-        if (!keepRegistryAtTakeDown) FrameServices::DestroyTemplateRegistry();
+        if (!keepRegistryAtTakeDown) FrameGame::DestroyTemplateRegistry();
     }
     bool keepRegistryAtTakeDown = false;
 };
@@ -51,7 +51,7 @@ class EngineTemplates : public test::EngineCoreFixture {
 protected:
     void SetUp() override {
         EngineCoreFixture::SetUp();
-        test::InstallService(frame_services, &templateServices);
+        test::InstallService(frame_game, &templateServices);
         InstallScriptErrorReport();
         setenv("QM_LOCAL_APPDATA", folder.path().c_str(), 1);
         std::filesystem::create_directories("Resource/Unit/elf");

@@ -124,7 +124,7 @@ public:
 
 TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADueStep) {
     NewScenarioLoader loader;
-    test::InstallService(frame_services, &loader);
+    test::InstallService(frame_game, &loader);
     Quellmar_NewScenario("First", 16, 16);
     RunScript("LoadScenario('Next')");
     RunFrame(0.1);
@@ -141,7 +141,7 @@ TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADu
     RunFrame(0.1);
     RunningScenario()->JoinStepThread();
     EXPECT_EQ(RunningScenario()->stepCount, 1u);
-    test::InstallService(frame_services, &services);
+    test::InstallService(frame_game, &services);
 }
 
 TEST_F(ScenarioEngineTest, AMapThatCannotBeMadeLeavesNoScenarioAndANegativeSizeAnEmptyMap) {
@@ -194,7 +194,7 @@ class EngineLoader : public test::RecordingServices {
 public:
     std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string& music,
                                                 int32_t player, uint32_t seed) override {
-        return FrameServices::LoadScenario(name, music, player, seed);
+        return FrameGame::LoadScenario(name, music, player, seed);
     }
 };
 
@@ -210,7 +210,7 @@ class ScenarioArchiveEngineTest : public ScenarioEngineTest {
 protected:
     void SetUp() override {
         ScenarioEngineTest::SetUp();
-        test::InstallService(frame_services, &loader);
+        test::InstallService(frame_game, &loader);
         SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
         templates = std::make_unique<scenario_test::ArchiveTemplates>();
         (**engine_main_state).RegisterGlobalFunction("CheckLoadingMusic", &CheckLoadingMusic);

@@ -139,8 +139,8 @@ TEST_F(ScenarioTest, IDCountersAreSetFromFourBytes) {
     EXPECT_TRUE(Run("SetBattalionIDCurrentIndex(1, 2, 3, 4)"));
 }
 
-// Frame services that report a running online match whose peers' input may be missing.
-class OnlineServices : public FrameServices {
+// An online client in a running match whose peers' input may be missing, and no usable device.
+class OnlineServices : public FrameOnline, public FrameDevice {
 public:
     int MatchState() override { return MatchStateInGame; }
     bool AdjustInputDelay(uint32_t) override { return inputComplete; }
@@ -153,10 +153,12 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         engine_settings->singleThreadedStep = GetParam();
-        test::InstallService(frame_services, &services);
+        test::InstallService(frame_online, &services);
+        test::InstallService(frame_device, &services);
     }
     void TearDown() override {
-        test::InstallService(frame_services, nullptr);
+        test::InstallService(frame_online, nullptr);
+        test::InstallService(frame_device, nullptr);
         ScenarioFixture::TearDown();
     }
     // One Quellmar_Run with the accumulator at the given value.
