@@ -6,17 +6,16 @@
 #include "bindings/script_binding_helpers.h"
 #include "script/state.h"
 
-#include <atomic>
 #include <cmath>
 #include <string>
 
+constinit EngineService<MusicChannelSource> music_channel_source;
+
 namespace {
 
-std::atomic<CurrentMusicManagerSource> currentSource{nullptr};
-
 GMusicManager* CurrentMusic() {
-    const CurrentMusicManagerSource source = currentSource.load();
-    return source ? source() : nullptr;
+    MusicChannelSource* source = music_channel_source.get();
+    return source ? source->CurrentMusic() : nullptr;
 }
 
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -123,10 +122,6 @@ int SetMusicVolume(LuaState* state) {
 std::optional<uint32_t> MusicChannelFromScript(float number) {
     if (!(number >= 1.0f && number < 10.0f)) return std::nullopt;
     return static_cast<uint32_t>(number) - 1;
-}
-
-void SetCurrentMusicManagerSource(CurrentMusicManagerSource source) {
-    currentSource.store(source);
 }
 
 void RegisterMusicScriptFunctions(LuaState& state) {

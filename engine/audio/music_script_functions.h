@@ -1,6 +1,8 @@
 // The script functions of the music channels (LoadMusic .. SetMusicVolume), which number channels 1 to 9.
 #pragma once
 
+#include "base/engine_service.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -11,10 +13,16 @@ class LuaState;
 // fractions that truncate out of range, NaN) gives none.
 std::optional<uint32_t> MusicChannelFromScript(float number);
 
-// How the functions reach the current scenario's music channels: the scenario installs a source when
-// it exists; without one (or while it returns null) there is no music.
-using CurrentMusicManagerSource = GMusicManager* (*)();
-void SetCurrentMusicManagerSource(CurrentMusicManagerSource source);
+// Where the functions find the current scenario's music channels; the scenario provides it.
+class MusicChannelSource {
+public:
+    virtual ~MusicChannelSource() = default;
+    // Null when there is no music.
+    virtual GMusicManager* CurrentMusic() = 0;
+};
+
+// Empty (no music) while nothing provides the source.
+extern EngineService<MusicChannelSource> music_channel_source;
 
 // Registers the nine functions as globals of a script state (the main state and the interface's).
 void RegisterMusicScriptFunctions(LuaState& state);

@@ -3,6 +3,7 @@
 
 #include "audio/audio_device.h"
 #include "audio/music_manager.h"
+#include "audio/music_script_functions.h"
 #include "audio/sound_effect_manager.h"
 #include "base/engine_log.h"
 #include "base/engine_random.h"
@@ -93,6 +94,8 @@ constexpr GlobalStep steps[] = {
     // The services the subsystems above provide to those below; empty where none is provided yet.
     {[] { engine_script_world.create(std::make_shared<GEngineScriptWorld>()); },
      [] { engine_script_world.destroy(); }},
+    {[] { music_channel_source.create(std::make_shared<RunningScenarioMusic>()); },
+     [] { music_channel_source.destroy(); }},
     Plain<unit_services>(),
     Plain<scene_renderer>(),
     {[] { scenario_host.create(std::make_shared<FrameScenarioHost>()); }, [] { scenario_host.destroy(); }},

@@ -2,7 +2,6 @@
 #include "scenario/g_scenario.h"
 
 #include "audio/music_manager.h"
-#include "audio/music_script_functions.h"
 #include "audio/scenario_music.h"
 #include "audio/sound_effect_manager.h"
 #include "base/engine_log.h"
@@ -46,12 +45,6 @@ std::shared_ptr<std::ofstream> OpenLog(bool wanted, const char* fileName) {
 void SetGlobalTable(LuaState& state, const char* globalName, bool empty) {
     const LuaValue key = LuaValue::String(state.global->NewStringFromText(globalName));
     state.Globals().Set(key, empty ? LuaValue::Table(state.global->NewTable().index) : LuaValue{});
-}
-
-// The music the script music functions reach: the running scenario's.
-GMusicManager* RunningScenarioMusic() {
-    GScenario* scenario = RunningScenario();
-    return scenario ? &scenario->Music() : nullptr;
 }
 
 void ReleaseMiniMapTexture(GTexture*& texture) {
@@ -113,7 +106,6 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
 
     scriptWorld_ = std::make_unique<GScenarioScriptWorld>(*this);
     SetEngineScriptWorld(scriptWorld_.get());
-    SetCurrentMusicManagerSource(&RunningScenarioMusic);
 }
 
 GScenario::~GScenario() {

@@ -70,3 +70,8 @@ bool GEngineScriptWorld::FindTemplateOrigin(const std::string& name, std::string
     const GTemplateRegistry* registry = ActiveTemplateRegistry();
     return registry && registry->FindTemplateOrigin(name, scriptFile);
 }
+
+GMusicManager* RunningScenarioMusic::CurrentMusic() {
+    GScenario* scenario = RunningScenario();
+    return scenario ? &scenario->Music() : nullptr;
+}

@@ -1,7 +1,8 @@
-// The scenario's side of the script bindings' world: players, key presses, pause and the running
-// trigger, on top of the map objects' side.
+// The scenario's side of the script bindings' world and of the music functions: players, key presses, pause
+// and the running trigger, on top of the map objects' side.
 #pragma once
 
+#include "audio/music_script_functions.h"
 #include "objects/map_object_script_world.h"
 
 class GScenario;
@@ -25,6 +26,12 @@ public:
 
 private:
     GScenario& scenario_;
+};
+
+// The music channels the script music functions reach: the running scenario's.
+class RunningScenarioMusic : public MusicChannelSource {
+public:
+    GMusicManager* CurrentMusic() override;
 };
 
 // The engine's world while no scenario exists: the running scenario's step (the frame may run one

@@ -4,10 +4,16 @@
 #include "audio/music_script_functions.h"
 #include "music_fixture.h"
 #include "script/script_test_support.h"
+#include "support/installed_service.h"
 
 namespace {
 
-GMusicManager* scenarioMusic = nullptr;
+// The scenario's music channels, as the scenario provides them.
+class TestMusicSource : public MusicChannelSource {
+public:
+    GMusicManager* CurrentMusic() override { return music; }
+    GMusicManager* music = nullptr;
+};
 
 class MusicScriptFixture : public test::MusicFixture {
 protected:
@@ -19,12 +25,11 @@ protected:
         // Globals must exist before scripts assign them: a placeholder declares "r" for the results.
         state.RegisterGlobalFunction("r", [](LuaState*) { return 0; });
         music = std::make_unique<GMusicManager>(*music_lock);
-        scenarioMusic = music.get();
-        SetCurrentMusicManagerSource([] { return scenarioMusic; });
+        source.music = music.get();
+        test::InstallService(music_channel_source, &source);
     }
     void TearDown() override {
-        SetCurrentMusicManagerSource(nullptr);
-        scenarioMusic = nullptr;
+        test::InstallService(music_channel_source, nullptr);
         music.reset();
         MusicFixture::TearDown();
     }
@@ -48,6 +53,7 @@ protected:
     const test::CapturedErrors captured;
     LuaState state;
     std::unique_ptr<GMusicManager> music;
+    TestMusicSource source;
 };
 
 TEST_F(MusicScriptFixture, ScriptChannelOneIsManagerChannelZero) {
@@ -97,7 +103,7 @@ TEST(MusicChannelFromScript, TruncatesAndRefusesOutsideOneToNine) {
 }
 
 TEST_F(MusicScriptFixture, WithoutScenarioVolumesAreNilAndNothingHappens) {
-    scenarioMusic = nullptr;
+    source.music = nullptr;
     EXPECT_EQ(Run("r = LoadMusic(1, 'Music/theme')"), 0.0f);
     EXPECT_TRUE(RunBoolean("r = GetMusicVolume(1) == nil and SetMusicVolume(1, 1) == nil"));
     EXPECT_FALSE(RunBoolean("r = IsPlayingMusic(1)"));
