@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t ExportLocalPlayer = 1;
 constexpr uint32_t ExportRandomSeed = 13;
 
-void DeleteScenario(EngineCoreState& core) {
+void DeleteScenario() {
     if (!RunningFrameScenario()) return;
     RunningFrameScenario()->JoinStepThread();
     RunningFrameScenario().reset();
@@ -44,7 +44,7 @@ const char* Quellmar_LoadScenario(const char* name) {
     const char* levelScript = nullptr;
     GuardExport("Quellmar_LoadScenario", [&] {
         EngineCoreState& core = *engine_core;
-        DeleteScenario(core);
+        DeleteScenario();
         core.stepDue = false;
         const std::shared_ptr<GScenario> scenario = GScenario::LoadByName(
             ExportLocalPlayer, ExportRandomSeed, ScenarioNameWithExtension(name ? name : ""), "");
@@ -72,7 +72,7 @@ void Quellmar_SaveScenario(const char* name, const char* levelScript) {
 void Quellmar_NewScenario(const char* name, int32_t width, int32_t height) {
     GuardExport("Quellmar_NewScenario", [&] {
         EngineCoreState& core = *engine_core;
-        DeleteScenario(core);
+        DeleteScenario();
         core.stepDue = false;
         if (!engine_main_state.exists() || !*engine_main_state) return;
         const std::string scenarioName = name ? name : "";
@@ -92,7 +92,7 @@ void Quellmar_NewScenario(const char* name, int32_t width, int32_t height) {
 }
 
 void Quellmar_UnLoadScenario() {
-    GuardExport("Quellmar_UnLoadScenario", [] { DeleteScenario(*engine_core); });
+    GuardExport("Quellmar_UnLoadScenario", [] { DeleteScenario(); });
 }
 
 int32_t Quellmar_ScenarioLoaded() {

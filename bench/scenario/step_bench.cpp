@@ -1,0 +1,190 @@
+// Simulation step benchmark: a scenario with one 512 x 512 map and 10,000 objects, each moving every
+// step at a creature's pace and mixing its position into the step checksum, stepped as the frame
+// drives it (inputs, scene swap, the step on this thread); beside a reference that makes the same moves
+// in plain arrays. What the step adds to the objects' own work is its fixed cost: the ID-order walk,
+// the map update (re-filing and cell bounds), triggers, the checksum and the interface data.
+#include "base/engine_settings.h"
+#include "core/engine_globals.h"
+#include "map/g_ai_map.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_map_object_base_template.h"
+#include "scenario/frame_scenario.h"
+#include "scenario/g_scenario.h"
+#include "script/state.h"
+#include "support/bench_engine.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t objectCount = 10000;
+constexpr int stepCount = 50;
+constexpr uint32_t mapCells = 512;
+
+// A walk that turns now and then, up to 24 units a step (a cell is 512).
+struct Walker {
+    uint32_t random;
+    float dx = 0, dy = 0;
+    void Step() {
+        random = random * 1664525u + 1013904223u;
+        if ((random >> 24) < 16) {
+            dx = static_cast<float>(static_cast<int32_t>(random >> 8 & 0xff) - 128) / 128.0f * 24.0f;
+            dy = static_cast<float>(static_cast<int32_t>(random >> 16 & 0xff) - 128) / 128.0f * 24.0f;
+        }
+    }
+};
+
+float Wrap(float value, float size) {
+    if (value < 0.0f) return value + size;
+    if (value >= size) return value - size;
+    return value;
+}
+
+uint32_t Mix(uint32_t hash, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return MixChecksum(hash, bits);
+}
+
+class WalkingObject : public GMapObjectBase {
+public:
+    WalkingObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                  const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up)
+        : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y,
+                         location.walkLevel, hover, forward, up),
+          walker_{id * 2654435761u + 1} {}
+    void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
+    bool Update(uint32_t, GObjectStepPhase, uint32_t& checksum) override {
+        walker_.Step();
+        const float size = Map->WorldWidth();
+        const float nextX = Wrap(x + walker_.dx, size), nextY = Wrap(y + walker_.dy, size);
+        TrackMove(nextX, nextY);
+        x = nextX;
+        y = nextY;
+        checksum = Mix(Mix(checksum, x), y);
+        return false;
+    }
+    void PushToScript(LuaState& state) override { state.PushNil(); }
+    void SetRenderPosition(float, float, float) override {}
+
+private:
+    Walker walker_;
+};
+
+class WalkingTemplate : public GMapObjectBaseTemplate {
+public:
+    WalkingTemplate() : GMapObjectBaseTemplate(GObjectKind::Plain, "Bench-Walker") {}
+    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
+    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
+                                 const GVector3& forward, const GVector3& up, int32_t) override {
+        return new WalkingObject(map, *this, id, location, hover, forward, up);
+    }
+};
+
+// One step as the frame drives it; the step runs on this thread (single-threaded step).
+void Step(FrameScenario& scenario) {
+    scenario.EndStep();
+    scenario.ProcessInputEvents();
+    scenario.SwapSceneBuffers();
+    scenario.StartStepThread();
+    scenario.EndStep();
+}
+
+void BM_ScenarioStep(benchmark::State& state) {
+    LuaState scripts;
+    scripts.Open();
+    LuaEngineMainState = &scripts;
+    engine_settings->singleThreadedStep = true;
+    WalkingTemplate objectTemplate;
+    double seconds = 0;
+    uint32_t checksum = 0;
+    for (auto _ : state) {
+        auto scenario = std::make_shared<GScenario>(1, 13, scripts);
+        RunningFrameScenario() = scenario;
+        GAIMap& map = *scenario->AddMap("Bench", mapCells, mapCells);
+        for (uint32_t k = 0; k < objectCount; ++k) {
+            Walker place{k * 2246822519u + 7};
+            place.Step();
+            const float x = static_cast<float>(place.random % 16384u),
+                        y = static_cast<float>((place.random >> 14) % 16384u);
+            map.NewObject(scripts, &objectTemplate, k + 1, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
+        }
+        Step(*scenario);
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < stepCount; ++step)
+            Step(*scenario);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        checksum = scenario->syncChecksum;
+        RunningFrameScenario().reset();
+    }
+    benchmark::DoNotOptimize(checksum);
+    LuaEngineMainState = nullptr;
+    scripts.Close();
+    state.counters["ms_per_step"] = seconds * 1e3 / (double(state.iterations()) * stepCount);
+}
+
+// The same walks and checksum on plain arrays, with no map, index or step around them.
+void BM_PlainArrays(benchmark::State& state) {
+    const float size = static_cast<float>(mapCells) * 32.0f;
+    double seconds = 0;
+    uint32_t checksum = 0;
+    for (auto _ : state) {
+        std::vector<float> xs, ys;
+        std::vector<uint32_t> cells;
+        std::vector<Walker> walkers;
+        for (uint32_t k = 0; k < objectCount; ++k) {
+            Walker place{k * 2246822519u + 7};
+            place.Step();
+            xs.push_back(static_cast<float>(place.random % 16384u));
+            ys.push_back(static_cast<float>((place.random >> 14) % 16384u));
+            cells.push_back(0);
+            walkers.push_back(Walker{(k + 1) * 2654435761u + 1});
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < stepCount; ++step)
+            for (size_t k = 0; k < xs.size(); ++k) {
+                walkers[k].Step();
+                xs[k] = Wrap(xs[k] + walkers[k].dx, size);
+                ys[k] = Wrap(ys[k] + walkers[k].dy, size);
+                cells[k] = static_cast<uint32_t>(ys[k]) / 512 * 32 + static_cast<uint32_t>(xs[k]) / 512;
+                checksum = Mix(Mix(checksum, xs[k]), ys[k]);
+            }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(cells.data());
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["ms_per_step"] = seconds * 1e3 / (double(state.iterations()) * stepCount);
+}
+
+BENCHMARK(BM_ScenarioStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainArrays)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const test::ScopedTempFolder folder("qm-bench-step-");
+    const BenchEngine engine;
+    BenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const BenchRunTimes* step = reporter.FindFunction("BM_ScenarioStep");
+    const BenchRunTimes* plain = reporter.FindFunction("BM_PlainArrays");
+    if (step && plain && plain->Counter("ms_per_step") > 0) {
+        const double stepMs = step->Counter("ms_per_step");
+        const double plainMs = plain->Counter("ms_per_step");
+        std::printf("step of %u moving objects %.3f ms, plain arrays %.3f ms: ratio %.2f\n", objectCount,
+                    stepMs, plainMs, stepMs / plainMs);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
