@@ -163,6 +163,93 @@ TEST_F(MapObjects, BoundsCoverTheObjectsOfEachListAndCell) {
     EXPECT_EQ(cell.markers.bounds, (GBounds2{100, 50, 450, 500})) << "a move inside the cell marks it";
 }
 
+// The box of a list as a rebuild from scratch gives it.
+GBounds2 FreshBounds(const GMapCellList& list) {
+    GBounds2 box = EmptyBounds2;
+    for (const GMapObjectBase* object = list.head; object; object = object->NextInCell)
+        object->AddToCellBounds(box);
+    return box;
+}
+
+TEST_F(MapObjects, BoundsFollowMovesIntoAndOutOfACellOnceTheMarksAreCleared) {
+    TestObject* still = Make(100, 50);
+    TestObject* mover = Make(200, 200);
+    map->Update();
+    GMapCell& first = map->CellByIndex(0);
+    GMapCell& second = map->CellByIndex(1);
+    EXPECT_EQ(first.dirty, 0) << "the rebuild clears the marks";
+    EXPECT_EQ(first.markers.changed, 0);
+    EXPECT_EQ(first.bounds, (GBounds2{100, 50, 200, 200}));
+
+    // Out of the first cell into the second, as kinds that store their own position move.
+    mover->x = 700;
+    mover->y = 300;
+    mover->TrackMove(700, 300);
+    map->Update();
+    EXPECT_EQ(first.bounds, (GBounds2{100, 50, 100, 50}));
+    EXPECT_EQ(second.markers.bounds, (GBounds2{700, 300, 700, 300}));
+    EXPECT_EQ(second.bounds, (GBounds2{700, 300, 700, 300}));
+
+    // Inside the second cell: the mark alone brings the box along.
+    mover->x = 900;
+    mover->TrackMove(900, 300);
+    map->Update();
+    EXPECT_EQ(second.bounds, (GBounds2{900, 300, 900, 300}));
+
+    // Back into the first cell; the second is left empty.
+    mover->SetLocation(300, 400, 0);
+    map->Update();
+    EXPECT_EQ(first.bounds, (GBounds2{100, 50, 300, 400}));
+    EXPECT_EQ(second.bounds, EmptyBounds2);
+    EXPECT_EQ(second.markers.bounds, EmptyBounds2);
+
+    map->DeleteObject(still);
+    map->Update();
+    EXPECT_EQ(first.bounds, (GBounds2{300, 400, 300, 400})) << "a deletion marks the list";
+}
+
+// Oracle: after every update, each list's and cell's box equals a rebuild from scratch, while objects
+// are made, moved inside and across cells by either kind of move, and deleted.
+TEST_F(MapObjects, BoundsOfMarkedListsMatchARebuildOfEveryList) {
+    auto wide = NewMap(48); // 3 x 3 cells
+    std::vector<TestObject*> objects;
+    uint32_t random = 7;
+    auto next = [&random](uint32_t range) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % range;
+    };
+    for (int k = 0; k < 60; ++k)
+        objects.push_back(Make(float(next(1536)), float(next(1536)), 0, 0, wide.get()));
+    for (int step = 0; step < 200; ++step) {
+        for (int k = 0; k < 6; ++k) {
+            TestObject* object = objects[next(uint32_t(objects.size()))];
+            const float x = float(next(1536)), y = float(next(1536));
+            if (next(2)) {
+                object->SetLocation(x, y, 0);
+            } else {
+                object->x = x;
+                object->y = y;
+                object->TrackMove(x, y);
+            }
+        }
+        if (next(4) == 0) {
+            const size_t gone = next(uint32_t(objects.size()));
+            wide->DeleteObject(objects[gone]);
+            objects[gone] = Make(float(next(1536)), float(next(1536)), 0, 0, wide.get());
+        }
+        wide->Update();
+        for (uint32_t c = 0; c < 9; ++c) {
+            GMapCell& cell = wide->CellByIndex(c);
+            GBounds2 whole = EmptyBounds2;
+            cell.ForEachList([&](GMapCellList& list) {
+                EXPECT_EQ(list.bounds, FreshBounds(list)) << "step " << step << " cell " << c;
+                GrowBounds(whole, list.bounds);
+            });
+            ASSERT_EQ(cell.bounds, whole) << "step " << step << " cell " << c;
+        }
+    }
+}
+
 TEST_F(MapObjects, IndexWalkIsDeterministicAndVisitsObjectsInsertedDuringIt) {
     auto walk = [this](GObjectIDIndex& target) {
         GMapContext context;
