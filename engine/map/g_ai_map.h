@@ -314,11 +314,12 @@ private:
     float worldWidth_ = 0.0f, worldHeight_ = 0.0f;
 
     // The object grid's queues. Objects are kept by ID and looked up when used, so an object deleted
-    // while queued is simply not found.
+    // while queued is simply not found. Each queue run in rounds has a spare buffer to take turns with
+    // (stx::queue_round).
     std::vector<uint32_t> movedObjects_;
-    std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_;
-    std::vector<uint32_t> garrisonExits_;
-    std::vector<uint32_t> pendingCreations_;
+    std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_, spareGarrisonEntries_;
+    std::vector<uint32_t> garrisonExits_, spareGarrisonExits_;
+    std::vector<uint32_t> pendingCreations_, spareCreations_;
     std::map<uint32_t, GHoverModifier> hoverModifiers_;
     // Stands in for the grid on a map too small to have a cell.
     GMapCell spareCell_;

@@ -8,6 +8,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
+#include "stx/queue_round.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,8 +96,7 @@ void GAIMap::DeleteObject(GMapObjectBase* object) {
 }
 
 void GAIMap::RunPendingCreations(bool fresh, bool reload) {
-    std::vector<uint32_t> pending;
-    pending.swap(pendingCreations_);
+    const stx::queue_round<uint32_t> pending(pendingCreations_, spareCreations_);
     for (uint32_t id : pending) {
         GMapObjectBase* object = objectIndex_ ? objectIndex_->Find(id) : nullptr;
         if (!object || object->Map != this || !LuaEngineMainState) continue;
@@ -154,8 +154,7 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     for (GMapCell& cell : cells_)
         cell.UpdateBounds();
 
-    std::vector<std::pair<uint32_t, uint32_t>> entries;
-    entries.swap(garrisonEntries_);
+    const stx::queue_round<std::pair<uint32_t, uint32_t>> entries(garrisonEntries_, spareGarrisonEntries_);
     for (const auto& [biId, creatureId] : entries) {
         GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(creatureId) : nullptr;
         if (!creature || !creature->IsCreature()) continue;
@@ -166,8 +165,7 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
             unitServices->Idle(*creature);
     }
 
-    std::vector<uint32_t> exits;
-    exits.swap(garrisonExits_);
+    const stx::queue_round<uint32_t> exits(garrisonExits_, spareGarrisonExits_);
     for (uint32_t id : exits) {
         GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(id) : nullptr;
         if (creature && creature->IsCreature() && unitServices) unitServices->Ungarrison(*creature);

@@ -82,4 +82,8 @@ public:
     GSelectionEntry focusEntry;
     GSelectionList selection;
     std::array<GSelectionList, NumberedGroupCount> numberedGroups;
+
+private:
+    // Takes turns with the input queue (stx::queue_round).
+    std::vector<GInputEvent> spareInputQueue_;
 };

@@ -131,6 +131,45 @@ TEST_F(MapObjects, GarrisonEntriesAndExitsFollowTheirQueues) {
     EXPECT_TRUE(services.calls.empty()) << "the queues are emptied by each update";
 }
 
+TEST_F(MapObjects, WorkQueuedWhileAQueueRunsWaitsForTheNextRound) {
+    UnitServicesDouble services;
+    ScopedUnitServices installed(&services);
+    BIDouble* bi = new BIDouble(*map, *templ, 10, {100, 100, 0}, 0, {1, 0, 0}, {0, 0, 1});
+    bi->LinkToCell(*bi->CurrentCell);
+    for (uint32_t id : {20u, 21u, 22u}) {
+        auto* creature = new CreatureDouble(*map, *templ, id, {200, 100, 0}, 0, {1, 0, 0}, {0, 0, 1});
+        creature->LinkToCell(*creature->CurrentCell);
+    }
+    services.onRelease = [this](GMapObjectBase& creature) {
+        if (creature.ID == 20) {
+            map->QueueGarrisonExit(21);
+            map->QueueGarrisonEntry(10, 22);
+        }
+    };
+    map->QueueGarrisonExit(20);
+    for (int round = 0; round < 3; ++round) {
+        map->Update();
+        services.calls.push_back("--");
+    }
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"release 20", "--", "garrison 22 in 10", "release 21", "--", "--"}));
+
+    // A creation handler that makes an object while creation waits: completed in the next round.
+    ScopedCreationSwitch loading(false);
+    TestObject* first = Make(10, 10);
+    TestObject* second = nullptr;
+    TestObject::onCreated() = [&](TestObject& made) {
+        if (&made == first) second = Make(20, 10);
+    };
+    map->RunPendingCreations(false, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(map->PendingCreations(), std::vector<uint32_t>{second->ID});
+    map->RunPendingCreations(false, false);
+    EXPECT_TRUE(map->PendingCreations().empty());
+    EXPECT_EQ(TestObject::createdLog(),
+              (std::vector<std::pair<uint32_t, bool>>{{first->ID, false}, {second->ID, false}}));
+}
+
 TEST_F(MapObjects, HoverModifiersRunTheirStepsThenLeave) {
     TestObject* quick = Make(10, 10);
     TestObject* slow = Make(20, 10);
