@@ -79,8 +79,9 @@ std::array<float, 2> GAIMap::PlaceDirection(float x, float y) const {
 }
 
 void GAIMap::ForgetObject(const GMapObjectBase& object) {
-    if (object.MoveQueued) EraseValue(movedObjects_, object.ID);
-    // Kept by ID, so a deleted object is never completed or released; dropped all the same.
+    // A later object may take the ID (a saved ID given by a script) while the entries wait: it must
+    // not be completed or released in the deleted one's place, nor deleted at take-down. A moved-
+    // object entry may stay: the update re-files only objects that are queued.
     EraseValue(pendingCreations_, object.ID);
     EraseValue(garrisonExits_, object.ID);
 }
@@ -142,7 +143,9 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     std::sort(movedObjects_.begin(), movedObjects_.end());
     for (uint32_t id : movedObjects_) {
         GMapObjectBase* object = objectIndex_ ? objectIndex_->Find(id) : nullptr;
-        if (!object || object->Map != this) continue;
+        // Skips the entry of a deleted object, also when a later object took its ID, and the second
+        // entry of an object queued under an ID whose deleted holder was queued too.
+        if (!object || object->Map != this || !object->MoveQueued) continue;
         object->MoveQueued = false;
         GMapCell& cell = CellAt(object->x, object->y);
         object->UnlinkFromCell(*object->CurrentCell);

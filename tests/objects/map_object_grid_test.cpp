@@ -80,7 +80,7 @@ TEST_F(MapObjects, RefilingClampsPositionsOutsideTheWorldIntoTheGrid) {
     EXPECT_EQ(map->CellIndexOf(-5.0f, 1e9f), 2u);
 }
 
-TEST_F(MapObjects, DeletedObjectsLeaveNoQueueEntryBehind) {
+TEST_F(MapObjects, DeletedObjectsLeaveNoQueuedWorkBehind) {
     UnitServicesDouble services;
     ScopedUnitServices installed(&services);
     TestObject* mover = Make(100, 100);
@@ -100,6 +100,40 @@ TEST_F(MapObjects, DeletedObjectsLeaveNoQueueEntryBehind) {
     EXPECT_TRUE(map->HoverModifiers().empty());
     EXPECT_EQ(map->CellByIndex(1).markers.count, 0u) << "a deleted object is never re-filed";
     EXPECT_EQ(index.Size(), 0u);
+}
+
+// A script may make an object under a saved ID that a deleted object held while the deleted one's
+// work was still queued: the newcomer gets none of it.
+TEST_F(MapObjects, AnIdTakenAgainGetsNoneOfTheDeletedObjectsQueuedWork) {
+    UnitServicesDouble services;
+    ScopedUnitServices installed(&services);
+    TestObject* moving = Make(100, 100, 50);
+    moving->x = 700;
+    moving->TrackMove(700, 100);
+    map->DeleteObject(moving);
+    TestObject* heir = Make(200, 200, 50);
+    TestObject* later = Make(300, 300);
+    {
+        ScopedCreationSwitch loading(false);
+        map->DeleteObject(Make(10, 10, 60));
+    }
+    TestObject* created = Make(20, 10, 60);
+    auto* leaving = new CreatureDouble(*map, *templ, 70, {300, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
+    leaving->LinkToCell(*leaving->CurrentCell);
+    map->QueueGarrisonExit(70);
+    map->DeleteObject(leaving);
+    auto* stranger = new CreatureDouble(*map, *templ, 70, {400, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
+    stranger->LinkToCell(*stranger->CurrentCell);
+
+    map->Update();
+    map->RunPendingCreations(false, false);
+    EXPECT_EQ(ListIds(map->CellByIndex(0).markers), (std::vector<uint32_t>{created->ID, later->ID, heir->ID}))
+        << "the heir of a moved object's ID is not re-filed";
+    EXPECT_EQ(TestObject::createdLog(),
+              (std::vector<std::pair<uint32_t, bool>>{
+                  {50, true}, {heir->ID, true}, {later->ID, true}, {created->ID, true}}))
+        << "the heir of a pending object's ID is completed once";
+    EXPECT_TRUE(services.calls.empty()) << "the heir of a leaving creature's ID is not released";
 }
 
 TEST_F(MapObjects, GarrisonEntriesAndExitsFollowTheirQueues) {
