@@ -8,12 +8,12 @@
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
 #include "scenario/scenario_scene_renderer.h"
+#include "stx/sorted_id_map.h"
 
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,7 +181,7 @@ public:
     uint32_t stepCount = 0;
     GObjectIDIndex objectIndex;
     // Ordered by ID, so the heartbeat walk is the same on every peer.
-    std::map<uint32_t, GBattalion*> battalionIndex;
+    stx::sorted_id_map<GBattalion*> battalionIndex;
     bool cinematic = false;
     std::unique_ptr<std::thread> stepThread;
     std::string levelScript;

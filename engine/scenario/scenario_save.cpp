@@ -163,8 +163,8 @@ std::string GScenario::BattalionsText() {
     out << "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n";
     // The index is ordered by ID, so the member is the same on every run.
     if (battalionWriter)
-        for (const auto& [id, battalion] : battalionIndex)
-            if (battalion) battalionWriter(*battalion, out);
+        for (const auto& entry : battalionIndex)
+            if (entry.value) battalionWriter(*entry.value, out);
     return out.str();
 }
 
