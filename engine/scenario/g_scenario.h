@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +205,7 @@ public:
     bool drawnScenePaused = false;
 
 private:
+    // Every fourth step: the InterfaceData table as script lines into the working folder's file.
     void WriteInterfaceData();
     // The step after the start checks, skipped while paused.
     void RunUnpausedStep();
@@ -223,6 +225,8 @@ private:
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
+    // The text of the InterfaceData file as last written; none before the first write.
+    std::optional<std::string> writtenInterfaceData_;
 };
 
 // The running scenario, or null when none is loaded (or the frame's scenario is of another kind).
