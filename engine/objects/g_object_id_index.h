@@ -2,10 +2,10 @@
 // objects reach through it (step count, fresh IDs).
 //
 // Design: entries live in one array in insertion order; a flat hash table gives each ID its position
-// and cannot be iterated. Erasing leaves a hole that a walk skips, and holes are squeezed out only while no
-// walk runs, so a walk visits every entry that is live when it reaches it, including entries
-// inserted during the walk (appended, so visited later in the same walk). The order depends only on
-// the sequence of insertions and erasures: the same on every peer.
+// and cannot be iterated. Erasing leaves a hole that a walk skips, and holes are squeezed out only
+// while no walk runs, so a walk visits every entry that is live when it reaches it, including
+// entries inserted during the walk (appended, so visited later in the same walk). The order depends
+// only on the sequence of insertions and erasures: the same on every peer.
 #pragma once
 
 #include "stx/id_slot_table.h"

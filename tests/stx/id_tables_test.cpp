@@ -76,7 +76,9 @@ TEST(SortedIdMap, AgreesWithAStdMap) {
             const int* found = map.find(probe);
             const auto expected = oracle.find(probe);
             ASSERT_EQ(found != nullptr, expected != oracle.end()) << seed << " call " << call;
-            if (found) EXPECT_EQ(*found, expected->second);
+            if (found) {
+                EXPECT_EQ(*found, expected->second);
+            }
         }
         const std::vector<std::pair<uint32_t, int>> expected(oracle.begin(), oracle.end());
         EXPECT_EQ(Entries(map), expected) << seed;
