@@ -1,7 +1,8 @@
 // Object grid benchmark: 10,000 objects made from a template on a 512 x 512 map, each moved every step
-// for 100 steps (queued and re-filed by the map update, which also rebuilds every cell's bounds),
-// looked up by ID, then deleted; beside a reference that makes the same moves in plain arrays
-// (position, cell index, an ID-to-slot table) without lists, queues or bounds.
+// for 100 steps (queued and re-filed by the map update, which also rebuilds the cells' bounds),
+// looked up by ID, then deleted; the same with only one object in 20 moving (the rest stand still,
+// as most of a battle's buildings and idle units do); beside a reference that makes the same moves
+// in plain arrays (position, cell index, an ID-to-slot table) without lists, queues or bounds.
 #include "core/engine_globals.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
@@ -78,7 +79,8 @@ GMapContext Context(GObjectIDIndex* index) {
     return context;
 }
 
-void BM_ObjectGrid(benchmark::State& state) {
+// Moves every movingEvery-th object each step; the others stay where they were made.
+void RunObjectGrid(benchmark::State& state, uint32_t movingEvery) {
     GObjectIDIndex index;
     GAIMap map(Context(&index), 0, "Bench", mapCells, mapCells);
     BenchTemplate objectTemplate("Bench-Walker");
@@ -100,7 +102,7 @@ void BM_ObjectGrid(benchmark::State& state) {
         }
         auto made = std::chrono::steady_clock::now();
         for (int step = 0; step < stepCount; ++step) {
-            for (size_t k = 0; k < objects.size(); ++k) {
+            for (size_t k = 0; k < objects.size(); k += movingEvery) {
                 GMapObjectBase& object = *objects[k];
                 walkers[k].Step();
                 const float x = Wrap(object.x + walkers[k].dx, size),
@@ -129,6 +131,14 @@ void BM_ObjectGrid(benchmark::State& state) {
     state.counters["us_per_object_step"] = stepSeconds * perObjectStep;
     state.counters["us_per_lookup"] = lookupSeconds * perObjectStep;
     state.counters["us_per_create_delete"] = lifeSeconds * 1e6 / (double(state.iterations()) * objectCount);
+}
+
+void BM_ObjectGrid(benchmark::State& state) {
+    RunObjectGrid(state, 1);
+}
+
+void BM_ObjectGridFewMoving(benchmark::State& state) {
+    RunObjectGrid(state, 20);
 }
 
 // The same walks on plain arrays: the position, its clamped cell index, and one lookup per object
@@ -175,6 +185,7 @@ void BM_PlainArrays(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ObjectGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ObjectGridFewMoving)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainArrays)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
@@ -194,6 +205,9 @@ int main(int argc, char** argv) {
             "grid %.4f us per object and step, plain arrays %.4f: ratio %.2f (target: grid under 0.2)\n",
             gridStep, plainStep, gridStep / plainStep);
     }
+    if (const BenchRunTimes* few = reporter.FindFunction("BM_ObjectGridFewMoving"))
+        std::printf("one object in 20 moving: grid %.4f us per object and step\n",
+                    few->Counter("us_per_object_step"));
     Raster().textureManager.DeleteAll();
     benchmark::Shutdown();
     return 0;

@@ -175,15 +175,15 @@ public:
     // battalion's and the object a creature.
     std::shared_ptr<GBattalion> NewBattalionFromCreature(GMapObjectBaseTemplate* battalionTemplate,
                                                          uint32_t battalionId, GMapObjectBase* creature);
-    // Unlinks, raises OnRemoved, takes the object out of the index, Objects, every queue of the map
-    // and the pending creations, then deletes it.
+    // Unlinks, raises OnRemoved, takes the object out of the index, Objects, the garrison exits and
+    // the pending creations, then deletes it.
     void DeleteObject(GMapObjectBase* object);
     void RunPendingCreations(bool fresh, bool reload);
     const std::vector<uint32_t>& PendingCreations() const { return pendingCreations_; }
     // The placement transform applied to a point, and its linear part to a direction.
     std::array<float, 2> PlacePoint(float x, float y) const;
     std::array<float, 2> PlaceDirection(float x, float y) const;
-    // The step loop's removal: takes the object out of the map's queues (it deletes the object).
+    // Takes the object out of the queues that would act on a later object under its ID.
     void ForgetObject(const GMapObjectBase& object);
 
     // The per-step update: hover modifiers, re-filing of moved objects, cell bounds, garrison
@@ -306,11 +306,12 @@ private:
     float worldWidth_ = 0.0f, worldHeight_ = 0.0f;
 
     // The object grid's queues. Objects are kept by ID and looked up when used, so an object deleted
-    // while queued is simply not found.
+    // while queued is simply not found (ForgetObject covers IDs taken again). Each queue run in
+    // rounds has a spare buffer to take turns with (stx::queue_round).
     std::vector<uint32_t> movedObjects_;
-    std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_;
-    std::vector<uint32_t> garrisonExits_;
-    std::vector<uint32_t> pendingCreations_;
+    std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_, spareGarrisonEntries_;
+    std::vector<uint32_t> garrisonExits_, spareGarrisonExits_;
+    std::vector<uint32_t> pendingCreations_, spareCreations_;
     std::map<uint32_t, GHoverModifier> hoverModifiers_;
     // Stands in for the grid on a map too small to have a cell.
     GMapCell spareCell_;

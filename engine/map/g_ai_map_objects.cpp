@@ -9,6 +9,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
+#include "stx/queue_round.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,8 +71,9 @@ std::array<float, 2> GAIMap::PlaceDirection(float x, float y) const {
 }
 
 void GAIMap::ForgetObject(const GMapObjectBase& object) {
-    if (object.MoveQueued) EraseValue(movedObjects_, object.ID);
-    // Kept by ID, so a deleted object is never completed or released; dropped all the same.
+    // A later object may take the ID (a saved ID given by a script) while the entries wait: it must
+    // not be completed or released in the deleted one's place, nor deleted at take-down. A moved-
+    // object entry may stay: the update re-files only objects that are queued.
     EraseValue(pendingCreations_, object.ID);
     EraseValue(garrisonExits_, object.ID);
 }
@@ -88,8 +90,7 @@ void GAIMap::DeleteObject(GMapObjectBase* object) {
 
 void GAIMap::RunPendingCreations(bool fresh, bool reload) {
     GUnitServices* unitServices = UnitServices();
-    std::vector<uint32_t> pending;
-    pending.swap(pendingCreations_);
+    const stx::queue_round<uint32_t> pending(pendingCreations_, spareCreations_);
     for (uint32_t id : pending) {
         GMapObjectBase* object = objectIndex_ ? objectIndex_->Find(id) : nullptr;
         if (!object || object->Map != this || !LuaEngineMainState) continue;
@@ -134,7 +135,9 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     std::sort(movedObjects_.begin(), movedObjects_.end());
     for (uint32_t id : movedObjects_) {
         GMapObjectBase* object = objectIndex_ ? objectIndex_->Find(id) : nullptr;
-        if (!object || object->Map != this) continue;
+        // Skips the entry of a deleted object, also when a later object took its ID, and the second
+        // entry of an object queued under an ID whose deleted holder was queued too.
+        if (!object || object->Map != this || !object->MoveQueued) continue;
         object->MoveQueued = false;
         GMapCell& cell = CellAt(object->x, object->y);
         object->UnlinkFromCell(*object->CurrentCell);
@@ -147,8 +150,7 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
         cell.UpdateBounds();
 
     GUnitServices* unitServices = UnitServices();
-    std::vector<std::pair<uint32_t, uint32_t>> entries;
-    entries.swap(garrisonEntries_);
+    const stx::queue_round<std::pair<uint32_t, uint32_t>> entries(garrisonEntries_, spareGarrisonEntries_);
     for (const auto& [biId, creatureId] : entries) {
         GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(creatureId) : nullptr;
         if (!creature || !creature->Is(GObjectKind::Creature)) continue;
@@ -159,8 +161,7 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
             unitServices->Idle(*creature);
     }
 
-    std::vector<uint32_t> exits;
-    exits.swap(garrisonExits_);
+    const stx::queue_round<uint32_t> exits(garrisonExits_, spareGarrisonExits_);
     for (uint32_t id : exits) {
         GMapObjectBase* creature = objectIndex_ ? objectIndex_->Find(id) : nullptr;
         if (creature && creature->Is(GObjectKind::Creature) && unitServices)

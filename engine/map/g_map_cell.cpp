@@ -59,9 +59,11 @@ void GMapCell::UpdateBounds() {
             list.bounds = EmptyBounds2;
             for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
                 object->AddToCellBounds(list.bounds);
+            list.changed = 0;
         }
         GrowBounds(bounds, list.bounds);
     });
+    dirty = 0;
 }
 
 void GMapCell::Dump(std::ostream& out) const {

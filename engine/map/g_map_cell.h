@@ -19,7 +19,9 @@ constexpr GBounds2 EmptyBounds2{1000000.0f, 1000000.0f, -1000000.0f, -1000000.0f
 // Grows a box by another with strict comparisons.
 void GrowBounds(GBounds2& box, const GBounds2& by);
 
-// One list; the objects carry the links. Most recently linked first.
+// One list; the objects carry the links. Most recently linked first. The box is rebuilt only while
+// the list is marked changed, so whatever changes what an object adds to it (a move inside the cell
+// included) marks the list.
 struct GMapCellList {
     GMapObjectBase* head = nullptr;
     GMapObjectBase* tail = nullptr;
@@ -61,6 +63,8 @@ public:
     // Sets the object's links to all ones.
     void Unlink(GMapCellList& list, GMapObjectBase& object);
     void Mark(GMapCellList& list);
+    // Rebuilds the box of each list marked since the last rebuild and, when any was, the cell's box;
+    // clears the marks.
     void UpdateBounds();
     // The ID of each object, one per line, list by list.
     void Dump(std::ostream& out) const;

@@ -115,7 +115,8 @@ public:
     virtual std::array<float, 2> GetLocation2d() const { return {x, y}; }
     virtual void DebugDump(std::ostream& out);
     // Grows a cell list's box (min x, min y, max x, max y) by the object; the kinds give their
-    // footprint, the base a point.
+    // footprint, the base a point. The box is rebuilt only for marked lists: a kind whose footprint
+    // changes calls MarkCellChanged.
     virtual void AddToCellBounds(std::array<float, 4>& box) const;
 
     void MoveToCell(GMapCell& cell);

@@ -3,20 +3,20 @@
 
 void GObjectIDIndex::Insert(uint32_t id, GMapObjectBase* object) {
     if (id > highestId_) highestId_ = id;
-    auto it = position_.find(id);
-    if (it != position_.end()) {
-        entries_[it->second].object = object;
+    const uint32_t position = position_.find(id);
+    if (position != stx::id_slot_table::no_slot) {
+        entries_[position].object = object;
         return;
     }
-    position_.emplace(id, static_cast<uint32_t>(entries_.size()));
+    position_.assign(id, static_cast<uint32_t>(entries_.size()));
     entries_.push_back(Entry{id, object});
 }
 
 void GObjectIDIndex::Erase(uint32_t id) {
-    auto it = position_.find(id);
-    if (it == position_.end()) return;
-    entries_[it->second].object = nullptr;
-    position_.erase(it);
+    const uint32_t position = position_.find(id);
+    if (position == stx::id_slot_table::no_slot) return;
+    entries_[position].object = nullptr;
+    position_.erase(id);
     ++holes_;
     CompactIfIdle();
 }
@@ -41,7 +41,7 @@ void GObjectIDIndex::CompactIfIdle() {
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (!entries_[i].object) continue;
         entries_[out] = entries_[i];
-        position_[entries_[out].id] = static_cast<uint32_t>(out);
+        position_.assign(entries_[out].id, static_cast<uint32_t>(out));
         ++out;
     }
     entries_.resize(out);

@@ -1,16 +1,17 @@
 // GObjectIDIndex: the scenario's map from object ID to map object, and the scenario services that
 // objects reach through it (step count, fresh IDs).
 //
-// Design: entries live in one array in insertion order; a hash map gives each ID its position and is
-// never iterated. Erasing leaves a hole that a walk skips, and holes are squeezed out only while no
-// walk runs, so a walk visits every entry that is live when it reaches it, including entries
-// inserted during the walk (appended, so visited later in the same walk). The order depends only on
-// the sequence of insertions and erasures: the same on every peer.
+// Design: entries live in one array in insertion order; a flat hash table gives each ID its position
+// and cannot be iterated. Erasing leaves a hole that a walk skips, and holes are squeezed out only
+// while no walk runs, so a walk visits every entry that is live when it reaches it, including
+// entries inserted during the walk (appended, so visited later in the same walk). The order depends
+// only on the sequence of insertions and erasures: the same on every peer.
 #pragma once
+
+#include "stx/id_slot_table.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class GMapObjectBase;
@@ -32,10 +33,10 @@ public:
     GObjectIDIndex& operator=(const GObjectIDIndex&) = delete;
 
     GMapObjectBase* Find(uint32_t id) const {
-        auto it = position_.find(id);
-        return it == position_.end() ? nullptr : entries_[it->second].object;
+        const uint32_t position = position_.find(id);
+        return position == stx::id_slot_table::no_slot ? nullptr : entries_[position].object;
     }
-    bool Contains(uint32_t id) const { return position_.count(id) != 0; }
+    bool Contains(uint32_t id) const { return position_.find(id) != stx::id_slot_table::no_slot; }
     // Enters the object; an entry already held under the ID is replaced (callers check first).
     void Insert(uint32_t id, GMapObjectBase* object);
     // Removes the entry of the ID, if any.
@@ -68,7 +69,7 @@ private:
 
     GObjectScenario* scenario_ = nullptr;
     std::vector<Entry> entries_;
-    std::unordered_map<uint32_t, uint32_t> position_; // lookup only, never iterated
+    stx::id_slot_table position_;
     size_t holes_ = 0;
     int walks_ = 0;
     uint32_t highestId_ = 0;

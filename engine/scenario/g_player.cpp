@@ -2,6 +2,7 @@
 #include "scenario/g_player.h"
 
 #include "scenario/g_scenario.h"
+#include "stx/queue_round.h"
 
 GPlayer::GPlayer(GScenario* owner, std::string playerName, const SettingColor& playerColour,
                  const SettingColor& minimapPlayerColour, uint32_t playerIndex)
@@ -15,8 +16,7 @@ GPlayer::GPlayer(GScenario* owner, std::string playerName, const SettingColor& p
 void GPlayer::ProcessInputEvents(uint32_t /*stepCount*/) {
     justSelectedIds.clear();
     // Taken out first: a handler may queue further events for the next turn.
-    std::vector<GInputEvent> events;
-    events.swap(inputQueue);
+    const stx::queue_round<GInputEvent> events(inputQueue, spareInputQueue_);
     for (const GInputEvent& event : events)
         if (scenario) scenario->DispatchInputEvent(*this, event);
 }

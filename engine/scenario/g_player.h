@@ -6,6 +6,7 @@
 #include "scenario/g_input_event.h"
 #include "scenario/g_selection_list.h"
 #include "script/collector.h"
+#include "stx/sorted_id_map.h"
 
 #include <array>
 #include <cstdint>
@@ -71,15 +72,20 @@ public:
     std::set<uint32_t> justSelectedIds;
     std::array<bool, PlayerCount> shareView{};
     std::array<int32_t, PlayerCount> relations{};
-    std::map<uint32_t, GUnitBI*> otherBIs;
+    // By ID, so that scripts walk them in the same order everywhere.
+    stx::sorted_id_map<GUnitBI*> otherBIs;
     bool otherBIsModified = false;
-    std::map<uint32_t, GUnitBI*> buildings;
+    stx::sorted_id_map<GUnitBI*> buildings;
     bool buildingsModified = false;
-    std::map<uint32_t, GUnitBI*> creatures;
+    stx::sorted_id_map<GUnitBI*> creatures;
     bool creaturesModified = false;
-    std::map<uint32_t, GBattalion*> battalions;
+    stx::sorted_id_map<GBattalion*> battalions;
     bool battalionsModified = false;
     GSelectionEntry focusEntry;
     GSelectionList selection;
     std::array<GSelectionList, NumberedGroupCount> numberedGroups;
+
+private:
+    // Takes turns with the input queue (stx::queue_round).
+    std::vector<GInputEvent> spareInputQueue_;
 };

@@ -9,7 +9,7 @@
 namespace {
 
 struct UnitRegistry {
-    std::map<uint32_t, GUnitBI*>& units;
+    stx::sorted_id_map<GUnitBI*>& units;
     bool& modified;
 };
 
@@ -44,7 +44,7 @@ void EnterUnit(GPlayer& player, GUnitBI& unit, int32_t sign) {
     CountPopulation(player, *services, objectTemplate, sign);
     UnitRegistry registry = RegistryFor(player, objectTemplate);
     if (sign > 0)
-        registry.units[object.ID] = &unit;
+        registry.units.insert_or_assign(object.ID, &unit);
     else
         registry.units.erase(object.ID);
     registry.modified = true;

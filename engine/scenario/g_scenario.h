@@ -8,13 +8,14 @@
 #include "scenario/g_trigger_set.h"
 #include "scenario/interface_data_file.h"
 #include "scenario/scenario_scene_renderer.h"
+#include "stx/sorted_id_map.h"
 
 #include <array>
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,7 +182,7 @@ public:
     uint32_t stepCount = 0;
     GObjectIDIndex objectIndex;
     // Ordered by ID, so the heartbeat walk is the same on every peer.
-    std::map<uint32_t, GBattalion*> battalionIndex;
+    stx::sorted_id_map<GBattalion*> battalionIndex;
     bool cinematic = false;
     std::unique_ptr<std::thread> stepThread;
     std::string levelScript;
@@ -204,6 +205,7 @@ public:
     bool drawnScenePaused = false;
 
 private:
+    // Every fourth step: the InterfaceData table as script lines into the working folder's file.
     void WriteInterfaceData();
     // The step after the start checks, skipped while paused.
     void RunUnpausedStep();
@@ -223,6 +225,8 @@ private:
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
+    // The text of the InterfaceData file as last written; none before the first write.
+    std::optional<std::string> writtenInterfaceData_;
 };
 
 // The running scenario, or null when none is loaded (or the frame's scenario is of another kind).

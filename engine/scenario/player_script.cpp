@@ -18,7 +18,6 @@
 #include "script/state.h"
 #include "stx/number_cast.h"
 
-#include <map>
 #include <string>
 #include <utility>
 
@@ -229,25 +228,20 @@ int IsSelected(LuaState* state) {
 }
 
 // Calls the function with each entry of the registry in ascending ID order. A callback may add or
-// remove entries (its own included): after a change the walk goes on from the first ID above the
-// one just visited. A failing callback (reported by the protected call) ends the walk.
+// remove entries (its own included): the walk goes on from the first ID above the one just visited,
+// and the modified flag is cleared. A failing callback (reported by the protected call) ends the walk.
 template <class Entry>
-void EnumerateRegistry(LuaState& state, const char* name, std::map<uint32_t, Entry*>& registry,
+void EnumerateRegistry(LuaState& state, const char* name, stx::sorted_id_map<Entry*>& registry,
                        bool& modified, void (*push)(LuaState&, uint32_t, Entry&)) {
     const CLuaObjectRef function = state.GetFunctionRef(1, 1);
-    auto entry = registry.begin();
-    while (entry != registry.end()) {
-        const uint32_t id = entry->first;
+    for (auto entry = registry.begin(); entry != registry.end();) {
+        const uint32_t id = entry->id;
         LuaStackGuard guard(state);
         state.Push(function.Value());
-        push(state, id, *entry->second);
+        push(state, id, *entry->value);
         if (state.CallFunctionNamed(name, 1, 0) != 0) return;
-        if (modified) {
-            modified = false;
-            entry = registry.upper_bound(id);
-        } else {
-            ++entry;
-        }
+        modified = false;
+        entry = registry.upper_bound(id);
     }
 }
 

@@ -23,8 +23,8 @@ GPlayer* GScenarioScriptWorld::LocalPlayer() {
 }
 
 GBattalion* GScenarioScriptWorld::FindBattalion(uint32_t battalionId) {
-    const auto found = scenario_.battalionIndex.find(battalionId);
-    return found == scenario_.battalionIndex.end() ? nullptr : found->second;
+    GBattalion* const* found = scenario_.battalionIndex.find(battalionId);
+    return found ? *found : nullptr;
 }
 
 void GScenarioScriptWorld::SetPaused(bool paused) {

@@ -183,5 +183,8 @@ void GScenario::WriteInterfaceData() {
         }
         text << line.str() << "\r\n";
     }
-    stx::file::write_all(InterfaceDataFile, text.str());
+    // Written again only when the text changed, so a steady game does no file I/O here.
+    std::string written = text.str();
+    if (writtenInterfaceData_ == written) return;
+    if (stx::file::write_all(InterfaceDataFile, written)) writtenInterfaceData_ = std::move(written);
 }

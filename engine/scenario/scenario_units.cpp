@@ -17,8 +17,8 @@ void GScenario::BattalionHeartBeats() {
     if (!services) return;
     // A heartbeat may end a battalion: the next one is looked up after each call.
     for (auto it = battalionIndex.begin(); it != battalionIndex.end();) {
-        const uint32_t id = it->first;
-        services->HeartBeat(*it->second, state_);
+        const uint32_t id = it->id;
+        services->HeartBeat(*it->value, state_);
         it = battalionIndex.upper_bound(id);
     }
 }

@@ -80,7 +80,7 @@ TEST_F(MapObjects, RefilingClampsPositionsOutsideTheWorldIntoTheGrid) {
     EXPECT_EQ(map->CellIndexOf(-5.0f, 1e9f), 2u);
 }
 
-TEST_F(MapObjects, DeletedObjectsLeaveNoQueueEntryBehind) {
+TEST_F(MapObjects, DeletedObjectsLeaveNoQueuedWorkBehind) {
     UnitServicesDouble services;
     ScopedUnitServices installed(&services);
     TestObject* mover = Make(100, 100);
@@ -100,6 +100,40 @@ TEST_F(MapObjects, DeletedObjectsLeaveNoQueueEntryBehind) {
     EXPECT_TRUE(map->HoverModifiers().empty());
     EXPECT_EQ(map->CellByIndex(1).markers.count, 0u) << "a deleted object is never re-filed";
     EXPECT_EQ(index.Size(), 0u);
+}
+
+// A script may make an object under a saved ID that a deleted object held while the deleted one's
+// work was still queued: the newcomer gets none of it.
+TEST_F(MapObjects, AnIdTakenAgainGetsNoneOfTheDeletedObjectsQueuedWork) {
+    UnitServicesDouble services;
+    ScopedUnitServices installed(&services);
+    TestObject* moving = Make(100, 100, 50);
+    moving->x = 700;
+    moving->TrackMove(700, 100);
+    map->DeleteObject(moving);
+    TestObject* heir = Make(200, 200, 50);
+    TestObject* later = Make(300, 300);
+    {
+        ScopedCreationSwitch loading(false);
+        map->DeleteObject(Make(10, 10, 60));
+    }
+    TestObject* created = Make(20, 10, 60);
+    auto* leaving = new CreatureDouble(*map, *templ, 70, {300, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
+    leaving->LinkToCell(*leaving->CurrentCell);
+    map->QueueGarrisonExit(70);
+    map->DeleteObject(leaving);
+    auto* stranger = new CreatureDouble(*map, *templ, 70, {400, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
+    stranger->LinkToCell(*stranger->CurrentCell);
+
+    map->Update();
+    map->RunPendingCreations(false, false);
+    EXPECT_EQ(ListIds(map->CellByIndex(0).markers), (std::vector<uint32_t>{created->ID, later->ID, heir->ID}))
+        << "the heir of a moved object's ID is not re-filed";
+    EXPECT_EQ(TestObject::createdLog(),
+              (std::vector<std::pair<uint32_t, bool>>{
+                  {50, true}, {heir->ID, true}, {later->ID, true}, {created->ID, true}}))
+        << "the heir of a pending object's ID is completed once";
+    EXPECT_TRUE(services.calls.empty()) << "the heir of a leaving creature's ID is not released";
 }
 
 TEST_F(MapObjects, GarrisonEntriesAndExitsFollowTheirQueues) {
@@ -132,6 +166,45 @@ TEST_F(MapObjects, GarrisonEntriesAndExitsFollowTheirQueues) {
     EXPECT_TRUE(services.calls.empty()) << "the queues are emptied by each update";
 }
 
+TEST_F(MapObjects, WorkQueuedWhileAQueueRunsWaitsForTheNextRound) {
+    UnitServicesDouble services;
+    ScopedUnitServices installed(&services);
+    BIDouble* bi = new BIDouble(*map, *templ, 10, {100, 100, 0}, 0, {1, 0, 0}, {0, 0, 1});
+    bi->LinkToCell(*bi->CurrentCell);
+    for (uint32_t id : {20u, 21u, 22u}) {
+        auto* creature = new CreatureDouble(*map, *templ, id, {200, 100, 0}, 0, {1, 0, 0}, {0, 0, 1});
+        creature->LinkToCell(*creature->CurrentCell);
+    }
+    services.onRelease = [this](GMapObjectBase& creature) {
+        if (creature.ID == 20) {
+            map->QueueGarrisonExit(21);
+            map->QueueGarrisonEntry(10, 22);
+        }
+    };
+    map->QueueGarrisonExit(20);
+    for (int round = 0; round < 3; ++round) {
+        map->Update();
+        services.calls.push_back("--");
+    }
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"release 20", "--", "garrison 22 in 10", "release 21", "--", "--"}));
+
+    // A creation handler that makes an object while creation waits: completed in the next round.
+    ScopedCreationSwitch loading(false);
+    TestObject* first = Make(10, 10);
+    TestObject* second = nullptr;
+    TestObject::onCreated() = [&](TestObject& made) {
+        if (&made == first) second = Make(20, 10);
+    };
+    map->RunPendingCreations(false, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(map->PendingCreations(), std::vector<uint32_t>{second->ID});
+    map->RunPendingCreations(false, false);
+    EXPECT_TRUE(map->PendingCreations().empty());
+    EXPECT_EQ(TestObject::createdLog(),
+              (std::vector<std::pair<uint32_t, bool>>{{first->ID, false}, {second->ID, false}}));
+}
+
 TEST_F(MapObjects, HoverModifiersRunTheirStepsThenLeave) {
     TestObject* quick = Make(10, 10);
     TestObject* slow = Make(20, 10);
@@ -162,6 +235,93 @@ TEST_F(MapObjects, BoundsCoverTheObjectsOfEachListAndCell) {
     mover->SetLocation(450, 500, 0);
     map->Update();
     EXPECT_EQ(cell.markers.bounds, (GBounds2{100, 50, 450, 500})) << "a move inside the cell marks it";
+}
+
+// The box of a list as a rebuild from scratch gives it.
+GBounds2 FreshBounds(const GMapCellList& list) {
+    GBounds2 box = EmptyBounds2;
+    for (const GMapObjectBase* object = list.head; object; object = object->NextInCell)
+        object->AddToCellBounds(box);
+    return box;
+}
+
+TEST_F(MapObjects, BoundsFollowMovesIntoAndOutOfACellOnceTheMarksAreCleared) {
+    TestObject* still = Make(100, 50);
+    TestObject* mover = Make(200, 200);
+    map->Update();
+    GMapCell& first = map->CellByIndex(0);
+    GMapCell& second = map->CellByIndex(1);
+    EXPECT_EQ(first.dirty, 0) << "the rebuild clears the marks";
+    EXPECT_EQ(first.markers.changed, 0);
+    EXPECT_EQ(first.bounds, (GBounds2{100, 50, 200, 200}));
+
+    // Out of the first cell into the second, as kinds that store their own position move.
+    mover->x = 700;
+    mover->y = 300;
+    mover->TrackMove(700, 300);
+    map->Update();
+    EXPECT_EQ(first.bounds, (GBounds2{100, 50, 100, 50}));
+    EXPECT_EQ(second.markers.bounds, (GBounds2{700, 300, 700, 300}));
+    EXPECT_EQ(second.bounds, (GBounds2{700, 300, 700, 300}));
+
+    // Inside the second cell: the mark alone brings the box along.
+    mover->x = 900;
+    mover->TrackMove(900, 300);
+    map->Update();
+    EXPECT_EQ(second.bounds, (GBounds2{900, 300, 900, 300}));
+
+    // Back into the first cell; the second is left empty.
+    mover->SetLocation(300, 400, 0);
+    map->Update();
+    EXPECT_EQ(first.bounds, (GBounds2{100, 50, 300, 400}));
+    EXPECT_EQ(second.bounds, EmptyBounds2);
+    EXPECT_EQ(second.markers.bounds, EmptyBounds2);
+
+    map->DeleteObject(still);
+    map->Update();
+    EXPECT_EQ(first.bounds, (GBounds2{300, 400, 300, 400})) << "a deletion marks the list";
+}
+
+// Oracle: after every update, each list's and cell's box equals a rebuild from scratch, while objects
+// are made, moved inside and across cells by either kind of move, and deleted.
+TEST_F(MapObjects, BoundsOfMarkedListsMatchARebuildOfEveryList) {
+    auto wide = NewMap(48); // 3 x 3 cells
+    std::vector<TestObject*> objects;
+    uint32_t random = 7;
+    auto next = [&random](uint32_t range) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % range;
+    };
+    for (int k = 0; k < 60; ++k)
+        objects.push_back(Make(float(next(1536)), float(next(1536)), 0, 0, wide.get()));
+    for (int step = 0; step < 200; ++step) {
+        for (int k = 0; k < 6; ++k) {
+            TestObject* object = objects[next(uint32_t(objects.size()))];
+            const float x = float(next(1536)), y = float(next(1536));
+            if (next(2)) {
+                object->SetLocation(x, y, 0);
+            } else {
+                object->x = x;
+                object->y = y;
+                object->TrackMove(x, y);
+            }
+        }
+        if (next(4) == 0) {
+            const size_t gone = next(uint32_t(objects.size()));
+            wide->DeleteObject(objects[gone]);
+            objects[gone] = Make(float(next(1536)), float(next(1536)), 0, 0, wide.get());
+        }
+        wide->Update();
+        for (uint32_t c = 0; c < 9; ++c) {
+            GMapCell& cell = wide->CellByIndex(c);
+            GBounds2 whole = EmptyBounds2;
+            cell.ForEachList([&](GMapCellList& list) {
+                EXPECT_EQ(list.bounds, FreshBounds(list)) << "step " << step << " cell " << c;
+                GrowBounds(whole, list.bounds);
+            });
+            ASSERT_EQ(cell.bounds, whole) << "step " << step << " cell " << c;
+        }
+    }
 }
 
 TEST_F(MapObjects, IndexWalkIsDeterministicAndVisitsObjectsInsertedDuringIt) {

@@ -7,6 +7,7 @@
 #include "support/installed_service.h"
 #include "support/map_unit_services.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,7 @@ public:
     void Idle(GMapObjectBase& creature) override { calls.push_back("idle " + std::to_string(creature.ID)); }
     void Ungarrison(GMapObjectBase& creature) override {
         calls.push_back("release " + std::to_string(creature.ID));
+        if (onRelease) onRelease(creature);
     }
     void RaiseReload(GMapObjectBase& object) override {
         calls.push_back("reload " + std::to_string(object.ID));
@@ -111,6 +113,8 @@ public:
 
     std::vector<std::string> calls;
     bool refuse = false;
+    // Stands for unit code that queues more work while a release runs.
+    std::function<void(GMapObjectBase&)> onRelease;
     std::vector<std::weak_ptr<BattalionRecord>> made;
     // Each creature holds its battalion, as creatures do.
     std::map<uint32_t, std::shared_ptr<GBattalion>> battalionOf;

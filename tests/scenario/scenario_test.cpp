@@ -310,6 +310,32 @@ TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
     EXPECT_FALSE(std::filesystem::exists(InterfaceDataFile));
 }
 
+TEST_F(ScenarioTest, InterfaceDataIsWrittenAgainOnlyWhenItsTextChanged) {
+    auto stepTo = [this](uint32_t last) {
+        while (scenario->stepCount <= last)
+            scenario->StepWorker();
+    };
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("InterfaceData")),
+                        LuaValue::Boolean(false));
+    ASSERT_TRUE(Run("InterfaceData = {}")) << LastError();
+    stepTo(0);
+    EXPECT_EQ(test::ReadFile(InterfaceDataFile), "") << "an empty table is written once";
+    ASSERT_TRUE(Run("InterfaceData['Gold'] = 1")) << LastError();
+    stepTo(3);
+    EXPECT_EQ(test::ReadFile(InterfaceDataFile), "") << "a change waits for the next fourth step";
+    stepTo(4);
+    EXPECT_EQ(test::ReadFile(InterfaceDataFile), "InterfaceData[\"Gold\"]=1\r\n");
+
+    std::filesystem::remove(InterfaceDataFile);
+    stepTo(8);
+    EXPECT_FALSE(std::filesystem::exists(InterfaceDataFile)) << "an unchanged table is not written again";
+    ASSERT_TRUE(Run("InterfaceData['Gold'] = 2")) << LastError();
+    stepTo(11);
+    EXPECT_FALSE(std::filesystem::exists(InterfaceDataFile));
+    stepTo(12);
+    EXPECT_EQ(test::ReadFile(InterfaceDataFile), "InterfaceData[\"Gold\"]=2\r\n");
+}
+
 TEST(MixChecksum, NoValueWipesOutWhatWasMixedBefore) {
     // t = 3 ^ 5 = 6; multiplier 11.
     EXPECT_EQ(MixChecksum(3, 5), 66u);

@@ -68,7 +68,7 @@ protected:
 TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopulation) {
     struct Case {
         UnitKind kind;
-        std::map<uint32_t, GUnitBI*> GPlayer::*registry;
+        stx::sorted_id_map<GUnitBI*> GPlayer::*registry;
         bool GPlayer::*modified;
     };
     const Case cases[] = {
@@ -86,7 +86,8 @@ TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopul
         EXPECT_EQ(player.population, 2);
         EXPECT_EQ(player.populationCap, 5);
         EXPECT_EQ(t.countPerPlayer[3], 1);
-        EXPECT_EQ((player.*c.registry).at(unit.ID), &unit.AsUnit());
+        ASSERT_NE((player.*c.registry).find(unit.ID), nullptr);
+        EXPECT_EQ(*(player.*c.registry).find(unit.ID), &unit.AsUnit());
         EXPECT_TRUE(player.*c.modified);
         size_t filed = player.buildings.size() + player.creatures.size() + player.otherBIs.size();
         EXPECT_EQ(filed, 1u);
@@ -119,7 +120,7 @@ TEST_F(ScenarioUnitsTest, AUnitOfABattalionTemplateCountsOnlyThroughItsBattalion
 
     // The battalion's constructor counted it; its removal takes the same values away.
     StandInBattalion battalion{77, &t, 2};
-    player.battalions[77] = &battalion.AsBattalion();
+    player.battalions.insert_or_assign(77, &battalion.AsBattalion());
     player.population = 4;
     player.populationCap = 1;
     t.countPerPlayer[2] = 1;
@@ -197,7 +198,7 @@ TEST_F(ScenarioUnitsTest, PlayerScriptsSeeJustSelectedOnceAndTheSelection) {
     StandInUnit& selected = Make(soldier, 2);
     StandInUnit& other = Make(soldier, 2);
     StandInBattalion battalion{90, &squad, 2};
-    scenario->battalionIndex[90] = &battalion.AsBattalion();
+    scenario->battalionIndex.insert_or_assign(90, &battalion.AsBattalion());
     GPlayer& player = *scenario->players[2];
     player.justSelectedIds = {selected.ID, 90};
     player.selection.entries = {GSelectionEntry(&selected.AsUnit(), nullptr),
@@ -251,7 +252,7 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
     GPlayer& player = *scenario->players[4];
     player.creatures.clear();
     for (StandInUnit* unit : {&first, &second, &third})
-        player.creatures[unit->ID] = &unit->AsUnit();
+        player.creatures.insert_or_assign(unit->ID, &unit->AsUnit());
     // The first visit removes itself and the next creature; the last brings in a higher ID.
     probe.onVisit = [&](uint32_t id) {
         if (id == first.ID) {
@@ -259,7 +260,7 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
             player.creatures.erase(second.ID);
             player.creaturesModified = true;
         } else if (id == third.ID) {
-            player.creatures[late.ID] = &late.AsUnit();
+            player.creatures.insert_or_assign(late.ID, &late.AsUnit());
             player.creaturesModified = true;
         }
     };
@@ -421,7 +422,7 @@ TEST_F(ScenarioUnitsTest, StepsRunQueuedOrdersAndEveryFourthStepTheBattalionHear
     StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
     StandInBattalion five{5, &t, 1}, two{2, &t, 1}, nine{9, &t, 1};
     for (StandInBattalion* battalion : {&five, &two, &nine})
-        scenario->battalionIndex[battalion->id] = &battalion->AsBattalion();
+        scenario->battalionIndex.insert_or_assign(battalion->id, &battalion->AsBattalion());
     std::vector<std::string>& calls = services.services.calls;
     // Battalion 2's first heartbeat ends battalion 5, which then beats no more.
     services.services.onHeartBeat = [&](uint32_t id) {

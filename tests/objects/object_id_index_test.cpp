@@ -1,0 +1,84 @@
+// The object-ID index on its own: lookups, replacement, erasure and the walk in insertion order,
+// against a plain list on seeded inserts and erases that grow its table and squeeze out its holes.
+#include "objects/g_object_id_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The index only stores and compares the pointers: stand-ins that are never dereferenced will do.
+GMapObjectBase* Object(uint32_t n) {
+    static unsigned char storage[8192];
+    return reinterpret_cast<GMapObjectBase*>(&storage[n % sizeof storage]);
+}
+
+struct Entry {
+    uint32_t id;
+    GMapObjectBase* object;
+};
+
+std::vector<GMapObjectBase*> Walk(GObjectIDIndex& index) {
+    std::vector<GMapObjectBase*> visited;
+    index.ForEach([&](GMapObjectBase* object) { visited.push_back(object); });
+    return visited;
+}
+
+TEST(ObjectIDIndex, MissingIdsAreNotFoundAndAReinsertedIdWalksLast) {
+    GObjectIDIndex index;
+    EXPECT_EQ(index.Find(0), nullptr);
+    index.Erase(5);
+    for (uint32_t id : {7u, 0u, 0xffffffffu, 3u})
+        index.Insert(id, Object(id));
+    for (uint32_t missing : {1u, 2u, 8u, 0xfffffffeu}) {
+        EXPECT_EQ(index.Find(missing), nullptr) << missing;
+        EXPECT_FALSE(index.Contains(missing)) << missing;
+    }
+    index.Insert(0, Object(100));
+    EXPECT_EQ(index.Find(0), Object(100)) << "an ID inserted again replaces its object in place";
+    index.EraseObject(7, Object(8));
+    EXPECT_EQ(index.Find(7), Object(7)) << "only the object itself is erased";
+    index.Erase(7);
+    index.Insert(7, Object(7));
+    EXPECT_EQ(Walk(index),
+              (std::vector<GMapObjectBase*>{Object(100), Object(0xffffffffu), Object(3), Object(7)}));
+    EXPECT_EQ(index.Size(), 4u);
+}
+
+TEST(ObjectIDIndex, AgreesWithAListInInsertionOrder) {
+    GObjectIDIndex index;
+    std::vector<Entry> oracle;
+    uint32_t random = 99;
+    auto next = [&random](uint32_t range) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % range;
+    };
+    for (uint32_t call = 0; call < 6000; ++call) {
+        const uint32_t id = next(900) * 7919u; // spread out, with repeats
+        auto held = std::find_if(oracle.begin(), oracle.end(), [id](const Entry& e) { return e.id == id; });
+        if (next(5) < 2) {
+            index.Erase(id);
+            if (held != oracle.end()) oracle.erase(held);
+        } else if (held != oracle.end()) {
+            index.Insert(id, Object(call));
+            held->object = Object(call);
+        } else {
+            index.Insert(id, Object(call));
+            oracle.push_back({id, Object(call)});
+        }
+        ASSERT_EQ(index.Size(), oracle.size()) << "call " << call;
+        const uint32_t probe = next(900) * 7919u;
+        held = std::find_if(oracle.begin(), oracle.end(), [probe](const Entry& e) { return e.id == probe; });
+        ASSERT_EQ(index.Find(probe), held == oracle.end() ? nullptr : held->object) << "call " << call;
+        if (call % 500 == 0) {
+            std::vector<GMapObjectBase*> expected;
+            for (const Entry& e : oracle)
+                expected.push_back(e.object);
+            ASSERT_EQ(Walk(index), expected) << "call " << call;
+        }
+    }
+}
+
+} // namespace
