@@ -51,7 +51,6 @@ void GMapCell::Mark(GMapCellList& list) {
 }
 
 void GMapCell::UpdateBounds() {
-    // Creatures' destination buckets join here when creatures exist.
     if (!dirty) return;
     bounds = EmptyBounds2;
     ForEachList([this](GMapCellList& list) {

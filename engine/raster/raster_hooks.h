@@ -1,6 +1,5 @@
 // Where the raster life cycle calls into the modules built on the device (built-ins, particles,
-// fonts, display set-up). Each module installs its entry when it exists; an empty
-// entry is skipped, so the life cycle runs with whatever modules the engine has.
+// fonts, display set-up). Each module fills its entry at its own set-up; an empty entry is skipped.
 #pragma once
 
 struct RasterModuleHooks {
