@@ -13,6 +13,7 @@
 #include "script/state.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
+#include "support/bench_walker.h"
 #include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -52,26 +53,6 @@ public:
     }
 };
 
-// A walk that turns now and then, so objects drift across cells at a creature's pace (up to 24
-// units a step; a cell is 512).
-struct Walker {
-    uint32_t random;
-    float dx = 0, dy = 0;
-    void Step() {
-        random = random * 1664525u + 1013904223u;
-        if ((random >> 24) < 16) {
-            dx = static_cast<float>(static_cast<int32_t>(random >> 8 & 0xff) - 128) / 128.0f * 24.0f;
-            dy = static_cast<float>(static_cast<int32_t>(random >> 16 & 0xff) - 128) / 128.0f * 24.0f;
-        }
-    }
-};
-
-float Wrap(float value, float size) {
-    if (value < 0.0f) return value + size;
-    if (value >= size) return value - size;
-    return value;
-}
-
 GMapContext Context(GObjectIDIndex* index) {
     GMapContext context;
     context.objectIndex = index;
@@ -90,9 +71,9 @@ void RunObjectGrid(benchmark::State& state, uint32_t movingEvery) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::vector<GMapObjectBase*> objects;
-        std::vector<Walker> walkers;
+        std::vector<BenchWalker> walkers;
         for (uint32_t k = 0; k < objectCount; ++k) {
-            Walker walker{k * 2654435761u + 1};
+            BenchWalker walker{k * 2654435761u + 1};
             walker.Step();
             const float x = static_cast<float>(walker.random % 16384u),
                         y = static_cast<float>((walker.random >> 14) % 16384u);
@@ -105,8 +86,8 @@ void RunObjectGrid(benchmark::State& state, uint32_t movingEvery) {
             for (size_t k = 0; k < objects.size(); k += movingEvery) {
                 GMapObjectBase& object = *objects[k];
                 walkers[k].Step();
-                const float x = Wrap(object.x + walkers[k].dx, size),
-                            y = Wrap(object.y + walkers[k].dy, size);
+                const float x = WrapToMap(object.x + walkers[k].dx, size),
+                            y = WrapToMap(object.y + walkers[k].dy, size);
                 object.TrackMove(x, y);
                 object.x = x;
                 object.y = y;
@@ -149,10 +130,10 @@ void BM_PlainArrays(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<float> xs, ys;
         std::vector<uint32_t> cells;
-        std::vector<Walker> walkers;
+        std::vector<BenchWalker> walkers;
         std::unordered_map<uint32_t, uint32_t> slots;
         for (uint32_t k = 0; k < objectCount; ++k) {
-            Walker walker{k * 2654435761u + 1};
+            BenchWalker walker{k * 2654435761u + 1};
             walker.Step();
             xs.push_back(static_cast<float>(walker.random % 16384u));
             ys.push_back(static_cast<float>((walker.random >> 14) % 16384u));
@@ -164,8 +145,8 @@ void BM_PlainArrays(benchmark::State& state) {
         for (int step = 0; step < stepCount; ++step)
             for (size_t k = 0; k < xs.size(); ++k) {
                 walkers[k].Step();
-                xs[k] = Wrap(xs[k] + walkers[k].dx, size);
-                ys[k] = Wrap(ys[k] + walkers[k].dy, size);
+                xs[k] = WrapToMap(xs[k] + walkers[k].dx, size);
+                ys[k] = WrapToMap(ys[k] + walkers[k].dy, size);
                 cells[k] = static_cast<uint32_t>(ys[k]) / 512 * 32 + static_cast<uint32_t>(xs[k]) / 512;
             }
         benchmark::DoNotOptimize(cells.data());

@@ -13,6 +13,7 @@
 #include "script/state.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
+#include "support/bench_walker.h"
 #include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -28,25 +29,6 @@ namespace {
 constexpr uint32_t objectCount = 10000;
 constexpr int stepCount = 50;
 constexpr uint32_t mapCells = 512;
-
-// A walk that turns now and then, up to 24 units a step (a cell is 512).
-struct Walker {
-    uint32_t random;
-    float dx = 0, dy = 0;
-    void Step() {
-        random = random * 1664525u + 1013904223u;
-        if ((random >> 24) < 16) {
-            dx = static_cast<float>(static_cast<int32_t>(random >> 8 & 0xff) - 128) / 128.0f * 24.0f;
-            dy = static_cast<float>(static_cast<int32_t>(random >> 16 & 0xff) - 128) / 128.0f * 24.0f;
-        }
-    }
-};
-
-float Wrap(float value, float size) {
-    if (value < 0.0f) return value + size;
-    if (value >= size) return value - size;
-    return value;
-}
 
 uint32_t Mix(uint32_t hash, float value) {
     uint32_t bits;
@@ -67,7 +49,7 @@ public:
     bool Update(uint32_t, GObjectStepPhase, uint32_t& checksum) override {
         walker_.Step();
         const float size = Map->WorldWidth();
-        const float nextX = Wrap(x + walker_.dx, size), nextY = Wrap(y + walker_.dy, size);
+        const float nextX = WrapToMap(x + walker_.dx, size), nextY = WrapToMap(y + walker_.dy, size);
         TrackMove(nextX, nextY);
         x = nextX;
         y = nextY;
@@ -78,7 +60,7 @@ public:
     void SetRenderPosition(float, float, float) override {}
 
 private:
-    Walker walker_;
+    BenchWalker walker_;
 };
 
 class WalkingTemplate : public GMapObjectBaseTemplate {
@@ -113,7 +95,7 @@ void BM_ScenarioStep(benchmark::State& state) {
         RunningFrameScenario() = scenario;
         GAIMap& map = *scenario->AddMap("Bench", mapCells, mapCells);
         for (uint32_t k = 0; k < objectCount; ++k) {
-            Walker place{k * 2246822519u + 7};
+            BenchWalker place{k * 2246822519u + 7};
             place.Step();
             const float x = static_cast<float>(place.random % 16384u),
                         y = static_cast<float>((place.random >> 14) % 16384u);
@@ -141,21 +123,21 @@ void BM_PlainArrays(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<float> xs, ys;
         std::vector<uint32_t> cells;
-        std::vector<Walker> walkers;
+        std::vector<BenchWalker> walkers;
         for (uint32_t k = 0; k < objectCount; ++k) {
-            Walker place{k * 2246822519u + 7};
+            BenchWalker place{k * 2246822519u + 7};
             place.Step();
             xs.push_back(static_cast<float>(place.random % 16384u));
             ys.push_back(static_cast<float>((place.random >> 14) % 16384u));
             cells.push_back(0);
-            walkers.push_back(Walker{(k + 1) * 2654435761u + 1});
+            walkers.push_back(BenchWalker{(k + 1) * 2654435761u + 1});
         }
         const auto start = std::chrono::steady_clock::now();
         for (int step = 0; step < stepCount; ++step)
             for (size_t k = 0; k < xs.size(); ++k) {
                 walkers[k].Step();
-                xs[k] = Wrap(xs[k] + walkers[k].dx, size);
-                ys[k] = Wrap(ys[k] + walkers[k].dy, size);
+                xs[k] = WrapToMap(xs[k] + walkers[k].dx, size);
+                ys[k] = WrapToMap(ys[k] + walkers[k].dy, size);
                 cells[k] = static_cast<uint32_t>(ys[k]) / 512 * 32 + static_cast<uint32_t>(xs[k]) / 512;
                 checksum = Mix(Mix(checksum, xs[k]), ys[k]);
             }
