@@ -39,14 +39,16 @@ uint32_t Mix(uint32_t hash, float value) {
 class WalkingObject : public GMapObjectBase {
 public:
     WalkingObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                  const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up)
+                  const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
+                  bool moving)
         : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y,
                          location.walkLevel, hover, forward, up),
-          walker_{id * 2654435761u + 1} {}
+          walker_{id * 2654435761u + 1}, moving_(moving) {}
     void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
     void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
     void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
     bool Update(uint32_t, GObjectStepPhase, uint32_t& checksum) override {
+        if (!moving_) return false;
         walker_.Step();
         const float size = Map->WorldWidth();
         const float nextX = WrapToMap(x + walker_.dx, size), nextY = WrapToMap(y + walker_.dy, size);
@@ -61,6 +63,7 @@ public:
 
 private:
     BenchWalker walker_;
+    bool moving_;
 };
 
 class WalkingTemplate : public GMapObjectBaseTemplate {
@@ -69,8 +72,10 @@ public:
     GTemplateTypeBits GetTypeBits() const override { return 0x10; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t) override {
-        return new WalkingObject(map, *this, id, location, hover, forward, up);
+        return new WalkingObject(map, *this, id, location, hover, forward, up, id % moversEvery == 0);
     }
+    // One object in this many moves.
+    uint32_t moversEvery = 1;
 };
 
 // One step as the frame drives it; the step runs on this thread (single-threaded step).
@@ -88,6 +93,7 @@ void BM_ScenarioStep(benchmark::State& state) {
     LuaEngineMainState = &scripts;
     engine_settings->singleThreadedStep = true;
     WalkingTemplate objectTemplate;
+    objectTemplate.moversEvery = static_cast<uint32_t>(state.range(0));
     double seconds = 0;
     uint32_t checksum = 0;
     for (auto _ : state) {
@@ -148,7 +154,7 @@ void BM_PlainArrays(benchmark::State& state) {
     state.counters["ms_per_step"] = seconds * 1e3 / (double(state.iterations()) * stepCount);
 }
 
-BENCHMARK(BM_ScenarioStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScenarioStep)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainArrays)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -159,7 +165,8 @@ int main(int argc, char** argv) {
     const BenchEngine engine;
     BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const BenchRunTimes* step = reporter.FindFunction("BM_ScenarioStep");
+    const BenchRunTimes* step = reporter.Find("BM_ScenarioStep/1/iterations:3");
+    const BenchRunTimes* fewMoving = reporter.Find("BM_ScenarioStep/20/iterations:3");
     const BenchRunTimes* plain = reporter.FindFunction("BM_PlainArrays");
     if (step && plain && plain->Counter("ms_per_step") > 0) {
         const double stepMs = step->Counter("ms_per_step");
@@ -167,6 +174,7 @@ int main(int argc, char** argv) {
         std::printf("step of %u moving objects %.3f ms, plain arrays %.3f ms: ratio %.2f\n", objectCount,
                     stepMs, plainMs, stepMs / plainMs);
     }
+    if (fewMoving) std::printf("one object in 20 moving: step %.3f ms\n", fewMoving->Counter("ms_per_step"));
     benchmark::Shutdown();
     return 0;
 }
