@@ -4,7 +4,6 @@
 #include "audio/music_manager.h"
 #include "audio/music_script_functions.h"
 #include "audio/scenario_music.h"
-#include "audio/sound_effect_manager.h"
 #include "base/engine_log.h"
 #include "base/engine_random.h"
 #include "base/engine_settings.h"
@@ -118,15 +117,8 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
 
 GScenario::~GScenario() {
     EndStep();
-    for (const GQueuedSound& sound : effectQueue)
-        GSoundEffectManager::Release(sound.effect);
-    for (const GQueuedSound& sound : voiceQueue)
-        GSoundEffectManager::Release(sound.effect);
-    effectQueue.clear();
-    voiceQueue.clear();
+    sounds_.Clear();
     ReleaseMiniMapTexture(minimapTexture);
-    if (currentVoice) GSoundEffectManager::Release(currentVoice);
-    currentVoice = nullptr;
     SetGlobalTable(state_, "Objects", false);
     if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers.Clear();
     for (const auto& player : players) {

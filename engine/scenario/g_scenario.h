@@ -8,6 +8,7 @@
 #include "scenario/g_trigger_set.h"
 #include "scenario/interface_data_file.h"
 #include "scenario/scenario_scene_renderer.h"
+#include "scenario/scenario_sound_queue.h"
 
 #include <array>
 #include <cstdint>
@@ -25,7 +26,6 @@ class GBattalion;
 class GMusicManager;
 class GMapObjectBaseTemplate;
 class GUnitBI;
-class GSoundEffect;
 class GTexture;
 class ScenarioMusic;
 class GScenarioArchive;
@@ -44,12 +44,6 @@ constexpr uint32_t StepChecksumStart = 97303;
 constexpr uint32_t ScenarioStartTimeLimit = 180000;
 constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
-
-// A sound requested during a step, played after it; holds one use of its effect.
-struct GQueuedSound {
-    GSoundEffect* effect = nullptr;
-    float position[3] = {0, 0, 0};
-};
 
 // Ownership: the scenario owns its players, logs and trigger set; the indexes only refer to objects.
 // Threads: everything but StepWorker runs on the main thread; the worker is always joined before the
@@ -135,11 +129,8 @@ public:
     // Sets the script global MapList to this scenario's map list.
     void PublishMapList();
 
-    // Sounds of the step: the worker appends (taking one use of the effect), the main thread plays
-    // them after the join: every effect, and at most one voice, none while the last still plays.
-    void QueueEffect(GSoundEffect* effect, float x, float y, float z);
-    void QueueVoice(GSoundEffect* effect, float x, float y, float z);
-    void PlayQueuedSounds();
+    // The sounds the step requests, played after it by the frame's swap.
+    ScenarioSoundQueue& Sounds() { return sounds_; }
 
     // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
@@ -190,10 +181,6 @@ public:
     std::shared_ptr<std::ofstream> projectileLog;
     std::shared_ptr<std::ofstream> creationLog;
     std::array<SettingColor, PlayerCount> playerColors{};
-    std::vector<GQueuedSound> effectQueue;
-    std::vector<GQueuedSound> voiceQueue;
-    // The voice last started; holds one use.
-    GSoundEffect* currentVoice = nullptr;
     // Declared after the index: the maps delete their objects, which leave the index, first.
     std::vector<std::shared_ptr<GAIMap>> maps;
     uint32_t nextObjectID = 1;
@@ -220,6 +207,7 @@ private:
     // Script values naming the scenario (its MapList) stop resolving.
     void RevokeScriptValues();
     LuaState& state_;
+    ScenarioSoundQueue sounds_;
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;

@@ -85,7 +85,7 @@ void GScenario::SwapSceneBuffers() {
         drawnScenePaused = true;
     }
     Music().ProcessCommands();
-    PlayQueuedSounds();
+    sounds_.PlayQueued();
 }
 
 void GScenario::UpdateStepFraction(float fraction, int64_t frameTime) {

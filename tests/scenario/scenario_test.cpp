@@ -329,24 +329,24 @@ TEST_F(ScenarioTest, OnlyTheFirstQueuedVoicePlaysAndEveryUseIsGivenBack) {
     std::vector<std::unique_ptr<GSoundEffect>> voices;
     for (const char* name : {"Voices\\Yes", "Voices\\No", "Voices\\Maybe"}) {
         voices.push_back(std::make_unique<GSoundEffect>(nullptr, name, 1));
-        scenario->QueueVoice(voices.back().get(), 1, 2, 3);
+        scenario->Sounds().QueueVoice(voices.back().get(), 1, 2, 3);
         EXPECT_EQ(voices.back()->useCount, 1u);
     }
-    scenario->QueueEffect(&hit, 0, 0, 0);
-    scenario->QueueEffect(&hit, 0, 0, 0);
+    scenario->Sounds().QueueEffect(&hit, 0, 0, 0);
+    scenario->Sounds().QueueEffect(&hit, 0, 0, 0);
     EXPECT_EQ(hit.useCount, 2u);
     scenario->SwapSceneBuffers();
     EXPECT_EQ(hit.useCount, 0u);
-    EXPECT_TRUE(scenario->effectQueue.empty());
-    EXPECT_TRUE(scenario->voiceQueue.empty());
-    EXPECT_EQ(scenario->currentVoice, voices[0].get());
+    EXPECT_EQ(scenario->Sounds().QueuedEffectCount(), 0u);
+    EXPECT_EQ(scenario->Sounds().QueuedVoiceCount(), 0u);
+    EXPECT_EQ(scenario->Sounds().CurrentVoice(), voices[0].get());
     EXPECT_EQ(voices[0]->useCount, 1u); // held as the current voice
     EXPECT_EQ(voices[1]->useCount, 0u);
     EXPECT_EQ(voices[2]->useCount, 0u);
     // A new voice replaces one that no longer plays, which gives its use back.
-    scenario->QueueVoice(voices[2].get(), 0, 0, 0);
+    scenario->Sounds().QueueVoice(voices[2].get(), 0, 0, 0);
     scenario->SwapSceneBuffers();
-    EXPECT_EQ(scenario->currentVoice, voices[2].get());
+    EXPECT_EQ(scenario->Sounds().CurrentVoice(), voices[2].get());
     EXPECT_EQ(voices[0]->useCount, 0u);
     EXPECT_EQ(voices[2]->useCount, 1u);
     DropScenario();
