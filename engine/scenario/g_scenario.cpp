@@ -9,12 +9,12 @@
 #include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
-#include "map/g_ai_map.h"
 #include "objects/g_template_registry.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
 #include "scenario/frame_scenario.h"
+#include "scenario/player_script.h"
 #include "scenario/scenario_host.h"
 #include "scenario/scenario_map_list.h"
 #include "scenario/scenario_script_world.h"
@@ -74,7 +74,7 @@ uint32_t MixChecksum(uint32_t hash, uint32_t value) {
 }
 
 GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)
-    : triggers(&mainState), objectIndex(this), state_(mainState),
+    : triggers(&mainState), objectIndex(this), state_(mainState), maps_(*this, objectIndex, mainState),
       music_(std::make_unique<ScenarioMusic>(*music_lock)) {
     const QuellmarSetting& settings = *engine_settings;
     fogOfWar = settings.fogOfWarEnabled;
@@ -126,69 +126,16 @@ GScenario::~GScenario() {
         player->ClearNumberedGroups();
     }
     // Each map deletes its objects, which take themselves out of the index.
-    maps.clear();
-    currentMap = nullptr;
+    maps_.Clear();
     // Templates count their objects per scenario; the next scenario starts from zero.
     if (GTemplateRegistry* registry = ActiveTemplateRegistry()) registry->ResetTemplates();
     RevokeScriptValues();
     if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
 }
 
-GMapContext GScenario::MakeMapContext() {
-    GMapContext context;
-    context.owner = this;
-    context.objectIndex = &objectIndex;
-    if (engine_settings.exists()) {
-        const QuellmarSetting& settings = *engine_settings;
-        context.view = {settings.viewDefaultHover,     settings.viewHoverMin,
-                        settings.viewHoverMax,         settings.viewDefaultAngle,
-                        settings.viewZoomedInPitch,    settings.viewZoomedOutPitch,
-                        settings.viewZoomedOutFarPlane};
-    }
-    return context;
-}
-
-GAIMap* GScenario::AddMap(const std::string& mapName, uint32_t width, uint32_t height) {
-    maps.push_back(std::make_shared<GAIMap>(MakeMapContext(), static_cast<uint32_t>(maps.size()), mapName,
-                                            width, height));
-    currentMap = maps.front().get();
-    return maps.back().get();
-}
-
-GAIMap* GScenario::FindMapByName(const std::string& mapName) const {
-    const int32_t found = FindMapIndexByName(mapName);
-    return found < 0 ? nullptr : maps[static_cast<size_t>(found)].get();
-}
-
-int32_t GScenario::FindMapIndexByName(const std::string& mapName) const {
-    for (size_t i = 0; i < maps.size(); ++i)
-        if (maps[i]->Name() == mapName) return static_cast<int32_t>(i);
-    return -1;
-}
-
-void GScenario::SwitchMapFocus(const std::string& mapName) {
-    if (GAIMap* map = FindMapByName(mapName)) SetCurrentMap(map);
-}
-
-void GScenario::RemoveMapAt(size_t mapIndex) {
-    if (mapIndex >= maps.size() || maps.size() < 2) return;
-    maps.erase(maps.begin() + static_cast<std::ptrdiff_t>(mapIndex));
-    for (size_t i = 0; i < maps.size(); ++i)
-        maps[i]->SetIndex(static_cast<uint32_t>(i));
-    currentMap = maps.front().get();
-    KeepCurMapLive();
-}
-
-void GScenario::RemoveMap(const std::string& mapName) {
-    const int32_t found = FindMapIndexByName(mapName);
-    if (found >= 0) RemoveMapAt(static_cast<size_t>(found));
-}
-
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
     name = scenarioName;
-    AddMap(scenarioName, width, height);
-    PublishMapList();
-    SetCurrentMap(maps.front().get());
+    maps_.CreateFirst(scenarioName, width, height);
     if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript("");
     RunLoggingSafely([] { engine_log << "NewMapCreated" << std::endl; });
 }
@@ -197,6 +144,12 @@ const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
     for (uint32_t slot = 0; slot < PlayerCount; ++slot)
         playerColors[slot] = players[slot]->colour;
     return &playerColors;
+}
+
+void GScenario::RevokeScriptValues() {
+    maps_.RevokeScriptValues();
+    for (const auto& player : players)
+        if (player) RevokePlayerScriptValues(state_, *player);
 }
 
 uint32_t GScenario::NextObjectID(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
 #include "scenario/interface_data_file.h"
+#include "scenario/scenario_maps.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_sound_queue.h"
 
@@ -21,7 +22,6 @@
 #include <vector>
 
 class GAIMap;
-struct GMapContext;
 class GBattalion;
 class GMusicManager;
 class GMapObjectBaseTemplate;
@@ -95,8 +95,6 @@ public:
     // Writes the archive through a temporary file; the previous file is kept under the "twkbak"
     // name. False (logged) when nothing was replaced.
     bool Save(const std::string& levelScriptText, bool savedGame, const std::string& fileName);
-    // What each map of this scenario is built with.
-    GMapContext MakeMapContext();
 
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
@@ -111,30 +109,19 @@ public:
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 
-    // Maps: a new empty map appended to the list (the focus field goes back to the first map), the
-    // first map of a name byte for byte (null or -1 when none), and the map in focus.
-    GAIMap* AddMap(const std::string& mapName, uint32_t width, uint32_t height);
-    GAIMap* FindMapByName(const std::string& mapName) const;
-    int32_t FindMapIndexByName(const std::string& mapName) const;
-    // Focus on a map: the field and the script global CurMap.
-    void SetCurrentMap(GAIMap* map);
-    void SwitchMapFocus(const std::string& mapName);
-    // Removes a map when another remains: later maps move down and are renumbered, the focus field
-    // goes to the first map. The last map is never removed; unknown names or indexes do nothing.
-    void RemoveMapAt(size_t mapIndex);
-    void RemoveMap(const std::string& mapName);
+    // The maps and the map in focus.
+    ScenarioMaps& Maps() { return maps_; }
+    const ScenarioMaps& Maps() const { return maps_; }
     // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
     // script starts empty when trigger scripts are on.
     void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
-    // Sets the script global MapList to this scenario's map list.
-    void PublishMapList();
 
     // The sounds the step requests, played after it by the frame's swap.
     ScenarioSoundQueue& Sounds() { return sounds_; }
 
     // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
-    GSceneRef DrawnScene() const { return {currentMap, 1 - writeIndex}; }
+    GSceneRef DrawnScene() const { return {maps_.Current(), 1 - writeIndex}; }
 
     // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
     // EndLoadingMusic, which the loader calls before it returns.
@@ -161,7 +148,6 @@ public:
     bool StepThreadRunning() const { return stepThread != nullptr; }
 
     std::string name;
-    GAIMap* currentMap = nullptr;
     std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
     GPlayer* localPlayer = nullptr;
     GTriggerSet triggers;
@@ -181,8 +167,6 @@ public:
     std::shared_ptr<std::ofstream> projectileLog;
     std::shared_ptr<std::ofstream> creationLog;
     std::array<SettingColor, PlayerCount> playerColors{};
-    // Declared after the index: the maps delete their objects, which leave the index, first.
-    std::vector<std::shared_ptr<GAIMap>> maps;
     uint32_t nextObjectID = 1;
     uint32_t nextFormationID = 1;
     // Shown as the minimap image; holds one use.
@@ -202,12 +186,12 @@ private:
     // Every member in order; false when the archive could not be created.
     bool WriteArchive(stx::zip::archive_writer& archive, const std::string& levelScriptText, bool savedGame);
     void RemoveFromSelections(const GSelectionEntry& entry, int32_t owner);
-    // Points CurMap at the current map when the map it named left the list.
-    void KeepCurMapLive();
-    // Script values naming the scenario (its MapList) stop resolving.
+    // Script values naming the scenario's parts (its MapList, its players) stop resolving.
     void RevokeScriptValues();
     LuaState& state_;
     ScenarioSoundQueue sounds_;
+    // Declared after the index: the maps delete their objects, which leave the index, first.
+    ScenarioMaps maps_;
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;

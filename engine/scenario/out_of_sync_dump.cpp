@@ -51,17 +51,17 @@ void GScenario::WriteOutOfSyncDump() {
     }
     game << "----Objects----\r\n"
          << "NextMapObjectID=" << nextObjectID << "\r\n";
-    for (uint32_t i = 0; i < maps.size(); ++i) {
+    for (uint32_t i = 0; i < maps_.Count(); ++i) {
         game << "---Map " << i << "---\r\n";
-        maps[i]->DumpObjects(game);
+        maps_.At(i)->DumpObjects(game);
     }
     game << "----Lua Globals----\r\n";
     WriteGlobals(game, state_);
     game << "----InterfaceData----\r\n" << WriteInterfaceDataText(state_);
 
     std::ofstream order = CreateDumpFile("object_order_dump.txt");
-    for (uint32_t i = 0; i < maps.size(); ++i) {
+    for (uint32_t i = 0; i < maps_.Count(); ++i) {
         order << "---Map " << i << "---\r\n";
-        maps[i]->DumpCells(order);
+        maps_.At(i)->DumpCells(order);
     }
 }

@@ -194,16 +194,16 @@ bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
     ShowLoadingText("Copying Scenario to RunningScenario");
     CopyToRunningScenario(path);
     LoadMaps(archive);
-    if (maps.empty()) {
+    if (maps_.Count() == 0) {
         Log("Scenario " + Quoted(path) + " has no readable " + Quoted(MapBinMemberName(0)));
         return false;
     }
 
     Log("Scenario Maps Loaded");
-    SetCurrentMap(maps.front().get());
-    SetMapGlobal(state_, "Map1", maps.front().get());
-    SetMapGlobal(state_, "Map2", maps.size() > 1 ? maps[1].get() : nullptr);
-    PublishMapList();
+    maps_.SetCurrent(maps_.At(0));
+    SetMapGlobal(state_, "Map1", maps_.At(0));
+    SetMapGlobal(state_, "Map2", maps_.Count() > 1 ? maps_.At(1) : nullptr);
+    maps_.PublishMapList();
 
     // Members are scripts from outside: an #include in them may only reach the resource tree.
     ScopedContainedIncludes includes(state_);
@@ -222,8 +222,8 @@ bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
         ShowLoadingText("Loading Scenario " + path + " Running MapObject*.txt");
         DeferResourceLoading();
         // By index, holding each map: a member script may add maps to the list.
-        for (size_t i = 0; i < maps.size(); ++i) {
-            const std::shared_ptr<GAIMap> map = maps[i];
+        for (size_t i = 0; i < maps_.Count(); ++i) {
+            const std::shared_ptr<GAIMap> map = maps_.List()[i];
             RunMapMembers(archive, *map);
         }
     }
@@ -253,7 +253,7 @@ void GScenario::LoadMaps(GScenarioArchive& archive) {
         std::shared_ptr<stx::abstract_reader> member = archive.OpenMember(memberName);
         if (!member) return;
         try {
-            maps.push_back(GAIMap::CreateFromStream(MakeMapContext(), i, std::move(member)));
+            maps_.AddLoaded(GAIMap::CreateFromStream(maps_.MakeMapContext(), i, std::move(member)));
         } catch (const stx::critical_exception& fault) {
             Log("Scenario " + Quoted(name) + ": " + fault.what());
             return;
@@ -261,7 +261,7 @@ void GScenario::LoadMaps(GScenarioArchive& archive) {
             Log("Scenario " + Quoted(name) + ": " + Quoted(memberName) + " ends early");
             return;
         }
-        if (!archive.IsFolder()) LoadFog(archive, *maps.back());
+        if (!archive.IsFolder()) LoadFog(archive, *maps_.List().back());
         Log("MapBin " + std::to_string(i) + " Loaded");
     }
 }
@@ -314,19 +314,19 @@ void GScenario::RunMapMembers(GScenarioArchive& archive, GAIMap& map) {
 
 void GScenario::InitializeAfterLoad(bool creationEnabled) {
     ShowLoadingText("Loading Scenario " + name + " Calculating Bounds");
-    for (const auto& map : maps)
+    for (const auto& map : maps_.List())
         for (uint32_t cell = 0; cell < map->Cells().size(); ++cell)
             map->CellByIndex(cell).UpdateBounds();
 
     ShowLoadingText("Loading Scenario " + name + " Doing Creation Follow Up");
     SetGlobal(state_, "ScenarioInitializing", LuaValue::Boolean(true));
-    for (size_t i = 0; i < maps.size(); ++i) {
-        const std::shared_ptr<GAIMap> map = maps[i];
+    for (size_t i = 0; i < maps_.Count(); ++i) {
+        const std::shared_ptr<GAIMap> map = maps_.List()[i];
         map->RunPendingCreations(creationEnabled, !creationEnabled);
     }
     Log("Scenario AI Bounding Infomation generated");
 
-    for (const auto& map : maps) {
+    for (const auto& map : maps_.List()) {
         ShowLoadingText("Loading Scenario " + name + " Map " + std::to_string(map->Index()) +
                         " Doing Path Map Generation");
         gpathmap& pathMap = *map->PathMap();

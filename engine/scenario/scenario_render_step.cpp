@@ -40,7 +40,7 @@ GTexture* GScenario::ExchangeMiniMapTexture(GTexture* texture) {
 }
 
 void GScenario::InvalidateMapSections() {
-    for (const auto& map : maps)
+    for (const auto& map : maps_.List())
         for (const auto& section : map->FogSections())
             section->changed = true;
 }

@@ -136,9 +136,9 @@ std::string GScenario::ScenarioPropertiesText(bool savedGame) {
         for (uint32_t r = 0; r < PlayerResourceCount; ++r)
             out << "Player[" << p << "].Resource[" << (r + 1) << "]=" << players[p]->resources[r] << "\r\n";
     out << "var M\r\n";
-    for (size_t k = 0; k < maps.size(); ++k) {
+    for (size_t k = 0; k < maps_.Count(); ++k) {
         out << "M=MapList[" << (k + 1) << "]\r\n";
-        WriteFlares(out, *maps[k]);
+        WriteFlares(out, *maps_.At(k));
     }
     {
         LuaStackGuard guard(state_);
@@ -162,15 +162,16 @@ bool GScenario::WriteArchive(stx::zip::archive_writer& archive, const std::strin
         if (!member) return false;
         member->write(properties.data(), static_cast<uint32_t>(properties.size()));
     }
-    for (uint32_t i = 0; i < maps.size(); ++i) {
-        if (auto member = archive.open_member(MapBinMemberName(i))) maps[i]->WriteBinary(std::move(member));
+    for (uint32_t i = 0; i < maps_.Count(); ++i) {
+        if (auto member = archive.open_member(MapBinMemberName(i)))
+            maps_.At(i)->WriteBinary(std::move(member));
         if (!savedGame) continue;
-        const auto& sections = maps[i]->FogSections();
+        const auto& sections = maps_.At(i)->FogSections();
         for (uint32_t j = 0; j < sections.size(); ++j)
             if (auto member = archive.open_member(FogMemberName(i, j))) sections[j]->WriteToStream(*member);
     }
-    for (uint32_t i = 0; i < maps.size(); ++i) {
-        GAIMap& map = *maps[i];
+    for (uint32_t i = 0; i < maps_.Count(); ++i) {
+        GAIMap& map = *maps_.At(i);
         std::ostringstream properties;
         map.WriteSettingsScript(i, properties);
         archive.add_member(MapPropertiesMemberName(i), properties.str());

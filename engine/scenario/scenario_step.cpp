@@ -52,15 +52,15 @@ void GScenario::EndStep() {
         StepWorker();
     // Retired twins and the terrain the step changed are dealt with here, where no worker runs.
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
-        for (const auto& map : maps)
+        for (const auto& map : maps_.List())
             renderer->DeleteRetiredTwins({map.get(), writeIndex});
-    for (const auto& map : maps)
+    for (const auto& map : maps_.List())
         map->RebuildDirtyTerrainBlocks();
 }
 
 void GScenario::StartStepThread() {
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
-        for (const auto& map : maps)
+        for (const auto& map : maps_.List())
             renderer->DeleteRetiredTwins({map.get(), writeIndex});
     if (SingleThreadedStep()) return;
     stepThread = std::make_unique<std::thread>([this] { StepWorker(); });
@@ -76,9 +76,9 @@ void GScenario::SwapSceneBuffers() {
         drawnScenePaused = false;
         // The focus map is synchronised last, after every other map in list order.
         if (ScenarioSceneRenderer* renderer = scene_renderer.get()) {
-            for (const auto& map : maps)
-                if (map.get() != currentMap) renderer->SyncFromMap({map.get(), writeIndex});
-            if (currentMap) renderer->SyncFromMap({currentMap, writeIndex});
+            for (const auto& map : maps_.List())
+                if (map.get() != maps_.Current()) renderer->SyncFromMap({map.get(), writeIndex});
+            if (maps_.Current()) renderer->SyncFromMap({maps_.Current(), writeIndex});
         }
         writeIndex = 1 - writeIndex;
     } else {
@@ -101,7 +101,7 @@ void GScenario::StepWorker() {
         if (!paused) RunUnpausedStep();
         // Path maps catch up on their changes also while the game is paused.
         if (UnitAIEnabled())
-            for (const auto& map : maps)
+            for (const auto& map : maps_.List())
                 map->UpdatePathMap(true);
     } catch (const std::exception& failure) {
         RunLoggingSafely([&] { engine_log << "Simulation step failed: " << failure.what() << std::endl; });
@@ -111,7 +111,7 @@ void GScenario::StepWorker() {
 void GScenario::RunUnpausedStep() {
     if (UnitAIEnabled()) {
         RunQueuedUnitOrders();
-        for (const auto& map : maps)
+        for (const auto& map : maps_.List())
             map->StepCinematic();
         triggers.RunStep();
     }
@@ -120,7 +120,7 @@ void GScenario::RunUnpausedStep() {
     if (stepCount % 4 == 0) WriteInterfaceData();
     syncChecksum = StepChecksumStart;
     UpdateObjects(writeIndex, syncChecksum);
-    for (const auto& map : maps)
+    for (const auto& map : maps_.List())
         map->Update(writeIndex);
     if (stepCount % 4 == 0) BattalionHeartBeats();
     syncChecksum = MixChecksum(syncChecksum, nextObjectID);
@@ -135,7 +135,7 @@ void GScenario::RunUnpausedStep() {
 void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
     ScenarioSceneRenderer* renderer = scene_renderer.get();
     if (renderer)
-        for (const auto& map : maps)
+        for (const auto& map : maps_.List())
             renderer->BeginObjectPass({map.get(), sceneIndex});
     const bool unitAI = UnitAIEnabled();
     uint32_t i = 0;
@@ -151,7 +151,7 @@ void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
         if (remove) object->Map->DeleteObject(object);
     });
     if (renderer)
-        for (const auto& map : maps)
+        for (const auto& map : maps_.List())
             renderer->FinishObjectPass({map.get(), sceneIndex});
 }
 

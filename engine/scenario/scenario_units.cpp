@@ -53,7 +53,7 @@ void GScenario::RemoveBattalionFromSelections(GBattalion& battalion) {
 void GScenario::ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
                                               const GMapObjectBaseTemplate* objectTemplate) {
     if (!objectTemplate || player >= MapCellPlayerCount) return;
-    for (const auto& map : maps) {
+    for (const auto& map : maps_.List()) {
         const uint32_t cellCount = map->CellsAcross() * map->CellsDown();
         // Cells in index order: rows from 0, columns from 0 within a row.
         for (uint32_t cell = 0; cell < cellCount && !function.IsEmpty(); ++cell) {

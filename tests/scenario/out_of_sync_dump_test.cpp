@@ -44,8 +44,8 @@ protected:
 
 TEST_F(OutOfSyncDumpTest, TheGameDumpFollowsItsLayout) {
     scenario->CreateNew("Dump", 32, 16);
-    scenario->AddMap("Second", 16, 16);
-    scenario->maps[0]->NewObject(state, &light, 7, {40, 50, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
+    scenario->Maps().Add("Second", 16, 16);
+    scenario->Maps().At(0)->NewObject(state, &light, 7, {40, 50, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
     scenario->players[2]->resources[15] = 0.5f;
     scenario->stepCount = 42;
     scenario->nextObjectID = 99;

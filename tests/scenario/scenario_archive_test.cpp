@@ -74,8 +74,8 @@ protected:
     // A two-map game with everything a saved game keeps.
     void BuildGame() {
         scenario->CreateNew("Round", 32, 32);
-        GAIMap& second = *scenario->AddMap("Second", 272, 16);
-        GAIMap& first = *scenario->maps[0];
+        GAIMap& second = *scenario->Maps().Add("Second", 272, 16);
+        GAIMap& first = *scenario->Maps().At(0);
         Place(first, light, 258, 100.5f, 200.0f);
         Place(first, light, 259, 600.0f, 40.0f);
         Place(first, marker, 300, 620.0f, 700.0f, 3)->Hover = 12.25f;
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(ScenarioArchiveTest, AScenarioSaveWritesItsMembersInOrder) {
     scenario->CreateNew("Two", 32, 32);
-    scenario->AddMap("Other", 32, 32);
+    scenario->Maps().Add("Other", 32, 32);
     ASSERT_TRUE(scenario->Save("-- level", false, "Two.twkscn"));
     const Members members = ArchiveMembers("Two.twkscn");
     const std::vector<std::string> expected = {
@@ -165,7 +165,7 @@ TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
 
 TEST_F(ScenarioArchiveTest, ACellMemberWritesItsObjectsInLinkOrderWithoutUnsavedOnes) {
     scenario->CreateNew("Cells", 32, 32);
-    GAIMap& map = *scenario->maps[0];
+    GAIMap& map = *scenario->Maps().At(0);
     Place(map, light, 5, 10.0f, 10.0f);
     Place(map, light, 6, 20.0f, 20.0f);
     Place(map, light, 7, 30.0f, 30.0f)->Flags |= GMapObjectFlags::NoSave;
@@ -190,19 +190,19 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     const std::string target = "user/Saves/game.twksav";
     ASSERT_TRUE(scenario->Save(scenario->levelScript, true, target));
     const Members first = ArchiveMembers(target);
-    const auto firstBits = scenario->maps[1]->FogSections()[1]->bits;
+    const auto firstBits = scenario->Maps().At(1)->FogSections()[1]->bits;
     FiledObject::created.clear();
 
     ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
-    ASSERT_EQ(scenario->maps.size(), 2u);
-    EXPECT_EQ(scenario->maps[1]->Name(), "Second");
+    ASSERT_EQ(scenario->Maps().Count(), 2u);
+    EXPECT_EQ(scenario->Maps().At(1)->Name(), "Second");
     EXPECT_EQ(scenario->nextObjectID, 0x01020304u);
     EXPECT_EQ(scenario->nextFormationID, 77u);
     EXPECT_EQ(scenario->players[0]->resources[15], 2.5f);
-    EXPECT_EQ(scenario->maps[1]->FogSections()[1]->bits, firstBits);
-    EXPECT_EQ(scenario->maps[1]->FogSections()[1]->fresh, 0);
-    EXPECT_EQ(scenario->maps[1]->MinimapFlares().count("Beacon \"north\""), 1u);
+    EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->bits, firstBits);
+    EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->fresh, 0);
+    EXPECT_EQ(scenario->Maps().At(1)->MinimapFlares().count("Beacon \"north\""), 1u);
     EXPECT_EQ(scenario->objectIndex.Find(70000)->GetPlayer(), 8);
     EXPECT_EQ(Evaluate("Saved.Name").IsString(), true);
     // A saved game completes its objects as reloaded, not fresh, once all members have run.
@@ -233,8 +233,8 @@ TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
         ASSERT_TRUE(Run("ran = 0"));
         FiledObject::created.clear();
         ASSERT_TRUE(Load(name));
-        ASSERT_EQ(scenario->maps.size(), 1u);
-        const GAIMap& map = *scenario->maps[0];
+        ASSERT_EQ(scenario->Maps().Count(), 1u);
+        const GAIMap& map = *scenario->Maps().At(0);
         EXPECT_EQ(map.Name(), "Hand");
         EXPECT_EQ(map.Width(), 32u);
         EXPECT_EQ(map.GetElevation(3, 1), 36);
@@ -242,7 +242,7 @@ TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
         EXPECT_EQ(Global("ran"), 11.0f);
         EXPECT_EQ(scenario->nextObjectID, 513u);
         EXPECT_EQ(FiledObject::created, (std::vector<std::pair<uint32_t, bool>>{{9, true}}));
-        EXPECT_EQ(scenario->currentMap, &map);
+        EXPECT_EQ(scenario->Maps().Current(), &map);
         EXPECT_TRUE(Evaluate("ScenarioInitializing").IsTrue());
         EXPECT_TRUE(test::LogHas("Scenario Subfile Loaded \"MapProperties0.txt\""));
         EXPECT_TRUE(test::LogHas("Scenario Loaded"));
@@ -297,7 +297,7 @@ TEST_F(ScenarioArchiveTest, MissingMembersAreLoggedAndSkipped) {
     WriteFolder("Bare.twkscn",
                 {{"MapBin0.map", MapBinMember("A", 16, 16)}, {"MapBin1.map", MapBinMember("B", 32, 16)}});
     ASSERT_TRUE(Load("Bare.twkscn"));
-    EXPECT_EQ(scenario->maps.size(), 2u);
+    EXPECT_EQ(scenario->Maps().Count(), 2u);
     for (const char* member : {"MapProperties0.txt", "MapObject0_0_0.txt", "MapProperties1.txt",
                                "MapObject1_0_0.txt", "MapObject1_1_0.txt"})
         EXPECT_TRUE(test::LogHas(std::string("Scenario Subfile Not Found \"") + member + "\"")) << member;
@@ -309,7 +309,7 @@ TEST_F(ScenarioArchiveTest, MissingMembersAreLoggedAndSkipped) {
                             {"MapBin1.map", MapBinMember("B", 16, 16)},
                             {"MapBin3.map", MapBinMember("D", 16, 16)}});
     ASSERT_TRUE(Load("Gap.twkscn"));
-    EXPECT_EQ(scenario->maps.size(), 2u);
+    EXPECT_EQ(scenario->Maps().Count(), 2u);
 }
 
 TEST_F(ScenarioArchiveTest, TheSingleObjectMemberReplacesTheMapsOtherMembers) {
@@ -386,10 +386,10 @@ TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
                             {"ForofWar2_0.fow", bits}});
     ASSERT_TRUE(Load("Fog.twkscn"));
     // Too short: nothing is read. Too long for a section without a texture: the bits only.
-    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
-    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->fresh, 1);
-    EXPECT_EQ(scenario->maps[1]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
-    EXPECT_EQ(scenario->maps[2]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
+    EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
+    EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->fresh, 1);
+    EXPECT_EQ(scenario->Maps().At(1)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
+    EXPECT_EQ(scenario->Maps().At(2)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
     EXPECT_TRUE(test::LogHas(
         "Scenario fog member \"ForofWar0_0.fow\" refused: holds 127 bytes, the fog bits need 128"));
     EXPECT_TRUE(test::LogHas(
@@ -397,7 +397,7 @@ TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
     // The folder form has no fog members.
     WriteFolder("FogFolder.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)}, {"ForofWar0_0.fow", bits}});
     ASSERT_TRUE(Load("FogFolder.twkscn"));
-    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
+    EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
 }
 
 TEST_F(ScenarioArchiveTest, ASaveKeepsThePreviousFileAndNeverLosesIt) {

@@ -61,11 +61,11 @@ TEST_F(ScenarioEngineTest, ANewScenarioStepsThroughTheFrameDriverUntilItIsUnload
     ASSERT_EQ(Quellmar_ScenarioLoaded(), 1);
     GScenario* scenario = RunningScenario();
     ASSERT_NE(scenario, nullptr);
-    ASSERT_EQ(scenario->maps.size(), 1u);
-    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
-    EXPECT_EQ(scenario->currentMap->Name(), "Skirmish");
-    EXPECT_EQ(scenario->currentMap->Width(), 64u);
-    EXPECT_EQ(scenario->currentMap->Height(), 32u);
+    ASSERT_EQ(scenario->Maps().Count(), 1u);
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
+    EXPECT_EQ(scenario->Maps().Current()->Name(), "Skirmish");
+    EXPECT_EQ(scenario->Maps().Current()->Width(), 64u);
+    EXPECT_EQ(scenario->Maps().Current()->Height(), 32u);
     EXPECT_FALSE(engine_core->stepDue);
     // The script music functions reach the scenario's channels; queued commands run after a step.
     RunScript("UnloadMusic(1)");
@@ -151,7 +151,7 @@ TEST_F(ScenarioEngineTest, AMapThatCannotBeMadeLeavesNoScenarioAndANegativeSizeA
     EXPECT_NE(Log().find("Could not create scenario \"Huge\": "), std::string::npos) << Log();
     Quellmar_NewScenario("Empty", -5, 16);
     ASSERT_EQ(Quellmar_ScenarioLoaded(), 1);
-    EXPECT_EQ(RunningScenario()->currentMap->Width(), 0u);
+    EXPECT_EQ(RunningScenario()->Maps().Current()->Width(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
     RunningScenario()->JoinStepThread();
@@ -269,9 +269,9 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     GScenario* scenario = RunningScenario();
     ASSERT_NE(scenario, nullptr) << Log();
     EXPECT_EQ(scenario->name, "Levels/Hand.twkscn");
-    ASSERT_EQ(scenario->maps.size(), 2u);
-    EXPECT_EQ(scenario->maps[1]->Name(), "Cave");
-    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
+    ASSERT_EQ(scenario->Maps().Count(), 2u);
+    EXPECT_EQ(scenario->Maps().At(1)->Name(), "Cave");
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->nextObjectID, 513u);
     EXPECT_EQ(scenario->levelScript, LevelScript);
     EXPECT_EQ(GlobalNumber("mapRuns"), 1.0f);
@@ -291,7 +291,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     // State only a saved game keeps.
     scenario->players[3]->resources[4] = 40.5f;
     scenario->nextFormationID = 9;
-    scenario->maps[1]->FogSections()[0]->bits[3] = 0x5A;
+    scenario->Maps().At(1)->FogSections()[0]->bits[3] = 0x5A;
     RunScript("Saved = {Mission = 'bridge', Wave = 3}");
     const scenario_test::Members saved = SaveThroughFrame("game");
     ASSERT_FALSE(saved.empty()) << Log();
@@ -304,12 +304,12 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     GScenario* loaded = RunningScenario();
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(engine_core->stepDue);
-    ASSERT_EQ(loaded->maps.size(), 2u);
-    EXPECT_EQ(loaded->maps[0]->Name(), "Hand");
+    ASSERT_EQ(loaded->Maps().Count(), 2u);
+    EXPECT_EQ(loaded->Maps().At(0)->Name(), "Hand");
     EXPECT_EQ(loaded->nextObjectID, 513u);
     EXPECT_EQ(loaded->nextFormationID, 9u);
     EXPECT_EQ(loaded->players[3]->resources[4], 40.5f);
-    EXPECT_EQ(loaded->maps[1]->FogSections()[0]->bits[3], 0x5A);
+    EXPECT_EQ(loaded->Maps().At(1)->FogSections()[0]->bits[3], 0x5A);
     EXPECT_EQ(loaded->levelScript, LevelScript);
     EXPECT_EQ(GlobalNumber("levelRuns"), 2.0f);
     RunScript("savedBack = Saved.Mission .. Saved.Wave");
@@ -353,7 +353,7 @@ TEST_F(ScenarioArchiveEngineTest, LoadingAppliesTheWholeMapPathChangeOnlyWhenItI
         engine_settings->unitAIEnabled = c.unitAI;
         engine_settings->collisionMapLevelToDraw = c.collisionMapLevel;
         ASSERT_NE(Quellmar_LoadScenario("Levels/Hand.twkscn"), nullptr) << Log();
-        for (const auto& map : RunningScenario()->maps)
+        for (const auto& map : RunningScenario()->Maps().List())
             EXPECT_EQ(map->PathMap()->queued_changes().size(), c.queuedAfterLoad) << map->Name();
     }
 }

@@ -58,8 +58,8 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         engine_settings->singleThreadedStep = GetParam();
-        scenario->AddMap("A", 16, 16);
-        scenario->AddMap("B", 16, 16);
+        scenario->Maps().Add("A", 16, 16);
+        scenario->Maps().Add("B", 16, 16);
         renderer.scenario = scenario.get();
         test::InstallService(scene_renderer, &renderer);
     }
@@ -72,7 +72,7 @@ protected:
 
 TEST_P(SceneStepTest, AStepWritesOneSceneOfEachMapAndHandsItOverWithTheFocusMapLast) {
     const bool single = GetParam();
-    ASSERT_EQ(scenario->currentMap->Name(), "A");
+    ASSERT_EQ(scenario->Maps().Current()->Name(), "A");
     Step();
     // Single-threaded, the first EndStep runs a step into scene 0 (a worker would have had to be
     // started). After it the retired twins of scene 0 go; the swap hands the written scenes over, the
@@ -89,7 +89,7 @@ TEST_P(SceneStepTest, AStepWritesOneSceneOfEachMapAndHandsItOverWithTheFocusMapL
     scenario->DrawScene();
     EXPECT_EQ(renderer.Take(), Log{"Render(A,0)"});
     EXPECT_EQ(renderer.lastFraction, 0.25f);
-    scenario->SwitchMapFocus("B");
+    scenario->Maps().SwitchFocus("B");
     scenario->DrawScene();
     EXPECT_EQ(renderer.Take(), Log{"Render(B,0)"});
 }
@@ -139,7 +139,7 @@ class MapSectionTest : public ScenarioFixture {};
 
 TEST_F(MapSectionTest, PathMapsCatchUpEveryStepAlsoWhilePausedButOnlyWithUnitAI) {
     engine_settings->pathMapUpdatesPerStep = 1;
-    GAIMap& map = *scenario->AddMap("A", 32, 32);
+    GAIMap& map = *scenario->Maps().Add("A", 32, 32);
     const size_t queued = map.PathMap()->queued_changes().size();
     for (int region = 0; region < 3; ++region)
         map.PathMap()->update_area(GPathMapChange(300.0f * region, 0, 300.0f * region + 64, 64));
@@ -158,17 +158,17 @@ TEST_F(MapSectionTest, PathMapsCatchUpEveryStepAlsoWhilePausedButOnlyWithUnitAI)
 }
 
 TEST_F(MapSectionTest, InvalidatingMarksEveryFogSectionOfEveryMapChanged) {
-    scenario->AddMap("A", 272, 16);
-    scenario->AddMap("B", 16, 16);
+    scenario->Maps().Add("A", 272, 16);
+    scenario->Maps().Add("B", 16, 16);
     size_t sections = 0;
-    for (const auto& map : scenario->maps)
+    for (const auto& map : scenario->Maps().List())
         for (const auto& section : map->FogSections()) {
             section->changed = false;
             ++sections;
         }
     ASSERT_EQ(sections, 3u);
     scenario->InvalidateMapSections();
-    for (const auto& map : scenario->maps)
+    for (const auto& map : scenario->Maps().List())
         for (const auto& section : map->FogSections())
             EXPECT_TRUE(section->changed);
 }

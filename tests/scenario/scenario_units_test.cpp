@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         services.Install();
-        map = scenario->AddMap("First", 64, 64);
+        map = scenario->Maps().Add("First", 64, 64);
     }
     void TearDown() override {
         DropScenario();
@@ -78,7 +78,7 @@ TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopul
     };
     for (const Case& c : cases) {
         NewScenario();
-        map = scenario->AddMap("First", 64, 64);
+        map = scenario->Maps().Add("First", 64, 64);
         GPlayer& player = *scenario->players[3];
         StandInUnitTemplate& t = Template("Kind", c.kind, {2, 5});
         StandInUnit& unit = Make(t, 3);
@@ -356,7 +356,7 @@ TEST_F(ScenarioUnitsTest, ClearingASelectionResetsItsPrimaryOnlyWhenItHeldSometh
 }
 
 TEST_F(ScenarioUnitsTest, ThePlayerWalkVisitsEachMapCellByCellAndStopsAtAFailure) {
-    GAIMap* second = scenario->AddMap("Second", 32, 32);
+    GAIMap* second = scenario->Maps().Add("Second", 32, 32);
     StandInUnitTemplate& archer = Template("Archer", UnitKind::Creature);
     StandInUnitTemplate& tower = Template("Tower", UnitKind::Building);
     // Cells are 512 units: (600, 100) is column 1 of row 0, (100, 600) row 1.

@@ -63,7 +63,7 @@ protected:
         ScenarioFixture::SetUp();
         Visits().clear();
         templ = std::make_shared<StepTemplate>("Stone");
-        map = scenario->AddMap("First", 32, 32);
+        map = scenario->Maps().Add("First", 32, 32);
     }
     void TearDown() override {
         DropScenario();
@@ -131,32 +131,32 @@ TEST_F(StepObjectsTest, TriggerEventsNameOnlyTheSendersObjects) {
 }
 
 TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneRefocusesTheFirst) {
-    GAIMap* second = scenario->AddMap("Second", 16, 16);
+    GAIMap* second = scenario->Maps().Add("Second", 16, 16);
     EXPECT_EQ(second->Index(), 1u);
-    scenario->SwitchMapFocus("Second");
-    EXPECT_EQ(scenario->currentMap, second);
-    scenario->SwitchMapFocus("second"); // names compare byte for byte
-    EXPECT_EQ(scenario->currentMap, second);
-    scenario->AddMap("Second", 16, 16);
-    EXPECT_EQ(scenario->currentMap, map);
-    EXPECT_EQ(scenario->FindMapByName("Second"), second);
-    EXPECT_EQ(scenario->FindMapIndexByName("Third"), -1);
-    EXPECT_EQ(scenario->FindMapByName(""), nullptr);
+    scenario->Maps().SwitchFocus("Second");
+    EXPECT_EQ(scenario->Maps().Current(), second);
+    scenario->Maps().SwitchFocus("second"); // names compare byte for byte
+    EXPECT_EQ(scenario->Maps().Current(), second);
+    scenario->Maps().Add("Second", 16, 16);
+    EXPECT_EQ(scenario->Maps().Current(), map);
+    EXPECT_EQ(scenario->Maps().FindByName("Second"), second);
+    EXPECT_EQ(scenario->Maps().FindIndexByName("Third"), -1);
+    EXPECT_EQ(scenario->Maps().FindByName(""), nullptr);
 }
 
 TEST_F(StepObjectsTest, RemovingAMapRenumbersTheRestAndKeepsTheLast) {
-    GAIMap* second = scenario->AddMap("Second", 16, 16);
+    GAIMap* second = scenario->Maps().Add("Second", 16, 16);
     Make();
-    scenario->SwitchMapFocus("Second");
-    scenario->RemoveMapAt(0);
-    ASSERT_EQ(scenario->maps.size(), 1u);
+    scenario->Maps().SwitchFocus("Second");
+    scenario->Maps().RemoveAt(0);
+    ASSERT_EQ(scenario->Maps().Count(), 1u);
     EXPECT_EQ(second->Index(), 0u);
-    EXPECT_EQ(scenario->currentMap, second);
+    EXPECT_EQ(scenario->Maps().Current(), second);
     EXPECT_EQ(scenario->objectIndex.Size(), 0u); // the removed map took its objects along
-    scenario->RemoveMapAt(0);
-    scenario->RemoveMap("Second");
-    scenario->RemoveMapAt(7);
-    EXPECT_EQ(scenario->maps.size(), 1u);
+    scenario->Maps().RemoveAt(0);
+    scenario->Maps().Remove("Second");
+    scenario->Maps().RemoveAt(7);
+    EXPECT_EQ(scenario->Maps().Count(), 1u);
     map = nullptr;
 }
 
@@ -169,9 +169,9 @@ TEST_F(StepObjectsTest, TerrainTheStepChangedIsRebuiltWhenTheStepEnds) {
 TEST_F(StepObjectsTest, ANewScenarioHasOneMapNamedAfterIt) {
     NewScenario();
     scenario->CreateNew("Valley", 16, 16);
-    ASSERT_EQ(scenario->maps.size(), 1u);
-    EXPECT_EQ(scenario->maps[0]->Name(), "Valley");
-    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
+    ASSERT_EQ(scenario->Maps().Count(), 1u);
+    EXPECT_EQ(scenario->Maps().At(0)->Name(), "Valley");
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->FileName(), "Valley");
     EXPECT_EQ(scenario->triggers.Size(), 0u);
     EXPECT_TRUE(test::LogHas("NewMapCreated"));
