@@ -64,18 +64,9 @@ void ReleaseMiniMapTexture(GTexture*& texture) {
 
 } // namespace
 
-uint32_t MixChecksum(uint32_t hash, uint32_t value) {
-    // Folding the 64-bit product t * value back onto t loses everything mixed so far whenever the
-    // value is 1 (t * 1 ^ t = 0), and values of 1 are common. An odd multiplier and an xor-shift
-    // are both one-to-one, so for every value distinct earlier states stay distinct.
-    const uint32_t t = hash ^ value;
-    const uint32_t p = t * (value << 1 | 1u);
-    return p ^ (p >> 16);
-}
-
 GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)
     : triggers(&mainState), objectIndex(this), state_(mainState), maps_(*this, objectIndex, mainState),
-      music_(std::make_unique<ScenarioMusic>(*music_lock)) {
+      step_(*this, mainState), music_(std::make_unique<ScenarioMusic>(*music_lock)) {
     const QuellmarSetting& settings = *engine_settings;
     fogOfWar = settings.fogOfWarEnabled;
     state_.executionTimeLimit = ScenarioStartTimeLimit;

@@ -10,6 +10,7 @@
 #include "scenario/scenario_maps.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_sound_queue.h"
+#include "scenario/scenario_step.h"
 
 #include <array>
 #include <cstdint>
@@ -35,14 +36,6 @@ namespace stx::zip {
 class archive_writer;
 }
 
-// How the step checksum takes in one 32-bit value; the units' updates mix their values the same way.
-// t = hash ^ value; p = t * (2 * value + 1), all modulo 2^32; the result is p ^ (p >> 16).
-uint32_t MixChecksum(uint32_t hash, uint32_t value);
-
-constexpr uint32_t StepChecksumStart = 97303;
-// The main state's run-time limit until the step count passes 20.
-constexpr uint32_t ScenarioStartTimeLimit = 180000;
-constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
 
 // Ownership: the scenario owns its players, logs and trigger set; the indexes only refer to objects.
@@ -73,7 +66,7 @@ public:
     ScriptTrigger* FindTrigger(const std::string& triggerName) override {
         return triggers.FindTrigger(triggerName);
     }
-    uint32_t StepCount() const override { return stepCount; }
+    uint32_t StepCount() const override { return step_.Count(); }
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer->index); }
     bool IsCinematic() const override { return cinematic; }
     const std::string& FileName() const override { return name; }
@@ -99,13 +92,9 @@ public:
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
 
-    // One step's body (the worker's side).
-    void StepWorker();
-    void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
-    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
-    // ID order.
-    void RunQueuedUnitOrders();
-    void BattalionHeartBeats();
+    // The simulation step: its worker, count, checksum and pause.
+    ScenarioStep& Step() { return step_; }
+    const ScenarioStep& Step() const { return step_; }
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 
@@ -121,7 +110,7 @@ public:
 
     // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
-    GSceneRef DrawnScene() const { return {maps_.Current(), 1 - writeIndex}; }
+    GSceneRef DrawnScene() const { return {maps_.Current(), 1 - step_.WriteIndex()}; }
 
     // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
     // EndLoadingMusic, which the loader calls before it returns.
@@ -145,7 +134,14 @@ public:
     // a failing call empties the reference and ends the walk.
     void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
                                        const GMapObjectBaseTemplate* objectTemplate);
-    bool StepThreadRunning() const { return stepThread != nullptr; }
+
+    const std::array<std::shared_ptr<GPlayer>, PlayerCount>& Players() const { return players; }
+    GTriggerSet& Triggers() { return triggers; }
+    GObjectIDIndex& ObjectIndex() { return objectIndex; }
+    // Ordered by ID, so the heartbeat walk is the same on every peer.
+    std::map<uint32_t, GBattalion*>& BattalionIndex() { return battalionIndex; }
+    // The next object ID to hand out.
+    uint32_t ObjectIDCounter() const { return nextObjectID; }
 
     std::string name;
     std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
@@ -153,16 +149,11 @@ public:
     GTriggerSet triggers;
     bool fogOfWar = false;
     float stepFraction = 0;
-    bool paused = false;
-    uint32_t writeIndex = 0;
-    uint32_t stepCount = 0;
     GObjectIDIndex objectIndex;
     // Ordered by ID, so the heartbeat walk is the same on every peer.
     std::map<uint32_t, GBattalion*> battalionIndex;
     bool cinematic = false;
-    std::unique_ptr<std::thread> stepThread;
     std::string levelScript;
-    uint32_t syncChecksum = 0;
     std::shared_ptr<std::ofstream> randomLog;
     std::shared_ptr<std::ofstream> projectileLog;
     std::shared_ptr<std::ofstream> creationLog;
@@ -171,13 +162,8 @@ public:
     uint32_t nextFormationID = 1;
     // Shown as the minimap image; holds one use.
     GTexture* minimapTexture = nullptr;
-    // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).
-    bool drawnScenePaused = false;
 
 private:
-    void WriteInterfaceData();
-    // The step after the start checks, skipped while paused.
-    void RunUnpausedStep();
     void LoadMaps(GScenarioArchive& archive);
     void LoadFog(GScenarioArchive& archive, GAIMap& map);
     void RunMapMembers(GScenarioArchive& archive, GAIMap& map);
@@ -192,6 +178,7 @@ private:
     ScenarioSoundQueue sounds_;
     // Declared after the index: the maps delete their objects, which leave the index, first.
     ScenarioMaps maps_;
+    ScenarioStep step_;
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;

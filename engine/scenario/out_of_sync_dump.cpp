@@ -39,7 +39,7 @@ void WriteGlobals(std::ostream& out, LuaState& state) {
 
 void GScenario::WriteOutOfSyncDump() {
     std::ofstream game = CreateDumpFile("game_dump.txt");
-    game << "StepCount=" << stepCount << "\r\n";
+    game << "StepCount=" << step_.Count() << "\r\n";
     // The draw advances the shared generator, as every peer's dump at this step does.
     game << "----Randoms----\r\n"
          << "LuaRandom=" << (script_random.exists() ? (*script_random)() : 0u) << "\r\n";

@@ -64,7 +64,7 @@ void GScenario::DispatchInputEvent(GPlayer& sender, const GInputEvent& event) {
     case Pause:
     case Unpause:
         if (!MaySendCommands(sender)) return LogRefused(sender, event.kind);
-        paused = event.kind == Pause;
+        step_.SetPaused(event.kind == Pause);
         return;
     default:
         // The other kinds belong to the selection and order dispatcher.

@@ -28,7 +28,7 @@ GBattalion* GScenarioScriptWorld::FindBattalion(uint32_t battalionId) {
 }
 
 void GScenarioScriptWorld::SetPaused(bool paused) {
-    scenario_.paused = paused;
+    scenario_.Step().SetPaused(paused);
 }
 
 bool GScenarioScriptWorld::KeyCodePressed(uint32_t code) {

@@ -47,7 +47,7 @@ TEST_F(OutOfSyncDumpTest, TheGameDumpFollowsItsLayout) {
     scenario->Maps().Add("Second", 16, 16);
     scenario->Maps().At(0)->NewObject(state, &light, 7, {40, 50, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
     scenario->players[2]->resources[15] = 0.5f;
-    scenario->stepCount = 42;
+    scenario->Step().SetCount(42);
     scenario->nextObjectID = 99;
     Declare({"Values", "Amount", "Label", "InterfaceData"});
     ASSERT_TRUE(

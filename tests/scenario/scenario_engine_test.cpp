@@ -77,9 +77,9 @@ TEST_F(ScenarioEngineTest, ANewScenarioStepsThroughTheFrameDriverUntilItIsUnload
         EXPECT_EQ(engine_core->stepDue, frame % 3 == 1 && frame > 1) << frame;
     }
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, 3u);
+    EXPECT_EQ(scenario->StepCount(), 3u);
     EXPECT_EQ(scenario->Music().QueuedCommands(), 0u);
-    EXPECT_EQ(scenario->writeIndex, 1u);
+    EXPECT_EQ(scenario->Step().WriteIndex(), 1u);
     Quellmar_UnLoadScenario();
     EXPECT_EQ(Quellmar_ScenarioLoaded(), 0);
     EXPECT_EQ(RunningScenario(), nullptr);
@@ -95,17 +95,17 @@ TEST_F(ScenarioEngineTest, ANewScenarioReplacesTheRunningOneAndTakeDownDeletesIt
     RunScript("SetObjectIDCurrentIndex(0, 1, 0, 0)");
     RunFrame(0.3);
     RunFrame(0.1);
-    ASSERT_TRUE(RunningScenario()->StepThreadRunning());
+    ASSERT_TRUE(RunningScenario()->Step().ThreadRunning());
     Quellmar_NewScenario("Second", 32, 16);
     GScenario* second = RunningScenario();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->name, "Second");
     EXPECT_EQ(second->nextObjectID, 1u);
-    EXPECT_EQ(second->stepCount, 0u);
+    EXPECT_EQ(second->StepCount(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
     // Take-down (in TearDown) joins the running step and deletes the scenario.
-    EXPECT_TRUE(second->StepThreadRunning());
+    EXPECT_TRUE(second->Step().ThreadRunning());
 }
 
 // A loader standing in for the scenario archives: every name gives a new scenario with one map, made
@@ -136,11 +136,11 @@ TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADu
     RunFrame(0.1);
     EXPECT_EQ(RunningScenario()->name, "Next");
     EXPECT_TRUE(loader.previousGoneFirst);
-    EXPECT_EQ(RunningScenario()->stepCount, 0u);
+    EXPECT_EQ(RunningScenario()->StepCount(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
     RunningScenario()->JoinStepThread();
-    EXPECT_EQ(RunningScenario()->stepCount, 1u);
+    EXPECT_EQ(RunningScenario()->StepCount(), 1u);
     test::InstallService(frame_services, &services);
 }
 
@@ -155,7 +155,7 @@ TEST_F(ScenarioEngineTest, AMapThatCannotBeMadeLeavesNoScenarioAndANegativeSizeA
     RunFrame(0.3);
     RunFrame(0.1);
     RunningScenario()->JoinStepThread();
-    EXPECT_EQ(RunningScenario()->stepCount, 1u);
+    EXPECT_EQ(RunningScenario()->StepCount(), 1u);
 }
 
 TEST_F(ScenarioEngineTest, TheApplicationsActivityMutesAndUnmutesEveryMusicChannel) {
@@ -286,7 +286,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
         RunFrame(0.1);
     }
     scenario->JoinStepThread();
-    EXPECT_GE(scenario->stepCount, 2u);
+    EXPECT_GE(scenario->StepCount(), 2u);
 
     // State only a saved game keeps.
     scenario->players[3]->resources[4] = 40.5f;

@@ -47,7 +47,7 @@ TEST_F(ScenarioTest, AFreshScenarioHasNinePlayersWithNamesAndRelations) {
     EXPECT_EQ(scenario->localPlayer, scenario->players[1].get());
     EXPECT_EQ(scenario->NextObjectID("first"), 1u);
     EXPECT_EQ(scenario->NextObjectID("second"), 2u);
-    EXPECT_EQ(scenario->stepCount, 0u);
+    EXPECT_EQ(scenario->StepCount(), 0u);
     EXPECT_EQ(state.executionTimeLimit, ScenarioStartTimeLimit);
     EXPECT_TRUE(test::LogHas("Couldn't open scenario start script \"Resource/Scripts/ScenarioStartup.fus\""));
 }
@@ -172,23 +172,23 @@ TEST_P(ScenarioStepTest, ExactlyOneStepPerWholeStepOfTime) {
     RunWith(StepLength - 1);
     EXPECT_FALSE(engine_core->stepDue);
     EXPECT_EQ(engine_core->stepAccumulator, StepLength - 1);
-    EXPECT_EQ(scenario->stepCount, 0u);
+    EXPECT_EQ(scenario->StepCount(), 0u);
     RunWith(StepLength);
     EXPECT_TRUE(engine_core->stepDue);
     EXPECT_EQ(engine_core->stepAccumulator, 0);
-    EXPECT_EQ(scenario->StepThreadRunning(), !single); // single-thread mode never has a worker
+    EXPECT_EQ(scenario->Step().ThreadRunning(), !single); // single-thread mode never has a worker
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, 1u);
-    EXPECT_EQ(scenario->writeIndex, 1u);
+    EXPECT_EQ(scenario->StepCount(), 1u);
+    EXPECT_EQ(scenario->Step().WriteIndex(), 1u);
     // A frame of a whole second still runs one step.
     engine_core->stepAccumulator = 0;
     engine_core->frameStartTime = 0;
     Quellmar_EndFrame();
     RunWith(std::min<int64_t>(engine_core->stepAccumulator + 10 * StepLength, StepLength));
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, 2u);
+    EXPECT_EQ(scenario->StepCount(), 2u);
     EXPECT_EQ(engine_core->stepAccumulator, 0);
-    EXPECT_NE(scenario->syncChecksum, 0u);
+    EXPECT_NE(scenario->Step().Checksum(), 0u);
 }
 
 TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
@@ -198,65 +198,65 @@ TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
     scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
     RunWith(StepLength);
     scenario->JoinStepThread();
-    EXPECT_TRUE(scenario->paused);
-    EXPECT_TRUE(scenario->drawnScenePaused);
-    const uint32_t pausedSteps = scenario->stepCount;
-    const uint32_t pausedIndex = scenario->writeIndex;
-    const uint32_t pausedChecksum = scenario->syncChecksum;
+    EXPECT_TRUE(scenario->Step().Paused());
+    EXPECT_TRUE(scenario->Step().DrawnScenePaused());
+    const uint32_t pausedSteps = scenario->StepCount();
+    const uint32_t pausedIndex = scenario->Step().WriteIndex();
+    const uint32_t pausedChecksum = scenario->Step().Checksum();
     for (int frame = 0; frame < 3; ++frame) {
         RunWith(StepLength);
         scenario->JoinStepThread();
-        EXPECT_EQ(scenario->stepCount, pausedSteps);
-        EXPECT_EQ(scenario->writeIndex, pausedIndex);
-        EXPECT_EQ(scenario->syncChecksum, pausedChecksum);
-        EXPECT_TRUE(scenario->drawnScenePaused);
+        EXPECT_EQ(scenario->StepCount(), pausedSteps);
+        EXPECT_EQ(scenario->Step().WriteIndex(), pausedIndex);
+        EXPECT_EQ(scenario->Step().Checksum(), pausedChecksum);
+        EXPECT_TRUE(scenario->Step().DrawnScenePaused());
     }
     scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Unpause));
     RunWith(StepLength);
     scenario->JoinStepThread();
-    EXPECT_FALSE(scenario->paused);
-    EXPECT_FALSE(scenario->drawnScenePaused);
+    EXPECT_FALSE(scenario->Step().Paused());
+    EXPECT_FALSE(scenario->Step().DrawnScenePaused());
     // The worker runs the first unpaused step at once; in single-thread mode it runs in the next
     // frame's EndStep.
-    EXPECT_EQ(scenario->stepCount, pausedSteps + (single ? 0u : 1u));
+    EXPECT_EQ(scenario->StepCount(), pausedSteps + (single ? 0u : 1u));
     RunWith(StepLength);
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, pausedSteps + (single ? 1u : 2u));
+    EXPECT_EQ(scenario->StepCount(), pausedSteps + (single ? 1u : 2u));
 }
 
 TEST_P(ScenarioStepTest, WaitingForPeersHoldsTheAccumulatorAndTheScene) {
     RunWith(StepLength);
     scenario->JoinStepThread();
     services.inputComplete = false;
-    const uint32_t index = scenario->writeIndex;
+    const uint32_t index = scenario->Step().WriteIndex();
     engine_core->stepAccumulator = StepLength;
     Quellmar_Run();
-    const uint32_t steps = scenario->stepCount;
+    const uint32_t steps = scenario->StepCount();
     for (int frame = 0; frame < 4; ++frame) {
         if (frame > 0) Quellmar_Run();
         EXPECT_TRUE(scenario->waitingForPeers);
         EXPECT_EQ(engine_core->stepAccumulator, StepLength);
-        EXPECT_EQ(scenario->writeIndex, index);
-        EXPECT_TRUE(scenario->drawnScenePaused);
-        EXPECT_FALSE(scenario->StepThreadRunning());
-        EXPECT_EQ(scenario->stepCount, steps);
+        EXPECT_EQ(scenario->Step().WriteIndex(), index);
+        EXPECT_TRUE(scenario->Step().DrawnScenePaused());
+        EXPECT_FALSE(scenario->Step().ThreadRunning());
+        EXPECT_EQ(scenario->StepCount(), steps);
     }
     services.inputComplete = true;
     Quellmar_Run();
     EXPECT_FALSE(scenario->waitingForPeers);
     EXPECT_EQ(engine_core->stepAccumulator, 0);
-    EXPECT_NE(scenario->writeIndex, index);
+    EXPECT_NE(scenario->Step().WriteIndex(), index);
     scenario->JoinStepThread();
 }
 
 TEST_P(ScenarioStepTest, TheStartTimeLimitHoldsForTwentySteps) {
     engine_settings->scriptExecutionTimeLimit = 1234;
     for (uint32_t step = 0; step <= ScenarioStartTimeLimitSteps; ++step) {
-        scenario->StepWorker();
+        scenario->Step().Run();
         EXPECT_EQ(state.executionTimeLimit, ScenarioStartTimeLimit) << step;
     }
-    EXPECT_EQ(scenario->stepCount, 21u);
-    scenario->StepWorker();
+    EXPECT_EQ(scenario->StepCount(), 21u);
+    scenario->Step().Run();
     EXPECT_EQ(state.executionTimeLimit, 1234u);
 }
 
@@ -264,12 +264,12 @@ INSTANTIATE_TEST_SUITE_P(WorkerAndSingleThread, ScenarioStepTest, ::testing::Boo
 
 TEST_F(ScenarioTest, PauseComesOnlyFromPlayingSeats) {
     Send(0, GInputEvent(GInputEventKind::Pause));
-    EXPECT_FALSE(scenario->paused);
+    EXPECT_FALSE(scenario->Step().Paused());
     EXPECT_TRUE(test::LogHas("Input event 14 refused for player 0"));
     Send(8, GInputEvent(GInputEventKind::Pause));
-    EXPECT_TRUE(scenario->paused);
+    EXPECT_TRUE(scenario->Step().Paused());
     Send(3, GInputEvent(GInputEventKind::Unpause));
-    EXPECT_FALSE(scenario->paused);
+    EXPECT_FALSE(scenario->Step().Paused());
 }
 
 TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
@@ -285,7 +285,7 @@ TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
                     "InterfaceData['Skipped'] = {}\n"
                     "InterfaceData[5] = 'numeric key'\n"))
         << LastError();
-    scenario->StepWorker();
+    scenario->Step().Run();
     const std::string text = test::ReadFile(InterfaceDataFile);
     EXPECT_NE(text.find("InterfaceData[\"Gold\"]=0.1\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("InterfaceData[\"Big\"]=1e+06\r\n"), std::string::npos) << text;
@@ -304,7 +304,7 @@ TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
 
     // Written only when the step count is a multiple of 4.
     std::filesystem::remove(InterfaceDataFile);
-    scenario->StepWorker();
+    scenario->Step().Run();
     EXPECT_FALSE(std::filesystem::exists(InterfaceDataFile));
 }
 

@@ -436,10 +436,10 @@ TEST_F(ScenarioUnitsTest, StepsRunQueuedOrdersAndEveryFourthStepTheBattalionHear
     EXPECT_EQ(calls, (std::vector<std::string>{"orders", "heartbeat 2", "heartbeat 9", "orders", "orders",
                                                "orders", "orders", "heartbeat 2", "heartbeat 9"}));
     calls.clear();
-    scenario->paused = true;
+    scenario->Step().SetPaused(true);
     Step();
     EXPECT_TRUE(calls.empty());
-    scenario->paused = false;
+    scenario->Step().SetPaused(false);
     engine_settings->unitAIEnabled = false;
     for (int i = 0; i < 4; ++i)
         Step();

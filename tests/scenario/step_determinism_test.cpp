@@ -49,7 +49,7 @@ protected:
             engine_core->stepAccumulator = StepLength;
             Quellmar_Run();
             scenario->JoinStepThread();
-            if (scenario->stepCount > checksums.size()) checksums.push_back(scenario->syncChecksum);
+            if (scenario->StepCount() > checksums.size()) checksums.push_back(scenario->Step().Checksum());
             if (static_cast<int>(checksums.size()) == drift) scenario->players[5]->resources[3] += 1.5f;
         }
         return checksums;

@@ -88,7 +88,7 @@ TEST_F(StepObjectsTest, PhaseFlagsFollowTheWalkPositionAndSkippedObjectsStillCou
     objects[5]->Flags |= GMapObjectFlags::Removed;
     objects[7]->removeOnUpdate = true;
     const uint32_t removedId = objects[5]->ID, updatedAwayId = objects[7]->ID, garrisonedId = objects[3]->ID;
-    scenario->StepWorker();
+    scenario->Step().Run();
     ASSERT_EQ(Visits().size(), 23u);
     for (const Visit& visit : Visits()) {
         EXPECT_NE(visit.id, removedId);
@@ -106,7 +106,7 @@ TEST_F(StepObjectsTest, PhaseFlagsFollowTheWalkPositionAndSkippedObjectsStillCou
     // Without unit AI no object has its 4-step turn.
     engine_settings->unitAIEnabled = false;
     Visits().clear();
-    scenario->StepWorker();
+    scenario->Step().Run();
     for (const Visit& visit : Visits())
         EXPECT_FALSE(visit.phase.every4);
 }
