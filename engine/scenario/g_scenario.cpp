@@ -17,6 +17,7 @@
 #include "scenario/player_script.h"
 #include "scenario/scenario_host.h"
 #include "scenario/scenario_map_list.h"
+#include "scenario/scenario_saving.h"
 #include "scenario/scenario_script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -135,6 +136,10 @@ const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
     for (uint32_t slot = 0; slot < PlayerCount; ++slot)
         playerColors[slot] = players[slot]->colour;
     return &playerColors;
+}
+
+void GScenario::Save(const std::string& path, bool savedGame) {
+    SaveScenario(*this, levelScript, savedGame, path);
 }
 
 void GScenario::RevokeScriptValues() {

@@ -29,12 +29,8 @@ class GMapObjectBaseTemplate;
 class GUnitBI;
 class GTexture;
 class ScenarioMusic;
-class GScenarioArchive;
 class GScenarioScriptWorld;
 class LuaState;
-namespace stx::zip {
-class archive_writer;
-}
 
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
 
@@ -61,7 +57,7 @@ public:
     // step the peers drifted apart.
     void WriteOutOfSyncDump() override;
     // A pending save: the scenario's own level script.
-    void Save(const std::string& path, bool savedGame) override { Save(levelScript, savedGame, path); }
+    void Save(const std::string& path, bool savedGame) override;
     void SetFogOfWarEnabled(bool enabled) override { fogOfWar = enabled; }
     ScriptTrigger* FindTrigger(const std::string& triggerName) override {
         return triggers.FindTrigger(triggerName);
@@ -75,19 +71,13 @@ public:
     // buffer changed size).
     void InvalidateMapSections() override;
 
-    // Loading and saving (scenario_load.cpp, scenario_save.cpp). LoadByName finds the scenario by
-    // name (a ".twkscn" path inside the working folder, or a ".twksav" name under the user folder's
-    // "Saves"), installs it as the engine's scenario while it loads and returns it; a scenario that
-    // cannot be found, opened or yields no map is destroyed and null comes back.
-    static std::shared_ptr<GScenario> LoadByName(uint32_t localPlayerIndex, uint32_t seed,
-                                                 const std::string& scenarioName,
-                                                 const std::string& loadingMusic);
-    // False when the archive cannot be opened or holds no readable first map.
-    bool Load(const std::string& path, const std::string& loadingMusic);
-    void InitializeAfterLoad(bool creationEnabled);
-    // Writes the archive through a temporary file; the previous file is kept under the "twkbak"
-    // name. False (logged) when nothing was replaced.
-    bool Save(const std::string& levelScriptText, bool savedGame, const std::string& fileName);
+    // The file the scenario was loaded from (or the name it was created under), and its level
+    // script as the loader read it.
+    void SetFileName(const std::string& fileName) { name = fileName; }
+    const std::string& LevelScript() const { return levelScript; }
+    void SetLevelScript(std::string text) { levelScript = std::move(text); }
+    // The engine's main script state, which the scenario's scripts run in.
+    LuaState& MainState() const { return state_; }
 
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
@@ -142,6 +132,7 @@ public:
     std::map<uint32_t, GBattalion*>& BattalionIndex() { return battalionIndex; }
     // The next object ID to hand out.
     uint32_t ObjectIDCounter() const { return nextObjectID; }
+    uint32_t FormationIDCounter() const { return nextFormationID; }
 
     std::string name;
     std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
@@ -164,13 +155,6 @@ public:
     GTexture* minimapTexture = nullptr;
 
 private:
-    void LoadMaps(GScenarioArchive& archive);
-    void LoadFog(GScenarioArchive& archive, GAIMap& map);
-    void RunMapMembers(GScenarioArchive& archive, GAIMap& map);
-    std::string ScenarioPropertiesText(bool savedGame);
-    std::string BattalionsText();
-    // Every member in order; false when the archive could not be created.
-    bool WriteArchive(stx::zip::archive_writer& archive, const std::string& levelScriptText, bool savedGame);
     void RemoveFromSelections(const GSelectionEntry& entry, int32_t owner);
     // Script values naming the scenario's parts (its MapList, its players) stop resolving.
     void RevokeScriptValues();

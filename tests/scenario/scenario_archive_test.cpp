@@ -10,6 +10,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/player_script.h"
 #include "scenario/scenario_loading.h"
+#include "scenario/scenario_saving.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
 #include "support/installed_service.h"
@@ -64,7 +65,7 @@ protected:
     }
     std::shared_ptr<GScenario> Load(const std::string& name) {
         scenario.reset();
-        scenario = GScenario::LoadByName(1, 13, name, "");
+        scenario = LoadScenarioByName(1, 13, name, "");
         return scenario;
     }
     GMapObjectBase* Place(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, float x, float y,
@@ -107,7 +108,7 @@ protected:
 TEST_F(ScenarioArchiveTest, AScenarioSaveWritesItsMembersInOrder) {
     scenario->CreateNew("Two", 32, 32);
     scenario->Maps().Add("Other", 32, 32);
-    ASSERT_TRUE(scenario->Save("-- level", false, "Two.twkscn"));
+    ASSERT_TRUE(SaveScenario(*scenario, "-- level", false, "Two.twkscn"));
     const Members members = ArchiveMembers("Two.twkscn");
     const std::vector<std::string> expected = {
         "ScenarioProperties.txt", "MapBin0.map",        "MapBin1.map",        "MapProperties0.txt",
@@ -124,7 +125,7 @@ TEST_F(ScenarioArchiveTest, AScenarioSaveWritesItsMembersInOrder) {
 
 TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
     BuildGame();
-    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, "user/Saves/game.twksav"));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, "user/Saves/game.twksav"));
     const Members members = ArchiveMembers("user/Saves/game.twksav");
     const std::vector<std::string> names = MemberNames(members);
     const std::vector<std::string> start = {
@@ -188,7 +189,7 @@ TEST_F(ScenarioArchiveTest, ACellMemberWritesItsObjectsInLinkOrderWithoutUnsaved
 TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     BuildGame();
     const std::string target = "user/Saves/game.twksav";
-    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, target));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
     const Members first = ArchiveMembers(target);
     const auto firstBits = scenario->Maps().At(1)->FogSections()[1]->bits;
     FiledObject::created.clear();
@@ -209,7 +210,7 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     ASSERT_EQ(FiledObject::created.size(), 4u);
     EXPECT_FALSE(FiledObject::created[0].second);
 
-    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, target));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
     const Members second = ArchiveMembers(target);
     ASSERT_EQ(MemberNames(second), MemberNames(first));
     for (size_t i = 0; i < first.size(); ++i)
@@ -302,7 +303,7 @@ TEST_F(ScenarioArchiveTest, MissingMembersAreLoggedAndSkipped) {
                                "MapObject1_0_0.txt", "MapObject1_1_0.txt"})
         EXPECT_TRUE(test::LogHas(std::string("Scenario Subfile Not Found \"") + member + "\"")) << member;
     EXPECT_TRUE(test::LogHas("Scenario Load Error Couldn't open MapScript.txt"));
-    EXPECT_EQ(scenario->levelScript, "");
+    EXPECT_EQ(scenario->LevelScript(), "");
 
     // A gap in the map numbers ends the list.
     WriteZip("Gap.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)},
@@ -402,25 +403,25 @@ TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
 
 TEST_F(ScenarioArchiveTest, ASaveKeepsThePreviousFileAndNeverLosesIt) {
     scenario->CreateNew("Keep", 16, 16);
-    ASSERT_TRUE(scenario->Save("first", false, "Keep.twkscn"));
+    ASSERT_TRUE(SaveScenario(*scenario, "first", false, "Keep.twkscn"));
     const std::string firstBytes = test::ReadFile("Keep.twkscn");
-    ASSERT_TRUE(scenario->Save("second", false, "Keep.twkscn"));
+    ASSERT_TRUE(SaveScenario(*scenario, "second", false, "Keep.twkscn"));
     EXPECT_EQ(test::ReadFile("Keep.twkbak"), firstBytes);
     EXPECT_EQ(ArchiveMembers("Keep.twkscn").back().second, "second");
 
     // A name shorter than the extension gets "twkbak" appended.
-    ASSERT_TRUE(scenario->Save("a", false, "abc"));
-    ASSERT_TRUE(scenario->Save("b", false, "abc"));
+    ASSERT_TRUE(SaveScenario(*scenario, "a", false, "abc"));
+    ASSERT_TRUE(SaveScenario(*scenario, "b", false, "abc"));
     EXPECT_EQ(ArchiveMembers("abctwkbak").back().second, "a");
 
     // The archive cannot be created: the file and its backup stay as they were.
     const std::string current = test::ReadFile("Keep.twkscn");
     std::filesystem::create_directories("Keep.twkscn.saving");
-    EXPECT_FALSE(scenario->Save("third", false, "Keep.twkscn"));
+    EXPECT_FALSE(SaveScenario(*scenario, "third", false, "Keep.twkscn"));
     EXPECT_TRUE(test::LogHas("Save file access Failed"));
     EXPECT_EQ(test::ReadFile("Keep.twkscn"), current);
     EXPECT_EQ(test::ReadFile("Keep.twkbak"), firstBytes);
-    EXPECT_FALSE(scenario->Save("x", false, "no/such/folder/x.twkscn"));
+    EXPECT_FALSE(SaveScenario(*scenario, "x", false, "no/such/folder/x.twkscn"));
     EXPECT_FALSE(std::filesystem::exists("no"));
 }
 

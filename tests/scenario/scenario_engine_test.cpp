@@ -273,7 +273,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     EXPECT_EQ(scenario->Maps().At(1)->Name(), "Cave");
     EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->nextObjectID, 513u);
-    EXPECT_EQ(scenario->levelScript, LevelScript);
+    EXPECT_EQ(scenario->LevelScript(), LevelScript);
     EXPECT_EQ(GlobalNumber("mapRuns"), 1.0f);
     EXPECT_EQ(GlobalNumber("levelRuns"), 1.0f);
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
@@ -310,7 +310,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     EXPECT_EQ(loaded->nextFormationID, 9u);
     EXPECT_EQ(loaded->players[3]->resources[4], 40.5f);
     EXPECT_EQ(loaded->Maps().At(1)->FogSections()[0]->bits[3], 0x5A);
-    EXPECT_EQ(loaded->levelScript, LevelScript);
+    EXPECT_EQ(loaded->LevelScript(), LevelScript);
     EXPECT_EQ(GlobalNumber("levelRuns"), 2.0f);
     RunScript("savedBack = Saved.Mission .. Saved.Wave");
     EXPECT_EQ(GlobalText("savedBack"), "bridge3");
