@@ -27,6 +27,7 @@
 #include "stx/pack_manager.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -66,10 +67,10 @@ void ReleaseMiniMapTexture(GTexture*& texture) {
 } // namespace
 
 GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)
-    : triggers(&mainState), objectIndex(this), state_(mainState), maps_(*this, objectIndex, mainState),
+    : state_(mainState), triggers_(&mainState), objectIndex_(this), maps_(*this, objectIndex_, mainState),
       step_(*this, mainState), music_(std::make_unique<ScenarioMusic>(*music_lock)) {
     const QuellmarSetting& settings = *engine_settings;
-    fogOfWar = settings.fogOfWarEnabled;
+    fogOfWar_ = settings.fogOfWarEnabled;
     state_.executionTimeLimit = ScenarioStartTimeLimit;
 
     std::string startScript;
@@ -85,17 +86,17 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     if (ScenarioHost* host = scenario_host.get()) host->RestartStepClock();
     if (script_random.exists()) script_random->seed(seed);
 
-    randomLog = OpenLog(settings.logScriptRandom, "random_log.txt");
-    projectileLog = OpenLog(settings.logProjectiles, "projectile_log.txt");
-    creationLog = OpenLog(settings.logMapObjectCreation, "map_object_creation_log.txt");
+    randomLog_ = OpenLog(settings.logScriptRandom, "random_log.txt");
+    projectileLog_ = OpenLog(settings.logProjectiles, "projectile_log.txt");
+    creationLog_ = OpenLog(settings.logMapObjectCreation, "map_object_creation_log.txt");
 
     for (uint32_t slot = 0; slot < PlayerCount; ++slot) {
-        players[slot] =
+        players_[slot] =
             std::make_shared<GPlayer>(this, PlayerNames[slot], ColourOf(settings.playerColors, slot),
                                       ColourOf(settings.playerMiniMapColors, slot), slot);
-        if (slot == 0) players[0]->relations.fill(GPlayerRelation::Neutral);
+        if (slot == 0) players_[0]->relations.fill(GPlayerRelation::Neutral);
     }
-    localPlayer = players[localPlayerIndex < PlayerCount ? localPlayerIndex : 1].get();
+    localPlayer_ = players_[localPlayerIndex < PlayerCount ? localPlayerIndex : 1].get();
 
     state_.Globals().Set(LuaValue::String(state_.global->NewStringFromText("LocalPlayerIndex")),
                          LuaValue::Number(1));
@@ -110,10 +111,10 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
 GScenario::~GScenario() {
     EndStep();
     sounds_.Clear();
-    ReleaseMiniMapTexture(minimapTexture);
+    ReleaseMiniMapTexture(minimapTexture_);
     SetGlobalTable(state_, "Objects", false);
-    if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers.Clear();
-    for (const auto& player : players) {
+    if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers_.Clear();
+    for (const auto& player : players_) {
         player->ClearSelection();
         player->ClearNumberedGroups();
     }
@@ -126,31 +127,35 @@ GScenario::~GScenario() {
 }
 
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
-    name = scenarioName;
+    name_ = scenarioName;
     maps_.CreateFirst(scenarioName, width, height);
-    if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript("");
+    if (engine_settings->triggerScriptsEnabled) triggers_.RunMapScript("");
     RunLoggingSafely([] { engine_log << "NewMapCreated" << std::endl; });
 }
 
 const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
     for (uint32_t slot = 0; slot < PlayerCount; ++slot)
-        playerColors[slot] = players[slot]->colour;
-    return &playerColors;
+        playerColors_[slot] = players_[slot]->colour;
+    return &playerColors_;
 }
 
 void GScenario::Save(const std::string& path, bool savedGame) {
-    SaveScenario(*this, levelScript, savedGame, path);
+    SaveScenario(*this, levelScript_, savedGame, path);
 }
 
 void GScenario::RevokeScriptValues() {
     maps_.RevokeScriptValues();
-    for (const auto& player : players)
+    for (const auto& player : players_)
         if (player) RevokePlayerScriptValues(state_, *player);
 }
 
+std::ostream* GScenario::RandomLog() const {
+    return randomLog_.get();
+}
+
 uint32_t GScenario::NextObjectID(const std::string& text) {
-    if (creationLog && *creationLog) *creationLog << nextObjectID << ' ' << text << '\n' << std::flush;
-    return nextObjectID++;
+    if (creationLog_ && *creationLog_) *creationLog_ << nextObjectID_ << ' ' << text << '\n' << std::flush;
+    return nextObjectID_++;
 }
 
 GScenario* RunningScenario() {
@@ -174,13 +179,13 @@ uint32_t IdFromBytes(LuaState& state) {
 
 int SetObjectIDCurrentIndex(LuaState* state) {
     const uint32_t id = IdFromBytes(*state);
-    if (GScenario* scenario = RunningScenario()) scenario->nextObjectID = id;
+    if (GScenario* scenario = RunningScenario()) scenario->SetObjectIDCounter(id);
     return 0;
 }
 
 int SetFormationIDCurrentIndex(LuaState* state) {
     const uint32_t id = IdFromBytes(*state);
-    if (GScenario* scenario = RunningScenario()) scenario->nextFormationID = id;
+    if (GScenario* scenario = RunningScenario()) scenario->SetFormationIDCounter(id);
     return 0;
 }
 

@@ -1,12 +1,15 @@
-// GScenario: the running game: its nine players, the object-ID and battalion indexes, the ID
-// counters, the simulation step with its worker thread and checksum, and the trigger set.
+// GScenario: the running game. It holds the nine players, the object-ID and battalion indexes, the ID
+// counters, the trigger set, the logs, the music, the minimap image and the player colours, and it
+// composes the parts that have a job of their own: the map list and focus (ScenarioMaps), the
+// simulation step (ScenarioStep) and the sounds the step requests (ScenarioSoundQueue). The frame
+// drives it as its FrameScenario; objects reach it as their GObjectScenario. Loading and saving are
+// functions over the scenario and its parts (scenario_loading.h, scenario_saving.h).
 #pragma once
 
 #include "objects/g_object_id_index.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
-#include "scenario/interface_data_file.h"
 #include "scenario/scenario_maps.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_sound_queue.h"
@@ -14,15 +17,11 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-class GAIMap;
 class GBattalion;
 class GMusicManager;
 class GMapObjectBaseTemplate;
@@ -34,9 +33,13 @@ class LuaState;
 
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
 
-// Ownership: the scenario owns its players, logs and trigger set; the indexes only refer to objects.
-// Threads: everything but StepWorker runs on the main thread; the worker is always joined before the
-// main thread touches the game state again.
+// Ownership: the scenario owns its players, logs, trigger set and parts; the indexes only refer to
+// objects, which their maps own.
+// Threads: the game state (the players, the object and battalion indexes, the ID counters, the
+// triggers and the logs, and the main script state they run in) is the step worker's while a step
+// runs and the main thread's between steps; the step's join hands it back. The frame calls, the file
+// name, the level script, the music, the minimap image, the colours and the step fraction are the
+// main thread's alone. Each part states its own rule.
 class GScenario : public FrameScenario, public GObjectScenario {
 public:
     // Builds the players, runs the scenario start script, seeds the shared generator and opens the
@@ -58,45 +61,58 @@ public:
     void WriteOutOfSyncDump() override;
     // A pending save: the scenario's own level script.
     void Save(const std::string& path, bool savedGame) override;
-    void SetFogOfWarEnabled(bool enabled) override { fogOfWar = enabled; }
+    void SetFogOfWarEnabled(bool enabled) override { fogOfWar_ = enabled; }
     ScriptTrigger* FindTrigger(const std::string& triggerName) override {
-        return triggers.FindTrigger(triggerName);
+        return triggers_.FindTrigger(triggerName);
     }
     uint32_t StepCount() const override { return step_.Count(); }
-    int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer->index); }
-    bool IsCinematic() const override { return cinematic; }
-    const std::string& FileName() const override { return name; }
-    GTexture* MiniMapTexture() const override { return minimapTexture; }
+    int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
+    bool IsCinematic() const override { return cinematic_; }
+    const std::string& FileName() const override { return name_; }
+    GTexture* MiniMapTexture() const override { return minimapTexture_; }
     // Marks every fog section of every map changed, so their textures are rebuilt (after the back
     // buffer changed size).
     void InvalidateMapSections() override;
 
-    // The file the scenario was loaded from (or the name it was created under), and its level
-    // script as the loader read it.
-    void SetFileName(const std::string& fileName) { name = fileName; }
-    const std::string& LevelScript() const { return levelScript; }
-    void SetLevelScript(std::string text) { levelScript = std::move(text); }
+    // The parts.
+    ScenarioMaps& Maps() { return maps_; }
+    const ScenarioMaps& Maps() const { return maps_; }
+    ScenarioStep& Step() { return step_; }
+    const ScenarioStep& Step() const { return step_; }
+    ScenarioSoundQueue& Sounds() { return sounds_; }
+
+    // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
+    // script starts empty when trigger scripts are on.
+    void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
+    // The file the scenario was loaded from (or the name it was created under), and its level script
+    // as the loader read it.
+    void SetFileName(const std::string& fileName) { name_ = fileName; }
+    const std::string& LevelScript() const { return levelScript_; }
+    void SetLevelScript(std::string text) { levelScript_ = std::move(text); }
     // The engine's main script state, which the scenario's scripts run in.
     LuaState& MainState() const { return state_; }
 
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
+    // The counters the next object and formation IDs come from (saved games and scripts set them).
+    uint32_t ObjectIDCounter() const { return nextObjectID_; }
+    void SetObjectIDCounter(uint32_t id) { nextObjectID_ = id; }
+    uint32_t FormationIDCounter() const { return nextFormationID_; }
+    void SetFormationIDCounter(uint32_t id) { nextFormationID_ = id; }
 
-    // The simulation step: its worker, count, checksum and pause.
-    ScenarioStep& Step() { return step_; }
-    const ScenarioStep& Step() const { return step_; }
+    GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players_[slot].get() : nullptr; }
+    const std::array<std::shared_ptr<GPlayer>, PlayerCount>& Players() const { return players_; }
+    // The player of this peer's seat.
+    GPlayer* LocalGPlayer() const { return localPlayer_; }
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 
-    // The maps and the map in focus.
-    ScenarioMaps& Maps() { return maps_; }
-    const ScenarioMaps& Maps() const { return maps_; }
-    // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
-    // script starts empty when trigger scripts are on.
-    void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
-
-    // The sounds the step requests, played after it by the frame's swap.
-    ScenarioSoundQueue& Sounds() { return sounds_; }
+    GTriggerSet& Triggers() { return triggers_; }
+    GObjectIDIndex& ObjectIndex() { return objectIndex_; }
+    const GObjectIDIndex& ObjectIndex() const { return objectIndex_; }
+    std::map<uint32_t, GBattalion*>& BattalionIndex() { return battalionIndex_; }
+    // Where the script generator's draws are logged, or null when the settings ask for no log.
+    std::ostream* RandomLog() const;
 
     // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
@@ -114,8 +130,6 @@ public:
     // Copies each player's colour for the interface and hands the table over.
     const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
 
-    GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players[slot].get() : nullptr; }
-
     // A unit or battalion leaving the world or its owner: gone from its owner's selection and groups
     // (the changed groups flagged and sorted again) and from every other player's focus entry.
     void RemoveUnitFromSelections(GUnitBI& unit);
@@ -125,40 +139,31 @@ public:
     void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
                                        const GMapObjectBaseTemplate* objectTemplate);
 
-    const std::array<std::shared_ptr<GPlayer>, PlayerCount>& Players() const { return players; }
-    GTriggerSet& Triggers() { return triggers; }
-    GObjectIDIndex& ObjectIndex() { return objectIndex; }
-    // Ordered by ID, so the heartbeat walk is the same on every peer.
-    std::map<uint32_t, GBattalion*>& BattalionIndex() { return battalionIndex; }
-    // The next object ID to hand out.
-    uint32_t ObjectIDCounter() const { return nextObjectID; }
-    uint32_t FormationIDCounter() const { return nextFormationID; }
-
-    std::string name;
-    std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
-    GPlayer* localPlayer = nullptr;
-    GTriggerSet triggers;
-    bool fogOfWar = false;
-    float stepFraction = 0;
-    GObjectIDIndex objectIndex;
-    // Ordered by ID, so the heartbeat walk is the same on every peer.
-    std::map<uint32_t, GBattalion*> battalionIndex;
-    bool cinematic = false;
-    std::string levelScript;
-    std::shared_ptr<std::ofstream> randomLog;
-    std::shared_ptr<std::ofstream> projectileLog;
-    std::shared_ptr<std::ofstream> creationLog;
-    std::array<SettingColor, PlayerCount> playerColors{};
-    uint32_t nextObjectID = 1;
-    uint32_t nextFormationID = 1;
-    // Shown as the minimap image; holds one use.
-    GTexture* minimapTexture = nullptr;
-
 private:
     void RemoveFromSelections(const GSelectionEntry& entry, int32_t owner);
     // Script values naming the scenario's parts (its MapList, its players) stop resolving.
     void RevokeScriptValues();
+
     LuaState& state_;
+    std::string name_;
+    std::array<std::shared_ptr<GPlayer>, PlayerCount> players_;
+    GPlayer* localPlayer_ = nullptr;
+    GTriggerSet triggers_;
+    bool fogOfWar_ = false;
+    bool cinematic_ = false;
+    float stepFraction_ = 0;
+    GObjectIDIndex objectIndex_;
+    // Ordered by ID, so the heartbeat walk is the same on every peer.
+    std::map<uint32_t, GBattalion*> battalionIndex_;
+    std::string levelScript_;
+    std::shared_ptr<std::ofstream> randomLog_;
+    std::shared_ptr<std::ofstream> projectileLog_;
+    std::shared_ptr<std::ofstream> creationLog_;
+    uint32_t nextObjectID_ = 1;
+    uint32_t nextFormationID_ = 1;
+    std::array<SettingColor, PlayerCount> playerColors_{};
+    // Shown as the minimap image; holds one use.
+    GTexture* minimapTexture_ = nullptr;
     ScenarioSoundQueue sounds_;
     // Declared after the index: the maps delete their objects, which leave the index, first.
     ScenarioMaps maps_;

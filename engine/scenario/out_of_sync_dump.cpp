@@ -47,10 +47,10 @@ void GScenario::WriteOutOfSyncDump() {
     for (uint32_t p = 0; p < PlayerCount; ++p) {
         game << "---Player" << p << "---\r\n";
         for (uint32_t r = 0; r < PlayerResourceCount; ++r)
-            game << "Resource" << r << "=" << players[p]->resources[r] << "\r\n";
+            game << "Resource" << r << "=" << players_[p]->resources[r] << "\r\n";
     }
     game << "----Objects----\r\n"
-         << "NextMapObjectID=" << nextObjectID << "\r\n";
+         << "NextMapObjectID=" << nextObjectID_ << "\r\n";
     for (uint32_t i = 0; i < maps_.Count(); ++i) {
         game << "---Map " << i << "---\r\n";
         maps_.At(i)->DumpObjects(game);

@@ -19,7 +19,7 @@ void GScenario::StartStepThread() {
 }
 
 void GScenario::ProcessInputEvents() {
-    for (const auto& player : players)
+    for (const auto& player : players_)
         player->ProcessInputEvents(step_.Count());
 }
 
@@ -31,7 +31,7 @@ void GScenario::SwapSceneBuffers() {
 
 void GScenario::UpdateStepFraction(float fraction, int64_t frameTime) {
     Music().UpdateStreams(static_cast<float>(frameTime) / 10'000'000.0f);
-    stepFraction = fraction < 0 ? 0.0f : fraction > 1 ? 1.0f : fraction;
+    stepFraction_ = fraction < 0 ? 0.0f : fraction > 1 ? 1.0f : fraction;
 }
 
 void GScenario::DrawScene() {
@@ -39,7 +39,7 @@ void GScenario::DrawScene() {
     // A scenario whose load failed has no map to draw.
     if (!scene.map) return;
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
-        renderer->RenderFrame(scene, step_.DrawnScenePaused() ? 1.0f : stepFraction);
+        renderer->RenderFrame(scene, step_.DrawnScenePaused() ? 1.0f : stepFraction_);
 }
 
 void GScenario::SilenceMusic() {
@@ -63,8 +63,8 @@ bool GScenario::LoadingMusicPumping() const {
 }
 
 GTexture* GScenario::ExchangeMiniMapTexture(GTexture* texture) {
-    GTexture* previous = minimapTexture;
-    minimapTexture = texture;
+    GTexture* previous = minimapTexture_;
+    minimapTexture_ = texture;
     return previous;
 }
 

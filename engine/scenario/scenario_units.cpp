@@ -9,7 +9,7 @@
 #include "objects/g_map_object_base_template.h"
 
 void GScenario::RemoveFromSelections(const GSelectionEntry& entry, int32_t owner) {
-    for (const auto& player : players) {
+    for (const auto& player : players_) {
         if (owner == static_cast<int32_t>(player->index)) {
             player->selection.Remove(entry);
             for (GSelectionList& group : player->numberedGroups) {

@@ -81,11 +81,11 @@ protected:
         Place(first, light, 259, 600.0f, 40.0f);
         Place(first, marker, 300, 620.0f, 700.0f, 3)->Hover = 12.25f;
         Place(second, marker, 70000, 1000.0f, 100.0f, 8);
-        scenario->nextObjectID = 0x01020304;
-        scenario->nextFormationID = 77;
-        scenario->players[0]->resources[15] = 2.5f;
-        scenario->players[8]->resources[0] = 1.0f / 3.0f;
-        scenario->players[4]->resources[7] = 123456789.0f;
+        scenario->SetObjectIDCounter(0x01020304);
+        scenario->SetFormationIDCounter(77);
+        scenario->Player(0)->resources[15] = 2.5f;
+        scenario->Player(8)->resources[0] = 1.0f / 3.0f;
+        scenario->Player(4)->resources[7] = 123456789.0f;
         GMinimapFlare flare;
         flare.player = 2;
         flare.x = 10.5f;
@@ -198,13 +198,13 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
     ASSERT_EQ(scenario->Maps().Count(), 2u);
     EXPECT_EQ(scenario->Maps().At(1)->Name(), "Second");
-    EXPECT_EQ(scenario->nextObjectID, 0x01020304u);
-    EXPECT_EQ(scenario->nextFormationID, 77u);
-    EXPECT_EQ(scenario->players[0]->resources[15], 2.5f);
+    EXPECT_EQ(scenario->ObjectIDCounter(), 0x01020304u);
+    EXPECT_EQ(scenario->FormationIDCounter(), 77u);
+    EXPECT_EQ(scenario->Player(0)->resources[15], 2.5f);
     EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->bits, firstBits);
     EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->fresh, 0);
     EXPECT_EQ(scenario->Maps().At(1)->MinimapFlares().count("Beacon \"north\""), 1u);
-    EXPECT_EQ(scenario->objectIndex.Find(70000)->GetPlayer(), 8);
+    EXPECT_EQ(scenario->ObjectIndex().Find(70000)->GetPlayer(), 8);
     EXPECT_EQ(Evaluate("Saved.Name").IsString(), true);
     // A saved game completes its objects as reloaded, not fresh, once all members have run.
     ASSERT_EQ(FiledObject::created.size(), 4u);
@@ -239,9 +239,9 @@ TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
         EXPECT_EQ(map.Name(), "Hand");
         EXPECT_EQ(map.Width(), 32u);
         EXPECT_EQ(map.GetElevation(3, 1), 36);
-        EXPECT_EQ(scenario->name, name);
+        EXPECT_EQ(scenario->FileName(), name);
         EXPECT_EQ(Global("ran"), 11.0f);
-        EXPECT_EQ(scenario->nextObjectID, 513u);
+        EXPECT_EQ(scenario->ObjectIDCounter(), 513u);
         EXPECT_EQ(FiledObject::created, (std::vector<std::pair<uint32_t, bool>>{{9, true}}));
         EXPECT_EQ(scenario->Maps().Current(), &map);
         EXPECT_TRUE(Evaluate("ScenarioInitializing").IsTrue());
@@ -374,7 +374,7 @@ TEST_F(ScenarioArchiveTest, BadArchivesAndNamesLeaveNoScenario) {
         return line.rfind("Scenario \"Short.twkscn\": \"MapBin0.map\" is truncated", 0) == 0;
     }));
     ASSERT_TRUE(Load("Saves\\ok.twksav"));
-    EXPECT_EQ(scenario->name, "user\\Saves\\ok.twksav");
+    EXPECT_EQ(scenario->FileName(), "user\\Saves\\ok.twksav");
 }
 
 TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {

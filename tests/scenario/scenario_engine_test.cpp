@@ -99,8 +99,8 @@ TEST_F(ScenarioEngineTest, ANewScenarioReplacesTheRunningOneAndTakeDownDeletesIt
     Quellmar_NewScenario("Second", 32, 16);
     GScenario* second = RunningScenario();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->name, "Second");
-    EXPECT_EQ(second->nextObjectID, 1u);
+    EXPECT_EQ(second->FileName(), "Second");
+    EXPECT_EQ(second->ObjectIDCounter(), 1u);
     EXPECT_EQ(second->StepCount(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
@@ -128,13 +128,13 @@ TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADu
     Quellmar_NewScenario("First", 16, 16);
     RunScript("LoadScenario('Next')");
     RunFrame(0.1);
-    EXPECT_EQ(RunningScenario()->name, "First") << "no step was due in the frame before";
+    EXPECT_EQ(RunningScenario()->FileName(), "First") << "no step was due in the frame before";
     RunFrame(0.3);
     RunFrame(0.1);
     EXPECT_TRUE(engine_core->stepDue);
-    EXPECT_EQ(RunningScenario()->name, "First");
+    EXPECT_EQ(RunningScenario()->FileName(), "First");
     RunFrame(0.1);
-    EXPECT_EQ(RunningScenario()->name, "Next");
+    EXPECT_EQ(RunningScenario()->FileName(), "Next");
     EXPECT_TRUE(loader.previousGoneFirst);
     EXPECT_EQ(RunningScenario()->StepCount(), 0u);
     RunFrame(0.3);
@@ -177,11 +177,11 @@ TEST_F(ScenarioEngineTest, TheMinimapTextureHoldsOneUseUntilTheScenarioGoes) {
     Quellmar_NewScenario("Mini", 16, 16);
     RunScript("SetMiniMapTexture('Art/MiniA')");
     RunScript("SetMiniMapTexture('Art/MiniA')");
-    GTexture* first = RunningScenario()->minimapTexture;
+    GTexture* first = RunningScenario()->MiniMapTexture();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->useCount, 1u);
     RunScript("SetMiniMapTexture('Art/MiniB')");
-    GTexture* second = RunningScenario()->minimapTexture;
+    GTexture* second = RunningScenario()->MiniMapTexture();
     EXPECT_EQ(first->useCount, 0u);
     EXPECT_EQ(second->useCount, 1u);
     EXPECT_EQ(RunningScenario()->MiniMapTexture(), second);
@@ -268,11 +268,11 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     RunFrame(0.1);
     GScenario* scenario = RunningScenario();
     ASSERT_NE(scenario, nullptr) << Log();
-    EXPECT_EQ(scenario->name, "Levels/Hand.twkscn");
+    EXPECT_EQ(scenario->FileName(), "Levels/Hand.twkscn");
     ASSERT_EQ(scenario->Maps().Count(), 2u);
     EXPECT_EQ(scenario->Maps().At(1)->Name(), "Cave");
     EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
-    EXPECT_EQ(scenario->nextObjectID, 513u);
+    EXPECT_EQ(scenario->ObjectIDCounter(), 513u);
     EXPECT_EQ(scenario->LevelScript(), LevelScript);
     EXPECT_EQ(GlobalNumber("mapRuns"), 1.0f);
     EXPECT_EQ(GlobalNumber("levelRuns"), 1.0f);
@@ -289,8 +289,8 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     EXPECT_GE(scenario->StepCount(), 2u);
 
     // State only a saved game keeps.
-    scenario->players[3]->resources[4] = 40.5f;
-    scenario->nextFormationID = 9;
+    scenario->Player(3)->resources[4] = 40.5f;
+    scenario->SetFormationIDCounter(9);
     scenario->Maps().At(1)->FogSections()[0]->bits[3] = 0x5A;
     RunScript("Saved = {Mission = 'bridge', Wave = 3}");
     const scenario_test::Members saved = SaveThroughFrame("game");
@@ -306,9 +306,9 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     EXPECT_FALSE(engine_core->stepDue);
     ASSERT_EQ(loaded->Maps().Count(), 2u);
     EXPECT_EQ(loaded->Maps().At(0)->Name(), "Hand");
-    EXPECT_EQ(loaded->nextObjectID, 513u);
-    EXPECT_EQ(loaded->nextFormationID, 9u);
-    EXPECT_EQ(loaded->players[3]->resources[4], 40.5f);
+    EXPECT_EQ(loaded->ObjectIDCounter(), 513u);
+    EXPECT_EQ(loaded->FormationIDCounter(), 9u);
+    EXPECT_EQ(loaded->Player(3)->resources[4], 40.5f);
     EXPECT_EQ(loaded->Maps().At(1)->FogSections()[0]->bits[3], 0x5A);
     EXPECT_EQ(loaded->LevelScript(), LevelScript);
     EXPECT_EQ(GlobalNumber("levelRuns"), 2.0f);

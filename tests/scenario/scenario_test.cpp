@@ -9,6 +9,7 @@
 #include "core/frame_services.h"
 #include "objects/g_template_registry.h"
 #include "quellmar_api.h"
+#include "scenario/interface_data_file.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
 
@@ -27,7 +28,7 @@ TEST_F(ScenarioTest, AFreshScenarioHasNinePlayersWithNamesAndRelations) {
     const char* names[] = {"Gaia",     "Player01", "Player02", "Player03", "Player04",
                            "Player05", "Player06", "Player07", "Player08"};
     for (uint32_t slot = 0; slot < PlayerCount; ++slot) {
-        const GPlayer& player = *scenario->players[slot];
+        const GPlayer& player = *scenario->Player(slot);
         EXPECT_EQ(player.name, names[slot]);
         EXPECT_EQ(player.index, slot);
         EXPECT_EQ(player.showOnMinimap, slot != 0);
@@ -40,11 +41,11 @@ TEST_F(ScenarioTest, AFreshScenarioHasNinePlayersWithNamesAndRelations) {
         for (const GSelectionList& group : player.numberedGroups)
             EXPECT_TRUE(group.entries.empty() && group.primaryID == 0);
     }
-    for (int32_t relation : scenario->players[0]->relations)
+    for (int32_t relation : scenario->Player(0)->relations)
         EXPECT_EQ(relation, GPlayerRelation::Neutral);
     const std::array<int32_t, PlayerCount> third = {1, 0, 0, 2, 0, 0, 0, 0, 0};
-    EXPECT_EQ(scenario->players[3]->relations, third);
-    EXPECT_EQ(scenario->localPlayer, scenario->players[1].get());
+    EXPECT_EQ(scenario->Player(3)->relations, third);
+    EXPECT_EQ(scenario->LocalGPlayer(), scenario->Player(1));
     EXPECT_EQ(scenario->NextObjectID("first"), 1u);
     EXPECT_EQ(scenario->NextObjectID("second"), 2u);
     EXPECT_EQ(scenario->StepCount(), 0u);
@@ -56,7 +57,7 @@ TEST_F(ScenarioTest, ScriptsSeeLocalPlayerIndexOneForEverySeat) {
     for (uint32_t seat : {0u, 1u, 5u, 8u}) {
         NewScenario(seat);
         EXPECT_EQ(Global("LocalPlayerIndex"), 1.0f);
-        EXPECT_EQ(scenario->localPlayer->index, seat);
+        EXPECT_EQ(scenario->LocalGPlayer()->index, seat);
         EXPECT_TRUE(Evaluate("Objects").IsTable());
         EXPECT_TRUE(Evaluate("Saved").IsTable());
     }
@@ -72,16 +73,16 @@ TEST_F(ScenarioTest, TheStartScriptRunsAtConstruction) {
     test::WriteFile("Resource/Scripts/ScenarioStartup.fus", "started = nil + 1");
     NewScenario();
     EXPECT_FALSE(LastError().empty());
-    EXPECT_EQ(scenario->players[8]->name, "Player08");
+    EXPECT_EQ(scenario->Player(8)->name, "Player08");
 }
 
 TEST_F(ScenarioTest, PlayerColoursComeFromTheSettingsAndAreGathered) {
     engine_settings->playerColors[3] = {0.25f, 0.5f, 0.75f};
     engine_settings->playerMiniMapColors[3] = {1, 0, 0};
     NewScenario();
-    EXPECT_EQ(scenario->players[3]->colour.green, 0.5f);
-    EXPECT_EQ(scenario->players[3]->minimapColour.red, 1.0f);
-    scenario->players[3]->colour.blue = 0.125f;
+    EXPECT_EQ(scenario->Player(3)->colour.green, 0.5f);
+    EXPECT_EQ(scenario->Player(3)->minimapColour.red, 1.0f);
+    scenario->Player(3)->colour.blue = 0.125f;
     const auto& gathered = *scenario->GatherPlayerColors();
     EXPECT_EQ(gathered[3].red, 0.25f);
     EXPECT_EQ(gathered[3].blue, 0.125f);
@@ -127,8 +128,8 @@ TEST_F(ScenarioTest, IDCountersAreSetFromFourBytes) {
                 state.PushNumber(byte);
             ASSERT_EQ(state.CallFunction(4, 0), 0) << LastError();
         }
-        EXPECT_EQ(scenario->nextObjectID, c.id);
-        EXPECT_EQ(scenario->nextFormationID, c.id);
+        EXPECT_EQ(scenario->ObjectIDCounter(), c.id);
+        EXPECT_EQ(scenario->FormationIDCounter(), c.id);
     }
     EXPECT_EQ(scenario->NextObjectID("next"), 0xFF000000u);
 
@@ -195,7 +196,7 @@ TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
     const bool single = GetParam();
     RunWith(StepLength);
     scenario->JoinStepThread();
-    scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
+    scenario->Player(2)->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
     RunWith(StepLength);
     scenario->JoinStepThread();
     EXPECT_TRUE(scenario->Step().Paused());
@@ -211,7 +212,7 @@ TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
         EXPECT_EQ(scenario->Step().Checksum(), pausedChecksum);
         EXPECT_TRUE(scenario->Step().DrawnScenePaused());
     }
-    scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Unpause));
+    scenario->Player(2)->inputQueue.push_back(GInputEvent(GInputEventKind::Unpause));
     RunWith(StepLength);
     scenario->JoinStepThread();
     EXPECT_FALSE(scenario->Step().Paused());

@@ -98,10 +98,10 @@ TEST_F(StepObjectsTest, PhaseFlagsFollowTheWalkPositionAndSkippedObjectsStillCou
         EXPECT_EQ(visit.phase.every8, position % 8 == 0) << position;
         EXPECT_EQ(visit.phase.every20, position % 20 == 0) << position;
     }
-    EXPECT_EQ(scenario->objectIndex.Find(removedId), nullptr);
-    EXPECT_EQ(scenario->objectIndex.Find(updatedAwayId), nullptr);
-    EXPECT_NE(scenario->objectIndex.Find(garrisonedId), nullptr);
-    EXPECT_EQ(scenario->objectIndex.Size(), 23u);
+    EXPECT_EQ(scenario->ObjectIndex().Find(removedId), nullptr);
+    EXPECT_EQ(scenario->ObjectIndex().Find(updatedAwayId), nullptr);
+    EXPECT_NE(scenario->ObjectIndex().Find(garrisonedId), nullptr);
+    EXPECT_EQ(scenario->ObjectIndex().Size(), 23u);
 
     // Without unit AI no object has its 4-step turn.
     engine_settings->unitAIEnabled = false;
@@ -117,14 +117,14 @@ TEST_F(StepObjectsTest, TriggerEventsNameOnlyTheSendersObjects) {
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("greeted")),
                         LuaValue::Boolean(false));
     ASSERT_TRUE(
-        scenario->triggers.RunMapScript("Trigger.Greet = function(who) greeted = who DisableSelf() end\n"
-                                        "Trigger.Greet = false\n"))
+        scenario->Triggers().RunMapScript("Trigger.Greet = function(who) greeted = who DisableSelf() end\n"
+                                          "Trigger.Greet = false\n"))
         << LastError();
     Send(2, Event(GInputEventKind::EnableTrigger, {GEventValue("Greet"), GEventValue::ObjectID(theirs->ID)}));
-    EXPECT_FALSE(scenario->triggers.FindTrigger("Greet")->enabled);
+    EXPECT_FALSE(scenario->Triggers().FindTrigger("Greet")->enabled);
     EXPECT_TRUE(test::LogHas("Input event 3 refused for player 2"));
     Send(2, Event(GInputEventKind::EnableTrigger, {GEventValue("Greet"), GEventValue::ObjectID(mine->ID)}));
-    scenario->triggers.RunStep();
+    scenario->Triggers().RunStep();
     const LuaValue greeted = Evaluate("greeted");
     EXPECT_EQ(greeted.tag, LuaTagFirstClass + 40);
     EXPECT_EQ(greeted.payload, mine->ID);
@@ -152,7 +152,7 @@ TEST_F(StepObjectsTest, RemovingAMapRenumbersTheRestAndKeepsTheLast) {
     ASSERT_EQ(scenario->Maps().Count(), 1u);
     EXPECT_EQ(second->Index(), 0u);
     EXPECT_EQ(scenario->Maps().Current(), second);
-    EXPECT_EQ(scenario->objectIndex.Size(), 0u); // the removed map took its objects along
+    EXPECT_EQ(scenario->ObjectIndex().Size(), 0u); // the removed map took its objects along
     scenario->Maps().RemoveAt(0);
     scenario->Maps().Remove("Second");
     scenario->Maps().RemoveAt(7);
@@ -173,7 +173,7 @@ TEST_F(StepObjectsTest, ANewScenarioHasOneMapNamedAfterIt) {
     EXPECT_EQ(scenario->Maps().At(0)->Name(), "Valley");
     EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->FileName(), "Valley");
-    EXPECT_EQ(scenario->triggers.Size(), 0u);
+    EXPECT_EQ(scenario->Triggers().Size(), 0u);
     EXPECT_TRUE(test::LogHas("NewMapCreated"));
     map = nullptr;
 }
