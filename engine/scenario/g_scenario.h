@@ -106,6 +106,10 @@ public:
     GPlayer* LocalGPlayer() const { return localPlayer_; }
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
+    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
+    // ID order.
+    void RunQueuedUnitOrders();
+    void BattalionHeartBeats();
 
     GTriggerSet& Triggers() { return triggers_; }
     GObjectIDIndex& ObjectIndex() { return objectIndex_; }

@@ -21,9 +21,8 @@ GPlayer* GScenarioScriptWorld::LocalPlayer() {
 }
 
 GBattalion* GScenarioScriptWorld::FindBattalion(uint32_t battalionId) {
-    const std::map<uint32_t, GBattalion*>& battalions = scenario_.BattalionIndex();
-    const auto found = battalions.find(battalionId);
-    return found == battalions.end() ? nullptr : found->second;
+    const auto found = scenario_.BattalionIndex().find(battalionId);
+    return found == scenario_.BattalionIndex().end() ? nullptr : found->second;
 }
 
 void GScenarioScriptWorld::SetPaused(bool paused) {

@@ -6,7 +6,6 @@
 #include "base/engine_random.h"
 #include "base/engine_settings.h"
 #include "map/g_ai_map.h"
-#include "map/g_unit_services.h"
 #include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
 #include "scenario/g_scenario.h"
@@ -125,7 +124,7 @@ void ScenarioStep::Run() {
 void ScenarioStep::RunUnpaused() {
     const auto& maps = scenario_.Maps().List();
     if (UnitAIEnabled()) {
-        RunQueuedUnitOrders();
+        scenario_.RunQueuedUnitOrders();
         for (const auto& map : maps)
             map->StepCinematic();
         scenario_.Triggers().RunStep();
@@ -137,29 +136,13 @@ void ScenarioStep::RunUnpaused() {
     UpdateObjects(writeIndex_, checksum_);
     for (const auto& map : maps)
         map->Update(writeIndex_);
-    if (count_ % 4 == 0) BattalionHeartBeats();
+    if (count_ % 4 == 0) scenario_.BattalionHeartBeats();
     checksum_ = MixChecksum(checksum_, scenario_.ObjectIDCounter());
     checksum_ = MixChecksum(checksum_, script_random.exists() ? (*script_random)() : 0);
     for (const auto& player : scenario_.Players())
         for (float amount : player->resources)
             checksum_ = MixChecksum(checksum_, static_cast<uint32_t>(stx::saturate_cast<int64_t>(amount)));
     ++count_;
-}
-
-void ScenarioStep::RunQueuedUnitOrders() {
-    if (GUnitServices* services = UnitServices()) services->ProcessQueuedUnitOrders(scenario_);
-}
-
-void ScenarioStep::BattalionHeartBeats() {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
-    std::map<uint32_t, GBattalion*>& battalions = scenario_.BattalionIndex();
-    // A heartbeat may end a battalion: the next one is looked up after each call.
-    for (auto it = battalions.begin(); it != battalions.end();) {
-        const uint32_t id = it->first;
-        services->HeartBeat(*it->second, state_);
-        it = battalions.upper_bound(id);
-    }
 }
 
 void ScenarioStep::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {

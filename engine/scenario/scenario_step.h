@@ -5,10 +5,11 @@
 // in single-thread mode), runs the players' input events, swaps the scenes and starts the next worker.
 // Each map has two render scenes: the step writes the one the write index names while the frame draws
 // the other, and the swap after the join hands the written scenes to the renderer and flips the index.
-// The body runs the queued unit orders, the map cinematics and the triggers, then (unless a trigger
-// paused the game) the object update, the maps' updates and the battalion heartbeats, and mixes the ID
-// counter, one draw of the shared generator and every player's resources into the checksum that the
-// peers compare.
+// With unit AI on, the body runs the queued unit orders, the map cinematics and the triggers; then,
+// unless a trigger paused the game, the object update, the maps' updates and (every fourth step) the
+// battalion heartbeats, and it mixes the ID counter, one draw of the shared generator and every
+// player's resources into the checksum that the peers compare. The path maps catch up on their
+// changes after every body, paused or not.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,7 @@ public:
 
     bool ThreadRunning() const { return worker_ != nullptr; }
     uint32_t Count() const { return count_; }
-    // Restarts the count (an out-of-sync dump names the step it was written at).
+    // Puts the count at a given step, for checking what is written at that step.
     void SetCount(uint32_t count) { count_ = count; }
     // The scene of each map that the running or next step writes, 0 or 1.
     uint32_t WriteIndex() const { return writeIndex_; }
@@ -69,10 +70,6 @@ private:
     struct Worker;
     // The body after the start checks, skipped while paused.
     void RunUnpaused();
-    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in ID
-    // order.
-    void RunQueuedUnitOrders();
-    void BattalionHeartBeats();
     void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
     void WriteInterfaceData();
 

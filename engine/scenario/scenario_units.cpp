@@ -8,6 +8,21 @@
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 
+void GScenario::RunQueuedUnitOrders() {
+    if (GUnitServices* services = UnitServices()) services->ProcessQueuedUnitOrders(*this);
+}
+
+void GScenario::BattalionHeartBeats() {
+    GUnitServices* services = UnitServices();
+    if (!services) return;
+    // A heartbeat may end a battalion: the next one is looked up after each call.
+    for (auto it = battalionIndex_.begin(); it != battalionIndex_.end();) {
+        const uint32_t id = it->first;
+        services->HeartBeat(*it->second, state_);
+        it = battalionIndex_.upper_bound(id);
+    }
+}
+
 void GScenario::RemoveFromSelections(const GSelectionEntry& entry, int32_t owner) {
     for (const auto& player : players_) {
         if (owner == static_cast<int32_t>(player->index)) {
