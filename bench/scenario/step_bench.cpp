@@ -99,7 +99,7 @@ void BM_ScenarioStep(benchmark::State& state) {
     for (auto _ : state) {
         auto scenario = std::make_shared<GScenario>(1, 13, scripts);
         RunningFrameScenario() = scenario;
-        GAIMap& map = *scenario->AddMap("Bench", mapCells, mapCells);
+        GAIMap& map = *scenario->Maps().Add("Bench", mapCells, mapCells);
         for (uint32_t k = 0; k < objectCount; ++k) {
             BenchWalker place{k * 2246822519u + 7};
             place.Step();
@@ -112,7 +112,7 @@ void BM_ScenarioStep(benchmark::State& state) {
         for (int step = 0; step < stepCount; ++step)
             Step(*scenario);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        checksum = scenario->syncChecksum;
+        checksum = scenario->Step().Checksum();
         RunningFrameScenario().reset();
     }
     benchmark::DoNotOptimize(checksum);

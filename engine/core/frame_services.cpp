@@ -14,8 +14,8 @@ std::shared_ptr<FrameScenario> FrameGame::LoadScenario(const std::string& name,
                                                        const std::string& loadingMusic, int32_t localPlayer,
                                                        uint32_t randomSeed) {
     // Scripts name scenarios without their extension; the loader finds the file that exists.
-    return GScenario::LoadByName(static_cast<uint32_t>(localPlayer), randomSeed,
-                                 ScenarioNameWithExtension(name), loadingMusic);
+    return LoadScenarioByName(static_cast<uint32_t>(localPlayer), randomSeed, ScenarioNameWithExtension(name),
+                              loadingMusic);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_loading.h"
 #include "scenario/scenario_names.h"
+#include "scenario/scenario_saving.h"
 #include "script/state.h"
 
 #include <algorithm>
@@ -46,9 +47,9 @@ const char* Quellmar_LoadScenario(const char* name) {
         EngineCoreState& core = *engine_core;
         DeleteScenario();
         core.stepDue = false;
-        const std::shared_ptr<GScenario> scenario = GScenario::LoadByName(
+        const std::shared_ptr<GScenario> scenario = LoadScenarioByName(
             ExportLocalPlayer, ExportRandomSeed, ScenarioNameWithExtension(name ? name : ""), "");
-        if (scenario) levelScript = scenario->levelScript.c_str();
+        if (scenario) levelScript = scenario->LevelScript().c_str();
     });
     return levelScript;
 }
@@ -65,7 +66,7 @@ void Quellmar_SaveScenario(const char* name, const char* levelScript) {
             return;
         }
         scenario->JoinStepThread();
-        scenario->Save(levelScript ? levelScript : "", false, fileName);
+        SaveScenario(*scenario, levelScript ? levelScript : "", false, fileName);
     });
 }
 

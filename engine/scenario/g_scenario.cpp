@@ -3,20 +3,20 @@
 
 #include "audio/music_manager.h"
 #include "audio/scenario_music.h"
-#include "audio/sound_effect_manager.h"
 #include "base/engine_log.h"
 #include "base/engine_random.h"
 #include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
-#include "map/g_ai_map.h"
 #include "objects/g_template_registry.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
 #include "scenario/frame_scenario.h"
+#include "scenario/player_script.h"
 #include "scenario/scenario_host.h"
 #include "scenario/scenario_map_list.h"
+#include "scenario/scenario_saving.h"
 #include "scenario/scenario_script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -26,6 +26,7 @@
 #include "stx/pack_manager.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -58,20 +59,11 @@ void ReleaseMiniMapTexture(GTexture*& texture) {
 
 } // namespace
 
-uint32_t MixChecksum(uint32_t hash, uint32_t value) {
-    // Folding the 64-bit product t * value back onto t loses everything mixed so far whenever the
-    // value is 1 (t * 1 ^ t = 0), and values of 1 are common. An odd multiplier and an xor-shift
-    // are both one-to-one, so for every value distinct earlier states stay distinct.
-    const uint32_t t = hash ^ value;
-    const uint32_t p = t * (value << 1 | 1u);
-    return p ^ (p >> 16);
-}
-
 GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)
-    : triggers(&mainState), objectIndex(this), state_(mainState),
-      music_(std::make_unique<ScenarioMusic>(*music_lock)) {
+    : state_(mainState), triggers_(&mainState), objectIndex_(this), maps_(*this, objectIndex_, mainState),
+      step_(*this, mainState), music_(std::make_unique<ScenarioMusic>(*music_lock)) {
     const QuellmarSetting& settings = *engine_settings;
-    fogOfWar = settings.fogOfWarEnabled;
+    fogOfWar_ = settings.fogOfWarEnabled;
     state_.executionTimeLimit = ScenarioStartTimeLimit;
 
     std::string startScript;
@@ -87,17 +79,17 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     if (ScenarioHost* host = scenario_host.get()) host->RestartStepClock();
     if (script_random.exists()) script_random->seed(seed);
 
-    randomLog = OpenLog(settings.logScriptRandom, "random_log.txt");
-    projectileLog = OpenLog(settings.logProjectiles, "projectile_log.txt");
-    creationLog = OpenLog(settings.logMapObjectCreation, "map_object_creation_log.txt");
+    randomLog_ = OpenLog(settings.logScriptRandom, "random_log.txt");
+    projectileLog_ = OpenLog(settings.logProjectiles, "projectile_log.txt");
+    creationLog_ = OpenLog(settings.logMapObjectCreation, "map_object_creation_log.txt");
 
     for (uint32_t slot = 0; slot < PlayerCount; ++slot) {
-        players[slot] =
+        players_[slot] =
             std::make_shared<GPlayer>(this, PlayerNames[slot], ColourOf(settings.playerColors, slot),
                                       ColourOf(settings.playerMiniMapColors, slot), slot);
-        if (slot == 0) players[0]->relations.fill(GPlayerRelation::Neutral);
+        if (slot == 0) players_[0]->relations.fill(GPlayerRelation::Neutral);
     }
-    localPlayer = players[localPlayerIndex < PlayerCount ? localPlayerIndex : 1].get();
+    localPlayer_ = players_[localPlayerIndex < PlayerCount ? localPlayerIndex : 1].get();
 
     state_.Globals().Set(LuaValue::String(state_.global->NewStringFromText("LocalPlayerIndex")),
                          LuaValue::Number(1));
@@ -110,98 +102,52 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
 
 GScenario::~GScenario() {
     EndStep();
-    for (const GQueuedSound& sound : effectQueue)
-        GSoundEffectManager::Release(sound.effect);
-    for (const GQueuedSound& sound : voiceQueue)
-        GSoundEffectManager::Release(sound.effect);
-    effectQueue.clear();
-    voiceQueue.clear();
-    ReleaseMiniMapTexture(minimapTexture);
-    if (currentVoice) GSoundEffectManager::Release(currentVoice);
-    currentVoice = nullptr;
+    sounds_.Clear();
+    ReleaseMiniMapTexture(minimapTexture_);
     SetGlobalTable(state_, "Objects", false);
-    if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers.Clear();
-    for (const auto& player : players) {
+    if (engine_settings.exists() && engine_settings->triggerScriptsEnabled) triggers_.Clear();
+    for (const auto& player : players_) {
         player->ClearSelection();
         player->ClearNumberedGroups();
     }
     // Each map deletes its objects, which take themselves out of the index.
-    maps.clear();
-    currentMap = nullptr;
+    maps_.Clear();
     // Templates count their objects per scenario; the next scenario starts from zero.
     if (GTemplateRegistry* registry = ActiveTemplateRegistry()) registry->ResetTemplates();
     RevokeScriptValues();
     if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
 }
 
-GMapContext GScenario::MakeMapContext() {
-    GMapContext context;
-    context.owner = this;
-    context.objectIndex = &objectIndex;
-    if (engine_settings.exists()) {
-        const QuellmarSetting& settings = *engine_settings;
-        context.view = {settings.viewDefaultHover,     settings.viewHoverMin,
-                        settings.viewHoverMax,         settings.viewDefaultAngle,
-                        settings.viewZoomedInPitch,    settings.viewZoomedOutPitch,
-                        settings.viewZoomedOutFarPlane};
-    }
-    return context;
-}
-
-GAIMap* GScenario::AddMap(const std::string& mapName, uint32_t width, uint32_t height) {
-    maps.push_back(std::make_shared<GAIMap>(MakeMapContext(), static_cast<uint32_t>(maps.size()), mapName,
-                                            width, height));
-    currentMap = maps.front().get();
-    return maps.back().get();
-}
-
-GAIMap* GScenario::FindMapByName(const std::string& mapName) const {
-    const int32_t found = FindMapIndexByName(mapName);
-    return found < 0 ? nullptr : maps[static_cast<size_t>(found)].get();
-}
-
-int32_t GScenario::FindMapIndexByName(const std::string& mapName) const {
-    for (size_t i = 0; i < maps.size(); ++i)
-        if (maps[i]->Name() == mapName) return static_cast<int32_t>(i);
-    return -1;
-}
-
-void GScenario::SwitchMapFocus(const std::string& mapName) {
-    if (GAIMap* map = FindMapByName(mapName)) SetCurrentMap(map);
-}
-
-void GScenario::RemoveMapAt(size_t mapIndex) {
-    if (mapIndex >= maps.size() || maps.size() < 2) return;
-    maps.erase(maps.begin() + static_cast<std::ptrdiff_t>(mapIndex));
-    for (size_t i = 0; i < maps.size(); ++i)
-        maps[i]->SetIndex(static_cast<uint32_t>(i));
-    currentMap = maps.front().get();
-    KeepCurMapLive();
-}
-
-void GScenario::RemoveMap(const std::string& mapName) {
-    const int32_t found = FindMapIndexByName(mapName);
-    if (found >= 0) RemoveMapAt(static_cast<size_t>(found));
-}
-
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
-    name = scenarioName;
-    AddMap(scenarioName, width, height);
-    PublishMapList();
-    SetCurrentMap(maps.front().get());
-    if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript("");
+    name_ = scenarioName;
+    maps_.CreateFirst(scenarioName, width, height);
+    if (engine_settings->triggerScriptsEnabled) triggers_.RunMapScript("");
     RunLoggingSafely([] { engine_log << "NewMapCreated" << std::endl; });
 }
 
 const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
     for (uint32_t slot = 0; slot < PlayerCount; ++slot)
-        playerColors[slot] = players[slot]->colour;
-    return &playerColors;
+        playerColors_[slot] = players_[slot]->colour;
+    return &playerColors_;
+}
+
+void GScenario::Save(const std::string& path, bool savedGame) {
+    SaveScenario(*this, levelScript_, savedGame, path);
+}
+
+void GScenario::RevokeScriptValues() {
+    maps_.RevokeScriptValues();
+    for (const auto& player : players_)
+        if (player) RevokePlayerScriptValues(state_, *player);
+}
+
+std::ostream* GScenario::RandomLog() const {
+    return randomLog_.get();
 }
 
 uint32_t GScenario::NextObjectID(const std::string& text) {
-    if (creationLog && *creationLog) *creationLog << nextObjectID << ' ' << text << '\n' << std::flush;
-    return nextObjectID++;
+    if (creationLog_ && *creationLog_) *creationLog_ << nextObjectID_ << ' ' << text << '\n' << std::flush;
+    return nextObjectID_++;
 }
 
 GScenario* RunningScenario() {
@@ -225,13 +171,13 @@ uint32_t IdFromBytes(LuaState& state) {
 
 int SetObjectIDCurrentIndex(LuaState* state) {
     const uint32_t id = IdFromBytes(*state);
-    if (GScenario* scenario = RunningScenario()) scenario->nextObjectID = id;
+    if (GScenario* scenario = RunningScenario()) scenario->SetObjectIDCounter(id);
     return 0;
 }
 
 int SetFormationIDCurrentIndex(LuaState* state) {
     const uint32_t id = IdFromBytes(*state);
-    if (GScenario* scenario = RunningScenario()) scenario->nextFormationID = id;
+    if (GScenario* scenario = RunningScenario()) scenario->SetFormationIDCounter(id);
     return 0;
 }
 

@@ -1,60 +1,45 @@
-// GScenario: the running game: its nine players, the object-ID and battalion indexes, the ID
-// counters, the simulation step with its worker thread and checksum, and the trigger set.
+// GScenario: the running game. It holds the nine players, the object-ID and battalion indexes, the ID
+// counters, the trigger set, the logs, the music, the minimap image and the player colours, and it
+// composes the parts that have a job of their own: the map list and focus (ScenarioMaps), the
+// simulation step (ScenarioStep) and the sounds the step requests (ScenarioSoundQueue). The frame
+// drives it as its FrameScenario; objects reach it as their GObjectScenario. Loading and saving are
+// functions over the scenario and its parts (scenario_loading.h, scenario_saving.h).
 #pragma once
 
 #include "objects/g_object_id_index.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
-#include "scenario/interface_data_file.h"
+#include "scenario/scenario_maps.h"
 #include "scenario/scenario_scene_renderer.h"
+#include "scenario/scenario_sound_queue.h"
+#include "scenario/scenario_step.h"
 #include "stx/sorted_id_map.h"
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <functional>
+#include <iosfwd>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
-class GAIMap;
-struct GMapContext;
 class GBattalion;
 class GMusicManager;
 class GMapObjectBaseTemplate;
 class GUnitBI;
-class GSoundEffect;
 class GTexture;
 class ScenarioMusic;
-class GScenarioArchive;
 class GScenarioScriptWorld;
 class LuaState;
-namespace stx::zip {
-class archive_writer;
-}
 
-// How the step checksum takes in one 32-bit value; the units' updates mix their values the same way.
-// t = hash ^ value; p = t * (2 * value + 1), all modulo 2^32; the result is p ^ (p >> 16).
-uint32_t MixChecksum(uint32_t hash, uint32_t value);
-
-constexpr uint32_t StepChecksumStart = 97303;
-// The main state's run-time limit until the step count passes 20.
-constexpr uint32_t ScenarioStartTimeLimit = 180000;
-constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
 
-// A sound requested during a step, played after it; holds one use of its effect.
-struct GQueuedSound {
-    GSoundEffect* effect = nullptr;
-    float position[3] = {0, 0, 0};
-};
-
-// Ownership: the scenario owns its players, logs and trigger set; the indexes only refer to objects.
-// Threads: everything but StepWorker runs on the main thread; the worker is always joined before the
-// main thread touches the game state again.
+// Ownership: the scenario owns its players, logs, trigger set and parts; the indexes only refer to
+// objects, which their maps own.
+// Threads: the game state (the players, the object and battalion indexes, the ID counters, the
+// triggers and the logs, and the main script state they run in) is the step worker's while a step
+// runs and the main thread's between steps; the step's join hands it back. The frame calls, the file
+// name, the level script, the music, the minimap image, the colours and the step fraction are the
+// main thread's alone. Each part states its own rule.
 class GScenario : public FrameScenario, public GObjectScenario {
 public:
     // Builds the players, runs the scenario start script, seeds the shared generator and opens the
@@ -75,76 +60,67 @@ public:
     // step the peers drifted apart.
     void WriteOutOfSyncDump() override;
     // A pending save: the scenario's own level script.
-    void Save(const std::string& path, bool savedGame) override { Save(levelScript, savedGame, path); }
-    void SetFogOfWarEnabled(bool enabled) override { fogOfWar = enabled; }
+    void Save(const std::string& path, bool savedGame) override;
+    void SetFogOfWarEnabled(bool enabled) override { fogOfWar_ = enabled; }
     ScriptTrigger* FindTrigger(const std::string& triggerName) override {
-        return triggers.FindTrigger(triggerName);
+        return triggers_.FindTrigger(triggerName);
     }
-    uint32_t StepCount() const override { return stepCount; }
-    int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer->index); }
-    bool IsCinematic() const override { return cinematic; }
-    const std::string& FileName() const override { return name; }
-    GTexture* MiniMapTexture() const override { return minimapTexture; }
+    uint32_t StepCount() const override { return step_.Count(); }
+    int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
+    bool IsCinematic() const override { return cinematic_; }
+    const std::string& FileName() const override { return name_; }
+    GTexture* MiniMapTexture() const override { return minimapTexture_; }
     // Marks every fog section of every map changed, so their textures are rebuilt (after the back
     // buffer changed size).
     void InvalidateMapSections() override;
 
-    // Loading and saving (scenario_load.cpp, scenario_save.cpp). LoadByName finds the scenario by
-    // name (a ".twkscn" path inside the working folder, or a ".twksav" name under the user folder's
-    // "Saves"), installs it as the engine's scenario while it loads and returns it; a scenario that
-    // cannot be found, opened or yields no map is destroyed and null comes back.
-    static std::shared_ptr<GScenario> LoadByName(uint32_t localPlayerIndex, uint32_t seed,
-                                                 const std::string& scenarioName,
-                                                 const std::string& loadingMusic);
-    // False when the archive cannot be opened or holds no readable first map.
-    bool Load(const std::string& path, const std::string& loadingMusic);
-    void InitializeAfterLoad(bool creationEnabled);
-    // Writes the archive through a temporary file; the previous file is kept under the "twkbak"
-    // name. False (logged) when nothing was replaced.
-    bool Save(const std::string& levelScriptText, bool savedGame, const std::string& fileName);
-    // What each map of this scenario is built with.
-    GMapContext MakeMapContext();
+    // The parts.
+    ScenarioMaps& Maps() { return maps_; }
+    const ScenarioMaps& Maps() const { return maps_; }
+    ScenarioStep& Step() { return step_; }
+    const ScenarioStep& Step() const { return step_; }
+    ScenarioSoundQueue& Sounds() { return sounds_; }
+
+    // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
+    // script starts empty when trigger scripts are on.
+    void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
+    // The file the scenario was loaded from (or the name it was created under), and its level script
+    // as the loader read it.
+    void SetFileName(const std::string& fileName) { name_ = fileName; }
+    const std::string& LevelScript() const { return levelScript_; }
+    void SetLevelScript(std::string text) { levelScript_ = std::move(text); }
+    // The engine's main script state, which the scenario's scripts run in.
+    LuaState& MainState() const { return state_; }
 
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
+    // The counters the next object and formation IDs come from (saved games and scripts set them).
+    uint32_t ObjectIDCounter() const { return nextObjectID_; }
+    void SetObjectIDCounter(uint32_t id) { nextObjectID_ = id; }
+    uint32_t FormationIDCounter() const { return nextFormationID_; }
+    void SetFormationIDCounter(uint32_t id) { nextFormationID_ = id; }
 
-    // One step's body (the worker's side).
-    void StepWorker();
-    void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
+    GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players_[slot].get() : nullptr; }
+    const std::array<std::shared_ptr<GPlayer>, PlayerCount>& Players() const { return players_; }
+    // The player of this peer's seat.
+    GPlayer* LocalGPlayer() const { return localPlayer_; }
+    // Runs one input event of a player; the sender decides what it may ask for.
+    void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
     // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
     // ID order.
     void RunQueuedUnitOrders();
     void BattalionHeartBeats();
-    // Runs one input event of a player; the sender decides what it may ask for.
-    void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
 
-    // Maps: a new empty map appended to the list (the focus field goes back to the first map), the
-    // first map of a name byte for byte (null or -1 when none), and the map in focus.
-    GAIMap* AddMap(const std::string& mapName, uint32_t width, uint32_t height);
-    GAIMap* FindMapByName(const std::string& mapName) const;
-    int32_t FindMapIndexByName(const std::string& mapName) const;
-    // Focus on a map: the field and the script global CurMap.
-    void SetCurrentMap(GAIMap* map);
-    void SwitchMapFocus(const std::string& mapName);
-    // Removes a map when another remains: later maps move down and are renumbered, the focus field
-    // goes to the first map. The last map is never removed; unknown names or indexes do nothing.
-    void RemoveMapAt(size_t mapIndex);
-    void RemoveMap(const std::string& mapName);
-    // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
-    // script starts empty when trigger scripts are on.
-    void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
-    // Sets the script global MapList to this scenario's map list.
-    void PublishMapList();
-
-    // Sounds of the step: the worker appends (taking one use of the effect), the main thread plays
-    // them after the join: every effect, and at most one voice, none while the last still plays.
-    void QueueEffect(GSoundEffect* effect, float x, float y, float z);
-    void QueueVoice(GSoundEffect* effect, float x, float y, float z);
-    void PlayQueuedSounds();
+    GTriggerSet& Triggers() { return triggers_; }
+    GObjectIDIndex& ObjectIndex() { return objectIndex_; }
+    const GObjectIDIndex& ObjectIndex() const { return objectIndex_; }
+    stx::sorted_id_map<GBattalion*>& BattalionIndex() { return battalionIndex_; }
+    // Where the script generator's draws are logged, or null when the settings ask for no log.
+    std::ostream* RandomLog() const;
 
     // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
-    GSceneRef DrawnScene() const { return {currentMap, 1 - writeIndex}; }
+    GSceneRef DrawnScene() const { return {maps_.Current(), 1 - step_.WriteIndex()}; }
 
     // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
     // EndLoadingMusic, which the loader calls before it returns.
@@ -158,8 +134,6 @@ public:
     // Copies each player's colour for the interface and hands the table over.
     const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
 
-    GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players[slot].get() : nullptr; }
-
     // A unit or battalion leaving the world or its owner: gone from its owner's selection and groups
     // (the changed groups flagged and sorted again) and from every other player's focus entry.
     void RemoveUnitFromSelections(GUnitBI& unit);
@@ -168,65 +142,44 @@ public:
     // a failing call empties the reference and ends the walk.
     void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
                                        const GMapObjectBaseTemplate* objectTemplate);
-    bool StepThreadRunning() const { return stepThread != nullptr; }
+#include "scenario/scenario_sound_queue.h"
+#include "scenario/scenario_step.h"
+#include "stx/sorted_id_map.h"
 
-    std::string name;
-    GAIMap* currentMap = nullptr;
-    std::array<std::shared_ptr<GPlayer>, PlayerCount> players;
-    GPlayer* localPlayer = nullptr;
-    GTriggerSet triggers;
-    bool fogOfWar = false;
-    float stepFraction = 0;
-    bool paused = false;
-    uint32_t writeIndex = 0;
-    uint32_t stepCount = 0;
-    GObjectIDIndex objectIndex;
-    // Ordered by ID, so the heartbeat walk is the same on every peer.
-    stx::sorted_id_map<GBattalion*> battalionIndex;
-    bool cinematic = false;
-    std::unique_ptr<std::thread> stepThread;
-    std::string levelScript;
-    uint32_t syncChecksum = 0;
-    std::shared_ptr<std::ofstream> randomLog;
-    std::shared_ptr<std::ofstream> projectileLog;
-    std::shared_ptr<std::ofstream> creationLog;
-    std::array<SettingColor, PlayerCount> playerColors{};
-    std::vector<GQueuedSound> effectQueue;
-    std::vector<GQueuedSound> voiceQueue;
-    // The voice last started; holds one use.
-    GSoundEffect* currentVoice = nullptr;
-    // Declared after the index: the maps delete their objects, which leave the index, first.
-    std::vector<std::shared_ptr<GAIMap>> maps;
-    uint32_t nextObjectID = 1;
-    uint32_t nextFormationID = 1;
-    // Shown as the minimap image; holds one use.
-    GTexture* minimapTexture = nullptr;
-    // Whether the drawn scene is marked paused (it is then drawn with step fraction 1).
-    bool drawnScenePaused = false;
-
-private:
-    // Every fourth step: the InterfaceData table as script lines into the working folder's file.
-    void WriteInterfaceData();
-    // The step after the start checks, skipped while paused.
-    void RunUnpausedStep();
-    void LoadMaps(GScenarioArchive& archive);
-    void LoadFog(GScenarioArchive& archive, GAIMap& map);
-    void RunMapMembers(GScenarioArchive& archive, GAIMap& map);
-    std::string ScenarioPropertiesText(bool savedGame);
-    std::string BattalionsText();
-    // Every member in order; false when the archive could not be created.
-    bool WriteArchive(stx::zip::archive_writer& archive, const std::string& levelScriptText, bool savedGame);
+#include <array>
+#include <cstdint>
+#include <iosfwd>
     void RemoveFromSelections(const GSelectionEntry& entry, int32_t owner);
-    // Points CurMap at the current map when the map it named left the list.
-    void KeepCurMapLive();
-    // Script values naming the scenario (its MapList) stop resolving.
+    // Script values naming the scenario's parts (its MapList, its players) stop resolving.
     void RevokeScriptValues();
+
     LuaState& state_;
+    std::string name_;
+    std::array<std::shared_ptr<GPlayer>, PlayerCount> players_;
+    GPlayer* localPlayer_ = nullptr;
+    GTriggerSet triggers_;
+    bool fogOfWar_ = false;
+    bool cinematic_ = false;
+    float stepFraction_ = 0;
+    GObjectIDIndex objectIndex_;
+    // Ordered by ID, so the heartbeat walk is the same on every peer.
+    stx::sorted_id_map<GBattalion*> battalionIndex_;
+    std::string levelScript_;
+    std::shared_ptr<std::ofstream> randomLog_;
+    std::shared_ptr<std::ofstream> projectileLog_;
+    std::shared_ptr<std::ofstream> creationLog_;
+    uint32_t nextObjectID_ = 1;
+    uint32_t nextFormationID_ = 1;
+    std::array<SettingColor, PlayerCount> playerColors_{};
+    // Shown as the minimap image; holds one use.
+    GTexture* minimapTexture_ = nullptr;
+    ScenarioSoundQueue sounds_;
+    // Declared after the index: the maps delete their objects, which leave the index, first.
+    ScenarioMaps maps_;
+    ScenarioStep step_;
     std::unique_ptr<ScenarioMusic> music_;
     // Installed as the bindings' world while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
-    // The text of the InterfaceData file as last written; none before the first write.
-    std::optional<std::string> writtenInterfaceData_;
 };
 
 // The running scenario, or null when none is loaded (or the frame's scenario is of another kind).

@@ -39,7 +39,7 @@ void WriteGlobals(std::ostream& out, LuaState& state) {
 
 void GScenario::WriteOutOfSyncDump() {
     std::ofstream game = CreateDumpFile("game_dump.txt");
-    game << "StepCount=" << stepCount << "\r\n";
+    game << "StepCount=" << step_.Count() << "\r\n";
     // The draw advances the shared generator, as every peer's dump at this step does.
     game << "----Randoms----\r\n"
          << "LuaRandom=" << (script_random.exists() ? (*script_random)() : 0u) << "\r\n";
@@ -47,21 +47,21 @@ void GScenario::WriteOutOfSyncDump() {
     for (uint32_t p = 0; p < PlayerCount; ++p) {
         game << "---Player" << p << "---\r\n";
         for (uint32_t r = 0; r < PlayerResourceCount; ++r)
-            game << "Resource" << r << "=" << players[p]->resources[r] << "\r\n";
+            game << "Resource" << r << "=" << players_[p]->resources[r] << "\r\n";
     }
     game << "----Objects----\r\n"
-         << "NextMapObjectID=" << nextObjectID << "\r\n";
-    for (uint32_t i = 0; i < maps.size(); ++i) {
+         << "NextMapObjectID=" << nextObjectID_ << "\r\n";
+    for (uint32_t i = 0; i < maps_.Count(); ++i) {
         game << "---Map " << i << "---\r\n";
-        maps[i]->DumpObjects(game);
+        maps_.At(i)->DumpObjects(game);
     }
     game << "----Lua Globals----\r\n";
     WriteGlobals(game, state_);
     game << "----InterfaceData----\r\n" << WriteInterfaceDataText(state_);
 
     std::ofstream order = CreateDumpFile("object_order_dump.txt");
-    for (uint32_t i = 0; i < maps.size(); ++i) {
+    for (uint32_t i = 0; i < maps_.Count(); ++i) {
         order << "---Map " << i << "---\r\n";
-        maps[i]->DumpCells(order);
+        maps_.At(i)->DumpCells(order);
     }
 }

@@ -191,7 +191,7 @@ int ClearObjectives(LuaState* state) {
 
 int IsLocal(LuaState* state) {
     GPlayer& player = CheckSelf(*state, 0);
-    state->PushBoolean(player.scenario && player.scenario->localPlayer == &player);
+    state->PushBoolean(player.scenario && player.scenario->LocalGPlayer() == &player);
     return 1;
 }
 

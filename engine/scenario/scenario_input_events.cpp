@@ -24,11 +24,11 @@ bool MaySendCommands(const GPlayer& sender) {
 
 // Object values handed to scripts must name objects of the sender: a peer cannot make a trigger
 // act on another player's units. IDs of objects that no longer exist reach scripts as nil.
-bool NamesOnlyOwnObjects(const GScenario& scenario, const GPlayer& sender,
+bool NamesOnlyOwnObjects(const GObjectIDIndex& objectIndex, const GPlayer& sender,
                          const std::vector<GEventValue>& values) {
     for (const GEventValue& value : values) {
         if (value.kind != GEventValue::Kind::ObjectID) continue;
-        const GMapObjectBase* object = scenario.objectIndex.Find(value.id);
+        const GMapObjectBase* object = objectIndex.Find(value.id);
         if (object && object->GetPlayer() != static_cast<int32_t>(sender.index)) return false;
     }
     return true;
@@ -44,27 +44,27 @@ void GScenario::DispatchInputEvent(GPlayer& sender, const GInputEvent& event) {
     case ResumeTrigger:
     case ScenarioSignal: {
         if (values.empty() || values[0].kind != GEventValue::Kind::String) return LogBadParameters();
-        if (!MaySendCommands(sender) || !NamesOnlyOwnObjects(*this, sender, values))
+        if (!MaySendCommands(sender) || !NamesOnlyOwnObjects(objectIndex_, sender, values))
             return LogRefused(sender, event.kind);
         if (event.kind == EnableTrigger)
-            triggers.EnableTrigger(values[0].text, values);
+            triggers_.EnableTrigger(values[0].text, values);
         else if (event.kind == ResumeTrigger)
-            triggers.ResumeTrigger(values[0].text, values);
+            triggers_.ResumeTrigger(values[0].text, values);
         else
-            triggers.ScenarioSignal(values[0].text, values);
+            triggers_.ScenarioSignal(values[0].text, values);
         return;
     }
     case KeyPress: {
         int32_t code = 0;
         if (values.empty() || !values[0].ToInt32(code)) return LogBadParameters();
         if (!MaySendCommands(sender)) return LogRefused(sender, event.kind);
-        triggers.NoteKeyPress(code);
+        triggers_.NoteKeyPress(code);
         return;
     }
     case Pause:
     case Unpause:
         if (!MaySendCommands(sender)) return LogRefused(sender, event.kind);
-        paused = event.kind == Pause;
+        step_.SetPaused(event.kind == Pause);
         return;
     default:
         // The other kinds belong to the selection and order dispatcher.

@@ -1,5 +1,5 @@
 // Loading a stored scenario or saved game into a new GScenario: finding it by name, reading its maps
-// and fog, running its script members, and the initialisation after the members.
+// and fog into its map list, running its script members, and the initialisation after the members.
 #include "scenario/g_scenario.h"
 
 #include "audio/sound_effect_manager.h"
@@ -151,9 +151,190 @@ std::string ScenarioNameWithExtension(const std::string& scenarioName) {
     return scenarioName;
 }
 
-std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint32_t seed,
-                                                 const std::string& scenarioName,
-                                                 const std::string& loadingMusic) {
+namespace {
+
+// One load of an archive into a fresh scenario; its steps in the order they run.
+class ScenarioLoader {
+public:
+    ScenarioLoader(GScenario& scenario, GScenarioArchive& archive)
+        : scenario_(scenario), maps_(scenario.Maps()), state_(scenario.MainState()), archive_(archive),
+          name_(scenario.FileName()) {}
+
+    bool Load(const std::string& path);
+
+private:
+    void LoadMaps();
+    void LoadFog(GAIMap& map);
+    void RunMapMembers(GAIMap& map);
+    void InitializeAfterLoad(bool creationEnabled);
+
+    GScenario& scenario_;
+    ScenarioMaps& maps_;
+    LuaState& state_;
+    GScenarioArchive& archive_;
+    const std::string& name_;
+};
+
+bool ScenarioLoader::Load(const std::string& path) {
+    ShowLoadingText("Copying Scenario to RunningScenario");
+    CopyToRunningScenario(path);
+    LoadMaps();
+    if (maps_.Count() == 0) {
+        Log("Scenario " + Quoted(path) + " has no readable " + Quoted(MapBinMemberName(0)));
+        return false;
+    }
+
+    Log("Scenario Maps Loaded");
+    maps_.SetCurrent(maps_.At(0));
+    SetMapGlobal(state_, "Map1", maps_.At(0));
+    SetMapGlobal(state_, "Map2", maps_.Count() > 1 ? maps_.At(1) : nullptr);
+    maps_.PublishMapList();
+
+    // Members are scripts from outside: an #include in them may only reach the resource tree.
+    ScopedContainedIncludes includes(state_);
+    {
+        ShowLoadingText("Loading Scenario " + path + " Running ScenarioProperties.txt");
+        ObjectScriptMode objectScripts;
+        creationDisabled = false;
+        std::string text;
+        if (archive_.ReadMember(ScenarioPropertiesMember, text)) {
+            state_.RegisterGlobalFunction("DisableCreation", &DisableCreation);
+            RunMemberScript(state_, text, ScenarioPropertiesMember);
+            Log("Scenario Subfile Loaded " + Quoted(ScenarioPropertiesMember));
+            SetGlobal(state_, "DisableCreation", LuaValue{});
+        }
+
+        ShowLoadingText("Loading Scenario " + path + " Running MapObject*.txt");
+        DeferResourceLoading();
+        // By index, holding each map: a member script may add maps to the list.
+        for (size_t i = 0; i < maps_.Count(); ++i) {
+            const std::shared_ptr<GAIMap> map = maps_.List()[i];
+            RunMapMembers(*map);
+        }
+    }
+    FlushResourceLoading();
+
+    ShowLoadingText("Loading Scenario " + path + " Running Battalions.txt");
+    std::string text;
+    if (archive_.ReadMember(BattalionsMember, text)) {
+        RunMemberScript(state_, text, BattalionsMember);
+        Log("Scenario Subfile Loaded " + Quoted(BattalionsMember));
+    }
+
+    ShowLoadingText("Loading Scenario " + path + " Running LevelScript.txt");
+    std::string levelScript;
+    if (!archive_.ReadMember(LevelScriptMember, levelScript))
+        Log("Scenario Load Error Couldn't open MapScript.txt");
+    scenario_.SetLevelScript(std::move(levelScript));
+    if (engine_settings->triggerScriptsEnabled) scenario_.Triggers().RunMapScript(scenario_.LevelScript());
+    Log("Scenario Trigger Script Loaded");
+
+    InitializeAfterLoad(!creationDisabled);
+    return true;
+}
+
+void ScenarioLoader::LoadMaps() {
+    for (uint32_t i = 0; i < MaxScenarioMaps; ++i) {
+        ShowLoadingText("Loading Scenario " + name_ + " Map " + std::to_string(i));
+        const std::string memberName = MapBinMemberName(i);
+        std::shared_ptr<stx::abstract_reader> member = archive_.OpenMember(memberName);
+        if (!member) return;
+        GAIMap* map = nullptr;
+        try {
+            map = &maps_.AddLoaded(GAIMap::CreateFromStream(maps_.MakeMapContext(), i, std::move(member)));
+        } catch (const stx::critical_exception& fault) {
+            Log("Scenario " + Quoted(name_) + ": " + fault.what());
+            return;
+        } catch (const stx::abstract_reader::past_end_exception&) {
+            Log("Scenario " + Quoted(name_) + ": " + Quoted(memberName) + " ends early");
+            return;
+        }
+        if (!archive_.IsFolder()) LoadFog(*map);
+        Log("MapBin " + std::to_string(i) + " Loaded");
+    }
+}
+
+void ScenarioLoader::LoadFog(GAIMap& map) {
+    const auto& sections = map.FogSections();
+    for (uint32_t j = 0; j < sections.size(); ++j) {
+        const std::string memberName = FogMemberName(map.Index(), j);
+        if (!archive_.HasMember(memberName)) continue;
+        ShowLoadingText("Loading Scenario " + name_ + " Map " + std::to_string(map.Index()) + " Fog of War");
+        std::shared_ptr<stx::abstract_reader> member = archive_.OpenMember(memberName);
+        std::string fault = "cannot be read";
+        try {
+            if (member && sections[j]->ReadFromStream(*member, fault)) continue;
+        } catch (const stx::critical_exception& failure) {
+            fault = failure.what();
+        } catch (const stx::abstract_reader::past_end_exception&) {
+            fault = "ends early";
+        }
+        Log("Scenario fog member " + Quoted(memberName) + " refused: " + fault);
+    }
+}
+
+void ScenarioLoader::RunMapMembers(GAIMap& map) {
+    const uint32_t i = map.Index();
+    SetMapGlobal(state_, "CurMap", &map);
+    std::string text;
+    const std::string whole = MapObjectMemberName(i);
+    if (archive_.ReadMember(whole, text)) {
+        RunMemberScript(state_, text, whole);
+        Log("Scenario Subfile Loaded " + Quoted(whole));
+        return;
+    }
+    const std::string properties = MapPropertiesMemberName(i);
+    if (archive_.ReadMember(properties, text)) {
+        RunMemberScript(state_, text, properties);
+        Log("Scenario Subfile Loaded " + Quoted(properties));
+    } else {
+        Log("Scenario Subfile Not Found " + Quoted(properties));
+    }
+    for (uint32_t y = 0; y < map.CellsDown(); ++y)
+        for (uint32_t x = 0; x < map.CellsAcross(); ++x) {
+            const std::string cell = MapObjectCellMemberName(i, x, y);
+            if (archive_.ReadMember(cell, text))
+                RunMemberScript(state_, text, cell);
+            else
+                Log("Scenario Subfile Not Found " + Quoted(cell));
+        }
+}
+
+void ScenarioLoader::InitializeAfterLoad(bool creationEnabled) {
+    ShowLoadingText("Loading Scenario " + name_ + " Calculating Bounds");
+    for (const auto& map : maps_.List())
+        for (uint32_t cell = 0; cell < map->Cells().size(); ++cell)
+            map->CellByIndex(cell).UpdateBounds();
+
+    ShowLoadingText("Loading Scenario " + name_ + " Doing Creation Follow Up");
+    SetGlobal(state_, "ScenarioInitializing", LuaValue::Boolean(true));
+    for (size_t i = 0; i < maps_.Count(); ++i) {
+        const std::shared_ptr<GAIMap> map = maps_.List()[i];
+        map->RunPendingCreations(creationEnabled, !creationEnabled);
+    }
+    Log("Scenario AI Bounding Infomation generated");
+
+    for (const auto& map : maps_.List()) {
+        ShowLoadingText("Loading Scenario " + name_ + " Map " + std::to_string(map->Index()) +
+                        " Doing Path Map Generation");
+        gpathmap& pathMap = *map->PathMap();
+        pathMap.update_area(GPathMapChange(0.0f, 0.0f, map->WorldWidth(), map->WorldHeight()));
+        if (RefreshPathMapsAtLoad())
+            map->UpdatePathMap(false);
+        else
+            pathMap.update_block_bounds(0, 0, pathMap.width(), pathMap.height());
+        map->RefreshAllCells();
+    }
+    Log("Scenario PathMaps Generated");
+    Log("Scenario Loaded");
+    scenario_.SwapSceneBuffers();
+}
+
+} // namespace
+
+std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_t seed,
+                                              const std::string& scenarioName,
+                                              const std::string& loadingMusic) {
     const std::string path = FindScenarioPath(scenarioName);
     if (path.empty() || !LuaEngineMainState || !running_scenario.exists()) {
         Log("Could not find scenario to load " + Quoted(scenarioName));
@@ -164,15 +345,15 @@ std::shared_ptr<GScenario> GScenario::LoadByName(uint32_t localPlayerIndex, uint
     auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, *LuaEngineMainState);
     RunningFrameScenario() = scenario;
     if (ScenarioHost* host = scenario_host.get()) host->RestartStepClock();
-    if (scenario->Load(path, loadingMusic)) return scenario;
+    if (LoadScenario(*scenario, path, loadingMusic)) return scenario;
     // Everything after the load indexes the maps, so a scenario without any is no scenario.
     Log("Scenario " + Quoted(path) + " was not loaded");
     RunningFrameScenario().reset();
     return nullptr;
 }
 
-bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
-    name = path;
+bool LoadScenario(GScenario& scenario, const std::string& path, const std::string& loadingMusic) {
+    scenario.SetFileName(path);
     GScenarioArchive archive(path);
     if (!archive.IsOpen()) {
         ShowLoadingText("Couldn't Open Scenario " + path);
@@ -188,156 +369,7 @@ bool GScenario::Load(const std::string& path, const std::string& loadingMusic) {
             loadFinished = true;
             scenario.EndLoadingMusic();
         }
-    } finishLoad{*this};
-    BeginLoadingMusic(loadingMusic);
-
-    ShowLoadingText("Copying Scenario to RunningScenario");
-    CopyToRunningScenario(path);
-    LoadMaps(archive);
-    if (maps.empty()) {
-        Log("Scenario " + Quoted(path) + " has no readable " + Quoted(MapBinMemberName(0)));
-        return false;
-    }
-
-    Log("Scenario Maps Loaded");
-    SetCurrentMap(maps.front().get());
-    SetMapGlobal(state_, "Map1", maps.front().get());
-    SetMapGlobal(state_, "Map2", maps.size() > 1 ? maps[1].get() : nullptr);
-    PublishMapList();
-
-    // Members are scripts from outside: an #include in them may only reach the resource tree.
-    ScopedContainedIncludes includes(state_);
-    {
-        ShowLoadingText("Loading Scenario " + path + " Running ScenarioProperties.txt");
-        ObjectScriptMode objectScripts;
-        creationDisabled = false;
-        std::string text;
-        if (archive.ReadMember(ScenarioPropertiesMember, text)) {
-            state_.RegisterGlobalFunction("DisableCreation", &DisableCreation);
-            RunMemberScript(state_, text, ScenarioPropertiesMember);
-            Log("Scenario Subfile Loaded " + Quoted(ScenarioPropertiesMember));
-            SetGlobal(state_, "DisableCreation", LuaValue{});
-        }
-
-        ShowLoadingText("Loading Scenario " + path + " Running MapObject*.txt");
-        DeferResourceLoading();
-        // By index, holding each map: a member script may add maps to the list.
-        for (size_t i = 0; i < maps.size(); ++i) {
-            const std::shared_ptr<GAIMap> map = maps[i];
-            RunMapMembers(archive, *map);
-        }
-    }
-    FlushResourceLoading();
-
-    ShowLoadingText("Loading Scenario " + path + " Running Battalions.txt");
-    std::string text;
-    if (archive.ReadMember(BattalionsMember, text)) {
-        RunMemberScript(state_, text, BattalionsMember);
-        Log("Scenario Subfile Loaded " + Quoted(BattalionsMember));
-    }
-
-    ShowLoadingText("Loading Scenario " + path + " Running LevelScript.txt");
-    if (!archive.ReadMember(LevelScriptMember, levelScript))
-        Log("Scenario Load Error Couldn't open MapScript.txt");
-    if (engine_settings->triggerScriptsEnabled) triggers.RunMapScript(levelScript);
-    Log("Scenario Trigger Script Loaded");
-
-    InitializeAfterLoad(!creationDisabled);
-    return true;
-}
-
-void GScenario::LoadMaps(GScenarioArchive& archive) {
-    for (uint32_t i = 0; i < MaxScenarioMaps; ++i) {
-        ShowLoadingText("Loading Scenario " + name + " Map " + std::to_string(i));
-        const std::string memberName = MapBinMemberName(i);
-        std::shared_ptr<stx::abstract_reader> member = archive.OpenMember(memberName);
-        if (!member) return;
-        try {
-            maps.push_back(GAIMap::CreateFromStream(MakeMapContext(), i, std::move(member)));
-        } catch (const stx::critical_exception& fault) {
-            Log("Scenario " + Quoted(name) + ": " + fault.what());
-            return;
-        } catch (const stx::abstract_reader::past_end_exception&) {
-            Log("Scenario " + Quoted(name) + ": " + Quoted(memberName) + " ends early");
-            return;
-        }
-        if (!archive.IsFolder()) LoadFog(archive, *maps.back());
-        Log("MapBin " + std::to_string(i) + " Loaded");
-    }
-}
-
-void GScenario::LoadFog(GScenarioArchive& archive, GAIMap& map) {
-    const auto& sections = map.FogSections();
-    for (uint32_t j = 0; j < sections.size(); ++j) {
-        const std::string memberName = FogMemberName(map.Index(), j);
-        if (!archive.HasMember(memberName)) continue;
-        ShowLoadingText("Loading Scenario " + name + " Map " + std::to_string(map.Index()) + " Fog of War");
-        std::shared_ptr<stx::abstract_reader> member = archive.OpenMember(memberName);
-        std::string fault = "cannot be read";
-        try {
-            if (member && sections[j]->ReadFromStream(*member, fault)) continue;
-        } catch (const stx::critical_exception& failure) {
-            fault = failure.what();
-        } catch (const stx::abstract_reader::past_end_exception&) {
-            fault = "ends early";
-        }
-        Log("Scenario fog member " + Quoted(memberName) + " refused: " + fault);
-    }
-}
-
-void GScenario::RunMapMembers(GScenarioArchive& archive, GAIMap& map) {
-    const uint32_t i = map.Index();
-    SetMapGlobal(state_, "CurMap", &map);
-    std::string text;
-    const std::string whole = MapObjectMemberName(i);
-    if (archive.ReadMember(whole, text)) {
-        RunMemberScript(state_, text, whole);
-        Log("Scenario Subfile Loaded " + Quoted(whole));
-        return;
-    }
-    const std::string properties = MapPropertiesMemberName(i);
-    if (archive.ReadMember(properties, text)) {
-        RunMemberScript(state_, text, properties);
-        Log("Scenario Subfile Loaded " + Quoted(properties));
-    } else {
-        Log("Scenario Subfile Not Found " + Quoted(properties));
-    }
-    for (uint32_t y = 0; y < map.CellsDown(); ++y)
-        for (uint32_t x = 0; x < map.CellsAcross(); ++x) {
-            const std::string cell = MapObjectCellMemberName(i, x, y);
-            if (archive.ReadMember(cell, text))
-                RunMemberScript(state_, text, cell);
-            else
-                Log("Scenario Subfile Not Found " + Quoted(cell));
-        }
-}
-
-void GScenario::InitializeAfterLoad(bool creationEnabled) {
-    ShowLoadingText("Loading Scenario " + name + " Calculating Bounds");
-    for (const auto& map : maps)
-        for (uint32_t cell = 0; cell < map->Cells().size(); ++cell)
-            map->CellByIndex(cell).UpdateBounds();
-
-    ShowLoadingText("Loading Scenario " + name + " Doing Creation Follow Up");
-    SetGlobal(state_, "ScenarioInitializing", LuaValue::Boolean(true));
-    for (size_t i = 0; i < maps.size(); ++i) {
-        const std::shared_ptr<GAIMap> map = maps[i];
-        map->RunPendingCreations(creationEnabled, !creationEnabled);
-    }
-    Log("Scenario AI Bounding Infomation generated");
-
-    for (const auto& map : maps) {
-        ShowLoadingText("Loading Scenario " + name + " Map " + std::to_string(map->Index()) +
-                        " Doing Path Map Generation");
-        gpathmap& pathMap = *map->PathMap();
-        pathMap.update_area(GPathMapChange(0.0f, 0.0f, map->WorldWidth(), map->WorldHeight()));
-        if (RefreshPathMapsAtLoad())
-            map->UpdatePathMap(false);
-        else
-            pathMap.update_block_bounds(0, 0, pathMap.width(), pathMap.height());
-        map->RefreshAllCells();
-    }
-    Log("Scenario PathMaps Generated");
-    Log("Scenario Loaded");
-    SwapSceneBuffers();
+    } finishLoad{scenario};
+    scenario.BeginLoadingMusic(loadingMusic);
+    return ScenarioLoader(scenario, archive).Load(path);
 }

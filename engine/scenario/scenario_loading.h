@@ -1,8 +1,24 @@
-// The loader's engine-wide state that other parts of the engine look at.
+// Loading a stored scenario or saved game, and the loader's engine-wide state that other parts of the
+// engine look at.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
+
+class GScenario;
+
+// Finds the scenario by name (FindScenarioPath), installs a new scenario as the engine's scenario
+// while it loads and returns it; a scenario that cannot be found, opened or yields no map is destroyed
+// and null comes back.
+std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_t seed,
+                                              const std::string& scenarioName,
+                                              const std::string& loadingMusic);
+// Reads the archive at the path into a fresh scenario: its maps and fog, its member scripts and level
+// script, then the set-up after loading; the loading music streams meanwhile. False when the archive
+// cannot be opened or holds no readable first map.
+bool LoadScenario(GScenario& scenario, const std::string& path, const std::string& loadingMusic);
 
 // Cleared while a scenario loads (the loading music pump runs until it is set again).
 bool ScenarioLoadFinished();

@@ -1,4 +1,4 @@
-// The scenario's map list as scripts see it: the MapList class and the globals MapList and CurMap.
+// The scenario's map list as scripts see it: the MapList class (ScenarioMaps sets the global MapList).
 #pragma once
 
 class LuaState;

@@ -1,12 +1,13 @@
 // Writing the running scenario as a ZIP archive: a scenario for the editor or a saved game with
 // the state its scripts cannot rebuild. The archive is written under a temporary name and only
 // then takes the place of the previous file, which is kept under its "twkbak" name.
-#include "scenario/g_scenario.h"
+#include "scenario/scenario_saving.h"
 
 #include "base/engine_log.h"
 #include "map/g_ai_map.h"
 #include "map/map_bin.h"
 #include "objects/custom_properties.h"
+#include "scenario/g_scenario.h"
 #include "scenario/scenario_members.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -102,75 +103,56 @@ bool ReplaceWithTemporary(const std::string& temporary, const std::string& fileN
     return false;
 }
 
-} // namespace
-
-bool GScenario::Save(const std::string& levelScriptText, bool savedGame, const std::string& fileName) {
-    Log("Saving Scenario \"" + fileName + "\"");
-    const std::string temporary = fileName + ".saving";
-    bool written = false;
-    try {
-        stx::zip::archive_writer archive(temporary, false);
-        written = WriteArchive(archive, levelScriptText, savedGame) && archive.close();
-    } catch (const stx::critical_exception& failure) {
-        Log(std::string("Save failed: ") + failure.what());
-    } catch (...) {
-        // Reading a fog texture off the render thread: no half-written file stays behind.
-        Remove(temporary);
-        throw;
-    }
-    if (!written || !ReplaceWithTemporary(temporary, fileName)) {
-        Remove(temporary);
-        Log("Save file access Failed");
-        return false;
-    }
-    return true;
-}
-
-std::string GScenario::ScenarioPropertiesText(bool savedGame) {
+std::string ScenarioPropertiesText(const GScenario& scenario, bool savedGame) {
     std::ostringstream out;
-    WriteIdBytes(out, "SetObjectIDCurrentIndex", nextObjectID);
+    WriteIdBytes(out, "SetObjectIDCurrentIndex", scenario.ObjectIDCounter());
     if (!savedGame) return out.str();
     out << "DisableCreation()\r\n";
-    WriteIdBytes(out, "SetFormationIDCurrentIndex", nextFormationID);
+    WriteIdBytes(out, "SetFormationIDCurrentIndex", scenario.FormationIDCounter());
     for (uint32_t p = 0; p < PlayerCount; ++p)
         for (uint32_t r = 0; r < PlayerResourceCount; ++r)
-            out << "Player[" << p << "].Resource[" << (r + 1) << "]=" << players[p]->resources[r] << "\r\n";
+            out << "Player[" << p << "].Resource[" << (r + 1) << "]=" << scenario.Player(p)->resources[r]
+                << "\r\n";
+    const ScenarioMaps& maps = scenario.Maps();
     out << "var M\r\n";
-    for (size_t k = 0; k < maps.size(); ++k) {
+    for (size_t k = 0; k < maps.Count(); ++k) {
         out << "M=MapList[" << (k + 1) << "]\r\n";
-        WriteFlares(out, *maps[k]);
+        WriteFlares(out, *maps.At(k));
     }
     {
-        LuaStackGuard guard(state_);
-        WriteSavedValues(out, state_);
+        LuaStackGuard guard(scenario.MainState());
+        WriteSavedValues(out, scenario.MainState());
     }
     return out.str();
 }
 
-std::string GScenario::BattalionsText() {
+std::string BattalionsText() {
     std::ostringstream out;
     out << "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n";
     return out.str();
 }
 
-bool GScenario::WriteArchive(stx::zip::archive_writer& archive, const std::string& levelScriptText,
-                             bool savedGame) {
+// Every member in order; false when the archive could not be created.
+bool WriteArchive(stx::zip::archive_writer& archive, const GScenario& scenario,
+                  const std::string& levelScriptText, bool savedGame) {
     {
         // A writer whose file could not be created opens no member.
-        const std::string properties = ScenarioPropertiesText(savedGame);
+        const std::string properties = ScenarioPropertiesText(scenario, savedGame);
         const auto member = archive.open_member(ScenarioPropertiesMember);
         if (!member) return false;
         member->write(properties.data(), static_cast<uint32_t>(properties.size()));
     }
-    for (uint32_t i = 0; i < maps.size(); ++i) {
-        if (auto member = archive.open_member(MapBinMemberName(i))) maps[i]->WriteBinary(std::move(member));
+    const ScenarioMaps& maps = scenario.Maps();
+    for (uint32_t i = 0; i < maps.Count(); ++i) {
+        if (auto member = archive.open_member(MapBinMemberName(i)))
+            maps.At(i)->WriteBinary(std::move(member));
         if (!savedGame) continue;
-        const auto& sections = maps[i]->FogSections();
+        const auto& sections = maps.At(i)->FogSections();
         for (uint32_t j = 0; j < sections.size(); ++j)
             if (auto member = archive.open_member(FogMemberName(i, j))) sections[j]->WriteToStream(*member);
     }
-    for (uint32_t i = 0; i < maps.size(); ++i) {
-        GAIMap& map = *maps[i];
+    for (uint32_t i = 0; i < maps.Count(); ++i) {
+        GAIMap& map = *maps.At(i);
         std::ostringstream properties;
         map.WriteSettingsScript(i, properties);
         archive.add_member(MapPropertiesMemberName(i), properties.str());
@@ -183,5 +165,30 @@ bool GScenario::WriteArchive(stx::zip::archive_writer& archive, const std::strin
     }
     if (savedGame) archive.add_member(BattalionsMember, BattalionsText());
     archive.add_member(LevelScriptMember, levelScriptText);
+    return true;
+}
+
+} // namespace
+
+bool SaveScenario(const GScenario& scenario, const std::string& levelScriptText, bool savedGame,
+                  const std::string& fileName) {
+    Log("Saving Scenario \"" + fileName + "\"");
+    const std::string temporary = fileName + ".saving";
+    bool written = false;
+    try {
+        stx::zip::archive_writer archive(temporary, false);
+        written = WriteArchive(archive, scenario, levelScriptText, savedGame) && archive.close();
+    } catch (const stx::critical_exception& failure) {
+        Log(std::string("Save failed: ") + failure.what());
+    } catch (...) {
+        // Reading a fog texture off the render thread: no half-written file stays behind.
+        Remove(temporary);
+        throw;
+    }
+    if (!written || !ReplaceWithTemporary(temporary, fileName)) {
+        Remove(temporary);
+        Log("Save file access Failed");
+        return false;
+    }
     return true;
 }

@@ -8,7 +8,7 @@
 
 class GAIMap;
 
-// One map's render scene, 0 or 1. The step writes the scenes numbered by the scenario's writeIndex.
+// One map's render scene, 0 or 1. The step writes the scenes numbered by the step's write index.
 struct GSceneRef {
     GAIMap* map = nullptr;
     uint32_t index = 0;

@@ -5,10 +5,8 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/g_scenario.h"
 
-#include <fstream>
-
 GScenarioScriptWorld::GScenarioScriptWorld(GScenario& scenario)
-    : GMapObjectScriptWorld(&scenario.objectIndex, ActiveTemplateRegistry()), scenario_(scenario) {}
+    : GMapObjectScriptWorld(&scenario.ObjectIndex(), ActiveTemplateRegistry()), scenario_(scenario) {}
 
 GPlayer* GScenarioScriptWorld::Player(uint32_t slot) {
     return scenario_.Player(slot);
@@ -19,31 +17,31 @@ uint32_t GScenarioScriptWorld::PlayerSlot(const GPlayer& player) {
 }
 
 GPlayer* GScenarioScriptWorld::LocalPlayer() {
-    return scenario_.localPlayer;
+    return scenario_.LocalGPlayer();
 }
 
 GBattalion* GScenarioScriptWorld::FindBattalion(uint32_t battalionId) {
-    GBattalion* const* found = scenario_.battalionIndex.find(battalionId);
+    GBattalion* const* found = scenario_.BattalionIndex().find(battalionId);
     return found ? *found : nullptr;
 }
 
 void GScenarioScriptWorld::SetPaused(bool paused) {
-    scenario_.paused = paused;
+    scenario_.Step().SetPaused(paused);
 }
 
 bool GScenarioScriptWorld::KeyCodePressed(uint32_t code) {
-    return scenario_.triggers.WasKeyPressed(static_cast<int32_t>(code));
+    return scenario_.Triggers().WasKeyPressed(static_cast<int32_t>(code));
 }
 
 bool GScenarioScriptWorld::RunningTriggerName(std::string& name) {
-    const GTrigger* running = scenario_.triggers.RunningTrigger();
+    const GTrigger* running = scenario_.Triggers().RunningTrigger();
     if (!running) return false;
     name = running->name;
     return true;
 }
 
 std::ostream* GScenarioScriptWorld::RandomLog() {
-    return scenario_.randomLog ? scenario_.randomLog.get() : nullptr;
+    return scenario_.RandomLog();
 }
 
 GTexture* GScenarioScriptWorld::ExchangeMiniMapTexture(GTexture* texture) {

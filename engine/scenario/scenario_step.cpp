@@ -1,14 +1,15 @@
-// The simulation step: its calls from the frame, the worker thread or its single-thread stand-in,
-// the object update with its phase flags, the step checksum and the InterfaceData file.
-#include "scenario/g_scenario.h"
+// The simulation step: the worker thread or its single-thread stand-in, the scene hand-over, the phases
+// of the body with the object update's phase flags, the step checksum and the InterfaceData file.
+#include "scenario/scenario_step.h"
 
-#include "audio/music_manager.h"
 #include "base/engine_log.h"
 #include "base/engine_random.h"
 #include "base/engine_settings.h"
 #include "map/g_ai_map.h"
 #include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
+#include "scenario/g_scenario.h"
+#include "scenario/interface_data_file.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -39,113 +41,125 @@ void WriteNumberValue(std::ostream& out, float number) {
 
 } // namespace
 
-void GScenario::JoinStepThread() {
-    if (!stepThread) return;
-    stepThread->join();
-    stepThread.reset();
+uint32_t MixChecksum(uint32_t hash, uint32_t value) {
+    // Folding the 64-bit product t * value back onto t loses everything mixed so far whenever the
+    // value is 1 (t * 1 ^ t = 0), and values of 1 are common. An odd multiplier and an xor-shift
+    // are both one-to-one, so for every value distinct earlier states stay distinct.
+    const uint32_t t = hash ^ value;
+    const uint32_t p = t * (value << 1 | 1u);
+    return p ^ (p >> 16);
 }
 
-void GScenario::EndStep() {
-    if (stepThread)
-        JoinStepThread();
+struct ScenarioStep::Worker {
+    explicit Worker(ScenarioStep& step) : thread([&step] { step.Run(); }) {}
+    std::thread thread;
+};
+
+ScenarioStep::ScenarioStep(GScenario& scenario, LuaState& mainState)
+    : scenario_(scenario), state_(mainState) {}
+
+ScenarioStep::~ScenarioStep() {
+    Join();
+}
+
+void ScenarioStep::Join() {
+    if (!worker_) return;
+    worker_->thread.join();
+    worker_.reset();
+}
+
+void ScenarioStep::End() {
+    if (worker_)
+        Join();
     else if (SingleThreadedStep())
-        StepWorker();
+        Run();
     // Retired twins and the terrain the step changed are dealt with here, where no worker runs.
+    const auto& maps = scenario_.Maps().List();
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
         for (const auto& map : maps)
-            renderer->DeleteRetiredTwins({map.get(), writeIndex});
+            renderer->DeleteRetiredTwins({map.get(), writeIndex_});
     for (const auto& map : maps)
         map->RebuildDirtyTerrainBlocks();
 }
 
-void GScenario::StartStepThread() {
+void ScenarioStep::Start() {
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
-        for (const auto& map : maps)
-            renderer->DeleteRetiredTwins({map.get(), writeIndex});
+        for (const auto& map : scenario_.Maps().List())
+            renderer->DeleteRetiredTwins({map.get(), writeIndex_});
     if (SingleThreadedStep()) return;
-    stepThread = std::make_unique<std::thread>([this] { StepWorker(); });
+    worker_ = std::make_unique<Worker>(*this);
 }
 
-void GScenario::ProcessInputEvents() {
-    for (const auto& player : players)
-        player->ProcessInputEvents(stepCount);
-}
-
-void GScenario::SwapSceneBuffers() {
-    if (!paused && !waitingForPeers) {
-        drawnScenePaused = false;
+void ScenarioStep::SwapScenes(bool waitingForPeers) {
+    if (!paused_ && !waitingForPeers) {
+        drawnScenePaused_ = false;
         // The focus map is synchronised last, after every other map in list order.
         if (ScenarioSceneRenderer* renderer = scene_renderer.get()) {
-            for (const auto& map : maps)
-                if (map.get() != currentMap) renderer->SyncFromMap({map.get(), writeIndex});
-            if (currentMap) renderer->SyncFromMap({currentMap, writeIndex});
+            const ScenarioMaps& maps = scenario_.Maps();
+            for (const auto& map : maps.List())
+                if (map.get() != maps.Current()) renderer->SyncFromMap({map.get(), writeIndex_});
+            if (maps.Current()) renderer->SyncFromMap({maps.Current(), writeIndex_});
         }
-        writeIndex = 1 - writeIndex;
+        writeIndex_ = 1 - writeIndex_;
     } else {
-        drawnScenePaused = true;
+        drawnScenePaused_ = true;
     }
-    Music().ProcessCommands();
-    PlayQueuedSounds();
 }
 
-void GScenario::UpdateStepFraction(float fraction, int64_t frameTime) {
-    Music().UpdateStreams(static_cast<float>(frameTime) / 10'000'000.0f);
-    stepFraction = fraction < 0 ? 0.0f : fraction > 1 ? 1.0f : fraction;
-}
-
-void GScenario::StepWorker() {
+void ScenarioStep::Run() {
     // Nothing may leave the worker thread: a failed log write or allocation ends this step's body.
     try {
-        if (stepCount > ScenarioStartTimeLimitSteps && engine_settings.exists())
+        if (count_ > ScenarioStartTimeLimitSteps && engine_settings.exists())
             state_.executionTimeLimit = engine_settings->scriptExecutionTimeLimit;
-        if (!paused) RunUnpausedStep();
+        if (!paused_) RunUnpaused();
         // Path maps catch up on their changes also while the game is paused.
         if (UnitAIEnabled())
-            for (const auto& map : maps)
+            for (const auto& map : scenario_.Maps().List())
                 map->UpdatePathMap(true);
     } catch (const std::exception& failure) {
         RunLoggingSafely([&] { engine_log << "Simulation step failed: " << failure.what() << std::endl; });
     }
 }
 
-void GScenario::RunUnpausedStep() {
+void ScenarioStep::RunUnpaused() {
+    const auto& maps = scenario_.Maps().List();
     if (UnitAIEnabled()) {
-        RunQueuedUnitOrders();
+        scenario_.RunQueuedUnitOrders();
         for (const auto& map : maps)
             map->StepCinematic();
-        triggers.RunStep();
+        scenario_.Triggers().RunStep();
     }
     // A trigger may have paused the game.
-    if (paused) return;
-    if (stepCount % 4 == 0) WriteInterfaceData();
-    syncChecksum = StepChecksumStart;
-    UpdateObjects(writeIndex, syncChecksum);
+    if (paused_) return;
+    if (count_ % 4 == 0) WriteInterfaceData();
+    checksum_ = StepChecksumStart;
+    UpdateObjects(writeIndex_, checksum_);
     for (const auto& map : maps)
-        map->Update(writeIndex);
-    if (stepCount % 4 == 0) BattalionHeartBeats();
-    syncChecksum = MixChecksum(syncChecksum, nextObjectID);
-    syncChecksum = MixChecksum(syncChecksum, script_random.exists() ? (*script_random)() : 0);
-    for (const auto& player : players)
+        map->Update(writeIndex_);
+    if (count_ % 4 == 0) scenario_.BattalionHeartBeats();
+    checksum_ = MixChecksum(checksum_, scenario_.ObjectIDCounter());
+    checksum_ = MixChecksum(checksum_, script_random.exists() ? (*script_random)() : 0);
+    for (const auto& player : scenario_.Players())
         for (float amount : player->resources)
-            syncChecksum =
-                MixChecksum(syncChecksum, static_cast<uint32_t>(stx::saturate_cast<int64_t>(amount)));
-    ++stepCount;
+            checksum_ = MixChecksum(checksum_, static_cast<uint32_t>(stx::saturate_cast<int64_t>(amount)));
+    ++count_;
 }
 
-void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
+void ScenarioStep::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
     ScenarioSceneRenderer* renderer = scene_renderer.get();
+    const auto& maps = scenario_.Maps().List();
     if (renderer)
         for (const auto& map : maps)
             renderer->BeginObjectPass({map.get(), sceneIndex});
     const bool unitAI = UnitAIEnabled();
     uint32_t i = 0;
-    objectIndex.ForEach([&](GMapObjectBase* object) {
+    scenario_.ObjectIndex().ForEach([&](GMapObjectBase* object) {
         const uint32_t position = i++;
         if (object->Flags & GMapObjectFlags::Garrisoned) return;
         GObjectStepPhase phase;
-        phase.every4 = unitAI && position % 4 == (stepCount - 2) % 4;
-        phase.every8 = position % 8 == stepCount % 8;
-        phase.every20 = position % 20 == stepCount % 20;
+        phase.every4 = unitAI && position % 4 == (count_ - 2) % 4;
+        phase.every8 = position % 8 == count_ % 8;
+        phase.every20 = position % 20 == count_ % 20;
         const bool remove =
             (object->Flags & GMapObjectFlags::Removed) || object->Update(sceneIndex, phase, checksum);
         if (remove) object->Map->DeleteObject(object);
@@ -155,7 +169,7 @@ void GScenario::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
             renderer->FinishObjectPass({map.get(), sceneIndex});
 }
 
-void GScenario::WriteInterfaceData() {
+void ScenarioStep::WriteInterfaceData() {
     const LuaValue table =
         state_.Globals().Get(LuaValue::String(state_.global->NewStringFromText("InterfaceData")));
     if (!table.IsTable()) return;

@@ -16,15 +16,15 @@ void GScenario::BattalionHeartBeats() {
     GUnitServices* services = UnitServices();
     if (!services) return;
     // A heartbeat may end a battalion: the next one is looked up after each call.
-    for (auto it = battalionIndex.begin(); it != battalionIndex.end();) {
+    for (auto it = battalionIndex_.begin(); it != battalionIndex_.end();) {
         const uint32_t id = it->id;
         services->HeartBeat(*it->value, state_);
-        it = battalionIndex.upper_bound(id);
+        it = battalionIndex_.upper_bound(id);
     }
 }
 
 void GScenario::RemoveFromSelections(const GSelectionEntry& entry, int32_t owner) {
-    for (const auto& player : players) {
+    for (const auto& player : players_) {
         if (owner == static_cast<int32_t>(player->index)) {
             player->selection.Remove(entry);
             for (GSelectionList& group : player->numberedGroups) {
@@ -53,7 +53,7 @@ void GScenario::RemoveBattalionFromSelections(GBattalion& battalion) {
 void GScenario::ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
                                               const GMapObjectBaseTemplate* objectTemplate) {
     if (!objectTemplate || player >= MapCellPlayerCount) return;
-    for (const auto& map : maps) {
+    for (const auto& map : maps_.List()) {
         const uint32_t cellCount = map->CellsAcross() * map->CellsDown();
         // Cells in index order: rows from 0, columns from 0 within a row.
         for (uint32_t cell = 0; cell < cellCount && !function.IsEmpty(); ++cell) {

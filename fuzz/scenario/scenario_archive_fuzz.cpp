@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Member scripts may loop; a short limit keeps each input quick.
     mainState->executionTimeLimit = 50;
     RunningFrameScenario() = scenario;
-    scenario->Load(path, "");
+    LoadScenario(*scenario, path, "");
     RunningFrameScenario().reset();
     engine_core->scriptErrors.clear();
     return 0;

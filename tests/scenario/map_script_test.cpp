@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         scenario->CreateNew("Valley", 64, 64);
-        map = scenario->maps.front().get();
+        map = scenario->Maps().At(0);
     }
     // Runs text that must fail and gives its message without the line and traceback.
     ::testing::AssertionResult FailsWith(const std::string& text, const std::string& message) {
@@ -25,8 +25,8 @@ protected:
 };
 
 TEST_F(MapScriptTest, MapListGivesMapsByPositionAndByExactName) {
-    GAIMap* hills = scenario->AddMap("Hills", 32, 32);
-    scenario->AddMap("Valley", 32, 32);
+    GAIMap* hills = scenario->Maps().Add("Hills", 32, 32);
+    scenario->Maps().Add("Valley", 32, 32);
     const struct {
         const char* key;
         GAIMap* expected;
@@ -51,23 +51,23 @@ TEST_F(MapScriptTest, MapListGivesMapsByPositionAndByExactName) {
 }
 
 TEST_F(MapScriptTest, CurMapFollowsTheFocusButNotAddedMaps) {
-    GAIMap* hills = scenario->AddMap("Hills", 32, 32);
+    GAIMap* hills = scenario->Maps().Add("Hills", 32, 32);
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 0.0f);
-    scenario->SwitchMapFocus("Hills");
+    scenario->Maps().SwitchFocus("Hills");
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
-    EXPECT_EQ(scenario->currentMap, hills);
-    scenario->AddMap("Coast", 32, 32);
-    EXPECT_EQ(scenario->currentMap, map);
+    EXPECT_EQ(scenario->Maps().Current(), hills);
+    scenario->Maps().Add("Coast", 32, 32);
+    EXPECT_EQ(scenario->Maps().Current(), map);
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
 }
 
 TEST_F(MapScriptTest, RemovingTheMapInFocusMovesCurMapToTheFirstMap) {
-    scenario->AddMap("Hills", 32, 32);
-    scenario->SwitchMapFocus("Hills");
+    scenario->Maps().Add("Hills", 32, 32);
+    scenario->Maps().SwitchFocus("Hills");
     ASSERT_TRUE(
         Run("Saved.held = CurMap Saved.ambient = CurMap.Ambient Saved.palette = CurMap.SplatterPalette "
             "Saved.entry = CurMap.SplatterPalette[3]"));
-    scenario->RemoveMap("Hills");
+    scenario->Maps().Remove("Hills");
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 0.0f);
     EXPECT_TRUE(FailsWith("local i = Saved.held.Index", "Attempt to access Map that no longer exists"));
     EXPECT_TRUE(
@@ -76,8 +76,8 @@ TEST_F(MapScriptTest, RemovingTheMapInFocusMovesCurMapToTheFirstMap) {
                           "Attempt to access SplatterPaletteEntry that no longer exists"));
     EXPECT_FALSE(Run("Saved.ambient.x = 1"));
     // Removing a map out of focus leaves CurMap alone.
-    scenario->AddMap("Coast", 32, 32);
-    scenario->RemoveMap("Coast");
+    scenario->Maps().Add("Coast", 32, 32);
+    scenario->Maps().Remove("Coast");
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 0.0f);
 }
 
@@ -208,11 +208,11 @@ TEST_F(MapScriptTest, MethodsTakeOnlyALiveMapAsTheirSelf) {
     EXPECT_TRUE(FailsWith("local n = IndexPlusOne(MapList)",
                           "Self Parameter incorrect type wanted Map got MapList did you forget to use ':' "
                           "instead of '.'"));
-    scenario->AddMap("Hills", 32, 32);
-    scenario->SwitchMapFocus("Hills");
+    scenario->Maps().Add("Hills", 32, 32);
+    scenario->Maps().SwitchFocus("Hills");
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("held")), LuaValue::Boolean(false));
     ASSERT_TRUE(Run("held = CurMap"));
-    scenario->RemoveMap("Hills");
+    scenario->Maps().Remove("Hills");
     EXPECT_TRUE(FailsWith("local n = IndexPlusOne(held)", "Attempt to access Map that no longer exists"));
 }
 

@@ -44,11 +44,11 @@ protected:
 
 TEST_F(OutOfSyncDumpTest, TheGameDumpFollowsItsLayout) {
     scenario->CreateNew("Dump", 32, 16);
-    scenario->AddMap("Second", 16, 16);
-    scenario->maps[0]->NewObject(state, &light, 7, {40, 50, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
-    scenario->players[2]->resources[15] = 0.5f;
-    scenario->stepCount = 42;
-    scenario->nextObjectID = 99;
+    scenario->Maps().Add("Second", 16, 16);
+    scenario->Maps().At(0)->NewObject(state, &light, 7, {40, 50, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
+    scenario->Player(2)->resources[15] = 0.5f;
+    scenario->Step().SetCount(42);
+    scenario->SetObjectIDCounter(99);
     Declare({"Values", "Amount", "Label", "InterfaceData"});
     ASSERT_TRUE(
         Run("Values = {}; Amount = 1.25; Label = 'x y'; InterfaceData = {}; InterfaceData.Volume = 0.5"));

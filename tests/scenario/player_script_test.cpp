@@ -23,7 +23,7 @@ protected:
         if (Run(text)) return ::testing::AssertionFailure() << "ran: " << text;
         return LastErrorIs(message);
     }
-    GPlayer& PlayerAt(uint32_t slot) { return *scenario->players[slot]; }
+    GPlayer& PlayerAt(uint32_t slot) { return *scenario->Player(slot); }
 };
 
 TEST_F(PlayerScriptTest, PlayerListGivesScenarioSlotsAndNilOtherwise) {

@@ -10,6 +10,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/player_script.h"
 #include "scenario/scenario_loading.h"
+#include "scenario/scenario_saving.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
 #include "support/installed_service.h"
@@ -64,7 +65,7 @@ protected:
     }
     std::shared_ptr<GScenario> Load(const std::string& name) {
         scenario.reset();
-        scenario = GScenario::LoadByName(1, 13, name, "");
+        scenario = LoadScenarioByName(1, 13, name, "");
         return scenario;
     }
     GMapObjectBase* Place(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, float x, float y,
@@ -74,17 +75,17 @@ protected:
     // A two-map game with everything a saved game keeps.
     void BuildGame() {
         scenario->CreateNew("Round", 32, 32);
-        GAIMap& second = *scenario->AddMap("Second", 272, 16);
-        GAIMap& first = *scenario->maps[0];
+        GAIMap& second = *scenario->Maps().Add("Second", 272, 16);
+        GAIMap& first = *scenario->Maps().At(0);
         Place(first, light, 258, 100.5f, 200.0f);
         Place(first, light, 259, 600.0f, 40.0f);
         Place(first, marker, 300, 620.0f, 700.0f, 3)->Hover = 12.25f;
         Place(second, marker, 70000, 1000.0f, 100.0f, 8);
-        scenario->nextObjectID = 0x01020304;
-        scenario->nextFormationID = 77;
-        scenario->players[0]->resources[15] = 2.5f;
-        scenario->players[8]->resources[0] = 1.0f / 3.0f;
-        scenario->players[4]->resources[7] = 123456789.0f;
+        scenario->SetObjectIDCounter(0x01020304);
+        scenario->SetFormationIDCounter(77);
+        scenario->Player(0)->resources[15] = 2.5f;
+        scenario->Player(8)->resources[0] = 1.0f / 3.0f;
+        scenario->Player(4)->resources[7] = 123456789.0f;
         GMinimapFlare flare;
         flare.player = 2;
         flare.x = 10.5f;
@@ -106,8 +107,8 @@ protected:
 
 TEST_F(ScenarioArchiveTest, AScenarioSaveWritesItsMembersInOrder) {
     scenario->CreateNew("Two", 32, 32);
-    scenario->AddMap("Other", 32, 32);
-    ASSERT_TRUE(scenario->Save("-- level", false, "Two.twkscn"));
+    scenario->Maps().Add("Other", 32, 32);
+    ASSERT_TRUE(SaveScenario(*scenario, "-- level", false, "Two.twkscn"));
     const Members members = ArchiveMembers("Two.twkscn");
     const std::vector<std::string> expected = {
         "ScenarioProperties.txt", "MapBin0.map",        "MapBin1.map",        "MapProperties0.txt",
@@ -124,7 +125,7 @@ TEST_F(ScenarioArchiveTest, AScenarioSaveWritesItsMembersInOrder) {
 
 TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
     BuildGame();
-    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, "user/Saves/game.twksav"));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, "user/Saves/game.twksav"));
     const Members members = ArchiveMembers("user/Saves/game.twksav");
     const std::vector<std::string> names = MemberNames(members);
     const std::vector<std::string> start = {
@@ -165,7 +166,7 @@ TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
 
 TEST_F(ScenarioArchiveTest, ACellMemberWritesItsObjectsInLinkOrderWithoutUnsavedOnes) {
     scenario->CreateNew("Cells", 32, 32);
-    GAIMap& map = *scenario->maps[0];
+    GAIMap& map = *scenario->Maps().At(0);
     Place(map, light, 5, 10.0f, 10.0f);
     Place(map, light, 6, 20.0f, 20.0f);
     Place(map, light, 7, 30.0f, 30.0f)->Flags |= GMapObjectFlags::NoSave;
@@ -188,28 +189,28 @@ TEST_F(ScenarioArchiveTest, ACellMemberWritesItsObjectsInLinkOrderWithoutUnsaved
 TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     BuildGame();
     const std::string target = "user/Saves/game.twksav";
-    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, target));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
     const Members first = ArchiveMembers(target);
-    const auto firstBits = scenario->maps[1]->FogSections()[1]->bits;
+    const auto firstBits = scenario->Maps().At(1)->FogSections()[1]->bits;
     FiledObject::created.clear();
 
     ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
-    ASSERT_EQ(scenario->maps.size(), 2u);
-    EXPECT_EQ(scenario->maps[1]->Name(), "Second");
-    EXPECT_EQ(scenario->nextObjectID, 0x01020304u);
-    EXPECT_EQ(scenario->nextFormationID, 77u);
-    EXPECT_EQ(scenario->players[0]->resources[15], 2.5f);
-    EXPECT_EQ(scenario->maps[1]->FogSections()[1]->bits, firstBits);
-    EXPECT_EQ(scenario->maps[1]->FogSections()[1]->fresh, 0);
-    EXPECT_EQ(scenario->maps[1]->MinimapFlares().count("Beacon \"north\""), 1u);
-    EXPECT_EQ(scenario->objectIndex.Find(70000)->GetPlayer(), 8);
+    ASSERT_EQ(scenario->Maps().Count(), 2u);
+    EXPECT_EQ(scenario->Maps().At(1)->Name(), "Second");
+    EXPECT_EQ(scenario->ObjectIDCounter(), 0x01020304u);
+    EXPECT_EQ(scenario->FormationIDCounter(), 77u);
+    EXPECT_EQ(scenario->Player(0)->resources[15], 2.5f);
+    EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->bits, firstBits);
+    EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->fresh, 0);
+    EXPECT_EQ(scenario->Maps().At(1)->MinimapFlares().count("Beacon \"north\""), 1u);
+    EXPECT_EQ(scenario->ObjectIndex().Find(70000)->GetPlayer(), 8);
     EXPECT_EQ(Evaluate("Saved.Name").IsString(), true);
     // A saved game completes its objects as reloaded, not fresh, once all members have run.
     ASSERT_EQ(FiledObject::created.size(), 4u);
     EXPECT_FALSE(FiledObject::created[0].second);
 
-    ASSERT_TRUE(scenario->Save(scenario->levelScript, true, target));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
     const Members second = ArchiveMembers(target);
     ASSERT_EQ(MemberNames(second), MemberNames(first));
     for (size_t i = 0; i < first.size(); ++i)
@@ -233,16 +234,16 @@ TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
         ASSERT_TRUE(Run("ran = 0"));
         FiledObject::created.clear();
         ASSERT_TRUE(Load(name));
-        ASSERT_EQ(scenario->maps.size(), 1u);
-        const GAIMap& map = *scenario->maps[0];
+        ASSERT_EQ(scenario->Maps().Count(), 1u);
+        const GAIMap& map = *scenario->Maps().At(0);
         EXPECT_EQ(map.Name(), "Hand");
         EXPECT_EQ(map.Width(), 32u);
         EXPECT_EQ(map.GetElevation(3, 1), 36);
-        EXPECT_EQ(scenario->name, name);
+        EXPECT_EQ(scenario->FileName(), name);
         EXPECT_EQ(Global("ran"), 11.0f);
-        EXPECT_EQ(scenario->nextObjectID, 513u);
+        EXPECT_EQ(scenario->ObjectIDCounter(), 513u);
         EXPECT_EQ(FiledObject::created, (std::vector<std::pair<uint32_t, bool>>{{9, true}}));
-        EXPECT_EQ(scenario->currentMap, &map);
+        EXPECT_EQ(scenario->Maps().Current(), &map);
         EXPECT_TRUE(Evaluate("ScenarioInitializing").IsTrue());
         EXPECT_TRUE(test::LogHas("Scenario Subfile Loaded \"MapProperties0.txt\""));
         EXPECT_TRUE(test::LogHas("Scenario Loaded"));
@@ -297,19 +298,19 @@ TEST_F(ScenarioArchiveTest, MissingMembersAreLoggedAndSkipped) {
     WriteFolder("Bare.twkscn",
                 {{"MapBin0.map", MapBinMember("A", 16, 16)}, {"MapBin1.map", MapBinMember("B", 32, 16)}});
     ASSERT_TRUE(Load("Bare.twkscn"));
-    EXPECT_EQ(scenario->maps.size(), 2u);
+    EXPECT_EQ(scenario->Maps().Count(), 2u);
     for (const char* member : {"MapProperties0.txt", "MapObject0_0_0.txt", "MapProperties1.txt",
                                "MapObject1_0_0.txt", "MapObject1_1_0.txt"})
         EXPECT_TRUE(test::LogHas(std::string("Scenario Subfile Not Found \"") + member + "\"")) << member;
     EXPECT_TRUE(test::LogHas("Scenario Load Error Couldn't open MapScript.txt"));
-    EXPECT_EQ(scenario->levelScript, "");
+    EXPECT_EQ(scenario->LevelScript(), "");
 
     // A gap in the map numbers ends the list.
     WriteZip("Gap.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)},
                             {"MapBin1.map", MapBinMember("B", 16, 16)},
                             {"MapBin3.map", MapBinMember("D", 16, 16)}});
     ASSERT_TRUE(Load("Gap.twkscn"));
-    EXPECT_EQ(scenario->maps.size(), 2u);
+    EXPECT_EQ(scenario->Maps().Count(), 2u);
 }
 
 TEST_F(ScenarioArchiveTest, TheSingleObjectMemberReplacesTheMapsOtherMembers) {
@@ -373,7 +374,7 @@ TEST_F(ScenarioArchiveTest, BadArchivesAndNamesLeaveNoScenario) {
         return line.rfind("Scenario \"Short.twkscn\": \"MapBin0.map\" is truncated", 0) == 0;
     }));
     ASSERT_TRUE(Load("Saves\\ok.twksav"));
-    EXPECT_EQ(scenario->name, "user\\Saves\\ok.twksav");
+    EXPECT_EQ(scenario->FileName(), "user\\Saves\\ok.twksav");
 }
 
 TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
@@ -386,10 +387,10 @@ TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
                             {"ForofWar2_0.fow", bits}});
     ASSERT_TRUE(Load("Fog.twkscn"));
     // Too short: nothing is read. Too long for a section without a texture: the bits only.
-    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
-    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->fresh, 1);
-    EXPECT_EQ(scenario->maps[1]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
-    EXPECT_EQ(scenario->maps[2]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
+    EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
+    EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->fresh, 1);
+    EXPECT_EQ(scenario->Maps().At(1)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
+    EXPECT_EQ(scenario->Maps().At(2)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0x3C));
     EXPECT_TRUE(test::LogHas(
         "Scenario fog member \"ForofWar0_0.fow\" refused: holds 127 bytes, the fog bits need 128"));
     EXPECT_TRUE(test::LogHas(
@@ -397,30 +398,30 @@ TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
     // The folder form has no fog members.
     WriteFolder("FogFolder.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)}, {"ForofWar0_0.fow", bits}});
     ASSERT_TRUE(Load("FogFolder.twkscn"));
-    EXPECT_EQ(scenario->maps[0]->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
+    EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
 }
 
 TEST_F(ScenarioArchiveTest, ASaveKeepsThePreviousFileAndNeverLosesIt) {
     scenario->CreateNew("Keep", 16, 16);
-    ASSERT_TRUE(scenario->Save("first", false, "Keep.twkscn"));
+    ASSERT_TRUE(SaveScenario(*scenario, "first", false, "Keep.twkscn"));
     const std::string firstBytes = test::ReadFile("Keep.twkscn");
-    ASSERT_TRUE(scenario->Save("second", false, "Keep.twkscn"));
+    ASSERT_TRUE(SaveScenario(*scenario, "second", false, "Keep.twkscn"));
     EXPECT_EQ(test::ReadFile("Keep.twkbak"), firstBytes);
     EXPECT_EQ(ArchiveMembers("Keep.twkscn").back().second, "second");
 
     // A name shorter than the extension gets "twkbak" appended.
-    ASSERT_TRUE(scenario->Save("a", false, "abc"));
-    ASSERT_TRUE(scenario->Save("b", false, "abc"));
+    ASSERT_TRUE(SaveScenario(*scenario, "a", false, "abc"));
+    ASSERT_TRUE(SaveScenario(*scenario, "b", false, "abc"));
     EXPECT_EQ(ArchiveMembers("abctwkbak").back().second, "a");
 
     // The archive cannot be created: the file and its backup stay as they were.
     const std::string current = test::ReadFile("Keep.twkscn");
     std::filesystem::create_directories("Keep.twkscn.saving");
-    EXPECT_FALSE(scenario->Save("third", false, "Keep.twkscn"));
+    EXPECT_FALSE(SaveScenario(*scenario, "third", false, "Keep.twkscn"));
     EXPECT_TRUE(test::LogHas("Save file access Failed"));
     EXPECT_EQ(test::ReadFile("Keep.twkscn"), current);
     EXPECT_EQ(test::ReadFile("Keep.twkbak"), firstBytes);
-    EXPECT_FALSE(scenario->Save("x", false, "no/such/folder/x.twkscn"));
+    EXPECT_FALSE(SaveScenario(*scenario, "x", false, "no/such/folder/x.twkscn"));
     EXPECT_FALSE(std::filesystem::exists("no"));
 }
 

@@ -61,11 +61,11 @@ TEST_F(ScenarioEngineTest, ANewScenarioStepsThroughTheFrameDriverUntilItIsUnload
     ASSERT_EQ(Quellmar_ScenarioLoaded(), 1);
     GScenario* scenario = RunningScenario();
     ASSERT_NE(scenario, nullptr);
-    ASSERT_EQ(scenario->maps.size(), 1u);
-    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
-    EXPECT_EQ(scenario->currentMap->Name(), "Skirmish");
-    EXPECT_EQ(scenario->currentMap->Width(), 64u);
-    EXPECT_EQ(scenario->currentMap->Height(), 32u);
+    ASSERT_EQ(scenario->Maps().Count(), 1u);
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
+    EXPECT_EQ(scenario->Maps().Current()->Name(), "Skirmish");
+    EXPECT_EQ(scenario->Maps().Current()->Width(), 64u);
+    EXPECT_EQ(scenario->Maps().Current()->Height(), 32u);
     EXPECT_FALSE(engine_core->stepDue);
     // The script music functions reach the scenario's channels; queued commands run after a step.
     RunScript("UnloadMusic(1)");
@@ -77,9 +77,9 @@ TEST_F(ScenarioEngineTest, ANewScenarioStepsThroughTheFrameDriverUntilItIsUnload
         EXPECT_EQ(engine_core->stepDue, frame % 3 == 1 && frame > 1) << frame;
     }
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, 3u);
+    EXPECT_EQ(scenario->StepCount(), 3u);
     EXPECT_EQ(scenario->Music().QueuedCommands(), 0u);
-    EXPECT_EQ(scenario->writeIndex, 1u);
+    EXPECT_EQ(scenario->Step().WriteIndex(), 1u);
     Quellmar_UnLoadScenario();
     EXPECT_EQ(Quellmar_ScenarioLoaded(), 0);
     EXPECT_EQ(RunningScenario(), nullptr);
@@ -95,17 +95,17 @@ TEST_F(ScenarioEngineTest, ANewScenarioReplacesTheRunningOneAndTakeDownDeletesIt
     RunScript("SetObjectIDCurrentIndex(0, 1, 0, 0)");
     RunFrame(0.3);
     RunFrame(0.1);
-    ASSERT_TRUE(RunningScenario()->StepThreadRunning());
+    ASSERT_TRUE(RunningScenario()->Step().ThreadRunning());
     Quellmar_NewScenario("Second", 32, 16);
     GScenario* second = RunningScenario();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->name, "Second");
-    EXPECT_EQ(second->nextObjectID, 1u);
-    EXPECT_EQ(second->stepCount, 0u);
+    EXPECT_EQ(second->FileName(), "Second");
+    EXPECT_EQ(second->ObjectIDCounter(), 1u);
+    EXPECT_EQ(second->StepCount(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
     // Take-down (in TearDown) joins the running step and deletes the scenario.
-    EXPECT_TRUE(second->StepThreadRunning());
+    EXPECT_TRUE(second->Step().ThreadRunning());
 }
 
 // A loader standing in for the scenario archives: every name gives a new scenario with one map, made
@@ -128,19 +128,19 @@ TEST_F(ScenarioEngineTest, AScenarioRequestReplacesTheScenarioAfterAFrameWithADu
     Quellmar_NewScenario("First", 16, 16);
     RunScript("LoadScenario('Next')");
     RunFrame(0.1);
-    EXPECT_EQ(RunningScenario()->name, "First") << "no step was due in the frame before";
+    EXPECT_EQ(RunningScenario()->FileName(), "First") << "no step was due in the frame before";
     RunFrame(0.3);
     RunFrame(0.1);
     EXPECT_TRUE(engine_core->stepDue);
-    EXPECT_EQ(RunningScenario()->name, "First");
+    EXPECT_EQ(RunningScenario()->FileName(), "First");
     RunFrame(0.1);
-    EXPECT_EQ(RunningScenario()->name, "Next");
+    EXPECT_EQ(RunningScenario()->FileName(), "Next");
     EXPECT_TRUE(loader.previousGoneFirst);
-    EXPECT_EQ(RunningScenario()->stepCount, 0u);
+    EXPECT_EQ(RunningScenario()->StepCount(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
     RunningScenario()->JoinStepThread();
-    EXPECT_EQ(RunningScenario()->stepCount, 1u);
+    EXPECT_EQ(RunningScenario()->StepCount(), 1u);
     test::InstallService(frame_game, &services);
 }
 
@@ -151,11 +151,11 @@ TEST_F(ScenarioEngineTest, AMapThatCannotBeMadeLeavesNoScenarioAndANegativeSizeA
     EXPECT_NE(Log().find("Could not create scenario \"Huge\": "), std::string::npos) << Log();
     Quellmar_NewScenario("Empty", -5, 16);
     ASSERT_EQ(Quellmar_ScenarioLoaded(), 1);
-    EXPECT_EQ(RunningScenario()->currentMap->Width(), 0u);
+    EXPECT_EQ(RunningScenario()->Maps().Current()->Width(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
     RunningScenario()->JoinStepThread();
-    EXPECT_EQ(RunningScenario()->stepCount, 1u);
+    EXPECT_EQ(RunningScenario()->StepCount(), 1u);
 }
 
 TEST_F(ScenarioEngineTest, TheApplicationsActivityMutesAndUnmutesEveryMusicChannel) {
@@ -177,11 +177,11 @@ TEST_F(ScenarioEngineTest, TheMinimapTextureHoldsOneUseUntilTheScenarioGoes) {
     Quellmar_NewScenario("Mini", 16, 16);
     RunScript("SetMiniMapTexture('Art/MiniA')");
     RunScript("SetMiniMapTexture('Art/MiniA')");
-    GTexture* first = RunningScenario()->minimapTexture;
+    GTexture* first = RunningScenario()->MiniMapTexture();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->useCount, 1u);
     RunScript("SetMiniMapTexture('Art/MiniB')");
-    GTexture* second = RunningScenario()->minimapTexture;
+    GTexture* second = RunningScenario()->MiniMapTexture();
     EXPECT_EQ(first->useCount, 0u);
     EXPECT_EQ(second->useCount, 1u);
     EXPECT_EQ(RunningScenario()->MiniMapTexture(), second);
@@ -268,12 +268,12 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     RunFrame(0.1);
     GScenario* scenario = RunningScenario();
     ASSERT_NE(scenario, nullptr) << Log();
-    EXPECT_EQ(scenario->name, "Levels/Hand.twkscn");
-    ASSERT_EQ(scenario->maps.size(), 2u);
-    EXPECT_EQ(scenario->maps[1]->Name(), "Cave");
-    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
-    EXPECT_EQ(scenario->nextObjectID, 513u);
-    EXPECT_EQ(scenario->levelScript, LevelScript);
+    EXPECT_EQ(scenario->FileName(), "Levels/Hand.twkscn");
+    ASSERT_EQ(scenario->Maps().Count(), 2u);
+    EXPECT_EQ(scenario->Maps().At(1)->Name(), "Cave");
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
+    EXPECT_EQ(scenario->ObjectIDCounter(), 513u);
+    EXPECT_EQ(scenario->LevelScript(), LevelScript);
     EXPECT_EQ(GlobalNumber("mapRuns"), 1.0f);
     EXPECT_EQ(GlobalNumber("levelRuns"), 1.0f);
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
@@ -286,12 +286,12 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
         RunFrame(0.1);
     }
     scenario->JoinStepThread();
-    EXPECT_GE(scenario->stepCount, 2u);
+    EXPECT_GE(scenario->StepCount(), 2u);
 
     // State only a saved game keeps.
-    scenario->players[3]->resources[4] = 40.5f;
-    scenario->nextFormationID = 9;
-    scenario->maps[1]->FogSections()[0]->bits[3] = 0x5A;
+    scenario->Player(3)->resources[4] = 40.5f;
+    scenario->SetFormationIDCounter(9);
+    scenario->Maps().At(1)->FogSections()[0]->bits[3] = 0x5A;
     RunScript("Saved = {Mission = 'bridge', Wave = 3}");
     const scenario_test::Members saved = SaveThroughFrame("game");
     ASSERT_FALSE(saved.empty()) << Log();
@@ -304,13 +304,13 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     GScenario* loaded = RunningScenario();
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(engine_core->stepDue);
-    ASSERT_EQ(loaded->maps.size(), 2u);
-    EXPECT_EQ(loaded->maps[0]->Name(), "Hand");
-    EXPECT_EQ(loaded->nextObjectID, 513u);
-    EXPECT_EQ(loaded->nextFormationID, 9u);
-    EXPECT_EQ(loaded->players[3]->resources[4], 40.5f);
-    EXPECT_EQ(loaded->maps[1]->FogSections()[0]->bits[3], 0x5A);
-    EXPECT_EQ(loaded->levelScript, LevelScript);
+    ASSERT_EQ(loaded->Maps().Count(), 2u);
+    EXPECT_EQ(loaded->Maps().At(0)->Name(), "Hand");
+    EXPECT_EQ(loaded->ObjectIDCounter(), 513u);
+    EXPECT_EQ(loaded->FormationIDCounter(), 9u);
+    EXPECT_EQ(loaded->Player(3)->resources[4], 40.5f);
+    EXPECT_EQ(loaded->Maps().At(1)->FogSections()[0]->bits[3], 0x5A);
+    EXPECT_EQ(loaded->LevelScript(), LevelScript);
     EXPECT_EQ(GlobalNumber("levelRuns"), 2.0f);
     RunScript("savedBack = Saved.Mission .. Saved.Wave");
     EXPECT_EQ(GlobalText("savedBack"), "bridge3");
@@ -353,7 +353,7 @@ TEST_F(ScenarioArchiveEngineTest, LoadingAppliesTheWholeMapPathChangeOnlyWhenItI
         engine_settings->unitAIEnabled = c.unitAI;
         engine_settings->collisionMapLevelToDraw = c.collisionMapLevel;
         ASSERT_NE(Quellmar_LoadScenario("Levels/Hand.twkscn"), nullptr) << Log();
-        for (const auto& map : RunningScenario()->maps)
+        for (const auto& map : RunningScenario()->Maps().List())
             EXPECT_EQ(map->PathMap()->queued_changes().size(), c.queuedAfterLoad) << map->Name();
     }
 }

@@ -59,7 +59,7 @@ protected:
     }
     // Queues an event for the player and runs the turn's input events.
     void Send(uint32_t slot, GInputEvent event) {
-        scenario->players[slot]->inputQueue.push_back(std::move(event));
+        scenario->Player(slot)->inputQueue.push_back(std::move(event));
         scenario->ProcessInputEvents();
     }
     static GInputEvent Event(uint32_t kind, std::vector<GEventValue> values) {

@@ -22,7 +22,7 @@ class RecordingSceneRenderer : public ScenarioSceneRenderer {
 public:
     void DeleteRetiredTwins(const GSceneRef& scene) override {
         Record("Delete", scene);
-        if (scenario && scenario->StepThreadRunning()) deletedWhileWorkerRan = true;
+        if (scenario && scenario->Step().ThreadRunning()) deletedWhileWorkerRan = true;
     }
     void BeginObjectPass(const GSceneRef& scene) override { Record("Begin", scene); }
     void FinishObjectPass(const GSceneRef& scene) override { Record("Finish", scene); }
@@ -58,8 +58,8 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         engine_settings->singleThreadedStep = GetParam();
-        scenario->AddMap("A", 16, 16);
-        scenario->AddMap("B", 16, 16);
+        scenario->Maps().Add("A", 16, 16);
+        scenario->Maps().Add("B", 16, 16);
         renderer.scenario = scenario.get();
         test::InstallService(scene_renderer, &renderer);
     }
@@ -72,7 +72,7 @@ protected:
 
 TEST_P(SceneStepTest, AStepWritesOneSceneOfEachMapAndHandsItOverWithTheFocusMapLast) {
     const bool single = GetParam();
-    ASSERT_EQ(scenario->currentMap->Name(), "A");
+    ASSERT_EQ(scenario->Maps().Current()->Name(), "A");
     Step();
     // Single-threaded, the first EndStep runs a step into scene 0 (a worker would have had to be
     // started). After it the retired twins of scene 0 go; the swap hands the written scenes over, the
@@ -89,7 +89,7 @@ TEST_P(SceneStepTest, AStepWritesOneSceneOfEachMapAndHandsItOverWithTheFocusMapL
     scenario->DrawScene();
     EXPECT_EQ(renderer.Take(), Log{"Render(A,0)"});
     EXPECT_EQ(renderer.lastFraction, 0.25f);
-    scenario->SwitchMapFocus("B");
+    scenario->Maps().SwitchFocus("B");
     scenario->DrawScene();
     EXPECT_EQ(renderer.Take(), Log{"Render(B,0)"});
 }
@@ -97,12 +97,12 @@ TEST_P(SceneStepTest, AStepWritesOneSceneOfEachMapAndHandsItOverWithTheFocusMapL
 TEST_P(SceneStepTest, APausedOrWaitingScenarioKeepsItsScenesAndDrawsThemAtTheFullStep) {
     Step();
     renderer.Take();
-    const uint32_t index = scenario->writeIndex;
+    const uint32_t index = scenario->Step().WriteIndex();
     for (int held = 0; held < 2; ++held) {
-        scenario->paused = held == 0;
+        scenario->Step().SetPaused(held == 0);
         scenario->waitingForPeers = held == 1;
         scenario->SwapSceneBuffers();
-        EXPECT_EQ(scenario->writeIndex, index);
+        EXPECT_EQ(scenario->Step().WriteIndex(), index);
         scenario->UpdateStepFraction(0.5f, 0);
         scenario->DrawScene();
         EXPECT_EQ(renderer.Take(), std::vector<std::string>{"Render(A," + std::to_string(1 - index) + ")"});
@@ -112,7 +112,7 @@ TEST_P(SceneStepTest, APausedOrWaitingScenarioKeepsItsScenesAndDrawsThemAtTheFul
 
 TEST_P(SceneStepTest, QueuedMusicCommandsRunAfterEveryStepAlsoWhilePaused) {
     for (bool paused : {false, true}) {
-        scenario->paused = paused;
+        scenario->Step().SetPaused(paused);
         scenario->Music().Play(0, false, 0, 0);
         EXPECT_EQ(scenario->Music().QueuedCommands(), 1u);
         scenario->SwapSceneBuffers();
@@ -139,36 +139,36 @@ class MapSectionTest : public ScenarioFixture {};
 
 TEST_F(MapSectionTest, PathMapsCatchUpEveryStepAlsoWhilePausedButOnlyWithUnitAI) {
     engine_settings->pathMapUpdatesPerStep = 1;
-    GAIMap& map = *scenario->AddMap("A", 32, 32);
+    GAIMap& map = *scenario->Maps().Add("A", 32, 32);
     const size_t queued = map.PathMap()->queued_changes().size();
     for (int region = 0; region < 3; ++region)
         map.PathMap()->update_area(GPathMapChange(300.0f * region, 0, 300.0f * region + 64, 64));
-    scenario->paused = true;
-    scenario->StepWorker();
+    scenario->Step().SetPaused(true);
+    scenario->Step().Run();
     EXPECT_EQ(map.PathMap()->queued_changes().size(), queued + 2);
-    EXPECT_EQ(scenario->stepCount, 0u);
+    EXPECT_EQ(scenario->StepCount(), 0u);
     engine_settings->unitAIEnabled = false;
-    scenario->StepWorker();
+    scenario->Step().Run();
     EXPECT_EQ(map.PathMap()->queued_changes().size(), queued + 2);
     engine_settings->unitAIEnabled = true;
-    scenario->paused = false;
-    scenario->StepWorker();
+    scenario->Step().SetPaused(false);
+    scenario->Step().Run();
     EXPECT_EQ(map.PathMap()->queued_changes().size(), queued + 1);
-    EXPECT_EQ(scenario->stepCount, 1u);
+    EXPECT_EQ(scenario->StepCount(), 1u);
 }
 
 TEST_F(MapSectionTest, InvalidatingMarksEveryFogSectionOfEveryMapChanged) {
-    scenario->AddMap("A", 272, 16);
-    scenario->AddMap("B", 16, 16);
+    scenario->Maps().Add("A", 272, 16);
+    scenario->Maps().Add("B", 16, 16);
     size_t sections = 0;
-    for (const auto& map : scenario->maps)
+    for (const auto& map : scenario->Maps().List())
         for (const auto& section : map->FogSections()) {
             section->changed = false;
             ++sections;
         }
     ASSERT_EQ(sections, 3u);
     scenario->InvalidateMapSections();
-    for (const auto& map : scenario->maps)
+    for (const auto& map : scenario->Maps().List())
         for (const auto& section : map->FogSections())
             EXPECT_TRUE(section->changed);
 }

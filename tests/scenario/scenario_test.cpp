@@ -9,6 +9,7 @@
 #include "core/frame_services.h"
 #include "objects/g_template_registry.h"
 #include "quellmar_api.h"
+#include "scenario/interface_data_file.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
 
@@ -27,7 +28,7 @@ TEST_F(ScenarioTest, AFreshScenarioHasNinePlayersWithNamesAndRelations) {
     const char* names[] = {"Gaia",     "Player01", "Player02", "Player03", "Player04",
                            "Player05", "Player06", "Player07", "Player08"};
     for (uint32_t slot = 0; slot < PlayerCount; ++slot) {
-        const GPlayer& player = *scenario->players[slot];
+        const GPlayer& player = *scenario->Player(slot);
         EXPECT_EQ(player.name, names[slot]);
         EXPECT_EQ(player.index, slot);
         EXPECT_EQ(player.showOnMinimap, slot != 0);
@@ -40,14 +41,14 @@ TEST_F(ScenarioTest, AFreshScenarioHasNinePlayersWithNamesAndRelations) {
         for (const GSelectionList& group : player.numberedGroups)
             EXPECT_TRUE(group.entries.empty() && group.primaryID == 0);
     }
-    for (int32_t relation : scenario->players[0]->relations)
+    for (int32_t relation : scenario->Player(0)->relations)
         EXPECT_EQ(relation, GPlayerRelation::Neutral);
     const std::array<int32_t, PlayerCount> third = {1, 0, 0, 2, 0, 0, 0, 0, 0};
-    EXPECT_EQ(scenario->players[3]->relations, third);
-    EXPECT_EQ(scenario->localPlayer, scenario->players[1].get());
+    EXPECT_EQ(scenario->Player(3)->relations, third);
+    EXPECT_EQ(scenario->LocalGPlayer(), scenario->Player(1));
     EXPECT_EQ(scenario->NextObjectID("first"), 1u);
     EXPECT_EQ(scenario->NextObjectID("second"), 2u);
-    EXPECT_EQ(scenario->stepCount, 0u);
+    EXPECT_EQ(scenario->StepCount(), 0u);
     EXPECT_EQ(state.executionTimeLimit, ScenarioStartTimeLimit);
     EXPECT_TRUE(test::LogHas("Couldn't open scenario start script \"Resource/Scripts/ScenarioStartup.fus\""));
 }
@@ -56,7 +57,7 @@ TEST_F(ScenarioTest, ScriptsSeeLocalPlayerIndexOneForEverySeat) {
     for (uint32_t seat : {0u, 1u, 5u, 8u}) {
         NewScenario(seat);
         EXPECT_EQ(Global("LocalPlayerIndex"), 1.0f);
-        EXPECT_EQ(scenario->localPlayer->index, seat);
+        EXPECT_EQ(scenario->LocalGPlayer()->index, seat);
         EXPECT_TRUE(Evaluate("Objects").IsTable());
         EXPECT_TRUE(Evaluate("Saved").IsTable());
     }
@@ -72,16 +73,16 @@ TEST_F(ScenarioTest, TheStartScriptRunsAtConstruction) {
     test::WriteFile("Resource/Scripts/ScenarioStartup.fus", "started = nil + 1");
     NewScenario();
     EXPECT_FALSE(LastError().empty());
-    EXPECT_EQ(scenario->players[8]->name, "Player08");
+    EXPECT_EQ(scenario->Player(8)->name, "Player08");
 }
 
 TEST_F(ScenarioTest, PlayerColoursComeFromTheSettingsAndAreGathered) {
     engine_settings->playerColors[3] = {0.25f, 0.5f, 0.75f};
     engine_settings->playerMiniMapColors[3] = {1, 0, 0};
     NewScenario();
-    EXPECT_EQ(scenario->players[3]->colour.green, 0.5f);
-    EXPECT_EQ(scenario->players[3]->minimapColour.red, 1.0f);
-    scenario->players[3]->colour.blue = 0.125f;
+    EXPECT_EQ(scenario->Player(3)->colour.green, 0.5f);
+    EXPECT_EQ(scenario->Player(3)->minimapColour.red, 1.0f);
+    scenario->Player(3)->colour.blue = 0.125f;
     const auto& gathered = *scenario->GatherPlayerColors();
     EXPECT_EQ(gathered[3].red, 0.25f);
     EXPECT_EQ(gathered[3].blue, 0.125f);
@@ -127,8 +128,8 @@ TEST_F(ScenarioTest, IDCountersAreSetFromFourBytes) {
                 state.PushNumber(byte);
             ASSERT_EQ(state.CallFunction(4, 0), 0) << LastError();
         }
-        EXPECT_EQ(scenario->nextObjectID, c.id);
-        EXPECT_EQ(scenario->nextFormationID, c.id);
+        EXPECT_EQ(scenario->ObjectIDCounter(), c.id);
+        EXPECT_EQ(scenario->FormationIDCounter(), c.id);
     }
     EXPECT_EQ(scenario->NextObjectID("next"), 0xFF000000u);
 
@@ -174,91 +175,91 @@ TEST_P(ScenarioStepTest, ExactlyOneStepPerWholeStepOfTime) {
     RunWith(StepLength - 1);
     EXPECT_FALSE(engine_core->stepDue);
     EXPECT_EQ(engine_core->stepAccumulator, StepLength - 1);
-    EXPECT_EQ(scenario->stepCount, 0u);
+    EXPECT_EQ(scenario->StepCount(), 0u);
     RunWith(StepLength);
     EXPECT_TRUE(engine_core->stepDue);
     EXPECT_EQ(engine_core->stepAccumulator, 0);
-    EXPECT_EQ(scenario->StepThreadRunning(), !single); // single-thread mode never has a worker
+    EXPECT_EQ(scenario->Step().ThreadRunning(), !single); // single-thread mode never has a worker
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, 1u);
-    EXPECT_EQ(scenario->writeIndex, 1u);
+    EXPECT_EQ(scenario->StepCount(), 1u);
+    EXPECT_EQ(scenario->Step().WriteIndex(), 1u);
     // A frame of a whole second still runs one step.
     engine_core->stepAccumulator = 0;
     engine_core->frameStartTime = 0;
     Quellmar_EndFrame();
     RunWith(std::min<int64_t>(engine_core->stepAccumulator + 10 * StepLength, StepLength));
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, 2u);
+    EXPECT_EQ(scenario->StepCount(), 2u);
     EXPECT_EQ(engine_core->stepAccumulator, 0);
-    EXPECT_NE(scenario->syncChecksum, 0u);
+    EXPECT_NE(scenario->Step().Checksum(), 0u);
 }
 
 TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
     const bool single = GetParam();
     RunWith(StepLength);
     scenario->JoinStepThread();
-    scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
+    scenario->Player(2)->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
     RunWith(StepLength);
     scenario->JoinStepThread();
-    EXPECT_TRUE(scenario->paused);
-    EXPECT_TRUE(scenario->drawnScenePaused);
-    const uint32_t pausedSteps = scenario->stepCount;
-    const uint32_t pausedIndex = scenario->writeIndex;
-    const uint32_t pausedChecksum = scenario->syncChecksum;
+    EXPECT_TRUE(scenario->Step().Paused());
+    EXPECT_TRUE(scenario->Step().DrawnScenePaused());
+    const uint32_t pausedSteps = scenario->StepCount();
+    const uint32_t pausedIndex = scenario->Step().WriteIndex();
+    const uint32_t pausedChecksum = scenario->Step().Checksum();
     for (int frame = 0; frame < 3; ++frame) {
         RunWith(StepLength);
         scenario->JoinStepThread();
-        EXPECT_EQ(scenario->stepCount, pausedSteps);
-        EXPECT_EQ(scenario->writeIndex, pausedIndex);
-        EXPECT_EQ(scenario->syncChecksum, pausedChecksum);
-        EXPECT_TRUE(scenario->drawnScenePaused);
+        EXPECT_EQ(scenario->StepCount(), pausedSteps);
+        EXPECT_EQ(scenario->Step().WriteIndex(), pausedIndex);
+        EXPECT_EQ(scenario->Step().Checksum(), pausedChecksum);
+        EXPECT_TRUE(scenario->Step().DrawnScenePaused());
     }
-    scenario->players[2]->inputQueue.push_back(GInputEvent(GInputEventKind::Unpause));
+    scenario->Player(2)->inputQueue.push_back(GInputEvent(GInputEventKind::Unpause));
     RunWith(StepLength);
     scenario->JoinStepThread();
-    EXPECT_FALSE(scenario->paused);
-    EXPECT_FALSE(scenario->drawnScenePaused);
+    EXPECT_FALSE(scenario->Step().Paused());
+    EXPECT_FALSE(scenario->Step().DrawnScenePaused());
     // The worker runs the first unpaused step at once; in single-thread mode it runs in the next
     // frame's EndStep.
-    EXPECT_EQ(scenario->stepCount, pausedSteps + (single ? 0u : 1u));
+    EXPECT_EQ(scenario->StepCount(), pausedSteps + (single ? 0u : 1u));
     RunWith(StepLength);
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->stepCount, pausedSteps + (single ? 1u : 2u));
+    EXPECT_EQ(scenario->StepCount(), pausedSteps + (single ? 1u : 2u));
 }
 
 TEST_P(ScenarioStepTest, WaitingForPeersHoldsTheAccumulatorAndTheScene) {
     RunWith(StepLength);
     scenario->JoinStepThread();
     services.inputComplete = false;
-    const uint32_t index = scenario->writeIndex;
+    const uint32_t index = scenario->Step().WriteIndex();
     engine_core->stepAccumulator = StepLength;
     Quellmar_Run();
-    const uint32_t steps = scenario->stepCount;
+    const uint32_t steps = scenario->StepCount();
     for (int frame = 0; frame < 4; ++frame) {
         if (frame > 0) Quellmar_Run();
         EXPECT_TRUE(scenario->waitingForPeers);
         EXPECT_EQ(engine_core->stepAccumulator, StepLength);
-        EXPECT_EQ(scenario->writeIndex, index);
-        EXPECT_TRUE(scenario->drawnScenePaused);
-        EXPECT_FALSE(scenario->StepThreadRunning());
-        EXPECT_EQ(scenario->stepCount, steps);
+        EXPECT_EQ(scenario->Step().WriteIndex(), index);
+        EXPECT_TRUE(scenario->Step().DrawnScenePaused());
+        EXPECT_FALSE(scenario->Step().ThreadRunning());
+        EXPECT_EQ(scenario->StepCount(), steps);
     }
     services.inputComplete = true;
     Quellmar_Run();
     EXPECT_FALSE(scenario->waitingForPeers);
     EXPECT_EQ(engine_core->stepAccumulator, 0);
-    EXPECT_NE(scenario->writeIndex, index);
+    EXPECT_NE(scenario->Step().WriteIndex(), index);
     scenario->JoinStepThread();
 }
 
 TEST_P(ScenarioStepTest, TheStartTimeLimitHoldsForTwentySteps) {
     engine_settings->scriptExecutionTimeLimit = 1234;
     for (uint32_t step = 0; step <= ScenarioStartTimeLimitSteps; ++step) {
-        scenario->StepWorker();
+        scenario->Step().Run();
         EXPECT_EQ(state.executionTimeLimit, ScenarioStartTimeLimit) << step;
     }
-    EXPECT_EQ(scenario->stepCount, 21u);
-    scenario->StepWorker();
+    EXPECT_EQ(scenario->StepCount(), 21u);
+    scenario->Step().Run();
     EXPECT_EQ(state.executionTimeLimit, 1234u);
 }
 
@@ -266,12 +267,12 @@ INSTANTIATE_TEST_SUITE_P(WorkerAndSingleThread, ScenarioStepTest, ::testing::Boo
 
 TEST_F(ScenarioTest, PauseComesOnlyFromPlayingSeats) {
     Send(0, GInputEvent(GInputEventKind::Pause));
-    EXPECT_FALSE(scenario->paused);
+    EXPECT_FALSE(scenario->Step().Paused());
     EXPECT_TRUE(test::LogHas("Input event 14 refused for player 0"));
     Send(8, GInputEvent(GInputEventKind::Pause));
-    EXPECT_TRUE(scenario->paused);
+    EXPECT_TRUE(scenario->Step().Paused());
     Send(3, GInputEvent(GInputEventKind::Unpause));
-    EXPECT_FALSE(scenario->paused);
+    EXPECT_FALSE(scenario->Step().Paused());
 }
 
 TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
@@ -287,7 +288,7 @@ TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
                     "InterfaceData['Skipped'] = {}\n"
                     "InterfaceData[5] = 'numeric key'\n"))
         << LastError();
-    scenario->StepWorker();
+    scenario->Step().Run();
     const std::string text = test::ReadFile(InterfaceDataFile);
     EXPECT_NE(text.find("InterfaceData[\"Gold\"]=0.1\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("InterfaceData[\"Big\"]=1e+06\r\n"), std::string::npos) << text;
@@ -306,14 +307,14 @@ TEST_F(ScenarioTest, InterfaceDataIsWrittenAsEscapedScriptEveryFourthStep) {
 
     // Written only when the step count is a multiple of 4.
     std::filesystem::remove(InterfaceDataFile);
-    scenario->StepWorker();
+    scenario->Step().Run();
     EXPECT_FALSE(std::filesystem::exists(InterfaceDataFile));
 }
 
 TEST_F(ScenarioTest, InterfaceDataIsWrittenAgainOnlyWhenItsTextChanged) {
     auto stepTo = [this](uint32_t last) {
-        while (scenario->stepCount <= last)
-            scenario->StepWorker();
+        while (scenario->StepCount() <= last)
+            scenario->Step().Run();
     };
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("InterfaceData")),
                         LuaValue::Boolean(false));
@@ -357,24 +358,24 @@ TEST_F(ScenarioTest, OnlyTheFirstQueuedVoicePlaysAndEveryUseIsGivenBack) {
     std::vector<std::unique_ptr<GSoundEffect>> voices;
     for (const char* name : {"Voices\\Yes", "Voices\\No", "Voices\\Maybe"}) {
         voices.push_back(std::make_unique<GSoundEffect>(nullptr, name, 1));
-        scenario->QueueVoice(voices.back().get(), 1, 2, 3);
+        scenario->Sounds().QueueVoice(voices.back().get(), 1, 2, 3);
         EXPECT_EQ(voices.back()->useCount, 1u);
     }
-    scenario->QueueEffect(&hit, 0, 0, 0);
-    scenario->QueueEffect(&hit, 0, 0, 0);
+    scenario->Sounds().QueueEffect(&hit, 0, 0, 0);
+    scenario->Sounds().QueueEffect(&hit, 0, 0, 0);
     EXPECT_EQ(hit.useCount, 2u);
     scenario->SwapSceneBuffers();
     EXPECT_EQ(hit.useCount, 0u);
-    EXPECT_TRUE(scenario->effectQueue.empty());
-    EXPECT_TRUE(scenario->voiceQueue.empty());
-    EXPECT_EQ(scenario->currentVoice, voices[0].get());
+    EXPECT_EQ(scenario->Sounds().QueuedEffectCount(), 0u);
+    EXPECT_EQ(scenario->Sounds().QueuedVoiceCount(), 0u);
+    EXPECT_EQ(scenario->Sounds().CurrentVoice(), voices[0].get());
     EXPECT_EQ(voices[0]->useCount, 1u); // held as the current voice
     EXPECT_EQ(voices[1]->useCount, 0u);
     EXPECT_EQ(voices[2]->useCount, 0u);
     // A new voice replaces one that no longer plays, which gives its use back.
-    scenario->QueueVoice(voices[2].get(), 0, 0, 0);
+    scenario->Sounds().QueueVoice(voices[2].get(), 0, 0, 0);
     scenario->SwapSceneBuffers();
-    EXPECT_EQ(scenario->currentVoice, voices[2].get());
+    EXPECT_EQ(scenario->Sounds().CurrentVoice(), voices[2].get());
     EXPECT_EQ(voices[0]->useCount, 0u);
     EXPECT_EQ(voices[2]->useCount, 1u);
     DropScenario();

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         services.Install();
-        map = scenario->AddMap("First", 64, 64);
+        map = scenario->Maps().Add("First", 64, 64);
     }
     void TearDown() override {
         DropScenario();
@@ -78,8 +78,8 @@ TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopul
     };
     for (const Case& c : cases) {
         NewScenario();
-        map = scenario->AddMap("First", 64, 64);
-        GPlayer& player = *scenario->players[3];
+        map = scenario->Maps().Add("First", 64, 64);
+        GPlayer& player = *scenario->Player(3);
         StandInUnitTemplate& t = Template("Kind", c.kind, {2, 5});
         StandInUnit& unit = Make(t, 3);
         player.AddUnit(unit.AsUnit());
@@ -107,7 +107,7 @@ TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopul
 }
 
 TEST_F(ScenarioUnitsTest, AUnitOfABattalionTemplateCountsOnlyThroughItsBattalion) {
-    GPlayer& player = *scenario->players[2];
+    GPlayer& player = *scenario->Player(2);
     StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion, {4, 1});
     StandInUnit& unit = Make(t, 2);
     player.AddUnit(unit.AsUnit());
@@ -133,7 +133,7 @@ TEST_F(ScenarioUnitsTest, AUnitOfABattalionTemplateCountsOnlyThroughItsBattalion
 }
 
 TEST_F(ScenarioUnitsTest, HugePopulationValuesWrapInsteadOfOverflowing) {
-    GPlayer& player = *scenario->players[1];
+    GPlayer& player = *scenario->Player(1);
     StandInUnitTemplate& t = Template("Tower", UnitKind::Building, {INT32_MAX, INT32_MIN});
     StandInUnit& unit = Make(t, 1);
     player.AddUnit(unit.AsUnit());
@@ -148,9 +148,9 @@ TEST_F(ScenarioUnitsTest, ARemovedUnitLeavesItsOwnersSelectionAndGroupsAndOtherP
     StandInUnitTemplate& t = Template("Archer", UnitKind::Creature);
     StandInUnit& gone = Make(t, 2);
     StandInUnit& kept = Make(t, 2);
-    GPlayer& owner = *scenario->players[2];
-    GPlayer& watcher = *scenario->players[4];
-    GPlayer& otherWatcher = *scenario->players[5];
+    GPlayer& owner = *scenario->Player(2);
+    GPlayer& watcher = *scenario->Player(4);
+    GPlayer& otherWatcher = *scenario->Player(5);
     const GSelectionEntry goneEntry(&gone.AsUnit(), nullptr), keptEntry(&kept.AsUnit(), nullptr);
     owner.selection.entries = {goneEntry, keptEntry};
     owner.numberedGroups[0].entries = {keptEntry, goneEntry};
@@ -178,14 +178,14 @@ TEST_F(ScenarioUnitsTest, ARemovedBattalionLeavesSelectionsByItsOwner) {
     StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
     StandInBattalion battalion{90, &t, 6};
     const GSelectionEntry entry(nullptr, &battalion.AsBattalion());
-    scenario->players[6]->selection.entries = {entry};
-    scenario->players[6]->numberedGroups[3].entries = {entry};
-    scenario->players[1]->focusEntry = entry;
+    scenario->Player(6)->selection.entries = {entry};
+    scenario->Player(6)->numberedGroups[3].entries = {entry};
+    scenario->Player(1)->focusEntry = entry;
     scenario->RemoveBattalionFromSelections(battalion.AsBattalion());
-    EXPECT_TRUE(scenario->players[6]->selection.entries.empty());
-    EXPECT_TRUE(scenario->players[6]->numberedGroups[3].entries.empty());
-    EXPECT_TRUE(scenario->players[6]->groupsChanged);
-    EXPECT_TRUE(scenario->players[1]->focusEntry.IsEmpty());
+    EXPECT_TRUE(scenario->Player(6)->selection.entries.empty());
+    EXPECT_TRUE(scenario->Player(6)->numberedGroups[3].entries.empty());
+    EXPECT_TRUE(scenario->Player(6)->groupsChanged);
+    EXPECT_TRUE(scenario->Player(1)->focusEntry.IsEmpty());
 }
 
 TEST_F(ScenarioUnitsTest, PlayerScriptsSeeJustSelectedOnceAndTheSelection) {
@@ -198,8 +198,8 @@ TEST_F(ScenarioUnitsTest, PlayerScriptsSeeJustSelectedOnceAndTheSelection) {
     StandInUnit& selected = Make(soldier, 2);
     StandInUnit& other = Make(soldier, 2);
     StandInBattalion battalion{90, &squad, 2};
-    scenario->battalionIndex.insert_or_assign(90, &battalion.AsBattalion());
-    GPlayer& player = *scenario->players[2];
+    scenario->BattalionIndex().insert_or_assign(90, &battalion.AsBattalion());
+    GPlayer& player = *scenario->Player(2);
     player.justSelectedIds = {selected.ID, 90};
     player.selection.entries = {GSelectionEntry(&selected.AsUnit(), nullptr),
                                 GSelectionEntry(nullptr, &battalion.AsBattalion())};
@@ -249,7 +249,7 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
     StandInUnit& second = Make(t, 4);
     StandInUnit& third = Make(t, 4);
     StandInUnit& late = Make(t, 5);
-    GPlayer& player = *scenario->players[4];
+    GPlayer& player = *scenario->Player(4);
     player.creatures.clear();
     for (StandInUnit* unit : {&first, &second, &third})
         player.creatures.insert_or_assign(unit->ID, &unit->AsUnit());
@@ -294,7 +294,7 @@ TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
     knight->population = {3, 0};
     ASSERT_TRUE(registry.AddTemplate(knight));
     ASSERT_TRUE(registry.AddTemplate(std::make_shared<StandInUnitTemplate>("Rock", GObjectKind::Plain)));
-    GPlayer& player = *scenario->players[2];
+    GPlayer& player = *scenario->Player(2);
     player.populationCap = 10;
     const struct {
         int32_t population;
@@ -338,7 +338,7 @@ TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID
 }
 
 TEST_F(ScenarioUnitsTest, ClearingASelectionResetsItsPrimaryOnlyWhenItHeldSomething) {
-    GPlayer& player = *scenario->players[1];
+    GPlayer& player = *scenario->Player(1);
     player.selection.primaryID = 9;
     player.ClearSelection();
     EXPECT_EQ(player.selection.primaryID, 9u);
@@ -353,7 +353,7 @@ TEST_F(ScenarioUnitsTest, ClearingASelectionResetsItsPrimaryOnlyWhenItHeldSometh
 }
 
 TEST_F(ScenarioUnitsTest, ThePlayerWalkVisitsEachMapCellByCellAndStopsAtAFailure) {
-    GAIMap* second = scenario->AddMap("Second", 32, 32);
+    GAIMap* second = scenario->Maps().Add("Second", 32, 32);
     StandInUnitTemplate& archer = Template("Archer", UnitKind::Creature);
     StandInUnitTemplate& tower = Template("Tower", UnitKind::Building);
     // Cells are 512 units: (600, 100) is column 1 of row 0, (100, 600) row 1.
@@ -422,21 +422,21 @@ TEST_F(ScenarioUnitsTest, StepsRunQueuedOrdersAndEveryFourthStepTheBattalionHear
     StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
     StandInBattalion five{5, &t, 1}, two{2, &t, 1}, nine{9, &t, 1};
     for (StandInBattalion* battalion : {&five, &two, &nine})
-        scenario->battalionIndex.insert_or_assign(battalion->id, &battalion->AsBattalion());
+        scenario->BattalionIndex().insert_or_assign(battalion->id, &battalion->AsBattalion());
     std::vector<std::string>& calls = services.services.calls;
     // Battalion 2's first heartbeat ends battalion 5, which then beats no more.
     services.services.onHeartBeat = [&](uint32_t id) {
-        if (id == 2) scenario->battalionIndex.erase(5);
+        if (id == 2) scenario->BattalionIndex().erase(5);
     };
     for (int i = 0; i < 5; ++i)
         Step();
     EXPECT_EQ(calls, (std::vector<std::string>{"orders", "heartbeat 2", "heartbeat 9", "orders", "orders",
                                                "orders", "orders", "heartbeat 2", "heartbeat 9"}));
     calls.clear();
-    scenario->paused = true;
+    scenario->Step().SetPaused(true);
     Step();
     EXPECT_TRUE(calls.empty());
-    scenario->paused = false;
+    scenario->Step().SetPaused(false);
     engine_settings->unitAIEnabled = false;
     for (int i = 0; i < 4; ++i)
         Step();

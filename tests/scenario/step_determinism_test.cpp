@@ -19,7 +19,7 @@ int AddResource(LuaState* state) {
     const int slot = static_cast<int>(state->ToNumber(1));
     const int resource = static_cast<int>(state->ToNumber(2));
     if (scenario && slot >= 0 && slot < 9 && resource >= 1 && resource <= 16)
-        scenario->players[slot]->resources[resource - 1] += state->ToNumber(3);
+        scenario->Player(slot)->resources[resource - 1] += state->ToNumber(3);
     return 0;
 }
 
@@ -43,14 +43,14 @@ protected:
     std::vector<uint32_t> Play(bool singleThread, uint32_t seed, int drift = -1) {
         engine_settings->singleThreadedStep = singleThread;
         NewScenario(1, seed);
-        EXPECT_TRUE(scenario->triggers.RunMapScript(WorldScript)) << LastError();
+        EXPECT_TRUE(scenario->Triggers().RunMapScript(WorldScript)) << LastError();
         std::vector<uint32_t> checksums;
         while (checksums.size() < 60) {
             engine_core->stepAccumulator = StepLength;
             Quellmar_Run();
             scenario->JoinStepThread();
-            if (scenario->stepCount > checksums.size()) checksums.push_back(scenario->syncChecksum);
-            if (static_cast<int>(checksums.size()) == drift) scenario->players[5]->resources[3] += 1.5f;
+            if (scenario->StepCount() > checksums.size()) checksums.push_back(scenario->Step().Checksum());
+            if (static_cast<int>(checksums.size()) == drift) scenario->Player(5)->resources[3] += 1.5f;
         }
         return checksums;
     }

@@ -65,7 +65,7 @@ protected:
         ScenarioFixture::SetUp();
         Visits().clear();
         templ = std::make_shared<StepTemplate>("Stone");
-        map = scenario->AddMap("First", 32, 32);
+        map = scenario->Maps().Add("First", 32, 32);
     }
     void TearDown() override {
         DropScenario();
@@ -90,7 +90,7 @@ TEST_F(StepObjectsTest, PhaseFlagsFollowTheWalkPositionAndSkippedObjectsStillCou
     objects[5]->Flags |= GMapObjectFlags::Removed;
     objects[7]->removeOnUpdate = true;
     const uint32_t removedId = objects[5]->ID, updatedAwayId = objects[7]->ID, garrisonedId = objects[3]->ID;
-    scenario->StepWorker();
+    scenario->Step().Run();
     ASSERT_EQ(Visits().size(), 23u);
     for (const Visit& visit : Visits()) {
         EXPECT_NE(visit.id, removedId);
@@ -100,15 +100,15 @@ TEST_F(StepObjectsTest, PhaseFlagsFollowTheWalkPositionAndSkippedObjectsStillCou
         EXPECT_EQ(visit.phase.every8, position % 8 == 0) << position;
         EXPECT_EQ(visit.phase.every20, position % 20 == 0) << position;
     }
-    EXPECT_EQ(scenario->objectIndex.Find(removedId), nullptr);
-    EXPECT_EQ(scenario->objectIndex.Find(updatedAwayId), nullptr);
-    EXPECT_NE(scenario->objectIndex.Find(garrisonedId), nullptr);
-    EXPECT_EQ(scenario->objectIndex.Size(), 23u);
+    EXPECT_EQ(scenario->ObjectIndex().Find(removedId), nullptr);
+    EXPECT_EQ(scenario->ObjectIndex().Find(updatedAwayId), nullptr);
+    EXPECT_NE(scenario->ObjectIndex().Find(garrisonedId), nullptr);
+    EXPECT_EQ(scenario->ObjectIndex().Size(), 23u);
 
     // Without unit AI no object has its 4-step turn.
     engine_settings->unitAIEnabled = false;
     Visits().clear();
-    scenario->StepWorker();
+    scenario->Step().Run();
     for (const Visit& visit : Visits())
         EXPECT_FALSE(visit.phase.every4);
 }
@@ -119,46 +119,46 @@ TEST_F(StepObjectsTest, TriggerEventsNameOnlyTheSendersObjects) {
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("greeted")),
                         LuaValue::Boolean(false));
     ASSERT_TRUE(
-        scenario->triggers.RunMapScript("Trigger.Greet = function(who) greeted = who DisableSelf() end\n"
-                                        "Trigger.Greet = false\n"))
+        scenario->Triggers().RunMapScript("Trigger.Greet = function(who) greeted = who DisableSelf() end\n"
+                                          "Trigger.Greet = false\n"))
         << LastError();
     Send(2, Event(GInputEventKind::EnableTrigger, {GEventValue("Greet"), GEventValue::ObjectID(theirs->ID)}));
-    EXPECT_FALSE(scenario->triggers.FindTrigger("Greet")->enabled);
+    EXPECT_FALSE(scenario->Triggers().FindTrigger("Greet")->enabled);
     EXPECT_TRUE(test::LogHas("Input event 3 refused for player 2"));
     Send(2, Event(GInputEventKind::EnableTrigger, {GEventValue("Greet"), GEventValue::ObjectID(mine->ID)}));
-    scenario->triggers.RunStep();
+    scenario->Triggers().RunStep();
     const LuaValue greeted = Evaluate("greeted");
     EXPECT_EQ(greeted.tag, LuaTagFirstClass + 40);
     EXPECT_EQ(greeted.payload, mine->ID);
 }
 
 TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneRefocusesTheFirst) {
-    GAIMap* second = scenario->AddMap("Second", 16, 16);
+    GAIMap* second = scenario->Maps().Add("Second", 16, 16);
     EXPECT_EQ(second->Index(), 1u);
-    scenario->SwitchMapFocus("Second");
-    EXPECT_EQ(scenario->currentMap, second);
-    scenario->SwitchMapFocus("second"); // names compare byte for byte
-    EXPECT_EQ(scenario->currentMap, second);
-    scenario->AddMap("Second", 16, 16);
-    EXPECT_EQ(scenario->currentMap, map);
-    EXPECT_EQ(scenario->FindMapByName("Second"), second);
-    EXPECT_EQ(scenario->FindMapIndexByName("Third"), -1);
-    EXPECT_EQ(scenario->FindMapByName(""), nullptr);
+    scenario->Maps().SwitchFocus("Second");
+    EXPECT_EQ(scenario->Maps().Current(), second);
+    scenario->Maps().SwitchFocus("second"); // names compare byte for byte
+    EXPECT_EQ(scenario->Maps().Current(), second);
+    scenario->Maps().Add("Second", 16, 16);
+    EXPECT_EQ(scenario->Maps().Current(), map);
+    EXPECT_EQ(scenario->Maps().FindByName("Second"), second);
+    EXPECT_EQ(scenario->Maps().FindIndexByName("Third"), -1);
+    EXPECT_EQ(scenario->Maps().FindByName(""), nullptr);
 }
 
 TEST_F(StepObjectsTest, RemovingAMapRenumbersTheRestAndKeepsTheLast) {
-    GAIMap* second = scenario->AddMap("Second", 16, 16);
+    GAIMap* second = scenario->Maps().Add("Second", 16, 16);
     Make();
-    scenario->SwitchMapFocus("Second");
-    scenario->RemoveMapAt(0);
-    ASSERT_EQ(scenario->maps.size(), 1u);
+    scenario->Maps().SwitchFocus("Second");
+    scenario->Maps().RemoveAt(0);
+    ASSERT_EQ(scenario->Maps().Count(), 1u);
     EXPECT_EQ(second->Index(), 0u);
-    EXPECT_EQ(scenario->currentMap, second);
-    EXPECT_EQ(scenario->objectIndex.Size(), 0u); // the removed map took its objects along
-    scenario->RemoveMapAt(0);
-    scenario->RemoveMap("Second");
-    scenario->RemoveMapAt(7);
-    EXPECT_EQ(scenario->maps.size(), 1u);
+    EXPECT_EQ(scenario->Maps().Current(), second);
+    EXPECT_EQ(scenario->ObjectIndex().Size(), 0u); // the removed map took its objects along
+    scenario->Maps().RemoveAt(0);
+    scenario->Maps().Remove("Second");
+    scenario->Maps().RemoveAt(7);
+    EXPECT_EQ(scenario->Maps().Count(), 1u);
     map = nullptr;
 }
 
@@ -171,11 +171,11 @@ TEST_F(StepObjectsTest, TerrainTheStepChangedIsRebuiltWhenTheStepEnds) {
 TEST_F(StepObjectsTest, ANewScenarioHasOneMapNamedAfterIt) {
     NewScenario();
     scenario->CreateNew("Valley", 16, 16);
-    ASSERT_EQ(scenario->maps.size(), 1u);
-    EXPECT_EQ(scenario->maps[0]->Name(), "Valley");
-    EXPECT_EQ(scenario->currentMap, scenario->maps[0].get());
+    ASSERT_EQ(scenario->Maps().Count(), 1u);
+    EXPECT_EQ(scenario->Maps().At(0)->Name(), "Valley");
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->FileName(), "Valley");
-    EXPECT_EQ(scenario->triggers.Size(), 0u);
+    EXPECT_EQ(scenario->Triggers().Size(), 0u);
     EXPECT_TRUE(test::LogHas("NewMapCreated"));
     map = nullptr;
 }

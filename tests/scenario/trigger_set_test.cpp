@@ -27,12 +27,12 @@ protected:
         for (const char* name : names)
             state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), LuaValue::Number(0));
     }
-    bool Load(const std::string& script) { return scenario->triggers.RunMapScript(script); }
+    bool Load(const std::string& script) { return scenario->Triggers().RunMapScript(script); }
     void Steps(int count) {
         for (int i = 0; i < count; ++i)
-            scenario->triggers.RunStep();
+            scenario->Triggers().RunStep();
     }
-    GTrigger* Find(const char* name) { return scenario->triggers.FindTrigger(name); }
+    GTrigger* Find(const char* name) { return scenario->Triggers().FindTrigger(name); }
 };
 
 TEST_F(TriggerSetTest, ATriggerWithoutYieldRunsFromTheStartEveryStep) {
@@ -51,7 +51,7 @@ TEST_F(TriggerSetTest, WaitCountsFourStepsPerSecond) {
     } cases[] = {{"1", 4}, {"0.1", 1}, {"-5", 1}, {"2.4", 10}};
     for (const auto& c : cases) {
         Declare({"before", "after"});
-        scenario->triggers.Clear();
+        scenario->Triggers().Clear();
         ASSERT_TRUE(Load(std::string("Trigger.W = function() before = before + 1 Wait(") + c.argument +
                          ") after = after + 1 DisableSelf() end"))
             << LastError();
@@ -76,7 +76,7 @@ TEST_F(TriggerSetTest, BooleansSetInitialStatesAndOtherValuesAreIgnored) {
                      "Trigger.Count = 5\n"
                      "Trigger.On = function() end\n"))
         << LastError();
-    EXPECT_EQ(scenario->triggers.Size(), 2u);
+    EXPECT_EQ(scenario->Triggers().Size(), 2u);
     EXPECT_FALSE(Find("Off")->enabled);
     EXPECT_TRUE(Find("On")->enabled);
     EXPECT_EQ(Find("Count"), nullptr);
@@ -90,9 +90,9 @@ TEST_F(TriggerSetTest, BooleansSetInitialStatesAndOtherValuesAreIgnored) {
 
 TEST_F(TriggerSetTest, AScriptThatDoesNotRunMakesNoTriggers) {
     for (const char* script : {"Trigger.X = function(", "Trigger.Y = function() end undefinedCall()"}) {
-        scenario->triggers.Clear();
+        scenario->Triggers().Clear();
         EXPECT_FALSE(Load(script));
-        EXPECT_EQ(scenario->triggers.Size(), 0u);
+        EXPECT_EQ(scenario->Triggers().Size(), 0u);
     }
     EXPECT_EQ(test::LogCount("Triggers stuff failed"), 2u);
     EXPECT_FALSE(LastError().empty());
@@ -111,7 +111,7 @@ TEST_F(TriggerSetTest, AFailingTriggerIsRemovedAndTheOthersRun) {
     EXPECT_EQ(Global("ticks"), 1.0f);
     Steps(1);
     EXPECT_EQ(Global("ticks"), 2.0f);
-    EXPECT_EQ(scenario->triggers.Size(), 1u);
+    EXPECT_EQ(scenario->Triggers().Size(), 1u);
 }
 
 TEST_F(TriggerSetTest, YieldingTheEndHandleEndsThePass) {
@@ -180,11 +180,11 @@ TEST_F(TriggerSetTest, EachKeyPressCountsForOneStep) {
     ASSERT_EQ(KeyNameToCode("A"), static_cast<uint32_t>('A'));
     Send(3, Event(GInputEventKind::KeyPress, {GEventValue::Number(lower)}));
     Send(3, Event(GInputEventKind::KeyPress, {GEventValue::Number('A')}));
-    EXPECT_TRUE(scenario->triggers.WasKeyPressed('A'));
+    EXPECT_TRUE(scenario->Triggers().WasKeyPressed('A'));
     Steps(1);
-    EXPECT_TRUE(scenario->triggers.WasKeyPressed('a'));
+    EXPECT_TRUE(scenario->Triggers().WasKeyPressed('a'));
     Steps(1);
-    EXPECT_FALSE(scenario->triggers.WasKeyPressed('A'));
+    EXPECT_FALSE(scenario->Triggers().WasKeyPressed('A'));
     Steps(2);
     EXPECT_EQ(Global("seen"), 2.0f);
 
@@ -192,7 +192,7 @@ TEST_F(TriggerSetTest, EachKeyPressCountsForOneStep) {
     engine_settings->triggerScriptsEnabled = false;
     Send(3, Event(GInputEventKind::KeyPress, {GEventValue::Number('Q')}));
     Steps(3);
-    EXPECT_TRUE(scenario->triggers.WasKeyPressed('Q'));
+    EXPECT_TRUE(scenario->Triggers().WasKeyPressed('Q'));
     EXPECT_EQ(Global("seen"), 2.0f);
 }
 

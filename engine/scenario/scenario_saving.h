@@ -1,0 +1,13 @@
+// Writing a scenario as a ZIP archive: a scenario for the editor, or a saved game with the state its
+// scripts cannot rebuild.
+#pragma once
+
+#include <string>
+
+class GScenario;
+
+// Writes the scenario's members with the level script through a temporary file; the previous file is
+// kept under its "twkbak" name. False (logged) when nothing was replaced. Runs where no step worker
+// runs.
+bool SaveScenario(const GScenario& scenario, const std::string& levelScriptText, bool savedGame,
+                  const std::string& fileName);
