@@ -1,8 +1,8 @@
 // What the engine core's script bindings need of the running game: the scenario's step count and
 // random log, its players, its object-ID and battalion indexes, and the template registry.
 //
-// Each scenario installs its own world while it exists; otherwise the engine's world serves, which
-// knows the running scenario's step and the template registry but no objects. The classes below are
+// The engine's world, which knows the running scenario's step and the template registry but no
+// objects, serves until a scenario puts its own world in place for its lifetime. The classes below are
 // only named here: the binding helpers pass their pointers along and never look inside.
 #pragma once
 
@@ -68,10 +68,10 @@ public:
     }
 };
 
-// The engine's world, created with the engine globals: it serves while no scenario installs its own.
-extern EngineService<ScriptWorld> engine_script_world;
+// The world scripts see, created with the engine globals as the engine's world; a scenario exchanges
+// its own world in when it is made and the engine's back when it goes. Main thread only; scripts on
+// the step worker read it while the main thread waits for them.
+extern EngineService<ScriptWorld> script_world;
 
-// The installed world; else the engine's world; else, without engine globals, a world of nothing.
+// The world in place; without engine globals a world of nothing.
 ScriptWorld& EngineScriptWorld();
-// Installs a scenario's world (nullptr removes it); the caller keeps ownership.
-void SetEngineScriptWorld(ScriptWorld* world);

@@ -92,8 +92,7 @@ constexpr GlobalStep steps[] = {
      },
      [] { RasterDestruct(); }},
     // The services the subsystems above provide to those below; empty where none is provided yet.
-    {[] { engine_script_world.create(std::make_shared<GEngineScriptWorld>()); },
-     [] { engine_script_world.destroy(); }},
+    {[] { script_world.create(std::make_shared<GEngineScriptWorld>()); }, [] { script_world.destroy(); }},
     {[] { music_channel_source.create(std::make_shared<RunningScenarioMusic>()); },
      [] { music_channel_source.destroy(); }},
     Plain<unit_services>(),

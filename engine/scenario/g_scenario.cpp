@@ -97,7 +97,10 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     SetGlobalTable(state_, "Saved", true);
 
     scriptWorld_ = std::make_unique<GScenarioScriptWorld>(*this);
-    SetEngineScriptWorld(scriptWorld_.get());
+    // In place while the scenario lives (the scenario owns it: the slot only borrows it).
+    if (script_world.exists())
+        script_world.exchange(
+            std::shared_ptr<ScriptWorld>(std::shared_ptr<ScriptWorld>(), scriptWorld_.get()));
 }
 
 GScenario::~GScenario() {
@@ -115,7 +118,8 @@ GScenario::~GScenario() {
     // Templates count their objects per scenario; the next scenario starts from zero.
     if (GTemplateRegistry* registry = ActiveTemplateRegistry()) registry->ResetTemplates();
     RevokeScriptValues();
-    if (&EngineScriptWorld() == scriptWorld_.get()) SetEngineScriptWorld(nullptr);
+    if (script_world.get() == scriptWorld_.get())
+        script_world.exchange(std::make_shared<GEngineScriptWorld>());
 }
 
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {

@@ -178,7 +178,7 @@ public:
     ScenarioMaps maps_;
     ScenarioStep step_;
     std::unique_ptr<ScenarioMusic> music_;
-    // Installed as the bindings' world while the scenario lives.
+    // The world scripts see while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
 };
 

@@ -15,18 +15,22 @@
 
 namespace test {
 
+// The engine globals for the life of a fixture: built before the members declared after it (the
+// world double takes the world's place in them) and taken down after those members are gone.
+struct EngineGlobalsScope {
+    EngineGlobalsScope() { LoadEngineGlobals(RasterGlobal::WithoutRaster); }
+    ~EngineGlobalsScope() { UnloadEngineGlobals(); }
+};
+
 class ScriptBaseFixture : public ::testing::Test {
 protected:
     ScopedTempFolder folder;
     OpenedState opened;
     LuaState& state = opened.state;
+    EngineGlobalsScope globals;
     ScriptWorldDouble world;
 
-    void SetUp() override {
-        LoadEngineGlobals(RasterGlobal::WithoutRaster);
-        RegisterScriptGlobals(state);
-    }
-    void TearDown() override { UnloadEngineGlobals(); }
+    void SetUp() override { RegisterScriptGlobals(state); }
 
     // Runs script text; true when it ran without error.
     bool Run(const std::string& text) {

@@ -4,6 +4,7 @@
 #include "frame_doubles.h"
 #include "scenario/frame_scenario.h"
 #include "script_base_fixture.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
 
 #include <cstring>
@@ -107,7 +108,7 @@ TEST_F(ScriptBaseFunctions, AtIntervalFollowsTheScenarioSteps) {
 }
 
 TEST_F(ScriptBaseFunctions, WithoutAnInstalledWorldTheFrameScenarioCounts) {
-    SetEngineScriptWorld(nullptr);
+    test::InstallService(script_world, nullptr);
     auto interval = [&](float t) {
         LuaValue result;
         EXPECT_TRUE(Call(&LuaAtInterval, {LuaValue::Number(t)}, &result));

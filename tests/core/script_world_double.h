@@ -6,6 +6,7 @@
 #include "bindings/script_world.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "support/installed_service.h"
 
 #include <map>
 #include <sstream>
@@ -35,9 +36,9 @@ public:
     std::map<uint32_t, GBattalion*> battalions;
     std::map<std::string, std::string> templates; // name -> creating script file
 
-    ScriptWorldDouble() : savedTags_(ScriptClassTags) { SetEngineScriptWorld(this); }
+    ScriptWorldDouble() : savedTags_(ScriptClassTags) { test::InstallService(script_world, this); }
     ~ScriptWorldDouble() override {
-        SetEngineScriptWorld(nullptr);
+        test::InstallService(script_world, nullptr);
         ScriptClassTags = savedTags_;
     }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -39,7 +40,8 @@ protected:
     void SetUp() override {
         EngineScriptFixture::SetUp();
         RegisterScriptValueClasses(state);
-        world.RegisterGameClasses(state);
+        world.emplace();
+        world->RegisterGameClasses(state);
         for (uint32_t tag : {ScriptClassTags.creatureObject, ScriptClassTags.smObject}) {
             auto& type = const_cast<LuaUserType&>(*state.global->UserTypes().Find(tag));
             type.get = &ObjectGet;
@@ -52,6 +54,7 @@ protected:
     void TearDown() override {
         Objects().clear();
         templateProperties.Reset();
+        world.reset();
         EngineScriptFixture::TearDown();
     }
     LuaValue Key(const char* name) { return LuaValue::String(state.global->NewStringFromText(name)); }
@@ -63,7 +66,7 @@ protected:
     }
     // A creature created from the template, also as the global `name`.
     LuaValue Create(uint32_t id, const char* name) {
-        world.objects[id] = test::FakeKind::Creature;
+        world->objects[id] = test::FakeKind::Creature;
         LuaCopyCustomProperties(Objects()[id], templateProperties);
         const LuaValue value{ScriptClassTags.creatureObject, id};
         state.Globals().Set(Key(name), value);
@@ -75,7 +78,8 @@ protected:
         return out.str();
     }
 
-    test::ScriptWorldDouble world;
+    // Put in place once the engine globals exist.
+    std::optional<test::ScriptWorldDouble> world;
     CLuaObjectRef templateProperties;
 };
 
@@ -126,9 +130,9 @@ TEST_F(CustomPropertiesTest, AReferenceToADeletedObjectReadsNilFromThenOn) {
     Create(7, "Victim");
     ASSERT_TRUE(Run("A.Target = Victim")) << LastError();
     EXPECT_EQ(Evaluate("A.Target").tag, ScriptClassTags.creatureObject);
-    world.objects.erase(7);
+    world->objects.erase(7);
     EXPECT_TRUE(Evaluate("A.Target").IsNil());
-    world.objects[7] = test::FakeKind::Creature; // a new object with the same ID is not the old one
+    world->objects[7] = test::FakeKind::Creature; // a new object with the same ID is not the old one
     EXPECT_TRUE(Evaluate("A.Target").IsNil());
     // A property left empty, as a new object from the template has it, is not saved.
     EXPECT_EQ(SaveLines(1), "");

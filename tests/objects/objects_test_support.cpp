@@ -6,6 +6,7 @@
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
 #include "raster/texture_manager.h"
+#include "support/installed_service.h"
 
 #include <fstream>
 #include <iterator>
@@ -79,7 +80,7 @@ void ObjectsTest::SetUp() {
     savedTags_ = ScriptClassTags;
     RegisterScriptValueClasses(state);
     SetUpTestClasses(state);
-    SetEngineScriptWorld(&world);
+    test::InstallService(script_world, &world);
     SetActiveTemplateRegistry(&registry);
     TestObject::createdLog().clear();
     TestObject::onCreated() = nullptr;
@@ -94,7 +95,7 @@ void ObjectsTest::TearDown() {
     map.reset();
     templ.reset();
     SetActiveTemplateRegistry(nullptr);
-    SetEngineScriptWorld(nullptr);
+    test::InstallService(script_world, nullptr);
     state.Close();
     LuaEngineMainState = nullptr;
     ScriptClassTags = savedTags_;
