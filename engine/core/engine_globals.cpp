@@ -23,6 +23,7 @@
 #include "path/walk_mesh_registry.h"
 #include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
+#include "raster/resource_file_system.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_script_world.h"
@@ -84,6 +85,7 @@ constexpr GlobalStep steps[] = {
     Plain<online_user_state>(),
     Plain<online_user_requests>(),
     {[] { key_name_table.create(BuildKeyNameTable()); }, [] { key_name_table.destroy(); }},
+    {[] { resource_file_system.create(MakePackFileSystem()); }, [] { resource_file_system.destroy(); }},
     // Before the raster state, whose mesh manager reads and writes it.
     Plain<mesh_bounds_cache>(),
     // After the log: a missing Direct3D is reported through it.

@@ -1,9 +1,9 @@
-// The installed resource file system; the pack file system unless another is installed.
+// The resource file system in place: the pack file system unless a test put another in its place.
 #include "raster/resource_file_system.h"
 
 #include "stx/pack_manager.h"
 
-#include <atomic>
+constinit EngineService<ResourceFileSystem> resource_file_system;
 
 namespace {
 
@@ -18,16 +18,15 @@ public:
     }
 };
 
-PackFileSystem packFileSystem;
-std::atomic<ResourceFileSystem*> installed{nullptr};
-
 } // namespace
 
-ResourceFileSystem* GetResourceFileSystem() {
-    ResourceFileSystem* fileSystem = installed.load(std::memory_order_acquire);
-    return fileSystem ? fileSystem : &packFileSystem;
+std::shared_ptr<ResourceFileSystem> MakePackFileSystem() {
+    return std::make_shared<PackFileSystem>();
 }
 
-ResourceFileSystem* SetResourceFileSystem(ResourceFileSystem* fileSystem) {
-    return installed.exchange(fileSystem, std::memory_order_acq_rel);
+ResourceFileSystem* GetResourceFileSystem() {
+    // Stateless: tools and tests without engine globals read the pack archives directly.
+    static PackFileSystem withoutGlobals;
+    ResourceFileSystem* fileSystem = resource_file_system.get();
+    return fileSystem ? fileSystem : &withoutGlobals;
 }

@@ -1,6 +1,8 @@
 // The one seam through which the resource managers reach resource files (the pack file system).
 #pragma once
 
+#include "base/engine_service.h"
+
 #include <memory>
 #include <string>
 
@@ -19,7 +21,9 @@ public:
                                                               const std::string& name) = 0;
 };
 
-// The file system in use (borrowed): the pack file system unless another is installed.
+// The pack file system, created with the engine globals (tests put files in memory in its place).
+extern EngineService<ResourceFileSystem> resource_file_system;
+std::shared_ptr<ResourceFileSystem> MakePackFileSystem();
+
+// The file system in place (borrowed); without engine globals the pack file system.
 ResourceFileSystem* GetResourceFileSystem();
-// Installs one (null restores the pack file system); returns the previous one.
-ResourceFileSystem* SetResourceFileSystem(ResourceFileSystem* fileSystem);

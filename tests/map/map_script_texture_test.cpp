@@ -7,8 +7,10 @@
 #include "bindings/script_value_classes.h"
 #include "map/g_ai_map_script.h"
 #include "raster/g_texture.h"
+#include "raster/resource_file_system.h"
 #include "script/global_state.h"
 #include "script/script_test_support.h"
+#include "support/installed_service.h"
 #include "support/named_resource_files.h"
 
 namespace map_test {
@@ -18,7 +20,7 @@ class MapScriptTextureTest : public MapTest {
 protected:
     void SetUp() override {
         MapTest::SetUp();
-        previousFiles_ = SetResourceFileSystem(&files);
+        test::InstallService(resource_file_system, &files);
         Raster().textureManager.SetDeferred(true);
         files.names = {"art/sky/clouds", "art/sky/stars"};
         savedTags_ = ScriptClassTags;
@@ -35,7 +37,7 @@ protected:
         map.reset();
         LuaEngineMainState = previousMain_;
         ScriptClassTags = savedTags_;
-        SetResourceFileSystem(previousFiles_);
+        test::InstallService(resource_file_system, nullptr);
         MapTest::TearDown();
     }
     bool Run(const std::string& text) { return state.DoString(text.c_str(), "test") == 0; }
@@ -50,7 +52,6 @@ protected:
     std::unique_ptr<GAIMap> map;
 
 private:
-    ResourceFileSystem* previousFiles_ = nullptr;
     LuaState* previousMain_ = nullptr;
     ScriptClassTagTable savedTags_;
 };

@@ -30,16 +30,4 @@ public:
     }
 };
 
-// Installs itself as the resource file system while it lives.
-class ScopedMemoryFiles : public MemoryFiles {
-public:
-    ScopedMemoryFiles() : previous_(SetResourceFileSystem(this)) {}
-    ~ScopedMemoryFiles() override { SetResourceFileSystem(previous_); }
-    ScopedMemoryFiles(const ScopedMemoryFiles&) = delete;
-    ScopedMemoryFiles& operator=(const ScopedMemoryFiles&) = delete;
-
-private:
-    ResourceFileSystem* previous_;
-};
-
 } // namespace test

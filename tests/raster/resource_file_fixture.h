@@ -14,16 +14,22 @@
 #include <gtest/gtest.h>
 
 #include "memory_files.h"
+#include "raster/resource_file_system.h"
 #include "resource_file_writers.h"
+#include "support/installed_service.h"
 
 namespace test {
 
 class ResourceFileFixture : public ::testing::Test {
 protected:
-    void SetUp() override { LoadEngineGlobals(RasterGlobal::WithoutRaster); }
+    void SetUp() override {
+        LoadEngineGlobals(RasterGlobal::WithoutRaster);
+        test::InstallService(resource_file_system, &files);
+    }
     void TearDown() override {
         meshes.DeleteAll();
         animations.DeleteAll();
+        test::InstallService(resource_file_system, nullptr);
         UnloadEngineGlobals();
     }
 
@@ -37,7 +43,7 @@ protected:
     }
 
     ScopedTempFolder folder;
-    ScopedMemoryFiles files;
+    MemoryFiles files;
     CMeshManager meshes;
     CAnimationManager animations;
 };

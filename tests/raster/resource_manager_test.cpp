@@ -16,6 +16,7 @@
 
 #include "base/engine_log.h"
 #include "memory_files.h"
+#include "support/installed_service.h"
 
 namespace {
 
@@ -68,12 +69,12 @@ class ResourceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadEngineGlobals();
-        previous_ = SetResourceFileSystem(&files_);
+        test::InstallService(resource_file_system, &files_);
         Events().clear();
     }
     void TearDown() override {
         manager_.DeleteAll();
-        SetResourceFileSystem(previous_);
+        test::InstallService(resource_file_system, nullptr);
         UnloadEngineGlobals();
     }
 
@@ -90,7 +91,6 @@ protected:
 
     test::ScopedTempFolder folder_;
     MemoryFiles files_;
-    ResourceFileSystem* previous_ = nullptr;
     TestManager manager_{"Mesh", "twm"};
 };
 

@@ -1,8 +1,10 @@
 // Resource fields assigned from scripts: the resource name of the assigned value, and the use counts
 // of the counted and uncounted forms on a real resource manager.
+#include "raster/resource_file_system.h"
 #include "raster/resource_managed.h"
 #include "raster/script_resource_fields.h"
 #include "script/script_test_support.h"
+#include "support/installed_service.h"
 #include "support/named_resource_files.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +26,17 @@ protected:
     test::OpenedState opened;
     LuaState& state = opened.state;
     test::NamedResourceFiles files;
-    ResourceFileSystem* previousFiles = nullptr;
     CResourceKindManager<FieldResource> manager{"Field", "twx"};
     ManagerResourceSource<FieldResource> source{manager};
 
     void SetUp() override {
-        previousFiles = SetResourceFileSystem(&files);
+        test::InstallService(resource_file_system, &files);
         manager.SetDeferred(true);
         files.names = {"art/units/knight", "art/units/archer"}; // the managers look names up in lower case
     }
     void TearDown() override {
         manager.DeleteAll();
-        SetResourceFileSystem(previousFiles);
+        test::InstallService(resource_file_system, nullptr);
     }
     // The stack of a set handler: object, key, assigned value.
     void Assigning(LuaValue value) {
