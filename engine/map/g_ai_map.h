@@ -12,8 +12,10 @@
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_search_types.h"
 #include "map/g_map_view_state.h"
 #include "map/g_minimap_flare.h"
+#include "map/g_search_filter.h"
 #include "map/g_sky_settings.h"
 #include "map/g_splatter_palette.h"
 #include "map/g_timed_revealer.h"
@@ -26,6 +28,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -153,6 +156,44 @@ public:
     GMapCell& CellByIndex(uint32_t index) { return cells_.empty() ? spareCell_ : cells_[index]; }
     uint32_t CellsAcross() const { return blocksAcross_; }
     uint32_t CellsDown() const { return blocksDown_; }
+
+    // Searches over the object grid. Each walks a range of cells row by row, tests a list's box
+    // before its objects and visits objects most recently linked first, the same on every peer.
+    // Centres and radii from scripts may be anything: cells saturate and are clipped to the grid, and
+    // a NaN centre or radius finds nothing.
+    //
+    // The objects of the filter inside the circle (GMapObjectBase::InsideCircle), stored at keys 1, 2,
+    // ... of the table on top of the script stack; creatures of a battalion are stored as their
+    // battalion once, after everything else, by increasing battalion ID. Returns the count. Player -1
+    // searches players 0 to 8, a player above 8 none of the player lists.
+    int32_t SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x, float y,
+                         float radius);
+    // The same objects appended to the list unsorted, creatures one by one.
+    void SearchCircleSorted(int32_t player, const GSearchFilter& filter, std::vector<GMapObjectBase*>& out,
+                            float x, float y, float radius);
+    // Orders the objects by distance from the point; equal distances keep their order.
+    static void SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y);
+    // The enemies (players 1 to 8) of the unit's player inside the circle that the unit may target
+    // on its own, inserted into every list by squared distance from the list's point. With
+    // defendAllies only creatures attacking an ally of the unit's player, and no BIs or buildings.
+    void SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                           std::vector<GAutoTargetList>& lists, float radius);
+    // The other creatures on the walk level whose collision circle reaches into the circle around
+    // where they are going and which pass the test, by squared distance; returns the size of out.
+    // Nothing for a creature without collision.
+    size_t CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
+                                const GNeighbourTest& test, GObjectsByDistance& out, float radius);
+    // No destination of another creature on the walk level touches the circle.
+    bool IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius);
+    bool IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
+                           float radius) const;
+    // The nearest unit of the player (-1: any) that takes the resource (0-15) in, searched ring of
+    // cells by ring outward and ending with the first ring that holds one. A negative radius searches
+    // the whole map; 0 and NaN find nothing.
+    GMapObjectBase* FindNearestDropOff(int32_t player, int32_t resource, float x, float y, float radius);
+    // Appends the objects whose position lies in the rectangle (edges included) to the list; dead
+    // objects are left out.
+    void StartObjectsInRectEnum(float x0, float y0, float x1, float y1, std::deque<GMapObjectBase*>& list);
 
     // Creation and deletion of objects. NewObject returns null for a null template; an object made
     // while the creation switch is off waits in the pending creations for its OnCreated.

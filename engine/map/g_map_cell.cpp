@@ -51,6 +51,8 @@ void GMapCell::Mark(GMapCellList& list) {
 }
 
 void GMapCell::UpdateBounds() {
+    for (GCreatureDestBucket& bucket : destinations)
+        bucket.RecalcBounds();
     if (!dirty) return;
     bounds = EmptyBounds2;
     ForEachList([this](GMapCellList& list) {

@@ -2,6 +2,9 @@
 // per player for the unit kinds), each list with the 2-D box its objects cover.
 #pragma once
 
+#include "map/g_creature_dest.h"
+#include "map/g_map_cell_bounds.h"
+
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -12,12 +15,6 @@ class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class CLuaObjectRef;
 class LuaState;
-
-// A box as (min x, min y, max x, max y); empty is +1e6 / -1e6.
-using GBounds2 = std::array<float, 4>;
-constexpr GBounds2 EmptyBounds2{1000000.0f, 1000000.0f, -1000000.0f, -1000000.0f};
-// Grows a box by another with strict comparisons.
-void GrowBounds(GBounds2& box, const GBounds2& by);
 
 // One list; the objects carry the links. Most recently linked first. The box is rebuilt only while
 // the list is marked changed, so whatever changes what an object adds to it (a move inside the cell
@@ -64,7 +61,7 @@ public:
     void Unlink(GMapCellList& list, GMapObjectBase& object);
     void Mark(GMapCellList& list);
     // Rebuilds the box of each list marked since the last rebuild and, when any was, the cell's box;
-    // clears the marks.
+    // clears the marks. The destination buckets' boxes are rebuilt every time.
     void UpdateBounds();
     // The ID of each object, one per line, list by list.
     void Dump(std::ostream& out) const;
@@ -99,4 +96,6 @@ public:
     GMapCellList particleEffects;
     GMapCellList markers;
     GMapCellList deadObjects;
+    // Per walk level 0 and 1.
+    std::array<GCreatureDestBucket, 2> destinations;
 };

@@ -6,6 +6,10 @@
 
 constinit EngineService<GUnitServices> unit_services;
 
+std::array<float, 2> GUnitServices::PositionEnd(const GMapObjectBase& creature) {
+    return {creature.x, creature.y};
+}
+
 bool GarrisonHasRoom(uint32_t objectId, int32_t mode) {
     GUnitServices* services = UnitServices();
     if (!services) return false;

@@ -7,12 +7,14 @@
 #include "base/engine_service.h"
 #include "bindings/g_map_location.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class GAIMap;
 class GBattalion;
+struct GCreatureDest;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class GScenario;
@@ -96,6 +98,29 @@ public:
     // unit AI on), and a battalion's heartbeat with the main script state (every 4th step).
     virtual void ProcessQueuedUnitOrders(GScenario&) {}
     virtual void HeartBeat(GBattalion&, LuaState&) {}
+
+    // What the map's searches and place finding read of units and creatures.
+    // max(scale x, scale y) x the template's CollisionRadius, and the same with its PathingRadius.
+    virtual float CollisionRadius(const GMapObjectBase&) { return 0.0f; }
+    virtual float PathingRadius(const GMapObjectBase&) { return 0.0f; }
+    // The diplomacy of one player (0 to 8) toward another: DiplomacyEnemy, DiplomacyAlly or another.
+    virtual int32_t Diplomacy(int32_t /*player*/, int32_t /*other*/) { return DiplomacyNeutral; }
+    // GUnitBI::CanAutoTarget of the searching unit.
+    virtual bool CanAutoTarget(GMapObjectBase& /*unit*/, GMapObjectBase& /*candidate*/) { return false; }
+    // The unit a creature is attacking; null when none.
+    virtual GMapObjectBase* AttackTarget(GMapObjectBase&) { return nullptr; }
+    // Where a creature's current move ends.
+    virtual std::array<float, 2> PositionEnd(const GMapObjectBase& creature);
+    // Whether a unit template takes resource 0-15 in.
+    virtual bool IsResourceDropOff(const GMapObjectBaseTemplate&, uint32_t /*resource*/) { return false; }
+    // The creature's own destination; null when it has none.
+    virtual const GCreatureDest* DestinationOf(const GMapObjectBase&) { return nullptr; }
+    // Whether the creature is on its way somewhere.
+    virtual bool IsMoving(const GMapObjectBase&) { return false; }
+
+    static constexpr int32_t DiplomacyEnemy = 0;
+    static constexpr int32_t DiplomacyNeutral = 1;
+    static constexpr int32_t DiplomacyAlly = 2;
 };
 
 // Empty while no unit code provides its services: then no unit or battalion exists, so garrison

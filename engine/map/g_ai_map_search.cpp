@@ -1,0 +1,256 @@
+// The map's circle and rectangle searches, the creature searches and the area tests.
+#include "bindings/script_class_tags.h"
+#include "map/g_ai_map.h"
+#include "map/g_map_search_range.h"
+#include "map/g_unit_services.h"
+#include "objects/g_map_object_base.h"
+#include "script/state.h"
+#include "script/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// The object flag of objects that collide (from the template's HasCollision).
+constexpr uint32_t CollisionFlag = 0x4;
+
+template <class F>
+void ForEachCell(std::vector<GMapCell>& cells, uint32_t across, const GCellRange& range, F&& f) {
+    for (int32_t row = range.y0; row < range.y1; ++row)
+        for (int32_t column = range.x0; column < range.x1; ++column)
+            f(cells[static_cast<size_t>(row) * across + static_cast<size_t>(column)]);
+}
+
+template <class F> void ForEachObject(const GMapCellList& list, F&& f) {
+    for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
+        f(*object);
+}
+
+float SquaredDistance(float ax, float ay, float bx, float by) {
+    const float dx = ax - bx, dy = ay - by;
+    return dx * dx + dy * dy;
+}
+
+// The player lists a search of one player (or -1 for all) covers: [first, end).
+std::pair<uint32_t, uint32_t> PlayerSpan(int32_t player) {
+    if (player < 0) return {0, MapCellPlayerCount};
+    if (static_cast<uint32_t>(player) >= MapCellPlayerCount) return {0, 0};
+    return {static_cast<uint32_t>(player), static_cast<uint32_t>(player) + 1};
+}
+
+// The walk of SearchCircle and SearchCircleSorted: calls take(object, isCreature) for each accepted
+// object in the order the searches give.
+template <class Take>
+void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, int32_t player,
+                const GSearchFilter& filter, float x, float y, float radius, Take&& take) {
+    // A negative radius would still take objects standing exactly on the centre.
+    if (std::isnan(x) || std::isnan(y) || !(radius >= 0.0f)) return;
+    const uint32_t kinds = filter.classMask, filtered = filter.templateTypeMask;
+    auto searchList = [&](const GMapCellList& list, uint32_t bit, bool creatures) {
+        const bool all = (kinds & bit) != 0;
+        if (!all && !(filtered & bit)) return;
+        if (!ListTouchesCircle(list, x, y, radius)) return;
+        ForEachObject(list, [&](GMapObjectBase& object) {
+            if (!object.InsideCircle(x, y, radius)) return;
+            if (all || filter.HasTemplate(object.Template)) take(object, creatures);
+        });
+    };
+    const auto [firstPlayer, endPlayer] = PlayerSpan(player);
+    ForEachCell(cells, across, ExactRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
+        searchList(cell.unitObjects, GSearchKind::UnitObject, false);
+        searchList(cell.lights, GSearchKind::Light, false);
+        searchList(cell.particleEffects, GSearchKind::ParticleEffect, false);
+        searchList(cell.markers, GSearchKind::Marker, false);
+        if ((kinds & GSearchKind::DeadObject) && ListTouchesCircle(cell.deadObjects, x, y, radius))
+            ForEachObject(cell.deadObjects, [&](GMapObjectBase& object) {
+                if ((player < 0 || object.GetPlayer() == player) && object.InsideCircle(x, y, radius))
+                    take(object, false);
+            });
+        if (!((kinds | filtered) & GSearchKind::PlayerLists)) return;
+        for (uint32_t p = firstPlayer; p < endPlayer; ++p) {
+            const GMapCellPlayerLists& lists = cell.players[p];
+            searchList(lists.BIs, GSearchKind::BI, false);
+            searchList(lists.buildings, GSearchKind::Building, false);
+            searchList(lists.creatures, GSearchKind::Creature, true);
+            searchList(lists.projectiles, GSearchKind::Projectile, false);
+        }
+    });
+}
+
+} // namespace
+
+int32_t GAIMap::SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x, float y,
+                             float radius) {
+    LuaTable* table = state.ToTable(-1);
+    GUnitServices* services = UnitServices();
+    int32_t n = 0;
+    auto store = [&](auto push) {
+        ++n;
+        const int top = state.FrameCount();
+        push();
+        const LuaValue value = state.ValueAt(-1);
+        state.SetTopIndex(top);
+        if (table) table->SetInt(n, value);
+    };
+    // By ID, so the order does not depend on where battalions live.
+    GBattalionSet battalions;
+    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius,
+               [&](GMapObjectBase& object, bool creature) {
+                   uint32_t battalionId = 0;
+                   if (creature && services && services->BattalionOf(object, battalionId)) {
+                       battalions.emplace(battalionId, nullptr);
+                       return;
+                   }
+                   store([&] { object.PushToScript(state); });
+               });
+    for (const auto& entry : battalions) {
+        const uint32_t battalionId = entry.first;
+        store([&] { state.Push(LuaValue{ScriptClassTags.battalion, battalionId}); });
+    }
+    return n;
+}
+
+void GAIMap::SearchCircleSorted(int32_t player, const GSearchFilter& filter,
+                                std::vector<GMapObjectBase*>& out, float x, float y, float radius) {
+    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius,
+               [&](GMapObjectBase& object, bool) { out.push_back(&object); });
+}
+
+void GAIMap::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y) {
+    std::vector<std::pair<float, GMapObjectBase*>> keyed;
+    keyed.reserve(objects.size());
+    for (GMapObjectBase* object : objects) {
+        const float d = SquaredDistance(object->x, object->y, x, y);
+        // NaN would break the ordering; it sorts last.
+        keyed.emplace_back(std::isnan(d) ? std::numeric_limits<float>::infinity() : d, object);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        objects[i] = keyed[i].second;
+}
+
+void GAIMap::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                               std::vector<GAutoTargetList>& lists, float radius) {
+    GUnitServices* services = UnitServices();
+    if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return;
+    const int32_t own = unit.GetPlayer();
+    auto consider = [&](GMapObjectBase& object, bool creature) {
+        if (!object.InsideCircle(x, y, radius) || !services->CanAutoTarget(unit, object)) return;
+        if (defendAllies && creature) {
+            GMapObjectBase* target = services->AttackTarget(object);
+            if (!target || services->Diplomacy(own, target->GetPlayer()) != GUnitServices::DiplomacyAlly)
+                return;
+        }
+        for (GAutoTargetList& list : lists)
+            list.candidates.emplace(SquaredDistance(list.x, list.y, object.x, object.y), &object);
+    };
+    auto searchList = [&](const GMapCellList& list, bool creatures) {
+        if (ListTouchesCircle(list, x, y, radius))
+            ForEachObject(list, [&](GMapObjectBase& object) { consider(object, creatures); });
+    };
+    ForEachCell(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
+                [&](GMapCell& cell) {
+                    for (uint32_t p = 1; p < MapCellPlayerCount; ++p) {
+                        if (services->Diplomacy(own, static_cast<int32_t>(p)) !=
+                            GUnitServices::DiplomacyEnemy)
+                            continue;
+                        if (!defendAllies) {
+                            searchList(cell.players[p].BIs, false);
+                            searchList(cell.players[p].buildings, false);
+                        }
+                        searchList(cell.players[p].creatures, true);
+                    }
+                });
+}
+
+size_t GAIMap::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
+                                    const GNeighbourTest& test, GObjectsByDistance& out, float radius) {
+    GUnitServices* services = UnitServices();
+    if (!services || !(creature.Flags & CollisionFlag)) return 0;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return out.size();
+    ForEachCell(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
+                [&](GMapCell& cell) {
+                    for (const GMapCellPlayerLists& lists : cell.players) {
+                        if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
+                        ForEachObject(lists.creatures, [&](GMapObjectBase& candidate) {
+                            if (&candidate == &creature || candidate.MapLevel != walkLevel) return;
+                            if (test && !test(creature, candidate)) return;
+                            const float reach = services->CollisionRadius(candidate) + radius;
+                            const std::array<float, 2> end = services->PositionEnd(candidate);
+                            const float d2 = SquaredDistance(x, y, end[0], end[1]);
+                            if (reach * reach > d2) out.emplace(d2, &candidate);
+                        });
+                    }
+                });
+    return out.size();
+}
+
+namespace {
+
+// The area test of IsAreaClear and IsAreaClearExcept; `left out` names the destinations not counted.
+template <class LeftOut>
+bool AreaClear(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, float x, float y,
+               int32_t walkLevel, float radius, LeftOut&& leftOut) {
+    if (walkLevel != 0 && walkLevel != 1) return true;
+    // A NaN circle touches nothing, but is no place to stand either.
+    if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return false;
+    bool clear = true;
+    ForEachCell(cells, across, MarginRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
+        if (!clear) return;
+        const GCreatureDestBucket& bucket = cell.destinations[static_cast<size_t>(walkLevel)];
+        if (bucket.destinations.empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return;
+        for (const GCreatureDest* destination : bucket.destinations) {
+            if (leftOut(destination)) continue;
+            const float reach = destination->radius + radius;
+            if (reach * reach > SquaredDistance(x, y, destination->x, destination->y)) {
+                clear = false;
+                return;
+            }
+        }
+    });
+    return clear;
+}
+
+} // namespace
+
+bool GAIMap::IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius) {
+    GUnitServices* services = UnitServices();
+    const GCreatureDest* own = services ? services->DestinationOf(creature) : nullptr;
+    return AreaClear(cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
+                     [own](const GCreatureDest* destination) { return destination == own; });
+}
+
+bool GAIMap::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
+                               float radius) const {
+    auto& cells = const_cast<std::vector<GMapCell>&>(cells_);
+    return AreaClear(cells, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
+                     [&excluded](const GCreatureDest* destination) {
+                         return std::find(excluded.begin(), excluded.end(), destination) != excluded.end();
+                     });
+}
+
+void GAIMap::StartObjectsInRectEnum(float x0, float y0, float x1, float y1,
+                                    std::deque<GMapObjectBase*>& list) {
+    auto enumerate = [&](const GMapCellList& cellList) {
+        ForEachObject(cellList, [&](GMapObjectBase& object) {
+            if (x0 <= object.x && object.x <= x1 && y0 <= object.y && object.y <= y1) list.push_back(&object);
+        });
+    };
+    ForEachCell(cells_, blocksAcross_, MarginRangeOfRect(x0, y0, x1, y1, blocksAcross_, blocksDown_),
+                [&](GMapCell& cell) {
+                    enumerate(cell.unitObjects);
+                    enumerate(cell.particleEffects);
+                    enumerate(cell.markers);
+                    enumerate(cell.lights);
+                    for (const GMapCellPlayerLists& lists : cell.players) {
+                        enumerate(lists.BIs);
+                        enumerate(lists.buildings);
+                        enumerate(lists.creatures);
+                        enumerate(lists.projectiles);
+                    }
+                });
+}
