@@ -1,0 +1,146 @@
+// Search benchmark: 10,000 objects scattered over a 512 x 512-cell map (16,384 units a side), circle
+// searches (SearchCircleSorted) and rectangle enumerations (StartObjectsInRectEnum) of radius 8, 32
+// and 128 terrain cells (256, 1024 and 4096 units; a rectangle of that half side) at 1,000 spread
+// centres, beside a scan of every object with the same test in the same run. Prints microseconds per
+// search, objects found per search and the scan's time over the grid's.
+#include "map/g_ai_map.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_object_id_index.h"
+#include "raster/raster_state.h"
+#include "raster/texture_manager.h"
+#include "script/state.h"
+#include "support/bench_engine.h"
+#include "support/temp_folder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t objectCount = 10000;
+constexpr uint32_t searchCount = 1000;
+constexpr uint32_t mapCells = 512;
+
+class BenchObject : public GMapObjectBase {
+public:
+    BenchObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                const GMapLocation& location)
+        : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y, 0, 0.0f,
+                         {1, 0, 0}, {0, 0, 1}) {}
+    void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
+    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
+    void PushToScript(LuaState& state) override { state.PushNil(); }
+    void SetRenderPosition(float, float, float) override {}
+};
+
+class BenchTemplate : public GMapObjectBaseTemplate {
+public:
+    BenchTemplate() : GMapObjectBaseTemplate(GObjectKind::Plain, "Bench-Marker") {}
+    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
+    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float,
+                                 const GVector3&, const GVector3&, int32_t) override {
+        return new BenchObject(map, *this, id, location);
+    }
+};
+
+// A multiply-add generator, so every run places the same objects.
+struct Lcg {
+    uint32_t state;
+    float Next(float size) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f * size;
+    }
+};
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Timing {
+    double microseconds = 0;
+    double found = 0;
+};
+
+template <class Search> Timing Time(const std::vector<std::array<float, 2>>& centres, Search&& search) {
+    size_t found = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& centre : centres)
+        found += search(centre[0], centre[1]);
+    const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    return {seconds * 1e6 / static_cast<double>(centres.size()),
+            static_cast<double>(found) / static_cast<double>(centres.size())};
+}
+
+void Run() {
+    GObjectIDIndex index;
+    GMapContext context;
+    context.objectIndex = &index;
+    BenchTemplate objectTemplate;
+    GAIMap map(context, 0, "Bench", mapCells, mapCells);
+    LuaState scripts;
+    const float size = map.WorldWidth();
+    Lcg random{12345};
+    std::vector<GMapObjectBase*> all;
+    for (uint32_t k = 0; k < objectCount; ++k) {
+        const float x = random.Next(size), y = random.Next(size);
+        all.push_back(map.NewObject(scripts, &objectTemplate, k + 1, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));
+    }
+    map.Update();
+    std::vector<std::array<float, 2>> centres;
+    for (uint32_t k = 0; k < searchCount; ++k)
+        centres.push_back({random.Next(size), random.Next(size)});
+    GSearchFilter filter;
+    filter.classMask = GSearchKind::Marker;
+
+    std::printf("%-10s %8s %12s %12s %12s %10s\n", "search", "radius", "grid us", "scan us", "found",
+                "ratio");
+    for (const float cells : {8.0f, 32.0f, 128.0f}) {
+        const float r = cells * 32.0f;
+        std::vector<GMapObjectBase*> out;
+        const Timing circle = Time(centres, [&](float x, float y) {
+            out.clear();
+            map.SearchCircleSorted(-1, filter, out, x, y, r);
+            return out.size();
+        });
+        const Timing circleScan = Time(centres, [&](float x, float y) {
+            out.clear();
+            for (GMapObjectBase* object : all)
+                if (object->InsideCircle(x, y, r)) out.push_back(object);
+            return out.size();
+        });
+        std::deque<GMapObjectBase*> list;
+        const Timing rect = Time(centres, [&](float x, float y) {
+            list.clear();
+            map.StartObjectsInRectEnum(x - r, y - r, x + r, y + r, list);
+            return list.size();
+        });
+        const Timing rectScan = Time(centres, [&](float x, float y) {
+            list.clear();
+            for (GMapObjectBase* object : all)
+                if (x - r <= object->x && object->x <= x + r && y - r <= object->y && object->y <= y + r)
+                    list.push_back(object);
+            return list.size();
+        });
+        std::printf("%-10s %8.0f %12.2f %12.2f %12.1f %10.1f\n", "circle", cells, circle.microseconds,
+                    circleScan.microseconds, circle.found, circleScan.microseconds / circle.microseconds);
+        std::printf("%-10s %8.0f %12.2f %12.2f %12.1f %10.1f\n", "rectangle", cells, rect.microseconds,
+                    rectScan.microseconds, rect.found, rectScan.microseconds / rect.microseconds);
+        if (circle.found != circleScan.found || rect.found != rectScan.found)
+            std::printf("  mismatch: the grid and the scan found different counts\n");
+    }
+    std::printf("target: a radius-32 circle search at least 20 times faster than the scan\n");
+}
+
+} // namespace
+
+int main() {
+    const test::ScopedTempFolder folder("qm-bench-search-");
+    const BenchEngine engine;
+    Run();
+    Raster().textureManager.DeleteAll();
+    return 0;
+}
