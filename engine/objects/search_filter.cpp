@@ -1,0 +1,77 @@
+// Search filter arguments.
+#include "objects/search_filter.h"
+
+#include "objects/g_map_object_base_template.h"
+#include "objects/g_template_registry.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "script/table.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+namespace {
+
+void AddTemplate(GMapObjectBaseTemplate* found, uint32_t& templateTypeMask, GSearchTemplateSet& templates) {
+    if (!found) return;
+    templateTypeMask |= HighestSetBit(found->GetTypeBits());
+    if (std::find(templates.begin(), templates.end(), found) == templates.end()) templates.push_back(found);
+}
+
+// A key an array-like or named filter table may hold.
+bool AcceptedKey(LuaValue key) {
+    if (key.IsString()) return true;
+    int32_t n;
+    return key.IsNumber() && LuaNumberToIndex(key.AsNumber(), n) && n >= 1;
+}
+
+[[noreturn]] void RaiseElementType(LuaState& state, int shown, LuaValue element) {
+    state.RaiseError("Paramter " + std::to_string(shown) + " incorrect type wanted Handle or String got " +
+                     state.TypeName(element.tag));
+}
+
+} // namespace
+
+uint32_t HighestSetBit(uint32_t bits) {
+    return bits ? uint32_t{1} << (31 - std::countl_zero(bits)) : 0;
+}
+
+void ParseSearchFilterArg(LuaState& state, int index, uint32_t& classMask, uint32_t& templateTypeMask,
+                          GSearchTemplateSet& templates) {
+    const LuaValue value = state.ValueAt(index);
+    if (value.tag == LuaTagHandle) {
+        classMask |= value.payload;
+        return;
+    }
+    if (!value.IsString()) return;
+    const GTemplateRegistry* registry = ActiveTemplateRegistry();
+    if (!registry) return;
+    const LuaString& text = *state.global->String(value.payload);
+    const std::string name(text.Text(), text.length);
+    AddTemplate(registry->FindTemplate(name), templateTypeMask, templates);
+    AddTemplate(registry->FindSearchAlias(name, nullptr).get(), templateTypeMask, templates);
+}
+
+GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShown) {
+    GSearchFilter filter;
+    for (int slot = firstSlot; slot < state.FrameCount(); ++slot) {
+        const int shown = firstShown + (slot - firstSlot);
+        if (!state.IsTable(slot + 1)) {
+            ParseSearchFilterArg(state, slot + 1, filter.classMask, filter.templateTypeMask,
+                                 filter.templates);
+            continue;
+        }
+        const LuaTable& table = *state.ToTable(slot + 1);
+        LuaValue key = LuaValue::Nil();
+        LuaValue element;
+        while (table.Next(key, element)) {
+            if (!AcceptedKey(key)) RaiseElementType(state, shown, key);
+            if (element.IsTable()) RaiseElementType(state, shown, element);
+            state.Push(element);
+            ParseSearchFilterArg(state, -1, filter.classMask, filter.templateTypeMask, filter.templates);
+            state.SetTopIndex(-2);
+        }
+    }
+    return filter;
+}

@@ -1,0 +1,34 @@
+// The filter arguments of the circle searches: ObjectClass handles and template names (or search
+// aliases), given one by one or in tables, gathered into class bits, template-type bits and a set of
+// templates.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class LuaState;
+class GMapObjectBaseTemplate;
+
+// The templates named, each once, in the order first named (never ordered by address).
+using GSearchTemplateSet = std::vector<GMapObjectBaseTemplate*>;
+
+struct GSearchFilter {
+    uint32_t classMask = 0;
+    uint32_t templateTypeMask = 0;
+    GSearchTemplateSet templates;
+};
+
+// The highest set bit of the word as a value; 0 for 0.
+uint32_t HighestSetBit(uint32_t bits);
+
+// One value at a stack index: a Handle ORs its payload into the class mask; a string adds the
+// template of that name and the template of that search alias (both when both exist); anything else
+// adds nothing. Never raises.
+void ParseSearchFilterArg(LuaState& state, int index, uint32_t& classMask, uint32_t& templateTypeMask,
+                          GSearchTemplateSet& templates);
+
+// Every argument from the slot on, each numbered `firstShown` onward in messages. A table argument
+// gives its values (array part, then hash part). Tables are read shallowly and strictly: a value that
+// is itself a table, or a key that is neither a string nor a whole number from 1 up, raises the
+// argument-type error of that argument wanting "Handle or String".
+GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShown);
