@@ -1,14 +1,18 @@
 // Search filter arguments.
 #include "objects/search_filter.h"
 
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_world.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_template_registry.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
+#include "stx/number_cast.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -74,4 +78,30 @@ GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShow
         }
     }
     return filter;
+}
+
+GSearchCircleArguments LuaReadSearchCircleArguments(LuaState& state, const char* method, bool sortedRules) {
+    state.CheckMinArgCount(3, 2);
+    GSearchCircleArguments arguments;
+    arguments.radius = LuaCheckNumber(state, 1, 1);
+    const float playerNumber = sortedRules ? LuaCheckNumber(state, 2, 2) : 0.0f;
+    GPlayer* player = sortedRules ? nullptr : LuaCheckPlayer(state, 2, 2);
+    // The negation also refuses NaN, which every comparison fails.
+    if (!(arguments.radius > 0.0f))
+        state.RaiseError(std::string(method) +
+                         " got bad Radius (1st parameter) wants number greater then zero");
+    if (sortedRules) {
+        arguments.player = stx::saturate_cast<int32_t>(playerNumber);
+        // NaN truncates to 0 but names no player: refused with the out-of-range ones.
+        if (std::isnan(playerNumber) || arguments.player < -1 || arguments.player > 8)
+            state.RaiseError(std::string(method) +
+                             " got bad Player (2nd parameter) wants 0-9 or -1 for any player");
+    } else if (player) {
+        arguments.player = static_cast<int32_t>(EngineScriptWorld().PlayerSlot(*player));
+    } else {
+        // -1 or a slot of a world without players.
+        arguments.player = state.IsNumber(3) ? stx::saturate_cast<int32_t>(state.ToNumber(3)) : -1;
+    }
+    arguments.filter = LuaReadSearchFilters(state, 3, 3);
+    return arguments;
 }

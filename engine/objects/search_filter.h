@@ -32,3 +32,16 @@ void ParseSearchFilterArg(LuaState& state, int index, uint32_t& classMask, uint3
 // is itself a table, or a key that is neither a string nor a whole number from 1 up, raises the
 // argument-type error of that argument wanting "Handle or String".
 GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShown);
+
+// The leading arguments of the SearchCircle methods (slot 1 the radius, slot 2 the player, filters
+// from slot 3), checked in order before any search runs.
+struct GSearchCircleArguments {
+    float radius = 0.0f;
+    int32_t player = -1; // -1 for any player
+    GSearchFilter filter;
+};
+// SearchCircle: the player is a Player value, a number 0 to 8, or -1 (LuaCheckPlayer's rules).
+// SearchCircle_Sorted (sortedRules): the player must be a number, truncated (saturating), -1 to 8.
+// A radius that is not above 0, NaN included, raises "<method> got bad Radius (1st parameter) wants
+// number greater then zero".
+GSearchCircleArguments LuaReadSearchCircleArguments(LuaState& state, const char* method, bool sortedRules);
