@@ -5,6 +5,8 @@
 #include "audio/wav_header.h"
 #include "base/engine_log.h"
 #include "dsound/dsound.h"
+#include "script/global_state.h"
+#include "script/state.h"
 #include "stx/abstract_stream.h"
 
 #include <algorithm>
@@ -39,6 +41,9 @@ GSoundEffect::GSoundEffect(IDirectSound8* device, std::string name, int32_t maxP
     : maxPlays(maxPlays), device_(device), name_(std::move(name)) {}
 
 GSoundEffect::~GSoundEffect() {
+    // SoundEffect script values that still name the effect stop resolving.
+    if (LuaEngineMainState && LuaEngineMainState->global)
+        LuaEngineMainState->global->engineHandles.Revoke(this);
     Unload();
 }
 

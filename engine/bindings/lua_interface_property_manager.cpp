@@ -52,8 +52,19 @@ void LuaInterfacePropertyManagerBase::Insert(uint32_t hash, const char* name, CL
     order_.push_back(Entry{hash, name, binding});
 }
 
+namespace {
+// Member names are short: an inline loop beats a library call on every script member access.
+bool SameName(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+} // namespace
+
 CLuaBind_Value_Base* LuaInterfacePropertyManagerBase::Find(uint32_t hash, const char* name) const {
     for (const Entry& entry : buckets_[hash % bucketCount])
-        if (entry.hash == hash && std::strcmp(entry.name, name) == 0) return entry.binding;
+        if (entry.hash == hash && SameName(entry.name, name)) return entry.binding;
     return nullptr;
 }

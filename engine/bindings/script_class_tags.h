@@ -27,6 +27,10 @@ struct ScriptClassTagTable {
     uint32_t markerObject = 0;
     uint32_t projectileObject = 0;
     uint32_t particleEffectObject = 0;
+    // Corpses: a map-object class that the argument readers of other objects refuse.
+    uint32_t deadObject = 0;
+    // A template's sound list (values carry a handle word).
+    uint32_t sfxList = 0;
     // Classes whose values carry an ID or a player.
     uint32_t battalion = 0;
     uint32_t player = 0;

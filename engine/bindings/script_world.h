@@ -19,6 +19,7 @@ class GParticleObject;
 class GBattalion;
 class GPlayer;
 class GTexture;
+class GSoundEffect;
 
 class ScriptWorld {
 public:
@@ -55,6 +56,10 @@ public:
     virtual bool ScatterProceduralGrass(const std::string& /*templateName*/, const float (&/*numbers*/)[11],
                                         int32_t /*truncatedTenth*/) {
         return false;
+    }
+    // Queues a sound of a map object at (x, y, z) on the scenario's voice list or effect list, which
+    // takes one use of the effect; without a scenario nothing is queued.
+    virtual void QueueSound(GSoundEffect* /*effect*/, bool /*voice*/, float /*x*/, float /*y*/, float /*z*/) {
     }
     // The current map's fly camera: whether it flies, and starting or stopping it.
     virtual bool CameraFlying() { return false; }

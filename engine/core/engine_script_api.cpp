@@ -8,6 +8,7 @@
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
 #include "map/g_ai_map_script.h"
+#include "objects/map_object_script_members.h"
 #include "online/user_script_functions.h"
 #include "scenario/g_scenario.h"
 #include "scenario/player_script.h"
@@ -39,8 +40,10 @@ void RegisterEngineScriptApi(bool editorMode) {
     RegisterDBQueryClass(state);
     SetAppSettingGlobal(state);
     RegisterScriptGlobals(state);
-    EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Map(state);
+    // The shared map-object members, which every kind's classes copy: before any kind's set-up.
+    LuaSetUp_MapObjectBase(state);
+    EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_Player(state);
     LuaSetUp_User(state, false);

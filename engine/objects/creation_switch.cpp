@@ -24,6 +24,7 @@ bool CreationSwitchTop() {
 
 namespace {
 bool scriptLoadInProgress = false;
+bool ignoreScriptNames = false;
 } // namespace
 
 bool ScriptLoadInProgress() {
@@ -32,4 +33,12 @@ bool ScriptLoadInProgress() {
 
 void SetScriptLoadInProgress(bool inProgress) {
     scriptLoadInProgress = inProgress;
+}
+
+bool IgnoreScriptNames() {
+    return ignoreScriptNames;
+}
+
+void SetIgnoreScriptNames(bool ignore) {
+    ignoreScriptNames = ignore;
 }

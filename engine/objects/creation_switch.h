@@ -22,3 +22,7 @@ public:
 // its template then reports the error and goes on instead of stopping the script.
 bool ScriptLoadInProgress();
 void SetScriptLoadInProgress(bool inProgress);
+// Set while a map copy runs object scripts that must not take script names: assigning ScriptName is
+// then ignored.
+bool IgnoreScriptNames();
+void SetIgnoreScriptNames(bool ignore);

@@ -11,8 +11,11 @@ GMapObjectBaseTemplate::GMapObjectBaseTemplate(GObjectKind kind, const std::stri
     : Name(stx::capitalize_words(name)), kind_(kind) {}
 
 GMapObjectBaseTemplate::~GMapObjectBaseTemplate() {
-    if (LuaEngineMainState && LuaEngineMainState->global)
+    if (LuaEngineMainState && LuaEngineMainState->global) {
         LuaEngineMainState->global->engineHandles.Revoke(this);
+        // SfxList values name the sound list itself.
+        LuaEngineMainState->global->engineHandles.Revoke(&SoundEffects);
+    }
 }
 
 void GMapObjectBaseTemplate::PushToScript(LuaState& state) {

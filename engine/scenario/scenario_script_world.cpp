@@ -48,6 +48,13 @@ GTexture* GScenarioScriptWorld::ExchangeMiniMapTexture(GTexture* texture) {
     return scenario_.ExchangeMiniMapTexture(texture);
 }
 
+void GScenarioScriptWorld::QueueSound(GSoundEffect* effect, bool voice, float x, float y, float z) {
+    if (voice)
+        scenario_.Sounds().QueueVoice(effect, x, y, z);
+    else
+        scenario_.Sounds().QueueEffect(effect, x, y, z);
+}
+
 bool GScenarioScriptWorld::ScenarioLoaded() {
     return ScenarioRunning();
 }

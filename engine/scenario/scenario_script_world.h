@@ -20,6 +20,7 @@ public:
     bool RunningTriggerName(std::string& name) override;
     std::ostream* RandomLog() override;
     GTexture* ExchangeMiniMapTexture(GTexture* texture) override;
+    void QueueSound(GSoundEffect* effect, bool voice, float x, float y, float z) override;
     // The frame's scenario, which is this one when it runs.
     bool ScenarioLoaded() override;
     uint32_t StepCount() override;
