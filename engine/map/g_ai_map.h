@@ -195,6 +195,34 @@ public:
     // objects are left out.
     void StartObjectsInRectEnum(float x0, float y0, float x1, float y1, std::deque<GMapObjectBase*>& list);
 
+    // Place finding for a creature (its collision radius cr, pathing radius pr and path mask from the
+    // unit services). A candidate passes when it lies on the map, the creature can walk straight to
+    // it from the source (path map) and, after that, no other creature's destination reaches within
+    // cr of it. Each returns false and leaves its in-out location as it was when nothing passes.
+    // Centres that are NaN find nothing, others are clamped onto the map; radii that are NaN or
+    // negative count as 0 and radii beyond the map's diagonal as the diagonal; rings beyond the
+    // diagonal are not walked.
+    //
+    // True at once when the creature can walk to `to` and it is clear; a search of 32 rings from
+    // 2 cr + 0.1 around it when it can walk there but it is taken; false when it cannot walk there.
+    bool FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to);
+    // Rings from cr + radius + 0.1 outward by 2 cr + 0.1, each starting toward `from` and turning
+    // alternately counter-clockwise and clockwise; the creature's own destination never blocks.
+    bool SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                         GMapLocation& to, float radius, int32_t rings);
+    // Rings from the outer radius inward, (outer - inner) / (2 cr + 0.1) of them, on from's level.
+    bool FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                               GMapLocation& target, float inner, float outer);
+    // Eight full circles from angle 0, clear test only, for the collision radius given.
+    bool FindPlaceOnCircle(GMapObjectBase& creature, GMapLocation& centre, float radius,
+                           float collisionRadius);
+    // One ring around a unit's collision rectangle (forward direction, offset of its centre in its
+    // own frame, half width along forward, half length along the side) at `place`, nearest to `from`
+    // first.
+    bool FindSpawnPlace(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                        GMapLocation& place, std::array<float, 2> forward, std::array<float, 2> offset,
+                        float width, float length);
+
     // Creation and deletion of objects. NewObject returns null for a null template; an object made
     // while the creation switch is off waits in the pending creations for its OnCreated.
     GMapObjectBase* NewObject(LuaState& state, GMapObjectBaseTemplate* objectTemplate, uint32_t id,

@@ -1,0 +1,194 @@
+// Place finding: free places for a creature on rings around a point or around a unit's rectangle.
+// A candidate passes when it lies on the map, the creature can walk there from its source (the path
+// map's test, skipped by FindPlaceOnCircle) and no other creature's destination reaches it.
+#include "map/g_ai_map.h"
+#include "map/g_creature_dest.h"
+#include "map/g_place_candidates.h"
+#include "map/g_unit_services.h"
+#include "objects/g_map_object_base.h"
+#include "path/gpathmap.h"
+#include "stx/number_cast.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rings of SearchPlaceNear when FindPlaceNear searches.
+constexpr int32_t NearRings = 32;
+constexpr int32_t CircleRings = 8;
+constexpr float RingGap = 0.1f;
+// How much more than the collision radius a neighbour on a circle keeps.
+constexpr float RingRadiusMargin = 0.05f;
+
+// A distance from a caller: NaN and negatives give 0, anything beyond the limit the limit.
+float ClampDistance(float value, float limit) {
+    return std::isnan(value) || value < 0.0f ? 0.0f : std::min(value, limit);
+}
+
+float ClampSigned(float value, float limit) {
+    return std::isnan(value) ? 0.0f : std::clamp(value, -limit, limit);
+}
+
+float Diagonal(const GAIMap& map) {
+    return std::sqrt(map.WorldWidth() * map.WorldWidth() + map.WorldHeight() * map.WorldHeight());
+}
+
+bool OnMap(const GAIMap& map, float x, float y) {
+    return x >= 0.0f && y >= 0.0f && x < map.WorldWidth() && y < map.WorldHeight();
+}
+
+// A centre from a caller: false for NaN, otherwise clamped onto the map.
+bool ClampPlace(const GAIMap& map, GMapLocation& location) {
+    if (std::isnan(location.x) || std::isnan(location.y)) return false;
+    location.x = std::clamp(location.x, 0.0f, map.WorldWidth());
+    location.y = std::clamp(location.y, 0.0f, map.WorldHeight());
+    return true;
+}
+
+// What place finding reads of the creature being placed, with its radii made safe to loop over: a
+// radius that is NaN, negative or beyond the map counts as 0 or as the map's diagonal.
+struct PlaceSeeker {
+    float cr = 0.0f;
+    float pr = 0.0f;
+    float spacing = RingGap;
+    uint32_t maskLow = 0, maskHigh = 0;
+    int32_t walkFlag = 0;
+};
+
+PlaceSeeker SeekerFor(const GAIMap& map, GMapObjectBase& creature, int32_t walkFlag) {
+    GUnitServices* services = UnitServices();
+    const float diagonal = Diagonal(map);
+    PlaceSeeker seeker;
+    seeker.cr = ClampDistance(services ? services->CollisionRadius(creature) : 0.0f, diagonal);
+    seeker.pr = ClampDistance(services ? services->PathingRadius(creature) : 0.0f, diagonal);
+    seeker.spacing = 2.0f * seeker.cr + RingGap;
+    seeker.walkFlag = walkFlag;
+    // Bit (player) and bit (9 + sub-type) of a 64-bit mask; bits outside 0 to 63 set nothing.
+    auto setBit = [&](int64_t bit) {
+        if (bit >= 0 && bit < 32) seeker.maskLow |= 1u << bit;
+        if (bit >= 32 && bit < 64) seeker.maskHigh |= 1u << (bit - 32);
+    };
+    setBit(creature.GetPlayer());
+    setBit(int64_t{9} + creature.Template->SubType);
+    return seeker;
+}
+
+// The path map's straight-walk test; a NaN source walks nowhere.
+bool CanWalkStraight(const GAIMap& map, const PlaceSeeker& seeker, const GMapLocation& from,
+                     const GMapLocation& to) {
+    const std::shared_ptr<gpathmap>& pathMap = map.PathMap();
+    if (!pathMap || std::isnan(from.x) || std::isnan(from.y)) return false;
+    return pathMap->can_walk_straight({from.x, from.y, from.walkLevel}, {to.x, to.y, to.walkLevel},
+                                      seeker.maskLow, seeker.maskHigh, seeker.walkFlag, seeker.pr);
+}
+
+} // namespace
+
+bool GAIMap::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {
+    const PlaceSeeker seeker = SeekerFor(*this, creature, 0);
+    if (!OnMap(*this, to.x, to.y) || !CanWalkStraight(*this, seeker, from, to)) return false;
+    if (IsAreaClear(creature, to.x, to.y, to.walkLevel, seeker.cr)) return true;
+    return SearchPlaceNear(creature, 0, from, to, seeker.cr, NearRings);
+}
+
+bool GAIMap::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                             GMapLocation& to, float radius, int32_t rings) {
+    GMapLocation target = to;
+    if (!ClampPlace(*this, target)) return false;
+    const PlaceSeeker seeker = SeekerFor(*this, creature, walkFlag);
+    GUnitServices* services = UnitServices();
+    const GDestinationSet excluded{services ? services->DestinationOf(creature) : nullptr};
+    const GPlacePoint d = DirectionToward(target.x, target.y, from.x, from.y);
+    const float diagonal = Diagonal(*this);
+    float r = seeker.cr + ClampDistance(radius, diagonal) + RingGap;
+    GMapLocation found = target;
+    auto passes = [&](float x, float y) {
+        found = {x, y, target.walkLevel};
+        return OnMap(*this, x, y) && CanWalkStraight(*this, seeker, from, found) &&
+               IsAreaClearExcept(excluded, x, y, target.walkLevel, seeker.cr);
+    };
+    // The target lies on the map, so a ring wider than the map's diagonal holds no place.
+    for (int32_t k = 0; k < rings && r <= diagonal; ++k, r += seeker.spacing)
+        if (ForEachRingCandidate(target.x, target.y, d, r, seeker.spacing, passes)) {
+            to = found;
+            return true;
+        }
+    return false;
+}
+
+bool GAIMap::FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                                   GMapLocation& target, float inner, float outer) {
+    GMapLocation centre = target;
+    if (!ClampPlace(*this, centre)) return false;
+    const PlaceSeeker seeker = SeekerFor(*this, creature, walkFlag);
+    const float diagonal = Diagonal(*this);
+    const int64_t rings = stx::saturate_cast<int64_t>((outer - inner) / seeker.spacing);
+    // Rings beyond the map's diagonal hold no place: the walk starts at the first that may.
+    const int64_t first =
+        outer > diagonal ? stx::saturate_cast<int64_t>(std::ceil((outer - diagonal) / seeker.spacing)) : 0;
+    const GPlacePoint d = DirectionToward(centre.x, centre.y, from.x, from.y);
+    GMapLocation found = centre;
+    auto passes = [&](float x, float y) {
+        found = {x, y, from.walkLevel};
+        return OnMap(*this, x, y) && CanWalkStraight(*this, seeker, from, found) &&
+               IsAreaClear(creature, x, y, from.walkLevel, seeker.cr);
+    };
+    for (int64_t k = first; k < rings; ++k) {
+        const float r = outer - static_cast<float>(k) * seeker.spacing;
+        if (!(r > 0.0f)) break;
+        if (ForEachRingCandidate(centre.x, centre.y, d, r, seeker.spacing, passes)) {
+            target = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GAIMap::FindPlaceOnCircle(GMapObjectBase& creature, GMapLocation& centre, float radius,
+                               float collisionRadius) {
+    GMapLocation c = centre;
+    if (!ClampPlace(*this, c)) return false;
+    const float diagonal = Diagonal(*this);
+    const float cr = ClampDistance(collisionRadius, diagonal);
+    const float spacing = 2.0f * cr + RingGap;
+    float r = cr + ClampDistance(radius, diagonal) + RingGap;
+    GMapLocation found = c;
+    auto passes = [&](float x, float y) {
+        found = {x, y, c.walkLevel};
+        return OnMap(*this, x, y) && IsAreaClear(creature, x, y, c.walkLevel, cr);
+    };
+    for (int32_t k = 0; k < CircleRings && r <= diagonal; ++k, r += spacing)
+        if (ForEachCircleCandidate(c.x, c.y, r, cr + RingRadiusMargin, passes)) {
+            centre = found;
+            return true;
+        }
+    return false;
+}
+
+bool GAIMap::FindSpawnPlace(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                            GMapLocation& place, std::array<float, 2> forward, std::array<float, 2> offset,
+                            float width, float length) {
+    GMapLocation unit = place;
+    if (!ClampPlace(*this, unit) || std::isnan(from.x) || std::isnan(from.y)) return false;
+    if (!std::isfinite(forward[0]) || !std::isfinite(forward[1])) return false;
+    const PlaceSeeker seeker = SeekerFor(*this, creature, walkFlag);
+    const float diagonal = Diagonal(*this);
+    GSpawnRect rect;
+    rect.position = {unit.x, unit.y};
+    rect.forward = forward;
+    rect.offset = {ClampSigned(offset[0], diagonal), ClampSigned(offset[1], diagonal)};
+    rect.width = ClampDistance(width, diagonal);
+    rect.length = ClampDistance(length, diagonal);
+    const float fromX = std::clamp(from.x, -diagonal, worldWidth_ + diagonal);
+    const float fromY = std::clamp(from.y, -diagonal, worldHeight_ + diagonal);
+    for (const GPlacePoint& point : SpawnCandidates(rect, seeker.cr, seeker.spacing, fromX, fromY)) {
+        const GMapLocation candidate{point[0], point[1], unit.walkLevel};
+        if (OnMap(*this, candidate.x, candidate.y) && CanWalkStraight(*this, seeker, from, candidate) &&
+            IsAreaClear(creature, candidate.x, candidate.y, candidate.walkLevel, seeker.cr)) {
+            place = candidate;
+            return true;
+        }
+    }
+    return false;
+}

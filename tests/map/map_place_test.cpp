@@ -1,0 +1,308 @@
+// Place finding: the candidate orders of rings, circles and unit rectangles, and the map's
+// operations over the path map and other creatures' destinations, with bad inputs.
+#include "base/engine_settings.h"
+#include "map/g_place_candidates.h"
+#include "path/gpathmap.h"
+#include "search_test_support.h"
+
+#include <cmath>
+#include <limits>
+
+namespace map_test {
+namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+
+std::vector<GPlacePoint> RingPoints(float tx, float ty, GPlacePoint d, float r, float spacing) {
+    std::vector<GPlacePoint> points;
+    ForEachRingCandidate(tx, ty, d, r, spacing, [&](float x, float y) {
+        points.push_back({x, y});
+        return false;
+    });
+    return points;
+}
+
+TEST(PlaceCandidates, ARingStartsTowardTheSourceTurnsAlternatelyAndEndsOpposite) {
+    // cr = 10: spacing 20.1 and the first ring at 20.1, the source due east.
+    const std::vector<GPlacePoint> points = RingPoints(1000, 1000, {1, 0}, 20.1f, 20.1f);
+    ASSERT_GE(points.size(), 4u);
+    EXPECT_FLOAT_EQ(points.front()[0], 1020.1f);
+    EXPECT_FLOAT_EQ(points.front()[1], 1000.0f);
+    EXPECT_FLOAT_EQ(points.back()[0], 979.9f);
+    EXPECT_FLOAT_EQ(points.back()[1], 1000.0f);
+    EXPECT_EQ(points.size() % 2, 0u);
+    float lastAngle = 0.0f;
+    for (size_t i = 1; i + 1 < points.size(); i += 2) {
+        const GPlacePoint& ccw = points[i];
+        const GPlacePoint& cw = points[i + 1];
+        EXPECT_GT(ccw[1], 1000.0f) << i << ": counter-clockwise first";
+        EXPECT_FLOAT_EQ(cw[0], ccw[0]) << i;
+        EXPECT_NEAR(cw[1] - 1000.0f, 1000.0f - ccw[1], 1e-3f) << i;
+        const float angle = std::atan2(ccw[1] - 1000.0f, ccw[0] - 1000.0f);
+        EXPECT_GT(angle, lastAngle) << i;
+        lastAngle = angle;
+        EXPECT_NEAR(std::hypot(ccw[0] - 1000.0f, ccw[1] - 1000.0f), 20.1f, 1e-3f);
+    }
+    // Neighbours of radius 10.05 fit: consecutive angles are at least 2 asin(1/2) apart.
+    EXPECT_NEAR(std::atan2(points[1][1] - 1000.0f, points[1][0] - 1000.0f), 2 * std::asin(0.5f), 0.3f);
+}
+
+TEST(PlaceCandidates, RingOrientationFollowsTheDirectionAndTightRingsTryOnlyBothEnds) {
+    // Source due north: the counter-clockwise turn goes west.
+    const std::vector<GPlacePoint> north = RingPoints(0, 0, {0, 1}, 100, 20);
+    ASSERT_GE(north.size(), 3u);
+    EXPECT_NEAR(north[0][1], 100.0f, 1e-3f);
+    EXPECT_LT(north[1][0], 0.0f);
+    EXPECT_GT(north[2][0], 0.0f);
+    // spacing / (2 r) above 1: no angular step.
+    const std::vector<GPlacePoint> tight = RingPoints(0, 0, {1, 0}, 5, 20.1f);
+    ASSERT_EQ(tight.size(), 2u);
+    EXPECT_FLOAT_EQ(tight[0][0], 5.0f);
+    EXPECT_FLOAT_EQ(tight[1][0], -5.0f);
+}
+
+TEST(PlaceCandidates, DirectionTowardTheSource) {
+    const struct {
+        float tx, ty, fx, fy;
+        GPlacePoint expected;
+    } cases[] = {
+        {0, 0, 30, 40, {0.6f, 0.8f}}, {5, 5, 5, 5, {1, 0}},   {0, 0, NaN, 0, {1, 0}},
+        {0, 0, Inf, 0, {1, 0}},       {0, 0, 0, -2, {0, -1}}, {0, 0, 3e38f, 3e38f, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        const GPlacePoint d = DirectionToward(c.tx, c.ty, c.fx, c.fy);
+        EXPECT_NEAR(d[0], c.expected[0], 1e-6f) << c.fx << "," << c.fy;
+        EXPECT_NEAR(d[1], c.expected[1], 1e-6f) << c.fx << "," << c.fy;
+    }
+}
+
+TEST(PlaceCandidates, ACircleStartsOnThePositiveXAxisCounterClockwise) {
+    std::vector<GPlacePoint> points;
+    ForEachCircleCandidate(100, 200, 50, 10.05f, [&](float x, float y) {
+        points.push_back({x, y});
+        return false;
+    });
+    // theta = 2 asin(10.05 / 50) ~ 0.405: 15 candidates.
+    ASSERT_EQ(points.size(), 15u);
+    EXPECT_FLOAT_EQ(points[0][0], 150.0f);
+    EXPECT_FLOAT_EQ(points[0][1], 200.0f);
+    EXPECT_GT(points[1][1], 200.0f);
+    for (const GPlacePoint& p : points)
+        EXPECT_NEAR(std::hypot(p[0] - 100.0f, p[1] - 200.0f), 50.0f, 1e-3f);
+}
+
+TEST(PlaceCandidates, SpawnCandidatesGoRoundTheRectangleNearestToTheSourceFirst) {
+    // cr 5, half width 10 along forward (1, 0), half length 5 along the side: A = 15.1, B = 10.1.
+    GSpawnRect rect;
+    rect.position = {1000, 1000};
+    rect.forward = {1, 0};
+    rect.width = 10;
+    rect.length = 5;
+    const std::vector<GPlacePoint> points = SpawnCandidates(rect, 5, 10.1f, 2000, 1000);
+    const std::vector<GPlacePoint> expected{
+        {1015.1f, 1000}, {1015.1f, 989.9f}, {1015.1f, 1010.1f}, {1000, 989.9f},
+        {1000, 1010.1f}, {984.9f, 1000},    {984.9f, 989.9f},   {984.9f, 1010.1f},
+    };
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i][0], expected[i][0], 1e-3f) << i;
+        EXPECT_NEAR(points[i][1], expected[i][1], 1e-3f) << i;
+    }
+    // The offset turns with the forward direction: forward (0, 1) and offset (10, 0) move the
+    // centre 10 units up.
+    rect.forward = {0, 1};
+    rect.offset = {10, 0};
+    float sumX = 0, sumY = 0;
+    const std::vector<GPlacePoint> turned = SpawnCandidates(rect, 5, 10.1f, 0, 0);
+    for (const GPlacePoint& p : turned) {
+        sumX += p[0];
+        sumY += p[1];
+    }
+    EXPECT_NEAR(sumX / turned.size(), 1000.0f, 1e-2f);
+    EXPECT_NEAR(sumY / turned.size(), 1010.0f, 1e-2f);
+}
+
+// A map of 10 x 10 object cells whose path map is open everywhere, and a creature of player 1 with
+// collision radius 10 and pathing radius 4.
+class PlaceTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        engine_settings->pathMapUpdatesPerStep = 1000;
+        RebuildPathMap();
+        creature = &Add(SearchList::Creatures, 1000, 1000, 1);
+        other = &Add(SearchList::Creatures, 4000, 4000, 2);
+        services.collisionRadius[creature->ID] = 10;
+        services.pathingRadius[creature->ID] = 4;
+    }
+    void RebuildPathMap() {
+        map->PathMap()->update_area(GPathMapChange(0, 0, map->WorldWidth(), map->WorldHeight()));
+        map->UpdatePathMap(false);
+    }
+    // Another creature's destination, filed in the bucket of its cell on level 0.
+    void Claim(float x, float y, float radius) {
+        claims.push_back(std::make_unique<GCreatureDest>(GCreatureDest{x, y, radius, other}));
+        GCreatureDestBucket& bucket = map->CellAt(x, y).destinations[0];
+        bucket.destinations.push_back(claims.back().get());
+        bucket.RecalcBounds();
+    }
+    // Claims points every `gap` units round a circle.
+    void ClaimRing(float cx, float cy, float r, float radius, float gap) {
+        const int n = static_cast<int>(2 * 3.14159265f * r / gap) + 1;
+        for (int i = 0; i < n; ++i) {
+            const float a = 2 * 3.14159265f * i / n;
+            Claim(cx + r * std::cos(a), cy + r * std::sin(a), radius);
+        }
+    }
+
+    SearchObject* creature = nullptr;
+    SearchObject* other = nullptr;
+    std::vector<std::unique_ptr<GCreatureDest>> claims;
+};
+
+TEST_F(PlaceTest, AFreeTargetIsKeptAndATakenOneGivesTheRingCandidatesInOrder) {
+    const GMapLocation from{3000, 2000, 0};
+    GMapLocation to{2000, 2000, 0};
+    EXPECT_TRUE(map->FindPlaceNear(*creature, from, to));
+    EXPECT_EQ(to.x, 2000.0f);
+    EXPECT_EQ(to.y, 2000.0f);
+    // The creature's own destination on the target never blocks it.
+    const GCreatureDest own{2000, 2000, 30, creature};
+    map->CellAt(2000, 2000).destinations[0].destinations.push_back(&own);
+    services.destinationOf[creature->ID] = &own;
+    EXPECT_TRUE(map->FindPlaceNear(*creature, from, to));
+    EXPECT_EQ(to.x, 2000.0f);
+
+    // Taken by another creature: the candidates come as the ring gives them, each claimed in turn.
+    Claim(2000, 2000, 5);
+    const std::vector<GPlacePoint> ring = RingPoints(2000, 2000, {1, 0}, 20.1f, 20.1f);
+    for (size_t i = 0; i < 4; ++i) {
+        GMapLocation place{2000, 2000, 0};
+        ASSERT_TRUE(map->FindPlaceNear(*creature, from, place)) << i;
+        EXPECT_EQ(place.x, ring[i][0]) << i;
+        EXPECT_EQ(place.y, ring[i][1]) << i;
+        Claim(place.x, place.y, 0.01f);
+    }
+}
+
+TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {
+    // A spike in the terrain blocks the path cells round vertex (62, 62).
+    map->SetElevation(62, 62, 2000);
+    RebuildPathMap();
+    GMapLocation to{62 * 32, 62 * 32, 0};
+    EXPECT_FALSE(map->FindPlaceNear(*creature, {1000, 1000, 0}, to));
+    EXPECT_EQ(to.x, 62 * 32.0f);
+    // The same place is found by a search that starts on the ring round it.
+    EXPECT_TRUE(map->SearchPlaceNear(*creature, 0, {1000, 1000, 0}, to, 10, 32));
+    EXPECT_NE(to.x, 62 * 32.0f);
+}
+
+TEST_F(PlaceTest, AroundATargetTheRingsRunFromTheOuterRadiusInward) {
+    const GMapLocation from{3000, 2000, 0};
+    GMapLocation target{2000, 2000, 0};
+    ASSERT_TRUE(map->FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
+    EXPECT_FLOAT_EQ(target.x, 2150.0f);
+    EXPECT_FLOAT_EQ(target.y, 2000.0f);
+    // Inner 100, outer 150, spacing 20.1: two rings, at 150 and at 129.9, never at 109.8.
+    ClaimRing(2000, 2000, 150, 5, 10);
+    target = {2000, 2000, 0};
+    ASSERT_TRUE(map->FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
+    EXPECT_NEAR(target.x, 2129.9f, 1e-3f);
+    ClaimRing(2000, 2000, 129.9f, 5, 10);
+    target = {2000, 2000, 0};
+    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
+    EXPECT_EQ(target.x, 2000.0f);
+    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, from, target, 150, 100));
+}
+
+TEST_F(PlaceTest, OnACircleEightRingsAreTriedEachFromThePositiveXAxis) {
+    // Rings at 20.1 + k 20.1: a claim of radius 140 round the centre leaves ring 7 (160.8) free.
+    Claim(2000, 2000, 140);
+    GMapLocation centre{2000, 2000, 0};
+    ASSERT_TRUE(map->FindPlaceOnCircle(*creature, centre, 10, 10));
+    EXPECT_NEAR(centre.x, 2160.8f, 1e-2f);
+    EXPECT_FLOAT_EQ(centre.y, 2000.0f);
+    // Radius 155 covers all eight rings; the ninth (180.9) is never tried.
+    Claim(2000, 2000, 155);
+    centre = {2000, 2000, 0};
+    EXPECT_FALSE(map->FindPlaceOnCircle(*creature, centre, 10, 10));
+    EXPECT_EQ(centre.x, 2000.0f);
+}
+
+TEST_F(PlaceTest, SpawnPlacesGoRoundTheUnitNearestToTheSourceFirst) {
+    const GMapLocation from{2000, 1000, 0};
+    services.collisionRadius[creature->ID] = 5;
+    GMapLocation place{1000, 1000, 0};
+    ASSERT_TRUE(map->FindSpawnPlace(*creature, 0, from, place, {1, 0}, {0, 0}, 10, 5));
+    EXPECT_NEAR(place.x, 1015.1f, 1e-3f);
+    EXPECT_NEAR(place.y, 1000.0f, 1e-3f);
+    Claim(1015.1f, 1000, 0.01f);
+    place = {1000, 1000, 0};
+    ASSERT_TRUE(map->FindSpawnPlace(*creature, 0, from, place, {1, 0}, {0, 0}, 10, 5));
+    EXPECT_NEAR(place.x, 1015.1f, 1e-3f);
+    EXPECT_NEAR(place.y, 989.9f, 1e-3f);
+}
+
+TEST_F(PlaceTest, BadCentresAndRadiiFindNothingOrStayOnTheMap) {
+    const float huge = 1e30f;
+    struct Case {
+        const char* name;
+        GMapLocation centre;
+        float radius;
+        bool found;
+    };
+    const std::vector<Case> cases{
+        {"NaN x", {NaN, 100, 0}, 10, false},         {"NaN y", {100, NaN, 0}, 10, false},
+        {"infinite", {Inf, -Inf, 0}, 10, true},      {"off the map", {-500, 9000, 0}, 10, true},
+        {"NaN radius", {100, 100, 0}, NaN, true},    {"negative radius", {100, 100, 0}, -50, true},
+        {"huge radius", {100, 100, 0}, huge, false},
+    };
+    for (const Case& c : cases) {
+        for (int op = 0; op < 2; ++op) {
+            GMapLocation place = c.centre;
+            const bool found = op == 0
+                                   ? map->FindPlaceOnCircle(*creature, place, c.radius, 10)
+                                   : map->SearchPlaceNear(*creature, 0, {1000, 1000, 0}, place, c.radius, 8);
+            EXPECT_EQ(found, c.found) << c.name << " op " << op;
+            if (found) {
+                EXPECT_TRUE(place.x >= 0 && place.x < map->WorldWidth() && place.y >= 0 &&
+                            place.y < map->WorldHeight())
+                    << c.name << " op " << op << ": " << place.x << "," << place.y;
+            } else {
+                EXPECT_TRUE(std::isnan(c.centre.x) ? std::isnan(place.x) : place.x == c.centre.x) << c.name;
+            }
+        }
+    }
+    // A NaN or negative radius counts as 0: the first ring lies at cr + 0.1.
+    GMapLocation centre{1000, 1000, 0};
+    ASSERT_TRUE(map->FindPlaceOnCircle(*creature, centre, -50, 10));
+    EXPECT_FLOAT_EQ(centre.x, 1010.1f);
+    centre = {1000, 1000, 0};
+    ASSERT_TRUE(map->FindPlaceOnCircle(*creature, centre, 0, NaN));
+    EXPECT_FLOAT_EQ(centre.x, 1000.1f);
+}
+
+TEST_F(PlaceTest, HugeCountsAndSizesEndAtTheMapAndFailCleanly) {
+    const float huge = 1e30f;
+    // Everything claimed (a claim counts only from the cells round a candidate, so one per cell):
+    // every walk ends at the map's diagonal however many rings are asked.
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 10; ++column)
+            Claim(column * 512.0f + 256, row * 512.0f + 256, 1e4f);
+    GMapLocation place{1000, 1000, 0};
+    EXPECT_FALSE(map->SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, INT32_MAX));
+    EXPECT_FALSE(map->SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, 0));
+    EXPECT_FALSE(map->SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, -3));
+    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, {2000, 1000, 0}, place, -Inf, Inf));
+    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, {2000, 1000, 0}, place, NaN, 100));
+    EXPECT_FALSE(
+        map->FindSpawnPlace(*creature, 0, {2000, 1000, 0}, place, {1, 0}, {huge, -huge}, huge, huge));
+    EXPECT_FALSE(map->FindSpawnPlace(*creature, 0, {NaN, 1000, 0}, place, {1, 0}, {0, 0}, 10, 10));
+    EXPECT_FALSE(map->FindSpawnPlace(*creature, 0, {2000, 1000, 0}, place, {NaN, 0}, {0, 0}, 10, 10));
+    EXPECT_EQ(place.x, 1000.0f);
+    EXPECT_EQ(place.y, 1000.0f);
+}
+
+} // namespace
+} // namespace map_test
