@@ -195,6 +195,14 @@ public:
     // objects are left out.
     void StartObjectsInRectEnum(float x0, float y0, float x1, float y1, std::deque<GMapObjectBase*>& list);
 
+    // Recomputes the elevation of the objects in the rectangle that stand on the walk mesh of the
+    // unit with that ID (lists whose box misses the rectangle are skipped); a creature raised by more
+    // than 10 units goes idle.
+    void ResettleObjectsInRect(uint32_t unitId, float x0, float y0, float x1, float y1);
+    // Moves each creature without path lock in the rectangle (edges included) for which the path map
+    // has no room to the nearest free place within 512 units; one that is not moving goes idle.
+    void RelocateStuckCreatures(float x0, float y0, float x1, float y1);
+
     // Place finding for a creature (its collision radius cr, pathing radius pr and path mask from the
     // unit services). A candidate passes when it lies on the map, the creature can walk straight to
     // it from the source (path map) and, after that, no other creature's destination reaches within

@@ -3,7 +3,6 @@
 #include "base/engine_settings.h"
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
-#include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
 #include "stx/number_cast.h"
 
@@ -31,14 +30,6 @@ bool Overlaps(const GBounds2& box, const path_world_rect& region) {
            region.min_y <= box[3];
 }
 
-template <class F> void ForEachObject(GMapCell& cell, F&& f) {
-    cell.ForEachList([&](GMapCellList& list) {
-        for (GMapObjectBase* object = list.head; object && object != UnlinkedMarker();
-             object = object->NextInCell)
-            f(*object);
-    });
-}
-
 } // namespace
 
 void GAIMap::UpdatePathMap(bool /*moveUnits*/) {
@@ -61,14 +52,11 @@ void GAIMap::UpdatePathMap(bool /*moveUnits*/) {
             for (int32_t row = y0; row < y1; ++row)
                 for (int32_t column = x0; column < x1; ++column) {
                     GMapCell& cell = cells_[static_cast<size_t>(row) * blocksAcross_ + column];
-                    if (Overlaps(cell.bounds, region)) ForEachObject(cell, f);
+                    if (Overlaps(cell.bounds, region)) f(cell);
                 }
         };
-        forEachCell([&](GMapObjectBase& object) {
-            if (const auto mesh = object.GetWalkMesh().lock())
-                mesh->stamp_footprint(path_clearance_cap, pathMap);
-        });
-        forEachCell([&](GMapObjectBase& object) { object.StampCollision(pathMap); });
+        forEachCell([&](GMapCell& cell) { cell.StampWalkMeshes(pathMap); });
+        forEachCell([&](GMapCell& cell) { cell.StampCollisions(pathMap); });
     });
 }
 

@@ -13,6 +13,7 @@
 class GBattalion;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
+class gpathmap;
 class CLuaObjectRef;
 class LuaState;
 
@@ -69,6 +70,11 @@ public:
     // Deletes every linked object: dead objects, markers, particle effects, lights, then players 8
     // down to 0 (projectiles, creatures, buildings, BIs), unit objects last.
     void DeleteObjects();
+    // What the cell's objects put back into a path-map region being rebuilt: the walk meshes that
+    // units with path lock have placed, and the collision footprints of markers with collision and
+    // of units with collision and path lock.
+    void StampWalkMeshes(gpathmap& pathMap);
+    void StampCollisions(gpathmap& pathMap);
     // Adds the battalion of every creature of the cell (all players) that belongs to one.
     void CollectBattalions(GBattalionSet& battalions) const;
 

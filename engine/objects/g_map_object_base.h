@@ -58,6 +58,10 @@ struct GObjectStepPhase {
 // Flag bits the base and the grid use; the kinds own the others.
 namespace GMapObjectFlags {
 constexpr uint32_t PathLock = 0x1;
+// A unit's walk mesh is placed on the path map.
+constexpr uint32_t WalkMeshPlaced = 0x2;
+// The object has a collision footprint (from its template's HasCollision).
+constexpr uint32_t HasCollision = 0x4;
 constexpr uint32_t Garrisoned = 0x20;
 constexpr uint32_t Removed = 0x40;
 constexpr uint32_t NoSave = 0x80;
