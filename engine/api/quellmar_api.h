@@ -42,6 +42,12 @@ QUELLMAR_API void Quellmar_MouseDouble(int32_t button, uint32_t wParam, int32_t 
 QUELLMAR_API void Quellmar_SetAppActive(int32_t active);
 QUELLMAR_API void Quellmar_SetFieldofView(float fieldOfView);
 
+// Objects of the current map inside a rectangle (bounds included), appended to one process-wide list:
+// Start writes the list's length to count and returns its first object, Next drops the front and
+// returns the new one; null when the list is or becomes empty, and from Start without a scenario.
+QUELLMAR_API void* Quellmar_StartObjectsInRectEnum(float x1, float y1, float x2, float y2, int32_t* count);
+QUELLMAR_API void* Quellmar_NextObjectsInRectEnum();
+
 // Debugging.
 QUELLMAR_API void Quellmar_ScreenShot();
 QUELLMAR_API void Quellmar_WritePathMapFile();

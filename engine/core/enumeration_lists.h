@@ -3,6 +3,7 @@
 
 #include "base/engine_global.h"
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -12,6 +13,9 @@ struct EnumerationLists {
     std::deque<std::string> templateNames;
     std::deque<std::string> splatters;
     std::deque<std::string> scriptErrors;
+    // The objects found by the rectangle enumeration, by ID: an object deleted while it is still
+    // listed is passed over, never handed out.
+    std::deque<uint32_t> objectsInRect;
 };
 
 extern EngineGlobal<EnumerationLists> enumeration_lists;
