@@ -123,7 +123,9 @@ void GAIMap::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, floa
     std::vector<std::pair<float, GMapObjectBase*>> keyed;
     keyed.reserve(objects.size());
     for (GMapObjectBase* object : objects) {
-        const float d = SquaredDistance(object->x, object->y, x, y);
+        // The distance itself, not its square: squares that differ can round to one distance, and
+        // objects at one distance keep the search's order.
+        const float d = std::sqrt(SquaredDistance(object->x, object->y, x, y));
         // NaN would break the ordering; it sorts last.
         keyed.emplace_back(std::isnan(d) ? std::numeric_limits<float>::infinity() : d, object);
     }
