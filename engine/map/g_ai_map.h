@@ -171,7 +171,8 @@ public:
     // The same objects appended to the list unsorted, creatures one by one.
     void SearchCircleSorted(int32_t player, const GSearchFilter& filter, std::vector<GMapObjectBase*>& out,
                             float x, float y, float radius);
-    // Orders the objects by distance from the point; equal distances keep their order.
+    // Orders the objects by their distance (the square root, in floats) from the point; equal
+    // distances keep their order.
     static void SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y);
     // The enemies (players 1 to 8) of the unit's player inside the circle that the unit may target
     // on its own, inserted into every list by squared distance from the list's point. With

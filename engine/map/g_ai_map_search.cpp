@@ -41,39 +41,75 @@ std::pair<uint32_t, uint32_t> PlayerSpan(int32_t player) {
     return {static_cast<uint32_t>(player), static_cast<uint32_t>(player) + 1};
 }
 
-// The walk of SearchCircle and SearchCircleSorted: calls take(object, isCreature) for each accepted
-// object in the order the searches give.
-template <class Take>
+// Appends the objects of a list that pass the base's point test (dx² + dy² < r², the float
+// arithmetic of GMapObjectBase::InsideCircle), in list order. Every object is written to the next
+// free place and the place is kept only when the object is inside, so the loop does not branch on
+// the test's outcome, which follows no pattern a branch predictor could learn.
+void AppendInsidePoints(const GMapCellList& list, float x, float y, float rr,
+                        std::vector<GMapObjectBase*>& out) {
+    const size_t start = out.size();
+    out.resize(start + list.count);
+    size_t n = start;
+    GMapObjectBase* object = list.head;
+    // The count bounds the writes; objects beyond it (a count out of step) take the slow way.
+    for (uint32_t k = 0; k < list.count && object; ++k, object = object->NextInCell) {
+        const float dx = x - object->x, dy = y - object->y;
+        out[n] = object;
+        n += dx * dx + dy * dy < rr;
+    }
+    out.resize(n);
+    for (; object; object = object->NextInCell) {
+        const float dx = x - object->x, dy = y - object->y;
+        if (dx * dx + dy * dy < rr) out.push_back(object);
+    }
+}
+
+// The walk of SearchCircle and SearchCircleSorted: appends each accepted object to `out` in the
+// order the searches give.
+//
+// Only the unit kinds (unit objects, BIs, buildings, creatures) have a circle test of their own; the
+// lights, particle effects, markers, dead objects and projectiles that the other lists hold keep the
+// base's point test, done inline here instead of a virtual call per object.
 void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, int32_t player,
-                const GSearchFilter& filter, float x, float y, float radius, Take&& take) {
+                const GSearchFilter& filter, float x, float y, float radius,
+                std::vector<GMapObjectBase*>& out) {
     // A negative radius would still take objects standing exactly on the centre.
     if (std::isnan(x) || std::isnan(y) || !(radius >= 0.0f)) return;
     const uint32_t kinds = filter.classMask, filtered = filter.templateTypeMask;
-    auto searchList = [&](const GMapCellList& list, uint32_t bit, bool creatures) {
+    const float rr = radius * radius;
+    auto searchList = [&](const GMapCellList& list, uint32_t bit, bool ownTest) {
         const bool all = (kinds & bit) != 0;
         if (!all && !(filtered & bit)) return;
         if (!ListTouchesCircle(list, x, y, radius)) return;
+        if (all && !ownTest) return AppendInsidePoints(list, x, y, rr, out);
         ForEachObject(list, [&](GMapObjectBase& object) {
-            if (!object.InsideCircle(x, y, radius)) return;
-            if (all || filter.HasTemplate(object.Template)) take(object, creatures);
+            const float dx = x - object.x, dy = y - object.y;
+            if (!(ownTest ? object.InsideCircle(x, y, radius) : dx * dx + dy * dy < rr)) return;
+            if (all || filter.HasTemplate(object.Template)) out.push_back(&object);
         });
     };
     const auto [firstPlayer, endPlayer] = PlayerSpan(player);
+    const bool playerLists = ((kinds | filtered) & GSearchKind::PlayerLists) != 0;
     ForEachCell(cells, across, ExactRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
-        searchList(cell.unitObjects, GSearchKind::UnitObject, false);
+        searchList(cell.unitObjects, GSearchKind::UnitObject, true);
         searchList(cell.lights, GSearchKind::Light, false);
         searchList(cell.particleEffects, GSearchKind::ParticleEffect, false);
         searchList(cell.markers, GSearchKind::Marker, false);
-        if ((kinds & GSearchKind::DeadObject) && ListTouchesCircle(cell.deadObjects, x, y, radius))
-            ForEachObject(cell.deadObjects, [&](GMapObjectBase& object) {
-                if ((player < 0 || object.GetPlayer() == player) && object.InsideCircle(x, y, radius))
-                    take(object, false);
-            });
-        if (!((kinds | filtered) & GSearchKind::PlayerLists)) return;
+        if ((kinds & GSearchKind::DeadObject) && ListTouchesCircle(cell.deadObjects, x, y, radius)) {
+            if (player < 0) {
+                AppendInsidePoints(cell.deadObjects, x, y, rr, out);
+            } else {
+                ForEachObject(cell.deadObjects, [&](GMapObjectBase& object) {
+                    const float dx = x - object.x, dy = y - object.y;
+                    if (object.GetPlayer() == player && dx * dx + dy * dy < rr) out.push_back(&object);
+                });
+            }
+        }
+        if (!playerLists) return;
         for (uint32_t p = firstPlayer; p < endPlayer; ++p) {
             const GMapCellPlayerLists& lists = cell.players[p];
-            searchList(lists.BIs, GSearchKind::BI, false);
-            searchList(lists.buildings, GSearchKind::Building, false);
+            searchList(lists.BIs, GSearchKind::BI, true);
+            searchList(lists.buildings, GSearchKind::Building, true);
             searchList(lists.creatures, GSearchKind::Creature, true);
             searchList(lists.projectiles, GSearchKind::Projectile, false);
         }
@@ -84,6 +120,14 @@ void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, in
 
 int32_t GAIMap::SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x, float y,
                              float radius) {
+    // The buffer of an earlier search of this thread, taken over so no search allocates once it has
+    // grown (a search started meanwhile finds it gone and uses its own).
+    static thread_local std::vector<GMapObjectBase*> scratch;
+    std::vector<GMapObjectBase*> found;
+    found.swap(scratch);
+    found.clear();
+    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius, found);
+
     LuaTable* table = state.ToTable(-1);
     GUnitServices* services = UnitServices();
     int32_t n = 0;
@@ -97,33 +141,34 @@ int32_t GAIMap::SearchCircle(LuaState& state, int32_t player, const GSearchFilte
     };
     // By ID, so the order does not depend on where battalions live.
     GBattalionSet battalions;
-    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius,
-               [&](GMapObjectBase& object, bool creature) {
-                   uint32_t battalionId = 0;
-                   if (creature && services && services->BattalionOf(object, battalionId)) {
-                       battalions.emplace(battalionId, nullptr);
-                       return;
-                   }
-                   store([&] { object.PushToScript(state); });
-               });
+    for (GMapObjectBase* object : found) {
+        uint32_t battalionId = 0;
+        if (services && object->Is(GObjectKind::Creature) && services->BattalionOf(*object, battalionId)) {
+            battalions.emplace(battalionId, nullptr);
+            continue;
+        }
+        store([&] { object->PushToScript(state); });
+    }
     for (const auto& entry : battalions) {
         const uint32_t battalionId = entry.first;
         store([&] { state.Push(LuaValue{ScriptClassTags.battalion, battalionId}); });
     }
+    scratch.swap(found);
     return n;
 }
 
 void GAIMap::SearchCircleSorted(int32_t player, const GSearchFilter& filter,
                                 std::vector<GMapObjectBase*>& out, float x, float y, float radius) {
-    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius,
-               [&](GMapObjectBase& object, bool) { out.push_back(&object); });
+    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius, out);
 }
 
 void GAIMap::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y) {
     std::vector<std::pair<float, GMapObjectBase*>> keyed;
     keyed.reserve(objects.size());
     for (GMapObjectBase* object : objects) {
-        const float d = SquaredDistance(object->x, object->y, x, y);
+        // The distance itself, not its square: squares that differ can round to one distance, and
+        // objects at one distance keep the search's order.
+        const float d = std::sqrt(SquaredDistance(object->x, object->y, x, y));
         // NaN would break the ordering; it sorts last.
         keyed.emplace_back(std::isnan(d) ? std::numeric_limits<float>::infinity() : d, object);
     }

@@ -152,6 +152,29 @@ TEST_F(SearchCircleTest, BadCentresAndRadiiFindNothingOrEachObjectOnce) {
     }
 }
 
+TEST_F(SearchCircleTest, PointListsGiveTheirObjectsInListOrderWhateverTheirCountSays) {
+    // Markers and dead objects, inside and outside the circle, appended to a list already holding
+    // some: the count only sizes the walk's buffer, the links decide what is visited.
+    const uint32_t inside1 = Add(SearchList::Markers, 100, 100).ID;
+    Add(SearchList::Markers, 400, 100);
+    const uint32_t inside2 = Add(SearchList::Markers, 110, 100).ID;
+    const uint32_t inside3 = Add(SearchList::Markers, 120, 100).ID;
+    Add(SearchList::Markers, 100, 400);
+    const uint32_t dead = Add(SearchList::DeadObjects, 130, 100, 4).ID;
+    RebuildBounds();
+    GMapCellList& markers = map->CellAt(100, 100).markers;
+    const uint32_t trueCount = markers.count;
+    SearchObject& earlier = Add(SearchList::UnitObjects, 600, 600);
+    for (const uint32_t count : {trueCount, 0u, 1u, 3u, trueCount + 10}) {
+        markers.count = count;
+        std::vector<GMapObjectBase*> found{&earlier};
+        map->SearchCircleSorted(-1, everything, found, 100, 100, 50);
+        EXPECT_EQ(Ids(found), (std::vector<uint32_t>{earlier.ID, inside3, inside2, inside1, dead}))
+            << "count " << count;
+    }
+    markers.count = trueCount;
+}
+
 TEST_F(SearchCircleTest, AListLinkedIntoAfterItsBoxWasBuiltIsSkippedUntilTheNextRebuild) {
     Add(SearchList::Markers, 100, 100);
     RebuildBounds();
