@@ -4,6 +4,7 @@
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/library.h"
+#include "script/slot_access.h"
 #include "script/state.h"
 
 #include "stx/det_math.h"
@@ -20,10 +21,8 @@
 namespace {
 constexpr uint32_t clockCheckInterval = 16;
 
-// Writes a value as one 64-bit store, so a later 64-bit copy of the slot is forwarded from it.
 inline void Store(LuaValue* slot, uint32_t tag, uint32_t payload) {
-    uint64_t bits = static_cast<uint64_t>(payload) << 32 | tag;
-    std::memcpy(static_cast<void*>(slot), &bits, sizeof bits);
+    LuaStoreSlot(slot, tag, payload);
 }
 // Number results of arithmetic are written as tag and float separately: chained arithmetic reads
 // exactly those two halves back, so each read is forwarded from its own store and the float never
@@ -42,14 +41,9 @@ inline void StoreIndex(LuaValue* slot, float number) {
     Store(slot, LuaTagNumber, std::bit_cast<uint32_t>(number));
 #endif
 }
-// Reads a register as its two halves: a 64-bit load of a slot that arithmetic just wrote by halves
-// would miss store forwarding, while half loads are forwarded from either kind of store.
+// Registers are read as their two halves: arithmetic writes its results by halves.
 inline LuaValue Read(const LuaValue* slot) {
-    // Volatile keeps the compiler from merging the two halves back into one wide load.
-    LuaValue v;
-    v.tag = *static_cast<const volatile uint32_t*>(&slot->tag);
-    v.payload = *static_cast<const volatile uint32_t*>(&slot->payload);
-    return v;
+    return LuaReadSlot(slot);
 }
 
 // A number's float read straight from the slot's payload half (one load, no repacking).
