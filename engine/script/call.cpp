@@ -1,7 +1,6 @@
 // Entering and leaving functions, nesting limits, coroutine yield and resume, protected calls.
 #include "script/error.h"
 #include "script/global_state.h"
-#include "script/slot_access.h"
 #include "script/state.h"
 
 #include <algorithm>
@@ -49,50 +48,6 @@ int LuaState::RunCFunction(const char* name, LuaValue* function, LuaCFunction cF
     while (stackLimit - top <= static_cast<ptrdiff_t>(LuaMinimumCFrameSlots))
         RelocateStack(stackSize < LuaMinimumCFrameSlots ? stackSize + 25 : stackSize * 2);
     return RunInCallInfo(name, stack + functionOffset, cFunction, extraState);
-}
-
-int LuaState::RunInCallInfo(const char* name, LuaValue* function, LuaCFunction cFunction,
-                            uint32_t extraState) {
-    ci->base = function + 1;
-    ci->top = top + LuaMinimumCFrameSlots;
-    ci->state = LuaCallIsC | extraState;
-    ci->name = name;
-    base = ci->base;
-    int results = cFunction(this);
-    // A C function cannot hand back more values than its frame holds.
-    return results < 0 ? -1 : std::min(results, static_cast<int>(top - base));
-}
-
-int LuaState::CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result) {
-    // The handler's frame goes above everything the running frame may hold.
-    ptrdiff_t savedTop = top - stack;
-    if (ci->top > top) top = ci->top;
-    // The machine calls handlers on every member access: with room for the call and its C frame and
-    // a free record, neither the stack nor the records can grow, so their checks are skipped.
-    const bool roomy =
-        stackLimit - top > count + 1 + static_cast<ptrdiff_t>(LuaMinimumCFrameSlots) && ci + 1 != endCi;
-    if (!roomy) CheckStack(static_cast<uint32_t>(count) + 1);
-    LuaValue* function = top;
-    *function = LuaValue{};
-    // A plain loop: the count is 2 or 3, far below what a library copy pays off for. The callers
-    // build the arguments by halves, and the handler reads them whole.
-    for (int n = 0; n < count; ++n)
-        LuaStoreSlot(function + 1 + n, LuaReadSlot(arguments + n));
-    top = function + 1 + count;
-    int results;
-    if (roomy) {
-        NextCallInfo();
-        results = RunInCallInfo(nullptr, function, handler, LuaCallHandler);
-    } else {
-        results = RunCFunction(nullptr, function, handler, LuaCallHandler);
-    }
-    // Handlers push their results by halves (a number's tag and float apart).
-    result = results > 0 ? LuaReadSlot(top - results) : LuaValue{};
-    --ci;
-    --callDepth;
-    base = ci->base;
-    top = stack + savedTop;
-    return results;
 }
 
 void LuaState::PreCallC(const char* name, LuaValue* function, int wanted) {

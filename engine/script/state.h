@@ -118,7 +118,17 @@ public:
     int RunCFunction(const char* name, LuaValue* function, LuaCFunction cFunction, uint32_t extraState);
     // RunCFunction's last step: fills the fresh current record for the C function in `function`,
     // whose stack room was made, and runs it.
-    int RunInCallInfo(const char* name, LuaValue* function, LuaCFunction cFunction, uint32_t extraState);
+    int RunInCallInfo(const char* name, LuaValue* function, LuaCFunction cFunction, uint32_t extraState) {
+        ci->base = function + 1;
+        ci->top = top + LuaMinimumCFrameSlots;
+        ci->state = LuaCallIsC | extraState;
+        ci->name = name;
+        base = ci->base;
+        int results = cFunction(this);
+        // A C function cannot hand back more values than its frame holds.
+        int held = static_cast<int>(top - base);
+        return results < 0 ? -1 : results < held ? results : held;
+    }
     // Runs a class handler in a hidden C record above the running frame with `count` arguments;
     // returns its result count (-1 when it tried to yield) and its first result in `result`.
     int CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result);

@@ -94,6 +94,39 @@ bool IsFunction(LuaValue v) {
 }
 } // namespace
 
+// Defined beside the machine, its only caller, so each call site gets it with its count known.
+int LuaState::CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result) {
+    // The handler's frame goes above everything the running frame may hold.
+    ptrdiff_t savedTop = top - stack;
+    if (ci->top > top) top = ci->top;
+    // The machine calls handlers on every member access: with room for the call and its C frame and
+    // a free record, neither the stack nor the records can grow, so their checks are skipped.
+    const bool roomy =
+        stackLimit - top > count + 1 + static_cast<ptrdiff_t>(LuaMinimumCFrameSlots) && ci + 1 != endCi;
+    if (!roomy) CheckStack(static_cast<uint32_t>(count) + 1);
+    LuaValue* function = top;
+    *function = LuaValue{};
+    // A plain loop: the count is 2 or 3, far below what a library copy pays off for. The callers
+    // build the arguments by halves, and the handler reads them whole.
+    for (int n = 0; n < count; ++n)
+        LuaStoreSlot(function + 1 + n, LuaReadSlot(arguments + n));
+    top = function + 1 + count;
+    int results;
+    if (roomy) {
+        NextCallInfo();
+        results = RunInCallInfo(nullptr, function, handler, LuaCallHandler);
+    } else {
+        results = RunCFunction(nullptr, function, handler, LuaCallHandler);
+    }
+    // Handlers push their results by halves (a number's tag and float apart).
+    result = results > 0 ? LuaReadSlot(top - results) : LuaValue{};
+    --ci;
+    --callDepth;
+    base = ci->base;
+    top = stack + savedTop;
+    return results;
+}
+
 LuaValue LuaState::CallGetHandler(const LuaUserType& type, LuaValue object, LuaValue key) {
     if (!type.get) TypeError(object, "index");
     const LuaValue arguments[2] = {LuaValue::Handle(object.payload), key};
