@@ -23,6 +23,14 @@ int LuaInterfacePropertyManagerBase::GetProperty(LuaState& state, void* object, 
     return 1;
 }
 
+int LuaInterfacePropertyManagerBase::GetMember(LuaState& state, void* object, const LuaString& key,
+                                               const char* className) const {
+    CLuaBind_Value_Base* binding = Find(key);
+    if (!binding) return -1;
+    binding->Get(state, object, key.Text(), className);
+    return 1;
+}
+
 bool LuaInterfacePropertyManagerBase::SetProperty(LuaState& state, void* object, const char* name,
                                                   uint32_t hash, const char* className) {
     CLuaBind_Value_Base* binding = Find(hash, name);
@@ -48,8 +56,9 @@ void LuaInterfacePropertyManagerBase::Insert(uint32_t hash, const char* name, CL
                 if (std::strcmp(ordered.name, name) == 0) ordered.binding = binding;
             return;
         }
-    buckets_[hash % bucketCount].push_back(Entry{hash, name, binding});
-    order_.push_back(Entry{hash, name, binding});
+    const auto length = static_cast<uint32_t>(std::strlen(name));
+    buckets_[hash % bucketCount].push_back(Entry{hash, length, name, binding});
+    order_.push_back(Entry{hash, length, name, binding});
 }
 
 namespace {
@@ -61,10 +70,39 @@ bool SameName(const char* a, const char* b) {
     }
     return *a == *b;
 }
+
+template <class Word> bool SameWord(const char* a, const char* b) {
+    Word x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+// Whether n bytes agree, compared a word at a time; the last word of each part overlaps the one
+// before it, so no byte past the n is read.
+bool SameBytes(const char* a, const char* b, uint32_t n) {
+    if (n >= 8) {
+        for (uint32_t i = 0; i + 8 < n; i += 8)
+            if (!SameWord<uint64_t>(a + i, b + i)) return false;
+        return SameWord<uint64_t>(a + n - 8, b + n - 8);
+    }
+    if (n >= 4) return SameWord<uint32_t>(a, b) && SameWord<uint32_t>(a + n - 4, b + n - 4);
+    for (uint32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 } // namespace
 
 CLuaBind_Value_Base* LuaInterfacePropertyManagerBase::Find(uint32_t hash, const char* name) const {
     for (const Entry& entry : buckets_[hash % bucketCount])
         if (entry.hash == hash && SameName(entry.name, name)) return entry.binding;
+    return nullptr;
+}
+
+CLuaBind_Value_Base* LuaInterfacePropertyManagerBase::Find(const LuaString& key) const {
+    for (const Entry& entry : buckets_[key.hash % bucketCount])
+        if (entry.hash == key.hash && entry.length == key.length &&
+            SameBytes(entry.name, key.Text(), key.length))
+            return entry.binding;
     return nullptr;
 }

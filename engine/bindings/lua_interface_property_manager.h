@@ -13,6 +13,7 @@
 #include <vector>
 
 class LuaState;
+struct LuaString;
 
 class CLuaBind_Value_Base {
 public:
@@ -62,11 +63,16 @@ public:
     void AddBinding(const char* name, CLuaBind_Value_Base* binding);
     void InheritBindings(const LuaInterfacePropertyManagerBase& other);
     CLuaBind_Value_Base* Find(uint32_t hash, const char* name) const;
+    // The same for a script string key: its stored length lets the names be compared a word at a time.
+    CLuaBind_Value_Base* Find(const LuaString& key) const;
+    // GetProperty for a script string key: -1 when no binding has it, else 1 after the binding's Get.
+    int GetMember(LuaState& state, void* object, const LuaString& key, const char* className) const;
     size_t Size() const { return order_.size(); }
 
 private:
     struct Entry {
         uint32_t hash;
+        uint32_t length;
         const char* name; // a string constant of the program, not copied
         CLuaBind_Value_Base* binding;
     };

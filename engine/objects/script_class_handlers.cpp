@@ -33,11 +33,10 @@ GMapObjectBase& LuaResolveMapObject(LuaState& state, int index, const LuaMapObje
 int LuaMapObjectClassGet(LuaState& state, const LuaMapObjectClass& type) {
     GMapObjectBase& object = LuaResolveMapObject(state, 1, type);
     if (const LuaString* key = KeyString(state)) {
-        if (type.objectTable &&
-            type.objectTable->GetProperty(state, &object, key->Text(), key->hash, type.className) == 1)
+        if (type.objectTable && type.objectTable->GetMember(state, &object, *key, type.className) == 1)
             return 1;
-        if (type.templateTable && type.templateTable->GetProperty(state, object.Template, key->Text(),
-                                                                  key->hash, type.className) == 1)
+        if (type.templateTable &&
+            type.templateTable->GetMember(state, object.Template, *key, type.className) == 1)
             return 1;
     }
     if (LuaGetCustomProperty(object.CustomProperties, state) == 1) return 1;
@@ -69,9 +68,7 @@ void* LuaResolveEngineObject(LuaState& state, int index, const LuaEngineClass& t
 int LuaEngineClassGet(LuaState& state, const LuaEngineClass& type) {
     void* object = LuaResolveEngineObject(state, 1, type);
     const LuaString* key = KeyString(state);
-    if (key && type.table &&
-        type.table->GetProperty(state, object, key->Text(), key->hash, type.className) == 1)
-        return 1;
+    if (key && type.table && type.table->GetMember(state, object, *key, type.className) == 1) return 1;
     if (type.missingReadsNil) return state.PushNil();
     state.NoMemberError(type.className, key ? key->Text() : state.ToString(2));
 }

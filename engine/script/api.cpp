@@ -36,12 +36,6 @@ LuaTable* LuaState::ToTable(int index) const {
     return value.IsTable() ? global->Table(value.payload) : nullptr;
 }
 
-int LuaState::Push(LuaValue value) {
-    *top = value;
-    IncrementTop();
-    return FrameCount();
-}
-
 int LuaState::PushString(const char* text) {
     if (!text) return PushNil();
     return Push(LuaValue::String(global->NewStringFromText(text)));

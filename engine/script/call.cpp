@@ -31,15 +31,10 @@ void LuaState::GrowCallInfo() {
     endCi = callInfos + callInfoSize;
 }
 
-void LuaState::NextCallInfo() {
-    if (ci + 1 == endCi) {
-        if (callInfoSize > LuaMaxCallInfos) RaiseError("too many calls");
-        if (callInfoSize * 2 > LuaMaxCallInfos) RaiseError("stack overflow");
-        GrowCallInfo();
-    }
-    ++ci;
-    ++callDepth;
-    *ci = LuaCallInfo{};
+void LuaState::GrowCallInfoForCall() {
+    if (callInfoSize > LuaMaxCallInfos) RaiseError("too many calls");
+    if (callInfoSize * 2 > LuaMaxCallInfos) RaiseError("stack overflow");
+    GrowCallInfo();
 }
 
 int LuaState::RunCFunction(const char* name, LuaValue* function) {
@@ -52,32 +47,7 @@ int LuaState::RunCFunction(const char* name, LuaValue* function, LuaCFunction cF
     NextCallInfo();
     while (stackLimit - top <= static_cast<ptrdiff_t>(LuaMinimumCFrameSlots))
         RelocateStack(stackSize < LuaMinimumCFrameSlots ? stackSize + 25 : stackSize * 2);
-    ci->base = stack + functionOffset + 1;
-    ci->top = top + LuaMinimumCFrameSlots;
-    ci->state = LuaCallIsC | extraState;
-    ci->name = name;
-    base = ci->base;
-    int results = cFunction(this);
-    // A C function cannot hand back more values than its frame holds.
-    return results < 0 ? -1 : std::min(results, static_cast<int>(top - base));
-}
-
-int LuaState::CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result) {
-    // The handler's frame goes above everything the running frame may hold.
-    ptrdiff_t savedTop = top - stack;
-    if (ci->top > top) top = ci->top;
-    CheckStack(static_cast<uint32_t>(count) + 1);
-    LuaValue* function = top;
-    *function = LuaValue{};
-    std::copy(arguments, arguments + count, function + 1);
-    top = function + 1 + count;
-    int results = RunCFunction(nullptr, function, handler, LuaCallHandler);
-    result = results > 0 ? top[-results] : LuaValue{};
-    --ci;
-    --callDepth;
-    base = ci->base;
-    top = stack + savedTop;
-    return results;
+    return RunInCallInfo(name, stack + functionOffset, cFunction, extraState);
 }
 
 void LuaState::PreCallC(const char* name, LuaValue* function, int wanted) {

@@ -129,11 +129,6 @@ ptrdiff_t LuaState::CheckStack(uint32_t n) {
            static_cast<ptrdiff_t>(sizeof(LuaValue));
 }
 
-void LuaState::IncrementTop() {
-    if (stackLimit - top <= 1) RelocateStack(stackSize < 1 ? stackSize + 6 : 2 * stackSize);
-    ++top;
-}
-
 void LuaState::SetTop(LuaValue* slot) {
     if (slot > top) std::fill(top, slot, LuaValue{});
     top = slot;
@@ -145,12 +140,6 @@ void LuaState::SetTopIndex(int index) {
     ptrdiff_t growth = target - (top - stack);
     if (growth > 0) CheckStack(static_cast<uint32_t>(growth));
     SetTop(stack + target);
-}
-
-LuaValue LuaState::ValueAt(int index) const {
-    ptrdiff_t count = top - base;
-    if (index >= 1) return index <= count ? base[index - 1] : LuaValue{};
-    return index < 0 && -static_cast<ptrdiff_t>(index) <= count ? top[index] : LuaValue{};
 }
 
 const char* LuaState::TypeName(uint32_t tag) const {

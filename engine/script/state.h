@@ -84,24 +84,51 @@ public:
     void InitStack();
     // Makes room for n values above the top; returns the displacement in slots.
     ptrdiff_t CheckStack(uint32_t n);
-    void IncrementTop();
+    void IncrementTop() {
+        if (stackLimit - top <= 1) RelocateStack(stackSize < 1 ? stackSize + 6 : 2 * stackSize);
+        ++top;
+    }
     void SetTop(LuaValue* slot);
     void SetTopIndex(int index);
     // The slot an API index names: i >= 1 is base + i - 1, i <= 0 is top + i.
     LuaValue* IndexToSlot(int index) const { return index >= 1 ? base + (index - 1) : top + index; }
     // The value at an API index, nil outside base .. top - 1.
-    LuaValue ValueAt(int index) const;
+    LuaValue ValueAt(int index) const {
+        ptrdiff_t count = top - base;
+        if (index >= 1) return index <= count ? base[index - 1] : LuaValue{};
+        return index < 0 && -static_cast<ptrdiff_t>(index) <= count ? top[index] : LuaValue{};
+    }
     int FrameCount() const { return static_cast<int>(top - base); }
     const char* TypeName(uint32_t tag) const;
 
     // Calls and coroutines (call.cpp).
-    void NextCallInfo();
+    // Enters a fresh, empty record above the current one (growing the records, or raising past the
+    // nesting limit, when none is free).
+    void NextCallInfo() {
+        if (ci + 1 == endCi) GrowCallInfoForCall();
+        ++ci;
+        ++callDepth;
+        *ci = LuaCallInfo{};
+    }
     void GrowCallInfo();
     void PreCallC(const char* name, LuaValue* function, int wanted);
     // Enters a record for the C function in `function` and runs it; returns its result count (the
     // results are the topmost values) or -1 when it yielded. The record stays current.
     int RunCFunction(const char* name, LuaValue* function);
     int RunCFunction(const char* name, LuaValue* function, LuaCFunction cFunction, uint32_t extraState);
+    // RunCFunction's last step: fills the fresh current record for the C function in `function`,
+    // whose stack room was made, and runs it.
+    int RunInCallInfo(const char* name, LuaValue* function, LuaCFunction cFunction, uint32_t extraState) {
+        ci->base = function + 1;
+        ci->top = top + LuaMinimumCFrameSlots;
+        ci->state = LuaCallIsC | extraState;
+        ci->name = name;
+        base = ci->base;
+        int results = cFunction(this);
+        // A C function cannot hand back more values than its frame holds.
+        int held = static_cast<int>(top - base);
+        return results < 0 ? -1 : results < held ? results : held;
+    }
     // Runs a class handler in a hidden C record above the running frame with `count` arguments;
     // returns its result count (-1 when it tried to yield) and its first result in `result`.
     int CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result);
@@ -184,7 +211,11 @@ public:
     const char* ToString(int index);
     LuaTable* ToTable(int index) const;
 
-    int Push(LuaValue value);
+    int Push(LuaValue value) {
+        *top = value;
+        IncrementTop();
+        return FrameCount();
+    }
     int PushNil() { return Push(LuaValue::Nil()); }
     int PushBoolean(bool b) { return Push(LuaValue::Boolean(b)); }
     int PushNumber(float f) { return Push(LuaValue::Number(f)); }
@@ -260,6 +291,7 @@ private:
     int CallProtected(const char* name, bool named, int nargs, int nresults);
     void RelocateStack(uint32_t newSize);
     void DropUnfilledCall();
+    void GrowCallInfoForCall();
     bool ownsGlobal_ = false;
     bool registered_ = false;
 };

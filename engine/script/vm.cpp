@@ -4,6 +4,7 @@
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/library.h"
+#include "script/slot_access.h"
 #include "script/state.h"
 
 #include "stx/det_math.h"
@@ -20,10 +21,8 @@
 namespace {
 constexpr uint32_t clockCheckInterval = 16;
 
-// Writes a value as one 64-bit store, so a later 64-bit copy of the slot is forwarded from it.
 inline void Store(LuaValue* slot, uint32_t tag, uint32_t payload) {
-    uint64_t bits = static_cast<uint64_t>(payload) << 32 | tag;
-    std::memcpy(static_cast<void*>(slot), &bits, sizeof bits);
+    LuaStoreSlot(slot, tag, payload);
 }
 // Number results of arithmetic are written as tag and float separately: chained arithmetic reads
 // exactly those two halves back, so each read is forwarded from its own store and the float never
@@ -42,14 +41,9 @@ inline void StoreIndex(LuaValue* slot, float number) {
     Store(slot, LuaTagNumber, std::bit_cast<uint32_t>(number));
 #endif
 }
-// Reads a register as its two halves: a 64-bit load of a slot that arithmetic just wrote by halves
-// would miss store forwarding, while half loads are forwarded from either kind of store.
+// Registers are read as their two halves: arithmetic writes its results by halves.
 inline LuaValue Read(const LuaValue* slot) {
-    // Volatile keeps the compiler from merging the two halves back into one wide load.
-    LuaValue v;
-    v.tag = *static_cast<const volatile uint32_t*>(&slot->tag);
-    v.payload = *static_cast<const volatile uint32_t*>(&slot->payload);
-    return v;
+    return LuaReadSlot(slot);
 }
 
 // A number's float read straight from the slot's payload half (one load, no repacking).
@@ -99,6 +93,39 @@ bool IsFunction(LuaValue v) {
     return v.tag == LuaTagFunction || v.tag == LuaTagCFunction;
 }
 } // namespace
+
+// Defined beside the machine, its only caller, so each call site gets it with its count known.
+int LuaState::CallHandler(LuaCFunction handler, const LuaValue* arguments, int count, LuaValue& result) {
+    // The handler's frame goes above everything the running frame may hold.
+    ptrdiff_t savedTop = top - stack;
+    if (ci->top > top) top = ci->top;
+    // The machine calls handlers on every member access: with room for the call and its C frame and
+    // a free record, neither the stack nor the records can grow, so their checks are skipped.
+    const bool roomy =
+        stackLimit - top > count + 1 + static_cast<ptrdiff_t>(LuaMinimumCFrameSlots) && ci + 1 != endCi;
+    if (!roomy) CheckStack(static_cast<uint32_t>(count) + 1);
+    LuaValue* function = top;
+    *function = LuaValue{};
+    // A plain loop: the count is 2 or 3, far below what a library copy pays off for. The callers
+    // build the arguments by halves, and the handler reads them whole.
+    for (int n = 0; n < count; ++n)
+        LuaStoreSlot(function + 1 + n, LuaReadSlot(arguments + n));
+    top = function + 1 + count;
+    int results;
+    if (roomy) {
+        NextCallInfo();
+        results = RunInCallInfo(nullptr, function, handler, LuaCallHandler);
+    } else {
+        results = RunCFunction(nullptr, function, handler, LuaCallHandler);
+    }
+    // Handlers push their results by halves (a number's tag and float apart).
+    result = results > 0 ? LuaReadSlot(top - results) : LuaValue{};
+    --ci;
+    --callDepth;
+    base = ci->base;
+    top = stack + savedTop;
+    return results;
+}
 
 LuaValue LuaState::CallGetHandler(const LuaUserType& type, LuaValue object, LuaValue key) {
     if (!type.get) TypeError(object, "index");

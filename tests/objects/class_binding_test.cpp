@@ -2,7 +2,12 @@
 // map-object and template classes.
 #include "objects_test_support.h"
 
+#include "script/global_state.h"
 #include "script/string.h"
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace objects_test {
 namespace {
@@ -27,6 +32,44 @@ TEST(PropertyManager, InheritsInOrderAndLetsAClassOverride) {
     EXPECT_EQ(base.Find(LuaHashString("Beta"), "Beta"), &baseB);
     EXPECT_EQ(derived.Find(LuaHashString("Gamma"), "Gamma"), nullptr);
     EXPECT_EQ(derived.Size(), 2u);
+}
+
+TEST(PropertyManager, FindsScriptKeysByTheirWholeText) {
+    // Lengths on both sides of each word size of the comparison. From 32 letters on, the string hash
+    // reads every other letter: changing one it skips keeps the hash, and only the text tells.
+    const char* names[] = {"X",
+                           "Abc",
+                           "Size",
+                           "Hover",
+                           "Forward",
+                           "Position",
+                           "Rotations",
+                           "AVeryLongMemberName",
+                           "AMemberNameLongEnoughToHashHalf33",
+                           "AMemberNameLongEnoughThatHashesHalfOf40X"};
+    std::vector<Named> bindings;
+    for (size_t i = 0; i < std::size(names); ++i)
+        bindings.emplace_back(static_cast<float>(i));
+    LuaInterfacePropertyManager<int> table;
+    for (size_t i = 0; i < std::size(names); ++i)
+        table.AddBinding(names[i], &bindings[i]);
+    LuaState state;
+    state.Open();
+    auto find = [&](const std::string& text) {
+        return table.Find(*state.global->String(state.global->NewString(text.data(), text.size())));
+    };
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string name = names[i];
+        EXPECT_EQ(find(name), &bindings[i]) << name;
+        for (size_t at = 0; at < name.size(); ++at) {
+            std::string changed = name;
+            changed[at] = '#';
+            EXPECT_EQ(find(changed), nullptr) << changed;
+        }
+        EXPECT_EQ(find(name.substr(0, name.size() - 1)), nullptr) << name << " cut short";
+        EXPECT_EQ(find(name + "s"), nullptr) << name << " extended";
+    }
+    state.Close();
 }
 
 class ClassBindingWithProperties : public ClassBinding {
