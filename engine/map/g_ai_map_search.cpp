@@ -88,7 +88,9 @@ void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, in
             if (all || filter.HasTemplate(object.Template)) out.push_back(&object);
         });
     };
-    const auto [firstPlayer, endPlayer] = PlayerSpan(player);
+    // Named variables, not a structured binding: the lambda below captures them.
+    const std::pair<uint32_t, uint32_t> players = PlayerSpan(player);
+    const uint32_t firstPlayer = players.first, endPlayer = players.second;
     const bool playerLists = ((kinds | filtered) & GSearchKind::PlayerLists) != 0;
     ForEachCell(cells, across, ExactRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
         searchList(cell.unitObjects, GSearchKind::UnitObject, true);
