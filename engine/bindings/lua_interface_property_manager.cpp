@@ -15,14 +15,6 @@ void CLuaBind_Method::Get(LuaState& state, void*, const char*, const char*) {
     state.PushCFunction(function_);
 }
 
-int LuaInterfacePropertyManagerBase::GetProperty(LuaState& state, void* object, const char* name,
-                                                 uint32_t hash, const char* className) {
-    CLuaBind_Value_Base* binding = Find(hash, name);
-    if (!binding) return -1;
-    binding->Get(state, object, name, className);
-    return 1;
-}
-
 int LuaInterfacePropertyManagerBase::GetMember(LuaState& state, void* object, const LuaString& key,
                                                const char* className) const {
     CLuaBind_Value_Base* binding = Find(key);
@@ -31,11 +23,11 @@ int LuaInterfacePropertyManagerBase::GetMember(LuaState& state, void* object, co
     return 1;
 }
 
-bool LuaInterfacePropertyManagerBase::SetProperty(LuaState& state, void* object, const char* name,
-                                                  uint32_t hash, const char* className) {
-    CLuaBind_Value_Base* binding = Find(hash, name);
+bool LuaInterfacePropertyManagerBase::SetMember(LuaState& state, void* object, const LuaString& key,
+                                                const char* className) const {
+    CLuaBind_Value_Base* binding = Find(key);
     if (!binding) return false;
-    binding->Set(state, object, name, className);
+    binding->Set(state, object, key.Text(), className);
     return true;
 }
 

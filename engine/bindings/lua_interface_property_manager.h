@@ -52,21 +52,16 @@ private:
 class LuaInterfacePropertyManagerBase {
 public:
     virtual ~LuaInterfacePropertyManagerBase() = default;
-    // -1 when no binding has the key; else the binding's Get ran and the result is 1.
-    virtual int GetProperty(LuaState& state, void* object, const char* name, uint32_t hash,
-                            const char* className);
-    // False when no binding has the key; else the binding's Set ran.
-    virtual bool SetProperty(LuaState& state, void* object, const char* name, uint32_t hash,
-                             const char* className);
-
     // A new key is inserted; an existing key gets the new binding (a class overrides its base's member).
     void AddBinding(const char* name, CLuaBind_Value_Base* binding);
     void InheritBindings(const LuaInterfacePropertyManagerBase& other);
     CLuaBind_Value_Base* Find(uint32_t hash, const char* name) const;
     // The same for a script string key: its stored length lets the names be compared a word at a time.
     CLuaBind_Value_Base* Find(const LuaString& key) const;
-    // GetProperty for a script string key: -1 when no binding has it, else 1 after the binding's Get.
+    // -1 when no binding has the key; else the binding's Get ran and the result is 1.
     int GetMember(LuaState& state, void* object, const LuaString& key, const char* className) const;
+    // False when no binding has the key; else the binding's Set ran.
+    bool SetMember(LuaState& state, void* object, const LuaString& key, const char* className) const;
     size_t Size() const { return order_.size(); }
 
 private:

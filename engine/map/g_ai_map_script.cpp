@@ -286,7 +286,7 @@ int LuaMapGet(LuaState* state) {
     // Keys that are not strings are looked up as the empty name, which no member has.
     const LuaValue key = state->ValueAt(2);
     const LuaString* name = key.IsString() ? state->global->String(key.payload) : nullptr;
-    if (name && mapMembers.GetProperty(*state, map, name->Text(), name->hash, mapClassName) == 1) return 1;
+    if (name && mapMembers.GetMember(*state, map, *name, mapClassName) == 1) return 1;
     state->NoMemberError(mapClassName, name ? name->Text() : "");
 }
 
@@ -294,7 +294,7 @@ int LuaMapSet(LuaState* state) {
     void* map = LuaResolveEngineObject(*state, 1, mapClass);
     const LuaValue key = state->ValueAt(2);
     const LuaString* name = key.IsString() ? state->global->String(key.payload) : nullptr;
-    if (name && mapMembers.SetProperty(*state, map, name->Text(), name->hash, mapClassName)) return 0;
+    if (name && mapMembers.SetMember(*state, map, *name, mapClassName)) return 0;
     state->NoMemberError(mapClassName, name ? name->Text() : "");
 }
 

@@ -48,8 +48,7 @@ int LuaMapObjectClassGet(LuaState& state, const LuaMapObjectClass& type) {
 int LuaMapObjectClassSet(LuaState& state, const LuaMapObjectClass& type) {
     GMapObjectBase& object = LuaResolveMapObject(state, 1, type);
     const LuaString* key = KeyString(state);
-    if (key && type.objectTable &&
-        type.objectTable->SetProperty(state, &object, key->Text(), key->hash, type.className))
+    if (key && type.objectTable && type.objectTable->SetMember(state, &object, *key, type.className))
         return 0;
     if (LuaSetCustomProperty(object.CustomProperties, state)) return 0;
     state.NoMemberError(type.className, key ? key->Text() : state.ToString(2));
@@ -76,7 +75,6 @@ int LuaEngineClassGet(LuaState& state, const LuaEngineClass& type) {
 int LuaEngineClassSet(LuaState& state, const LuaEngineClass& type) {
     void* object = LuaResolveEngineObject(state, 1, type);
     const LuaString* key = KeyString(state);
-    if (key && type.table && type.table->SetProperty(state, object, key->Text(), key->hash, type.className))
-        return 0;
+    if (key && type.table && type.table->SetMember(state, object, *key, type.className)) return 0;
     state.NoMemberError(type.className, key ? key->Text() : state.ToString(2));
 }
