@@ -14,6 +14,7 @@
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
 #include "support/bench_walker.h"
+#include "support/marker_object.h"
 #include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -29,30 +30,6 @@ constexpr int objectCount = 10000;
 constexpr int stepCount = 100;
 constexpr uint32_t mapCells = 512;
 
-class BenchObject : public GMapObjectBase {
-public:
-    BenchObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up)
-        : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y,
-                         location.walkLevel, hover, forward, up) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-    void SetRenderPosition(float, float, float) override {}
-};
-
-class BenchTemplate : public GMapObjectBaseTemplate {
-public:
-    explicit BenchTemplate(const std::string& name) : GMapObjectBaseTemplate(GObjectKind::Plain, name) {}
-    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
-    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
-                                 const GVector3& forward, const GVector3& up, int32_t) override {
-        return new BenchObject(map, *this, id, location, hover, forward, up);
-    }
-};
-
 GMapContext Context(GObjectIDIndex* index) {
     GMapContext context;
     context.objectIndex = index;
@@ -64,7 +41,7 @@ GMapContext Context(GObjectIDIndex* index) {
 void RunObjectGrid(benchmark::State& state, uint32_t movingEvery) {
     GObjectIDIndex index;
     GAIMap map(Context(&index), 0, "Bench", mapCells, mapCells);
-    BenchTemplate objectTemplate("Bench-Walker");
+    test::MarkerObjectTemplate objectTemplate("Bench-Walker");
     LuaState scripts; // OnCreated of these objects does nothing with it
     const float size = map.WorldWidth();
     double stepSeconds = 0, lookupSeconds = 0, lifeSeconds = 0;

@@ -7,37 +7,13 @@
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "quellmar_api.h"
+#include "support/marker_object.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-class MarkerDouble : public GMapObjectBase {
-public:
-    MarkerDouble(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                 const GMapLocation& location)
-        : GMapObjectBase(GObjectKind::Marker, map, objectTemplate, id, location.x, location.y,
-                         location.walkLevel, 0.0f, {1, 0, 0}, {0, 0, 1}) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-    void SetRenderPosition(float, float, float) override {}
-};
-
-class MarkerTemplate : public GMapObjectBaseTemplate {
-public:
-    MarkerTemplate() : GMapObjectBaseTemplate(GObjectKind::Marker, "Flag") {}
-    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
-    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float,
-                                 const GVector3&, const GVector3&, int32_t) override {
-        return new MarkerDouble(map, *this, id, location);
-    }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-};
 
 class ObjectsInRectExport : public test::ScenarioFixture {
 protected:
@@ -61,7 +37,7 @@ protected:
             seen.push_back(object);
         return seen;
     }
-    MarkerTemplate markerTemplate;
+    test::MarkerObjectTemplate markerTemplate{"Flag"};
     GAIMap* map = nullptr;
 };
 
