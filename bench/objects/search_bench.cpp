@@ -10,6 +10,7 @@
 #include "raster/texture_manager.h"
 #include "script/state.h"
 #include "support/bench_engine.h"
+#include "support/marker_object.h"
 #include "support/temp_folder.h"
 
 #include <chrono>
@@ -22,30 +23,6 @@ namespace {
 constexpr uint32_t objectCount = 10000;
 constexpr uint32_t searchCount = 1000;
 constexpr uint32_t mapCells = 512;
-
-class BenchObject : public GMapObjectBase {
-public:
-    BenchObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
-                const GMapLocation& location)
-        : GMapObjectBase(GObjectKind::Plain, map, objectTemplate, id, location.x, location.y, 0, 0.0f,
-                         {1, 0, 0}, {0, 0, 1}) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(cell.markers, *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.markers, *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.markers); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-    void SetRenderPosition(float, float, float) override {}
-};
-
-class BenchTemplate : public GMapObjectBaseTemplate {
-public:
-    BenchTemplate() : GMapObjectBaseTemplate(GObjectKind::Plain, "Bench-Marker") {}
-    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
-    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float,
-                                 const GVector3&, const GVector3&, int32_t) override {
-        return new BenchObject(map, *this, id, location);
-    }
-};
 
 // A multiply-add generator, so every run places the same objects.
 struct Lcg {
@@ -79,7 +56,7 @@ void Run() {
     GObjectIDIndex index;
     GMapContext context;
     context.objectIndex = &index;
-    BenchTemplate objectTemplate;
+    test::MarkerObjectTemplate objectTemplate{"Bench-Marker"};
     GAIMap map(context, 0, "Bench", mapCells, mapCells);
     LuaState scripts;
     const float size = map.WorldWidth();
