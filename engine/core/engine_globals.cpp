@@ -50,6 +50,11 @@ template <auto& global> constexpr GlobalStep Plain() {
     return {[] { global.create(); }, [] { global.destroy(); }};
 }
 
+// A service slot filled with the implementation the folder above provides.
+template <auto& service, class Implementation> constexpr GlobalStep Provided() {
+    return {[] { service.create(std::make_shared<Implementation>()); }, [] { service.destroy(); }};
+}
+
 constinit RasterGlobal rasterChoice = RasterGlobal::Build;
 
 // Built from the first entry down, destroyed from the last entry up.
@@ -94,16 +99,15 @@ constexpr GlobalStep steps[] = {
      },
      [] { RasterDestruct(); }},
     // The services the subsystems above provide to those below; empty where none is provided yet.
-    {[] { script_world.create(std::make_shared<GEngineScriptWorld>()); }, [] { script_world.destroy(); }},
-    {[] { music_channel_source.create(std::make_shared<RunningScenarioMusic>()); },
-     [] { music_channel_source.destroy(); }},
+    Provided<script_world, GEngineScriptWorld>(),
+    Provided<music_channel_source, RunningScenarioMusic>(),
     Plain<unit_services>(),
     Plain<scene_renderer>(),
-    {[] { scenario_host.create(std::make_shared<FrameScenarioHost>()); }, [] { scenario_host.destroy(); }},
-    {[] { frame_game.create(std::make_shared<FrameGame>()); }, [] { frame_game.destroy(); }},
-    {[] { frame_interface.create(std::make_shared<FrameInterface>()); }, [] { frame_interface.destroy(); }},
-    {[] { frame_online.create(std::make_shared<FrameOnline>()); }, [] { frame_online.destroy(); }},
-    {[] { frame_device.create(std::make_shared<FrameDevice>()); }, [] { frame_device.destroy(); }},
+    Provided<scenario_host, FrameScenarioHost>(),
+    Provided<frame_game, FrameGame>(),
+    Provided<frame_interface, FrameInterface>(),
+    Provided<frame_online, FrameOnline>(),
+    Provided<frame_device, FrameDevice>(),
     // A main state still open (take-down never ran) is closed first, while everything it may use exists.
     {[] {}, [] { CloseEngineScriptApi(); }},
 };

@@ -20,13 +20,6 @@ bool OverlapsRect(const GBounds2& box, float x0, float y0, float x1, float y1) {
     return x1 >= box[0] && y1 >= box[1] && box[2] >= x0 && box[3] >= y0;
 }
 
-template <class F>
-void ForEachCellOf(std::vector<GMapCell>& cells, uint32_t across, const GCellRange& range, F&& f) {
-    for (int32_t row = range.y0; row < range.y1; ++row)
-        for (int32_t column = range.x0; column < range.x1; ++column)
-            f(cells[static_cast<size_t>(row) * across + static_cast<size_t>(column)]);
-}
-
 } // namespace
 
 void GAIMap::ResettleObjectsInRect(uint32_t unitId, float x0, float y0, float x1, float y1) {
@@ -47,7 +40,7 @@ void GAIMap::ResettleObjectsInRect(uint32_t unitId, float x0, float y0, float x1
         for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
             resettle(*object);
     };
-    ForEachCellOf(cells_, blocksAcross_, ExactRangeOfRect(x0, y0, x1, y1, blocksAcross_, blocksDown_),
+    ForEachCellIn(cells_, blocksAcross_, ExactRangeOfRect(x0, y0, x1, y1, blocksAcross_, blocksDown_),
                   [&](GMapCell& cell) {
                       walkList(cell.unitObjects);
                       walkList(cell.lights);
@@ -66,7 +59,7 @@ void GAIMap::RelocateStuckCreatures(float x0, float y0, float x1, float y1) {
     if (!pathMap_ || !services) return;
     // Moving a creature re-files it at once, so each list is taken as it stood when reached.
     std::vector<GMapObjectBase*> creatures;
-    ForEachCellOf(
+    ForEachCellIn(
         cells_, blocksAcross_, ExactRangeOfRect(x0, y0, x1, y1, blocksAcross_, blocksDown_),
         [&](GMapCell& cell) {
             for (const GMapCellPlayerLists& lists : cell.players) {

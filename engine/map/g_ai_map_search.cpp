@@ -14,16 +14,6 @@
 
 namespace {
 
-// The object flag of objects that collide (from the template's HasCollision).
-constexpr uint32_t CollisionFlag = 0x4;
-
-template <class F>
-void ForEachCell(std::vector<GMapCell>& cells, uint32_t across, const GCellRange& range, F&& f) {
-    for (int32_t row = range.y0; row < range.y1; ++row)
-        for (int32_t column = range.x0; column < range.x1; ++column)
-            f(cells[static_cast<size_t>(row) * across + static_cast<size_t>(column)]);
-}
-
 template <class F> void ForEachObject(const GMapCellList& list, F&& f) {
     for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
         f(*object);
@@ -92,7 +82,7 @@ void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, in
     const std::pair<uint32_t, uint32_t> players = PlayerSpan(player);
     const uint32_t firstPlayer = players.first, endPlayer = players.second;
     const bool playerLists = ((kinds | filtered) & GSearchKind::PlayerLists) != 0;
-    ForEachCell(cells, across, ExactRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
+    ForEachCellIn(cells, across, ExactRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
         searchList(cell.unitObjects, GSearchKind::UnitObject, true);
         searchList(cell.lights, GSearchKind::Light, false);
         searchList(cell.particleEffects, GSearchKind::ParticleEffect, false);
@@ -199,40 +189,40 @@ void GAIMap::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defe
         if (ListTouchesCircle(list, x, y, radius))
             ForEachObject(list, [&](GMapObjectBase& object) { consider(object, creatures); });
     };
-    ForEachCell(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
-                [&](GMapCell& cell) {
-                    for (uint32_t p = 1; p < MapCellPlayerCount; ++p) {
-                        if (services->Diplomacy(own, static_cast<int32_t>(p)) !=
-                            GUnitServices::DiplomacyEnemy)
-                            continue;
-                        if (!defendAllies) {
-                            searchList(cell.players[p].BIs, false);
-                            searchList(cell.players[p].buildings, false);
-                        }
-                        searchList(cell.players[p].creatures, true);
-                    }
-                });
+    ForEachCellIn(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
+                  [&](GMapCell& cell) {
+                      for (uint32_t p = 1; p < MapCellPlayerCount; ++p) {
+                          if (services->Diplomacy(own, static_cast<int32_t>(p)) !=
+                              GUnitServices::DiplomacyEnemy)
+                              continue;
+                          if (!defendAllies) {
+                              searchList(cell.players[p].BIs, false);
+                              searchList(cell.players[p].buildings, false);
+                          }
+                          searchList(cell.players[p].creatures, true);
+                      }
+                  });
 }
 
 size_t GAIMap::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
                                     const GNeighbourTest& test, GObjectsByDistance& out, float radius) {
     GUnitServices* services = UnitServices();
-    if (!services || !(creature.Flags & CollisionFlag)) return 0;
+    if (!services || !(creature.Flags & GMapObjectFlags::HasCollision)) return 0;
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return out.size();
-    ForEachCell(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
-                [&](GMapCell& cell) {
-                    for (const GMapCellPlayerLists& lists : cell.players) {
-                        if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
-                        ForEachObject(lists.creatures, [&](GMapObjectBase& candidate) {
-                            if (&candidate == &creature || candidate.MapLevel != walkLevel) return;
-                            if (test && !test(creature, candidate)) return;
-                            const float reach = services->CollisionRadius(candidate) + radius;
-                            const std::array<float, 2> end = services->PositionEnd(candidate);
-                            const float d2 = SquaredDistance(x, y, end[0], end[1]);
-                            if (reach * reach > d2) out.emplace(d2, &candidate);
-                        });
-                    }
-                });
+    ForEachCellIn(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
+                  [&](GMapCell& cell) {
+                      for (const GMapCellPlayerLists& lists : cell.players) {
+                          if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
+                          ForEachObject(lists.creatures, [&](GMapObjectBase& candidate) {
+                              if (&candidate == &creature || candidate.MapLevel != walkLevel) return;
+                              if (test && !test(creature, candidate)) return;
+                              const float reach = services->CollisionRadius(candidate) + radius;
+                              const std::array<float, 2> end = services->PositionEnd(candidate);
+                              const float d2 = SquaredDistance(x, y, end[0], end[1]);
+                              if (reach * reach > d2) out.emplace(d2, &candidate);
+                          });
+                      }
+                  });
     return out.size();
 }
 
@@ -246,7 +236,7 @@ bool AreaClear(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, flo
     // A NaN circle touches nothing, but is no place to stand either.
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return false;
     bool clear = true;
-    ForEachCell(cells, across, MarginRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
+    ForEachCellIn(cells, across, MarginRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
         if (!clear) return;
         const GCreatureDestBucket& bucket = cell.destinations[static_cast<size_t>(walkLevel)];
         if (bucket.destinations.empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return;
@@ -287,17 +277,17 @@ void GAIMap::StartObjectsInRectEnum(float x0, float y0, float x1, float y1,
             if (x0 <= object.x && object.x <= x1 && y0 <= object.y && object.y <= y1) list.push_back(&object);
         });
     };
-    ForEachCell(cells_, blocksAcross_, MarginRangeOfRect(x0, y0, x1, y1, blocksAcross_, blocksDown_),
-                [&](GMapCell& cell) {
-                    enumerate(cell.unitObjects);
-                    enumerate(cell.particleEffects);
-                    enumerate(cell.markers);
-                    enumerate(cell.lights);
-                    for (const GMapCellPlayerLists& lists : cell.players) {
-                        enumerate(lists.BIs);
-                        enumerate(lists.buildings);
-                        enumerate(lists.creatures);
-                        enumerate(lists.projectiles);
-                    }
-                });
+    ForEachCellIn(cells_, blocksAcross_, MarginRangeOfRect(x0, y0, x1, y1, blocksAcross_, blocksDown_),
+                  [&](GMapCell& cell) {
+                      enumerate(cell.unitObjects);
+                      enumerate(cell.particleEffects);
+                      enumerate(cell.markers);
+                      enumerate(cell.lights);
+                      for (const GMapCellPlayerLists& lists : cell.players) {
+                          enumerate(lists.BIs);
+                          enumerate(lists.buildings);
+                          enumerate(lists.creatures);
+                          enumerate(lists.projectiles);
+                      }
+                  });
 }

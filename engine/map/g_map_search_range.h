@@ -5,7 +5,9 @@
 
 #include "map/g_map_cell.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Half-open columns [x0, x1) and rows [y0, y1); visited row by row, each row by increasing column.
 struct GCellRange {
@@ -24,6 +26,14 @@ GCellRange ExactRangeOfCircle(float x, float y, float radius, uint32_t across, u
 GCellRange ExactRangeOfRect(float x0, float y0, float x1, float y1, uint32_t across, uint32_t down);
 // One cell before the rectangle on the low sides only.
 GCellRange MarginRangeOfRect(float x0, float y0, float x1, float y1, uint32_t across, uint32_t down);
+
+// Calls f(cell) for each cell of the range, row by row, each row by increasing column.
+template <class F>
+void ForEachCellIn(std::vector<GMapCell>& cells, uint32_t across, const GCellRange& range, F&& f) {
+    for (int32_t row = range.y0; row < range.y1; ++row)
+        for (int32_t column = range.x0; column < range.x1; ++column)
+            f(cells[static_cast<size_t>(row) * across + static_cast<size_t>(column)]);
+}
 
 // Whether a circle reaches into a box (strict comparisons); an empty box fails for any radius below
 // 1,000,000.

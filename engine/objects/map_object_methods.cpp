@@ -17,6 +17,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
+#include "stx/det_math.h"
 #include "stx/number_cast.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ int AngleTo(LuaState* state) {
     const float length = std::sqrt(dx * dx + dy * dy);
     // No direction leads to the same spot: 0 rather than the division's NaN.
     if (!(length > 0.0f)) return state->PushNumber(0.0f), 1;
-    const float angle = std::acos(std::clamp(dx / length, -1.0f, 1.0f)) * 57.29578f;
+    const float angle = stx::det::Acos(std::clamp(dx / length, -1.0f, 1.0f)) * 57.29578f;
     return state->PushNumber(dy / length < 0.0f ? 360.0f - angle : angle), 1;
 }
 

@@ -5,6 +5,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "bindings/script_world.h"
+#include "map/g_search_filter.h"
 #include "objects/g_map_object_base.h"
 #include "objects/map_object_script_members.h"
 #include "script/global_state.h"
@@ -126,15 +127,15 @@ void LuaSetUp_MapObjectBase(LuaState& state) {
                    {"Vegetation", LuaValue::Number(1)},
                    {"NormalMapped", LuaValue::Number(2)}});
     SetFixedTable(state, "ObjectClass",
-                  {{"StaticModel", LuaValue::Handle(0x1)},
-                   {"ParticleEffect", LuaValue::Handle(0x2)},
-                   {"Projectile", LuaValue::Handle(0x4)},
-                   {"Light", LuaValue::Handle(0x8)},
-                   {"Marker", LuaValue::Handle(0x10)},
-                   {"BareInteractive", LuaValue::Handle(0x100)},
-                   {"Building", LuaValue::Handle(0x10000)},
-                   {"Creature", LuaValue::Handle(0x20000)},
-                   {"Dead", LuaValue::Handle(0x80000000u)}});
+                  {{"StaticModel", LuaValue::Handle(GSearchKind::UnitObject)},
+                   {"ParticleEffect", LuaValue::Handle(GSearchKind::ParticleEffect)},
+                   {"Projectile", LuaValue::Handle(GSearchKind::Projectile)},
+                   {"Light", LuaValue::Handle(GSearchKind::Light)},
+                   {"Marker", LuaValue::Handle(GSearchKind::Marker)},
+                   {"BareInteractive", LuaValue::Handle(GSearchKind::BI)},
+                   {"Building", LuaValue::Handle(GSearchKind::Building)},
+                   {"Creature", LuaValue::Handle(GSearchKind::Creature)},
+                   {"Dead", LuaValue::Handle(GSearchKind::DeadObject)}});
     RegisterSfxListClass(state);
     state.RegisterGlobalFunction("LAbyID", &LAbyID);
     state.RegisterGlobalFunction("ValidMapObject", &ValidMapObject);

@@ -17,13 +17,6 @@
 
 namespace {
 
-void AddTemplate(const GMapObjectBaseTemplate* found, uint32_t& templateTypeMask,
-                 GSearchTemplateSet& templates) {
-    if (!found) return;
-    templateTypeMask |= HighestSetBit(found->GetTypeBits());
-    if (std::find(templates.begin(), templates.end(), found) == templates.end()) templates.push_back(found);
-}
-
 // A key an array-like or named filter table may hold.
 bool AcceptedKey(LuaValue key) {
     if (key.IsString()) return true;
@@ -38,11 +31,10 @@ bool AcceptedKey(LuaValue key) {
 
 } // namespace
 
-void ParseSearchFilterArg(LuaState& state, int index, uint32_t& classMask, uint32_t& templateTypeMask,
-                          GSearchTemplateSet& templates) {
+void ParseSearchFilterArg(LuaState& state, int index, GSearchFilter& filter) {
     const LuaValue value = state.ValueAt(index);
     if (value.tag == LuaTagHandle) {
-        classMask |= value.payload;
+        filter.classMask |= value.payload;
         return;
     }
     if (!value.IsString()) return;
@@ -50,8 +42,8 @@ void ParseSearchFilterArg(LuaState& state, int index, uint32_t& classMask, uint3
     if (!registry) return;
     const LuaString& text = *state.global->String(value.payload);
     const std::string name(text.Text(), text.length);
-    AddTemplate(registry->FindTemplate(name), templateTypeMask, templates);
-    AddTemplate(registry->FindSearchAlias(name, nullptr).get(), templateTypeMask, templates);
+    if (const GMapObjectBaseTemplate* found = registry->FindTemplate(name)) filter.AddTemplate(*found);
+    if (const auto alias = registry->FindSearchAlias(name, nullptr)) filter.AddTemplate(*alias);
 }
 
 GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShown) {
@@ -59,8 +51,7 @@ GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShow
     for (int slot = firstSlot; slot < state.FrameCount(); ++slot) {
         const int shown = firstShown + (slot - firstSlot);
         if (!state.IsTable(slot + 1)) {
-            ParseSearchFilterArg(state, slot + 1, filter.classMask, filter.templateTypeMask,
-                                 filter.templateSet);
+            ParseSearchFilterArg(state, slot + 1, filter);
             continue;
         }
         const LuaTable& table = *state.ToTable(slot + 1);
@@ -70,7 +61,7 @@ GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShow
             if (!AcceptedKey(key)) RaiseElementType(state, shown, key);
             if (element.IsTable()) RaiseElementType(state, shown, element);
             state.Push(element);
-            ParseSearchFilterArg(state, -1, filter.classMask, filter.templateTypeMask, filter.templateSet);
+            ParseSearchFilterArg(state, -1, filter);
             state.SetTopIndex(-2);
         }
     }

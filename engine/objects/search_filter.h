@@ -10,14 +10,11 @@
 
 class LuaState;
 
-// The templates named, each once, in the order first named (never ordered by address).
-using GSearchTemplateSet = std::vector<const GMapObjectBaseTemplate*>;
 
 // One value at a stack index: a Handle ORs its payload into the class mask; a string adds the
 // template of that name and the template of that search alias (both when both exist); anything else
 // adds nothing. Never raises.
-void ParseSearchFilterArg(LuaState& state, int index, uint32_t& classMask, uint32_t& templateTypeMask,
-                          GSearchTemplateSet& templates);
+void ParseSearchFilterArg(LuaState& state, int index, GSearchFilter& filter);
 
 // Every argument from the slot on, each numbered `firstShown` onward in messages. A table argument
 // gives its values (array part, then hash part). Tables are read shallowly and strictly: a value that

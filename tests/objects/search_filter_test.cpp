@@ -97,7 +97,7 @@ TEST_F(SearchFilters, TheSingleValueParserNeverRaises) {
     for (LuaValue value : {LuaValue::Nil(), LuaValue::Boolean(true), LuaValue::Number(3),
                            LuaValue::Table(state.global->NewTable().index), LuaValue::Handle(0x4)}) {
         state.Push(value);
-        ParseSearchFilterArg(state, -1, filter.classMask, filter.templateTypeMask, filter.templateSet);
+        ParseSearchFilterArg(state, -1, filter);
         state.SetTopIndex(-2);
     }
     EXPECT_EQ(filter.classMask, 0x4u);
