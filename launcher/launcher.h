@@ -44,6 +44,7 @@ extern bool launcherQuitFlag;
 
 void BindEngineExports(HMODULE module);
 LRESULT LauncherWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// 0, or 1 when the engine's set-up could not go on.
 int LauncherMain(HINSTANCE instance, const std::string& commandLine);
 // LauncherMain with another engine library (tests run the launcher against a recording double).
 int RunLauncher(HINSTANCE instance, const std::string& commandLine, const char* engineLibrary);

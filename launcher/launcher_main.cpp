@@ -47,6 +47,16 @@ void RunFrames() {
     }
 }
 
+// False when the engine reports that set-up could not go on (it has shown why); an unbound export is
+// skipped like every other.
+bool SetUpEngine(HWND window, const LaunchOptions& options) {
+    const FARPROC slot = engineExports[EngineExport::SetUp];
+    if (!slot) return true;
+    return reinterpret_cast<decltype(&Quellmar_SetUp)>(slot)(0, window, options.windowed ? 1 : 0,
+                                                             options.scenarioPath.c_str(),
+                                                             options.playIntro ? 1 : 0, 0) != 0;
+}
+
 } // namespace
 
 int LauncherMain(HINSTANCE instance, const std::string& commandLine) {
@@ -66,11 +76,14 @@ int RunLauncher(HINSTANCE instance, const std::string& commandLine, const char* 
     RegisterWindowClass(instance);
     HWND window = CreateWindowExA(0, "qvgame", "Banner Feuds Muster", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480,
                                   nullptr, nullptr, instance, nullptr);
-    CALL_ENGINE(SetUp, 0, window, options.windowed ? 1 : 0, options.scenarioPath.c_str(),
-                options.playIntro ? 1 : 0, 0);
-    RunFrames();
+    const bool setUp = SetUpEngine(window, options);
+    // A failed set-up runs no frame: the engine is only taken down again, and the run fails.
+    if (setUp)
+        RunFrames();
+    else
+        DestroyWindow(window);
     CALL_ENGINE(TakeDown);
     engineExports = EngineExportTable{};
     FreeLibrary(engine);
-    return 0;
+    return setUp ? 0 : 1;
 }

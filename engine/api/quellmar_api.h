@@ -8,9 +8,10 @@
 
 #define QUELLMAR_API extern "C" __attribute__((visibility("default")))
 
-// Life cycle.
-QUELLMAR_API void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario,
-                                 int32_t playIntro, int32_t editorMode);
+// Life cycle. Set-up returns 1 when the engine is up, 0 when set-up could not go on: the reason is
+// logged and shown in a message box, and the caller then calls only Quellmar_TakeDown.
+QUELLMAR_API int32_t Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario,
+                                    int32_t playIntro, int32_t editorMode);
 QUELLMAR_API void Quellmar_TakeDown();
 
 // The frame.

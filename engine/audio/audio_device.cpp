@@ -2,6 +2,7 @@
 #include "audio/audio_device.h"
 
 #include "audio/sound_effect_manager.h"
+#include "base/best_effort_file.h"
 #include "base/engine_log.h"
 
 #include <cmath>
@@ -147,7 +148,7 @@ void AudioWriteCaps() {
         {"PlayCpuOverheadSwBuffers", caps.dwPlayCpuOverheadSwBuffers},
     };
     // A file that cannot be written must not stop set-up.
-    RunLoggingSafely([&] {
+    WriteFileBestEffort("AudioCaps.txt", [&] {
         stx::lout file("AudioCaps.txt");
         for (const Flag& flag : flags)
             file << flag.name << " " << ((caps.dwFlags & flag.bit) ? "Yes" : "No") << std::endl;

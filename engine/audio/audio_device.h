@@ -35,7 +35,8 @@ AudioState& Audio();
 bool AudioSetUp(HWND window, int32_t maxEffectPlays, float distanceFactor, float minDistance,
                 float maxDistance, float rollOffFactor);
 void AudioTakeDown();
-// Writes "AudioCaps.txt" in the working folder from the device's capabilities.
+// Writes "AudioCaps.txt" in the working folder from the device's capabilities; a file that cannot be
+// written is logged and skipped.
 void AudioWriteCaps();
 // Also forgets the cached listener placement, so the next camera update is sent again.
 void AudioApplyListenerSettings(float distanceFactor, float minDistance, float maxDistance,

@@ -87,4 +87,6 @@ struct EngineCoreState {
 
     // The window handed to Quellmar_SetUp.
     void* window = nullptr;
+    // Set once set-up has restored the interface data; take-down saves it only then.
+    bool interfaceDataRestored = false;
 };

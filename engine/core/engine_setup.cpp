@@ -31,6 +31,7 @@
 #include "scenario/interface_data_file.h"
 #include "script/state.h"
 #include "steam/steam_api.h"
+#include "stx/exceptions.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
 #include "stx/sql.h"
@@ -86,6 +87,30 @@ void EnsureLogWritable() {
 
 void LogMessageBox(const char* caption, const char* text) {
     RunLoggingSafely([&] { engine_log << caption << ": " << text << std::endl; });
+}
+
+// The player's settings, interface data and saved games live here: without it nothing the player
+// changes could be kept, so set-up stops rather than run on and lose it all.
+void MakeUserFolder(const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string host = stx::host_path(folder);
+    std::error_code failed;
+    if (std::filesystem::is_directory(host, failed)) return;
+    if (std::filesystem::exists(host, failed))
+        throw stx::critical_exception()
+            << "the user folder \"" << host << "\" cannot be made: a file of that name is in the way";
+    if (std::filesystem::create_directory(host, failed)) return;
+    throw stx::critical_exception() << "the user folder \"" << host
+                                    << "\" cannot be made: " << failed.message();
+}
+
+// The reason goes to the log and, for the player, to a message box.
+void ReportSetUpFailure(const std::string& reason) noexcept {
+    RunLoggingSafely([&] { engine_log << "Quellmar_SetUp failed: " << reason << std::endl; });
+    // Already logged: the box is not logged again.
+    win32::SetMessageBoxSink(nullptr);
+    MessageBoxA(nullptr, ("Quellmar could not start: " + reason).c_str(), "Quellmar", MB_OK);
+    win32::SetMessageBoxSink(&LogMessageBox);
 }
 
 // The peer library reports the datagrams it drops; it calls this on the thread that receives.
@@ -177,80 +202,94 @@ void ReleaseDeviceBindings() {
     RasterDisablePixelShader();
 }
 
+// Set-up's steps in their order; the export around it reports a step that cannot go on.
+void SetUpEngine(int32_t buildMode, HWND window, int32_t windowed, const char* scenario, int32_t playIntro,
+                 int32_t editorMode) {
+    win32::SetMessageBoxSink(&LogMessageBox);
+    RakNet::SetLogSink(&LogNetworkLine);
+    CPackManager::SetMemberRefusalSink(&LogRefusedPackMember);
+    EnsureLogWritable();
+    const bool steam = SteamAPI_Init();
+    if (buildMode != 0) {
+        MessageBoxA(nullptr, "Quellmr Dll is not debug build and loading executable is", "Mode Check Error",
+                    MB_OK);
+        EndProcess(0);
+    }
+    EngineCoreState& core = *engine_core;
+    const FrameServices services = EngineFrameServices();
+    core.window = window;
+    core.editorMode = editorMode != 0;
+    core.processorCount = CountProcessors();
+    *user_folder = UserFolder();
+    MakeUserFolder(*user_folder);
+    LoadLocalSavedDataOrEndProcess(*user_folder);
+    engine_log << "Quellmar Setting Up " << buildMode << "," << windowed << std::endl;
+    engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;
+    if (!steam) engine_log << "Steam is not available; the game goes on without it" << std::endl;
+    core.gameplayDatabase = std::make_shared<stx::sql>(*user_folder + "\\Gameplay.twkdb");
+
+    engine_log << "Lua Opened" << std::endl;
+    // Before the first state is built, so every state's errors reach the log and the list.
+    InstallScriptErrorReport();
+    RegisterEngineScriptApi(core.editorMode);
+    engine_log << "Lua Set Up" << std::endl;
+    LuaState& mainState = **engine_main_state;
+    CPackManager::Initialize();
+    engine_log << "PackManager Initialized" << std::endl;
+    SetDefaultSettings(core.editorMode);
+    engine_log << "Default Settings Initialized" << std::endl;
+    local_saved_data::register_script_functions(mainState);
+
+    RasterInstallModules();
+    SetUpRaster(window, windowed != 0);
+    const QuellmarSetting& settings = *engine_settings;
+    SetUpAudio(window, {settings.audioDistanceFactor, settings.audioMinDistance, settings.audioMaxDistance,
+                        settings.audioRollOffFactor});
+    if (playIntro != 0) {
+        PlayIntroVideo("introvid");
+        engine_log << "Video Done" << std::endl;
+    }
+
+    core.interfaceRequests = std::make_unique<GInterfaceRequests>();
+    SetInterfaceRequestBox(core.interfaceRequests.get());
+    core.gameInterface =
+        services.ui.CreateInterface(settings.drawInterface ? InterfaceScript : "", scenario ? scenario : "");
+    engine_log << "Interface Created" << std::endl;
+    ShowLoadingText("Loading Basics");
+    engine_log << "Interface First Render" << std::endl;
+    SetUpCursor(core);
+    TakeRallyFlagResources(core);
+    services.device.SetUpRendererModules();
+    ShowLoadingText("Loading Object Scripts");
+    services.game.LoadTemplates();
+    engine_log << "Quellmar SetUp Complete" << std::endl;
+
+    ShowLoadingText("Loading QuellmarStartup.fus");
+    RunStartScript(mainState);
+    ShowLoadingText("Loading InterfaceData Hack");
+    {
+        LuaStackGuard guard(mainState);
+        RestoreInterfaceData(mainState, *user_folder);
+    }
+    // From here the table is this run's own, so take-down may write it over the user's copy.
+    core.interfaceDataRestored = true;
+    services.ui.SyncInterfaceData(0, 0, false);
+    LoadRequestedScenario(core, services);
+}
+
 } // namespace
 
-void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario, int32_t playIntro,
-                    int32_t editorMode) {
-    GuardExport("Quellmar_SetUp", [&] {
-        win32::SetMessageBoxSink(&LogMessageBox);
-        RakNet::SetLogSink(&LogNetworkLine);
-        CPackManager::SetMemberRefusalSink(&LogRefusedPackMember);
-        EnsureLogWritable();
-        const bool steam = SteamAPI_Init();
-        if (buildMode != 0) {
-            MessageBoxA(nullptr, "Quellmr Dll is not debug build and loading executable is",
-                        "Mode Check Error", MB_OK);
-            EndProcess(0);
-        }
-        EngineCoreState& core = *engine_core;
-        const FrameServices services = EngineFrameServices();
-        core.window = window;
-        core.editorMode = editorMode != 0;
-        core.processorCount = CountProcessors();
-        *user_folder = UserFolder();
-        CreateDirectoryA(user_folder->c_str(), nullptr);
-        LoadLocalSavedDataOrEndProcess(*user_folder);
-        engine_log << "Quellmar Setting Up " << buildMode << "," << windowed << std::endl;
-        engine_log << "Found " << core.processorCount << " Proccessors" << std::endl;
-        if (!steam) engine_log << "Steam is not available; the game goes on without it" << std::endl;
-        core.gameplayDatabase = std::make_shared<stx::sql>(*user_folder + "\\Gameplay.twkdb");
-
-        engine_log << "Lua Opened" << std::endl;
-        // Before the first state is built, so every state's errors reach the log and the list.
-        InstallScriptErrorReport();
-        RegisterEngineScriptApi(core.editorMode);
-        engine_log << "Lua Set Up" << std::endl;
-        LuaState& mainState = **engine_main_state;
-        CPackManager::Initialize();
-        engine_log << "PackManager Initialized" << std::endl;
-        SetDefaultSettings(core.editorMode);
-        engine_log << "Default Settings Initialized" << std::endl;
-        local_saved_data::register_script_functions(mainState);
-
-        RasterInstallModules();
-        SetUpRaster(window, windowed != 0);
-        const QuellmarSetting& settings = *engine_settings;
-        SetUpAudio(window, {settings.audioDistanceFactor, settings.audioMinDistance,
-                            settings.audioMaxDistance, settings.audioRollOffFactor});
-        if (playIntro != 0) {
-            PlayIntroVideo("introvid");
-            engine_log << "Video Done" << std::endl;
-        }
-
-        core.interfaceRequests = std::make_unique<GInterfaceRequests>();
-        SetInterfaceRequestBox(core.interfaceRequests.get());
-        core.gameInterface = services.ui.CreateInterface(settings.drawInterface ? InterfaceScript : "",
-                                                         scenario ? scenario : "");
-        engine_log << "Interface Created" << std::endl;
-        ShowLoadingText("Loading Basics");
-        engine_log << "Interface First Render" << std::endl;
-        SetUpCursor(core);
-        TakeRallyFlagResources(core);
-        services.device.SetUpRendererModules();
-        ShowLoadingText("Loading Object Scripts");
-        services.game.LoadTemplates();
-        engine_log << "Quellmar SetUp Complete" << std::endl;
-
-        ShowLoadingText("Loading QuellmarStartup.fus");
-        RunStartScript(mainState);
-        ShowLoadingText("Loading InterfaceData Hack");
-        {
-            LuaStackGuard guard(mainState);
-            RestoreInterfaceData(mainState, *user_folder);
-        }
-        services.ui.SyncInterfaceData(0, 0, false);
-        LoadRequestedScenario(core, services);
-    });
+int32_t Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario,
+                       int32_t playIntro, int32_t editorMode) {
+    try {
+        SetUpEngine(buildMode, window, windowed, scenario, playIntro, editorMode);
+        return 1;
+    } catch (const std::exception& failure) {
+        ReportSetUpFailure(failure.what());
+    } catch (...) {
+        ReportSetUpFailure("an unknown failure");
+    }
+    return 0;
 }
 
 void Quellmar_TakeDown() {
@@ -275,7 +314,8 @@ void Quellmar_TakeDown() {
         if (raster.exists() && Raster().device) RasterTakeDown();
         AudioTakeDown();
         core.cursorTexture = nullptr;
-        if (engine_main_state.exists() && *engine_main_state) {
+        // A set-up that ended before the restore holds no interface data: the user's copy stays.
+        if (core.interfaceDataRestored && engine_main_state.exists() && *engine_main_state) {
             LuaState& mainState = **engine_main_state;
             LuaStackGuard guard(mainState);
             SaveInterfaceData(mainState, *user_folder);

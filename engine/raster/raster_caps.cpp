@@ -1,6 +1,7 @@
 // Writes the adapter's capabilities, one per line, in a fixed order of groups.
 #include "raster/raster_caps.h"
 
+#include "base/best_effort_file.h"
 #include "raster/raster_state.h"
 #include "stx/lout.h"
 
@@ -261,10 +262,13 @@ void WriteCapsLines(stx::lout& out, const D3DCAPS9& c) {
 
 void RasterWriteCaps() {
     RasterState& r = Raster();
-    stx::lout out("GraphicsCaps.txt");
     r.deviceCaps = {};
     // The result is not tested: a failed read leaves every capability zero, and set-up then stops
     // for want of vertex shader 2.0.
     r.direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &r.deviceCaps);
-    WriteCapsLines(out, r.deviceCaps);
+    // The file only reports the hardware; set-up needs the capabilities, not the file.
+    WriteFileBestEffort(GraphicsCapsFile, [&] {
+        stx::lout out(GraphicsCapsFile);
+        WriteCapsLines(out, r.deviceCaps);
+    });
 }

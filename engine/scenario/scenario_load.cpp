@@ -17,6 +17,7 @@
 #include "scenario/scenario_loading.h"
 #include "scenario/scenario_members.h"
 #include "scenario/scenario_names.h"
+#include "scenario/scenario_save_file.h"
 #include "scenario/scenario_script_files.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -136,9 +137,13 @@ std::string FindScenarioPath(const std::string& scenarioName) {
          CPackManager::FolderExists(scenarioName)))
         return scenarioName;
     if (scenarioName.find(".twksav") != std::string::npos && IsSavedGameName(scenarioName) &&
-        user_folder.exists() &&
-        std::filesystem::exists(stx::host_path(*user_folder + "\\" + scenarioName), ignored))
-        return *user_folder + "\\" + scenarioName;
+        user_folder.exists()) {
+        const std::string path = *user_folder + "\\" + scenarioName;
+        if (std::filesystem::exists(stx::host_path(path), ignored)) return path;
+        // A save stopped before its archive took the name leaves the previous one as the backup.
+        const std::string backup = SaveBackupName(path);
+        if (std::filesystem::is_regular_file(stx::host_path(backup), ignored)) return backup;
+    }
     return "";
 }
 
@@ -340,6 +345,9 @@ std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_
         Log("Could not find scenario to load " + Quoted(scenarioName));
         return nullptr;
     }
+    // Every other path found ends with the name asked for.
+    if (!path.ends_with(scenarioName))
+        Log("Saved game " + Quoted(scenarioName) + " is missing; loading its backup " + Quoted(path));
     // The previous scenario goes before the next one is read, so a failed load leaves none.
     RunningFrameScenario().reset();
     auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, *LuaEngineMainState);

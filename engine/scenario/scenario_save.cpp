@@ -1,6 +1,7 @@
 // Writing the running scenario as a ZIP archive: a scenario for the editor or a saved game with
 // the state its scripts cannot rebuild. The archive is written under a temporary name and only
-// then takes the place of the previous file, which is kept under its "twkbak" name.
+// then takes the place of the previous file (scenario_save_file.h), which is kept under its
+// "twkbak" name.
 #include "scenario/scenario_saving.h"
 
 #include "base/engine_log.h"
@@ -9,6 +10,8 @@
 #include "objects/custom_properties.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_members.h"
+#include "scenario/scenario_save_file.h"
+#include "scenario/scenario_save_steps.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
@@ -71,36 +74,9 @@ void WriteFlares(std::ostream& out, const GAIMap& map) {
     }
 }
 
-// fileName without its last six characters, then "twkbak": "x.twksav" keeps its dot.
-std::string BackupName(const std::string& fileName) {
-    return (fileName.size() >= 6 ? fileName.substr(0, fileName.size() - 6) : fileName) + "twkbak";
-}
-
-bool Rename(const std::string& from, const std::string& to) {
-    std::error_code failed;
-    std::filesystem::rename(stx::host_path(from), stx::host_path(to), failed);
-    return !failed;
-}
-
-bool Exists(const std::string& path) {
-    std::error_code failed;
-    return std::filesystem::exists(stx::host_path(path), failed);
-}
-
 void Remove(const std::string& path) {
     std::error_code failed;
     std::filesystem::remove(stx::host_path(path), failed);
-}
-
-// The temporary archive takes the file's place; the previous file becomes the backup, and comes
-// back when the replacement fails.
-bool ReplaceWithTemporary(const std::string& temporary, const std::string& fileName) {
-    const std::string backup = BackupName(fileName);
-    const bool hadPrevious = Exists(fileName);
-    if (hadPrevious && !Rename(fileName, backup)) return false;
-    if (Rename(temporary, fileName)) return true;
-    if (hadPrevious) Rename(backup, fileName);
-    return false;
 }
 
 std::string ScenarioPropertiesText(const GScenario& scenario, bool savedGame) {
@@ -177,7 +153,9 @@ bool SaveScenario(const GScenario& scenario, const std::string& levelScriptText,
     bool written = false;
     try {
         stx::zip::archive_writer archive(temporary, false);
-        written = WriteArchive(archive, scenario, levelScriptText, savedGame) && archive.close();
+        written = WriteArchive(archive, scenario, levelScriptText, savedGame);
+        if (written) PassSaveStep(SaveStep::MembersWritten);
+        written = written && archive.close();
     } catch (const stx::critical_exception& failure) {
         Log(std::string("Save failed: ") + failure.what());
     } catch (...) {
@@ -185,7 +163,8 @@ bool SaveScenario(const GScenario& scenario, const std::string& levelScriptText,
         Remove(temporary);
         throw;
     }
-    if (!written || !ReplaceWithTemporary(temporary, fileName)) {
+    if (written) PassSaveStep(SaveStep::ArchiveClosed);
+    if (!written || !PutSaveInPlace(temporary, fileName)) {
         Remove(temporary);
         Log("Save file access Failed");
         return false;

@@ -6,8 +6,8 @@
 
 class GScenario;
 
-// Writes the scenario's members with the level script through a temporary file; the previous file is
-// kept under its "twkbak" name. False (logged) when nothing was replaced. Runs where no step worker
-// runs.
+// Writes the scenario's members with the level script to a temporary file, which then takes the
+// file's place in one rename; the previous file is kept under its "twkbak" name. False (logged) when
+// nothing was replaced. Runs where no step worker runs.
 bool SaveScenario(const GScenario& scenario, const std::string& levelScriptText, bool savedGame,
                   const std::string& fileName);

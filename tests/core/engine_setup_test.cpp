@@ -15,6 +15,7 @@
 #include "support/installed_service.h"
 #include "userdata/user_folder.h"
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <sstream>
@@ -229,6 +230,48 @@ TEST_F(EngineSetUpOrder, AWorkingFolderCopyIsReadWhenTheUserFolderHasNone) {
                         "InterfaceData.dat line 3: not an interface data entry, skipped", "name demo nil"}));
 }
 
+TEST_F(EngineSetUpOrder, ASetUpThatFailsBeforeTheRestoreLeavesTheUserInterfaceDataAlone) {
+    // Written in a form take-down would not write, so any rewrite shows.
+    const std::string userCopy = "InterfaceData[\"Kept\"]=\"yes\"\nInterfaceData[\"N\"]=1.50\n";
+    std::filesystem::create_directories(folder.path() / "qv");
+    test::WriteFile(UserFile("InterfaceData.dat"), userCopy);
+    services.loadTemplatesFailure = "the templates could not be read";
+    EXPECT_EQ(Quellmar_SetUp(0, nullptr, 1, "", 0, 0), 0);
+    Quellmar_TakeDown();
+    EXPECT_EQ(test::ReadFile(UserFile("InterfaceData.dat")), userCopy);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_TRUE(InOrder(lines, {"Quellmar_SetUp failed: the templates could not be read", "Lua Closed"}));
+    // The box is shown once and not logged a second time.
+    const auto boxes = win32::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Quellmar");
+    EXPECT_EQ(boxes[0].text, "Quellmar could not start: the templates could not be read");
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.find("could not start") != std::string::npos; }),
+              0);
+
+    // A set-up that reaches the restore saves the table again at take-down.
+    services.loadTemplatesFailure.clear();
+    UnloadEngineGlobals();
+    LoadEngineGlobals();
+    EXPECT_EQ(Quellmar_SetUp(0, nullptr, 1, "", 0, 0), 1);
+    Quellmar_TakeDown();
+    const std::string saved = test::ReadFile(UserFile("InterfaceData.dat"));
+    EXPECT_NE(saved, userCopy);
+    EXPECT_NE(saved.find("InterfaceData[\"Kept\"]=\"yes\"\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(EngineSetUpOrder, AUserFolderThatCannotBeMadeStopsSetUpWithItsName) {
+    test::WriteFile(folder.path() / "qv", "in the way");
+    EXPECT_EQ(Quellmar_SetUp(0, nullptr, 1, "", 0, 0), 0);
+    Quellmar_TakeDown();
+    EXPECT_TRUE(
+        InOrder(LogLines(), {"Quellmar_SetUp failed: the user folder \"" + (folder.path() / "qv").string() +
+                             "\" cannot be made: a file of that name is in the way"}));
+    EXPECT_EQ(test::ReadFile(folder.path() / "qv"), "in the way");
+}
+
 using EngineSetUpOrderDeathTest = EngineSetUpOrder;
 
 TEST_F(EngineSetUpOrderDeathTest, AnUnparsableLocalSavedDataEndsTheStartWithAMessage) {
@@ -290,6 +333,24 @@ TEST_F(DisplaySetUp, AFirstStartWritesEveryDisplayAndSoundChoice) {
         EXPECT_EQ(Saved(key), 1.0f) << key;
     EXPECT_EQ(Saved("MaxEffectPlay"), 6.0f);
     Quellmar_TakeDown();
+}
+
+// The capability files only report the hardware: one that cannot be written is named in the log
+// and set-up goes on.
+TEST_F(DisplaySetUp, CapabilityFilesThatCannotBeWrittenAreLoggedAndSkipped) {
+    for (const char* file : {"GraphicsCaps.txt", "AudioCaps.txt"})
+        std::filesystem::create_directories(std::string(file) + "/inside");
+    EXPECT_EQ(Quellmar_SetUp(0, window, 1, "", 0, 0), 1);
+    ASSERT_NE(Raster().device, nullptr);
+    Quellmar_TakeDown();
+    const std::string log = test::ReadFile("Log1.txt");
+    for (const char* file : {"GraphicsCaps.txt", "AudioCaps.txt"})
+        EXPECT_NE(
+            log.find(std::string(" Could not write \"") + file + "\": Is a directory; going on without it\n"),
+            std::string::npos)
+            << file << log;
+    EXPECT_NE(log.find(" Quellmar SetUp Complete\n"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "qv" / "InterfaceData.dat"));
 }
 
 TEST_F(DisplaySetUp, ASavedWindowModeWinsAndLeavesTheResolutionAlone) {

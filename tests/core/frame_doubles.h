@@ -7,6 +7,7 @@
 #include "quellmar_api.h"
 #include "script/error.h"
 #include "script/global_state.h"
+#include "stx/exceptions.h"
 #include "win32.h"
 #include "win32_standin.h"
 
@@ -96,7 +97,10 @@ public:
     }
     void SetUpRendererModules() override { log.push_back("SetUpRendererModules"); }
     void TakeDownRendererModules() override { log.push_back("TakeDownRendererModules"); }
-    void LoadTemplates() override { log.push_back("LoadTemplates"); }
+    void LoadTemplates() override {
+        log.push_back("LoadTemplates");
+        if (!loadTemplatesFailure.empty()) throw stx::critical_exception() << loadTemplatesFailure;
+    }
     void DestroyTemplateRegistry() override { log.push_back("DestroyTemplateRegistry"); }
     void ShutdownOnline() override { log.push_back("ShutdownOnline"); }
     std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string& music,
@@ -153,6 +157,8 @@ public:
     bool deviceUsable = true;
     bool makeOutOfSyncDump = false;
     float lastFrameSeconds = -1.0f;
+    // Not empty: LoadTemplates throws with this message, as a set-up step that cannot go on.
+    std::string loadTemplatesFailure;
 };
 
 // Puts the double in the place of all four roles; null puts the engine's own back.

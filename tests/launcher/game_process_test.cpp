@@ -64,6 +64,45 @@ TEST(GameProcess, PlaysTheDemoContentUpAndDown) {
               std::string::npos);
 }
 
+// Set-up that cannot go on names the file and the reason, and the game ends with a failure status.
+TEST(GameProcess, ASetUpThatCannotGoOnSaysWhyAndFails) {
+    test::ScopedTempFolder folder;
+    std::filesystem::create_directory("appdata");
+    test::WriteFile("appdata/qv", "not a folder");
+    EXPECT_EQ(RunGame("-dev86 -w", 5), 1);
+    const std::string reason = "the user folder \"" +
+                               (std::filesystem::current_path() / "appdata/qv").string() +
+                               "\" cannot be made: a file of that name is in the way";
+    const std::string errors = test::ReadFile("stderr.txt");
+    EXPECT_NE(errors.find("[Quellmar] Quellmar could not start: " + reason + "\n"), std::string::npos)
+        << errors;
+    const std::string log = test::ReadFile("Log1.txt");
+    EXPECT_NE(log.find(" Quellmar_SetUp failed: " + reason + "\n"), std::string::npos) << log;
+    // No frame ran; take-down did.
+    EXPECT_EQ(log.find(" Quellmar SetUp Complete\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Lua Closed\n"), std::string::npos) << log;
+    EXPECT_EQ(test::ReadFile("appdata/qv"), "not a folder");
+}
+
+// A capability file in the way is named in the log; set-up goes on, and the user's interface data
+// is read and written back rather than emptied.
+TEST(GameProcess, AnUnwritableCapabilityFileNeitherStopsTheGameNorLosesInterfaceData) {
+    test::ScopedTempFolder folder;
+    std::filesystem::copy(std::string(QM_SOURCE_DIR) + "/content", ".",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories("GraphicsCaps.txt/inside");
+    std::filesystem::create_directories("appdata/qv");
+    test::WriteFile("appdata/qv/InterfaceData.dat", "InterfaceData[\"Carried\"]=\"over\"\r\n");
+    ASSERT_EQ(RunGame("-dev86 -w", 2), 0) << test::ReadFile("stderr.txt");
+    const std::string log = test::ReadFile("Log1.txt");
+    EXPECT_NE(log.find(" Could not write \"GraphicsCaps.txt\": Is a directory; going on without it\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" Quellmar SetUp Complete\n"), std::string::npos) << log;
+    EXPECT_NE(test::ReadFile("appdata/qv/InterfaceData.dat").find("InterfaceData[\"Carried\"]=\"over\"\r\n"),
+              std::string::npos);
+}
+
 TEST(GameProcess, WithoutTheGoSwitchExitsAtOnce) {
     test::ScopedTempFolder folder;
     EXPECT_EQ(RunGame("-w -nv", 5), 0);

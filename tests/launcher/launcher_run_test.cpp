@@ -130,6 +130,17 @@ TEST_F(LauncherWithFakeEngine, RunsFramesUntilTheWindowIsClosed) {
                        "StartFrame1;Run;EndFrame;StartFrame2;Run;EndFrame;StartFrame3;Run;TakeDown;");
 }
 
+TEST_F(LauncherWithFakeEngine, AFailedSetUpRunsNoFrameTakesTheEngineDownAndFails) {
+    reinterpret_cast<void (*)()>(GetProcAddress(fake_, "FakeEngine_FailSetUp"))();
+    EXPECT_EQ(RunLauncher(nullptr, "-dev86 -w", "FakeQuellmar.dll"), 1);
+    EXPECT_EQ(Calls(), "SetUp(0,1,1,,1,0);TakeDown;");
+    const std::vector<HWND> windows = win32::AllWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    win32::WindowState state{};
+    ASSERT_TRUE(win32::GetWindowState(windows[0], &state));
+    EXPECT_TRUE(state.destroyed);
+}
+
 TEST_F(LauncherWithFakeEngine, CreatesTheGameWindowAndClosesAfterTheFrameCount) {
     setenv("QM_WINDOW_FRAMES", "1", 1);
     RunLauncher(nullptr, "-dev86", "FakeQuellmar.dll");

@@ -10,6 +10,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/player_script.h"
 #include "scenario/scenario_loading.h"
+#include "scenario/scenario_save_steps.h"
 #include "scenario/scenario_saving.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
@@ -22,7 +23,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -423,6 +428,86 @@ TEST_F(ScenarioArchiveTest, ASaveKeepsThePreviousFileAndNeverLosesIt) {
     EXPECT_EQ(test::ReadFile("Keep.twkbak"), firstBytes);
     EXPECT_FALSE(SaveScenario(*scenario, "x", false, "no/such/folder/x.twkscn"));
     EXPECT_FALSE(std::filesystem::exists("no"));
+}
+
+// What a save stopped between its two renames used to leave: the previous file only as the backup,
+// beside a half-written archive.
+TEST_F(ScenarioArchiveTest, ASavedGameMissingUnderItsNameLoadsFromItsBackup) {
+    scenario->CreateNew("Kept", 16, 16);
+    ASSERT_TRUE(SaveScenario(*scenario, "-- kept", true, "user/Saves/big.twksav"));
+    std::filesystem::rename("user/Saves/big.twksav", "user/Saves/big.twkbak");
+    test::WriteFile("user/Saves/big.twksav.saving", test::ReadFile("user/Saves/big.twkbak").substr(0, 100));
+    EXPECT_EQ(ScenarioNameWithExtension("Saves/big"), "Saves/big.twksav");
+    ASSERT_TRUE(Load("Saves/big.twksav")) << test::ReadFile("Log1.txt");
+    EXPECT_EQ(scenario->LevelScript(), "-- kept");
+    EXPECT_EQ(scenario->FileName(), "user\\Saves/big.twkbak");
+    EXPECT_TRUE(test::LogHas(
+        "Saved game \"Saves/big.twksav\" is missing; loading its backup \"user\\Saves/big.twkbak\""));
+    // Only a saved game falls back, and never to the half-written archive.
+    std::filesystem::remove("user/Saves/big.twkbak");
+    EXPECT_EQ(Load("Saves/big.twksav"), nullptr);
+    std::filesystem::create_directories("Levels");
+    WriteZip("Levels/Edit.twkbak", {{"MapBin0.map", MapBinMember("A", 16, 16)}});
+    EXPECT_EQ(Load("Levels/Edit.twkscn"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The step at which the child process below ends, as a crash would end it: no clean-up runs.
+int stopAtStep = -1;
+
+void StopAtStep(SaveStep step) {
+    if (static_cast<int>(step) == stopAtStep) _exit(0);
+}
+
+// Saves in a child process that stops at the step; its exit status (3: the step never came).
+int SaveInChildStoppingAt(const GScenario& scenario, const std::string& levelScript,
+                          const std::string& target, SaveStep step) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60);
+        stopAtStep = static_cast<int>(step);
+        SetSaveStepHook(&StopAtStep);
+        SaveScenario(scenario, levelScript, true, target);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ScenarioArchiveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewGameUnderItsName) {
+    const std::string target = "user/Saves/game.twksav";
+    const struct {
+        SaveStep step;
+        const char* loaded;
+    } rows[] = {
+        {SaveStep::MembersWritten, "-- old"}, {SaveStep::ArchiveClosed, "-- old"},
+        {SaveStep::ArchiveSynced, "-- old"},  {SaveStep::OldBackupRemoved, "-- old"},
+        {SaveStep::BackupMade, "-- old"},     {SaveStep::Replaced, "-- new"},
+        {SaveStep::FolderSynced, "-- new"},
+    };
+    static_assert(std::size(rows) == SaveStepCount);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.loaded + std::string(" at step ") + std::to_string(static_cast<int>(row.step)));
+        NewScenario();
+        scenario->CreateNew("Game", 16, 16);
+        ASSERT_TRUE(SaveScenario(*scenario, "-- older", true, target));
+        ASSERT_TRUE(SaveScenario(*scenario, "-- old", true, target));
+        const std::string oldBytes = test::ReadFile(target);
+        ASSERT_EQ(SaveInChildStoppingAt(*scenario, "-- new", target, row.step), 0);
+
+        ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
+        EXPECT_EQ(scenario->LevelScript(), row.loaded);
+        EXPECT_EQ(scenario->FileName(), "user\\Saves/game.twksav");
+        if (row.step >= SaveStep::BackupMade) EXPECT_EQ(test::ReadFile("user/Saves/game.twkbak"), oldBytes);
+        // A stopped save leaves nothing in the way of the next.
+        ASSERT_TRUE(SaveScenario(*scenario, "-- next", true, target));
+        EXPECT_EQ(ArchiveMembers(target).back().second, "-- next");
+        EXPECT_FALSE(std::filesystem::exists(target + ".saving"));
+    }
 }
 
 TEST_F(ScenarioArchiveTest, MemberScriptsReachNoFileBeyondTheResourceTree) {

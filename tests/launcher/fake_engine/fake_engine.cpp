@@ -9,6 +9,7 @@ std::string calls;
 HWND gameWindow = nullptr;
 int frame = 0;
 int closeInFrame = -1;
+bool setUpFails = false;
 
 void Record(const std::string& call) {
     calls += call + ";";
@@ -25,13 +26,18 @@ extern "C" __attribute__((visibility("default"))) void FakeEngine_Reset(int clos
     calls.clear();
     frame = 0;
     closeInFrame = closeDuringFrame;
+    setUpFails = false;
+}
+extern "C" __attribute__((visibility("default"))) void FakeEngine_FailSetUp() {
+    setUpFails = true;
 }
 
-void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario, int32_t playIntro,
-                    int32_t editorMode) {
+int32_t Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char* scenario,
+                       int32_t playIntro, int32_t editorMode) {
     gameWindow = window;
     Record("SetUp(" + Number(buildMode) + "," + Number(window != nullptr) + "," + Number(windowed) + "," +
            scenario + "," + Number(playIntro) + "," + Number(editorMode) + ")");
+    return setUpFails ? 0 : 1;
 }
 void Quellmar_TakeDown() {
     Record("TakeDown");
