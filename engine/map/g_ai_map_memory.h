@@ -1,0 +1,12 @@
+// What one map costs in memory, known from its size before any of it is allocated.
+#pragma once
+
+#include <cstdint>
+
+// The bytes a map of width x height cells (rounded down to whole blocks, as GAIMap sizes it) holds once
+// loaded, drawn and its path map built everywhere: terrain grids, render vertices and section records,
+// object cells, fog sections and their textures, and the path map with its levels, macro blocks, area
+// labels of every level and size class, portal blocks, one edge portal per block edge and bitmaps.
+// Taken from the sizes of the types those are made of, so it follows their changes; what objects and
+// scripts add later is not in it. Sizes above 1008 cells are counted as they are (never throws).
+uint64_t GAIMapExpectedBytes(uint32_t width, uint32_t height);
