@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // The bytes a map of width x height cells (rounded down to whole blocks, as GAIMap sizes it) holds once
-// loaded, drawn and its path map built everywhere: terrain grids, render vertices and section records,
-// object cells, fog sections and their textures, and the path map with both levels' grids, its macro
+// loaded and its path map built everywhere: terrain grids, the render vertices' system copy (the copy
+// a device makes on the first draw is the renderer's) and section records, object cells, fog sections
+// and their textures, and the path map with both levels' grids, its macro
 // blocks, the ground level's area labels and edge portals for every size class, and its bitmaps.
 // Taken from the sizes of the types those are made of, so it follows their changes; what objects add
 // later (and the upper path level's labels and portals that their walk meshes bring) is not in it.

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -236,6 +237,7 @@ bool ScenarioLoader::LoadSteps(const std::string& path) {
 
     // Members are scripts from outside: an #include in them may only reach the resource tree.
     ScopedContainedIncludes includes(state_);
+    std::optional<DeferredResourceLoading> resources;
     {
         ShowLoadingText("Loading Scenario " + path + " Running ScenarioProperties.txt");
         ObjectScriptMode objectScripts;
@@ -251,14 +253,14 @@ bool ScenarioLoader::LoadSteps(const std::string& path) {
         }
 
         ShowLoadingText("Loading Scenario " + path + " Running MapObject*.txt");
-        DeferredResourceLoading resources;
+        resources.emplace();
         // By index, holding each map: a member script may add maps to the list.
         for (size_t i = 0; i < maps_.Count(); ++i) {
             const std::shared_ptr<GAIMap> map = maps_.List()[i];
             RunMapMembers(*map);
         }
-        resources.Flush();
     }
+    resources->Flush();
 
     ShowLoadingText("Loading Scenario " + path + " Running Battalions.txt");
     std::string text;
