@@ -90,6 +90,8 @@ void WriteDefaultSettings(QuellmarSetting& s, bool editorMode) {
     s.initialMultiplayerInputDelay = 1;
     s.delayInputThreshold = 10;
     s.scriptExecutionTimeLimit = 0;
+    s.scenarioLoadMemoryBudget = DefaultScenarioLoadMemoryBudget;
+    s.scenarioLoadTimeBudget = DefaultScenarioLoadTimeBudget;
     s.thoroughOutOfSyncCheck = false;
     s.collisionForce = 10.0f;
     s.pathMapUpdatesPerStep = 1;

@@ -83,11 +83,20 @@ struct QuellmarSetting {
     uint32_t initialMultiplayerInputDelay = 0;
     uint32_t delayInputThreshold = 0;
     uint32_t scriptExecutionTimeLimit = 0;
+    // Budgets of one whole scenario load: the megabytes its maps may take (by their expected cost) and
+    // the milliseconds it may spend, compiling and running its members included; 0 turns one off.
+    uint32_t scenarioLoadMemoryBudget = 0;
+    uint32_t scenarioLoadTimeBudget = 0;
     bool thoroughOutOfSyncCheck = false;
     float collisionForce = 0;
     uint32_t pathMapUpdatesPerStep = 0;
     SettingColor selectionHighlightColor;
 };
+
+// Four maps of the largest size fit with room to spare, on a machine of 4 GB (see the README).
+constexpr uint32_t DefaultScenarioLoadMemoryBudget = 2048; // megabytes
+// Far above what a scenario's own members need, far below a member's own start limit of 180 s.
+constexpr uint32_t DefaultScenarioLoadTimeBudget = 120000; // milliseconds
 
 // Built and destroyed with the other engine globals (engine_globals.h).
 extern EngineGlobal<QuellmarSetting> engine_settings;

@@ -40,7 +40,7 @@ struct SettingKey {
 using Q = QuellmarSetting;
 
 // Spelled as content spells them, misspellings included.
-const std::array<SettingKey, 65> settingKeys = {{
+const std::array<SettingKey, 67> settingKeys = {{
     {"MusicStreamQuanity", &Q::musicStreamQuantity, Writable},
     {"EnableTriggerScript", &Q::triggerScriptsEnabled, ReadWrite},
     {"EnableBackgroundMusic", &Q::backgroundMusicEnabled, ReadWrite},
@@ -100,6 +100,8 @@ const std::array<SettingKey, 65> settingKeys = {{
     {"InitialMultiplayerInputDelay", &Q::initialMultiplayerInputDelay, ReadWrite},
     {"DelayInputThreshhold", &Q::delayInputThreshold, ReadWrite},
     {"LuaExecutionTimeLimit", &Q::scriptExecutionTimeLimit, ReadWrite},
+    {"ScenarioLoadMemoryBudget", &Q::scenarioLoadMemoryBudget, ReadWrite},
+    {"ScenarioLoadTimeBudget", &Q::scenarioLoadTimeBudget, ReadWrite},
     {"DoThoroughOutofSyncCheck", &Q::thoroughOutOfSyncCheck, ReadWrite},
     {"CollisionForce", &Q::collisionForce, ReadWrite},
     {"PathMapUpdatePerStepLimit", &Q::pathMapUpdatesPerStep, ReadWrite},

@@ -14,6 +14,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_archive.h"
 #include "scenario/scenario_host.h"
+#include "scenario/scenario_load_budget.h"
 #include "scenario/scenario_loading.h"
 #include "scenario/scenario_members.h"
 #include "scenario/scenario_names.h"
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -75,25 +77,40 @@ void CopyToRunningScenario(const std::string& path) {
     if (failed) std::filesystem::remove(temporary, failed);
 }
 
-// Loading defers the resource managers while the object scripts ask for meshes, textures,
-// animations and sounds, and loads them all at once afterwards.
-void DeferResourceLoading() {
+void SetResourceLoadingDeferred(bool deferred) {
     if (raster.exists()) {
-        Raster().meshManager.SetDeferred(true);
-        Raster().textureManager.SetDeferred(true);
-        Raster().animationManager.SetDeferred(true);
+        Raster().meshManager.SetDeferred(deferred);
+        Raster().textureManager.SetDeferred(deferred);
+        Raster().animationManager.SetDeferred(deferred);
     }
-    if (sound_effect_registry.exists()) GSoundEffectManager::SetDeferred(true);
+    if (sound_effect_registry.exists()) GSoundEffectManager::SetDeferred(deferred);
 }
 
-void FlushResourceLoading() {
-    if (raster.exists()) {
-        Raster().animationManager.Flush();
-        Raster().meshManager.Flush();
-        Raster().textureManager.Flush();
+// Loading defers the resource managers while the object scripts ask for meshes, textures,
+// animations and sounds, and loads them all at once afterwards; a load that ends early leaves them
+// loading at once again, without loading what the scenario it gives up asked for.
+class DeferredResourceLoading {
+public:
+    DeferredResourceLoading() { SetResourceLoadingDeferred(true); }
+    ~DeferredResourceLoading() {
+        if (!flushed_) SetResourceLoadingDeferred(false);
     }
-    if (sound_effect_registry.exists()) GSoundEffectManager::Flush();
-}
+    DeferredResourceLoading(const DeferredResourceLoading&) = delete;
+    DeferredResourceLoading& operator=(const DeferredResourceLoading&) = delete;
+
+    void Flush() {
+        flushed_ = true;
+        if (raster.exists()) {
+            Raster().animationManager.Flush();
+            Raster().meshManager.Flush();
+            Raster().textureManager.Flush();
+        }
+        if (sound_effect_registry.exists()) GSoundEffectManager::Flush();
+    }
+
+private:
+    bool flushed_ = false;
+};
 
 // The loader's switches for the object scripts, undone however the load ends.
 class ObjectScriptMode {
@@ -158,17 +175,26 @@ std::string ScenarioNameWithExtension(const std::string& scenarioName) {
 
 namespace {
 
+// A load given up over its budget; the refusal is logged where it is raised.
+struct LoadRefused {};
+
 // One load of an archive into a fresh scenario; its steps in the order they run.
 class ScenarioLoader {
 public:
-    ScenarioLoader(GScenario& scenario, GScenarioArchive& archive)
+    ScenarioLoader(GScenario& scenario, GScenarioArchive& archive, ScenarioLoadBudget& budget)
         : scenario_(scenario), maps_(scenario.Maps()), state_(scenario.MainState()), archive_(archive),
-          name_(scenario.FileName()) {}
+          budget_(budget), name_(scenario.FileName()) {}
 
+    // False when the archive has no readable first map or the load ran over its budget.
     bool Load(const std::string& path);
 
 private:
+    bool LoadSteps(const std::string& path);
     void LoadMaps();
+    // Raises LoadRefused once the load's time is spent.
+    void RequireTime(const std::string& running);
+    // Runs one member; past the time budget, before or after, the load is given up.
+    void RunMember(const std::string& text, const std::string& memberName);
     void LoadFog(GAIMap& map);
     void RunMapMembers(GAIMap& map);
     void InitializeAfterLoad(bool creationEnabled);
@@ -177,10 +203,29 @@ private:
     ScenarioMaps& maps_;
     LuaState& state_;
     GScenarioArchive& archive_;
+    ScenarioLoadBudget& budget_;
     const std::string& name_;
 };
 
 bool ScenarioLoader::Load(const std::string& path) {
+    try {
+        return LoadSteps(path);
+    } catch (const LoadRefused&) {
+        return false;
+    }
+}
+
+void ScenarioLoader::RequireTime(const std::string& running) {
+    if (!budget_.TimeLeft(running)) throw LoadRefused{};
+}
+
+void ScenarioLoader::RunMember(const std::string& text, const std::string& memberName) {
+    RequireTime(memberName);
+    RunMemberScript(state_, text, memberName);
+    RequireTime(memberName);
+}
+
+bool ScenarioLoader::LoadSteps(const std::string& path) {
     ShowLoadingText("Copying Scenario to RunningScenario");
     CopyToRunningScenario(path);
     LoadMaps();
@@ -197,32 +242,35 @@ bool ScenarioLoader::Load(const std::string& path) {
 
     // Members are scripts from outside: an #include in them may only reach the resource tree.
     ScopedContainedIncludes includes(state_);
+    std::optional<DeferredResourceLoading> resources;
     {
         ShowLoadingText("Loading Scenario " + path + " Running ScenarioProperties.txt");
         ObjectScriptMode objectScripts;
         creationDisabled = false;
         std::string text;
         if (archive_.ReadMember(ScenarioPropertiesMember, text)) {
+            RequireTime(ScenarioPropertiesMember);
             state_.RegisterGlobalFunction("DisableCreation", &DisableCreation);
             RunMemberScript(state_, text, ScenarioPropertiesMember);
             Log("Scenario Subfile Loaded " + Quoted(ScenarioPropertiesMember));
             SetGlobal(state_, "DisableCreation", LuaValue{});
+            RequireTime(ScenarioPropertiesMember);
         }
 
         ShowLoadingText("Loading Scenario " + path + " Running MapObject*.txt");
-        DeferResourceLoading();
+        resources.emplace();
         // By index, holding each map: a member script may add maps to the list.
         for (size_t i = 0; i < maps_.Count(); ++i) {
             const std::shared_ptr<GAIMap> map = maps_.List()[i];
             RunMapMembers(*map);
         }
     }
-    FlushResourceLoading();
+    resources->Flush();
 
     ShowLoadingText("Loading Scenario " + path + " Running Battalions.txt");
     std::string text;
     if (archive_.ReadMember(BattalionsMember, text)) {
-        RunMemberScript(state_, text, BattalionsMember);
+        RunMember(text, BattalionsMember);
         Log("Scenario Subfile Loaded " + Quoted(BattalionsMember));
     }
 
@@ -231,7 +279,11 @@ bool ScenarioLoader::Load(const std::string& path) {
     if (!archive_.ReadMember(LevelScriptMember, levelScript))
         Log("Scenario Load Error Couldn't open MapScript.txt");
     scenario_.SetLevelScript(std::move(levelScript));
-    if (engine_settings->triggerScriptsEnabled) scenario_.Triggers().RunMapScript(scenario_.LevelScript());
+    if (engine_settings->triggerScriptsEnabled) {
+        RequireTime(LevelScriptMember);
+        scenario_.Triggers().RunMapScript(scenario_.LevelScript());
+        RequireTime(LevelScriptMember);
+    }
     Log("Scenario Trigger Script Loaded");
 
     InitializeAfterLoad(!creationDisabled);
@@ -244,8 +296,16 @@ void ScenarioLoader::LoadMaps() {
         const std::string memberName = MapBinMemberName(i);
         std::shared_ptr<stx::abstract_reader> member = archive_.OpenMember(memberName);
         if (!member) return;
+        RequireTime(memberName);
         GAIMap* map = nullptr;
         try {
+            // The header alone first: the map's cost is known, and refused, before any of it is made.
+            const MapBinHeader header = ReadMapBinHeader(*member, memberName);
+            if (!budget_.ReserveMap(memberName, header.width, header.height)) throw LoadRefused{};
+            // One member of an archive is open at a time.
+            member.reset();
+            member = archive_.OpenMember(memberName);
+            if (!member) return;
             map = &maps_.AddLoaded(GAIMap::CreateFromStream(maps_.MakeMapContext(), i, std::move(member)));
         } catch (const stx::critical_exception& fault) {
             Log("Scenario " + Quoted(name_) + ": " + fault.what());
@@ -284,13 +344,13 @@ void ScenarioLoader::RunMapMembers(GAIMap& map) {
     std::string text;
     const std::string whole = MapObjectMemberName(i);
     if (archive_.ReadMember(whole, text)) {
-        RunMemberScript(state_, text, whole);
+        RunMember(text, whole);
         Log("Scenario Subfile Loaded " + Quoted(whole));
         return;
     }
     const std::string properties = MapPropertiesMemberName(i);
     if (archive_.ReadMember(properties, text)) {
-        RunMemberScript(state_, text, properties);
+        RunMember(text, properties);
         Log("Scenario Subfile Loaded " + Quoted(properties));
     } else {
         Log("Scenario Subfile Not Found " + Quoted(properties));
@@ -299,7 +359,7 @@ void ScenarioLoader::RunMapMembers(GAIMap& map) {
         for (uint32_t x = 0; x < map.CellsAcross(); ++x) {
             const std::string cell = MapObjectCellMemberName(i, x, y);
             if (archive_.ReadMember(cell, text))
-                RunMemberScript(state_, text, cell);
+                RunMember(text, cell);
             else
                 Log("Scenario Subfile Not Found " + Quoted(cell));
         }
@@ -317,6 +377,7 @@ void ScenarioLoader::InitializeAfterLoad(bool creationEnabled) {
         const std::shared_ptr<GAIMap> map = maps_.List()[i];
         map->RunPendingCreations(creationEnabled, !creationEnabled);
     }
+    RequireTime("creation follow-up");
     Log("Scenario AI Bounding Infomation generated");
 
     for (const auto& map : maps_.List()) {
@@ -354,7 +415,8 @@ std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_
     RunningFrameScenario() = scenario;
     if (ScenarioHost* host = scenario_host.get()) host->RestartStepClock();
     if (LoadScenario(*scenario, path, loadingMusic)) return scenario;
-    // Everything after the load indexes the maps, so a scenario without any is no scenario.
+    // Everything after the load indexes the maps, so a scenario without any is no scenario; one over its
+    // budget goes the same way, with all it had built.
     Log("Scenario " + Quoted(path) + " was not loaded");
     RunningFrameScenario().reset();
     return nullptr;
@@ -379,5 +441,6 @@ bool LoadScenario(GScenario& scenario, const std::string& path, const std::strin
         }
     } finishLoad{scenario};
     scenario.BeginLoadingMusic(loadingMusic);
-    return ScenarioLoader(scenario, archive).Load(path);
+    ScenarioLoadBudget budget(path, *scenario.MainState().global);
+    return ScenarioLoader(scenario, archive, budget).Load(path);
 }

@@ -17,7 +17,8 @@ std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_
                                               const std::string& loadingMusic);
 // Reads the archive at the path into a fresh scenario: its maps and fog, its member scripts and level
 // script, then the set-up after loading; the loading music streams meanwhile. False when the archive
-// cannot be opened or holds no readable first map.
+// cannot be opened, holds no readable first map, or the load runs over its memory or time budget
+// (ScenarioLoadBudget, which logs the refusal); the scenario is then to be destroyed.
 bool LoadScenario(GScenario& scenario, const std::string& path, const std::string& loadingMusic);
 
 // Cleared while a scenario loads (the loading music pump runs until it is set again).

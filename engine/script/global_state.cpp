@@ -1,6 +1,7 @@
 // Building and closing a global state, and making its collectable objects.
 #include "script/global_state.h"
 
+#include "script/clock.h"
 #include "script/collector.h"
 #include "script/error.h"
 
@@ -215,4 +216,13 @@ const char* LuaGlobalState::TypeName(uint32_t tag) const {
     if (tag < LuaTagFirstClass) return fixedTypeNames[tag];
     const LuaUserType* type = userTypes_.Find(tag);
     return type ? type->name : "Unknown";
+}
+
+bool LuaGlobalState::DeadlinePassed() const {
+    return HasDeadline() && LuaMillisecondClock() - deadlineStartTime > deadlineTimeLimit;
+}
+
+uint32_t LuaGlobalState::TimeBeforeDeadline() const {
+    const uint32_t elapsed = LuaMillisecondClock() - deadlineStartTime;
+    return elapsed < deadlineTimeLimit ? deadlineTimeLimit - elapsed : 1;
 }

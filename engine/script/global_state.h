@@ -115,6 +115,16 @@ public:
     // The longest string that concatenation and the string library may build ("string size
     // overflow" beyond); hosts that run untrusted text, such as the fuzzers, lower it.
     uint32_t maxStringLength = 2147483645;
+    // A deadline over every compilation and run in this global state, for hosts that give a whole task
+    // a time budget (a scenario load). While deadlineTimeLimit is not 0 and deadlineTimeLimit
+    // milliseconds have passed since deadlineStartTime (LuaMillisecondClock), compiling fails with
+    // "load time budget exceeded" and running stops as at a state's run-time limit.
+    uint32_t deadlineStartTime = 0;
+    uint32_t deadlineTimeLimit = 0;
+    bool HasDeadline() const { return deadlineTimeLimit != 0; }
+    bool DeadlinePassed() const;
+    // Milliseconds until the deadline, at least 1 (a run-time limit of 0 would mean none).
+    uint32_t TimeBeforeDeadline() const;
 
 private:
     friend class LuaCollector;

@@ -138,7 +138,17 @@ void LuaLexer::ErrorLimit(int64_t limit, const char* what) const {
     SyntaxError(std::string("too many ") + what + " (limit=" + std::to_string(limit) + ")");
 }
 
+// The clock is read every so many tokens: often enough that the time between two reads stays small
+// even where the compiler's work per token grows with the chunk, rarely enough to cost nothing.
+constexpr uint32_t compileClockInterval = 1024;
+
+void LuaLexer::CheckDeadline() {
+    tokensSinceClock_ = 0;
+    if (global.DeadlinePassed()) SyntaxError("load time budget exceeded");
+}
+
 void LuaLexer::Next() {
+    if (global.HasDeadline() && ++tokensSinceClock_ >= compileClockInterval) CheckDeadline();
     lastLine = line_;
     lastFile = fileName_;
     if (lookahead.token != LuaTokenEos) {

@@ -122,7 +122,8 @@ private:
     void ReadString(int delimiter, LuaTokenInfo& info);
     void ReadLongString(LuaTokenInfo* info);
     [[noreturn]] void LexError(const std::string& message, int token) const;
-    void EndOfStream(); // leaves a finished include stream
+    void EndOfStream();   // leaves a finished include stream
+    void CheckDeadline(); // the global state's deadline, every so many tokens
 
     // The preprocessor (preprocessor.cpp).
     void Preprocess();
@@ -156,4 +157,5 @@ private:
     size_t expansionsInToken_ = 0; // expansions since the scan of the current token began
     uint64_t macroBytes_ = 0;
     size_t includedFiles_ = 0;
+    uint32_t tokensSinceClock_ = 0; // tokens since the deadline was last checked
 };

@@ -243,14 +243,15 @@ void AppendReplacement(std::string& out, std::string_view replacement, std::stri
 class Deadline {
 public:
     explicit Deadline(LuaState* state)
-        : state_(state), start_(state->executionTimeLimit != 0 ? LuaMillisecondClock() : 0) {}
+        : state_(state), limit_(state->RunTimeLimit()), start_(limit_ != 0 ? LuaMillisecondClock() : 0) {}
     void Check() const {
-        if (state_->executionTimeLimit != 0 && LuaMillisecondClock() - start_ > state_->executionTimeLimit)
+        if (limit_ != 0 && LuaMillisecondClock() - start_ > limit_)
             state_->RaiseError("Run time limit reached");
     }
 
 private:
     LuaState* state_;
+    uint32_t limit_;
     uint32_t start_;
 };
 

@@ -190,7 +190,10 @@ public:
     // frame entered from outside returns, or null when a C function yielded.
     LuaValue* Execute();
     // The loop itself, built twice: without a time limit it carries no clock check at all.
-    template <bool Limited> LuaValue* ExecuteLoop();
+    template <bool Limited> LuaValue* ExecuteLoop(uint32_t timeLimit);
+    // The run-time limit of a run starting now: the state's own, cut to what is left before the
+    // global state's deadline; 0 for none.
+    uint32_t RunTimeLimit() const;
     void CollectInFrame();
 
     // Values on the stack (api.cpp).

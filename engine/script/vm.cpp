@@ -291,11 +291,18 @@ void LuaState::CollectInFrame() {
     top = savedTop;
 }
 
-LuaValue* LuaState::Execute() {
-    return executionTimeLimit != 0 ? ExecuteLoop<true>() : ExecuteLoop<false>();
+uint32_t LuaState::RunTimeLimit() const {
+    if (!global->HasDeadline()) return executionTimeLimit;
+    const uint32_t left = global->TimeBeforeDeadline();
+    return executionTimeLimit != 0 ? std::min(executionTimeLimit, left) : left;
 }
 
-template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
+LuaValue* LuaState::Execute() {
+    const uint32_t timeLimit = RunTimeLimit();
+    return timeLimit != 0 ? ExecuteLoop<true>(timeLimit) : ExecuteLoop<false>(0);
+}
+
+template <bool Limited> LuaValue* LuaState::ExecuteLoop([[maybe_unused]] uint32_t timeLimit) {
     // Threaded dispatch: every instruction ends in its own indirect jump to the next one, which
     // branch predictors follow far better than one shared jump of a switch.
     static void* const labels[64] = {
@@ -335,7 +342,7 @@ template <bool Limited> LuaValue* LuaState::ExecuteLoop() {
     do {                                                                                                     \
         i = *pc++;                                                                                           \
         if (Limited && counter++ % clockCheckInterval == 0 &&                                                \
-            LuaMillisecondClock() - startTime > executionTimeLimit) {                                        \
+            LuaMillisecondClock() - startTime > timeLimit) {                                                 \
             SAVE_PC;                                                                                         \
             RaiseError("Run time limit reached");                                                            \
         }                                                                                                    \

@@ -2,6 +2,7 @@
 // them, the heap elsewhere.
 #include "stx/big_allocation.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@ namespace stx {
 namespace {
 
 constexpr size_t huge_page_bytes = size_t{2} << 20;
+std::atomic<size_t> mapped_bytes{0};
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr bool maps_big_blocks = true;
@@ -36,14 +38,19 @@ void* map_aligned(size_t bytes) {
         munmap(reinterpret_cast<void*>(aligned + length), start + padded - (aligned + length));
     // Only advice: a kernel without huge pages refuses it and the block stays ordinary memory.
     madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    mapped_bytes += length;
     return reinterpret_cast<void*>(aligned);
 }
 
 void unmap(void* memory, size_t bytes) noexcept {
     munmap(memory, mapped_length(bytes));
+    mapped_bytes -= mapped_length(bytes);
 }
 #else
 constexpr bool maps_big_blocks = false;
+size_t mapped_length(size_t bytes) {
+    return bytes;
+}
 void* map_aligned(size_t) {
     throw std::bad_alloc();
 }
@@ -70,6 +77,14 @@ void free_big(void* memory, size_t bytes) noexcept {
         unmap(memory, bytes);
     else
         std::free(memory);
+}
+
+size_t big_footprint(size_t bytes) noexcept {
+    return mapped(bytes) ? mapped_length(bytes) : bytes;
+}
+
+size_t big_mapped_bytes() noexcept {
+    return mapped_bytes.load(std::memory_order_relaxed);
 }
 
 } // namespace stx

@@ -21,6 +21,10 @@ inline constexpr size_t big_allocation_bytes = size_t{1} << 20;
 // Zero-filled; never null: throws std::bad_alloc. Free with the same byte count.
 void* allocate_big(size_t bytes);
 void free_big(void* memory, size_t bytes) noexcept;
+// What a block of that many bytes takes: whole huge pages when it is mapped on its own, else the bytes.
+size_t big_footprint(size_t bytes) noexcept;
+// Bytes held in blocks mapped on their own (whole huge pages), which the heap's statistics do not see.
+size_t big_mapped_bytes() noexcept;
 
 // An allocator for std::vector of arrays sized once. Elements of a trivial type made without a value are
 // left as the zero bytes of fresh storage, which is the value they would have been given, without

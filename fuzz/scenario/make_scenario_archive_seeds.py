@@ -14,6 +14,17 @@ def map_bin(name, width, height):
     out += b"".join(struct.pack("<Iihh", 0, 0, -4095, 0) for _ in range(vertices))
     return out
 
+def flat_map_bin(name, width, height):
+    """A map of the size, flat and dry everywhere: large grids that compress to little."""
+    vertices = (width + 1) * (height + 1)
+    return (struct.pack("<I", len(name)) + name + struct.pack("<II", width, height) + bytes(vertices * 18) +
+            struct.pack("<Iihh", 0, 0, -4095, 0) * vertices)
+
+def elseif_chain(branches):
+    lines = [b"local x = 0", b"if x == 0 then x = 1"]
+    lines += [b"elseif x == %d then x = %d" % (i, i + 1) for i in range(1, branches)]
+    return b"\n".join(lines + [b"end"])
+
 HEADER = (b"var O,C;\nvar NewObj;\nvar NewDObj;\nvar M=CurMap;\n"
           b"NewObj=M.NewObjectFromSave\nNewDObj=M.NewDeadObjectFromSave\n")
 
@@ -53,6 +64,12 @@ def main(folder):
         "truncated_map.zip": archive([("MapBin0.map", map_bin(b"T", 16, 16)[:300])]),
         "no_first_map.zip": archive([("MapBin1.map", map_bin(b"X", 16, 16))]),
         "cut_archive.zip": archive(scenario)[:700],
+        # Over the target's load budgets: maps beyond its memory, members beyond its time.
+        "large_maps.zip": archive(scenario[:1] + [("MapBin%d.map" % i, flat_map_bin(b"L", 1008, 1008))
+                                                  for i in range(3)]),
+        "looping_members.zip": archive(scenario[:2] + [("MapObject0_0_0.txt", b"while true do end"),
+                                                       ("LevelScript.txt", b"while true do end")]),
+        "slow_compile.zip": archive(scenario[:2] + [("MapProperties0.txt", elseif_chain(20000))]),
     }
     for name, data in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -1,5 +1,8 @@
-// Fuzzes loading a scenario archive: damaged ZIP files, members of any size and scripts of any text
-// must load or be refused without a crash, a hang or an unbounded allocation.
+// Fuzzes loading a whole scenario archive by name, as the engine does: damaged ZIP files, members of
+// any size, maps of any size and scripts of any text must load or be refused without a crash, a hang
+// or an unbounded allocation. Small load budgets keep each input quick: maps beyond 64 MB are refused,
+// and compiling and running the members stop after 100 ms in all.
+#include "base/engine_settings.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "core/script_error_report.h"
@@ -13,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include <unistd.h>
 
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LuaEngineMainState = mainState;
     LuaSetUp_Scenario(*mainState);
     SetScenarioOpenFailurePause(std::chrono::milliseconds(0));
+    engine_settings->scenarioLoadMemoryBudget = 64;
+    engine_settings->scenarioLoadTimeBudget = 100;
     return 0;
 }
 
@@ -41,11 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
-    auto scenario = std::make_shared<GScenario>(1, 13, *mainState);
-    // Member scripts may loop; a short limit keeps each input quick.
-    mainState->executionTimeLimit = 50;
-    RunningFrameScenario() = scenario;
-    LoadScenario(*scenario, path, "");
+    // A refused load leaves no scenario; an accepted one goes before the next input.
+    LoadScenarioByName(1, 13, path, "");
     RunningFrameScenario().reset();
     engine_core->scriptErrors.clear();
     return 0;

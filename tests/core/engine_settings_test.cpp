@@ -91,6 +91,8 @@ TEST_F(SettingsTest, EveryReadableKeyGivesItsGameAndEditorDefault) {
         {"InitialMultiplayerInputDelay", N(1), N(1)},
         {"DelayInputThreshhold", N(10), N(10)},
         {"LuaExecutionTimeLimit", N(0), N(0)},
+        {"ScenarioLoadMemoryBudget", N(2048), N(2048)},
+        {"ScenarioLoadTimeBudget", N(120000), N(120000)},
         {"DoThoroughOutofSyncCheck", B(false), B(false)},
         {"CollisionForce", N(10), N(10)},
         {"PathMapUpdatePerStepLimit", N(1), N(1)},
