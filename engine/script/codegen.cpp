@@ -134,6 +134,7 @@ int LuaFuncState::GetLabel() {
 }
 
 int LuaFuncState::GetJump(int position) {
+    ++jumpLinksFollowed;
     int offset = LuaGetSBx(InstructionAt(position));
     return offset == LuaNoJump ? LuaNoJump : position + 1 + offset;
 }
@@ -155,10 +156,19 @@ void LuaFuncState::Concat(int& list, int other) {
         list = other;
         return;
     }
-    int position = list;
+    // The order of a list never reaches the code: every jump of it is patched on its own. So the
+    // list that is walked to its end is `other`, the one just made (a new jump, a branch's own
+    // list), never the one that keeps growing (the exits of an elseif chain, the true jumps of
+    // `a or b or ...`): walking that one at each addition made long chains cost their square.
+    if (GetJump(list) == LuaNoJump) { // a single jump: link it to `other`, walking nothing
+        FixJump(list, other);
+        return;
+    }
+    int position = other;
     for (int next; (next = GetJump(position)) != LuaNoJump;)
         position = next;
-    FixJump(position, other);
+    FixJump(position, list);
+    list = other;
 }
 
 bool LuaFuncState::NeedValue(int list, int condition) {

@@ -177,6 +177,9 @@ public:
     uint32_t currentFile = 0;   // index of the file the lexer reads now
     uint32_t lastFileName = 0;  // file name of the last instruction's token ...
     uint32_t lastFileIndex = 0; // ... and its index
+    // Steps taken along jump lists (each read of a jump's link), for the tests that check the
+    // lists cost time in proportion to their length.
+    uint64_t jumpLinksFollowed = 0;
 
 private:
     int GetJump(int position);

@@ -242,6 +242,7 @@ void LuaParser::CloseFunction() {
     proto.lineInfo.shrink_to_fit();
     proto.constants.shrink_to_fit();
     proto.localVariables.shrink_to_fit();
+    jumpLinksFollowed_ += fs_->jumpLinksFollowed;
     fs_ = fs_->enclosing;
     if (fs_) fs_->SetCurrentFile(lex_.FileName());
 }

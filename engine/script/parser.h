@@ -15,6 +15,8 @@ public:
     explicit LuaParser(LuaLexer& lexer) : lex_(lexer) {}
     LuaProto& MainChunk();
     void SourceFileChanged(uint32_t name) override;
+    // Steps taken along jump lists by the functions compiled so far (LuaFuncState).
+    uint64_t JumpLinksFollowed() const { return jumpLinksFollowed_; }
 
 private:
     struct AssignTarget {
@@ -103,4 +105,5 @@ private:
 
     LuaLexer& lex_;
     LuaFuncState* fs_ = nullptr;
+    uint64_t jumpLinksFollowed_ = 0;
 };
