@@ -34,6 +34,27 @@ void LuaCheckArrayLimit(size_t count, uint32_t limit, const char* what) {
     if (count >= limit) LuaInternalError(what);
 }
 
+void LuaConstantIndex::Add(uint64_t key, int value) {
+    if (2 * (count_ + 1) > slots_.size()) { // at most half full: probes stay short
+        const size_t size = slots_.empty() ? 64 : 2 * slots_.size();
+        std::vector<Slot> old(size, Slot{0, -1});
+        old.swap(slots_);
+        shift_ = 64 - static_cast<uint32_t>(std::countr_zero(size));
+        for (const Slot& slot : old) {
+            if (slot.value < 0) continue;
+            size_t i = Home(slot.key);
+            while (slots_[i].value >= 0)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = slot;
+        }
+    }
+    size_t i = Home(key);
+    while (slots_[i].value >= 0)
+        i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{key, value};
+    ++count_;
+}
+
 int LuaIntToFloatingByte(unsigned x) {
     int exponent = 0;
     while (x >= 8) {
@@ -72,7 +93,7 @@ void LuaFuncState::SetCurrentFile(uint32_t name) {
 // ---- Instructions -------------------------------------------------------------------------------
 
 int LuaFuncState::Code(LuaInstruction instruction, int line) {
-    DischargePendingJumps();
+    if (jpc != LuaNoJump) DischargePendingJumps();
     LuaCheckArrayLimit(proto.code.size(), maxArrayCount, "code table overflow");
     LuaCheckArrayLimit(proto.lineInfo.size(), maxArrayCount, "code size overflow");
     proto.code.push_back(instruction);
@@ -242,12 +263,17 @@ void LuaFuncState::FreeExp(const LuaExpDesc& e) {
 int LuaFuncState::AddConstant(LuaValue value) {
     LuaValue key = LuaNormalizeKey(value);
     uint64_t packed = (static_cast<uint64_t>(key.tag) << 32) | key.payload;
-    auto found = constantIndex_.find(packed);
-    if (found != constantIndex_.end()) return found->second;
+    int found = constantIndex_.Find(packed);
+    if (found >= 0) return found;
     LuaCheckArrayLimit(proto.constants.size(), maxConstants, "constant table overflow");
     int index = static_cast<int>(proto.constants.size());
     proto.constants.push_back(value);
-    constantIndex_.emplace(packed, index);
+    try {
+        constantIndex_.Add(packed, index);
+    } catch (...) {
+        proto.constants.pop_back();
+        throw;
+    }
     return index;
 }
 

@@ -95,6 +95,34 @@ struct LuaUpValueDesc {
     int index;
 };
 
+// Constants of one function by their normalised key (tag and payload packed): open addressing in
+// one array, so a lookup is a multiply and a probe and a new constant allocates nothing until the
+// array doubles. Lookup only, never iterated.
+class LuaConstantIndex {
+public:
+    // The index stored for `key`, or -1.
+    int Find(uint64_t key) const {
+        if (slots_.empty()) return -1;
+        for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.value < 0) return -1;
+            if (slot.key == key) return slot.value;
+        }
+    }
+    // `key` must not be stored yet.
+    void Add(uint64_t key, int value);
+
+private:
+    struct Slot {
+        uint64_t key;
+        int value; // -1: empty
+    };
+    size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> shift_); }
+    std::vector<Slot> slots_;
+    uint32_t count_ = 0;
+    uint32_t shift_ = 64;
+};
+
 class LuaFuncState {
 public:
     static constexpr int maxLocals = 200;
@@ -196,7 +224,7 @@ private:
     void CodeNot(LuaExpDesc& e);
     void CodeBinaryOperator(LuaExpDesc& result, LuaBinaryOperator op, int o1, int o2);
 
-    std::unordered_map<uint64_t, int> constantIndex_;  // lookup only
+    LuaConstantIndex constantIndex_;
     std::unordered_map<uint32_t, uint32_t> fileIndex_; // lookup only
 };
 

@@ -238,13 +238,45 @@ void LuaParser::CloseFunction() {
     fs_->CodeABC(OP_RETURN, 0, 1, 0);
     LuaProto& proto = fs_->proto;
     proto.upvalueCount = static_cast<uint8_t>(fs_->upvalueCount);
-    proto.code.shrink_to_fit();
-    proto.lineInfo.shrink_to_fit();
-    proto.constants.shrink_to_fit();
+    GiveBuffers(proto);
     proto.localVariables.shrink_to_fit();
     jumpLinksFollowed_ += fs_->jumpLinksFollowed;
     fs_ = fs_->enclosing;
     if (fs_) fs_->SetCurrentFile(lex_.FileName());
+}
+
+namespace {
+constexpr size_t firstBufferRoom = 1024; // instructions, line entries and constants
+
+// Gives `vector` a copy of itself at its exact size and leaves the old storage, emptied, in `spare`.
+template <class T> void ExactCopy(std::vector<T>& vector, std::vector<T>& spare) {
+    std::vector<T> exact(vector.begin(), vector.end());
+    exact.swap(vector);
+    exact.clear();
+    spare.swap(exact);
+}
+} // namespace
+
+void LuaParser::TakeBuffers(LuaProto& proto) {
+    if (spareBuffers_.empty()) {
+        proto.code.reserve(firstBufferRoom);
+        proto.lineInfo.reserve(firstBufferRoom);
+        proto.constants.reserve(firstBufferRoom);
+        return;
+    }
+    CodeBuffers& spare = spareBuffers_.back();
+    proto.code.swap(spare.code);
+    proto.lineInfo.swap(spare.lineInfo);
+    proto.constants.swap(spare.constants);
+    spareBuffers_.pop_back();
+}
+
+void LuaParser::GiveBuffers(LuaProto& proto) {
+    CodeBuffers spare;
+    ExactCopy(proto.code, spare.code);
+    ExactCopy(proto.lineInfo, spare.lineInfo);
+    ExactCopy(proto.constants, spare.constants);
+    spareBuffers_.push_back(std::move(spare));
 }
 
 void LuaParser::PushClosure(LuaFuncState& child, LuaExpDesc& e) {
@@ -533,6 +565,7 @@ void LuaParser::LastListField(ConstructorState& cc) {
 
 void LuaParser::Body(LuaExpDesc& e, bool needSelf, int line, uint32_t file) {
     LuaFuncState child(lex_, fs_);
+    TakeBuffers(child.proto);
     fs_ = &child;
     child.proto.lineDefined = line;
     CheckNext('(');
@@ -1052,6 +1085,7 @@ void LuaParser::CompoundAssignment(const LuaExpDesc& var) {
 
 LuaProto& LuaParser::MainChunk() {
     LuaFuncState main(lex_, nullptr);
+    TakeBuffers(main.proto);
     fs_ = &main;
     main.proto.lineDefined = -1;
     lex_.listener = this;

@@ -5,6 +5,7 @@
 #include "script/lexer.h"
 
 #include <cstdint>
+#include <vector>
 
 class LuaParser final : public LuaSourceListener {
 public:
@@ -103,7 +104,19 @@ private:
     void CompoundAssignment(const LuaExpDesc& var);
     bool AtCompoundOperator();
 
+    // Code and line buffers of functions already closed, kept for the next functions: a function's
+    // code is built in a buffer that has room from the start and copied out at its exact size,
+    // instead of growing by reallocation instruction by instruction.
+    struct CodeBuffers {
+        std::vector<LuaInstruction> code;
+        std::vector<uint32_t> lineInfo;
+        std::vector<LuaValue> constants;
+    };
+    void TakeBuffers(LuaProto& proto);
+    void GiveBuffers(LuaProto& proto);
+
     LuaLexer& lex_;
     LuaFuncState* fs_ = nullptr;
+    std::vector<CodeBuffers> spareBuffers_;
     uint64_t jumpLinksFollowed_ = 0;
 };
