@@ -198,7 +198,8 @@ public:
     int jpc = LuaNoJump; // jumps to the next instruction
     int freeReg = 0;
     int activeLocals = 0;
-    int localRecords[maxLocals] = {}; // record index of each active local
+    int localRecords[maxLocals] = {};    // record index of each active local
+    uint32_t localNames[maxLocals] = {}; // and its name, read by every name lookup
     std::vector<LuaValue> keepInitial;
     int upvalueCount = 0;
     LuaUpValueDesc upvalues[maxUpValues] = {};

@@ -139,6 +139,7 @@ void LuaParser::NewLocalVar(uint32_t name, int n) {
     LuaCheckArrayLimit(records.size(), LuaFuncState::maxArrayCount, "");
     records.push_back({name, 0, 0});
     fs_->localRecords[fs_->activeLocals + n] = static_cast<int>(records.size() - 1);
+    fs_->localNames[fs_->activeLocals + n] = name;
 }
 
 void LuaParser::NewLocalVarText(const char* name, int n) {
@@ -175,7 +176,7 @@ void LuaParser::LeaveBlock(LuaBlockScope& block) {
 
 int LuaParser::SearchVar(LuaFuncState& fs, uint32_t name) {
     for (int i = fs.activeLocals - 1; i >= 0; --i)
-        if (fs.proto.localVariables[static_cast<size_t>(fs.localRecords[i])].name == name) return i;
+        if (fs.localNames[i] == name) return i;
     return -1;
 }
 
