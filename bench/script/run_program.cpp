@@ -10,6 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,22 +42,22 @@ int main(int argc, char** argv) {
     const char* path = argv[first];
     const int runs = argc > first + 1 ? std::atoi(argv[first + 1]) : 1;
     LuaErrorHook = LuaDefaultErrorHook = PrintError;
-    // Read whole into one buffer of the file's size, as the engine's file opener does.
-    std::string source;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file && std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        std::rewind(file);
-        if (size >= 0) {
-            source.resize(static_cast<size_t>(size));
-            source.resize(std::fread(source.data(), 1, source.size(), file));
-        }
-    }
-    if (!file || std::ferror(file)) {
+    // The file is mapped, not copied: a tool such as luac reads its input through a small buffer,
+    // so a copy of the whole text would add its pages to ours alone.
+    const int fd = open(path, O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return 2;
     }
-    std::fclose(file);
+    const size_t size = static_cast<size_t>(info.st_size);
+    void* mapped = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        std::fprintf(stderr, "cannot map %s\n", path);
+        return 2;
+    }
+    const std::string_view source(static_cast<const char*>(mapped), size);
     LuaState state;
     state.Open();
     if (!compileOnly && state.LoadBuffer(source.data(), source.size(), path) != 0) return 1;
