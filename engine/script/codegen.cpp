@@ -37,22 +37,31 @@ void LuaCheckArrayLimit(size_t count, uint32_t limit, const char* what) {
 void LuaConstantIndex::Add(uint64_t key, int value) {
     if (2 * (count_ + 1) > slots_.size()) { // at most half full: probes stay short
         const size_t size = slots_.empty() ? 64 : 2 * slots_.size();
-        std::vector<Slot> old(size, Slot{0, -1});
+        std::vector<Slot> old(size, Slot{0, 0, 0});
         old.swap(slots_);
         shift_ = 64 - static_cast<uint32_t>(std::countr_zero(size));
         for (const Slot& slot : old) {
-            if (slot.value < 0) continue;
+            if (slot.generation != generation_) continue;
             size_t i = Home(slot.key);
-            while (slots_[i].value >= 0)
+            while (slots_[i].generation == generation_)
                 i = (i + 1) & (slots_.size() - 1);
             slots_[i] = slot;
         }
     }
     size_t i = Home(key);
-    while (slots_[i].value >= 0)
+    while (slots_[i].generation == generation_)
         i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = Slot{key, value};
+    slots_[i] = Slot{key, value, generation_};
     ++count_;
+}
+
+void LuaConstantIndex::Reset() {
+    count_ = 0;
+    if (++generation_ != 0) return;
+    // After 2^32 - 1 functions the generations wrap: clear the slots once.
+    for (Slot& slot : slots_)
+        slot.generation = 0;
+    generation_ = 1;
 }
 
 int LuaIntToFloatingByte(unsigned x) {
@@ -263,13 +272,13 @@ void LuaFuncState::FreeExp(const LuaExpDesc& e) {
 int LuaFuncState::AddConstant(LuaValue value) {
     LuaValue key = LuaNormalizeKey(value);
     uint64_t packed = (static_cast<uint64_t>(key.tag) << 32) | key.payload;
-    int found = constantIndex_.Find(packed);
+    int found = constantIndex.Find(packed);
     if (found >= 0) return found;
     LuaCheckArrayLimit(proto.constants.size(), maxConstants, "constant table overflow");
     int index = static_cast<int>(proto.constants.size());
     proto.constants.push_back(value);
     try {
-        constantIndex_.Add(packed, index);
+        constantIndex.Add(packed, index);
     } catch (...) {
         proto.constants.pop_back();
         throw;

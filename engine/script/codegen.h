@@ -97,7 +97,8 @@ struct LuaUpValueDesc {
 
 // Constants of one function by their normalised key (tag and payload packed): open addressing in
 // one array, so a lookup is a multiply and a probe and a new constant allocates nothing until the
-// array doubles. Lookup only, never iterated.
+// array doubles. The parser hands the array of a closed function to the next one: Reset empties it
+// by starting a new generation, without touching its slots. Lookup only, never iterated.
 class LuaConstantIndex {
 public:
     // The index stored for `key`, or -1.
@@ -105,22 +106,26 @@ public:
         if (slots_.empty()) return -1;
         for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
             const Slot& slot = slots_[i];
-            if (slot.value < 0) return -1;
+            if (slot.generation != generation_) return -1;
             if (slot.key == key) return slot.value;
         }
     }
     // `key` must not be stored yet.
     void Add(uint64_t key, int value);
+    // Forgets every key.
+    void Reset();
 
 private:
     struct Slot {
         uint64_t key;
-        int value; // -1: empty
+        int value;
+        uint32_t generation; // the slot is in use when this is the index's generation
     };
     size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> shift_); }
     std::vector<Slot> slots_;
     uint32_t count_ = 0;
     uint32_t shift_ = 64;
+    uint32_t generation_ = 1; // slots are made with generation 0
 };
 
 class LuaFuncState {
@@ -206,6 +211,7 @@ public:
     uint32_t currentFile = 0;   // index of the file the lexer reads now
     uint32_t lastFileName = 0;  // file name of the last instruction's token ...
     uint32_t lastFileIndex = 0; // ... and its index
+    LuaConstantIndex constantIndex;
     // Steps taken along jump lists (each read of a jump's link), for the tests that check the
     // lists cost time in proportion to their length.
     uint64_t jumpLinksFollowed = 0;
@@ -225,7 +231,6 @@ private:
     void CodeNot(LuaExpDesc& e);
     void CodeBinaryOperator(LuaExpDesc& result, LuaBinaryOperator op, int o1, int o2);
 
-    LuaConstantIndex constantIndex_;
     std::unordered_map<uint32_t, uint32_t> fileIndex_; // lookup only
 };
 

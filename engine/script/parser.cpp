@@ -7,6 +7,7 @@
 #include "script/global_state.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -239,7 +240,7 @@ void LuaParser::CloseFunction() {
     fs_->CodeABC(OP_RETURN, 0, 1, 0);
     LuaProto& proto = fs_->proto;
     proto.upvalueCount = static_cast<uint8_t>(fs_->upvalueCount);
-    GiveBuffers(proto);
+    GiveBuffers(*fs_);
     proto.localVariables.shrink_to_fit();
     jumpLinksFollowed_ += fs_->jumpLinksFollowed;
     fs_ = fs_->enclosing;
@@ -258,7 +259,8 @@ template <class T> void ExactCopy(std::vector<T>& vector, std::vector<T>& spare)
 }
 } // namespace
 
-void LuaParser::TakeBuffers(LuaProto& proto) {
+void LuaParser::TakeBuffers(LuaFuncState& fs) {
+    LuaProto& proto = fs.proto;
     if (spareBuffers_.empty()) {
         proto.code.reserve(firstBufferRoom);
         proto.lineInfo.reserve(firstBufferRoom);
@@ -269,14 +271,18 @@ void LuaParser::TakeBuffers(LuaProto& proto) {
     proto.code.swap(spare.code);
     proto.lineInfo.swap(spare.lineInfo);
     proto.constants.swap(spare.constants);
+    std::swap(fs.constantIndex, spare.constantIndex);
+    fs.constantIndex.Reset();
     spareBuffers_.pop_back();
 }
 
-void LuaParser::GiveBuffers(LuaProto& proto) {
+void LuaParser::GiveBuffers(LuaFuncState& fs) {
+    LuaProto& proto = fs.proto;
     CodeBuffers spare;
     ExactCopy(proto.code, spare.code);
     ExactCopy(proto.lineInfo, spare.lineInfo);
     ExactCopy(proto.constants, spare.constants);
+    std::swap(spare.constantIndex, fs.constantIndex);
     spareBuffers_.push_back(std::move(spare));
 }
 
@@ -566,7 +572,7 @@ void LuaParser::LastListField(ConstructorState& cc) {
 
 void LuaParser::Body(LuaExpDesc& e, bool needSelf, int line, uint32_t file) {
     LuaFuncState child(lex_, fs_);
-    TakeBuffers(child.proto);
+    TakeBuffers(child);
     fs_ = &child;
     child.proto.lineDefined = line;
     CheckNext('(');
@@ -1086,7 +1092,7 @@ void LuaParser::CompoundAssignment(const LuaExpDesc& var) {
 
 LuaProto& LuaParser::MainChunk() {
     LuaFuncState main(lex_, nullptr);
-    TakeBuffers(main.proto);
+    TakeBuffers(main);
     fs_ = &main;
     main.proto.lineDefined = -1;
     lex_.listener = this;

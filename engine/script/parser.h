@@ -111,9 +111,10 @@ private:
         std::vector<LuaInstruction> code;
         std::vector<uint32_t> lineInfo;
         std::vector<LuaValue> constants;
+        LuaConstantIndex constantIndex;
     };
-    void TakeBuffers(LuaProto& proto);
-    void GiveBuffers(LuaProto& proto);
+    void TakeBuffers(LuaFuncState& fs);
+    void GiveBuffers(LuaFuncState& fs);
 
     LuaLexer& lex_;
     LuaFuncState* fs_ = nullptr;
