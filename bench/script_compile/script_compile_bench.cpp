@@ -138,6 +138,11 @@ BENCHMARK_CAPTURE(BM_Luac54, empty, true)->Unit(benchmark::kMillisecond)->UseRea
 } // namespace
 
 int main(int argc, char** argv) {
+    // `--write-script <path>`: only writes the generated script, for compare.py's whole-process runs.
+    if (argc == 3 && std::string(argv[1]) == "--write-script") {
+        std::ofstream(argv[2], std::ios::binary) << Script();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     const test::ScopedTempFolder folder("qm-bench-compile-");
     BenchReporter reporter;

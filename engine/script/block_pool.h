@@ -36,6 +36,10 @@ public:
     // Chunks held, for tests.
     size_t ChunkCount() const { return chunks_.size(); }
 
+    // An estimate that the users of this pool count their storage in (null: none); the pool itself
+    // does not touch it. The table parts of a global state count theirs in its collector estimate.
+    uint32_t* counted = nullptr;
+
 private:
     static constexpr size_t granularity = 16;
     static constexpr size_t chunkBytes = 65536; // also the chunks' alignment

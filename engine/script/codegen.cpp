@@ -34,6 +34,36 @@ void LuaCheckArrayLimit(size_t count, uint32_t limit, const char* what) {
     if (count >= limit) LuaInternalError(what);
 }
 
+void LuaConstantIndex::Add(uint64_t key, int value) {
+    if (2 * (count_ + 1) > slots_.size()) { // at most half full: probes stay short
+        const size_t size = slots_.empty() ? 64 : 2 * slots_.size();
+        std::vector<Slot> old(size, Slot{0, 0, 0});
+        old.swap(slots_);
+        shift_ = 64 - static_cast<uint32_t>(std::countr_zero(size));
+        for (const Slot& slot : old) {
+            if (slot.generation != generation_) continue;
+            size_t i = Home(slot.key);
+            while (slots_[i].generation == generation_)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = slot;
+        }
+    }
+    size_t i = Home(key);
+    while (slots_[i].generation == generation_)
+        i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{key, value, generation_};
+    ++count_;
+}
+
+void LuaConstantIndex::Reset() {
+    count_ = 0;
+    if (++generation_ != 0) return;
+    // After 2^32 - 1 functions the generations wrap: clear the slots once.
+    for (Slot& slot : slots_)
+        slot.generation = 0;
+    generation_ = 1;
+}
+
 int LuaIntToFloatingByte(unsigned x) {
     int exponent = 0;
     while (x >= 8) {
@@ -72,7 +102,7 @@ void LuaFuncState::SetCurrentFile(uint32_t name) {
 // ---- Instructions -------------------------------------------------------------------------------
 
 int LuaFuncState::Code(LuaInstruction instruction, int line) {
-    DischargePendingJumps();
+    if (jpc != LuaNoJump) DischargePendingJumps();
     LuaCheckArrayLimit(proto.code.size(), maxArrayCount, "code table overflow");
     LuaCheckArrayLimit(proto.lineInfo.size(), maxArrayCount, "code size overflow");
     proto.code.push_back(instruction);
@@ -134,6 +164,7 @@ int LuaFuncState::GetLabel() {
 }
 
 int LuaFuncState::GetJump(int position) {
+    ++jumpLinksFollowed;
     int offset = LuaGetSBx(InstructionAt(position));
     return offset == LuaNoJump ? LuaNoJump : position + 1 + offset;
 }
@@ -155,10 +186,19 @@ void LuaFuncState::Concat(int& list, int other) {
         list = other;
         return;
     }
-    int position = list;
+    // The order of a list never reaches the code: every jump of it is patched on its own. So the
+    // list that is walked to its end is `other`, the one just made (a new jump, a branch's own
+    // list), never the one that keeps growing (the exits of an elseif chain, the true jumps of
+    // `a or b or ...`): walking that one at each addition made long chains cost their square.
+    if (GetJump(list) == LuaNoJump) { // a single jump: link it to `other`, walking nothing
+        FixJump(list, other);
+        return;
+    }
+    int position = other;
     for (int next; (next = GetJump(position)) != LuaNoJump;)
         position = next;
-    FixJump(position, other);
+    FixJump(position, list);
+    list = other;
 }
 
 bool LuaFuncState::NeedValue(int list, int condition) {
@@ -232,12 +272,17 @@ void LuaFuncState::FreeExp(const LuaExpDesc& e) {
 int LuaFuncState::AddConstant(LuaValue value) {
     LuaValue key = LuaNormalizeKey(value);
     uint64_t packed = (static_cast<uint64_t>(key.tag) << 32) | key.payload;
-    auto found = constantIndex_.find(packed);
-    if (found != constantIndex_.end()) return found->second;
+    int found = constantIndex.Find(packed);
+    if (found >= 0) return found;
     LuaCheckArrayLimit(proto.constants.size(), maxConstants, "constant table overflow");
     int index = static_cast<int>(proto.constants.size());
     proto.constants.push_back(value);
-    constantIndex_.emplace(packed, index);
+    try {
+        constantIndex.Add(packed, index);
+    } catch (...) {
+        proto.constants.pop_back();
+        throw;
+    }
     return index;
 }
 

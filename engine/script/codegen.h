@@ -95,6 +95,39 @@ struct LuaUpValueDesc {
     int index;
 };
 
+// Constants of one function by their normalised key (tag and payload packed): open addressing in
+// one array, so a lookup is a multiply and a probe and a new constant allocates nothing until the
+// array doubles. The parser hands the array of a closed function to the next one: Reset empties it
+// by starting a new generation, without touching its slots. Lookup only, never iterated.
+class LuaConstantIndex {
+public:
+    // The index stored for `key`, or -1.
+    int Find(uint64_t key) const {
+        if (slots_.empty()) return -1;
+        for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.generation != generation_) return -1;
+            if (slot.key == key) return slot.value;
+        }
+    }
+    // `key` must not be stored yet.
+    void Add(uint64_t key, int value);
+    // Forgets every key.
+    void Reset();
+
+private:
+    struct Slot {
+        uint64_t key;
+        int value;
+        uint32_t generation; // the slot is in use when this is the index's generation
+    };
+    size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> shift_); }
+    std::vector<Slot> slots_;
+    uint32_t count_ = 0;
+    uint32_t shift_ = 64;
+    uint32_t generation_ = 1; // slots are made with generation 0
+};
+
 class LuaFuncState {
 public:
     static constexpr int maxLocals = 200;
@@ -170,13 +203,18 @@ public:
     int jpc = LuaNoJump; // jumps to the next instruction
     int freeReg = 0;
     int activeLocals = 0;
-    int localRecords[maxLocals] = {}; // record index of each active local
+    int localRecords[maxLocals] = {};    // record index of each active local
+    uint32_t localNames[maxLocals] = {}; // and its name, read by every name lookup
     std::vector<LuaValue> keepInitial;
     int upvalueCount = 0;
     LuaUpValueDesc upvalues[maxUpValues] = {};
     uint32_t currentFile = 0;   // index of the file the lexer reads now
     uint32_t lastFileName = 0;  // file name of the last instruction's token ...
     uint32_t lastFileIndex = 0; // ... and its index
+    LuaConstantIndex constantIndex;
+    // Steps taken along jump lists (each read of a jump's link), for the tests that check the
+    // lists cost time in proportion to their length.
+    uint64_t jumpLinksFollowed = 0;
 
 private:
     int GetJump(int position);
@@ -193,7 +231,6 @@ private:
     void CodeNot(LuaExpDesc& e);
     void CodeBinaryOperator(LuaExpDesc& result, LuaBinaryOperator op, int o1, int o2);
 
-    std::unordered_map<uint64_t, int> constantIndex_;  // lookup only
     std::unordered_map<uint32_t, uint32_t> fileIndex_; // lookup only
 };
 

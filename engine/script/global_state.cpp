@@ -29,6 +29,8 @@ constexpr const char* fixedTypeNames[LuaTagFirstClass] = {"Nil",    "Boolean", "
 
 LuaGlobalState::LuaGlobalState(LuaState* owner)
     : owner(owner), fileOpener(LuaDefaultFileOpener), stringBuckets_(initialStringBuckets, nullptr) {
+    tableBlocks_.counted = &allocatedBytes_;
+    arrayBlocks_.counted = &allocatedBytes_;
     if (LuaDefaultErrorHook) LuaErrorHook = LuaDefaultErrorHook;
 }
 
@@ -37,6 +39,8 @@ LuaGlobalState::~LuaGlobalState() {
     for (const auto& handle : handles_)
         handle->value = LuaValue{};
     handles_.clear();
+    // Storage freed from here on is not counted: the recycled tables' storage no longer is.
+    tableBlocks_.counted = arrayBlocks_.counted = nullptr;
     // Objects are freed directly, not through the Free* steps: those recycle and keep free lists,
     // which may allocate, and closing a state must work when memory has run out.
     for (uint32_t i = 1; i < tables_.End(); ++i)
@@ -76,6 +80,7 @@ LuaTable& LuaGlobalState::NewTable() {
     if (!recycledTables_.empty()) {
         table = recycledTables_.back();
         recycledTables_.pop_back();
+        allocatedBytes_ += table->array.StorageBytes() + table->hash.StorageBytes();
     } else {
         table = new (tableBlocks_.Allocate(sizeof(LuaTable))) LuaTable();
         table->array.UseBlocks(&arrayBlocks_);
@@ -147,6 +152,9 @@ void LuaGlobalState::FreeTable(LuaTable* table) {
     tables_.Remove(table->index);
     if (recycledTables_.size() < maxRecycledTables) {
         table->Reset();
+        // The storage a recycled table keeps is not counted until the table is taken again: the
+        // estimate after a collection is what scripts hold.
+        allocatedBytes_ -= table->array.StorageBytes() + table->hash.StorageBytes();
         recycledTables_.push_back(table);
     } else {
         DestroyTable(table);

@@ -29,7 +29,11 @@ using LuaFileOpener = char* (*)(const char* path, uint32_t& size);
 extern LuaFileOpener LuaDefaultFileOpener;
 
 constexpr uint32_t LuaReservedWordCount = 23;
-constexpr uint32_t LuaInitialCollectThreshold = 4194304;
+// The first collection comes after this many counted bytes; later ones at twice what the last left.
+// Small, so the collector is paced from the start: garbage made before a first collection at
+// several megabytes took fresh pages (a page fault each) and kept a short script's memory at
+// several times its live data.
+constexpr uint32_t LuaInitialCollectThreshold = 65536;
 // The concatenation buffer keeps at most this capacity between concatenations.
 constexpr size_t LuaConcatBufferKeptBytes = 1u << 20;
 
@@ -88,6 +92,8 @@ public:
     // remaining estimate when that is higher. Runs between calls, and in a running frame only at the
     // instructions that allocate (LuaState::CollectInFrame).
     void CheckCollector();
+    // The estimate: the documented bytes of each object, plus the array and hash storage of the
+    // tables this state made.
     uint32_t AllocatedBytes() const { return allocatedBytes_; }
     uint32_t CollectThreshold() const { return collectThreshold_; }
     void SetCollectThreshold(uint32_t bytes) { collectThreshold_ = bytes; }

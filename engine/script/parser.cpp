@@ -7,6 +7,7 @@
 #include "script/global_state.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -139,6 +140,7 @@ void LuaParser::NewLocalVar(uint32_t name, int n) {
     LuaCheckArrayLimit(records.size(), LuaFuncState::maxArrayCount, "");
     records.push_back({name, 0, 0});
     fs_->localRecords[fs_->activeLocals + n] = static_cast<int>(records.size() - 1);
+    fs_->localNames[fs_->activeLocals + n] = name;
 }
 
 void LuaParser::NewLocalVarText(const char* name, int n) {
@@ -175,7 +177,7 @@ void LuaParser::LeaveBlock(LuaBlockScope& block) {
 
 int LuaParser::SearchVar(LuaFuncState& fs, uint32_t name) {
     for (int i = fs.activeLocals - 1; i >= 0; --i)
-        if (fs.proto.localVariables[static_cast<size_t>(fs.localRecords[i])].name == name) return i;
+        if (fs.localNames[i] == name) return i;
     return -1;
 }
 
@@ -238,12 +240,50 @@ void LuaParser::CloseFunction() {
     fs_->CodeABC(OP_RETURN, 0, 1, 0);
     LuaProto& proto = fs_->proto;
     proto.upvalueCount = static_cast<uint8_t>(fs_->upvalueCount);
-    proto.code.shrink_to_fit();
-    proto.lineInfo.shrink_to_fit();
-    proto.constants.shrink_to_fit();
+    GiveBuffers(*fs_);
     proto.localVariables.shrink_to_fit();
+    jumpLinksFollowed_ += fs_->jumpLinksFollowed;
     fs_ = fs_->enclosing;
     if (fs_) fs_->SetCurrentFile(lex_.FileName());
+}
+
+namespace {
+constexpr size_t firstBufferRoom = 1024; // instructions, line entries and constants
+
+// Gives `vector` a copy of itself at its exact size and leaves the old storage, emptied, in `spare`.
+template <class T> void ExactCopy(std::vector<T>& vector, std::vector<T>& spare) {
+    std::vector<T> exact(vector.begin(), vector.end());
+    exact.swap(vector);
+    exact.clear();
+    spare.swap(exact);
+}
+} // namespace
+
+void LuaParser::TakeBuffers(LuaFuncState& fs) {
+    LuaProto& proto = fs.proto;
+    if (spareBuffers_.empty()) {
+        proto.code.reserve(firstBufferRoom);
+        proto.lineInfo.reserve(firstBufferRoom);
+        proto.constants.reserve(firstBufferRoom);
+        return;
+    }
+    CodeBuffers& spare = spareBuffers_.back();
+    proto.code.swap(spare.code);
+    proto.lineInfo.swap(spare.lineInfo);
+    proto.constants.swap(spare.constants);
+    std::swap(fs.constantIndex, spare.constantIndex);
+    fs.constantIndex.Reset();
+    spareBuffers_.pop_back();
+}
+
+void LuaParser::GiveBuffers(LuaFuncState& fs) {
+    LuaProto& proto = fs.proto;
+    CodeBuffers spare;
+    ExactCopy(proto.code, spare.code);
+    ExactCopy(proto.lineInfo, spare.lineInfo);
+    ExactCopy(proto.constants, spare.constants);
+    std::swap(spare.constantIndex, fs.constantIndex);
+    spareBuffers_.push_back(std::move(spare));
 }
 
 void LuaParser::PushClosure(LuaFuncState& child, LuaExpDesc& e) {
@@ -532,6 +572,7 @@ void LuaParser::LastListField(ConstructorState& cc) {
 
 void LuaParser::Body(LuaExpDesc& e, bool needSelf, int line, uint32_t file) {
     LuaFuncState child(lex_, fs_);
+    TakeBuffers(child);
     fs_ = &child;
     child.proto.lineDefined = line;
     CheckNext('(');
@@ -1051,6 +1092,7 @@ void LuaParser::CompoundAssignment(const LuaExpDesc& var) {
 
 LuaProto& LuaParser::MainChunk() {
     LuaFuncState main(lex_, nullptr);
+    TakeBuffers(main);
     fs_ = &main;
     main.proto.lineDefined = -1;
     lex_.listener = this;

@@ -5,6 +5,7 @@
 #include "script/lexer.h"
 
 #include <cstdint>
+#include <vector>
 
 class LuaParser final : public LuaSourceListener {
 public:
@@ -15,6 +16,8 @@ public:
     explicit LuaParser(LuaLexer& lexer) : lex_(lexer) {}
     LuaProto& MainChunk();
     void SourceFileChanged(uint32_t name) override;
+    // Steps taken along jump lists by the functions compiled so far (LuaFuncState).
+    uint64_t JumpLinksFollowed() const { return jumpLinksFollowed_; }
 
 private:
     struct AssignTarget {
@@ -101,6 +104,20 @@ private:
     void CompoundAssignment(const LuaExpDesc& var);
     bool AtCompoundOperator();
 
+    // Code and line buffers of functions already closed, kept for the next functions: a function's
+    // code is built in a buffer that has room from the start and copied out at its exact size,
+    // instead of growing by reallocation instruction by instruction.
+    struct CodeBuffers {
+        std::vector<LuaInstruction> code;
+        std::vector<uint32_t> lineInfo;
+        std::vector<LuaValue> constants;
+        LuaConstantIndex constantIndex;
+    };
+    void TakeBuffers(LuaFuncState& fs);
+    void GiveBuffers(LuaFuncState& fs);
+
     LuaLexer& lex_;
     LuaFuncState* fs_ = nullptr;
+    std::vector<CodeBuffers> spareBuffers_;
+    uint64_t jumpLinksFollowed_ = 0;
 };

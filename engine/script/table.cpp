@@ -86,12 +86,14 @@ void LuaTableHash::Clear() {
 
 LuaTableHash::Node* LuaTableHash::AllocateBlock(uint32_t bucketCount) {
     size_t bytes = BlockBytes(bucketCount);
-    if (pool_ && bytes <= largestPooledBlock) return static_cast<Node*>(pool_->Allocate(bytes));
-    return static_cast<Node*>(::operator new(bytes));
+    void* block = pool_ && bytes <= largestPooledBlock ? pool_->Allocate(bytes) : ::operator new(bytes);
+    if (pool_ && pool_->counted) *pool_->counted += static_cast<uint32_t>(bytes);
+    return static_cast<Node*>(block);
 }
 
 void LuaTableHash::FreeBlock() noexcept {
     if (!nodes_) return;
+    if (pool_ && pool_->counted) *pool_->counted -= static_cast<uint32_t>(BlockBytes(bucketCount_));
     // The size alone says where the block came from: the pool link never changes while it is held.
     if (pool_ && BlockBytes(bucketCount_) <= largestPooledBlock)
         pool_->Free(nodes_);

@@ -33,8 +33,10 @@ public:
     LuaTableHash& operator=(const LuaTableHash&) = delete;
     ~LuaTableHash() { FreeBlock(); }
 
-    // Links the part to a pool for its small blocks; only while it holds no storage.
+    // Links the part to a pool for its small blocks and, through it, to the estimate that counts
+    // its storage (LuaBlockPool::counted); only while it holds no storage.
     void UseBlocks(LuaBlockPool* pool) { pool_ = pool; }
+    uint32_t StorageBytes() const { return nodes_ ? static_cast<uint32_t>(BlockBytes(bucketCount_)) : 0; }
 
     LuaValue* Find(LuaValue key) { return FindNormalized(LuaNormalizeKey(key)); }
     const LuaValue* Find(LuaValue key) const { return FindNormalized(LuaNormalizeKey(key)); }

@@ -11,10 +11,9 @@
 #include <vector>
 
 // Large array blocks of dead tables, kept for the next long lists of the same global state.
-// The collector's estimate does not count array storage, so a script that fills long lists in a
-// loop drops them faster than collections come; new memory costs a page fault per page on first
-// use, while a kept block is already in place. Blocks not taken again by the next collection go
-// back to the system then; at most `keptBytes` are kept.
+// A script that fills long lists in a loop drops them as fast as it makes them; new memory costs
+// a page fault per page on first use, while a kept block is already in place. Blocks not taken again by the
+// next collection go back to the system then; at most `keptBytes` are kept.
 class LuaArrayBlocks {
 public:
     static constexpr uint32_t smallestKept = 1u << 14; // values: 128 KiB
@@ -32,6 +31,10 @@ public:
     // Frees every kept block (run by each collection before it sweeps).
     void ReleaseUnused();
     size_t KeptBytes() const { return bytes_; }
+
+    // The estimate that the array parts linked here count their storage in (null: none), so that
+    // the collector is paced by what tables hold.
+    uint32_t* counted = nullptr;
 
 private:
     struct Block {
@@ -51,9 +54,12 @@ public:
     LuaArrayPart() = default;
     LuaArrayPart(const LuaArrayPart&) = delete;
     LuaArrayPart& operator=(const LuaArrayPart&) = delete;
-    ~LuaArrayPart() { Discard(); }
+    ~LuaArrayPart() { release(); }
 
+    // Links the part to its global state's kept large blocks and, through them, to the estimate
+    // that counts its storage; only while the part holds no storage.
     void UseBlocks(LuaArrayBlocks* blocks) { blocks_ = blocks; }
+    uint32_t StorageBytes() const { return capacity_ * static_cast<uint32_t>(sizeof(LuaValue)); }
 
     LuaArrayPart& operator=(std::initializer_list<LuaValue> values) {
         resize(0);
@@ -83,14 +89,14 @@ public:
                 if (size_ != 0) std::memcpy(static_cast<void*>(kept), values_, size_ * sizeof(LuaValue));
                 Discard();
                 values_ = kept;
-                capacity_ = capacity;
+                Count(capacity);
                 return;
             }
         }
         void* grown = std::realloc(values_, static_cast<size_t>(count) * sizeof(LuaValue));
         if (!grown) throw std::bad_alloc();
         values_ = static_cast<LuaValue*>(grown);
-        capacity_ = count;
+        Count(count);
     }
     // New slots are nil; shrinking keeps the storage.
     void resize(uint32_t count) {
@@ -104,10 +110,17 @@ public:
     void release() {
         Discard();
         values_ = nullptr;
-        size_ = capacity_ = 0;
+        size_ = 0;
+        Count(0);
     }
 
 private:
+    // The new capacity, and the estimate moved by the change (modulo 2^32, like the estimate).
+    void Count(uint32_t capacity) {
+        if (blocks_ && blocks_->counted)
+            *blocks_->counted += (capacity - capacity_) * static_cast<uint32_t>(sizeof(LuaValue));
+        capacity_ = capacity;
+    }
     void Discard() {
         if (blocks_ && values_)
             blocks_->Give(values_, capacity_);

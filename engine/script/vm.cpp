@@ -504,6 +504,9 @@ op_settable : {
                 NEXT;
             }
         }
+        // A store that may grow the table allocates too: a loop filling big arrays makes no other
+        // allocating instruction. The table, key and value are in the frame, so stay rooted.
+        if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
         if (key.tag == LuaTagNumber && LuaNumberToIndex(key.AsNumber(), n))
             table.SetInt(n, value);
         else

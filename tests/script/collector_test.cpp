@@ -294,11 +294,29 @@ TEST_F(LuaCollectorTest, TheEstimateCountsTheDocumentedBytes) {
     EXPECT_EQ(g().AllocatedBytes(), start);
 }
 
+TEST_F(LuaCollectorTest, TheEstimateCountsTheStorageOfTables) {
+    // Array and hash storage pace the collector too: a script that fills big tables and drops them
+    // must reach the threshold.
+    uint32_t start = g().AllocatedBytes();
+    LuaTable& table = g().NewTable();
+    uint32_t empty = g().AllocatedBytes();
+    EXPECT_EQ(empty, start + 68);
+    for (int32_t i = 1; i <= 1000; ++i)
+        table.SetInt(i, LuaValue::Number(1));
+    uint32_t withArray = g().AllocatedBytes();
+    EXPECT_GE(withArray, empty + 1000 * sizeof(LuaValue));
+    for (int i = 0; i < 100; ++i)
+        table.Set(LuaValue::Number(i + 0.5f), LuaValue::Number(1));
+    EXPECT_GE(g().AllocatedBytes(), withArray + 100 * sizeof(LuaTableHash::Node));
+    g().Collect(); // nothing holds the table: its storage leaves the estimate with it
+    EXPECT_EQ(g().AllocatedBytes(), start);
+}
+
 TEST_F(LuaCollectorTest, ThresholdFollowsTheEstimateAndNeverFalls) {
     struct Case {
         uint32_t estimate;
         uint32_t threshold;
-    } cases[] = {{5000000, 10000000}, {1000000, 4194304}, {2097152, 4194304}, {4194304, 8388608}};
+    } cases[] = {{5000000, 10000000}, {1000000, 2000000}, {20000, 65536}, {32768, 65536}, {65536, 131072}};
     for (const Case& c : cases) {
         test::OpenedState fresh;
         LuaGlobalState& gs = fresh.global();
@@ -318,7 +336,7 @@ TEST_F(LuaCollectorTest, ACheckCollectsOnlyAtTheThreshold) {
     L().SetTopIndex(0);
     uint32_t tables = g().TableCount();
     g().CheckCollector();
-    EXPECT_EQ(g().TableCount(), tables); // far below 4 MiB: nothing happens
+    EXPECT_EQ(g().TableCount(), tables); // below the threshold: nothing happens
     g().SetCollectThreshold(1);
     g().CheckCollector();
     EXPECT_EQ(g().TableCount(), tables - 1);

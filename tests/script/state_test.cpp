@@ -21,7 +21,7 @@ TEST(LuaStateTest, NewStateHasTheDocumentedGeometry) {
     EXPECT_TRUE(L.globals.IsTable());
     EXPECT_EQ(L.global->owner, &L);
     EXPECT_EQ(L.global->ThreadCount(), 1u);
-    EXPECT_EQ(L.global->CollectThreshold(), 4194304u);
+    EXPECT_EQ(L.global->CollectThreshold(), 65536u);
     EXPECT_EQ(L.executionTimeLimit, 0u);
 }
 

@@ -249,6 +249,16 @@ TEST_F(LanguageTest, LoopsThatAllocateCollectAsTheyRun) {
         {"closures and strings",
          "local s = \"\" for i = 1, 5000 do local f = function() return i end s = \"x\" .. f() end return s",
          "\"x5000\""},
+        // Stores that grow a table are allocations too: filling b collects the dropped a, and b
+        // and its string keys survive the collections made while they are stored.
+        {"stores that grow tables",
+         "local a, b = {}, {} for i = 1, 20000 do a[i] = i end a = nil\n"
+         "local before = live_tables()\n"
+         "for i = 1, 20000 do b[i] = i end\n"
+         "local after = live_tables()\n"
+         "for i = 1, 2000 do b[\"k\" .. i] = i end\n"
+         "return after < before and b[1] == 1 and b[20000] == 20000 and b.k1 == 1 and b.k2000 == 2000",
+         "true"},
     });
 }
 
