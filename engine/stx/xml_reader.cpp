@@ -1,7 +1,9 @@
-// Reading XML text into the document model, on the XML tokenizer.
+// Reading XML text into the document model, on the XML tokenizer; the common well-formed cases are
+// scanned straight over the bytes and the tokenizer moved past them.
 #include "stx/xml.h"
 
 #include "stx/number_text.h"
+#include "stx/xml_scan.h"
 #include "stx/xml_tokenizer.h"
 
 #include <string_view>
@@ -69,9 +71,21 @@ private:
         t_.next();
     }
 
+    // Moves the tokenizer onto the token [at, at + length), counting the line feeds passed.
+    void move_onto(const char* at, uint32_t length) { t_.move_to(offset_of(at), length); }
+
     std::shared_ptr<element> read_element(uint32_t depth) {
         const uint32_t line = t_.line(), column = t_.column();
         if (depth > max_element_depth) throw t_.error_here() << "elements nested too deeply";
+        std::shared_ptr<element> scanned;
+        if (const char* close = scan::start_tag(t_.token_end(), t_.text_end(), t_.entities, scanned)) {
+            mark(*scanned, line, column);
+            const bool empty = *close == '/';
+            move_onto(close, empty ? 2 : 1);
+            t_.next();
+            if (!empty) read_content(*scanned, depth);
+            return scanned;
+        }
         t_.settings().skip_white_space = false;
         t_.next();
         t_.settings().skip_white_space = true;
@@ -113,38 +127,68 @@ private:
             pending.clear();
         };
         for (;;) {
-            if (t_.kind() == token_kind::end_of_text) {
+            if (t_.kind() == token_kind::end_of_text)
                 throw t_.error_here() << "unexpected end of file inside element " << parent.value;
-            } else if (t_.token_is("<!--")) {
-                add_pending();
-                parent.children.push_back(read_comment<comment>("-->"));
-            } else if (t_.token_is("<![CDATA[")) {
-                add_pending();
-                parent.children.push_back(read_comment<cdata>("]]>"));
-            } else if (is_symbol('<')) {
+            // Only symbols can read as markup; the common ones first.
+            const std::string_view token =
+                t_.kind() == token_kind::symbol ? t_.token_view() : std::string_view();
+            if (token == "<") {
                 add_pending();
                 parent.children.push_back(read_element(depth + 1));
-            } else if (t_.token_is("</")) {
-                t_.next();
+            } else if (token == "</") {
                 add_pending();
-                if (t_.kind() != token_kind::word || t_.token_view() != parent.value)
-                    throw t_.error_here() << "expected alpha numeric token of " << parent.value;
-                t_.next();
-                expect_symbol('>');
-                t_.next();
+                read_end_tag(parent);
                 return;
-            } else if (t_.token_is("<?xml")) {
-                throw t_.error_here() << "unexpected \"<?xml\"";
-            } else if (is_symbol('&')) {
+            } else if (token == "&") {
                 note_start();
                 pending += read_entity();
+            } else if (token == "<!--") {
+                add_pending();
+                parent.children.push_back(read_comment<comment>("-->"));
+            } else if (token == "<![CDATA[") {
+                add_pending();
+                parent.children.push_back(read_comment<cdata>("]]>"));
+            } else if (token == "<?xml") {
+                throw t_.error_here() << "unexpected \"<?xml\"";
             } else {
                 note_start();
                 if (!pending.empty() && t_.token_begin() != t_.previous_end()) pending += ' ';
                 pending += t_.token_view();
-                t_.next();
+                read_text_after_token(pending);
             }
         }
+    }
+
+    // At "</"; leaves the tokenizer on the token after the closing '>'.
+    void read_end_tag(const element& parent) {
+        if (const char* close = scan::end_tag(t_.token_end(), t_.text_end(), parent.value)) {
+            move_onto(close, 1);
+            t_.next();
+            return;
+        }
+        t_.next();
+        if (t_.kind() != token_kind::word || t_.token_view() != parent.value)
+            throw t_.error_here() << "expected alpha numeric token of " << parent.value;
+        t_.next();
+        expect_symbol('>');
+        t_.next();
+    }
+
+    // The text tokens after the current one up to the next markup, added to pending (which holds the
+    // current token), then the markup token read. A line feed token counts its line only when the
+    // tokenizer passes it, so the text after one is read token by token.
+    void read_text_after_token(std::string& pending) {
+        if (t_.kind() == token_kind::line_feed) {
+            t_.next();
+            return;
+        }
+        const char* textEnd = scan::text_run(t_.token_end(), t_.text_end(), pending);
+        if (!textEnd) {
+            t_.next();
+            return;
+        }
+        move_onto(textEnd, 0);
+        t_.next();
     }
 
     // At the opening double quote; leaves the tokenizer on the token after the closing one.
@@ -176,6 +220,17 @@ private:
     char read_entity(const char** afterSemicolon = nullptr) {
         if (t_.token_end() == t_.text_end()) throw t_.error_here() << "unexpected end of file";
         stx::tokenizer::options& settings = t_.settings();
+        char scanned = 0;
+        if (const char* semicolon = scan::named_entity(t_.token_end(), t_.text_end(), t_.entities, scanned)) {
+            move_onto(semicolon, 1);
+            if (afterSemicolon) *afterSemicolon = semicolon + 1;
+            settings.skip_white_space = false;
+            settings.words_begin_with_letter = true;
+            t_.next();
+            settings.skip_white_space = true;
+            settings.words_begin_with_letter = false;
+            return scanned;
+        }
         settings.skip_white_space = false;
         settings.words_begin_with_letter = true;
         t_.next();
