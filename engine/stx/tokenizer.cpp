@@ -132,13 +132,15 @@ void tokenizer::read_string(char quote, escape_function escape) {
 
 void tokenizer::read_symbol() {
     kind_ = symbol;
-    if (!symbolStarts_.test(static_cast<unsigned char>(*tokenBegin_))) return;
-    const std::string first(1, *tokenBegin_);
+    const char first = *tokenBegin_;
+    if (!symbolStarts_.test(static_cast<unsigned char>(first))) return;
     const std::size_t left = static_cast<std::size_t>(textEnd_ - tokenBegin_);
-    for (auto it = options_->symbols.lower_bound(first);
-         it != options_->symbols.end() && (*it)[0] == first[0]; ++it) {
-        if (it->size() <= left && std::memcmp(tokenBegin_, it->data(), it->size()) == 0)
-            tokenEnd_ = tokenBegin_ + it->size();
+    // In sorted order, so the longest of symbols that begin alike wins.
+    for (const std::string& candidate : options_->symbols) {
+        if (candidate.empty() || candidate[0] != first || candidate.size() > left) continue;
+        if (candidate.size() >= 2 && candidate[1] != tokenBegin_[1]) continue;
+        if (std::memcmp(tokenBegin_, candidate.data(), candidate.size()) == 0)
+            tokenEnd_ = tokenBegin_ + candidate.size();
     }
 }
 

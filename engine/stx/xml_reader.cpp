@@ -2,6 +2,7 @@
 // scanned straight over the bytes and the tokenizer moved past them.
 #include "stx/xml.h"
 
+#include "stx/ascii_class.h"
 #include "stx/number_text.h"
 #include "stx/xml_scan.h"
 #include "stx/xml_tokenizer.h"
@@ -74,6 +75,25 @@ private:
     // Moves the tokenizer onto the token [at, at + length), counting the line feeds passed.
     void move_onto(const char* at, uint32_t length) { t_.move_to(offset_of(at), length); }
 
+    // Reads the token after the scanned bytes that end at at, as next() would. The markup that follows
+    // most scans, '<' before a name or '&' (no longer symbol begins so), is taken straight from the
+    // bytes; the previous end it leaves is not the one next() leaves, but the reader asks for that
+    // only at text tokens.
+    void read_token_after(const char* at) {
+        const char* markup = at;
+        while (markup < t_.text_end() && ascii::is_space(*markup))
+            ++markup;
+        const bool taken = markup < t_.text_end() &&
+                           (*markup == '&' ||
+                            (*markup == '<' && markup + 1 < t_.text_end() && ascii::is_word_char(markup[1])));
+        if (taken) {
+            move_onto(markup, 1);
+            return;
+        }
+        move_onto(at, 0);
+        t_.next();
+    }
+
     std::shared_ptr<element> read_element(uint32_t depth) {
         const uint32_t line = t_.line(), column = t_.column();
         if (depth > max_element_depth) throw t_.error_here() << "elements nested too deeply";
@@ -81,8 +101,7 @@ private:
         if (const char* close = scan::start_tag(t_.token_end(), t_.text_end(), t_.entities, scanned)) {
             mark(*scanned, line, column);
             const bool empty = *close == '/';
-            move_onto(close, empty ? 2 : 1);
-            t_.next();
+            read_token_after(close + (empty ? 2 : 1));
             if (!empty) read_content(*scanned, depth);
             return scanned;
         }
@@ -162,8 +181,7 @@ private:
     // At "</"; leaves the tokenizer on the token after the closing '>'.
     void read_end_tag(const element& parent) {
         if (const char* close = scan::end_tag(t_.token_end(), t_.text_end(), parent.value)) {
-            move_onto(close, 1);
-            t_.next();
+            read_token_after(close + 1);
             return;
         }
         t_.next();
@@ -187,8 +205,7 @@ private:
             t_.next();
             return;
         }
-        move_onto(textEnd, 0);
-        t_.next();
+        read_token_after(textEnd);
     }
 
     // At the opening double quote; leaves the tokenizer on the token after the closing one.

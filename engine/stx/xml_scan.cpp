@@ -25,6 +25,14 @@ const char* skip_word(const char* at, const char* end) {
     return at;
 }
 
+// A byte loop: the names compared are a few bytes long, shorter than a call to memcmp.
+bool same_short_text(std::string_view a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // After the opening '"'; returns the closing one with value holding the decoded text.
 const char* attribute_value(const char* at, const char* end, const entity_table& entities,
                             std::string& value) {
@@ -49,10 +57,15 @@ const char* named_entity(const char* at, const char* end, const entity_table& en
     if (at == end || !(is_alpha(*at) || *at == '_')) return nullptr;
     const char* nameEnd = skip_word(at, end);
     if (nameEnd == end || *nameEnd != ';') return nullptr;
-    const auto found = entities.find(std::string(at, nameEnd));
-    if (found == entities.end()) return nullptr;
-    character = found->second;
-    return nameEnd;
+    // The table is a handful of short names: a walk that compares lengths first beats the tree's
+    // string compares.
+    const std::string_view name(at, static_cast<std::size_t>(nameEnd - at));
+    for (const auto& [entity, value] : entities) {
+        if (!same_short_text(name, entity)) continue;
+        character = value;
+        return nameEnd;
+    }
+    return nullptr;
 }
 
 const char* start_tag(const char* at, const char* end, const entity_table& entities,
