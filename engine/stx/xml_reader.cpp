@@ -142,7 +142,7 @@ private:
             if (pending.empty()) return;
             auto made = std::make_shared<text>(std::move(pending));
             mark(*made, pendingLine, pendingColumn);
-            parent.children.push_back(made);
+            parent.children.push_back(std::move(made));
             pending.clear();
         };
         for (;;) {
