@@ -121,17 +121,23 @@ const char* text_run(const char* at, const char* end, std::string& text) {
         const char* textEnd = markup ? static_cast<const char*>(markup) : end;
         text.reserve(text.size() + static_cast<std::size_t>(textEnd - at));
     }
+    // Folded in place: the run's bytes are an upper bound of what it adds.
+    const std::size_t base = text.size();
+    text.resize(base + run.size());
+    char* out = text.data() + base;
     const char* lastByte = at;
-    while (at < stop) {
-        const char* blanksEnd = skip_blanks(at, stop);
-        if (blanksEnd == stop) break;
-        if (blanksEnd != at) text += ' ';
-        at = blanksEnd;
-        while (at < stop && !is_space(*at))
-            ++at;
-        text.append(blanksEnd, at);
-        lastByte = at;
+    bool blank = false;
+    for (const char* in = at; in < stop; ++in) {
+        if (is_space(*in)) {
+            blank = true;
+            continue;
+        }
+        if (blank) *out++ = ' ';
+        blank = false;
+        *out++ = *in;
+        lastByte = in + 1;
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return lastByte;
 }
 
