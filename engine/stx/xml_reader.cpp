@@ -22,7 +22,7 @@ uint32_t start_offset(const std::string& text) {
 class document_reader {
 public:
     document_reader(const std::string& sourceName, std::string& text)
-        : t_(sourceName, text, start_offset(text)) {}
+        : t_(sourceName, text, start_offset(text)), entities_(t_.entities.begin(), t_.entities.end()) {}
 
     void read(document& doc) {
         while (t_.kind() != token_kind::end_of_text) {
@@ -98,7 +98,7 @@ private:
         const uint32_t line = t_.line(), column = t_.column();
         if (depth > max_element_depth) throw t_.error_here() << "elements nested too deeply";
         std::shared_ptr<element> scanned;
-        if (const char* close = scan::start_tag(t_.token_end(), t_.text_end(), t_.entities, scanned)) {
+        if (const char* close = scan::start_tag(t_.token_end(), t_.text_end(), entities_, scanned)) {
             mark(*scanned, line, column);
             const bool empty = *close == '/';
             read_token_after(close + (empty ? 2 : 1));
@@ -238,7 +238,7 @@ private:
         if (t_.token_end() == t_.text_end()) throw t_.error_here() << "unexpected end of file";
         stx::tokenizer::options& settings = t_.settings();
         char scanned = 0;
-        if (const char* semicolon = scan::named_entity(t_.token_end(), t_.text_end(), t_.entities, scanned)) {
+        if (const char* semicolon = scan::named_entity(t_.token_end(), t_.text_end(), entities_, scanned)) {
             move_onto(semicolon, 1);
             if (afterSemicolon) *afterSemicolon = semicolon + 1;
             settings.skip_white_space = false;
@@ -304,6 +304,8 @@ private:
     }
 
     xml::tokenizer t_;
+    // The tokenizer's entity table for the scans.
+    const scan::entity_table entities_;
 };
 
 } // namespace

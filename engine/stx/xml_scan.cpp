@@ -57,8 +57,6 @@ const char* named_entity(const char* at, const char* end, const entity_table& en
     if (at == end || !(is_alpha(*at) || *at == '_')) return nullptr;
     const char* nameEnd = skip_word(at, end);
     if (nameEnd == end || *nameEnd != ';') return nullptr;
-    // The table is a handful of short names: a walk that compares lengths first beats the tree's
-    // string compares.
     const std::string_view name(at, static_cast<std::size_t>(nameEnd - at));
     for (const auto& [entity, value] : entities) {
         if (!same_short_text(name, entity)) continue;

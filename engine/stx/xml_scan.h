@@ -5,14 +5,16 @@
 
 #include "stx/xml.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace stx::xml::scan {
 
-using entity_table = std::map<std::string, char>;
+// The entities by name, in a flat list: a handful of short names, walked faster than a tree.
+using entity_table = std::vector<std::pair<std::string, char>>;
 
 // After '&': a name from the table and its ';'. Returns the ';' and sets character.
 const char* named_entity(const char* at, const char* end, const entity_table& entities, char& character);
