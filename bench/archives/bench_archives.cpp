@@ -1,8 +1,12 @@
-// Reads every member of a 50 MB pack archive (encrypted) and of a 50 MB plain ZIP archive, and the
-// same archives with Info-ZIP "unzip -p" to /dev/null; prints each throughput and the ratio to unzip.
+// Reads every member of a 50 MB pack archive (encrypted) and of a 50 MB plain ZIP archive. In this
+// process (warm: the archive opened once, its members read again and again) there is no outside
+// counterpart, since unzip cannot repeat in one process; the comparison with Info-ZIP "unzip -p" to
+// /dev/null is whole process against whole process (start-up included): this program's
+// "--read-archive" against unzip, the commands taking turns.
 #include "stx/pack_manager.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
+#include "support/bench_process.h"
 #include "support/bench_reporter.h"
 #include "support/temp_folder.h"
 
@@ -11,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,14 +102,6 @@ void BM_PackArchive(benchmark::State& state) {
     count_bytes(state);
 }
 
-void BM_PackArchiveUnzip(benchmark::State& state) {
-    const std::string command =
-        "unzip -qq -p -P " + CPackManager::DefaultPassword() + " Resource.quelpak > /dev/null";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
-    count_bytes(state);
-}
-
 void BM_PlainArchive(benchmark::State& state) {
     stx::zip::archive_reader reader("Scenario.zip");
     std::string buffer;
@@ -114,21 +111,56 @@ void BM_PlainArchive(benchmark::State& state) {
     count_bytes(state);
 }
 
-void BM_PlainArchiveUnzip(benchmark::State& state) {
-    for (auto _ : state)
-        if (std::system("unzip -qq -p Scenario.zip > /dev/null") != 0) state.SkipWithError("unzip failed");
-    count_bytes(state);
+BENCHMARK(BM_PackArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PlainArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The whole-process side: every member of one archive read once, as a tool would do it. A pack
+// archive goes through the pack manager (it must be in the working folder); a plain one is opened
+// straight.
+int read_archive_once(const std::string& archive) {
+    std::string buffer;
+    const std::string extension = ".quelpak";
+    if (archive.size() > extension.size() && archive.ends_with(extension)) {
+        CPackManager::Initialize();
+        const std::string folder = archive.substr(0, archive.size() - extension.size()) + "/";
+        std::string rest;
+        const CPackManager::carchive* pack = CPackManager::FindArchive(folder + "member", rest);
+        if (!pack) return 1;
+        for (const std::string& name : pack->reader.member_names())
+            read_member(*CPackManager::OpenFile(folder + name), buffer);
+        CPackManager::Clear();
+        return 0;
+    }
+    stx::zip::archive_reader reader(archive);
+    for (const std::string& name : reader.member_names())
+        read_member(*reader.open_member(name), buffer);
+    return 0;
 }
 
-BENCHMARK(BM_PackArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_PackArchiveUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_PlainArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_PlainArchiveUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+void compare_whole_processes(int rounds) {
+    const std::string self = BenchSelfPath();
+    const std::vector<BenchCommand> pack = {
+        {"unzip -qq -p -P ... Resource.quelpak",
+         {"unzip", "-qq", "-p", "-P", CPackManager::DefaultPassword(), "Resource.quelpak"}},
+        {"bench_archives --read-archive (pack)", {self, "--read-archive", "Resource.quelpak"}},
+    };
+    const std::vector<BenchCommand> plain = {
+        {"unzip -qq -p Scenario.zip", {"unzip", "-qq", "-p", "Scenario.zip"}},
+        {"bench_archives --read-archive (plain)", {self, "--read-archive", "Scenario.zip"}},
+    };
+    char heading[160];
+    std::snprintf(heading, sizeof heading,
+                  "Whole process against whole process (start-up included, %d rounds taking turns)", rounds);
+    BenchPrintProcessTable(heading, pack, BenchTimeInTurn(pack, rounds), 0);
+    BenchPrintProcessTable("", plain, BenchTimeInTurn(plain, rounds), 0);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--read-archive") == 0) return read_archive_once(argv[2]);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const test::ScopedTempFolder folder("qm-bench-archives-");
     write_archives();
     std::printf("archives: %zu members, %.1f MB plain; Resource.quelpak %.1f MB, Scenario.zip %.1f MB\n",
@@ -137,17 +169,7 @@ int main(int argc, char** argv) {
                 std::filesystem::file_size("Scenario.zip") / 1048576.0);
     BenchReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto megabytesPerSecond = [&](const std::string& function) {
-        const BenchRunTimes* run = reporter.FindFunction(function);
-        return run ? run->Counter("bytes_per_second") / (1 << 20) : 0.0;
-    };
-    for (const char* kind : {"PackArchive", "PlainArchive"}) {
-        const double ours = megabytesPerSecond("BM_" + std::string(kind));
-        const double unzip = megabytesPerSecond("BM_" + std::string(kind) + "Unzip");
-        if (ours > 0 && unzip > 0)
-            std::printf("%s: %.0f MB/s, unzip -p %.0f MB/s, ratio %.2f (at least 1 wanted)\n", kind, ours,
-                        unzip, ours / unzip);
-    }
+    compare_whole_processes(7);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,11 +1,17 @@
 // Mixing 64 voices for 60 seconds of virtual time, and streaming a 30-second Ogg Vorbis track, each
-// reported as a multiple of real time (real time is the reference: 1.0 would just keep up).
+// reported as a multiple of real time (real time is the reference: 1.0 would just keep up). The
+// stream path is set beside a plain decode of the same file, measured both ways alike: warm against
+// warm in this process (a plain ov_read loop into one fixed buffer) and whole process against whole
+// process, start-up included (this program's "--stream-once" and "--decode-once" against
+// "oggdec -o /dev/null" where it is installed), the commands taking turns.
 #include "audio/audio_device.h"
 #include "audio/music_track.h"
 #include "audio/music_track_preload.h"
 #include "core/engine_globals.h"
 #include "dsound/dsound.h"
 #include "dsound/dsound_virtual_device.h"
+#include "support/bench_process.h"
+#include "support/bench_reporter.h"
 #include "support/ogg_tone.h"
 #include "support/temp_folder.h"
 
@@ -14,10 +20,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
 #include <time.h>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 namespace {
 
@@ -103,48 +113,131 @@ void BM_Mix64VoicesFor60Seconds(benchmark::State& state) {
 }
 BENCHMARK(BM_Mix64VoicesFor60Seconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The engine's whole streaming path: the initial fill, refills every tenth of a second as frames call
-// them, and the one voice's mix.
-void BM_Stream30SecondTrack(benchmark::State& state) {
-    { std::ofstream("track.ogg", std::ios::binary) << test::EncodeToneOgg(30, 2, 44100); }
+// The engine's whole streaming path for one track: the preload (file read and decoder opened), the
+// initial fill, refills every tenth of a second as frames call them, and the one voice's mix. The
+// audio globals must be set up.
+void StreamTrackOnce(const char* path) {
+    auto track = MakeMusicTrack(std::make_shared<GMusicTrackPreload>(path));
+    track->Start(false, 0);
+    while (!track->IsStopped()) {
+        dsound::AdvanceClock(OutputRate / 10);
+        track->Refill(0.1f);
+    }
+}
+
+// The plain decode the stream path is measured against: the file opened with vorbisfile and read to
+// its end with ov_read into one fixed buffer. Returns the bytes decoded.
+uint64_t DecodeTrackOnce(const char* path) {
+    OggVorbis_File file;
+    if (ov_fopen(path, &file) != 0) return 0;
+    static char chunk[4096];
+    uint64_t bytes = 0;
+    int section = 0;
+    for (long got; (got = ov_read(&file, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;)
+        bytes += static_cast<uint64_t>(got);
+    ov_clear(&file);
+    return bytes;
+}
+
+void WriteTrack() {
+    std::ofstream("track.ogg", std::ios::binary) << test::EncodeToneOgg(30, 2, 44100);
+}
+
+void SetUpAudio() {
     dsound::ResetVirtualDevice(OutputRate, OutputRate);
     LoadEngineGlobals(RasterGlobal::WithoutRaster);
     AudioSetUp(reinterpret_cast<HWND>(uintptr_t{0x1000}), 6, 32, 1600, 6400, 1);
-    double wall = 0, cpu = 0;
-    for (auto _ : state) {
-        Timed(wall, cpu, [] {
-            auto track = MakeMusicTrack(std::make_shared<GMusicTrackPreload>("track.ogg"));
-            track->Start(false, 0);
-            while (!track->IsStopped()) {
-                dsound::AdvanceClock(OutputRate / 10);
-                track->Refill(0.1f);
-            }
-        });
-    }
-    ReportRealTime(state, 30, wall, cpu);
+}
+
+void TakeDownAudio() {
     AudioTakeDown();
     UnloadEngineGlobals();
 }
-BENCHMARK(BM_Stream30SecondTrack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The decoder alone over the same file, to show how much of the streaming time is vorbisfile's.
-void BM_Decode30SecondTrackOnly(benchmark::State& state) {
-    const std::string bytes = test::EncodeToneOgg(30, 2, 44100);
+void BM_Stream30SecondTrack(benchmark::State& state) {
+    SetUpAudio();
     double wall = 0, cpu = 0;
     for (auto _ : state)
-        Timed(wall, cpu, [&] { benchmark::DoNotOptimize(test::DecodeOgg(bytes).size()); });
+        Timed(wall, cpu, [] { StreamTrackOnce("track.ogg"); });
+    ReportRealTime(state, 30, wall, cpu);
+    TakeDownAudio();
+}
+
+void BM_Decode30SecondTrackOnly(benchmark::State& state) {
+    double wall = 0, cpu = 0;
+    for (auto _ : state)
+        Timed(wall, cpu, [] { benchmark::DoNotOptimize(DecodeTrackOnce("track.ogg")); });
     ReportRealTime(state, 30, wall, cpu);
 }
+
 BENCHMARK(BM_Decode30SecondTrackOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Stream30SecondTrack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The stream path against the plain decode in this process, one of each in turn round after round so
+// that a change of load falls on both; medians of each side's wall and thread CPU times.
+void CompareWarm(int rounds) {
+    SetUpAudio();
+    std::vector<double> decodeWall, decodeCpu, streamWall, streamCpu;
+    for (int round = -1; round < rounds; ++round) {
+        double dw = 0, dc = 0, sw = 0, sc = 0;
+        Timed(dw, dc, [] { benchmark::DoNotOptimize(DecodeTrackOnce("track.ogg")); });
+        Timed(sw, sc, [] { StreamTrackOnce("track.ogg"); });
+        if (round < 0) continue; // the first of each warms the caches
+        decodeWall.push_back(dw);
+        decodeCpu.push_back(dc);
+        streamWall.push_back(sw);
+        streamCpu.push_back(sc);
+    }
+    TakeDownAudio();
+    const double dw = BenchMedian(decodeWall), dc = BenchMedian(decodeCpu);
+    const double sw = BenchMedian(streamWall), sc = BenchMedian(streamCpu);
+    std::printf("\nWarm against warm (%d rounds taking turns in this process; medians)\n", rounds);
+    std::printf("%-40s %10s %10s\n", "", "wall", "CPU");
+    std::printf("%-40s %10s %10s\n", "plain ov_read loop, fixed 4 KB buffer", BenchDurationText(dw).c_str(),
+                BenchDurationText(dc).c_str());
+    std::printf("%-40s %10s %10s\n", "stream path (preload, fills, mix)", BenchDurationText(sw).c_str(),
+                BenchDurationText(sc).c_str());
+    std::printf("stream path / plain ov_read loop: %.2f wall, %.2f CPU (target: at most 1.2)\n", sw / dw,
+                sc / dc);
+}
+
+void CompareWholeProcesses(int rounds) {
+    const std::string self = BenchSelfPath();
+    std::vector<BenchCommand> commands = {
+        {"bench_audio --decode-once (ov_read loop)", {self, "--decode-once", "track.ogg"}},
+        {"bench_audio --stream-once (stream path)", {self, "--stream-once", "track.ogg"}},
+    };
+    if (BenchTimeProcess({"oggdec", "--quiet", "--output", "/dev/null", "track.ogg"}).status == 0)
+        commands.insert(commands.begin(), {"oggdec --quiet -o /dev/null",
+                                           {"oggdec", "--quiet", "--output", "/dev/null", "track.ogg"}});
+    else
+        std::printf("\noggdec is not installed (Debian package vorbis-tools): left out\n");
+    char heading[128];
+    std::snprintf(heading, sizeof heading,
+                  "Whole process against whole process (start-up included, %d rounds taking turns)", rounds);
+    BenchPrintProcessTable(heading, commands, BenchTimeInTurn(commands, rounds), 0);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The whole-process sides: the named track streamed, or decoded, once. The stream's engine log goes
+    // to the working folder (the benchmark's own work folder when the benchmark starts it).
+    if (argc == 3 && std::strcmp(argv[1], "--decode-once") == 0) return DecodeTrackOnce(argv[2]) > 0 ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--stream-once") == 0) {
+        SetUpAudio();
+        StreamTrackOnce(argv[2]);
+        TakeDownAudio();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The track and the engine log go to a folder of their own.
     const test::ScopedTempFolder folder("qm-bench-audio-");
+    WriteTrack();
     benchmark::RunSpecifiedBenchmarks();
+    CompareWarm(15);
+    CompareWholeProcesses(7);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,37 +1,26 @@
 // The configurable tokenizer.
 #include "stx/tokenizer.h"
 
+#include "stx/ascii_class.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 namespace stx {
 
-namespace {
-
-// The C locale's classes, for plain bytes only: bytes from 0x80 up are never letters or digits.
-bool is_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool is_hex_digit(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool is_word_char(char c) {
-    return is_alpha(c) || is_digit(c) || c == '_';
-}
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-} // namespace
+using ascii::is_alpha;
+using ascii::is_digit;
+using ascii::is_hex_digit;
+using ascii::is_space;
+using ascii::is_word_char;
 
 tokenizer::tokenizer(const options& settings, const std::string& sourceName, std::string& text,
                      uint32_t startOffset)
     : options_(std::make_shared<options>(settings)), text_(std::make_shared<std::string>()),
       sourceName_(sourceName) {
+    for (const std::string& symbol : options_->symbols)
+        if (!symbol.empty()) symbolStarts_.set(static_cast<unsigned char>(symbol[0]));
     text_->swap(text);
     textEnd_ = text_->data() + text_->size();
     const char* start = text_->data() + std::min<std::size_t>(startOffset, text_->size());
@@ -42,7 +31,8 @@ tokenizer::tokenizer(const options& settings, const std::string& sourceName, std
 
 void tokenizer::count_line_feeds(const char* from, const char* to) {
     for (const char* at = from; at < to; ++at) {
-        if (*at != '\n') continue;
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(to - at)));
+        if (!at) break;
         ++line_;
         lineFeedSeen_ = true;
     }
@@ -141,14 +131,17 @@ void tokenizer::read_string(char quote, escape_function escape) {
 }
 
 void tokenizer::read_symbol() {
-    const std::string first(1, *tokenBegin_);
-    const std::size_t left = static_cast<std::size_t>(textEnd_ - tokenBegin_);
-    for (auto it = options_->symbols.lower_bound(first);
-         it != options_->symbols.end() && (*it)[0] == first[0]; ++it) {
-        if (it->size() <= left && std::memcmp(tokenBegin_, it->data(), it->size()) == 0)
-            tokenEnd_ = tokenBegin_ + it->size();
-    }
     kind_ = symbol;
+    const char first = *tokenBegin_;
+    if (!symbolStarts_.test(static_cast<unsigned char>(first))) return;
+    const std::size_t left = static_cast<std::size_t>(textEnd_ - tokenBegin_);
+    // In sorted order, so the longest of symbols that begin alike wins.
+    for (const std::string& candidate : options_->symbols) {
+        if (candidate.empty() || candidate[0] != first || candidate.size() > left) continue;
+        if (candidate.size() >= 2 && candidate[1] != tokenBegin_[1]) continue;
+        if (std::memcmp(tokenBegin_, candidate.data(), candidate.size()) == 0)
+            tokenEnd_ = tokenBegin_ + candidate.size();
+    }
 }
 
 int tokenizer::take_char() {

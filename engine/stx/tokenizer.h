@@ -4,6 +4,7 @@
 
 #include "stx/exceptions.h"
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -88,7 +89,8 @@ public:
     const char* previous_end() const { return previousEnd_; }
     bool line_feed_seen() const { return lineFeedSeen_; }
     const std::string& source_name() const { return sourceName_; }
-    // The tokenizer's own copy of its options; derived readers switch flags while they read.
+    // The tokenizer's own copy of its options; derived readers switch flags while they read. The
+    // symbols are taken once, at construction.
     options& settings() { return *options_; }
 
 private:
@@ -98,6 +100,8 @@ private:
     void count_line_feeds(const char* from, const char* to);
 
     std::shared_ptr<options> options_;
+    // The first bytes of the multi-character symbols, so other symbols skip the look-up.
+    std::bitset<256> symbolStarts_;
     std::shared_ptr<std::string> text_;
     const char* previousEnd_;
     const char* tokenBegin_;

@@ -1,7 +1,10 @@
-// Reading XML text into the document model, on the XML tokenizer.
+// Reading XML text into the document model, on the XML tokenizer; the common well-formed cases are
+// scanned straight over the bytes and the tokenizer moved past them.
 #include "stx/xml.h"
 
+#include "stx/ascii_class.h"
 #include "stx/number_text.h"
+#include "stx/xml_scan.h"
 #include "stx/xml_tokenizer.h"
 
 #include <string_view>
@@ -19,7 +22,7 @@ uint32_t start_offset(const std::string& text) {
 class document_reader {
 public:
     document_reader(const std::string& sourceName, std::string& text)
-        : t_(sourceName, text, start_offset(text)) {}
+        : t_(sourceName, text, start_offset(text)), entities_(t_.entities.begin(), t_.entities.end()) {}
 
     void read(document& doc) {
         while (t_.kind() != token_kind::end_of_text) {
@@ -69,9 +72,39 @@ private:
         t_.next();
     }
 
+    // Moves the tokenizer onto the token [at, at + length), counting the line feeds passed.
+    void move_onto(const char* at, uint32_t length) { t_.move_to(offset_of(at), length); }
+
+    // Reads the token after the scanned bytes that end at at, as next() would. The markup that follows
+    // most scans, '<' before a name or '&' (no longer symbol begins so), is taken straight from the
+    // bytes; the previous end it leaves is not the one next() leaves, but the reader asks for that
+    // only at text tokens.
+    void read_token_after(const char* at) {
+        const char* markup = at;
+        while (markup < t_.text_end() && ascii::is_space(*markup))
+            ++markup;
+        const bool taken = markup < t_.text_end() &&
+                           (*markup == '&' ||
+                            (*markup == '<' && markup + 1 < t_.text_end() && ascii::is_word_char(markup[1])));
+        if (taken) {
+            move_onto(markup, 1);
+            return;
+        }
+        move_onto(at, 0);
+        t_.next();
+    }
+
     std::shared_ptr<element> read_element(uint32_t depth) {
         const uint32_t line = t_.line(), column = t_.column();
         if (depth > max_element_depth) throw t_.error_here() << "elements nested too deeply";
+        std::shared_ptr<element> scanned;
+        if (const char* close = scan::start_tag(t_.token_end(), t_.text_end(), entities_, scanned)) {
+            mark(*scanned, line, column);
+            const bool empty = *close == '/';
+            read_token_after(close + (empty ? 2 : 1));
+            if (!empty) read_content(*scanned, depth);
+            return scanned;
+        }
         t_.settings().skip_white_space = false;
         t_.next();
         t_.settings().skip_white_space = true;
@@ -109,42 +142,70 @@ private:
             if (pending.empty()) return;
             auto made = std::make_shared<text>(std::move(pending));
             mark(*made, pendingLine, pendingColumn);
-            parent.children.push_back(made);
+            parent.children.push_back(std::move(made));
             pending.clear();
         };
         for (;;) {
-            if (t_.kind() == token_kind::end_of_text) {
+            if (t_.kind() == token_kind::end_of_text)
                 throw t_.error_here() << "unexpected end of file inside element " << parent.value;
-            } else if (t_.token_is("<!--")) {
-                add_pending();
-                parent.children.push_back(read_comment<comment>("-->"));
-            } else if (t_.token_is("<![CDATA[")) {
-                add_pending();
-                parent.children.push_back(read_comment<cdata>("]]>"));
-            } else if (is_symbol('<')) {
+            // Only symbols can read as markup; the common ones first.
+            const std::string_view token =
+                t_.kind() == token_kind::symbol ? t_.token_view() : std::string_view();
+            if (token == "<") {
                 add_pending();
                 parent.children.push_back(read_element(depth + 1));
-            } else if (t_.token_is("</")) {
-                t_.next();
+            } else if (token == "</") {
                 add_pending();
-                if (t_.kind() != token_kind::word || t_.token_view() != parent.value)
-                    throw t_.error_here() << "expected alpha numeric token of " << parent.value;
-                t_.next();
-                expect_symbol('>');
-                t_.next();
+                read_end_tag(parent);
                 return;
-            } else if (t_.token_is("<?xml")) {
-                throw t_.error_here() << "unexpected \"<?xml\"";
-            } else if (is_symbol('&')) {
+            } else if (token == "&") {
                 note_start();
                 pending += read_entity();
+            } else if (token == "<!--") {
+                add_pending();
+                parent.children.push_back(read_comment<comment>("-->"));
+            } else if (token == "<![CDATA[") {
+                add_pending();
+                parent.children.push_back(read_comment<cdata>("]]>"));
+            } else if (token == "<?xml") {
+                throw t_.error_here() << "unexpected \"<?xml\"";
             } else {
                 note_start();
                 if (!pending.empty() && t_.token_begin() != t_.previous_end()) pending += ' ';
                 pending += t_.token_view();
-                t_.next();
+                read_text_after_token(pending);
             }
         }
+    }
+
+    // At "</"; leaves the tokenizer on the token after the closing '>'.
+    void read_end_tag(const element& parent) {
+        if (const char* close = scan::end_tag(t_.token_end(), t_.text_end(), parent.value)) {
+            read_token_after(close + 1);
+            return;
+        }
+        t_.next();
+        if (t_.kind() != token_kind::word || t_.token_view() != parent.value)
+            throw t_.error_here() << "expected alpha numeric token of " << parent.value;
+        t_.next();
+        expect_symbol('>');
+        t_.next();
+    }
+
+    // The text tokens after the current one up to the next markup, added to pending (which holds the
+    // current token), then the markup token read. A line feed token counts its line only when the
+    // tokenizer passes it, so the text after one is read token by token.
+    void read_text_after_token(std::string& pending) {
+        if (t_.kind() == token_kind::line_feed) {
+            t_.next();
+            return;
+        }
+        const char* textEnd = scan::text_run(t_.token_end(), t_.text_end(), pending);
+        if (!textEnd) {
+            t_.next();
+            return;
+        }
+        read_token_after(textEnd);
     }
 
     // At the opening double quote; leaves the tokenizer on the token after the closing one.
@@ -176,6 +237,17 @@ private:
     char read_entity(const char** afterSemicolon = nullptr) {
         if (t_.token_end() == t_.text_end()) throw t_.error_here() << "unexpected end of file";
         stx::tokenizer::options& settings = t_.settings();
+        char scanned = 0;
+        if (const char* semicolon = scan::named_entity(t_.token_end(), t_.text_end(), entities_, scanned)) {
+            move_onto(semicolon, 1);
+            if (afterSemicolon) *afterSemicolon = semicolon + 1;
+            settings.skip_white_space = false;
+            settings.words_begin_with_letter = true;
+            t_.next();
+            settings.skip_white_space = true;
+            settings.words_begin_with_letter = false;
+            return scanned;
+        }
         settings.skip_white_space = false;
         settings.words_begin_with_letter = true;
         t_.next();
@@ -232,6 +304,8 @@ private:
     }
 
     xml::tokenizer t_;
+    // The tokenizer's entity table for the scans.
+    const scan::entity_table entities_;
 };
 
 } // namespace

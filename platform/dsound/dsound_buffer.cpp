@@ -176,15 +176,22 @@ HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** region1, DWOR
     if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
     const DWORD first = std::min(bytes, size - offset);
     if (first < bytes && !region2) return DSERR_INVALIDPARAM;
-    state.lockRegion.resize(bytes);
-    std::memcpy(state.lockRegion.data(), state.samples->data() + offset, first);
-    std::memcpy(state.lockRegion.data() + first, state.samples->data(), bytes - first);
+    state.lockStaging = TheMixer().TakeStaging(bytes);
+    uint8_t* staged = state.lockStaging.data();
+    const dsound::SampleBytes& samples = *state.samples;
+    if (samples.Pristine()) {
+        std::memset(staged, samples.Silence(), bytes);
+    } else {
+        std::memcpy(staged, samples.data() + offset, first);
+        std::memcpy(staged + first, samples.data(), bytes - first);
+    }
     state.locked = true;
     state.lockOffset = offset;
-    *region1 = state.lockRegion.data();
+    state.lockBytes = bytes;
+    *region1 = staged;
     *bytes1 = first;
     if (first < bytes) {
-        *region2 = state.lockRegion.data() + first;
+        *region2 = staged + first;
         *bytes2 = bytes - first;
     }
     return DS_OK;
@@ -195,15 +202,21 @@ HRESULT IDirectSoundBuffer::Unlock(void* region1, DWORD bytes1, void* region2, D
     BufferState& state = *state_;
     if (!state.locked) return DSERR_INVALIDCALL;
     state.locked = false;
+    // The staging goes back to the mixer's spares however the unlock ends.
+    struct GiveBack {
+        BufferState& state;
+        ~GiveBack() { TheMixer().GiveBackStaging(std::move(state.lockStaging)); }
+    } giveBack{state};
     if (TheMixer().faults.unlock) return DSERR_INVALIDCALL;
-    uint8_t* staged = state.lockRegion.data();
+    uint8_t* staged = state.lockStaging.data();
     const DWORD size = static_cast<DWORD>(state.samples->size());
-    const DWORD first = std::min<DWORD>(static_cast<DWORD>(state.lockRegion.size()), size - state.lockOffset);
-    const DWORD second = static_cast<DWORD>(state.lockRegion.size()) - first;
+    const DWORD first = std::min<DWORD>(state.lockBytes, size - state.lockOffset);
+    const DWORD second = state.lockBytes - first;
     if (region1 != staged || bytes1 > first) return DSERR_INVALIDPARAM;
     if (bytes2 > 0 && (region2 != staged + first || bytes2 > second)) return DSERR_INVALIDPARAM;
     std::memcpy(state.samples->data() + state.lockOffset, staged, bytes1);
     std::memcpy(state.samples->data(), staged + first, bytes2);
+    if (bytes1 + bytes2 > 0) state.samples->MarkWritten();
     return DS_OK;
 }
 

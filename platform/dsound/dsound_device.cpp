@@ -61,7 +61,7 @@ HRESULT IDirectSound8::CreateSoundBuffer(const DSBUFFERDESC* description, IDirec
         }
         state->primary = true;
         state->format = {WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
-        state->samples = std::make_shared<std::vector<uint8_t>>();
+        state->samples = std::make_shared<dsound::SampleBytes>();
         *buffer = new IDirectSoundBuffer(std::move(state));
         return DS_OK;
     }
@@ -78,7 +78,7 @@ HRESULT IDirectSound8::CreateSoundBuffer(const DSBUFFERDESC* description, IDirec
     }
     state->format = *format;
     state->format.cbSize = 0;
-    state->samples = std::make_shared<std::vector<uint8_t>>(bytes, format->wBitsPerSample == 8 ? 0x80 : 0);
+    state->samples = std::make_shared<dsound::SampleBytes>(bytes, format->wBitsPerSample == 8 ? 0x80 : 0);
     *buffer = new IDirectSoundBuffer(std::move(state));
     return DS_OK;
 }

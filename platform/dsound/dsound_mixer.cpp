@@ -80,14 +80,30 @@ template <int Channels, int Bits> float SampleAt(const uint8_t* frame, int chann
     }
 }
 
+template <int Channels, int Bits> void MixFrame(const uint8_t* frame, StereoGain gain, float* out) {
+    const float left = SampleAt<Channels, Bits>(frame, 0);
+    const float right = Channels == 2 ? SampleAt<Channels, Bits>(frame, 1) : left;
+    out[0] += left * gain.left;
+    out[1] += right * gain.right;
+}
+
+// count frames in a row from frames on.
+template <int Channels, int Bits>
+void MixRun(const uint8_t* frames, StereoGain gain, float* out, uint32_t count) {
+    constexpr uint32_t frameBytes = Channels * Bits / 8;
+    for (uint32_t i = 0; i < count; ++i)
+        MixFrame<Channels, Bits>(frames + static_cast<size_t>(i) * frameBytes, gain, out + 2 * i);
+}
+
 // One voice in its own format over a block; returns false when a voice that does not loop ran out.
+// The frames up to the end of the samples go in one run without a check per frame.
 template <int Channels, int Bits>
 bool MixFrames(BufferState& voice, uint64_t step, StereoGain gain, float* out, uint32_t frames) {
     constexpr uint32_t frameBytes = Channels * Bits / 8;
     const uint8_t* data = voice.samples->data();
     const uint64_t end = static_cast<uint64_t>(voice.FrameCount()) << 32;
     uint64_t cursor = voice.cursor;
-    for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t i = 0; i < frames;) {
         if (cursor >= end) {
             if (!voice.looping) {
                 voice.cursor = 0;
@@ -95,12 +111,22 @@ bool MixFrames(BufferState& voice, uint64_t step, StereoGain gain, float* out, u
             }
             cursor %= end;
         }
-        const uint8_t* frame = data + static_cast<size_t>(cursor >> 32) * frameBytes;
-        const float left = SampleAt<Channels, Bits>(frame, 0);
-        const float right = Channels == 2 ? SampleAt<Channels, Bits>(frame, 1) : left;
-        out[2 * i] += left * gain.left;
-        out[2 * i + 1] += right * gain.right;
-        cursor += step;
+        // Every frame of the run starts below the end.
+        const uint64_t beforeEnd = step == 0 ? frames : (end - cursor + step - 1) / step;
+        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(beforeEnd, frames - i));
+        if (step == uint64_t{1} << 32) {
+            // At the output's own rate the frames follow one another.
+            MixRun<Channels, Bits>(data + static_cast<size_t>(cursor >> 32) * frameBytes, gain, out + 2 * i,
+                                   run);
+            cursor += uint64_t{run} << 32;
+            i += run;
+            continue;
+        }
+        for (const uint32_t runEnd = i + run; i < runEnd; ++i) {
+            MixFrame<Channels, Bits>(data + static_cast<size_t>(cursor >> 32) * frameBytes, gain,
+                                     out + 2 * i);
+            cursor += step;
+        }
     }
     if (cursor >= end) {
         if (!voice.looping) {
@@ -176,6 +202,29 @@ uint32_t Mixer::PlayingCount() const {
     return count;
 }
 
+SampleBytes Mixer::TakeStaging(size_t size) {
+    // The smallest spare that is large enough.
+    auto best = spareStaging_.end();
+    for (auto it = spareStaging_.begin(); it != spareStaging_.end(); ++it)
+        if (it->size() >= size && (best == spareStaging_.end() || it->size() < best->size())) best = it;
+    if (best == spareStaging_.end()) return SampleBytes::Unfilled(size);
+    SampleBytes taken = std::move(*best);
+    spareStaging_.erase(best);
+    return taken;
+}
+
+void Mixer::GiveBackStaging(SampleBytes staging) {
+    // A few spares cover the buffers that are filled at one time; the smallest go first.
+    constexpr size_t MaxSpares = 4;
+    if (staging.empty()) return;
+    spareStaging_.push_back(std::move(staging));
+    if (spareStaging_.size() <= MaxSpares) return;
+    const auto smallest =
+        std::min_element(spareStaging_.begin(), spareStaging_.end(),
+                         [](const SampleBytes& a, const SampleBytes& b) { return a.size() < b.size(); });
+    spareStaging_.erase(smallest);
+}
+
 void Mixer::MixVoice(BufferState& voice, float* out, uint32_t frames) {
     const uint64_t rate = voice.frequency ? voice.frequency : voice.format.nSamplesPerSec;
     const uint64_t step = (rate << 32) / rate_;
@@ -197,12 +246,16 @@ void Mixer::Advance(uint32_t frames) {
     block_.resize(2 * MixBlockFrames);
     while (frames > 0) {
         const uint32_t count = std::min(frames, MixBlockFrames);
-        std::fill(block_.begin(), block_.begin() + 2 * count, 0.0f);
+        const size_t start = static_cast<size_t>(mixed_ % ringFrames);
+        // A block that fits before the ring's end is mixed in place; one that wraps goes through the
+        // block and is copied round.
+        const bool inPlace = start + count <= ringFrames;
+        float* out = inPlace ? ring_.data() + 2 * start : block_.data();
+        std::fill(out, out + 2 * count, 0.0f);
         for (BufferState* voice : voices_)
-            if (voice->playing && !voice->primary && !voice->samples->empty())
-                MixVoice(*voice, block_.data(), count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const size_t at = static_cast<size_t>((mixed_ + i) % ringFrames);
+            if (voice->playing && !voice->primary && !voice->samples->empty()) MixVoice(*voice, out, count);
+        for (uint32_t i = 0; !inPlace && i < count; ++i) {
+            const size_t at = (start + i) % ringFrames;
             ring_[2 * at] = block_[2 * i];
             ring_[2 * at + 1] = block_[2 * i + 1];
         }

@@ -1,6 +1,7 @@
 // Inside the virtual sound card: the state of each buffer and the one mixer that owns the clock.
 #pragma once
 
+#include "dsound/dsound_sample_bytes.h"
 #include "dsound/dsound_types.h"
 #include "dsound/dsound_virtual_device.h"
 
@@ -17,7 +18,7 @@ struct BufferState {
     DWORD flags = 0;
     WAVEFORMATEX format{};
     // Shared by a buffer and its duplicates.
-    std::shared_ptr<std::vector<uint8_t>> samples;
+    std::shared_ptr<SampleBytes> samples;
     bool playing = false;
     bool looping = false;
     // Play position in sample frames with 32 fractional bits.
@@ -26,10 +27,12 @@ struct BufferState {
     LONG pan = 0;
     DWORD frequency = 0;
     DS3DBUFFER parameters3D{};
-    // The regions handed out by Lock, copied into the samples by Unlock.
+    // The regions handed out by Lock, copied into the samples by Unlock: lockBytes bytes at the start
+    // of a staging block taken from the mixer's spares for the lock.
     bool locked = false;
     DWORD lockOffset = 0;
-    std::vector<uint8_t> lockRegion;
+    DWORD lockBytes = 0;
+    SampleBytes lockStaging;
 
     uint32_t FrameCount() const { return static_cast<uint32_t>(samples->size() / format.nBlockAlign); }
 };
@@ -55,6 +58,10 @@ public:
     uint64_t Mixed() const { return mixed_; }
     uint32_t LiveCount() const { return static_cast<uint32_t>(voices_.size()); }
     uint32_t PlayingCount() const;
+    // Staging for a lock of size bytes, and its return at the unlock: the blocks are kept for the next
+    // locks, so streaming takes no fresh pages after its first fill. Caller holds the lock.
+    SampleBytes TakeStaging(size_t size);
+    void GiveBackStaging(SampleBytes staging);
 
 private:
     void MixVoice(BufferState& voice, float* out, uint32_t frames);
@@ -64,6 +71,7 @@ private:
     std::vector<float> ring_ = std::vector<float>(2 * 88200);
     uint64_t mixed_ = 0;
     std::vector<float> block_;
+    std::vector<SampleBytes> spareStaging_;
 };
 
 Mixer& TheMixer();

@@ -194,6 +194,24 @@ TEST(XmlRead, EndOfTextInsideAnElementOrValue) {
     });
 }
 
+// Tags spread over lines, runs of every kind of blank, entities between words and blanks inside an
+// end tag: the values, and the lines and columns of what follows them.
+TEST(XmlRead, TagsAndTextAcrossLinesAndBlankRuns) {
+    const auto root = root_of(
+        "<r\n x=\"1\"\n\ty = \"a&amp;b\"\n>\n <c\n/>one \t\v\f\r two&lt;  three &gt;\n\tfour</r \n >");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->attributes, (std::map<std::string, std::string>{{"x", "1"}, {"y", "a&b"}}));
+    ASSERT_EQ(root->children.size(), 2u);
+    EXPECT_EQ(root->children.front()->value, "c");
+    EXPECT_EQ(root->children.front()->line, 5u);
+    EXPECT_EQ(root->children.front()->column, 2u);
+    EXPECT_EQ(root->children.back()->value, "one two<  three>\n four");
+    EXPECT_EQ(root->children.back()->line, 6u);
+    EXPECT_EQ(root->children.back()->column, 3u);
+    EXPECT_EQ(content_of("<a>-0x1F and -0x2g</a>"), "-0x1F and -0x2g");
+    expect_errors({{"<a>ok then -0xZ</a>", "unexpected end of file expected hex digits", 1, 12}});
+}
+
 TEST(XmlRead, NestingIsLimited) {
     std::string deepest;
     for (uint32_t i = 0; i < stx::xml::max_element_depth; ++i)
