@@ -90,6 +90,8 @@ TEST(GameProcess, AnUnwritableCapabilityFileNeitherStopsTheGameNorLosesInterface
     test::ScopedTempFolder folder;
     std::filesystem::copy(std::string(QM_SOURCE_DIR) + "/content", ".",
                           std::filesystem::copy_options::recursive);
+    // A content folder the game already ran in holds a capability file of that name: replace it.
+    std::filesystem::remove_all("GraphicsCaps.txt");
     std::filesystem::create_directories("GraphicsCaps.txt/inside");
     std::filesystem::create_directories("appdata/qv");
     test::WriteFile("appdata/qv/InterfaceData.dat", "InterfaceData[\"Carried\"]=\"over\"\r\n");
