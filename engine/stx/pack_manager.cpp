@@ -5,6 +5,7 @@
 #include "stx/host_path.h"
 #include "stx/pack_pattern.h"
 #include "stx/paths.h"
+#include "stx/read_whole.h"
 #include "stx/strings.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ bool ReadFileString(const std::string& path, std::string& text) {
         text.clear();
         return false;
     }
-    stx::zip::read_whole_stream(*file, text);
+    stx::read_whole_stream(*file, text);
     return true;
 }
 
@@ -171,7 +172,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
         bytes.clear();
         return false;
     }
-    stx::zip::read_whole_stream(*file, bytes);
+    stx::read_whole_stream(*file, bytes);
     return true;
 }
 

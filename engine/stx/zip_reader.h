@@ -64,9 +64,4 @@ private:
     std::map<std::string, entry_place> index_;
 };
 
-// Reads a whole stream into bytes, growing the buffer as data arrives, so that a size stated by a
-// damaged or hostile archive costs no more memory than the data it really holds.
-void read_whole_stream(abstract_reader& in, std::string& text);
-void read_whole_stream(abstract_reader& in, std::vector<uint8_t>& bytes);
-
 } // namespace stx::zip
