@@ -16,6 +16,7 @@
 #include "support/installed_service.h"
 #include "support/log_lines.h"
 #include "support/map_unit_services.h"
+#include "support/special_files.h"
 #include "userdata/user_folder.h"
 
 #include <algorithm>
@@ -399,6 +400,19 @@ TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
     WriteFolder("FogFolder.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)}, {"ForofWar0_0.fow", bits}});
     ASSERT_TRUE(Load("FogFolder.twkscn"));
     EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
+}
+
+// A FIFO as a folder scenario's member, or as the scenario file itself, blocked the load for as
+// long as its writer liked: only regular files open, and a FIFO member reads as missing.
+TEST_F(ScenarioArchiveTest, FifosNeitherOpenNorBlockAsScenariosOrMembers) {
+    test::Watchdog watchdog(20);
+    WriteFolder("Piped.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)}});
+    ASSERT_TRUE(test::MakeFifo("Piped.twkscn/ScenarioProperties.txt"));
+    ASSERT_TRUE(test::MakeFifo("Piped.twkscn/LevelScript.txt"));
+    ASSERT_TRUE(Load("Piped.twkscn"));
+    EXPECT_TRUE(test::LogHas("Scenario Load Error Couldn't open MapScript.txt"));
+    ASSERT_TRUE(test::MakeFifo("Pipe.twkscn"));
+    EXPECT_FALSE(Load("Pipe.twkscn"));
 }
 
 TEST_F(ScenarioArchiveTest, ASaveKeepsThePreviousFileAndNeverLosesIt) {
