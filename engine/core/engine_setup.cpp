@@ -93,11 +93,8 @@ void LogNetworkLine(const char* line) {
     RunLoggingSafely([&] { engine_log << line << std::endl; });
 }
 
-void LogRefusedPackMember(const std::string& archive, const std::string& member) {
-    RunLoggingSafely([&] {
-        engine_log << "Pack archive \"" << archive << "\": a member name of " << member.size()
-                   << " bytes is longer than the path limit; its folders are not indexed" << std::endl;
-    });
+void LogPackRefusal(const std::string& archive, const std::string& reason) {
+    RunLoggingSafely([&] { engine_log << "Pack archive \"" << archive << "\": " << reason << std::endl; });
 }
 
 void SetUpCursor(EngineCoreState& core) {
@@ -184,7 +181,7 @@ void Quellmar_SetUp(int32_t buildMode, HWND window, int32_t windowed, const char
     GuardExport("Quellmar_SetUp", [&] {
         win32::SetMessageBoxSink(&LogMessageBox);
         RakNet::SetLogSink(&LogNetworkLine);
-        CPackManager::SetMemberRefusalSink(&LogRefusedPackMember);
+        CPackManager::SetRefusalSink(&LogPackRefusal);
         EnsureLogWritable();
         const bool steam = SteamAPI_Init();
         if (buildMode != 0) {
@@ -288,7 +285,7 @@ void Quellmar_TakeDown() {
         if (engine_settings->shutDownSteamAtTakeDown) SteamAPI_Shutdown();
         core.window = nullptr;
         RakNet::SetLogSink(nullptr);
-        CPackManager::SetMemberRefusalSink(nullptr);
+        CPackManager::SetRefusalSink(nullptr);
         win32::SetMessageBoxSink(nullptr);
     });
 }

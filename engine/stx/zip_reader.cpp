@@ -42,6 +42,10 @@ archive_reader::archive_reader(const std::string& path, name_transform transform
 
 archive_reader::~archive_reader() = default;
 
+bool archive_reader::is_archive() const {
+    return handles_->index_handle() != nullptr;
+}
+
 bool archive_reader::has_member(std::string name) const {
     if (transform_) transform_(name);
     return index_.count(name) != 0;

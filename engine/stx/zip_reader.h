@@ -35,6 +35,8 @@ public:
     archive_reader(const archive_reader&) = delete;
     archive_reader& operator=(const archive_reader&) = delete;
 
+    // False when the file could not be opened as an archive (an archive without members is one).
+    bool is_archive() const;
     bool has_member(std::string name) const;
     // Every indexed name in byte order.
     std::vector<std::string> member_names() const;

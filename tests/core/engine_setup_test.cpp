@@ -13,6 +13,7 @@
 #include "d3d9/d3d9_device.h"
 #include "scenario/frame_scenario.h"
 #include "support/installed_service.h"
+#include "support/log_lines.h"
 #include "userdata/user_folder.h"
 
 #include <bit>
@@ -48,6 +49,16 @@ TEST_F(EngineSetUp, LogsTheModeAndTheProcessorsItMayUse) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "qv"));
     // A scenario on the command line is not loaded by set-up itself.
     EXPECT_FALSE(RunningFrameScenario());
+    Quellmar_TakeDown();
+}
+
+// A pack file that is no archive was taken without a word: its members were simply missing.
+TEST_F(EngineSetUp, APackFileThatIsNoArchiveIsLogged) {
+    test::WriteFile("Broken.quelpak", "no archive");
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    EXPECT_TRUE(
+        test::LogHas("Pack archive \"Broken.quelpak\": not a readable archive, or one without members"))
+        << test::ReadFile("Log1.txt");
     Quellmar_TakeDown();
 }
 
