@@ -57,8 +57,7 @@ int LuaDoFile(LuaState* state) {
     const std::string path = state->ToString(1);
     // Scenario members run in this state and may replace any global function, so any call may come
     // from scenario text: every name stays inside the resource tree, as a member's #include does.
-    if (!IsContainedName(path))
-        state->RaiseError("Couldn't Open File \"" + path + "\": not a name inside the resource tree");
+    if (!IsContainedName(path)) state->RaiseError(UncontainedNameError(path));
     std::string text;
     std::string failure;
     if (ReadScriptFile(path, ScriptFileSource::DiskOrPack, text, failure) != ScriptFileRead::Read)

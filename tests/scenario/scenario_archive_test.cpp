@@ -453,6 +453,12 @@ TEST_F(ScenarioArchiveTest, MemberScriptsReachNoFileBeyondTheResourceTree) {
                                 return e.find("Couldn't open included file") != std::string::npos;
                             }),
               2);
+    // The refusals name the files, which the compiler's error does not.
+    for (const std::string& refused : {absolute, std::string("Levels/../inc.fus")})
+        EXPECT_NE(std::find(engine_core->scriptErrors.begin(), engine_core->scriptErrors.end(),
+                            "Couldn't Open File \"" + refused + "\": not a name inside the resource tree"),
+                  engine_core->scriptErrors.end())
+            << refused;
     // The script library itself offers no file, process or system access.
     for (const char* name :
          {"io", "os", "dofile", "loadfile", "loadlib", "require", "package", "execute", "popen"})
