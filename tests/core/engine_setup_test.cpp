@@ -12,6 +12,10 @@
 #include "core/frame_services.h"
 #include "d3d9/d3d9_device.h"
 #include "scenario/frame_scenario.h"
+#include "stx/exceptions.h"
+#include "stx/pack_manager.h"
+#include "stx/zip_test_archives.h"
+#include "stx/zip_writer.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
 #include "userdata/user_folder.h"
@@ -52,13 +56,34 @@ TEST_F(EngineSetUp, LogsTheModeAndTheProcessorsItMayUse) {
     Quellmar_TakeDown();
 }
 
-// A pack file that is no archive was taken without a word: its members were simply missing.
-TEST_F(EngineSetUp, APackFileThatIsNoArchiveIsLogged) {
+// Pack refusals were quiet (a file that is no archive, a member refused for its stated size) or one
+// line per name (thousands of over-long member names): each is now one log line naming the pack.
+TEST_F(EngineSetUp, PackRefusalsAreLoggedOnceEach) {
     test::WriteFile("Broken.quelpak", "no archive");
+    {
+        stx::zip::archive_writer writer("Long.quelpak", false);
+        for (int i = 0; i < 2000; ++i)
+            writer.open_member(std::string(300, 'n') + std::to_string(i),
+                               CPackManager::DefaultPassword().c_str());
+        ASSERT_TRUE(writer.close());
+    }
+    test::RawEntry absurd = test::Encrypted(test::DeflatedEntry("huge.bin", test::SampleText(5000)),
+                                            CPackManager::DefaultPassword());
+    absurd.uncompressedSize = 0xfffffff0u;
+    test::WriteFile("Art.quelpak", test::BuildZip({absurd}));
     Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
-    EXPECT_TRUE(
-        test::LogHas("Pack archive \"Broken.quelpak\": not a readable archive, or one without members"))
-        << test::ReadFile("Log1.txt");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_THROW(CPackManager::OpenFile("Art/huge.bin"), stx::critical_exception);
+    const std::string lines[] = {
+        "Pack archive \"Broken.quelpak\": not a readable archive, or one without members",
+        "Pack archive \"Long.quelpak\": 2000 member names are longer than the path limit of 259 bytes and "
+        "imply no folders, the first \"" +
+            std::string(64, 'n') + "...\" of 301 bytes",
+        "Pack archive \"Art.quelpak\": member \"huge.bin\" refused: stx::zip::archive_reader member "
+        "\"huge.bin\" states an impossible size",
+    };
+    for (const std::string& line : lines)
+        EXPECT_EQ(test::LogCount(line), 1u) << line << "\n" << test::ReadFile("Log1.txt");
     Quellmar_TakeDown();
 }
 
