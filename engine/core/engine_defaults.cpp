@@ -3,7 +3,7 @@
 
 #include "base/engine_settings.h"
 #include "core/engine_globals.h"
-#include "core/script_file_read.h"
+#include "base/script_file_read.h"
 #include "online/online_user_state.h"
 #include "script/error.h"
 #include "script/state.h"

@@ -5,6 +5,7 @@
 #include "base/engine_settings.h"
 #include "base/export_guard.h"
 #include "base/process_exit.h"
+#include "base/script_file_read.h"
 #include "core/display_set_up.h"
 #include "core/engine_defaults.h"
 #include "core/engine_globals.h"
@@ -29,6 +30,7 @@
 #include "raster/raster_state.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/interface_data_file.h"
+#include "script/error.h"
 #include "script/state.h"
 #include "steam/steam_api.h"
 #include "stx/host_path.h"
@@ -139,10 +141,13 @@ void ReleaseRallyFlagResources(EngineCoreState& core) {
 
 void RunStartScript(LuaState& state) {
     std::string text;
-    if (!CPackManager::ReadFileString(StartScript, text)) {
+    std::string failure;
+    const ScriptFileRead read = ReadScriptFile(StartScript, ScriptFileSource::DiskOrPack, text, failure);
+    if (read == ScriptFileRead::Missing)
         engine_log << "Couldn't open engine start script \"" << StartScript << "\"" << std::endl;
-        return;
-    }
+    // A damaged start script is a script error naming it; set-up goes on.
+    if (read == ScriptFileRead::Refused) LuaSendToErrorHook(failure);
+    if (read != ScriptFileRead::Read) return;
     LuaStackGuard guard(state);
     if (state.LoadBuffer(text.data(), text.size(), StartScript) == 0) state.CallFunction(0);
 }

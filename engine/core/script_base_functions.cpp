@@ -6,7 +6,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_value_classes.h"
 #include "bindings/script_world.h"
-#include "core/script_file_read.h"
+#include "base/script_file_read.h"
 #include "core/script_random.h"
 #include "scenario/scenario_names.h"
 #include "script/global_state.h"

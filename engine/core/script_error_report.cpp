@@ -5,7 +5,7 @@
 #include "base/engine_settings.h"
 #include "base/interface_request_box.h"
 #include "core/engine_globals.h"
-#include "core/script_file_read.h"
+#include "base/script_file_read.h"
 #include "script/error.h"
 #include "script/global_state.h"
 

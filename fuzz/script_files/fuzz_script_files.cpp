@@ -7,7 +7,7 @@
 #include "core/engine_globals.h"
 #include "core/script_base_functions.h"
 #include "core/script_error_report.h"
-#include "core/script_file_read.h"
+#include "base/script_file_read.h"
 #include "scenario/scenario_script_files.h"
 #include "script/clock.h"
 #include "script/global_state.h"

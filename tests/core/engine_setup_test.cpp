@@ -200,6 +200,24 @@ TEST_F(EngineSetUpOrder, AMissingStartScriptIsLoggedAndTheEditorHasNoInterfaceSc
     Quellmar_TakeDown();
 }
 
+// A start script that cannot be read from its pack threw out of set-up and ended it with no reason.
+TEST_F(EngineSetUpOrder, AnUnreadableStartScriptIsAScriptErrorAndSetUpGoesOn) {
+    {
+        // Without the pack password: the member is found but cannot be read.
+        stx::zip::archive_writer writer("Resource.quelpak", false);
+        writer.open_member("Scripts/QuellmarStartup.fus", nullptr)->write("Log('x')", 8);
+        ASSERT_TRUE(writer.close());
+    }
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    const std::vector<std::string> errors = ScriptErrorList();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Couldn't Read File \"Resource/Scripts/QuellmarStartup.fus\": ", 0), 0u)
+        << errors[0];
+    EXPECT_TRUE(InOrder(LogLines(), {"Quellmar SetUp Complete"}));
+    EXPECT_EQ(test::ReadFile("Log1.txt").find("Quellmar_SetUp failed"), std::string::npos);
+    Quellmar_TakeDown();
+}
+
 TEST_F(EngineSetUpOrder, ErrorsOfTheScriptsSetUpRunsReachTheLogAndTheErrorList) {
     LuaErrorHook = LuaDefaultErrorHook = nullptr;
     std::filesystem::create_directories("Resource/Scripts");

@@ -1,5 +1,5 @@
 // Reading script files with every failure named.
-#include "core/script_file_read.h"
+#include "base/script_file_read.h"
 
 #include "stx/exceptions.h"
 #include "stx/file.h"
