@@ -2,8 +2,8 @@
 #include "core/engine_defaults.h"
 
 #include "base/engine_settings.h"
-#include "core/engine_globals.h"
 #include "base/script_file_read.h"
+#include "core/engine_globals.h"
 #include "online/online_user_state.h"
 #include "script/error.h"
 #include "script/state.h"

@@ -3,10 +3,10 @@
 
 #include "base/engine_log.h"
 #include "base/engine_random.h"
+#include "base/script_file_read.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_value_classes.h"
 #include "bindings/script_world.h"
-#include "base/script_file_read.h"
 #include "core/script_random.h"
 #include "scenario/scenario_names.h"
 #include "script/global_state.h"

@@ -4,8 +4,8 @@
 #include "base/engine_log.h"
 #include "base/engine_settings.h"
 #include "base/interface_request_box.h"
-#include "core/engine_globals.h"
 #include "base/script_file_read.h"
+#include "core/engine_globals.h"
 #include "script/error.h"
 #include "script/global_state.h"
 

@@ -4,10 +4,10 @@
 // wrong. Every file is also opened directly through DoFile, the engine's file opener and the disk
 // reader. Input: NUL-separated segments, the main chunk first, then pairs of a name and its contents
 // (see fuzz_file_tree.h). Never a crash, a hang, an exception out of the script layer or a report.
+#include "base/script_file_read.h"
 #include "core/engine_globals.h"
 #include "core/script_base_functions.h"
 #include "core/script_error_report.h"
-#include "base/script_file_read.h"
 #include "scenario/scenario_script_files.h"
 #include "script/clock.h"
 #include "script/global_state.h"
