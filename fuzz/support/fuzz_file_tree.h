@@ -48,8 +48,8 @@ inline std::string ContainedName(const std::string& raw) {
 }
 
 // Writes segments[first], segments[first + 1] as a name and its contents, and so on, at most 64
-// files, each under the folder `under` ("" or ending in '/'). Contents "<fifo>" make a FIFO and
-// "<folder>" a folder. Gives the names made, without `under`.
+// files, each under the folder `under` ("" or ending in '/'), replacing what was there. Contents
+// "<fifo>" make a FIFO and "<folder>" a folder. Gives the names made, without `under`.
 inline std::vector<std::string> WriteTree(const std::vector<std::string>& segments, size_t first,
                                           const std::string& under = "") {
     std::vector<std::string> names;
@@ -61,6 +61,8 @@ inline std::vector<std::string> WriteTree(const std::vector<std::string>& segmen
         const std::filesystem::path path(name);
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
         const std::string& contents = segments[i + 1];
+        // A FIFO made earlier under the name would block the write.
+        std::filesystem::remove_all(path, ignored);
         if (contents == "<fifo>")
             ::mkfifo(name.c_str(), 0600);
         else if (contents == "<folder>")
