@@ -2,10 +2,11 @@
 #include "core/engine_defaults.h"
 
 #include "base/engine_settings.h"
+#include "base/script_file_read.h"
 #include "core/engine_globals.h"
 #include "online/online_user_state.h"
+#include "script/error.h"
 #include "script/state.h"
-#include "stx/file.h"
 
 namespace {
 
@@ -26,9 +27,14 @@ void ResetEngineState() {
 
 void RunConfigScript() {
     LuaState* state = LuaEngineMainState;
+    if (!state) return;
     std::string text;
+    std::string failure;
     // A plain disk file: a pack archive must not be able to supply the configuration.
-    if (!state || !stx::file::read_all(ConfigScriptFile, text) || text.empty()) return;
+    const ScriptFileRead read = ReadScriptFile(ConfigScriptFile, ScriptFileSource::DiskOnly, text, failure);
+    // Without the file the defaults stand; anything else under its name is reported.
+    if (read == ScriptFileRead::Refused) LuaSendToErrorHook(failure);
+    if (read != ScriptFileRead::Read || text.empty()) return;
     LuaStackGuard guard(*state);
     // By size, so a NUL inside the file is a compile error rather than a silent end of the text.
     if (state->LoadBuffer(text.data(), text.size(), ConfigScriptChunkName) == 0) state->CallFunction(0);

@@ -5,6 +5,7 @@
 #include "base/engine_settings.h"
 #include "base/export_guard.h"
 #include "base/process_exit.h"
+#include "base/script_file_read.h"
 #include "core/display_set_up.h"
 #include "core/engine_defaults.h"
 #include "core/engine_globals.h"
@@ -29,6 +30,7 @@
 #include "raster/raster_state.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/interface_data_file.h"
+#include "script/error.h"
 #include "script/state.h"
 #include "steam/steam_api.h"
 #include "stx/exceptions.h"
@@ -118,11 +120,8 @@ void LogNetworkLine(const char* line) {
     RunLoggingSafely([&] { engine_log << line << std::endl; });
 }
 
-void LogRefusedPackMember(const std::string& archive, const std::string& member) {
-    RunLoggingSafely([&] {
-        engine_log << "Pack archive \"" << archive << "\": a member name of " << member.size()
-                   << " bytes is longer than the path limit; its folders are not indexed" << std::endl;
-    });
+void LogPackRefusal(const std::string& archive, const std::string& reason) {
+    RunLoggingSafely([&] { engine_log << "Pack archive \"" << archive << "\": " << reason << std::endl; });
 }
 
 void SetUpCursor(EngineCoreState& core) {
@@ -167,10 +166,13 @@ void ReleaseRallyFlagResources(EngineCoreState& core) {
 
 void RunStartScript(LuaState& state) {
     std::string text;
-    if (!CPackManager::ReadFileString(StartScript, text)) {
+    std::string failure;
+    const ScriptFileRead read = ReadScriptFile(StartScript, ScriptFileSource::DiskOrPack, text, failure);
+    if (read == ScriptFileRead::Missing)
         engine_log << "Couldn't open engine start script \"" << StartScript << "\"" << std::endl;
-        return;
-    }
+    // A damaged start script is a script error naming it; set-up goes on.
+    if (read == ScriptFileRead::Refused) LuaSendToErrorHook(failure);
+    if (read != ScriptFileRead::Read) return;
     LuaStackGuard guard(state);
     if (state.LoadBuffer(text.data(), text.size(), StartScript) == 0) state.CallFunction(0);
 }
@@ -207,7 +209,7 @@ void SetUpEngine(int32_t buildMode, HWND window, int32_t windowed, const char* s
                  int32_t editorMode) {
     win32::SetMessageBoxSink(&LogMessageBox);
     RakNet::SetLogSink(&LogNetworkLine);
-    CPackManager::SetMemberRefusalSink(&LogRefusedPackMember);
+    CPackManager::SetRefusalSink(&LogPackRefusal);
     EnsureLogWritable();
     const bool steam = SteamAPI_Init();
     if (buildMode != 0) {
@@ -328,7 +330,7 @@ void Quellmar_TakeDown() {
         if (engine_settings->shutDownSteamAtTakeDown) SteamAPI_Shutdown();
         core.window = nullptr;
         RakNet::SetLogSink(nullptr);
-        CPackManager::SetMemberRefusalSink(nullptr);
+        CPackManager::SetRefusalSink(nullptr);
         win32::SetMessageBoxSink(nullptr);
     });
 }

@@ -3,15 +3,16 @@
 
 #include "base/engine_log.h"
 #include "base/engine_random.h"
+#include "base/script_file_read.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_value_classes.h"
 #include "bindings/script_world.h"
 #include "core/script_random.h"
+#include "scenario/scenario_names.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
 #include "stx/number_cast.h"
-#include "stx/pack_manager.h"
 
 #include <cmath>
 #include <string>
@@ -54,8 +55,13 @@ int LuaDoFile(LuaState* state) {
     if (count < 1) state->RaiseError("incorrect number of args to function");
     if (!state->IsString(1)) state->RaiseError("incorrect argument 1 to function");
     const std::string path = state->ToString(1);
+    // Scenario members run in this state and may replace any global function, so any call may come
+    // from scenario text: every name stays inside the resource tree, as a member's #include does.
+    if (!IsContainedName(path)) state->RaiseError(UncontainedNameError(path));
     std::string text;
-    if (!CPackManager::ReadFileString(path, text)) state->RaiseError("Couldn't Open File \"" + path + "\"");
+    std::string failure;
+    if (ReadScriptFile(path, ScriptFileSource::DiskOrPack, text, failure) != ScriptFileRead::Read)
+        state->RaiseError(failure);
     // A compile error has been reported already; nothing runs.
     if (state->LoadBuffer(text.data(), text.size(), path.c_str()) != 0) return 0;
 

@@ -4,12 +4,13 @@
 #include "base/engine_log.h"
 #include "base/engine_settings.h"
 #include "base/interface_request_box.h"
+#include "base/script_file_read.h"
 #include "core/engine_globals.h"
 #include "script/error.h"
 #include "script/global_state.h"
-#include "stx/pack_manager.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 void ReportScriptError(const char* text) {
@@ -28,21 +29,21 @@ void ReportScriptError(const char* text) {
 
 char* OpenScriptFile(const char* path, uint32_t& size) {
     if (!path) return nullptr;
-    char* buffer = nullptr;
     try {
-        std::shared_ptr<stx::abstract_reader> reader = CPackManager::OpenFile(path);
-        if (!reader) return nullptr;
-        const uint32_t length = reader->size();
+        std::string text;
+        std::string failure;
+        const ScriptFileRead read = ReadScriptFile(path, ScriptFileSource::DiskOrPack, text, failure);
+        // The compiler reports a file it cannot open without its name; a refusal names it here.
+        if (read == ScriptFileRead::Refused) ReportScriptError(failure.c_str());
+        if (read != ScriptFileRead::Read) return nullptr;
         // One byte more than the file, so an empty file still gives a buffer rather than null.
-        buffer = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+        auto* buffer = static_cast<char*>(std::malloc(text.size() + 1));
         if (!buffer) return nullptr;
-        reader->read(buffer, length);
-        size = length;
+        std::memcpy(buffer, text.data(), text.size());
+        size = static_cast<uint32_t>(text.size());
         return buffer;
     } catch (...) {
-        // A member that cannot be read (short, corrupt, wrong password) counts as not found; nothing
-        // but the script error may unwind through the compiler that asked.
-        std::free(buffer);
+        // Out of memory: nothing but the script error may unwind through the compiler that asked.
         return nullptr;
     }
 }

@@ -11,7 +11,8 @@
 void ReportScriptError(const char* text);
 
 // The whole file as a new heap buffer (freed with std::free by the caller) and its size; disk first,
-// then the pack archive named by the path's first component. Null when found nowhere.
+// then the pack archive named by the path's first component (see ReadScriptFile). Null when found
+// nowhere or refused; a refusal is reported as a script error naming the file.
 char* OpenScriptFile(const char* path, uint32_t& size);
 
 // Points the hook and the file opener of every script state built from now on (and the current

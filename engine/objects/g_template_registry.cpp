@@ -4,7 +4,9 @@
 #include "base/engine_log.h"
 #include "base/hash_name.h"
 #include "base/interface_request_box.h"
+#include "base/script_file_read.h"
 #include "objects/g_map_object_base_template.h"
+#include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
@@ -82,7 +84,13 @@ void GTemplateRegistry::LoadUnitScripts(const std::string& folder, const std::st
 
 void GTemplateRegistry::RunUnitScript(const std::string& path) {
     std::string text;
-    if (!CPackManager::ReadFileString(path, text)) {
+    std::string failure;
+    const ScriptFileRead read = ReadScriptFile(path, ScriptFileSource::DiskOrPack, text, failure);
+    if (read == ScriptFileRead::Refused) {
+        LuaSendToErrorHook(failure);
+        return;
+    }
+    if (read == ScriptFileRead::Missing) {
         const std::string line = "Couldn't Open Unit Script \"" + path;
         engine_log << line << std::endl;
         if (InterfaceTextLines* box = InterfaceRequestBox()) box->AddTextLine(line);

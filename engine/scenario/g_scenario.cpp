@@ -6,6 +6,7 @@
 #include "base/engine_log.h"
 #include "base/engine_random.h"
 #include "base/engine_settings.h"
+#include "base/script_file_read.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
 #include "objects/g_template_registry.h"
@@ -18,12 +19,12 @@
 #include "scenario/scenario_map_list.h"
 #include "scenario/scenario_saving.h"
 #include "scenario/scenario_script_world.h"
+#include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
 #include "stx/host_path.h"
 #include "stx/number_cast.h"
-#include "stx/pack_manager.h"
 
 #include <cstdio>
 #include <fstream>
@@ -67,11 +68,16 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     state_.executionTimeLimit = ScenarioStartTimeLimit;
 
     std::string startScript;
-    if (!CPackManager::ReadFileString(ScenarioStartupScript, startScript)) {
+    std::string failure;
+    const ScriptFileRead read =
+        ReadScriptFile(ScenarioStartupScript, ScriptFileSource::DiskOrPack, startScript, failure);
+    if (read == ScriptFileRead::Missing) {
         RunLoggingSafely([] {
             engine_log << "Couldn't open scenario start script \"" << ScenarioStartupScript << "\""
                        << std::endl;
         });
+    } else if (read == ScriptFileRead::Refused) {
+        LuaSendToErrorHook(failure);
     } else {
         // An error is reported like every script error; construction goes on.
         state_.DoString(startScript.c_str(), ScenarioStartupScript);

@@ -33,14 +33,14 @@ std::shared_ptr<stx::abstract_reader> GScenarioArchive::OpenMember(const std::st
 
 bool GScenarioArchive::ReadMember(const std::string& name, std::string& text) {
     text.clear();
-    if (folder_) return CPackManager::ReadFileString(path_ + "/" + name, text);
-    if (!zipOpen_) return false;
+    if (!folder_ && !zipOpen_) return false;
     try {
+        if (folder_) return CPackManager::ReadFileString(path_ + "/" + name, text);
         return zip_->read_member(name, text);
     } catch (const stx::critical_exception&) {
     } catch (const stx::abstract_reader::past_end_exception&) {
     }
-    // A damaged entry reads as missing.
+    // A damaged entry, or a disk member that fails part way, reads as missing.
     text.clear();
     return false;
 }

@@ -27,6 +27,10 @@ bool IsContainedName(const std::string& name) {
     return true;
 }
 
+std::string UncontainedNameError(const std::string& name) {
+    return "Couldn't Open File \"" + name + "\": not a name inside the resource tree";
+}
+
 bool IsSavedGameName(const std::string& name) {
     if (!IsContainedName(name)) return false;
     const std::vector<std::string> parts = Components(name);

@@ -2,6 +2,7 @@
 #include "scenario/scenario_script_files.h"
 
 #include "scenario/scenario_names.h"
+#include "script/error.h"
 #include "script/state.h"
 
 namespace {
@@ -10,7 +11,12 @@ namespace {
 LuaFileOpener containedOpenerNext = nullptr;
 
 char* OpenContainedFile(const char* path, uint32_t& size) {
-    if (!path || !IsContainedName(path) || !containedOpenerNext) return nullptr;
+    if (!path || !containedOpenerNext) return nullptr;
+    if (!IsContainedName(path)) {
+        // The compiler's own error does not name the file.
+        LuaSendToErrorHook(UncontainedNameError(path));
+        return nullptr;
+    }
     return containedOpenerNext(path, size);
 }
 

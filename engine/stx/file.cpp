@@ -1,8 +1,11 @@
 // Disk-file readers and writers over the C library's streams.
 #include "stx/file.h"
 
+#include "stx/exceptions.h"
 #include "stx/host_path.h"
+#include "stx/read_whole.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +18,29 @@ uint32_t stream_size(FILE* file) {
     std::fseek(file, 0, SEEK_END);
     const long end = std::ftell(file);
     std::fseek(file, remembered, SEEK_SET);
-    return static_cast<uint32_t>(end);
+    return end > 0 ? static_cast<uint32_t>(end) : 0;
 }
 
-FILE* open_host_file(const char* path, const char* mode) {
+// Regular files only: a FIFO would block the opening or the reads for as long as its writer likes, a
+// device may never end, and glibc opens folders for reading. Opened without blocking, so a FIFO
+// with no writer is refused at once, then switched back to blocking reads.
+FILE* open_host_reader(const char* path) {
     if (!path) return nullptr;
-    FILE* file = std::fopen(host_path(path).c_str(), mode);
-    // glibc opens folders for reading; Windows does not, and callers expect a file's bytes.
+    const int descriptor = ::open(host_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat status;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    FILE* file = nullptr;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && flags >= 0 &&
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        file = ::fdopen(descriptor, "rb");
+    if (!file) ::close(descriptor);
+    return file;
+}
+
+FILE* open_host_writer(const char* path) {
+    if (!path) return nullptr;
+    FILE* file = std::fopen(host_path(path).c_str(), "wb");
     struct stat status;
     if (file && ::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
         std::fclose(file);
@@ -54,6 +73,13 @@ void reader::read(void* buffer, uint32_t length) {
     if (std::fread(buffer, 1, length, file_) < length) throw past_end_exception();
 }
 
+uint32_t reader::read_some(void* buffer, uint32_t length) {
+    const size_t got = std::fread(buffer, 1, length, file_);
+    if (got < length && std::ferror(file_))
+        throw critical_exception() << "error reading \"" << fileName_ << "\"";
+    return static_cast<uint32_t>(got);
+}
+
 int32_t reader::seek_to(int32_t offset) {
     const int32_t before = position();
     std::fseek(file_, offset, SEEK_SET);
@@ -83,7 +109,7 @@ uint32_t writer::write(const void* data, uint32_t length) {
 }
 
 std::shared_ptr<reader> open_reader(const char* path) {
-    FILE* file = open_host_file(path, "rb");
+    FILE* file = open_host_reader(path);
     return file ? std::make_shared<reader>(path, file) : nullptr;
 }
 
@@ -92,7 +118,7 @@ std::shared_ptr<reader> open_reader(const std::string& path) {
 }
 
 std::shared_ptr<writer> create_writer(const char* path) {
-    FILE* file = open_host_file(path, "wb");
+    FILE* file = open_host_writer(path);
     return file ? std::make_shared<writer>(path, file) : nullptr;
 }
 
@@ -100,14 +126,17 @@ std::shared_ptr<writer> open_writer(const std::string& path) {
     return create_writer(path.c_str());
 }
 
+bool is_special(const std::string& path) {
+    struct stat status;
+    return ::stat(host_path(path).c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 bool read_all(const std::string& path, std::string& text) {
     const std::shared_ptr<reader> file = open_reader(path);
     if (!file) return false;
-    const uint32_t size = file->size();
-    if (size != 0) {
-        text.resize(size);
-        file->read(text.data(), size);
-    }
+    std::string read;
+    read_whole_stream(*file, read);
+    if (!read.empty()) text = std::move(read);
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
     // file can no longer be found.
     uint64_t time_stamp() override;
     void read(void* buffer, uint32_t length) override;
+    // Reads to the end of file, whatever size() said; critical_exception on a read error.
+    uint32_t read_some(void* buffer, uint32_t length) override;
     int32_t seek_to(int32_t offset) override;
     int32_t seek_by(int32_t distance) override;
 
@@ -52,13 +54,19 @@ private:
     FILE* file_;
 };
 
-// Empty pointers when the file cannot be opened; nothing is thrown or logged.
+// Empty pointers when the file cannot be opened; nothing is thrown or logged. Readers open regular
+// files only: a FIFO, device, socket or folder gives an empty pointer at once.
 std::shared_ptr<reader> open_reader(const char* path);
 std::shared_ptr<reader> open_reader(const std::string& path);
 std::shared_ptr<writer> create_writer(const char* path);
 std::shared_ptr<writer> open_writer(const std::string& path);
 
-// False when the file cannot be opened; an empty file leaves text unchanged.
+// Whether something other than a regular file (a FIFO, device, socket or folder) has that name; for
+// telling why open_reader gave nothing.
+bool is_special(const std::string& path);
+
+// False when the file cannot be opened; an empty file leaves text unchanged. Reads to the end of
+// file, whatever size the file states (see read_whole_stream).
 bool read_all(const std::string& path, std::string& text);
 // Replaces the file with text through a temporary file and a rename, so the old file stays whole
 // when writing fails; false when the file could not be replaced. Nothing is logged.

@@ -1,10 +1,12 @@
 // The pack-archive file system: the archive map, disk-over-pack lookups and the merged directory search.
 #include "stx/pack_manager.h"
 
+#include "stx/exceptions.h"
 #include "stx/file.h"
 #include "stx/host_path.h"
 #include "stx/pack_pattern.h"
 #include "stx/paths.h"
+#include "stx/read_whole.h"
 #include "stx/strings.h"
 
 #include <algorithm>
@@ -55,17 +57,36 @@ bool host_status(const std::string& path, struct stat& status) {
 } // namespace
 
 namespace {
-std::atomic<member_refusal_sink> refusalSink{nullptr};
+
+std::atomic<refusal_sink> refusalSink{nullptr};
+
+void refuse(const std::string& archive, const std::string& reason) {
+    if (refusal_sink sink = refusalSink.load()) sink(archive, reason);
+}
+
+// A member name as a refusal quotes it: long names cut, so one line stays readable.
+std::string quoted_name(const std::string& name) {
+    constexpr size_t shown = 64;
+    return "\"" + (name.size() > shown ? name.substr(0, shown) + "..." : name) + "\"";
+}
+
 } // namespace
 
-void SetMemberRefusalSink(member_refusal_sink sink) {
+void SetRefusalSink(refusal_sink sink) {
     refusalSink.store(sink);
 }
 
-carchive::carchive(const std::string& path) : reader(path, NormalizePath) {
-    for (const std::string& name : reader.member_names()) {
+carchive::carchive(const std::string& path) : path(path), reader(path, NormalizePath) {
+    if (!reader.is_archive()) {
+        refuse(path, "not a readable archive, or one without members");
+        return;
+    }
+    size_t overLong = 0;
+    const std::string* firstOverLong = nullptr;
+    const std::vector<std::string> names = reader.member_names();
+    for (const std::string& name : names) {
         if (name.size() > max_member_name_length) {
-            if (member_refusal_sink sink = refusalSink.load()) sink(path, name);
+            if (overLong++ == 0) firstOverLong = &name;
             continue;
         }
         for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
@@ -73,6 +94,26 @@ carchive::carchive(const std::string& path) : reader(path, NormalizePath) {
             stx::normalize_path(folder);
             folders.insert(std::move(folder));
         }
+    }
+    // One line for the archive: a crafted pack may hold thousands of such names.
+    if (overLong != 0)
+        refuse(path, std::to_string(overLong) + " member name" + (overLong == 1 ? " is" : "s are") +
+                         " longer than the path limit of " + std::to_string(max_member_name_length) +
+                         " bytes and imply no folders, the first " + quoted_name(*firstOverLong) + " of " +
+                         std::to_string(firstOverLong->size()) + " bytes");
+}
+
+std::shared_ptr<stx::abstract_reader> carchive::open_member(const std::string& name, const char* password) {
+    try {
+        return reader.open_member(name, password);
+    } catch (const stx::critical_exception& fault) {
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> guard(reportedLock_);
+            first = reported_.insert(name).second;
+        }
+        if (first) refuse(path, "member " + quoted_name(name) + " refused: " + fault.message());
+        throw;
     }
 }
 
@@ -125,7 +166,7 @@ std::shared_ptr<stx::abstract_reader> OpenFile(const std::string& path) {
     std::string rest;
     carchive* archive = FindArchive(path, rest);
     if (!archive) return nullptr;
-    return archive->reader.open_member(rest, state().password.c_str());
+    return archive->open_member(rest, state().password.c_str());
 }
 
 std::shared_ptr<stx::abstract_reader> OpenFileExt(const std::string& extension, const std::string& name) {
@@ -161,7 +202,7 @@ bool ReadFileString(const std::string& path, std::string& text) {
         text.clear();
         return false;
     }
-    stx::zip::read_whole_stream(*file, text);
+    stx::read_whole_stream(*file, text);
     return true;
 }
 
@@ -171,7 +212,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
         bytes.clear();
         return false;
     }
-    stx::zip::read_whole_stream(*file, bytes);
+    stx::read_whole_stream(*file, bytes);
     return true;
 }
 

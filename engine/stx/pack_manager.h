@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,23 +19,36 @@
 // thread that opened it (see stx::zip::archive_reader).
 namespace CPackManager {
 
+// Told of what a pack archive refuses, once each: a file that is no readable archive (minizip takes
+// an archive without members for none), the member names over the path limit (one summary for the
+// archive), and each member that cannot be opened (a stated size it cannot hold, a password that
+// does not fit). The engine logs it. Null: nobody is told.
+using refusal_sink = void (*)(const std::string& archive, const std::string& reason);
+void SetRefusalSink(refusal_sink sink);
+
 class carchive {
 public:
     // path names the archive file; member names are indexed lower-case with '/' separators.
     explicit carchive(const std::string& path);
 
+    // As reader.open_member with the pack password; a member that cannot be opened is reported to
+    // the refusal sink the first time, and the exception goes on to the caller.
+    std::shared_ptr<stx::abstract_reader> open_member(const std::string& name, const char* password);
+
+    const std::string path;
     stx::zip::archive_reader reader;
     // Every folder that the member names imply, normalised. Names longer than the platform's path
     // limit imply none (each of their folders would cost the name's length again, so one crafted
-    // name could take minutes and gigabytes); they are reported through the refusal sink.
+    // name could take minutes and gigabytes).
     std::set<std::string> folders;
+
+private:
+    std::mutex reportedLock_;
+    std::set<std::string> reported_; // members refused so far
 };
 
 // The longest member name whose folders are indexed, as the platform limits paths.
 constexpr size_t max_member_name_length = 259;
-// Told of each refused member name with its archive; the engine logs it. Null: nobody is told.
-using member_refusal_sink = void (*)(const std::string& archive, const std::string& member);
-void SetMemberRefusalSink(member_refusal_sink sink);
 
 // The pack password is a setting of this file system, taken when Initialize runs: the value given
 // here (an empty text withdraws it), else the environment variable QM_PACK_PASSWORD, else
@@ -44,7 +58,8 @@ void SetPassword(const std::string& password);
 const std::string& DefaultPassword();
 
 void NormalizePath(std::string& path);
-// Opens every "*.quelpak" of the working folder; a file that is no readable archive has no members.
+// Opens every "*.quelpak" of the working folder; a file that is no readable archive has no members
+// (and is reported to the refusal sink).
 void Initialize();
 void Clear();
 

@@ -12,6 +12,37 @@ namespace {
 const char* const noStatementError = "No statement";
 const char* const noDatabaseError = "No database";
 
+// Scenario scripts reach these connections with any statement text: nothing a statement says may
+// name, create or drop another file. VACUUM reaches here as an attach of its copy (INTO's file name,
+// or "" for a temporary one), so both forms are refused with ATTACH.
+int refuse_other_files(void*, int action, const char* detail1, const char* detail2, const char*,
+                       const char*) {
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        // The folders where SQLite puts its own files.
+        if (detail1 && (sqlite3_stricmp(detail1, "temp_store_directory") == 0 ||
+                        sqlite3_stricmp(detail1, "data_store_directory") == 0))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        if (detail2 && sqlite3_stricmp(detail2, "load_extension") == 0) return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+// The authoriser above, and the limits that back it when a statement gets past it.
+void confine_to_own_file(sqlite3* connection) {
+    sqlite3_set_authorizer(connection, &refuse_other_files, nullptr);
+    sqlite3_limit(connection, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
 } // namespace
 
 sql::query::~query() {
@@ -32,6 +63,7 @@ sql::sql(const std::string& fileName) : noConnectionError_(noDatabaseError) {
     const int result = sqlite3_open_v2(host_path(fileName).c_str(), &handle,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result == SQLITE_OK) {
+        confine_to_own_file(handle);
         connection_ = handle;
         return;
     }

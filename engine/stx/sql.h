@@ -40,7 +40,9 @@ public:
     using parameter = std::variant<std::monostate, int64_t, double, std::string>;
 
     // An empty name opens nothing. Otherwise the file is opened for reading and writing and created
-    // when missing; when that fails there is no connection and last_error() says why.
+    // when missing; when that fails there is no connection and last_error() says why. A connection
+    // reaches no other file: ATTACH, DETACH and VACUUM (also VACUUM INTO) are refused with an error,
+    // as are the pragmas that move SQLite's own files and extension loading.
     explicit sql(const std::string& fileName);
     ~sql();
     sql(const sql&) = delete;

@@ -3,6 +3,7 @@
 
 #include "stx/exceptions.h"
 #include "stx/host_path.h"
+#include "stx/read_whole.h"
 #include "stx/zip_reader_handles.h"
 #include "stx/zip_reader_member.h"
 
@@ -20,20 +21,6 @@ bool read_entry_info(unzFile handle, unz_file_info64& info, std::string* name) {
     name->assign(info.size_filename, '\0');
     return unzGetCurrentFileInfo64(handle, &info, name->data(), static_cast<uLong>(name->size()), nullptr, 0,
                                    nullptr, 0) == UNZ_OK;
-}
-
-template <class Bytes> void read_whole(abstract_reader& in, Bytes& out) {
-    // Grows by doubling from 1 MiB, so memory follows the bytes that really arrive.
-    constexpr uint32_t first_step = 1u << 20;
-    const uint32_t size = in.size();
-    out.clear();
-    uint32_t done = 0;
-    while (done < size) {
-        const uint32_t step = std::min(size - done, std::max(done, first_step));
-        out.resize(done + step);
-        in.read(reinterpret_cast<char*>(out.data()) + done, step);
-        done += step;
-    }
 }
 
 } // namespace
@@ -54,6 +41,10 @@ archive_reader::archive_reader(const std::string& path, name_transform transform
 }
 
 archive_reader::~archive_reader() = default;
+
+bool archive_reader::is_archive() const {
+    return handles_->index_handle() != nullptr;
+}
 
 bool archive_reader::has_member(std::string name) const {
     if (transform_) transform_(name);
@@ -120,16 +111,8 @@ std::shared_ptr<abstract_reader> archive_reader::open_member(std::string name, c
 bool archive_reader::read_member(const std::string& name, std::string& text) {
     const std::shared_ptr<abstract_reader> opened = open_member(name);
     if (!opened) return false;
-    read_whole(*opened, text);
+    read_whole_stream(*opened, text);
     return true;
-}
-
-void read_whole_stream(abstract_reader& in, std::string& text) {
-    read_whole(in, text);
-}
-
-void read_whole_stream(abstract_reader& in, std::vector<uint8_t>& bytes) {
-    read_whole(in, bytes);
 }
 
 } // namespace stx::zip

@@ -35,6 +35,8 @@ public:
     archive_reader(const archive_reader&) = delete;
     archive_reader& operator=(const archive_reader&) = delete;
 
+    // False when the file could not be opened as an archive (an archive without members is one).
+    bool is_archive() const;
     bool has_member(std::string name) const;
     // Every indexed name in byte order.
     std::vector<std::string> member_names() const;
@@ -63,10 +65,5 @@ private:
     std::shared_ptr<detail::reader_handles> handles_;
     std::map<std::string, entry_place> index_;
 };
-
-// Reads a whole stream into bytes, growing the buffer as data arrives, so that a size stated by a
-// damaged or hostile archive costs no more memory than the data it really holds.
-void read_whole_stream(abstract_reader& in, std::string& text);
-void read_whole_stream(abstract_reader& in, std::vector<uint8_t>& bytes);
 
 } // namespace stx::zip

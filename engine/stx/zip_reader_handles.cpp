@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace stx::zip::detail {
@@ -25,11 +26,16 @@ std::string absolute_path(const std::string& path) {
 } // namespace
 
 reader_handles::reader_handles(std::string hostPath) : hostPath_(absolute_path(hostPath)) {
-    unzFile first = unzOpen64(hostPath_.c_str());
-    if (!first) return;
-    descriptor_ = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-        unzClose(first);
+    // Regular files only, checked before minizip opens the path: a FIFO would block the opening and
+    // a device may never end. Without blocking, so a FIFO with no writer is refused at once.
+    descriptor_ = ::open(hostPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor_ < 0) return;
+    struct stat status;
+    unzFile first = nullptr;
+    if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) first = unzOpen64(hostPath_.c_str());
+    if (!first) {
+        ::close(descriptor_);
+        descriptor_ = -1;
         return;
     }
     slots_.push_back({first, false, {}});

@@ -9,6 +9,7 @@
 #include "online/online_user_state.h"
 #include "scenario/frame_scenario.h"
 #include "script_fixture.h"
+#include "support/special_files.h"
 
 #include <cmath>
 #include <limits>
@@ -389,6 +390,22 @@ TEST_F(ConfigScriptTest, ConfigScriptIsReadFromTheWorkingFolderOnly) {
     test::WriteFile("Resource/config.fus", "AppSetting.ViewHoverMax = 1\n");
     SetDefaultSettings(false);
     EXPECT_FLOAT_EQ(settings().viewHoverMax, 3000);
+}
+
+// A FIFO named "config.fus" blocked set-up until something wrote to it; a folder of that name was
+// taken for a missing file. Both are reported, and the defaults stand.
+TEST_F(ConfigScriptTest, ASpecialFileNamedConfigScriptIsReportedAndSkipped) {
+    test::Watchdog watchdog(20);
+    ASSERT_TRUE(test::MakeFifo("config.fus"));
+    SetDefaultSettings(false);
+    ASSERT_EQ(engine_core->scriptErrors.size(), 1u);
+    EXPECT_EQ(LastError(), "Couldn't Open File \"config.fus\": not a regular file");
+    EXPECT_FLOAT_EQ(settings().viewHoverMax, 3000);
+    std::filesystem::remove("config.fus");
+    std::filesystem::create_directory("config.fus");
+    SetDefaultSettings(false);
+    ASSERT_EQ(engine_core->scriptErrors.size(), 2u);
+    EXPECT_EQ(LastError(), "Couldn't Open File \"config.fus\": not a regular file");
 }
 
 } // namespace

@@ -12,7 +12,12 @@
 #include "core/frame_services.h"
 #include "d3d9/d3d9_device.h"
 #include "scenario/frame_scenario.h"
+#include "stx/exceptions.h"
+#include "stx/pack_manager.h"
+#include "stx/zip_test_archives.h"
+#include "stx/zip_writer.h"
 #include "support/installed_service.h"
+#include "support/log_lines.h"
 #include "userdata/user_folder.h"
 
 #include <algorithm>
@@ -49,6 +54,37 @@ TEST_F(EngineSetUp, LogsTheModeAndTheProcessorsItMayUse) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "qv"));
     // A scenario on the command line is not loaded by set-up itself.
     EXPECT_FALSE(RunningFrameScenario());
+    Quellmar_TakeDown();
+}
+
+// Pack refusals were quiet (a file that is no archive, a member refused for its stated size) or one
+// line per name (thousands of over-long member names): each is now one log line naming the pack.
+TEST_F(EngineSetUp, PackRefusalsAreLoggedOnceEach) {
+    test::WriteFile("Broken.quelpak", "no archive");
+    {
+        stx::zip::archive_writer writer("Long.quelpak", false);
+        for (int i = 0; i < 2000; ++i)
+            writer.open_member(std::string(300, 'n') + std::to_string(i),
+                               CPackManager::DefaultPassword().c_str());
+        ASSERT_TRUE(writer.close());
+    }
+    test::RawEntry absurd = test::Encrypted(test::DeflatedEntry("huge.bin", test::SampleText(5000)),
+                                            CPackManager::DefaultPassword());
+    absurd.uncompressedSize = 0xfffffff0u;
+    test::WriteFile("Art.quelpak", test::BuildZip({absurd}));
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_THROW(CPackManager::OpenFile("Art/huge.bin"), stx::critical_exception);
+    const std::string lines[] = {
+        "Pack archive \"Broken.quelpak\": not a readable archive, or one without members",
+        "Pack archive \"Long.quelpak\": 2000 member names are longer than the path limit of 259 bytes and "
+        "imply no folders, the first \"" +
+            std::string(64, 'n') + "...\" of 301 bytes",
+        "Pack archive \"Art.quelpak\": member \"huge.bin\" refused: stx::zip::archive_reader member "
+        "\"huge.bin\" states an impossible size",
+    };
+    for (const std::string& line : lines)
+        EXPECT_EQ(test::LogCount(line), 1u) << line << "\n" << test::ReadFile("Log1.txt");
     Quellmar_TakeDown();
 }
 
@@ -162,6 +198,24 @@ TEST_F(EngineSetUpOrder, AMissingStartScriptIsLoggedAndTheEditorHasNoInterfaceSc
     ASSERT_FALSE(services.log.empty());
     EXPECT_EQ(services.log.front(), "CreateInterface(,)");
     EXPECT_NE(engine_core->gameInterface, nullptr);
+    Quellmar_TakeDown();
+}
+
+// A start script that cannot be read from its pack threw out of set-up and ended it with no reason.
+TEST_F(EngineSetUpOrder, AnUnreadableStartScriptIsAScriptErrorAndSetUpGoesOn) {
+    {
+        // Without the pack password: the member is found but cannot be read.
+        stx::zip::archive_writer writer("Resource.quelpak", false);
+        writer.open_member("Scripts/QuellmarStartup.fus", nullptr)->write("Log('x')", 8);
+        ASSERT_TRUE(writer.close());
+    }
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    const std::vector<std::string> errors = ScriptErrorList();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Couldn't Read File \"Resource/Scripts/QuellmarStartup.fus\": ", 0), 0u)
+        << errors[0];
+    EXPECT_TRUE(InOrder(LogLines(), {"Quellmar SetUp Complete"}));
+    EXPECT_EQ(test::ReadFile("Log1.txt").find("Quellmar_SetUp failed"), std::string::npos);
     Quellmar_TakeDown();
 }
 

@@ -6,6 +6,7 @@
 #include "script_base_fixture.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
+#include "support/special_files.h"
 
 #include <cstring>
 #include <limits>
@@ -77,6 +78,56 @@ TEST_F(ScriptBaseFunctions, DoFileFailures) {
     ASSERT_TRUE(Global("arg").IsTable());
     EXPECT_TRUE(Run("DeclareGlobal('kept', arg[1])"));
     EXPECT_EQ(Text("kept"), "kept");
+}
+
+// Scenario members run in the main state: DoFile read any absolute path, blocked for as long as a
+// pipe's writer liked, and a kernel file's wrong size ended set-up with past_end_exception. Names
+// stay inside the resource tree, only regular files open, and every failure is an error naming the file.
+TEST_F(ScriptBaseFunctions, DoFileRefusesNamesOutsideTheTreeAndSpecialFiles) {
+    test::Watchdog watchdog(20);
+    test::WriteFile("inside.fus", "DeclareGlobal('inside', true)");
+    const std::string absolute = std::filesystem::absolute("inside.fus").string();
+    ASSERT_TRUE(test::MakeFifo("pipe.fus"));
+    test::BoundSocket socket("socket.fus");
+    ASSERT_TRUE(socket.Bound());
+    std::filesystem::create_directory("folder.fus");
+    std::filesystem::create_directory("Scripts");
+    const std::string outside = "\": not a name inside the resource tree";
+    const std::string special = "\": not a regular file";
+    const struct {
+        std::string name;
+        std::string error;
+    } cases[] = {
+        {absolute, "Couldn't Open File \"" + absolute + outside},
+        {"/dev/stdin", "Couldn't Open File \"/dev/stdin" + outside},
+        {"/dev/null", "Couldn't Open File \"/dev/null" + outside},
+        {"../inside.fus", "Couldn't Open File \"../inside.fus" + outside},
+        {"Scripts/../inside.fus", "Couldn't Open File \"Scripts/../inside.fus" + outside},
+        {"C:inside.fus", "Couldn't Open File \"C:inside.fus" + outside},
+        {"pipe.fus", "Couldn't Open File \"pipe.fus" + special},
+        {"socket.fus", "Couldn't Open File \"socket.fus" + special},
+        {"folder.fus", "Couldn't Open File \"folder.fus" + special},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectError("DoFile([[" + c.name + "]])", c.error);
+    }
+    EXPECT_TRUE(Global("inside").IsNil());
+    ASSERT_TRUE(Run("DoFile('inside.fus')")) << LastError();
+    EXPECT_TRUE(Global("inside").IsTrue());
+}
+
+TEST_F(ScriptBaseFunctions, DoFileReadsAKernelFileToItsEndWhateverSizeItStates) {
+    const std::string kernelFile = test::FileWithWrongSize();
+    if (kernelFile.empty()) GTEST_SKIP() << "no sysfs or /proc file here";
+    // Inside the tree by name; the link makes it the kernel file.
+    std::filesystem::create_symlink(kernelFile, "kernel.fus");
+    // Its text is no script: the compile error names the file, and DoFile's caller goes on.
+    ASSERT_TRUE(Run("DoFile('kernel.fus') DeclareGlobal('after', true)")) << LastError();
+    EXPECT_TRUE(Global("after").IsTrue());
+    ASSERT_FALSE(test::CapturedErrors::texts().empty());
+    EXPECT_NE(test::CapturedErrors::Last().find("kernel.fus"), std::string::npos)
+        << test::CapturedErrors::Last();
 }
 
 TEST_F(ScriptBaseFunctions, AtIntervalFollowsTheScenarioSteps) {

@@ -91,6 +91,35 @@ TEST_F(ScriptDatabaseTest, SqlErrorsRaiseWithTheDatabaseText) {
     EXPECT_TRUE(Run("DBExec('SELECT 1')")) << LastError();
 }
 
+// A scenario member once attached a database anywhere the user could write, filled it and copied the
+// gameplay database out with VACUUM INTO: every statement that names another file now fails.
+TEST_F(ScriptDatabaseTest, StatementsThatNameAnotherFileFailAndCreateNothing) {
+    std::filesystem::create_directory("elsewhere");
+    const std::string attached = std::filesystem::absolute("elsewhere/attached.db").string();
+    const std::string copy = std::filesystem::absolute("elsewhere/copy.db").string();
+    const std::string statements[] = {
+        "ATTACH DATABASE '" + attached + "' AS other",
+        "ATTACH '" + attached + "' AS other",
+        "ATTACH DATABASE '' AS scratch",
+        "ATTACH DATABASE 'file:" + attached + "?mode=rwc' AS other",
+        "VACUUM INTO '" + copy + "'",
+        "VACUUM main INTO '" + copy + "'",
+        "DETACH DATABASE temp",
+        "PRAGMA temp_store_directory = '" + std::filesystem::absolute("elsewhere").string() + "'",
+        "SELECT load_extension('" + attached + "')",
+    };
+    for (const std::string& statement : statements) {
+        EXPECT_FALSE(Run("DBExec([[" + statement + "]])")) << statement;
+        EXPECT_TRUE(LastErrorIs("Database SQL Error")) << statement << ": " << LastError();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+    // The database's own statements go on working after the refusals.
+    EXPECT_TRUE(Run("DBExec('CREATE TABLE later(x)') DBExec('INSERT INTO later VALUES(1)') "
+                    "row = DBExec('SELECT x FROM later'):Fetch()"))
+        << LastError();
+    EXPECT_TRUE(state.Globals().Get(Key("row")).IsTable());
+}
+
 TEST_F(ScriptDatabaseTest, ADatabaseThatFailedToOpenRaisesInsteadOfPassingForSuccess) {
     std::filesystem::create_directory("Folder.twkdb");
     engine_core->gameplayDatabase = std::make_shared<stx::sql>("Folder.twkdb");

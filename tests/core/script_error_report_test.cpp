@@ -1,11 +1,13 @@
 // The script error report (list, log, interface request box) and the script file opener.
 #include "base/engine_settings.h"
 #include "base/interface_request_box.h"
+#include "core/script_base_functions.h"
 #include "script_fixture.h"
 
 #include "stx/pack_manager.h"
 #include "stx/zip_writer.h"
 #include "support/log_lines.h"
+#include "support/special_files.h"
 
 #include <cstdlib>
 #include <memory>
@@ -84,9 +86,11 @@ struct FileBuffer {
     std::string Text() const { return bytes ? std::string(bytes, size) : "<null>"; }
 };
 
-void WritePack(const std::string& fileName, const std::string& member, const std::string& text) {
+void WritePack(const std::string& fileName, const std::string& member, const std::string& text,
+               bool encrypted = true) {
     stx::zip::archive_writer writer(fileName, false);
-    const auto entry = writer.open_member(member, CPackManager::DefaultPassword().c_str());
+    const auto entry =
+        writer.open_member(member, encrypted ? CPackManager::DefaultPassword().c_str() : nullptr);
     entry->write(text.data(), static_cast<uint32_t>(text.size()));
     ASSERT_TRUE(writer.close());
 }
@@ -120,6 +124,40 @@ TEST_F(ScriptErrorReportTest, IncludedFilesAreReadThroughTheOpener) {
                         LuaValue::Boolean(false));
     EXPECT_TRUE(Run("-- a script of the game\n#include <Lib/Values.fus>\n")) << LastError();
     EXPECT_TRUE(LuaRawEqual(Evaluate("included"), LuaValue::Number(42)));
+}
+
+// Script file opening refused special files only by blocking on them, and a pack member that cannot
+// be read threw through the compiler or DoFile and ended set-up. Each is now a script error naming
+// the file, for an #include and for DoFile alike.
+TEST_F(ScriptErrorReportTest, UnreadableScriptFilesAreScriptErrorsNamingTheFile) {
+    test::Watchdog watchdog(20);
+    state.RegisterGlobalFunction("DoFile", &LuaDoFile);
+    ASSERT_TRUE(test::MakeFifo("pipe.fus"));
+    std::filesystem::create_directory("folder.fus");
+    // A pack member without the pack's encryption cannot be read from a pack.
+    WritePack("Plain.quelpak", "Open.fus", "x = 1\n", false);
+    CPackManager::Initialize();
+    const struct {
+        const char* name;
+        const char* failure;
+    } cases[] = {
+        {"pipe.fus", "Couldn't Open File \"pipe.fus\": not a regular file"},
+        {"folder.fus", "Couldn't Open File \"folder.fus\": not a regular file"},
+        {"Plain/Open.fus", "Couldn't Read File \"Plain/Open.fus\": "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_core->scriptErrors.clear();
+        EXPECT_FALSE(Run(std::string("-- a member\n#include \"") + c.name + "\"\n"));
+        const std::vector<std::string> errors = ScriptErrorList();
+        ASSERT_EQ(errors.size(), 2u) << (errors.empty() ? "" : errors[0]);
+        EXPECT_EQ(errors[0].rfind(c.failure, 0), 0u) << errors[0];
+        EXPECT_NE(errors[1].find("Couldn't open included file"), std::string::npos) << errors[1];
+
+        engine_core->scriptErrors.clear();
+        EXPECT_FALSE(Run(std::string("DoFile('") + c.name + "')"));
+        EXPECT_EQ(LastError().rfind(c.failure, 0), 0u) << LastError();
+    }
 }
 
 } // namespace

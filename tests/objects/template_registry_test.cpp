@@ -7,6 +7,7 @@
 #include "base/interface_request_box.h"
 #include "bindings/script_binding_helpers.h"
 #include "core/engine_globals.h"
+#include "support/special_files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,15 @@ TEST_F(TemplateRegistry, UnreadableUnitScriptIsLoggedAndShownAndLoadingGoesOn) {
     SetInterfaceRequestBox(nullptr);
     EXPECT_EQ(box.lines, std::vector<std::string>{"Couldn't Open Unit Script \"Resource\\Unit\\missing.fus"});
     EXPECT_NE(ReadLog().find("Couldn't Open Unit Script \"Resource\\Unit\\missing.fus"), std::string::npos);
+}
+
+// A FIFO among the unit scripts blocked template loading for as long as its writer liked.
+TEST_F(TemplateRegistry, AUnitScriptThatIsNoRegularFileIsAScriptErrorNamingIt) {
+    test::Watchdog watchdog(20);
+    std::filesystem::create_directories("Resource/Unit");
+    ASSERT_TRUE(test::MakeFifo("Resource/Unit/pipe.fus"));
+    registry.RunUnitScript("Resource/Unit/pipe.fus");
+    EXPECT_EQ(LastError(), "Couldn't Open File \"Resource/Unit/pipe.fus\": not a regular file");
 }
 
 TEST_F(TemplateRegistry, HashCollisionRefusesTheNewTemplateWithALogLineAndAScriptError) {

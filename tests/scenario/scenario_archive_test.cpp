@@ -17,6 +17,7 @@
 #include "support/installed_service.h"
 #include "support/log_lines.h"
 #include "support/map_unit_services.h"
+#include "support/special_files.h"
 #include "userdata/user_folder.h"
 
 #include <algorithm>
@@ -406,6 +407,19 @@ TEST_F(ScenarioArchiveTest, FogMembersOfTheWrongSizeAreRefused) {
     EXPECT_EQ(scenario->Maps().At(0)->FogSections()[0]->bits, std::vector<uint8_t>(128, 0));
 }
 
+// A FIFO as a folder scenario's member, or as the scenario file itself, blocked the load for as
+// long as its writer liked: only regular files open, and a FIFO member reads as missing.
+TEST_F(ScenarioArchiveTest, FifosNeitherOpenNorBlockAsScenariosOrMembers) {
+    test::Watchdog watchdog(20);
+    WriteFolder("Piped.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)}});
+    ASSERT_TRUE(test::MakeFifo("Piped.twkscn/ScenarioProperties.txt"));
+    ASSERT_TRUE(test::MakeFifo("Piped.twkscn/LevelScript.txt"));
+    ASSERT_TRUE(Load("Piped.twkscn"));
+    EXPECT_TRUE(test::LogHas("Scenario Load Error Couldn't open MapScript.txt"));
+    ASSERT_TRUE(test::MakeFifo("Pipe.twkscn"));
+    EXPECT_FALSE(Load("Pipe.twkscn"));
+}
+
 TEST_F(ScenarioArchiveTest, ASaveKeepsThePreviousFileAndNeverLosesIt) {
     scenario->CreateNew("Keep", 16, 16);
     ASSERT_TRUE(SaveScenario(*scenario, "first", false, "Keep.twkscn"));
@@ -524,6 +538,12 @@ TEST_F(ScenarioArchiveTest, MemberScriptsReachNoFileBeyondTheResourceTree) {
                                 return e.find("Couldn't open included file") != std::string::npos;
                             }),
               2);
+    // The refusals name the files, which the compiler's error does not.
+    for (const std::string& refused : {absolute, std::string("Levels/../inc.fus")})
+        EXPECT_NE(std::find(engine_core->scriptErrors.begin(), engine_core->scriptErrors.end(),
+                            "Couldn't Open File \"" + refused + "\": not a name inside the resource tree"),
+                  engine_core->scriptErrors.end())
+            << refused;
     // The script library itself offers no file, process or system access.
     for (const char* name :
          {"io", "os", "dofile", "loadfile", "loadlib", "require", "package", "execute", "popen"})

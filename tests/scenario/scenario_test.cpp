@@ -63,6 +63,16 @@ TEST_F(ScenarioTest, ScriptsSeeLocalPlayerIndexOneForEverySeat) {
     }
 }
 
+// A start script that is no regular file was taken for a missing one; it is a script error naming it.
+TEST_F(ScenarioTest, AStartScriptThatIsNoRegularFileIsAScriptErrorNamingIt) {
+    std::filesystem::create_directories("Resource/Scripts/ScenarioStartup.fus");
+    engine_core->scriptErrors.clear();
+    NewScenario();
+    EXPECT_EQ(engine_core->scriptErrors,
+              std::vector<std::string>{
+                  "Couldn't Open File \"Resource/Scripts/ScenarioStartup.fus\": not a regular file"});
+}
+
 TEST_F(ScenarioTest, TheStartScriptRunsAtConstruction) {
     std::filesystem::create_directories("Resource/Scripts");
     test::WriteFile("Resource/Scripts/ScenarioStartup.fus", "started = started + 1");

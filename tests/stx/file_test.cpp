@@ -1,12 +1,15 @@
 // Disk-file readers and writers and the whole-file helpers, each test in its own folder.
 #include "stx/file.h"
 
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <utime.h>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -104,6 +107,65 @@ TEST_F(FileTest, EnginePathsOpenWhateverTheirCaseAndSeparators) {
     EXPECT_EQ(text, "script");
     stx::file::write_all("RESOURCE\\scripts\\New.fus", "made");
     EXPECT_EQ(test::ReadFile("Resource/Scripts/New.fus"), "made");
+}
+
+// A FIFO once blocked the opening (no writer) or gave a size of -1 read as 4 GiB; a device may never
+// end. Readers open regular files only, and refuse the rest at once.
+TEST_F(FileTest, ReadersRefuseEverythingButRegularFiles) {
+    test::Watchdog watchdog(20);
+    ASSERT_TRUE(test::MakeFifo("lonely.fifo"));
+    ASSERT_TRUE(test::MakeFifo("fed.fifo"));
+    // Held open for writing with bytes waiting, so opening it cannot block even without the fix.
+    const int writer = ::open("fed.fifo", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "x = 1", 5), 5);
+    test::BoundSocket socket("bound.socket");
+    ASSERT_TRUE(socket.Bound());
+    std::filesystem::create_directory("folder");
+    for (const char* name : {"lonely.fifo", "fed.fifo", "bound.socket", "folder", "/dev/null", "/dev/zero"}) {
+        EXPECT_FALSE(stx::file::open_reader(name)) << name;
+        EXPECT_TRUE(stx::file::is_special(name)) << name;
+        std::string text = "kept";
+        EXPECT_FALSE(stx::file::read_all(name, text)) << name;
+        EXPECT_EQ(text, "kept") << name;
+    }
+    ::close(writer);
+    test::WriteFile("plain.txt", "plain");
+    EXPECT_FALSE(stx::file::is_special("plain.txt"));
+    EXPECT_FALSE(stx::file::is_special("missing.txt"));
+}
+
+// sysfs states 4096 bytes for "0-7\n" and /proc states 0 for a page: the size read was trusted, so the
+// first threw past_end_exception and the second read as empty.
+TEST_F(FileTest, ReadAllReadsToTheEndWhateverSizeTheFileStates) {
+    for (const char* path : {"/sys/devices/system/cpu/online", "/proc/self/status"}) {
+        struct stat status;
+        if (::stat(path, &status) != 0) continue;
+        std::string expected;
+        {
+            std::ifstream in(path, std::ios::binary);
+            expected.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(expected.empty()) << path;
+        ASSERT_NE(static_cast<size_t>(status.st_size), expected.size()) << path << " states its size rightly";
+        std::string text;
+        ASSERT_NO_THROW(EXPECT_TRUE(stx::file::read_all(path, text))) << path;
+        // /proc/self/status changes between reads (memory figures), but not its first line.
+        EXPECT_EQ(text.substr(0, text.find('\n')), expected.substr(0, expected.find('\n'))) << path;
+        EXPECT_EQ(text.back(), '\n') << path;
+    }
+}
+
+// A file longer than the first read step and not a multiple of the probe reads whole.
+TEST_F(FileTest, ReadAllReadsLargeFilesWhole) {
+    std::string large(3u << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 4093);
+    large += "tail";
+    test::WriteFile("large.bin", large);
+    std::string text;
+    EXPECT_TRUE(stx::file::read_all("large.bin", text));
+    EXPECT_EQ(text, large);
 }
 
 } // namespace

@@ -322,26 +322,74 @@ TEST_F(PackManager, BeforeInitializeAndAfterClearOnlyTheDiskIsSeen) {
 
 namespace {
 
-std::vector<std::string> refusedMembers;
+struct Refusal {
+    std::string archive;
+    std::string reason;
+};
+std::vector<Refusal> refusals;
+
+class PackRefusals : public PackManager {
+protected:
+    void SetUp() override {
+        refusals.clear();
+        CPackManager::SetRefusalSink([](const std::string& archive, const std::string& reason) {
+            refusals.push_back({archive, reason});
+        });
+    }
+    void TearDown() override {
+        CPackManager::SetRefusalSink(nullptr);
+        PackManager::TearDown();
+    }
+};
 
 // A member name of 65,535 bytes ("a/a/a/...") once took minutes and gigabytes to index; names over
-// the platform's path limit now imply no folders and are reported.
-TEST_F(PackManager, OverLongMemberNamesImplyNoFoldersAndAreReported) {
+// the platform's path limit imply no folders, and a pack of thousands of them was reported once per
+// name: now once for the pack.
+TEST_F(PackRefusals, OverLongMemberNamesImplyNoFoldersAndAreSummedUpInOneReport) {
     std::string longName;
     while (longName.size() < 65'000)
         longName += "a/";
-    longName += "x.txt";
-    write_pack("Resource.quelpak", {{longName, "deep"}, {"Scripts/Start.fus", "start"}});
-    refusedMembers.clear();
-    CPackManager::SetMemberRefusalSink(
-        [](const std::string&, const std::string& member) { refusedMembers.push_back(member); });
+    Members members{{longName + "x.txt", "deep"}, {"Scripts/Start.fus", "start"}};
+    for (int i = 0; i < 3000; ++i)
+        members.push_back({std::string(300, 'b') + std::to_string(i), "x"});
+    write_pack("Resource.quelpak", members);
     CPackManager::Initialize();
-    CPackManager::SetMemberRefusalSink(nullptr);
-    ASSERT_EQ(refusedMembers.size(), 1u);
-    EXPECT_EQ(refusedMembers[0].size(), longName.size());
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].archive, "Resource.quelpak");
+    EXPECT_EQ(refusals[0].reason.rfind("3001 member names are longer than the path limit of 259 bytes and "
+                                       "imply no folders, the first \"a/a/a/",
+                                       0),
+              0u)
+        << refusals[0].reason;
+    EXPECT_LT(refusals[0].reason.size(), 300u);
     EXPECT_TRUE(CPackManager::FolderExists("Resource/Scripts"));
     EXPECT_FALSE(CPackManager::FolderExists("Resource/a"));
     EXPECT_EQ(read_text("Resource/Scripts/Start.fus"), "start");
+}
+
+// A pack that is no archive, or a member refused for its stated size, left no trace but a missing file.
+TEST_F(PackRefusals, APackThatIsNoArchiveAndARefusedMemberAreReportedOnce) {
+    test::WriteFile("Broken.quelpak", "this is no archive at all");
+    const std::string plain = test::SampleText(5000);
+    test::RawEntry absurd =
+        test::Encrypted(test::DeflatedEntry("huge.bin", plain), CPackManager::DefaultPassword());
+    absurd.uncompressedSize = 0xfffffff0u;
+    test::WriteFile("Art.quelpak",
+                    test::BuildZip({absurd, test::Encrypted(test::StoredEntry("fine.txt", "fine"),
+                                                            CPackManager::DefaultPassword())}));
+    CPackManager::Initialize();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].archive, "Broken.quelpak");
+    EXPECT_EQ(refusals[0].reason, "not a readable archive, or one without members");
+
+    refusals.clear();
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(CPackManager::OpenFile("Art/huge.bin"), stx::critical_exception);
+    EXPECT_EQ(read_text("Art/fine.txt"), "fine");
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].archive, "Art.quelpak");
+    EXPECT_EQ(refusals[0].reason, "member \"huge.bin\" refused: stx::zip::archive_reader member \"huge.bin\" "
+                                  "states an impossible size");
 }
 
 } // namespace

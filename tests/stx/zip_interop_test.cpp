@@ -1,4 +1,5 @@
 // Archives exchanged with Info-ZIP's zip and unzip, with and without a password.
+#include "stx/read_whole.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
 
@@ -22,7 +23,7 @@ std::string member_text(stx::zip::archive_reader& reader, const std::string& nam
     const auto member = reader.open_member(name, secret);
     if (!member) return "<missing>";
     std::string text;
-    stx::zip::read_whole_stream(*member, text);
+    stx::read_whole_stream(*member, text);
     return text;
 }
 

@@ -1,5 +1,6 @@
 // The ZIP archive writer: entries, appending, the one-open-member rule, encryption and write failures.
 #include "stx/exceptions.h"
+#include "stx/read_whole.h"
 #include "stx/zip_reader.h"
 #include "stx/zip_writer.h"
 
@@ -17,7 +18,7 @@ std::string member_text(stx::zip::archive_reader& reader, const std::string& nam
     const auto member = reader.open_member(name, secret);
     if (!member) return "<missing>";
     std::string text;
-    stx::zip::read_whole_stream(*member, text);
+    stx::read_whole_stream(*member, text);
     return text;
 }
 
