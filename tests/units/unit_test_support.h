@@ -38,7 +38,7 @@ public:
     bool IsFogged(const GAIMap&, float, float) override { return fogged; }
 
     std::set<uint32_t> registered;
-    uint32_t primary = 0;
+    uint32_t primary = ~0u;
     std::vector<int32_t> refreshed;
     std::map<std::pair<int32_t, int32_t>, int32_t> relations;
     int32_t local = 1;
