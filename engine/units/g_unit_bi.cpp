@@ -12,6 +12,7 @@
 #include "units/g_unit_world.h"
 #include "units/sync_hash.h"
 
+#include <algorithm>
 #include <cmath>
 
 GUnitBI::GUnitBI(GObjectKind kind, GAIMap& map, GUnitBITemplate& t, uint32_t id, const GMapLocation& location,
@@ -137,8 +138,16 @@ bool GUnitBI::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& sync
     HideGarrisonedFromView(sceneIndex);
     RegenerateAndDecay(sceneIndex);
     ShownThisStep = DecideShown();
+    ViewCircle = ShownThisStep ? ComputeViewCircle(t.FogofWarView) : 0.0f;
     syncHash = MixSyncHash(syncHash);
     return false;
+}
+
+float GUnitBI::ComputeViewCircle(float fieldOfView) const {
+    GUnitWorld& world = UnitWorld();
+    if (Owner != world.LocalPlayer() && !world.SharesView(Owner)) return 0.0f;
+    const float height = Elevation + Hover - Map->GetGroundLevel(x, y);
+    return std::max(0.0f, fieldOfView + height * ViewHeightBonus * fieldOfView / 132.0f);
 }
 
 uint32_t GUnitBI::MixSyncHash(uint32_t h) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+class GBattalion;
 class GUnitBITemplate;
 struct GMapCellList;
 struct GDataValue;
@@ -48,6 +49,13 @@ public:
     void DebugDump(std::ostream& out) override;
     void SaveKindScript(std::ostream& out, bool gameSave) override { SaveBIScript(out, gameSave); }
     uint64_t GetSearchMask() const override;
+
+    // What creatures override: their attack state, their movement, their reaction to hits and their
+    // battalion.
+    virtual bool IsAttacking() const { return false; }
+    virtual GVector3 GetMoveDirection() const { return {0.0f, 0.0f, 0.0f}; }
+    virtual void OnHit(GUnitBI* /*attacker*/, bool /*hit*/, int32_t /*hitKind*/) {}
+    virtual GBattalion* GetBattalion() const { return nullptr; }
 
     GUnitBITemplate& BITemplate() const;
     // The damage rule, type by type in index order; kills a killable unit that reaches 0.
@@ -106,6 +114,9 @@ public:
     bool Seen = false;
     // Whether the unit would be drawn this step (its mesh, garrison, owner view and fog allow it).
     bool ShownThisStep = false;
+    // The radius of the view circle drawn for the unit this step; 0 for owners the local player does
+    // not see for.
+    float ViewCircle = 0.0f;
 
 protected:
     // Sets or clears the named actioner's bit in one mask, then flags the owner's actioner refresh.
@@ -113,6 +124,8 @@ protected:
     // Decides visibility and sets the seen flag (step 6 of the update).
     bool DecideShown();
     void RegenerateAndDecay(uint32_t sceneIndex);
+    // The view circle for a field of view F, widened by the height above the ground.
+    float ComputeViewCircle(float fieldOfView) const;
     // A unit of the given owner's list in the cell.
     GMapCellList& OwnList(GMapCell& cell) const;
 };

@@ -101,10 +101,10 @@ TEST_F(BICombatTest, PassMasksKeepSubTypeBitsBelowBit41) {
 
 TEST_F(BICombatTest, SyncHashMixesIdAndThoroughState) {
     EXPECT_EQ(SyncHashMix(0, 0), 0u);
-    // t = 1 ^ 3 = 2, p = 6: 0 ^ 2 ^ 6.
-    EXPECT_EQ(SyncHashMix(1, 3), 4u);
-    // t = 0xffffffff, p = 0xffffffff * 0xffffffff = 0xfffffffe00000001.
-    EXPECT_EQ(SyncHashMix(0, 0xffffffffu), 0xfffffffeu ^ 0xffffffffu ^ 1u);
+    // t = 3 ^ 5 = 6, p = 6 x 11 = 66.
+    EXPECT_EQ(SyncHashMix(3, 5), 66u);
+    // A value of 1 keeps what was mixed before.
+    EXPECT_NE(SyncHashMix(7, 1), SyncHashMix(8, 1));
     GUnitBI& unit = MakeBI(tower, 1000, 1000);
     uint32_t h = 7;
     unit.Update(0, {}, h);

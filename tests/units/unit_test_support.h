@@ -33,6 +33,8 @@ public:
         return found != relations.end() ? found->second : player == other ? 2 : 0;
     }
     int32_t LocalPlayer() override { return local; }
+    bool SharesView(int32_t player) override { return shared.count(player) != 0; }
+    uint32_t NextObjectID(const char*) override { return nextId++; }
     uint32_t StepCount() override { return step; }
     bool FogOfWar() override { return fog; }
     bool IsFogged(const GAIMap&, float, float) override { return fogged; }
@@ -42,6 +44,8 @@ public:
     std::vector<int32_t> refreshed;
     std::map<std::pair<int32_t, int32_t>, int32_t> relations;
     int32_t local = 1;
+    std::set<int32_t> shared;
+    uint32_t nextId = 5000;
     uint32_t step = 0;
     bool fog = false;
     bool fogged = false;
