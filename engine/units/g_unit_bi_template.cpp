@@ -69,6 +69,14 @@ GTexture* GUnitBITemplate::FindActionerIcon(LuaState& state, const std::string& 
     return nullptr;
 }
 
+int32_t GUnitBITemplate::ActionerOnState(LuaState& state, const std::string& name,
+                                         GMapObjectBase& unit) const {
+    for (const auto& root : Actioners)
+        if (const GActionerTemplate* found = root->FindInTree(name))
+            if (const_cast<GActionerTemplate*>(found)->IsOn(state, unit)) return 1;
+    return 0;
+}
+
 void GUnitBITemplate::SetDefaultActionerMasks(GActionerMasks& masks) const {
     for (const auto& root : Actioners)
         root->CollectDefaultMasks(masks);

@@ -45,6 +45,8 @@ public:
     int32_t FindActionerNumber(const std::string& name) const;
     // The first non-null icon the tree gives for the name.
     GTexture* FindActionerIcon(LuaState& state, const std::string& name, GMapObjectBase& unit) const;
+    // The on state of the first actioner of that name for the unit (1 on, 0 off or none).
+    int32_t ActionerOnState(LuaState& state, const std::string& name, GMapObjectBase& unit) const;
     // ORs the default bits of the whole tree into the masks.
     void SetDefaultActionerMasks(GActionerMasks& masks) const;
 

@@ -94,7 +94,8 @@ bool GUnitObject::InsideCircle(float px, float py, float r) const {
     const GUnitObjectTemplate& t = UnitTemplate();
     const float reach = t.FootprintRadius(Scale) + r;
     const float dx = px - x, dy = py - y;
-    if (reach * reach <= dx * dx + dy * dy) return false;
+    // Written so that a NaN point or radius is inside nothing.
+    if (!(reach * reach > dx * dx + dy * dy)) return false;
     if (t.CollisionShape != GCollisionShape::Rectangle) return true;
     const float fx = Forward2d[0], fy = Forward2d[1];
     const float u = fx * dx + fy * dy - t.CollisionOffset[0];

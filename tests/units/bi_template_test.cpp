@@ -29,6 +29,14 @@ TEST_F(BITemplateTest, ActionersAreNumberedInCreationOrderAcrossTheTree) {
     ASSERT_TRUE(Run("GateFunc = function() end"));
     gate.Func = GlobalRef("GateFunc");
     EXPECT_FALSE(tower.FindActioner("Gate").IsEmpty());
+    // The on state asks every tree holding the name, first answer that is on.
+    Declare({"Yes"});
+    ASSERT_TRUE(Run("Yes = function(u) return true end"));
+    again.CheckIsOn = GlobalRef("Yes");
+    GUnitBI& unit = MakeBI(tower, 1000, 1000);
+    EXPECT_EQ(tower.ActionerOnState(state, "Gate", unit), 1);
+    EXPECT_EQ(tower.ActionerOnState(state, "Wall", unit), 0);
+    EXPECT_EQ(tower.ActionerOnState(state, "Nothing", unit), 0);
     EXPECT_TRUE(tower.FindActioner("Missing").IsEmpty());
 }
 

@@ -207,3 +207,37 @@ TEST_F(UnitObjectTest, ARefreshedWalkMeshKeepsExactlyItsNewLiftsAfterOneRebuild)
 
 } // namespace
 } // namespace unit_test
+
+namespace unit_test {
+namespace {
+
+TEST_F(UnitObjectTest, NaNScalesAndForwardsReachNeitherTheGridNorTheWalkMeshes) {
+    const float NaN = std::nanf("");
+    rock.SetCollisionRadius(20);
+    rock.WalkMesh = path_test::load_mesh(path_test::flat_square(64, 10));
+    Step();
+    GUnitObject& unit = MakeUnit(rock, 1000, 1000);
+    Step();
+    ASSERT_EQ(Cell(1000, 1000), 0);
+    unit.SetScale(NaN, 1, 1);
+    EXPECT_TRUE(std::isnan(unit.Scale[0]));
+    Step();
+    std::array<float, 4> box = EmptyBounds2;
+    unit.AddCollisionToBounds(box);
+    unit.SetScale(1, 1, 1);
+    Step();
+    EXPECT_EQ(Cell(1000, 1000), 0);
+    unit.SetOrientation(NaN, NaN, NaN);
+    EXPECT_EQ(unit.Forward2d, (std::array<float, 2>{1, 0}));
+    unit.RefreshWalkMesh();
+    unit.RefreshCollisionFootprint();
+    Step();
+    EXPECT_FALSE(unit.InsideCircle(NaN, 1000, 5));
+    rock.SetCollisionWidth(10);
+    EXPECT_FALSE(unit.InsideCircle(1000, 1000, NaN));
+    unit.RefreshCollisionFootprint();
+    Step();
+}
+
+} // namespace
+} // namespace unit_test
