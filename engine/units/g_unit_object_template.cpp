@@ -3,8 +3,10 @@
 
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
+#include "path/walk_mesh_registry.h"
 #include "script/state.h"
 #include "units/g_unit_object.h"
+#include "units/resource_name.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,10 @@ GMapObjectBase* GUnitObjectTemplate::CreateObject(GAIMap& map, uint32_t id, cons
 
 float GUnitObjectTemplate::FootprintRadius(const std::array<float, 3>& scale) const {
     return std::max(scale[0], scale[1]) * CollisionRadius;
+}
+
+void GUnitObjectTemplate::SetWalkMesh(const std::string& name) {
+    WalkMesh = name.empty() || !IsResourceTreeName(name, "Walk mesh") ? nullptr : get_walk_mesh(name);
 }
 
 void GUnitObjectTemplate::SetCollisionRadius(float radius) {

@@ -41,6 +41,9 @@ public:
     void SetCollisionRadius(float radius);
     void SetCollisionWidth(float width);
     void SetCollisionLength(float length);
+    // The walk mesh of that name from the walk-mesh registry (loaded on first use); a name that
+    // leaves the resource tree is refused with a log line and leaves the template without one.
+    void SetWalkMesh(const std::string& name);
 
     std::map<int32_t, GMesh*> Meshes;
     // Textures, normal maps, player masks and overlays.

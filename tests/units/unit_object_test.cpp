@@ -6,6 +6,7 @@
 #include "map/g_map_cell.h"
 #include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
+#include "path/walk_mesh_registry.h"
 #include "raster/g_animation.h"
 #include "support/log_lines.h"
 
@@ -237,6 +238,29 @@ TEST_F(UnitObjectTest, NaNScalesAndForwardsReachNeitherTheGridNorTheWalkMeshes) 
     EXPECT_FALSE(unit.InsideCircle(1000, 1000, NaN));
     unit.RefreshCollisionFootprint();
     Step();
+}
+
+} // namespace
+} // namespace unit_test
+
+namespace unit_test {
+namespace {
+
+TEST_F(UnitObjectTest, WalkMeshNamesOutsideTheResourceTreeAreRefusedWithALogLine) {
+    std::vector<std::string> opened;
+    set_walk_mesh_file_opener([&opened](const std::string& name) -> std::shared_ptr<stx::abstract_reader> {
+        opened.push_back(name);
+        return nullptr;
+    });
+    for (const char* outside : {"/etc/walls", "C:\\walls", "Art/../../walls", "..\\walls"}) {
+        rock.SetWalkMesh(outside);
+        EXPECT_EQ(rock.WalkMesh, nullptr) << outside;
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(test::LogCount("Walk mesh name refused, it leaves the resource tree: /etc/walls"), 1u);
+    rock.SetWalkMesh("Art/Walls");
+    EXPECT_EQ(opened, std::vector<std::string>{"art/walls.tww"});
+    set_walk_mesh_file_opener(nullptr);
 }
 
 } // namespace
