@@ -108,3 +108,30 @@ TEST_F(UnitScenarioTest, RelationsSelectionsAndTheLocalPlayerComeFromTheScenario
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UnitScenarioTest, UnitsJoinTheStepChecksum) {
+    engine_settings->thoroughOutOfSyncCheck = true;
+    knight->HitPointCap = 10;
+    Make(2);
+    Step();
+    const uint32_t first = scenario->Step().Checksum();
+    // The same world stepped again from the same state gives the same sum; a changed unit another.
+    NewScenario();
+    scenario->CreateNew("Field", 160, 160);
+    map = scenario->Maps().Current();
+    Make(2);
+    Step();
+    EXPECT_EQ(scenario->Step().Checksum(), first);
+    NewScenario();
+    scenario->CreateNew("Field", 160, 160);
+    map = scenario->Maps().Current();
+    GUnitBI& hurt = Make(2);
+    hurt.HitPoints = 7;
+    Step();
+    EXPECT_NE(scenario->Step().Checksum(), first);
+    engine_settings->thoroughOutOfSyncCheck = false;
+}
+
+} // namespace
