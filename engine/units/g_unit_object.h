@@ -13,12 +13,8 @@
 class GUnitObjectTemplate;
 class gpath_mesh_instance;
 
-// All nine players may pass (bits 0-8); unit sub-types from bit 9 on.
+// All nine players may pass (bits 0-8); unit sub-types from bit 9 on (path_subtype_pass_bit).
 constexpr uint64_t PassMaskPlayerBits = 0x1ffu;
-// The bit of a unit sub-type in a pass mask: 9 + (sub-type & 31), so no sub-type shifts past bit 40.
-constexpr uint64_t PassMaskSubTypeBit(int32_t subType) {
-    return uint64_t{1} << (9u + (static_cast<uint32_t>(subType) & 31u));
-}
 
 class GUnitObject : public GModeledObject {
 public:

@@ -1,6 +1,7 @@
 // The damage rule, death, targeting over sub-type sets, pass masks and the synchronisation hash.
 #include "unit_test_support.h"
 
+#include "path/path_types.h"
 #include "units/sync_hash.h"
 
 namespace unit_test {
@@ -88,10 +89,10 @@ TEST_F(BICombatTest, TargetRulesFollowRelationsAndSubTypeBits) {
 }
 
 TEST_F(BICombatTest, PassMasksKeepSubTypeBitsBelowBit41) {
-    EXPECT_EQ(PassMaskSubTypeBit(0), uint64_t{1} << 9);
-    EXPECT_EQ(PassMaskSubTypeBit(31), uint64_t{1} << 40);
-    EXPECT_EQ(PassMaskSubTypeBit(46), uint64_t{1} << 23);
-    EXPECT_EQ(PassMaskSubTypeBit(-1), uint64_t{1} << 40);
+    EXPECT_EQ(path_subtype_pass_bit(0), uint64_t{1} << 9);
+    EXPECT_EQ(path_subtype_pass_bit(31), uint64_t{1} << 40);
+    EXPECT_EQ(path_subtype_pass_bit(46), uint64_t{1} << 23);
+    EXPECT_EQ(path_subtype_pass_bit(-1), uint64_t{1} << 40);
     tower.WalkMeshExcludeSubTypes = 0xfffffffeu;
     world.relations[{1, 0}] = 1;
     world.relations[{1, 4}] = 2;

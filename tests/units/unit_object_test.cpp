@@ -4,6 +4,7 @@
 
 #include "../path/path_test_support.h"
 #include "map/g_map_cell.h"
+#include "path/GPathMapChange.h"
 #include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
 #include "path/walk_mesh_registry.h"
@@ -261,6 +262,36 @@ TEST_F(UnitObjectTest, WalkMeshNamesOutsideTheResourceTreeAreRefusedWithALogLine
     rock.SetWalkMesh("Art/Walls");
     EXPECT_EQ(opened, std::vector<std::string>{"art/walls.tww"});
     set_walk_mesh_file_opener(nullptr);
+}
+
+} // namespace
+} // namespace unit_test
+
+namespace unit_test {
+namespace {
+
+TEST_F(UnitObjectTest, PlacesNearAUnitLieOutsideItsFootprintTowardTheMover) {
+    // The whole map's areas, as a loaded scenario queues them.
+    map->PathMap()->update_area(GPathMapChange(0, 0, map->WorldWidth(), map->WorldHeight()));
+    Step();
+    TestCreature& mover = MakeCreature(1500, 1000);
+    soldier.SetCollisionRadius(4);
+    rock.SetCollisionRadius(20);
+    GUnitObject& round = MakeUnit(rock, 1000, 1000);
+    GMapLocation place;
+    ASSERT_TRUE(round.FindPlaceNear(mover, {1500, 1000, 0}, 0, place));
+    // The first ring starts toward the mover: cr + R + 0.1 from the centre.
+    EXPECT_NEAR(place.x, 1000 + 4 + 20 + 0.1f, 0.01f);
+    EXPECT_NEAR(place.y, 1000, 0.01f);
+
+    GUnitObjectTemplate wall("Wall");
+    wall.SetCollisionWidth(30);
+    wall.SetCollisionLength(10);
+    GUnitObject& box = MakeUnit(wall, 3000, 3000);
+    ASSERT_TRUE(box.FindPlaceNear(mover, {3500, 3000, 0}, 0, place));
+    // Around the rectangle: beyond its half width along forward.
+    EXPECT_GT(place.x, 3030.0f);
+    map.reset();
 }
 
 } // namespace
