@@ -46,23 +46,10 @@ void GUnitObject::MarkCellChanged(GMapCell& cell) {
     cell.Mark(cell.unitObjects);
 }
 
-void GUnitObject::AdvanceUnitAnimation() {
-    if (!CurAnimation) return;
-    AnimationPosition += 0.25f;
-    if (AnimationPosition > AnimationEnd) {
-        AnimationPosition = AnimationEnd;
-        return;
-    }
-    const int32_t loop = AnimationLoop > 0 ? AnimationLoop : 1;
-    const float period = static_cast<float>(loop) * AnimationLength();
-    // An animation without length has nothing to wrap at.
-    if (period > 0.0f) AnimationPosition = std::fmod(AnimationPosition, period);
-}
-
 bool GUnitObject::Update(uint32_t, GObjectStepPhase phase, uint32_t&) {
     if (phase.every4 && engine_settings->unitAIEnabled && LuaEngineMainState)
         CallEventHandler(*LuaEngineMainState, "HeartBeat", UnitTemplate().OnHeartBeat);
-    AdvanceUnitAnimation();
+    AdvanceAnimation();
     return false;
 }
 

@@ -62,8 +62,6 @@ public:
     // Current animation = the template's animation of that index (none when absent), from its start.
     void PlayAnimation(int32_t index);
     void SaveUnitScript(std::ostream& out, bool gameSave);
-    // Advances the animation one step; a loop count of 0 or less counts as 1.
-    void AdvanceUnitAnimation();
 
     // forward.x and forward.y over their 2-D length; a vertical forward keeps the previous value.
     std::array<float, 2> Forward2d{1.0f, 0.0f};
