@@ -34,10 +34,10 @@ GUnitBI::GUnitBI(GObjectKind kind, GAIMap& map, GUnitBITemplate& t, uint32_t id,
 // Creatures still garrisoned (the map is going without removing the unit first) go with it.
 GUnitBI::~GUnitBI() {
     BITemplate().RemoveInstanceResources();
-    std::deque<GMapObjectBase*> garrison;
+    std::deque<uint32_t> garrison;
     garrison.swap(GarrisonList);
-    for (GMapObjectBase* creature : garrison)
-        delete creature;
+    for (uint32_t id : garrison)
+        delete GarrisonMember(id);
 }
 
 GUnitBITemplate& GUnitBI::BITemplate() const {
@@ -103,9 +103,11 @@ void GUnitBI::OnRemoved() {
     GUnitWorld& world = UnitWorld();
     world.RemoveUnitFromSelections(*this);
     world.RemoveUnit(*this);
-    for (GMapObjectBase* creature : GarrisonList) {
+    for (uint32_t id : GarrisonList) {
+        GMapObjectBase* creature = GarrisonMember(id);
+        if (!creature) continue;
         creature->Flags |= GMapObjectFlags::Removed;
-        Map->QueueGarrisonExit(creature->ID);
+        Map->QueueGarrisonExit(id);
     }
     GarrisonList.clear();
 }

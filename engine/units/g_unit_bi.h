@@ -89,6 +89,8 @@ public:
     void SaveGarrison(std::ostream& out);
     // Folds the unit into the step's synchronisation hash.
     uint32_t MixSyncHash(uint32_t h);
+    // The garrison member of that ID, or null when it is gone.
+    GMapObjectBase* GarrisonMember(uint32_t id) const;
     // Takes every entry of the creature's ID out of the called-creature set.
     void EraseCalledCreature(uint32_t creatureId);
 
@@ -109,7 +111,8 @@ public:
     // The called-creature set: object ID to how many times it was called. Ordered by ID, so every
     // peer walks it (and breaks the farthest-creature ties) the same way.
     std::map<uint32_t, uint32_t> GarrisonCalledSlots;
-    std::deque<GMapObjectBase*> GarrisonList;
+    // By object ID, front first: a member deleted while inside is skipped, never reached.
+    std::deque<uint32_t> GarrisonList;
     int32_t TargetedCount = 0;
     bool Seen = false;
     // Whether the unit would be drawn this step (its mesh, garrison, owner view and fog allow it).

@@ -24,7 +24,7 @@ bool GUnitBI::AddToGarrison(GMapObjectBase& creature, uint32_t) {
     if (creature.CurrentCell && creature.NextInCell != UnlinkedMarker())
         creature.UnlinkFromCell(*creature.CurrentCell);
     creature.Flags |= GMapObjectFlags::Garrisoned;
-    GarrisonList.push_back(&creature);
+    GarrisonList.push_back(creature.ID);
     return true;
 }
 
@@ -32,10 +32,17 @@ void GUnitBI::HideGarrisonedFromView(uint32_t) {
     if (GarrisonList.empty()) return;
     // Garrisoned creatures have no render twin to detach here: the scene leaves out what is hidden.
     GCreatureHooks* hooks = CreatureHooks();
-    GMapObjectBase* front = GarrisonList.front();
-    if (!hooks || !hooks->FindFreeSpot(*front, *Map)) return;
+    GMapObjectBase* front = GarrisonMember(GarrisonList.front());
+    // A member that is gone takes its turn: it leaves the list.
+    if (front && (!hooks || !hooks->FindFreeSpot(*front, *Map))) return;
     GarrisonList.pop_front();
-    Map->QueueGarrisonExit(front->ID);
+    if (front) Map->QueueGarrisonExit(front->ID);
+}
+
+GMapObjectBase* GUnitBI::GarrisonMember(uint32_t id) const {
+    GObjectIDIndex* index = Map->ObjectIndex();
+    GMapObjectBase* member = index ? index->Find(id) : nullptr;
+    return member && member->Is(GObjectKind::Creature) ? member : nullptr;
 }
 
 void GUnitBI::ReleaseFarthestCalledCreature(uint32_t sparedId) {

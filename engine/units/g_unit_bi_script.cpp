@@ -208,8 +208,9 @@ void GUnitBI::SaveGarrison(std::ostream& out) {
     if (GarrisonList.empty()) return;
     // O names each member while its lines run; C keeps the unit for the lines after these.
     out << "C=O\n";
-    for (GMapObjectBase* creature : GarrisonList) {
-        if (creature->Flags & GMapObjectFlags::NoSave) continue;
+    for (uint32_t id : GarrisonList) {
+        GMapObjectBase* creature = GarrisonMember(id);
+        if (!creature || (creature->Flags & GMapObjectFlags::NoSave)) continue;
         WriteObjectCreationScript(out, *creature, true);
         out << "M:GarrisonFromSave(";
         WriteIdBytes(out, ID);

@@ -28,7 +28,7 @@ TEST_F(GarrisonTest, TheMapsRequestsFillTheGarrisonUpToTheLargerCap) {
     map->Update();
     ASSERT_EQ(hall.GarrisonList.size(), 5u);
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(hall.GarrisonList[k], troops[k]);
+        EXPECT_EQ(hall.GarrisonList[k], troops[k]->ID);
         EXPECT_TRUE(troops[k]->Flags & GMapObjectFlags::Garrisoned);
         EXPECT_EQ(troops[k]->destination.cell, nullptr);
         EXPECT_EQ(troops[k]->NextInCell, UnlinkedMarker());
@@ -54,7 +54,7 @@ TEST_F(GarrisonTest, MembersLeaveOnePerStepFrontFirstWhenTheyFindASpot) {
     hooks.free = {first.ID, second.ID};
     hall.Update(0, {}, hash);
     ASSERT_EQ(hall.GarrisonList.size(), 1u);
-    EXPECT_EQ(hall.GarrisonList.front(), &second);
+    EXPECT_EQ(hall.GarrisonList.front(), second.ID);
     map->Update();
     EXPECT_FALSE(first.Flags & GMapObjectFlags::Garrisoned);
     EXPECT_NE(first.destination.cell, nullptr);
@@ -157,11 +157,37 @@ TEST_F(GarrisonSaveTest, TroopsInABuildingAreSavedAndGoBackIntoIt) {
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->GarrisonList.size(), 3u);
     for (size_t k = 0; k < ids.size(); ++k) {
-        EXPECT_EQ(loaded->GarrisonList[k]->ID, ids[k]);
-        EXPECT_TRUE(loaded->GarrisonList[k]->Flags & GMapObjectFlags::Garrisoned);
+        EXPECT_EQ(loaded->GarrisonList[k], ids[k]);
+        EXPECT_TRUE(copyIndex.Find(ids[k])->Flags & GMapObjectFlags::Garrisoned);
     }
     // Owners come back through the scenario's players, which this map has none of.
     EXPECT_EQ(copy->CellAt(300, 200).players[0].creatures.head, nullptr);
+}
+
+} // namespace
+} // namespace unit_test
+
+namespace unit_test {
+namespace {
+
+TEST_F(GarrisonTest, AMemberDeletedInsideIsSkippedAndLeavesTheList) {
+    GUnitBI& hall = MakeBI(tower, 1000, 1000);
+    TestCreature& gone = MakeCreature(1200, 1000);
+    TestCreature& stays = MakeCreature(1200, 1100);
+    hall.AddToGarrison(gone, 0);
+    hall.AddToGarrison(stays, 0);
+    map->DeleteObject(&gone);
+    std::ostringstream saved;
+    hall.SaveGarrison(saved);
+    // Only the member still there is saved.
+    const std::string text = saved.str();
+    EXPECT_EQ(text.find("M:GarrisonFromSave("), text.rfind("M:GarrisonFromSave(")) << text;
+    EXPECT_NE(text.find("M:GarrisonFromSave("), std::string::npos) << text;
+    uint32_t hash = 0;
+    hall.Update(0, {}, hash);
+    EXPECT_EQ(hall.GarrisonList, std::deque<uint32_t>{stays.ID});
+    map->DeleteObject(&hall);
+    EXPECT_TRUE(stays.Flags & GMapObjectFlags::Removed);
 }
 
 } // namespace
