@@ -103,6 +103,7 @@ void GUnitObject::OnCreated(LuaState& state, bool raiseEvents) {
     if (raiseEvents && engine_settings->unitAIEnabled)
         CallEventHandler(state, "OnCreation", UnitTemplate().OnCreation);
     GUnitObjectTemplate& t = UnitTemplate();
+    if (IsCursorObject()) return;
     if (t.HasCollision && !(Flags & GMapObjectFlags::HasCollision)) {
         Flags |= GMapObjectFlags::HasCollision;
         QueueFootprint();
@@ -114,6 +115,7 @@ void GUnitObject::OnRemoved() {
     if (engine_settings->unitAIEnabled && LuaEngineMainState)
         CallEventHandler(*LuaEngineMainState, "OnDestruction", UnitTemplate().OnDestruction);
     GModeledObject::OnRemoved();
+    if (IsCursorObject()) return;
     if (Flags & GMapObjectFlags::HasCollision) {
         Flags &= ~GMapObjectFlags::HasCollision;
         QueueFootprint();

@@ -48,6 +48,8 @@ public:
     void AddCollisionToBounds(std::array<float, 4>& box) const;
     float GetCollisionRadius() const;
     void SetHasCollision(bool on);
+    // The editor's placement ghost changes neither the footprints nor the walk meshes of the path map.
+    bool IsCursorObject() const;
     void RefreshCollisionFootprint();
     void PlaceWalkMesh(bool place);
     void RefreshWalkMesh();

@@ -7,6 +7,7 @@
 #include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
 #include "units/g_unit_object_template.h"
+#include "units/g_unit_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,12 @@ void GUnitObject::SetScale(float sx, float sy, float sz) {
     RefreshWalkMesh();
 }
 
+bool GUnitObject::IsCursorObject() const {
+    return UnitWorld().IsCursorObject(*this);
+}
+
 void GUnitObject::SetHasCollision(bool on) {
+    if (IsCursorObject()) return;
     if (((Flags & GMapObjectFlags::HasCollision) != 0) == on) return;
     if (on)
         Flags |= GMapObjectFlags::HasCollision;
@@ -49,7 +55,7 @@ void GUnitObject::SetHasCollision(bool on) {
 }
 
 void GUnitObject::RefreshCollisionFootprint() {
-    if (!(Flags & GMapObjectFlags::HasCollision)) return;
+    if (!(Flags & GMapObjectFlags::HasCollision) || IsCursorObject()) return;
     Flags &= ~GMapObjectFlags::HasCollision;
     QueueFootprint();
     Flags |= GMapObjectFlags::HasCollision;
@@ -103,6 +109,7 @@ uint64_t GUnitObject::GetSearchMask() const {
 }
 
 void GUnitObject::PlaceWalkMesh(bool place) {
+    if (IsCursorObject()) return;
     gpathmap* pathMap = Map->PathMap().get();
     if (place && !(Flags & GMapObjectFlags::WalkMeshPlaced)) {
         if (!walkMesh_.expired() && pathMap) pathMap->remove_instance(walkMesh_);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class GAIMap;
+class GMapObjectBase;
 class GUnitBI;
 
 class GUnitWorld {
@@ -34,6 +35,8 @@ public:
     virtual bool FreeCamera() { return false; }
     // Whether the place is outside the map or not yet revealed in the local view's fog.
     virtual bool IsFogged(const GAIMap&, float /*x*/, float /*y*/) { return false; }
+    // The editor's placement ghost, which never changes the path map.
+    virtual bool IsCursorObject(const GMapObjectBase&) { return false; }
     // A fresh object ID from the scenario's counter, for a corpse; 0 when there is none.
     virtual uint32_t NextObjectID(const char* /*templateName*/) { return 0; }
 };

@@ -296,3 +296,40 @@ TEST_F(UnitObjectTest, PlacesNearAUnitLieOutsideItsFootprintTowardTheMover) {
 
 } // namespace
 } // namespace unit_test
+
+namespace unit_test {
+namespace {
+
+// Names one object as the editor's placement ghost.
+class CursorWorld : public WorldDouble {
+public:
+    bool IsCursorObject(const GMapObjectBase& object) override { return object.ID == cursor; }
+    uint32_t cursor = 0;
+};
+
+TEST_F(UnitObjectTest, TheCursorObjectNeverChangesThePathMap) {
+    CursorWorld cursorWorld;
+    test::InstallService(unit_world, &cursorWorld);
+    rock.SetCollisionRadius(20);
+    rock.HasCollision = false;
+    rock.WalkMesh = path_test::load_mesh(path_test::flat_square(64, 10));
+    cursorWorld.cursor = 4242;
+    Step();
+    GUnitObject& ghost = *static_cast<GUnitObject*>(
+        map->NewObject(state, &rock, 4242, {1000, 1000, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));
+    ASSERT_EQ(ghost.ID, 4242u);
+    EXPECT_FALSE(ghost.Flags & GMapObjectFlags::WalkMeshPlaced);
+    ghost.SetHasCollision(true);
+    ghost.SetScale(2, 2, 2);
+    EXPECT_FALSE(ghost.Flags & GMapObjectFlags::HasCollision);
+    EXPECT_TRUE(map->PathMap()->queued_changes().empty());
+    map->DeleteObject(&ghost);
+    EXPECT_TRUE(map->PathMap()->queued_changes().empty());
+    // Any other unit of the template does.
+    MakeUnit(rock, 2000, 2000);
+    EXPECT_FALSE(map->PathMap()->queued_changes().empty());
+    test::InstallService(unit_world, &world);
+}
+
+} // namespace
+} // namespace unit_test
