@@ -28,6 +28,9 @@
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_script_world.h"
 #include "script/state.h"
+#include "units/g_creature_hooks.h"
+#include "units/g_unit_world.h"
+#include "units/unit_services.h"
 #include "userdata/local_saved_data.h"
 #include "userdata/server_value_cache.h"
 #include "userdata/user_folder.h"
@@ -101,7 +104,9 @@ constexpr GlobalStep steps[] = {
     // The services the subsystems above provide to those below; empty where none is provided yet.
     Provided<script_world, GEngineScriptWorld>(),
     Provided<music_channel_source, RunningScenarioMusic>(),
-    Plain<unit_services>(),
+    Provided<unit_services, GUnitServicesForUnits>(),
+    Plain<unit_world>(),
+    Plain<creature_hooks>(),
     Plain<scene_renderer>(),
     Provided<scenario_host, FrameScenarioHost>(),
     Provided<frame_game, FrameGame>(),

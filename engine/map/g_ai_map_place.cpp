@@ -7,6 +7,7 @@
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "path/gpathmap.h"
+#include "path/path_types.h"
 #include "stx/number_cast.h"
 
 #include <algorithm>
@@ -64,13 +65,12 @@ PlaceSeeker SeekerFor(const GAIMap& map, GMapObjectBase& creature, int32_t walkF
     seeker.pr = ClampDistance(services ? services->PathingRadius(creature) : 0.0f, diagonal);
     seeker.spacing = 2.0f * seeker.cr + RingGap;
     seeker.walkFlag = walkFlag;
-    // Bit (player) and bit (9 + sub-type) of a 64-bit mask; bits outside 0 to 63 set nothing.
-    auto setBit = [&](int64_t bit) {
-        if (bit >= 0 && bit < 32) seeker.maskLow |= 1u << bit;
-        if (bit >= 32 && bit < 64) seeker.maskHigh |= 1u << (bit - 32);
-    };
-    setBit(creature.GetPlayer());
-    setBit(int64_t{9} + creature.Template->SubType);
+    // Bit (player) and the sub-type's bit of a 64-bit mask; players outside 0 to 63 set nothing.
+    const int32_t player = creature.GetPlayer();
+    uint64_t mask = player >= 0 && player < 64 ? uint64_t{1} << player : 0;
+    mask |= path_subtype_pass_bit(creature.Template->SubType);
+    seeker.maskLow = static_cast<uint32_t>(mask);
+    seeker.maskHigh = static_cast<uint32_t>(mask >> 32);
     return seeker;
 }
 

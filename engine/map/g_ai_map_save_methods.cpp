@@ -8,6 +8,7 @@
 #include "bindings/script_value_classes.h"
 #include "bindings/script_world.h"
 #include "map/g_ai_map.h"
+#include "map/g_unit_services.h"
 #include "objects/creation_switch.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
@@ -112,6 +113,22 @@ int NewEmptyBattalion(LuaState* state) {
     return 1;
 }
 
+// GarrisonFromSave: unit ID b1..b4, creature ID b1..b4. A saved garrison member goes straight back
+// into its unit; a unit or creature that is gone, or a full garrison, leaves the creature on the map.
+int GarrisonFromSave(LuaState* state) {
+    GAIMap& map = LuaCheckSelfMap(*state);
+    state->CheckArgCount(9, 8);
+    const uint32_t unitId = CheckObjectId(*state, 1);
+    const uint32_t creatureId = CheckObjectId(*state, 5);
+    GObjectIDIndex* index = map.ObjectIndex();
+    GMapObjectBase* unit = index ? index->Find(unitId) : nullptr;
+    GMapObjectBase* creature = index ? index->Find(creatureId) : nullptr;
+    GUnitServices* services = UnitServices();
+    if (unit && creature && services && unit->Is(GObjectKind::BI) && creature->Is(GObjectKind::Creature))
+        services->AddToGarrison(*unit, *creature, 0);
+    return 0;
+}
+
 // AddMinimapFlare: name, player, x, y, size, red, green, blue, texture name or nil.
 int AddMinimapFlare(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
@@ -157,10 +174,12 @@ void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members) {
     static CLuaBind_Method newDeadObject(&NewDeadObjectFromSave);
     static CLuaBind_Method newEmptyBattalion(&NewEmptyBattalion);
     static CLuaBind_Method addMinimapFlare(&AddMinimapFlare);
+    static CLuaBind_Method garrisonFromSave(&GarrisonFromSave);
     static CLuaBind_Method setViewTargetBounds(&SetViewTargetBounds);
     members.AddBinding("NewObjectFromSave", &newObject);
     members.AddBinding("NewDeadObjectFromSave", &newDeadObject);
     members.AddBinding("NewEmptyBattalion", &newEmptyBattalion);
     members.AddBinding("AddMinimapFlare", &addMinimapFlare);
+    members.AddBinding("GarrisonFromSave", &garrisonFromSave);
     members.AddBinding("SetViewTargetBounds", &setViewTargetBounds);
 }

@@ -239,8 +239,8 @@ bool AreaClear(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, flo
     ForEachCellIn(cells, across, MarginRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
         if (!clear) return;
         const GCreatureDestBucket& bucket = cell.destinations[static_cast<size_t>(walkLevel)];
-        if (bucket.destinations.empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return;
-        for (const GCreatureDest* destination : bucket.destinations) {
+        if (bucket.Empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return;
+        for (const GCreatureDest* destination = bucket.head; destination; destination = destination->Next()) {
             if (leftOut(destination)) continue;
             const float reach = destination->radius + radius;
             if (reach * reach > SquaredDistance(x, y, destination->x, destination->y)) {

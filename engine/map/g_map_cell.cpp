@@ -133,6 +133,8 @@ void GMapCellList::DeleteAll() {
 
 GMapCell::~GMapCell() {
     DeleteObjects();
+    for (GCreatureDestBucket& bucket : destinations)
+        bucket.DeleteAll();
 }
 
 void GMapCell::DeleteObjects() {

@@ -62,7 +62,7 @@ public:
     void Unlink(GMapCellList& list, GMapObjectBase& object);
     void Mark(GMapCellList& list);
     // Rebuilds the box of each list marked since the last rebuild and, when any was, the cell's box;
-    // clears the marks. The destination buckets' boxes are rebuilt every time.
+    // clears the marks. Each destination bucket's box is rebuilt when the bucket is marked.
     void UpdateBounds();
     // The ID of each object, one per line, list by list.
     void Dump(std::ostream& out) const;

@@ -115,6 +115,8 @@ public:
     virtual bool IsResourceDropOff(const GMapObjectBaseTemplate&, uint32_t /*resource*/) { return false; }
     // The creature's own destination; null when it has none.
     virtual const GCreatureDest* DestinationOf(const GMapObjectBase&) { return nullptr; }
+    // Takes every entry of the creature's ID out of the BI's called-creature set.
+    virtual void ReleaseCalledCreature(GMapObjectBase& /*unit*/, uint32_t /*creatureId*/) {}
     // Whether the creature is on its way somewhere.
     virtual bool IsMoving(const GMapObjectBase&) { return false; }
 

@@ -1,6 +1,7 @@
 // GAIMap: the script members of a stored map: its settings (MapProperties) and the objects of one
 // object cell (MapObject), written as the lines the loader runs.
 #include "map/g_ai_map.h"
+#include "map/map_object_save.h"
 
 #include "base/engine_log.h"
 #include "objects/custom_properties.h"
@@ -51,6 +52,18 @@ void WriteCreationLine(std::ostream& out, GMapObjectBase& object, const char* cr
     if (player == PlayerWritten::Yes) out << "," << object.GetPlayer();
     out << ")\r\n";
 }
+
+} // namespace
+
+void WriteObjectCreationScript(std::ostream& out, GMapObjectBase& object, bool gameSave) {
+    // Units of a player kind carry their owner.
+    const bool withPlayer =
+        object.Is(GObjectKind::BI) || object.Is(GObjectKind::Marker) || object.Is(GObjectKind::DeadObject);
+    WriteCreationLine(out, object, "NewObj", withPlayer ? PlayerWritten::Yes : PlayerWritten::No);
+    object.SaveKindScript(out, gameSave);
+}
+
+namespace {
 
 // One list, from its tail back to its head: the order in which its objects were linked, so a load
 // that links each new object at the head rebuilds the same list.

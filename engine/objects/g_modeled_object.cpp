@@ -35,8 +35,9 @@ void GModeledObject::AdvanceAnimation() {
         AnimationPosition = AnimationEnd;
         return;
     }
-    // A loop count or length of 0 would divide by zero: the position then runs on unwrapped.
-    const float period = static_cast<float>(AnimationLoop) * AnimationLength();
+    // A loop count of 0 or less counts as 1; an animation without length has nothing to wrap at.
+    const int32_t loop = AnimationLoop > 0 ? AnimationLoop : 1;
+    const float period = static_cast<float>(loop) * AnimationLength();
     if (period > 0.0f) AnimationPosition = std::fmod(AnimationPosition, period);
 }
 

@@ -25,7 +25,7 @@ public:
 
     // The scaled world matrix, three rows of four.
     void GetWorldMatrix(float (&rows)[3][4]) const;
-    // One step of a quarter second.
+    // One step of a quarter second; a loop count of 0 or less counts as 1.
     void AdvanceAnimation();
     // The animation's length in seconds (0 without one); a seam so kinds and tests need no file.
     virtual float AnimationLength() const;

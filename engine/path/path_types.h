@@ -44,6 +44,12 @@ using path_transform = std::array<float, 12>;
 // A 4 x 4 row-major matrix (view-projection); its fourth row gives the projective w.
 using path_matrix4 = std::array<float, 16>;
 
+// The bit of a unit sub-type in a 64-bit pass mask (bits 0-8 are players): 9 + (sub-type & 31), so
+// no sub-type reaches past bit 40.
+constexpr uint64_t path_subtype_pass_bit(int32_t subType) {
+    return uint64_t{1} << (9u + (static_cast<uint32_t>(subType) & 31u));
+}
+
 // The garrison room test a teleporter's full pass test asks: (owner object ID, flag) -> room left.
 using path_room_test = bool (*)(uint32_t ownerId, int32_t flag);
 

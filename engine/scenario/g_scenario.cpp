@@ -19,6 +19,7 @@
 #include "scenario/scenario_map_list.h"
 #include "scenario/scenario_saving.h"
 #include "scenario/scenario_script_world.h"
+#include "scenario/scenario_unit_world.h"
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -107,6 +108,9 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     if (script_world.exists())
         script_world.exchange(
             std::shared_ptr<ScriptWorld>(std::shared_ptr<ScriptWorld>(), scriptWorld_.get()));
+    unitWorld_ = std::make_unique<GScenarioUnitWorld>(*this);
+    if (unit_world.exists())
+        unit_world.exchange(std::shared_ptr<GUnitWorld>(std::shared_ptr<GUnitWorld>(), unitWorld_.get()));
 }
 
 GScenario::~GScenario() {
@@ -126,6 +130,7 @@ GScenario::~GScenario() {
     RevokeScriptValues();
     if (script_world.get() == scriptWorld_.get())
         script_world.exchange(std::make_shared<GEngineScriptWorld>());
+    if (unit_world.get() == unitWorld_.get()) unit_world.exchange(nullptr);
 }
 
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {

@@ -29,6 +29,7 @@ class GUnitBI;
 class GTexture;
 class ScenarioMusic;
 class GScenarioScriptWorld;
+class GScenarioUnitWorld;
 class LuaState;
 
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
@@ -62,6 +63,7 @@ public:
     // A pending save: the scenario's own level script.
     void Save(const std::string& path, bool savedGame) override;
     void SetFogOfWarEnabled(bool enabled) override { fogOfWar_ = enabled; }
+    bool FogOfWarEnabled() const { return fogOfWar_; }
     ScriptTrigger* FindTrigger(const std::string& triggerName) override {
         return triggers_.FindTrigger(triggerName);
     }
@@ -180,6 +182,7 @@ public:
     std::unique_ptr<ScenarioMusic> music_;
     // The world scripts see while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
+    std::unique_ptr<GScenarioUnitWorld> unitWorld_;
 };
 
 // The running scenario, or null when none is loaded (or the frame's scenario is of another kind).

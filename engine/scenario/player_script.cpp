@@ -17,6 +17,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
+#include "units/g_unit_bi_template.h"
 
 #include <string>
 #include <utility>
@@ -156,6 +157,50 @@ int HasPopRoom(LuaState* state) {
     return 1;
 }
 
+// The BI template of that name for the modifier methods; raises when there is none.
+GUnitBITemplate& CheckModifierTemplate(LuaState& state, const std::string& name) {
+    GTemplateRegistry* registry = ActiveTemplateRegistry();
+    GMapObjectBaseTemplate* found = registry ? registry->FindTemplate(name) : nullptr;
+    GUnitBITemplate* unitTemplate = found ? found->As<GUnitBITemplate>() : nullptr;
+    if (!unitTemplate)
+        state.RaiseError("Map Object Template not found or not valid for this function\"" + name + "\"");
+    return *unitTemplate;
+}
+
+int TypePopulation(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 1);
+    const std::string name = LuaCheckString(*state, 1, 1);
+    GTemplateRegistry* registry = ActiveTemplateRegistry();
+    GMapObjectBaseTemplate* found = registry ? registry->FindTemplate(name) : nullptr;
+    if (!found)
+        state->PushNil();
+    else if (const GUnitBITemplate* unitTemplate = found->As<GUnitBITemplate>())
+        state->PushNumber(static_cast<float>(unitTemplate->PlayerInstanceCount[player.index % PlayerCount]));
+    else
+        state->PushNumber(player.index == 0 ? static_cast<float>(found->InstanceCount) : 0.0f);
+    return 1;
+}
+
+int AddObjectTypeModifier(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 3);
+    const std::string name = LuaCheckString(*state, 1, 1);
+    const std::string modifier = LuaCheckString(*state, 2, 2);
+    CLuaObjectRef function = state->GetFunctionRef(3, 3);
+    GUnitBITemplate& unitTemplate = CheckModifierTemplate(*state, name);
+    unitTemplate.AddObjectTypeModifier(modifier, player.index, function);
+    if (player.scenario)
+        player.scenario->ForEachPlayerObjectOfTemplate(*state, function, player.index, &unitTemplate);
+    return 0;
+}
+
+int HasObjectTypeModifier(LuaState* state) {
+    GPlayer& player = CheckSelf(*state, 2);
+    const std::string name = LuaCheckString(*state, 1, 1);
+    const std::string modifier = LuaCheckString(*state, 2, 2);
+    state->PushBoolean(CheckModifierTemplate(*state, name).HasObjectTypeModifier(modifier, player.index));
+    return 1;
+}
+
 int SetStance(LuaState* state) {
     GPlayer& player = CheckSelf(*state, 2);
     const int32_t other = LuaCheckInteger(*state, 1, 1);
@@ -289,6 +334,9 @@ void AddMembers() {
     static PlayerIndex index;
     static CLuaBind_Method hasPopRoom(&HasPopRoom);
     static CLuaBind_Method setStance(&SetStance);
+    static CLuaBind_Method typePopulation(&TypePopulation);
+    static CLuaBind_Method addObjectTypeModifier(&AddObjectTypeModifier);
+    static CLuaBind_Method hasObjectTypeModifier(&HasObjectTypeModifier);
     static CLuaBind_Method setObjective(&SetObjective);
     static CLuaBind_Method removeObjective(&RemoveObjective);
     static CLuaBind_Method clearObjectives(&ClearObjectives);
@@ -311,9 +359,12 @@ void AddMembers() {
         {"Index", &index},
         {"HasPopRoom", &hasPopRoom},
         {"SetStance", &setStance},
+        {"TypePopulation", &typePopulation},
         {"SetObjective", &setObjective},
         {"RemoveObjective", &removeObjective},
         {"ClearObjectives", &clearObjectives},
+        {"AddObjectTypeModifier", &addObjectTypeModifier},
+        {"HasObjectTypeModifier", &hasObjectTypeModifier},
         {"IsLocal", &isLocal},
         {"EnumBI", &enumBI},
         {"EnumBuilding", &enumBuilding},

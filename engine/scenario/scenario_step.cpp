@@ -16,6 +16,7 @@
 #include "script/table.h"
 #include "stx/file.h"
 #include "stx/number_cast.h"
+#include "units/sync_hash.h"
 
 #include <cstdio>
 #include <sstream>
@@ -42,12 +43,8 @@ void WriteNumberValue(std::ostream& out, float number) {
 } // namespace
 
 uint32_t MixChecksum(uint32_t hash, uint32_t value) {
-    // Folding the 64-bit product t * value back onto t loses everything mixed so far whenever the
-    // value is 1 (t * 1 ^ t = 0), and values of 1 are common. An odd multiplier and an xor-shift
-    // are both one-to-one, so for every value distinct earlier states stay distinct.
-    const uint32_t t = hash ^ value;
-    const uint32_t p = t * (value << 1 | 1u);
-    return p ^ (p >> 16);
+    // The units' mix, so the step and its units fold values the same way.
+    return SyncHashMix(hash, value);
 }
 
 struct ScenarioStep::Worker {

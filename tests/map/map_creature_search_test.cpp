@@ -75,12 +75,15 @@ TEST_F(CreatureSearchTest, DropOffSearchLimitsAndBadInput) {
 TEST_F(CreatureSearchTest, OtherCreaturesDestinationsKeepAnAreaFromBeingClear) {
     SearchObject& asking = Add(SearchList::Creatures, 100, 100, 1);
     SearchObject& other = Add(SearchList::Creatures, 3000, 3000, 1);
-    const GCreatureDest own{1000, 1000, 20, &asking};
-    const GCreatureDest others{1100, 1000, 30, &other};
-    const GCreatureDest upstairs{1300, 1000, 30, &other};
-    map->CellAt(1000, 1000).destinations[0].destinations = {&own};
-    map->CellAt(1100, 1000).destinations[0].destinations.push_back(&others);
-    map->CellAt(1300, 1000).destinations[1].destinations.push_back(&upstairs);
+    // Filed destinations belong to their cells from here on: the map deletes them.
+    auto file = [this](float x, float y, int32_t level, float radius) -> GCreatureDest& {
+        auto* destination = new GCreatureDest(x, y, level, radius);
+        destination->FileInCell(*map);
+        return *destination;
+    };
+    GCreatureDest& own = file(1000, 1000, 0, 20);
+    GCreatureDest& others = file(1100, 1000, 0, 30);
+    file(1300, 1000, 1, 30);
     services.destinationOf[asking.ID] = &own;
     RebuildBounds();
     // The other creature stands far off; its destination still counts.

@@ -140,12 +140,12 @@ protected:
         map->PathMap()->update_area(GPathMapChange(0, 0, map->WorldWidth(), map->WorldHeight()));
         map->UpdatePathMap(false);
     }
-    // Another creature's destination, filed in the bucket of its cell on level 0.
-    void Claim(float x, float y, float radius) {
-        claims.push_back(std::make_unique<GCreatureDest>(GCreatureDest{x, y, radius, other}));
-        GCreatureDestBucket& bucket = map->CellAt(x, y).destinations[0];
-        bucket.destinations.push_back(claims.back().get());
-        bucket.RecalcBounds();
+    // Another creature's destination, filed in the bucket of its cell on level 0; the cell deletes it.
+    GCreatureDest& Claim(float x, float y, float radius) {
+        auto* destination = new GCreatureDest(x, y, 0, radius);
+        destination->FileInCell(*map);
+        map->CellAt(x, y).destinations[0].RecalcBounds();
+        return *destination;
     }
     // Claims points every `gap` units round a circle.
     void ClaimRing(float cx, float cy, float r, float radius, float gap) {
@@ -158,7 +158,6 @@ protected:
 
     SearchObject* creature = nullptr;
     SearchObject* other = nullptr;
-    std::vector<std::unique_ptr<GCreatureDest>> claims;
 };
 
 TEST_F(PlaceTest, AFreeTargetIsKeptAndATakenOneGivesTheRingCandidatesInOrder) {
@@ -168,9 +167,7 @@ TEST_F(PlaceTest, AFreeTargetIsKeptAndATakenOneGivesTheRingCandidatesInOrder) {
     EXPECT_EQ(to.x, 2000.0f);
     EXPECT_EQ(to.y, 2000.0f);
     // The creature's own destination on the target never blocks it.
-    const GCreatureDest own{2000, 2000, 30, creature};
-    map->CellAt(2000, 2000).destinations[0].destinations.push_back(&own);
-    services.destinationOf[creature->ID] = &own;
+    services.destinationOf[creature->ID] = &Claim(2000, 2000, 30);
     EXPECT_TRUE(map->FindPlaceNear(*creature, from, to));
     EXPECT_EQ(to.x, 2000.0f);
 

@@ -190,7 +190,15 @@ TEST_F(MapObjectBase, AnimationAdvanceClampsWrapsAndSurvivesZeroPeriods) {
     object->AnimationEnd = 100.0f;
     object->AnimationLoop = 0;
     object->AdvanceAnimation();
-    EXPECT_EQ(object->AnimationPosition, 2.25f) << "a zero period leaves the position unwrapped";
+    EXPECT_EQ(object->AnimationPosition, 0.25f) << "a loop count of 0 counts as 1";
+    object->AnimationLoop = -4;
+    object->AnimationPosition = 1.9f;
+    object->AdvanceAnimation();
+    EXPECT_NEAR(object->AnimationPosition, 0.15f, 1e-6) << "so does a negative one";
+    object->animationLength = 0.0f;
+    object->AnimationPosition = 2.0f;
+    object->AdvanceAnimation();
+    EXPECT_EQ(object->AnimationPosition, 2.25f) << "an animation without length has nothing to wrap at";
     object->CurAnimation = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "objects/g_template_registry.h"
 #include "scenario/player_script.h"
 #include "support/installed_service.h"
+#include "support/map_unit_services.h"
 
 #include <functional>
 #include <memory>
@@ -411,7 +412,9 @@ TEST_F(ScenarioUnitsTest, GarrisonRoomCountsCalledCreaturesOnlyInModeZero) {
     unit.called = 0;
     const uint32_t id = unit.ID;
     EXPECT_FALSE(GarrisonHasRoom(id + 100, 0));
-    test::InstallService(unit_services, nullptr);
+    // Services that know no garrison give no room.
+    test::MapUnitServices noGarrisons;
+    test::InstallService(unit_services, &noGarrisons);
     EXPECT_FALSE(GarrisonHasRoom(id, 0));
     test::InstallService(unit_services, &services.services);
     DropScenario();

@@ -1,0 +1,69 @@
+// What units ask of the running scenario and its players.
+#include "scenario/scenario_unit_world.h"
+
+#include "map/g_unit_services.h"
+#include "scenario/g_player.h"
+#include "scenario/g_scenario.h"
+#include "units/g_unit_bi.h"
+
+namespace {
+
+bool InRange(int32_t player) {
+    return player >= 0 && player < static_cast<int32_t>(PlayerCount);
+}
+
+} // namespace
+
+void GScenarioUnitWorld::AddUnit(GUnitBI& unit) {
+    if (GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner))) owner->AddUnit(unit);
+}
+
+void GScenarioUnitWorld::RemoveUnit(GUnitBI& unit) {
+    if (GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner))) owner->RemoveUnit(unit);
+}
+
+void GScenarioUnitWorld::RemoveUnitFromSelections(GUnitBI& unit) {
+    scenario_.RemoveUnitFromSelections(unit);
+}
+
+bool GScenarioUnitWorld::IsPrimarySelection(GUnitBI& unit) {
+    GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner));
+    if (!owner || owner->selection.entries.empty()) return false;
+    const GSelectionEntry& first = owner->selection.entries.front();
+    if (first.unit == &unit) return true;
+    uint32_t battalionId = 0;
+    GUnitServices* services = UnitServices();
+    return first.battalion && services && services->BattalionOf(unit, battalionId) == first.battalion;
+}
+
+void GScenarioUnitWorld::SetActionerRefresh(int32_t player) {
+    if (GPlayer* owner = InRange(player) ? scenario_.Player(static_cast<uint32_t>(player)) : nullptr)
+        owner->actionersChanged = true;
+}
+
+int32_t GScenarioUnitWorld::Relation(int32_t player, int32_t other) {
+    GPlayer* from = InRange(player) ? scenario_.Player(static_cast<uint32_t>(player)) : nullptr;
+    if (!from || !InRange(other)) return GPlayerRelation::Enemy;
+    return from->relations[static_cast<size_t>(other)];
+}
+
+int32_t GScenarioUnitWorld::LocalPlayer() {
+    return scenario_.LocalPlayer();
+}
+
+bool GScenarioUnitWorld::SharesView(int32_t player) {
+    GPlayer* local = scenario_.LocalGPlayer();
+    return local && InRange(player) && local->shareView[static_cast<size_t>(player)];
+}
+
+uint32_t GScenarioUnitWorld::StepCount() {
+    return scenario_.StepCount();
+}
+
+bool GScenarioUnitWorld::FogOfWar() {
+    return scenario_.FogOfWarEnabled();
+}
+
+uint32_t GScenarioUnitWorld::NextObjectID(const char* templateName) {
+    return scenario_.NextObjectID(templateName);
+}

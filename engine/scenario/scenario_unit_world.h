@@ -1,0 +1,26 @@
+// The scenario's side of the unit world: its players' registries, relations, view and selections.
+#pragma once
+
+#include "units/g_unit_world.h"
+
+class GScenario;
+
+class GScenarioUnitWorld : public GUnitWorld {
+public:
+    explicit GScenarioUnitWorld(GScenario& scenario) : scenario_(scenario) {}
+
+    void AddUnit(GUnitBI& unit) override;
+    void RemoveUnit(GUnitBI& unit) override;
+    void RemoveUnitFromSelections(GUnitBI& unit) override;
+    bool IsPrimarySelection(GUnitBI& unit) override;
+    void SetActionerRefresh(int32_t player) override;
+    int32_t Relation(int32_t player, int32_t other) override;
+    int32_t LocalPlayer() override;
+    bool SharesView(int32_t player) override;
+    uint32_t StepCount() override;
+    bool FogOfWar() override;
+    uint32_t NextObjectID(const char* templateName) override;
+
+private:
+    GScenario& scenario_;
+};

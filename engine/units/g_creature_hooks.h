@@ -1,0 +1,28 @@
+// What units need of creature behaviour (garrison exits, idling, their destinations), reached through
+// a slot that the creature code fills; empty, no creature exists and none of this is asked.
+#pragma once
+
+#include "base/engine_service.h"
+
+class GAIMap;
+class GMapObjectBase;
+struct GCreatureDest;
+
+class GCreatureHooks {
+public:
+    virtual ~GCreatureHooks() = default;
+    // The creature's own destination; null when it has none.
+    virtual GCreatureDest* Destination(GMapObjectBase& creature) = 0;
+    // Whether the garrisoned creature can leave now: its first path step is not waiting and a free
+    // spot near it was found (which becomes its move target).
+    virtual bool FindFreeSpot(GMapObjectBase& creature, GAIMap& map) = 0;
+    // GUnitCreature::Idle with the main script state.
+    virtual void Idle(GMapObjectBase& creature) = 0;
+    // Puts a creature that left its garrison back on the map.
+    virtual void Ungarrison(GMapObjectBase& creature) = 0;
+};
+
+extern EngineService<GCreatureHooks> creature_hooks;
+inline GCreatureHooks* CreatureHooks() {
+    return creature_hooks.get();
+}

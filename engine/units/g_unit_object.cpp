@@ -1,0 +1,127 @@
+// The unit object: construction, cell lists, the per-step update, orientation, circle test, creation
+// and removal.
+#include "units/g_unit_object.h"
+
+#include "base/engine_settings.h"
+#include "bindings/script_class_tags.h"
+#include "map/g_map_cell.h"
+#include "script/state.h"
+#include "units/g_unit_object_template.h"
+
+#include <cmath>
+
+GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& objectTemplate, uint32_t id,
+                         const GMapLocation& location, float hover, const GVector3& forward,
+                         const GVector3& up)
+    : GModeledObject(kind, map, objectTemplate, id, location, hover, forward, up) {
+    RecomputeForward2d();
+    Scale = objectTemplate.DefaultScale;
+    if (objectTemplate.Selectable) Flags |= 0x400;
+    if (objectTemplate.Targetable) Flags |= 0x800;
+    Flags |= GMapObjectFlags::PathLock;
+    if (objectTemplate.HasCollision) Flags |= GMapObjectFlags::HasCollision;
+    CurMesh = GUnitObjectTemplate::Entry(objectTemplate.Meshes, objectTemplate.DefaultMesh);
+    CurTexture = GUnitObjectTemplate::Entry(objectTemplate.Textures, objectTemplate.DefaultTexture);
+    CurNormalMap = GUnitObjectTemplate::Entry(objectTemplate.Textures, objectTemplate.DefaultNormalMap);
+    CurAnimation = GUnitObjectTemplate::Entry(objectTemplate.Animations, objectTemplate.DefaultAnimation);
+    CurOverlay = GUnitObjectTemplate::Entry(objectTemplate.Textures, objectTemplate.DefaultOverlay);
+}
+
+// The template use is taken and given back by the base (GMapObjectBase) with the object's life.
+GUnitObject::~GUnitObject() = default;
+
+GUnitObjectTemplate& GUnitObject::UnitTemplate() const {
+    return *static_cast<GUnitObjectTemplate*>(Template);
+}
+
+void GUnitObject::LinkToCell(GMapCell& cell) {
+    cell.Link(cell.unitObjects, *this);
+}
+
+void GUnitObject::UnlinkFromCell(GMapCell& cell) {
+    cell.Unlink(cell.unitObjects, *this);
+}
+
+void GUnitObject::MarkCellChanged(GMapCell& cell) {
+    cell.Mark(cell.unitObjects);
+}
+
+bool GUnitObject::Update(uint32_t, GObjectStepPhase phase, uint32_t&) {
+    if (phase.every4 && engine_settings->unitAIEnabled && LuaEngineMainState)
+        CallEventHandler(*LuaEngineMainState, "HeartBeat", UnitTemplate().OnHeartBeat);
+    AdvanceAnimation();
+    return false;
+}
+
+void GUnitObject::RecomputeForward2d() {
+    const float length = std::sqrt(Forward[0] * Forward[0] + Forward[1] * Forward[1]);
+    // A vertical (or broken) forward has no 2-D direction: the previous one stays.
+    if (!(length > 0.0f) || !std::isfinite(length)) return;
+    const float inverse = 1.0f / length;
+    const std::array<float, 2> next{Forward[0] * inverse, Forward[1] * inverse};
+    if (std::isfinite(next[0]) && std::isfinite(next[1])) Forward2d = next;
+}
+
+void GUnitObject::Rotate(const GVector3& axis, float angle) {
+    GMapObjectBase::Rotate(axis, angle);
+    RecomputeForward2d();
+}
+
+void GUnitObject::SetOrientation(float spin, float lean, float leanDirection) {
+    Forward2d = {1.0f, 0.0f};
+    GMapObjectBase::SetOrientation(spin, lean, leanDirection);
+    RecomputeForward2d();
+}
+
+void GUnitObject::PushToScript(LuaState& state) {
+    state.Push(LuaValue{ScriptClassTags.smObject, ID});
+}
+
+bool GUnitObject::InsideCircle(float px, float py, float r) const {
+    const GUnitObjectTemplate& t = UnitTemplate();
+    const float reach = t.FootprintRadius(Scale) + r;
+    const float dx = px - x, dy = py - y;
+    // Written so that a NaN point or radius is inside nothing.
+    if (!(reach * reach > dx * dx + dy * dy)) return false;
+    if (t.CollisionShape != GCollisionShape::Rectangle) return true;
+    const float fx = Forward2d[0], fy = Forward2d[1];
+    const float u = fx * dx + fy * dy - t.CollisionOffset[0];
+    const float v = fx * dy - fy * dx - t.CollisionOffset[1];
+    const float w = t.CollisionWidth * Scale[0];
+    const float l = t.CollisionLength * Scale[1];
+    if (-w < u && u < w && -l < v + r && v - r < l) return true;
+    if (-l < v && v < l && -w < u + r && u - r < w) return true;
+    for (const float cu : {-w, w})
+        for (const float cv : {-l, l}) {
+            const float du = u - cu, dv = v - cv;
+            if (r * r > du * du + dv * dv) return true;
+        }
+    return false;
+}
+
+void GUnitObject::OnCreated(LuaState& state, bool raiseEvents) {
+    if (raiseEvents && engine_settings->unitAIEnabled)
+        CallEventHandler(state, "OnCreation", UnitTemplate().OnCreation);
+    GUnitObjectTemplate& t = UnitTemplate();
+    if (IsCursorObject()) return;
+    if (t.HasCollision && !(Flags & GMapObjectFlags::HasCollision)) {
+        Flags |= GMapObjectFlags::HasCollision;
+        QueueFootprint();
+    }
+    if (t.WalkMesh) PlaceWalkMesh(true);
+}
+
+void GUnitObject::OnRemoved() {
+    if (engine_settings->unitAIEnabled && LuaEngineMainState)
+        CallEventHandler(*LuaEngineMainState, "OnDestruction", UnitTemplate().OnDestruction);
+    GModeledObject::OnRemoved();
+    if (IsCursorObject()) return;
+    if (Flags & GMapObjectFlags::HasCollision) {
+        Flags &= ~GMapObjectFlags::HasCollision;
+        QueueFootprint();
+    }
+    if (Flags & GMapObjectFlags::WalkMeshPlaced) {
+        PlaceWalkMesh(false);
+        Flags &= ~GMapObjectFlags::WalkMeshPlaced;
+    }
+}

@@ -1,0 +1,94 @@
+// GUnitObject: the base of everything that stands on a map as a unit: its collision footprint on the
+// path map, its walk mesh, animation-naming event handlers, its save lines and its dump line.
+#pragma once
+
+#include "objects/g_modeled_object.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+
+class GUnitObjectTemplate;
+class gpath_mesh_instance;
+
+// All nine players may pass (bits 0-8); unit sub-types from bit 9 on (path_subtype_pass_bit).
+constexpr uint64_t PassMaskPlayerBits = 0x1ffu;
+
+class GUnitObject : public GModeledObject {
+public:
+    GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& objectTemplate, uint32_t id,
+                const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up);
+    ~GUnitObject() override;
+
+    void LinkToCell(GMapCell& cell) override;
+    void UnlinkFromCell(GMapCell& cell) override;
+    void MarkCellChanged(GMapCell& cell) override;
+    bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) override;
+    std::weak_ptr<gpath_mesh_instance> GetWalkMesh() override { return walkMesh_; }
+    void StampCollision(gpathmap& pathMap) override;
+    void Rotate(const GVector3& axis, float angle) override;
+    void SetOrientation(float spin, float lean, float leanDirection) override;
+    void PushToScript(LuaState& state) override;
+    bool InsideCircle(float px, float py, float radius) const override;
+    void OnRemoved() override;
+    void OnCreated(LuaState& state, bool raiseEvents) override;
+    // No render twin is kept by the simulation here: the drawn scene places itself.
+    void SetRenderPosition(float, float, float) override {}
+    void DebugDump(std::ostream& out) override;
+    void AddToCellBounds(std::array<float, 4>& box) const override { AddCollisionToBounds(box); }
+    void SaveKindScript(std::ostream& out, bool gameSave) override { SaveUnitScript(out, gameSave); }
+    // Who may pass the unit's walk mesh and teleporters.
+    virtual uint64_t GetSearchMask() const;
+
+    GUnitObjectTemplate& UnitTemplate() const;
+    // Stores a changed scale (a NaN counts as changed) and refreshes the footprint and walk mesh.
+    void SetScale(float sx, float sy, float sz);
+    void AddCollisionToBounds(std::array<float, 4>& box) const;
+    float GetCollisionRadius() const;
+    void SetHasCollision(bool on);
+    // The editor's placement ghost changes neither the footprints nor the walk meshes of the path map.
+    bool IsCursorObject() const;
+    void RefreshCollisionFootprint();
+    void PlaceWalkMesh(bool place);
+    void RefreshWalkMesh();
+    bool FindPlaceNear(GMapObjectBase& mover, const GMapLocation& near, int32_t passThrough,
+                       GMapLocation& out);
+    // Handlers that may be functions, animation numbers or tables of animations.
+    bool CallAnimatedEventHandler(LuaState& state, const char* name, CLuaObjectRef& handler);
+    bool CallAnimatedEventHandlerWithNumber(LuaState& state, const char* name, CLuaObjectRef& handler,
+                                            int32_t n);
+    bool CallAnimatedEventHandlerWithObject(LuaState& state, const char* name, CLuaObjectRef& handler,
+                                            GMapObjectBase* other);
+    // Current animation = the template's animation of that index (none when absent), from its start.
+    void PlayAnimation(int32_t index);
+    void SaveUnitScript(std::ostream& out, bool gameSave);
+
+    // forward.x and forward.y over their 2-D length; a vertical forward keeps the previous value.
+    std::array<float, 2> Forward2d{1.0f, 0.0f};
+
+protected:
+    void RecomputeForward2d();
+    // The footprint square (x - R, y - R)-(x + R, y + R) queued for the path map.
+    void QueueFootprint();
+    // The animated handler's table or number; the given fallback for anything else.
+    template <class Fallback>
+    bool CallAnimated(LuaState& state, CLuaObjectRef& handler, const int32_t* element, Fallback&& fallback);
+
+private:
+    std::weak_ptr<gpath_mesh_instance> walkMesh_;
+};
+
+// key + index + "\n" when the list holds two or more entries and the first entry holding the current
+// resource has an index other than the default.
+template <class R>
+void WriteCurResourceLine(std::ostream& out, const char* key, const R* current,
+                          const std::map<int32_t, R*>& list, int32_t defaultIndex) {
+    if (list.size() < 2) return;
+    for (const auto& [index, resource] : list) {
+        if (resource != current) continue;
+        if (index != defaultIndex) out << key << index << "\n";
+        return;
+    }
+}

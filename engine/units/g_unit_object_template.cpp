@@ -1,0 +1,50 @@
+// The unit template: object creation and the collision sizes.
+#include "units/g_unit_object_template.h"
+
+#include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
+#include "path/walk_mesh_registry.h"
+#include "script/state.h"
+#include "units/g_unit_object.h"
+#include "units/resource_name.h"
+
+#include <algorithm>
+#include <cmath>
+
+GUnitObjectTemplate::GUnitObjectTemplate(const std::string& name, GObjectKind kind)
+    : GMapObjectBaseTemplate(kind, name) {}
+
+void GUnitObjectTemplate::PushToScript(LuaState& state) {
+    state.PushNil();
+}
+
+GMapObjectBase* GUnitObjectTemplate::CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location,
+                                                  float hover, const GVector3& forward, const GVector3& up,
+                                                  int32_t) {
+    return new GUnitObject(GObjectKind::UnitObject, map, *this, id, location, hover, forward, up);
+}
+
+float GUnitObjectTemplate::FootprintRadius(const std::array<float, 3>& scale) const {
+    return std::max(scale[0], scale[1]) * CollisionRadius;
+}
+
+void GUnitObjectTemplate::SetWalkMesh(const std::string& name) {
+    WalkMesh = name.empty() || !IsResourceTreeName(name, "Walk mesh") ? nullptr : get_walk_mesh(name);
+}
+
+void GUnitObjectTemplate::SetCollisionRadius(float radius) {
+    CollisionShape = GCollisionShape::Circle;
+    CollisionRadius = CollisionWidth = CollisionLength = radius;
+}
+
+void GUnitObjectTemplate::SetCollisionWidth(float width) {
+    CollisionShape = GCollisionShape::Rectangle;
+    CollisionWidth = width;
+    CollisionRadius = std::sqrt(CollisionWidth * CollisionWidth + CollisionLength * CollisionLength);
+}
+
+void GUnitObjectTemplate::SetCollisionLength(float length) {
+    CollisionShape = GCollisionShape::Rectangle;
+    CollisionLength = length;
+    CollisionRadius = std::sqrt(CollisionWidth * CollisionWidth + CollisionLength * CollisionLength);
+}

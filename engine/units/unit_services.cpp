@@ -1,0 +1,87 @@
+// The unit services for the map and the scenario.
+#include "units/unit_services.h"
+
+#include "base/engine_settings.h"
+#include "map/g_creature_dest.h"
+#include "script/state.h"
+#include "units/g_creature_hooks.h"
+#include "units/g_unit_bi.h"
+#include "units/g_unit_bi_template.h"
+#include "units/g_unit_world.h"
+
+bool GUnitServicesForUnits::AddToGarrison(GMapObjectBase& unit, GMapObjectBase& creature,
+                                          uint32_t sceneIndex) {
+    GUnitBI* bi = unit.As<GUnitBI>();
+    return bi && creature.Is(GObjectKind::Creature) && bi->AddToGarrison(creature, sceneIndex);
+}
+
+void GUnitServicesForUnits::Idle(GMapObjectBase& creature) {
+    if (GCreatureHooks* hooks = CreatureHooks()) hooks->Idle(creature);
+}
+
+void GUnitServicesForUnits::Ungarrison(GMapObjectBase& creature) {
+    if (GCreatureHooks* hooks = CreatureHooks()) hooks->Ungarrison(creature);
+}
+
+void GUnitServicesForUnits::RaiseReload(GMapObjectBase& object) {
+    GUnitObject* unit = object.As<GUnitObject>();
+    if (!unit || !engine_settings->unitAIEnabled || !LuaEngineMainState) return;
+    unit->CallEventHandler(*LuaEngineMainState, "OnReload", unit->UnitTemplate().OnReload);
+}
+
+GMapObjectBase& GUnitServicesForUnits::UnitObject(GUnitBI& unit) {
+    return unit;
+}
+
+GUnitPopulation GUnitServicesForUnits::Population(const GMapObjectBaseTemplate& objectTemplate) {
+    const GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
+    return t ? GUnitPopulation{t->PopValue, t->PopCapValue} : GUnitPopulation{};
+}
+
+void GUnitServicesForUnits::CountForPlayer(GMapObjectBaseTemplate& objectTemplate, uint32_t player,
+                                           int32_t delta) {
+    GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
+    if (!t || player >= UnitPlayerCount) return;
+    int32_t& count = t->PlayerInstanceCount[player];
+    count = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(delta));
+}
+
+GGarrisonRoom GUnitServicesForUnits::GarrisonRoom(GUnitBI& unit) {
+    const GUnitBITemplate& t = unit.BITemplate();
+    int64_t called = 0;
+    for (const auto& entry : unit.GarrisonCalledSlots)
+        called += entry.second;
+    return {static_cast<int64_t>(unit.GarrisonList.size()), called, t.GarrisonCap, t.GarrisonManualCap};
+}
+
+float GUnitServicesForUnits::CollisionRadius(const GMapObjectBase& object) {
+    const GUnitObject* unit = object.As<GUnitObject>();
+    return unit ? unit->GetCollisionRadius() : 0.0f;
+}
+
+int32_t GUnitServicesForUnits::Diplomacy(int32_t player, int32_t other) {
+    return UnitWorld().Relation(player, other);
+}
+
+bool GUnitServicesForUnits::CanAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate) {
+    const GUnitBI* attacker = unit.As<GUnitBI>();
+    const GUnitBI* target = candidate.As<GUnitBI>();
+    return attacker && target && attacker->CanAutoTarget(*target);
+}
+
+bool GUnitServicesForUnits::IsResourceDropOff(const GMapObjectBaseTemplate& objectTemplate,
+                                              uint32_t resource) {
+    const GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
+    return t && resource < t->ResourceDropOff.size() && t->ResourceDropOff[resource];
+}
+
+const GCreatureDest* GUnitServicesForUnits::DestinationOf(const GMapObjectBase& creature) {
+    GCreatureHooks* hooks = CreatureHooks();
+    return hooks && creature.Is(GObjectKind::Creature)
+               ? hooks->Destination(const_cast<GMapObjectBase&>(creature))
+               : nullptr;
+}
+
+void GUnitServicesForUnits::ReleaseCalledCreature(GMapObjectBase& unit, uint32_t creatureId) {
+    if (GUnitBI* bi = unit.As<GUnitBI>()) bi->EraseCalledCreature(creatureId);
+}

@@ -1,0 +1,23 @@
+// The unit services of the map and the scenario, implemented by the unit code: what a unit is, its
+// garrison, its population values and its targeting; creature behaviour through the creature hooks.
+#pragma once
+
+#include "map/g_unit_services.h"
+
+class GUnitServicesForUnits : public GUnitServices {
+public:
+    bool AddToGarrison(GMapObjectBase& unit, GMapObjectBase& creature, uint32_t sceneIndex) override;
+    void Idle(GMapObjectBase& creature) override;
+    void Ungarrison(GMapObjectBase& creature) override;
+    void RaiseReload(GMapObjectBase& object) override;
+    GMapObjectBase& UnitObject(GUnitBI& unit) override;
+    GUnitPopulation Population(const GMapObjectBaseTemplate& objectTemplate) override;
+    void CountForPlayer(GMapObjectBaseTemplate& objectTemplate, uint32_t player, int32_t delta) override;
+    GGarrisonRoom GarrisonRoom(GUnitBI& unit) override;
+    float CollisionRadius(const GMapObjectBase& object) override;
+    int32_t Diplomacy(int32_t player, int32_t other) override;
+    bool CanAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate) override;
+    bool IsResourceDropOff(const GMapObjectBaseTemplate& objectTemplate, uint32_t resource) override;
+    const GCreatureDest* DestinationOf(const GMapObjectBase& creature) override;
+    void ReleaseCalledCreature(GMapObjectBase& unit, uint32_t creatureId) override;
+};
