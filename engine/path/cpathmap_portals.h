@@ -36,12 +36,14 @@ public:
         int32_t side;
         uint32_t target_number; // the target's number, read without touching the target
     };
+    // Cells and blocks fit 16 bits (cells stay below path_max_cells_per_side): a map holds hundreds of
+    // thousands of portals, so their size counts.
     struct cportal {
-        int32_t first_x, first_y;
-        int32_t last_x, last_y;
-        int32_t level;
-        int32_t list_index;
-        int32_t block_x, block_y;
+        int16_t first_x, first_y;
+        int16_t last_x, last_y;
+        int16_t level;
+        int16_t list_index;
+        int16_t block_x, block_y;
         std::vector<clink> links[2];
         std::weak_ptr<cpath_portal_owner> owner; // empty for edge portals
         // Distinct among the live portals of its size class and below `portal_numbers` of the class:
