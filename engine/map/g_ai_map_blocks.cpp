@@ -32,46 +32,25 @@ void GAIMap::RebuildDirtyTerrainBlocks() {
 }
 
 bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
-    // Written in place when the buffer can be locked; a failed lock still refreshes the section record.
-    GVertexBufferLock lock =
-        terrainVertices_->Lock((row * blocksAcross_ + column) * BlockVertexCount, BlockVertexCount);
-    GTerrainVertex scratch[BlockVertexCount];
-    GTerrainVertex* vertex = lock.Data() ? static_cast<GTerrainVertex*>(lock.Data()) : scratch;
-
     GFXTerrainSection& section = terrainSections_[0].At(column, row);
     section.Reset();
     float waterSum = 0.0f;
     int32_t waterCount = 0;
     for (int32_t j = 0; j < static_cast<int32_t>(BlockVerticesPerSide); ++j) {
         const int32_t r = static_cast<int32_t>(row * BlockCells) + j;
-        for (int32_t i = 0; i < static_cast<int32_t>(BlockVerticesPerSide); ++i, ++vertex) {
+        for (int32_t i = 0; i < static_cast<int32_t>(BlockVerticesPerSide); ++i) {
             const int32_t c = static_cast<int32_t>(column * BlockCells) + i;
             const size_t at = VertexIndex(c, r);
             const int16_t h = elevation_[at];
-            vertex->x = static_cast<int16_t>(c * TerrainCellSize);
-            vertex->y = static_cast<int16_t>(r * TerrainCellSize);
-            vertex->height = h;
             section.lowest = std::min<int32_t>(section.lowest, h);
             section.highest = std::max<int32_t>(section.highest, h);
-
-            const int32_t west = GetElevation(c - 1, r), east = GetElevation(c + 1, r);
-            const int32_t north = GetElevation(c, r - 1), south = GetElevation(c, r + 1);
-            const float nx = static_cast<float>(64 * (west - east)),
-                        ny = static_cast<float>(64 * (north - south));
-            const float length = std::sqrt(nx * nx + ny * ny + 4096.0f * 4096.0f);
-            vertex->normal[0] = nx / length;
-            vertex->normal[1] = ny / length;
-            vertex->normal[2] = 4096.0f / length;
-
-            for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
-                const uint8_t weight = SplatterLayer(layer)[at];
-                vertex->splatter[layer] = static_cast<uint8_t>(255 - weight);
-                if (weight) section.layers[layer].AddLayerTile(weight, i, j, c, r, h);
-            }
+            for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer)
+                if (const uint8_t weight = SplatterLayer(layer)[at])
+                    section.layers[layer].AddLayerTile(weight, i, j, c, r, h);
 
             GWaterRecord& water = water_[at];
-            bool wet = water.HasWater();
-            if (wet && water.surface < h) {
+            if (!water.HasWater()) continue;
+            if (water.surface < h) {
                 // Water below the ground here stays only where it can reach a neighbour lower than it.
                 const int16_t w = water.surface;
                 bool enclosed = true;
@@ -80,21 +59,13 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
                         if ((dx || dy) && GetElevation(c + dx, r + dy) <= w) enclosed = false;
                 if (enclosed) {
                     water.surface = GWaterRecord::NoWater;
-                    wet = false;
+                    continue;
                 }
             }
-            if (wet) {
-                vertex->water = water.surface;
-                section.highest = std::max<int32_t>(section.highest, water.surface);
-                section.water.AddTile(i, j, c, r, water.surface);
-                waterSum += water.surface;
-                ++waterCount;
-            } else {
-                vertex->water = static_cast<int16_t>(h - 8);
-            }
-            vertex->inverseValueB = 1.0f / static_cast<float>(water.valueB);
-            vertex->inverseValueA = 1.0f / static_cast<float>(water.valueA);
-            vertex->waterColour = water.colour;
+            section.highest = std::max<int32_t>(section.highest, water.surface);
+            section.water.AddTile(i, j, c, r, water.surface);
+            waterSum += water.surface;
+            ++waterCount;
         }
     }
 
@@ -110,7 +81,57 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
     section.water.Finish();
     for (GFXTerrainChunk& layer : section.layers)
         layer.Finish();
+    if (terrainVertices_) WriteBlockVertices(column, row);
     return waterCount > 0;
+}
+
+GVertexBuffer& GAIMap::TerrainVertexBuffer() {
+    if (!terrainVertices_) {
+        terrainVertices_ =
+            std::make_unique<GVertexBuffer>(blockCount_ * BlockVertexCount, sizeof(GTerrainVertex));
+        for (uint32_t row = 0; row < blocksDown_; ++row)
+            for (uint32_t column = 0; column < blocksAcross_; ++column)
+                WriteBlockVertices(column, row);
+    }
+    return *terrainVertices_;
+}
+
+void GAIMap::WriteBlockVertices(uint32_t column, uint32_t row) {
+    // A failed lock leaves the vertices as they were; the next rebuild of the block tries again.
+    GVertexBufferLock lock =
+        terrainVertices_->Lock((row * blocksAcross_ + column) * BlockVertexCount, BlockVertexCount);
+    GTerrainVertex* vertex = static_cast<GTerrainVertex*>(lock.Data());
+    if (!vertex) return;
+    for (int32_t j = 0; j < static_cast<int32_t>(BlockVerticesPerSide); ++j) {
+        const int32_t r = static_cast<int32_t>(row * BlockCells) + j;
+        for (int32_t i = 0; i < static_cast<int32_t>(BlockVerticesPerSide); ++i, ++vertex) {
+            const int32_t c = static_cast<int32_t>(column * BlockCells) + i;
+            const size_t at = VertexIndex(c, r);
+            const int16_t h = elevation_[at];
+            vertex->x = static_cast<int16_t>(c * TerrainCellSize);
+            vertex->y = static_cast<int16_t>(r * TerrainCellSize);
+            vertex->height = h;
+
+            const int32_t west = GetElevation(c - 1, r), east = GetElevation(c + 1, r);
+            const int32_t north = GetElevation(c, r - 1), south = GetElevation(c, r + 1);
+            const float nx = static_cast<float>(64 * (west - east)),
+                        ny = static_cast<float>(64 * (north - south));
+            const float length = std::sqrt(nx * nx + ny * ny + 4096.0f * 4096.0f);
+            vertex->normal[0] = nx / length;
+            vertex->normal[1] = ny / length;
+            vertex->normal[2] = 4096.0f / length;
+
+            for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer)
+                vertex->splatter[layer] = static_cast<uint8_t>(255 - SplatterLayer(layer)[at]);
+
+            // The block build has dried out the water it does not keep.
+            const GWaterRecord& water = water_[at];
+            vertex->water = water.HasWater() ? water.surface : static_cast<int16_t>(h - 8);
+            vertex->inverseValueB = 1.0f / static_cast<float>(water.valueB);
+            vertex->inverseValueA = 1.0f / static_cast<float>(water.valueA);
+            vertex->waterColour = water.colour;
+        }
+    }
 }
 
 void GAIMap::ComputeBlockCornerHeights() {
