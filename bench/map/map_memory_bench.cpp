@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,17 @@ uint64_t StatusBytes(const char* key) {
         if (line.compare(0, length, key) == 0) return std::stoull(line.substr(length)) * 1024;
     return 0;
 }
+
+// User and kernel time of every thread of the process, so the figure holds under a loaded machine.
+uint64_t ProcessorMicroseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto micro = [](const timeval& t) { return uint64_t(t.tv_sec) * 1000000 + uint64_t(t.tv_usec); };
+    return micro(usage.ru_utime) + micro(usage.ru_stime);
+}
+
+// The one row given in milliseconds, not bytes.
+constexpr const char* ProcessorTimeRow = "processor time of the path map build (ms)";
 
 struct Part {
     const char* name;
@@ -57,7 +69,8 @@ uint64_t PortalBytes(const cpathmap_portals& portals, int32_t sizeClass) {
     for (int32_t by = 0; by < down; ++by)
         for (int32_t bx = 0; bx < across; ++bx)
             for (const auto& list : portals.block(sizeClass, bx, by)->lists) {
-                bytes += list.capacity() * sizeof(void*);
+                // A list that ever held a portal has a block of its size, capacity and pointers.
+                bytes += list.capacity() ? 2 * sizeof(uint32_t) + list.capacity() * sizeof(void*) : 0;
                 for (const auto& portal : list)
                     bytes += sizeof(*portal) + (portal->links[0].capacity() + portal->links[1].capacity()) *
                                                    sizeof(cpathmap_portals::clink);
@@ -117,8 +130,10 @@ void MeasureOne(uint32_t side, BenchTerrain terrain, FILE* out) {
     std::shared_ptr<GAIMap> map = LoadBenchMap(bytes);
     const uint64_t loaded = StatusBytes("VmRSS:") - baseline;
     engine_settings->pathMapUpdatesPerStep = 1;
+    const uint64_t processorBefore = ProcessorMicroseconds();
     map->PathMap()->update_area(GPathMapChange(0.0f, 0.0f, map->WorldWidth(), map->WorldHeight()));
     map->UpdatePathMap(false);
+    const uint64_t buildMicroseconds = ProcessorMicroseconds() - processorBefore;
     const uint64_t built = StatusBytes("VmRSS:") - baseline;
     const uint64_t peak = StatusBytes("VmHWM:") - baseline;
 
@@ -133,6 +148,7 @@ void MeasureOne(uint32_t side, BenchTerrain terrain, FILE* out) {
                              {"peak of the load and the path map build", peak}};
     for (const Part& part : measured)
         std::fprintf(out, "%s\t%llu\n", part.name, static_cast<unsigned long long>(part.bytes));
+    std::fprintf(out, "%s\t%llu\n", ProcessorTimeRow, static_cast<unsigned long long>(buildMicroseconds));
 }
 
 // One column of the table: the rows a child wrote, or empty when it failed.
@@ -199,8 +215,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (size_t row = 0; row < columns[0].size(); ++row) {
         std::printf("| %s |", columns[0][row].first.c_str());
+        const bool time = columns[0][row].first == ProcessorTimeRow;
         for (const auto& column : columns)
-            std::printf(" %.2f |", column[row].second / MiB);
+            std::printf(" %.2f |", column[row].second / (time ? 1000.0 : MiB));
         std::printf("\n");
     }
     return 0;

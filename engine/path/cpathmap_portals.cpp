@@ -15,7 +15,7 @@
 
 namespace {
 
-using portal_list = std::vector<std::unique_ptr<cpathmap_portals::cportal>>;
+using portal_list = cpathmap_portals::portal_list;
 
 bool owner_gone(const cpathmap_portals::cportal& portal) {
     return portal.owner.expired();

@@ -2,6 +2,7 @@
 // block regions, and the bitmaps of lift cells and teleporter ends the cell search reads.
 #pragma once
 
+#include "compact_vector.h"
 #include "cpath_portal_owner.h"
 #include "path_bit_array.h"
 #include "path_registries.h"
@@ -55,8 +56,9 @@ public:
         // link to the same portals besides each other, so a search can follow one of them for all.
         uint32_t link_group[2] = {0, 0};
     };
+    using portal_list = compact_vector<std::unique_ptr<cportal>>;
     struct cmacro_block {
-        std::array<std::vector<std::unique_ptr<cportal>>, list_count> lists;
+        std::array<portal_list, list_count> lists;
     };
 
     cpathmap_portals(int32_t width, int32_t height, const cpathmap_grid* levelGrids);
