@@ -60,6 +60,11 @@ uint64_t LabelGridBytes(const cpathmap_label_grid& labels) {
     return blocks * sizeof(uint32_t) + (made ? blocks * sizeof(void*) : 0) + made * 256 * sizeof(uint16_t);
 }
 
+// The heap block of a list that ever held an element: its size, its capacity and the elements.
+template <class T> uint64_t ListBytes(const compact_vector<T>& list) {
+    return list.capacity() ? 2 * sizeof(uint32_t) + list.capacity() * sizeof(T) : 0;
+}
+
 uint64_t PortalBytes(const cpathmap_portals& portals, int32_t sizeClass) {
     const int32_t across = portals.blocks_across(), down = portals.blocks_down();
     if (across < 2) return 0;
@@ -69,11 +74,9 @@ uint64_t PortalBytes(const cpathmap_portals& portals, int32_t sizeClass) {
     for (int32_t by = 0; by < down; ++by)
         for (int32_t bx = 0; bx < across; ++bx)
             for (const auto& list : portals.block(sizeClass, bx, by)->lists) {
-                // A list that ever held a portal has a block of its size, capacity and pointers.
-                bytes += list.capacity() ? 2 * sizeof(uint32_t) + list.capacity() * sizeof(void*) : 0;
+                bytes += ListBytes(list);
                 for (const auto& portal : list)
-                    bytes += sizeof(*portal) + (portal->links[0].capacity() + portal->links[1].capacity()) *
-                                                   sizeof(cpathmap_portals::clink);
+                    bytes += sizeof(*portal) + ListBytes(portal->links[0]) + ListBytes(portal->links[1]);
             }
     return bytes;
 }

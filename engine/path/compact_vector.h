@@ -1,4 +1,4 @@
-// A vector held through one pointer, for the many short lists of the path map's macro blocks.
+// A vector held through one pointer, for the many short lists of the path map's portals.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,8 @@
 #include <utility>
 
 // Design: a std::vector is three pointers (24 bytes) even when empty; a map of 1008 x 1008 terrain cells
-// has 63,504 macro blocks with seven portal lists each per size class, most of them empty. This one is
+// has 63,504 macro blocks with seven portal lists each per size class, most of them empty, and over
+// half a million portals with two link lists each. This one is
 // a single pointer to a heap block holding the size, the capacity and the elements, null while nothing
 // was ever added. It grows by doubling like std::vector, keeps its capacity on clear(), and its
 // iterators are plain pointers, invalidated by growth and erase as a vector's are.
@@ -22,8 +23,19 @@ public:
         }
         return *this;
     }
-    compact_vector(const compact_vector&) = delete;
-    compact_vector& operator=(const compact_vector&) = delete;
+    // Copies need a copyable element type; a copy holds no spare room.
+    compact_vector(const compact_vector& other) {
+        if (other.empty()) return;
+        reallocate(static_cast<uint32_t>(other.size()));
+        for (const T& value : other) {
+            ::new (static_cast<void*>(block_->items() + block_->size)) T(value);
+            ++block_->size;
+        }
+    }
+    compact_vector& operator=(const compact_vector& other) {
+        if (this != &other) *this = compact_vector(other);
+        return *this;
+    }
     ~compact_vector() { release(); }
 
     size_t size() const { return block_ ? block_->size : 0; }
@@ -54,6 +66,15 @@ public:
         while (!empty())
             pop_back();
     }
+    // Gives back the room growth left beyond the elements (all of it for an empty list).
+    void shrink_to_fit() {
+        if (!block_ || block_->size == block_->capacity) return;
+        if (block_->size == 0) {
+            release();
+            return;
+        }
+        reallocate(block_->size);
+    }
     // Moves the elements after `at` down by one; returns the position of the element that followed.
     T* erase(T* at) {
         for (T* next = at + 1; next != end(); ++next)
@@ -71,20 +92,20 @@ private:
     static_assert(sizeof(header) % alignof(T) == 0 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
                   "the elements follow the header, aligned");
 
-    void grow() {
-        const uint32_t newCapacity = block_ ? block_->capacity * 2 : 1;
-        auto* grown = static_cast<header*>(::operator new(sizeof(header) + sizeof(T) * newCapacity));
-        grown->size = 0;
-        grown->capacity = newCapacity;
+    void grow() { reallocate(block_ ? block_->capacity * 2 : 1); }
+    void reallocate(uint32_t capacity) {
+        auto* moved = static_cast<header*>(::operator new(sizeof(header) + sizeof(T) * capacity));
+        moved->size = 0;
+        moved->capacity = capacity;
         if (block_) {
             for (uint32_t i = 0; i < block_->size; ++i) {
-                ::new (static_cast<void*>(grown->items() + i)) T(std::move(block_->items()[i]));
+                ::new (static_cast<void*>(moved->items() + i)) T(std::move(block_->items()[i]));
                 block_->items()[i].~T();
             }
-            grown->size = block_->size;
+            moved->size = block_->size;
             ::operator delete(block_);
         }
-        block_ = grown;
+        block_ = moved;
     }
     void release() {
         if (!block_) return;

@@ -45,7 +45,7 @@ public:
         int16_t level;
         int16_t list_index;
         int16_t block_x, block_y;
-        std::vector<clink> links[2];
+        compact_vector<clink> links[2];
         std::weak_ptr<cpath_portal_owner> owner; // empty for edge portals
         // Distinct among the live portals of its size class and below `portal_numbers` of the class:
         // lets a search keep its state per portal in a plain array.

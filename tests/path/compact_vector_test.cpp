@@ -1,5 +1,6 @@
-// The one-pointer list of the portal blocks against std::vector under the same operations, with
-// elements that own memory so a lost or doubled element shows under the sanitizers.
+// The one-pointer list of the portal blocks and links against std::vector under the same operations,
+// with elements that own memory so a lost or doubled element shows under the sanitizers; copies and
+// shrinking.
 #include "path/compact_vector.h"
 
 #include <gtest/gtest.h>
@@ -77,4 +78,28 @@ TEST(CompactVector, HoldsWhatAVectorHoldsUnderTheSameOperations) {
     }
     EXPECT_GE(list.capacity(), list.size());
     if (!twin.empty()) EXPECT_EQ(*list.front(), *twin.front());
+}
+
+TEST(CompactVector, CopiesAndShrinksKeepTheElementsInOrder) {
+    compact_vector<int> list;
+    for (int value = 0; value < 5; ++value)
+        list.push_back(value * 3);
+    EXPECT_EQ(list.capacity(), 8u);
+    const compact_vector<int> copy = list;
+    EXPECT_EQ(copy.capacity(), 5u); // a copy holds no spare room
+    list.shrink_to_fit();
+    EXPECT_EQ(list.capacity(), 5u);
+    for (const compact_vector<int>* each : {static_cast<const compact_vector<int>*>(&list), &copy}) {
+        ASSERT_EQ(each->size(), 5u);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ((*each)[i], static_cast<int>(i) * 3);
+    }
+    list.clear();
+    list.shrink_to_fit();
+    EXPECT_EQ(list.capacity(), 0u); // nothing held at all
+    list = copy;
+    EXPECT_EQ(list.back(), 12);
+    const compact_vector<int> empty;
+    list = empty;
+    EXPECT_TRUE(list.empty());
 }
