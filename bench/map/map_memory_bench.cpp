@@ -145,10 +145,14 @@ void MeasureOne(uint32_t side, BenchTerrain terrain, FILE* out) {
         std::fprintf(out, "%s\t%llu\n", part.name, static_cast<unsigned long long>(part.bytes));
         total += part.bytes;
     }
+    // A map that is drawn as well holds its vertex buffer (made here when it was not yet).
+    map->TerrainVertexBuffer();
+    const uint64_t drawn = StatusBytes("VmRSS:") - baseline;
     const Part measured[] = {{"sum of the parts", total},
                              {"resident after the load (blocks built)", loaded},
                              {"resident after the path map build", built},
-                             {"peak of the load and the path map build", peak}};
+                             {"peak of the load and the path map build", peak},
+                             {"resident once drawn (vertex buffer made)", drawn}};
     for (const Part& part : measured)
         std::fprintf(out, "%s\t%llu\n", part.name, static_cast<unsigned long long>(part.bytes));
     std::fprintf(out, "%s\t%llu\n", ProcessorTimeRow, static_cast<unsigned long long>(buildMicroseconds));

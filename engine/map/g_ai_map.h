@@ -355,8 +355,6 @@ private:
     void BuildGrids(uint32_t width, uint32_t height);
     // Reads the member's grids into the grids BuildGrids made (elevation and splatter still all zero).
     void ReadGrids(stx::abstract_reader& reader);
-    // The block's vertices from the grids as they are (water the block build dried out included).
-    void WriteBlockVertices(uint32_t column, uint32_t row);
     // Deletes the creatures waiting to leave a garrison (linked in no cell), then every object of
     // the grid, and revokes script values of the map.
     void DeleteObjectsOnTakeDown();

@@ -32,6 +32,13 @@ void GAIMap::RebuildDirtyTerrainBlocks() {
 }
 
 bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
+    // Vertices are written only while the buffer exists; a failed lock still refreshes the section
+    // record.
+    GVertexBufferLock lock;
+    if (terrainVertices_)
+        lock = terrainVertices_->Lock((row * blocksAcross_ + column) * BlockVertexCount, BlockVertexCount);
+    GTerrainVertex* vertex = static_cast<GTerrainVertex*>(lock.Data());
+
     GFXTerrainSection& section = terrainSections_[0].At(column, row);
     section.Reset();
     float waterSum = 0.0f;
@@ -44,13 +51,29 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
             const int16_t h = elevation_[at];
             section.lowest = std::min<int32_t>(section.lowest, h);
             section.highest = std::max<int32_t>(section.highest, h);
-            for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer)
-                if (const uint8_t weight = SplatterLayer(layer)[at])
-                    section.layers[layer].AddLayerTile(weight, i, j, c, r, h);
+            if (vertex) {
+                vertex->x = static_cast<int16_t>(c * TerrainCellSize);
+                vertex->y = static_cast<int16_t>(r * TerrainCellSize);
+                vertex->height = h;
+                const int32_t west = GetElevation(c - 1, r), east = GetElevation(c + 1, r);
+                const int32_t north = GetElevation(c, r - 1), south = GetElevation(c, r + 1);
+                const float nx = static_cast<float>(64 * (west - east)),
+                            ny = static_cast<float>(64 * (north - south));
+                const float length = std::sqrt(nx * nx + ny * ny + 4096.0f * 4096.0f);
+                vertex->normal[0] = nx / length;
+                vertex->normal[1] = ny / length;
+                vertex->normal[2] = 4096.0f / length;
+            }
+
+            for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
+                const uint8_t weight = SplatterLayer(layer)[at];
+                if (vertex) vertex->splatter[layer] = static_cast<uint8_t>(255 - weight);
+                if (weight) section.layers[layer].AddLayerTile(weight, i, j, c, r, h);
+            }
 
             GWaterRecord& water = water_[at];
-            if (!water.HasWater()) continue;
-            if (water.surface < h) {
+            bool wet = water.HasWater();
+            if (wet && water.surface < h) {
                 // Water below the ground here stays only where it can reach a neighbour lower than it.
                 const int16_t w = water.surface;
                 bool enclosed = true;
@@ -59,13 +82,22 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
                         if ((dx || dy) && GetElevation(c + dx, r + dy) <= w) enclosed = false;
                 if (enclosed) {
                     water.surface = GWaterRecord::NoWater;
-                    continue;
+                    wet = false;
                 }
             }
-            section.highest = std::max<int32_t>(section.highest, water.surface);
-            section.water.AddTile(i, j, c, r, water.surface);
-            waterSum += water.surface;
-            ++waterCount;
+            if (wet) {
+                section.highest = std::max<int32_t>(section.highest, water.surface);
+                section.water.AddTile(i, j, c, r, water.surface);
+                waterSum += water.surface;
+                ++waterCount;
+            }
+            if (vertex) {
+                vertex->water = wet ? water.surface : static_cast<int16_t>(h - 8);
+                vertex->inverseValueB = 1.0f / static_cast<float>(water.valueB);
+                vertex->inverseValueA = 1.0f / static_cast<float>(water.valueA);
+                vertex->waterColour = water.colour;
+                ++vertex;
+            }
         }
     }
 
@@ -81,7 +113,6 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
     section.water.Finish();
     for (GFXTerrainChunk& layer : section.layers)
         layer.Finish();
-    if (terrainVertices_) WriteBlockVertices(column, row);
     return waterCount > 0;
 }
 
@@ -89,49 +120,12 @@ GVertexBuffer& GAIMap::TerrainVertexBuffer() {
     if (!terrainVertices_) {
         terrainVertices_ =
             std::make_unique<GVertexBuffer>(blockCount_ * BlockVertexCount, sizeof(GTerrainVertex));
-        for (uint32_t row = 0; row < blocksDown_; ++row)
-            for (uint32_t column = 0; column < blocksAcross_; ++column)
-                WriteBlockVertices(column, row);
+        // No grid has changed since every block was last built (the writers make the buffer first), so
+        // building them again gives the same section records, water and corner heights, and the vertices
+        // those builds would have written.
+        RebuildTerrainBlocks(0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_));
     }
     return *terrainVertices_;
-}
-
-void GAIMap::WriteBlockVertices(uint32_t column, uint32_t row) {
-    // A failed lock leaves the vertices as they were; the next rebuild of the block tries again.
-    GVertexBufferLock lock =
-        terrainVertices_->Lock((row * blocksAcross_ + column) * BlockVertexCount, BlockVertexCount);
-    GTerrainVertex* vertex = static_cast<GTerrainVertex*>(lock.Data());
-    if (!vertex) return;
-    for (int32_t j = 0; j < static_cast<int32_t>(BlockVerticesPerSide); ++j) {
-        const int32_t r = static_cast<int32_t>(row * BlockCells) + j;
-        for (int32_t i = 0; i < static_cast<int32_t>(BlockVerticesPerSide); ++i, ++vertex) {
-            const int32_t c = static_cast<int32_t>(column * BlockCells) + i;
-            const size_t at = VertexIndex(c, r);
-            const int16_t h = elevation_[at];
-            vertex->x = static_cast<int16_t>(c * TerrainCellSize);
-            vertex->y = static_cast<int16_t>(r * TerrainCellSize);
-            vertex->height = h;
-
-            const int32_t west = GetElevation(c - 1, r), east = GetElevation(c + 1, r);
-            const int32_t north = GetElevation(c, r - 1), south = GetElevation(c, r + 1);
-            const float nx = static_cast<float>(64 * (west - east)),
-                        ny = static_cast<float>(64 * (north - south));
-            const float length = std::sqrt(nx * nx + ny * ny + 4096.0f * 4096.0f);
-            vertex->normal[0] = nx / length;
-            vertex->normal[1] = ny / length;
-            vertex->normal[2] = 4096.0f / length;
-
-            for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer)
-                vertex->splatter[layer] = static_cast<uint8_t>(255 - SplatterLayer(layer)[at]);
-
-            // The block build has dried out the water it does not keep.
-            const GWaterRecord& water = water_[at];
-            vertex->water = water.HasWater() ? water.surface : static_cast<int16_t>(h - 8);
-            vertex->inverseValueB = 1.0f / static_cast<float>(water.valueB);
-            vertex->inverseValueA = 1.0f / static_cast<float>(water.valueA);
-            vertex->waterColour = water.colour;
-        }
-    }
 }
 
 void GAIMap::ComputeBlockCornerHeights() {
