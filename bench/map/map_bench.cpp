@@ -1,6 +1,6 @@
 // Map terrain benchmark: a 512 x 512 map's MapBin member loaded and its blocks built; a 1008 x 1008
 // map's member read, written and all its blocks rebuilt; beside plain memory copies of the same bytes.
-#include "map/g_ai_map.h"
+#include "bench_map_bin.h"
 #include "path/gpathmap.h"
 #include "raster/g_vertex_buffer.h"
 #include "stx/memfile.h"
@@ -23,63 +23,35 @@
 
 namespace {
 
-GMapContext Context() {
-    GMapContext context;
-    context.view = {1000.0f, 300.0f, 3000.0f, 45.0f, 35.0f, 50.0f, 2000.0f};
-    return context;
-}
-
-// Rolling hills, a lake in the low ground and three or four painted layers at every vertex, so the
-// block build meets water, shores and partial splatter weights as on a real map.
-std::vector<uint8_t> MakeMapBin(uint32_t side) {
-    GAIMap map(Context(), 0, "Bench", side, side);
-    uint32_t random = 12345;
-    for (int32_t y = 0; y <= static_cast<int32_t>(side); ++y)
-        for (int32_t x = 0; x <= static_cast<int32_t>(side); ++x) {
-            random = random * 1664525u + 1013904223u;
-            const int32_t wave = ((x * 7) % 97 - 48) * ((y * 5) % 89 - 44) / 16;
-            const int16_t height = static_cast<int16_t>(wave + static_cast<int32_t>(random >> 28));
-            map.SetElevation(x, y, height);
-            for (uint32_t layer = 0; layer < 4; ++layer)
-                map.SetSplatter(x, y, (static_cast<uint32_t>(x / 24 + y / 40) + layer * 5) % 16,
-                                static_cast<uint8_t>(random >> (layer * 8)));
-            if (height < -40) {
-                GWaterRecord water;
-                water.surface = -30;
-                water.colour = 0x204060;
-                water.valueA = 3;
-                water.valueB = 5;
-                map.SetWater(x, y, water);
-            }
-        }
-    auto writer = std::make_shared<stx::memfile::writer>();
-    map.WriteBinary(writer);
-    return writer->bytes();
-}
-
 const std::vector<uint8_t>& MapBin(uint32_t side) {
     static std::map<uint32_t, std::vector<uint8_t>> made;
     auto found = made.find(side);
-    if (found == made.end()) found = made.emplace(side, MakeMapBin(side)).first;
+    if (found == made.end()) found = made.emplace(side, MakeBenchMapBin(side)).first;
     return found->second;
 }
 
-std::shared_ptr<GAIMap> Load(const std::vector<uint8_t>& bytes) {
-    return GAIMap::CreateFromStream(
-        Context(), 0,
-        std::make_shared<stx::memfile::reader>(bytes.data(), static_cast<uint32_t>(bytes.size())));
-}
-
+// A map that is drawn: loaded, and its vertex buffer made and filled.
 void BM_LoadAndBuildBlocks(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = MapBin(static_cast<uint32_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Load(bytes));
+    for (auto _ : state) {
+        const auto map = LoadBenchMap(bytes);
+        benchmark::DoNotOptimize(&map->TerrainVertexBuffer());
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_LoadAndBuildBlocks)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
 
+// A map nobody draws (a server, a headless run): its section records and no vertices.
+void BM_LoadHeadless(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = MapBin(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadBenchMap(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_LoadHeadless)->Arg(512)->Arg(1008)->Unit(benchmark::kMillisecond);
+
 void BM_WriteMapBin(benchmark::State& state) {
-    const auto map = Load(MapBin(static_cast<uint32_t>(state.range(0))));
+    const auto map = LoadBenchMap(MapBin(static_cast<uint32_t>(state.range(0))));
     const uint32_t expected = static_cast<uint32_t>(MapBin(static_cast<uint32_t>(state.range(0))).size());
     size_t written = 0;
     for (auto _ : state) {
@@ -93,7 +65,8 @@ void BM_WriteMapBin(benchmark::State& state) {
 BENCHMARK(BM_WriteMapBin)->Arg(1008)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildAllBlocks(benchmark::State& state) {
-    const auto map = Load(MapBin(static_cast<uint32_t>(state.range(0))));
+    const auto map = LoadBenchMap(MapBin(static_cast<uint32_t>(state.range(0))));
+    map->TerrainVertexBuffer();
     const int64_t vertexBytes = int64_t{map->BlockCount()} * 289 * 48;
     for (auto _ : state)
         map->RebuildTerrainBlocks(0, 0, static_cast<int32_t>(map->Width()),

@@ -56,8 +56,6 @@ void GAIMap::BuildGrids(uint32_t width, uint32_t height) {
     water_.resize(vertexCount_);
 
     cells_ = std::vector<GMapCell>(blockCount_);
-    terrainVertices_ =
-        std::make_unique<GVertexBuffer>(blockCount_ * BlockVertexCount, sizeof(GTerrainVertex));
     ViewState.ResetFromSettings(viewSettings_);
     ViewState.CentreOn(worldWidth_ / 2.0f, worldHeight_ / 2.0f);
     ShadowIntensity = 0.5f;

@@ -110,7 +110,8 @@ public:
     // Splatter weight of layer 0-15; 0 for any other layer.
     uint8_t GetSplatter(int32_t x, int32_t y, uint32_t layer) const;
 
-    // Terrain writers: nothing happens off the grid (or for a layer above 15); nothing is rebuilt.
+    // Terrain writers: nothing happens off the grid (or for a layer above 15); nothing is rebuilt (the
+    // first write makes the vertex buffer, from the grids before it).
     void SetElevation(int32_t x, int32_t y, int16_t elevation);
     void SetWater(int32_t x, int32_t y, const GWaterRecord& record);
     void SetSplatter(int32_t x, int32_t y, uint32_t layer, uint8_t weight);
@@ -127,8 +128,9 @@ public:
     void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // Rebuilds a non-empty DirtyTerrainRect and empties it; the scenario calls this after each step.
     void RebuildDirtyTerrainBlocks();
-    // Fills one block's vertices and its section record in the first render copy; true when the
-    // block has water. Dries out water that lies below all its neighbours' ground.
+    // Fills one block's section record in the first render copy, and its vertices when the vertex
+    // buffer exists; true when the block has water. Dries out water that lies below all its
+    // neighbours' ground.
     bool BuildTerrainBlock(uint32_t column, uint32_t row);
     void ComputeBlockCornerHeights();
     // Where the line through the origin along the direction meets the coarse terrain (two triangles
@@ -313,7 +315,12 @@ public:
     const std::vector<GMapCell>& Cells() const { return cells_; }
     const std::vector<std::shared_ptr<GFogofWarSection>>& FogSections() const { return fogSections_; }
     const std::shared_ptr<gpathmap>& PathMap() const { return pathMap_; }
-    GVertexBuffer& TerrainVertexBuffer() { return *terrainVertices_; }
+    // Made and filled from the grids on the first call or the first terrain write, whichever comes
+    // first, and kept up by every block build after it: a map nobody draws or edits never holds its
+    // 48-byte vertices. Until then no grid has changed since the blocks were built, so the vertices
+    // are those the blocks' builds would have written. Between steps, not while blocks are rebuilt.
+    GVertexBuffer& TerrainVertexBuffer();
+    bool HasTerrainVertexBuffer() const { return terrainVertices_ != nullptr; }
     // Render copy 0 is written by the block builds, copy 1 receives a copy after each rebuild.
     const GFXTerrainSectionGrid& TerrainSections(uint32_t copy) const { return terrainSections_[copy & 1]; }
 
@@ -346,6 +353,7 @@ private:
     GAIMap(const GMapContext& context, uint32_t index, std::string name, uint32_t width, uint32_t height,
            GridsOnly);
     void BuildGrids(uint32_t width, uint32_t height);
+    // Reads the member's grids into the grids BuildGrids made (elevation and splatter still all zero).
     void ReadGrids(stx::abstract_reader& reader);
     // Deletes the creatures waiting to leave a garrison (linked in no cell), then every object of
     // the grid, and revokes script values of the map.

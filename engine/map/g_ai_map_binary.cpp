@@ -5,7 +5,10 @@
 #include "map/map_bin.h"
 #include "stx/abstract_stream.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
+#include <vector>
 
 // The member is little-endian and the grids are read and written as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "MapBin grids are copied byte for byte");
@@ -22,10 +25,31 @@ std::shared_ptr<GAIMap> GAIMap::CreateFromStream(const GMapContext& context, uin
     return map;
 }
 
+namespace {
+
+// Reads the bytes into a grid that is still all zero, through a small buffer, and writes only the
+// pieces holding a non-zero byte: the pages of an unpainted or flat grid are never touched and cost no
+// memory (see stx::big_allocator).
+void ReadIntoZeroGrid(stx::abstract_reader& reader, void* grid, size_t bytes) {
+    constexpr size_t piece = 64 * 1024;
+    std::vector<uint8_t> buffer(std::min(bytes, piece));
+    uint8_t* to = static_cast<uint8_t*>(grid);
+    for (size_t done = 0; done < bytes;) {
+        const size_t length = std::min(bytes - done, piece);
+        reader.read(buffer.data(), static_cast<uint32_t>(length));
+        if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length),
+                        [](uint8_t byte) { return byte != 0; }))
+            std::memcpy(to + done, buffer.data(), length);
+        done += length;
+    }
+}
+
+} // namespace
+
 void GAIMap::ReadGrids(stx::abstract_reader& reader) {
     if (vertexCount_ == 0) return;
-    reader.read(elevation_.data(), vertexCount_ * sizeof(int16_t));
-    reader.read(splatter_.data(), vertexCount_ * SplatterLayerCount);
+    ReadIntoZeroGrid(reader, elevation_.data(), vertexCount_ * sizeof(int16_t));
+    ReadIntoZeroGrid(reader, splatter_.data(), size_t{vertexCount_} * SplatterLayerCount);
     reader.read(water_.data(), vertexCount_ * sizeof(GWaterRecord));
 }
 

@@ -32,11 +32,12 @@ void GAIMap::RebuildDirtyTerrainBlocks() {
 }
 
 bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
-    // Written in place when the buffer can be locked; a failed lock still refreshes the section record.
-    GVertexBufferLock lock =
-        terrainVertices_->Lock((row * blocksAcross_ + column) * BlockVertexCount, BlockVertexCount);
-    GTerrainVertex scratch[BlockVertexCount];
-    GTerrainVertex* vertex = lock.Data() ? static_cast<GTerrainVertex*>(lock.Data()) : scratch;
+    // Vertices are written only while the buffer exists; a failed lock still refreshes the section
+    // record.
+    GVertexBufferLock lock;
+    if (terrainVertices_)
+        lock = terrainVertices_->Lock((row * blocksAcross_ + column) * BlockVertexCount, BlockVertexCount);
+    GTerrainVertex* vertex = static_cast<GTerrainVertex*>(lock.Data());
 
     GFXTerrainSection& section = terrainSections_[0].At(column, row);
     section.Reset();
@@ -44,28 +45,29 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
     int32_t waterCount = 0;
     for (int32_t j = 0; j < static_cast<int32_t>(BlockVerticesPerSide); ++j) {
         const int32_t r = static_cast<int32_t>(row * BlockCells) + j;
-        for (int32_t i = 0; i < static_cast<int32_t>(BlockVerticesPerSide); ++i, ++vertex) {
+        for (int32_t i = 0; i < static_cast<int32_t>(BlockVerticesPerSide); ++i) {
             const int32_t c = static_cast<int32_t>(column * BlockCells) + i;
             const size_t at = VertexIndex(c, r);
             const int16_t h = elevation_[at];
-            vertex->x = static_cast<int16_t>(c * TerrainCellSize);
-            vertex->y = static_cast<int16_t>(r * TerrainCellSize);
-            vertex->height = h;
             section.lowest = std::min<int32_t>(section.lowest, h);
             section.highest = std::max<int32_t>(section.highest, h);
-
-            const int32_t west = GetElevation(c - 1, r), east = GetElevation(c + 1, r);
-            const int32_t north = GetElevation(c, r - 1), south = GetElevation(c, r + 1);
-            const float nx = static_cast<float>(64 * (west - east)),
-                        ny = static_cast<float>(64 * (north - south));
-            const float length = std::sqrt(nx * nx + ny * ny + 4096.0f * 4096.0f);
-            vertex->normal[0] = nx / length;
-            vertex->normal[1] = ny / length;
-            vertex->normal[2] = 4096.0f / length;
+            if (vertex) {
+                vertex->x = static_cast<int16_t>(c * TerrainCellSize);
+                vertex->y = static_cast<int16_t>(r * TerrainCellSize);
+                vertex->height = h;
+                const int32_t west = GetElevation(c - 1, r), east = GetElevation(c + 1, r);
+                const int32_t north = GetElevation(c, r - 1), south = GetElevation(c, r + 1);
+                const float nx = static_cast<float>(64 * (west - east)),
+                            ny = static_cast<float>(64 * (north - south));
+                const float length = std::sqrt(nx * nx + ny * ny + 4096.0f * 4096.0f);
+                vertex->normal[0] = nx / length;
+                vertex->normal[1] = ny / length;
+                vertex->normal[2] = 4096.0f / length;
+            }
 
             for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
                 const uint8_t weight = SplatterLayer(layer)[at];
-                vertex->splatter[layer] = static_cast<uint8_t>(255 - weight);
+                if (vertex) vertex->splatter[layer] = static_cast<uint8_t>(255 - weight);
                 if (weight) section.layers[layer].AddLayerTile(weight, i, j, c, r, h);
             }
 
@@ -84,17 +86,18 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
                 }
             }
             if (wet) {
-                vertex->water = water.surface;
                 section.highest = std::max<int32_t>(section.highest, water.surface);
                 section.water.AddTile(i, j, c, r, water.surface);
                 waterSum += water.surface;
                 ++waterCount;
-            } else {
-                vertex->water = static_cast<int16_t>(h - 8);
             }
-            vertex->inverseValueB = 1.0f / static_cast<float>(water.valueB);
-            vertex->inverseValueA = 1.0f / static_cast<float>(water.valueA);
-            vertex->waterColour = water.colour;
+            if (vertex) {
+                vertex->water = wet ? water.surface : static_cast<int16_t>(h - 8);
+                vertex->inverseValueB = 1.0f / static_cast<float>(water.valueB);
+                vertex->inverseValueA = 1.0f / static_cast<float>(water.valueA);
+                vertex->waterColour = water.colour;
+                ++vertex;
+            }
         }
     }
 
@@ -111,6 +114,18 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
     for (GFXTerrainChunk& layer : section.layers)
         layer.Finish();
     return waterCount > 0;
+}
+
+GVertexBuffer& GAIMap::TerrainVertexBuffer() {
+    if (!terrainVertices_) {
+        terrainVertices_ =
+            std::make_unique<GVertexBuffer>(blockCount_ * BlockVertexCount, sizeof(GTerrainVertex));
+        // No grid has changed since every block was last built (the writers make the buffer first), so
+        // building them again gives the same section records, water and corner heights, and the vertices
+        // those builds would have written.
+        RebuildTerrainBlocks(0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_));
+    }
+    return *terrainVertices_;
 }
 
 void GAIMap::ComputeBlockCornerHeights() {

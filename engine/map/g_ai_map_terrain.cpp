@@ -47,15 +47,22 @@ uint8_t GAIMap::GetSplatter(int32_t x, int32_t y, uint32_t layer) const {
     return SplatterLayer(layer)[ClampedVertexIndex(x, y)];
 }
 
+// Each writer makes the vertex buffer first (see TerrainVertexBuffer), so the vertices keep showing
+// the grids of each block's last build until the block is rebuilt.
 void GAIMap::SetElevation(int32_t x, int32_t y, int16_t elevation) {
-    if (OnGrid(x, y)) elevation_[VertexIndex(x, y)] = elevation;
+    if (!OnGrid(x, y)) return;
+    TerrainVertexBuffer();
+    elevation_[VertexIndex(x, y)] = elevation;
 }
 
 void GAIMap::SetWater(int32_t x, int32_t y, const GWaterRecord& record) {
-    if (OnGrid(x, y)) water_[VertexIndex(x, y)] = record;
+    if (!OnGrid(x, y)) return;
+    TerrainVertexBuffer();
+    water_[VertexIndex(x, y)] = record;
 }
 
 void GAIMap::SetSplatter(int32_t x, int32_t y, uint32_t layer, uint8_t weight) {
-    if (layer < SplatterLayerCount && OnGrid(x, y))
-        splatter_[size_t{layer} * vertexCount_ + VertexIndex(x, y)] = weight;
+    if (layer >= SplatterLayerCount || !OnGrid(x, y)) return;
+    TerrainVertexBuffer();
+    splatter_[size_t{layer} * vertexCount_ + VertexIndex(x, y)] = weight;
 }

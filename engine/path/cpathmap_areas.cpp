@@ -104,8 +104,12 @@ void cpathmap_areas::release_class(int32_t sizeClass, const clamped_rect& r) {
                     }
             }
         for_each_block_span(r, [&](int32_t bx, int32_t by, int32_t y, int32_t x0, int32_t x1) {
+            if (wholeBlock(bx, by)) return;
             const uint16_t* block = labels.block(bx, by);
-            if (!block || wholeBlock(bx, by)) return;
+            if (!block) {
+                found.set(static_cast<size_t>(labels.summarised_label(bx, by)));
+                return;
+            }
             uint16_t last = 0;
             for (int32_t x = x0; x < x1; ++x) {
                 const uint16_t label = block[(y & 15) * 16 + (x & 15)];
@@ -247,6 +251,9 @@ void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level) {
         }
         if (labelOfRoot[root] != 0)
             labels.fill_span(run.y, run.first, run.last, static_cast<uint16_t>(labelOfRoot[root]));
+        // Each finished row of blocks gives up the arrays of its uniform blocks at once, so the arrays
+        // of a whole level never exist together.
+        if (i + 1 == runs.size() || runs[i + 1].y >> 4 != run.y >> 4) labels.refresh_summaries();
     }
 }
 
@@ -272,6 +279,8 @@ uint16_t cpathmap_areas::new_label(int32_t sizeClass, uint16_t previous) {
                 if (const uint16_t* block = labels.block(bx, by))
                     for (int i = 0; i < 256; ++i)
                         inUse.set(block[i]);
+                else
+                    inUse.set(static_cast<size_t>(labels.summarised_label(bx, by)));
     }
     inUse.set(0);
     add_to_free_set(freeSet, ~inUse);

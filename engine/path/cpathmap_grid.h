@@ -92,8 +92,11 @@ private:
     bool usable(int64_t x, int64_t y, int32_t sizeClass) const;
     bool walk_blocked(cell_line_point from, int64_t dx, int64_t dy, int32_t sizeClass) const;
     uint8_t* row(int32_t y) { return cells_.data() + static_cast<size_t>(y) * width_; }
+    // A cell that already holds the value is not written: pages of a level nobody opened (level 1 of a
+    // map without walk meshes) are then never touched, and cost no memory.
     static void store(uint8_t& cell, uint8_t value) {
-        std::atomic_ref<uint8_t>(cell).store(value, std::memory_order_relaxed);
+        std::atomic_ref<uint8_t> shared(cell);
+        if (shared.load(std::memory_order_relaxed) != value) shared.store(value, std::memory_order_relaxed);
     }
     static void store_span(uint8_t* cells, size_t count, uint8_t value) {
         for (size_t i = 0; i < count; ++i)

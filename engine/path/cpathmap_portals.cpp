@@ -15,7 +15,7 @@
 
 namespace {
 
-using portal_list = std::vector<std::unique_ptr<cpathmap_portals::cportal>>;
+using portal_list = cpathmap_portals::portal_list;
 
 bool owner_gone(const cpathmap_portals::cportal& portal) {
     return portal.owner.expired();
@@ -397,6 +397,11 @@ void cpathmap_portals::link_block(int32_t sizeClass, int32_t bx, int32_t by) {
         for (const list_side* neighbour : {&rightLeftEdge, &belowTopEdge})
             if (neighbour->list) joined[joinedCount++] = *neighbour;
         key_link_groups(joined, joinedCount, regions);
+        // The lists are complete until this block is linked again: hundreds of thousands of them make
+        // the room their growth left over worth giving back.
+        for (size_t i = 0; i < joinedCount; ++i)
+            for (const auto& portal : *joined[i].list)
+                portal->links[joined[i].side].shrink_to_fit();
     }
 }
 

@@ -2,6 +2,7 @@
 // block regions, and the bitmaps of lift cells and teleporter ends the cell search reads.
 #pragma once
 
+#include "compact_vector.h"
 #include "cpath_portal_owner.h"
 #include "path_bit_array.h"
 #include "path_registries.h"
@@ -36,13 +37,15 @@ public:
         int32_t side;
         uint32_t target_number; // the target's number, read without touching the target
     };
+    // Cells and blocks fit 16 bits (cells stay below path_max_cells_per_side): a map holds hundreds of
+    // thousands of portals, so their size counts.
     struct cportal {
-        int32_t first_x, first_y;
-        int32_t last_x, last_y;
-        int32_t level;
-        int32_t list_index;
-        int32_t block_x, block_y;
-        std::vector<clink> links[2];
+        int16_t first_x, first_y;
+        int16_t last_x, last_y;
+        int16_t level;
+        int16_t list_index;
+        int16_t block_x, block_y;
+        compact_vector<clink> links[2];
         std::weak_ptr<cpath_portal_owner> owner; // empty for edge portals
         // Distinct among the live portals of its size class and below `portal_numbers` of the class:
         // lets a search keep its state per portal in a plain array.
@@ -53,8 +56,9 @@ public:
         // link to the same portals besides each other, so a search can follow one of them for all.
         uint32_t link_group[2] = {0, 0};
     };
+    using portal_list = compact_vector<std::unique_ptr<cportal>>;
     struct cmacro_block {
-        std::array<std::vector<std::unique_ptr<cportal>>, list_count> lists;
+        std::array<portal_list, list_count> lists;
     };
 
     cpathmap_portals(int32_t width, int32_t height, const cpathmap_grid* levelGrids);

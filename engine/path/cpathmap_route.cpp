@@ -201,7 +201,7 @@ void route_search::expand(size_t index) {
     // Copy what is needed: reaching targets grows the node array.
     const cportal* portal = s_.nodes[index].portal;
     const int32_t exitSide = s_.nodes[index].exit_side;
-    const std::vector<cpathmap_portals::clink>& links = portal->links[exitSide];
+    const compact_vector<cpathmap_portals::clink>& links = portal->links[exitSide];
     if (links.empty()) return; // its group key means nothing then
     // A node of this depth has left into the link group already: this one joins its expansion group.
     const uint32_t groupKey = portal->link_group[exitSide];

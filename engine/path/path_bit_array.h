@@ -3,7 +3,6 @@
 
 #include "stx/big_allocation.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +16,12 @@ public:
     void set(size_t index) {
         if (index < size_) words_[index >> 6] |= uint64_t{1} << (index & 63);
     }
-    void clear() { std::fill(words_.begin(), words_.end(), 0); }
+    // Writes only the words that hold a set bit, so an array that never held one stays untouched
+    // (and costs no memory: see stx::big_allocator).
+    void clear() {
+        for (uint64_t& word : words_)
+            if (word != 0) word = 0;
+    }
     friend bool operator==(const path_bit_array&, const path_bit_array&) = default;
 
 private:

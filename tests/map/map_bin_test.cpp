@@ -67,6 +67,33 @@ TEST_F(MapTest, EditedTerrainRoundTripsByteForByte) {
     EXPECT_EQ(loaded->GetSplatter(5, 6, 11), map->GetSplatter(5, 6, 11));
 }
 
+TEST_F(MapTest, GridsOfZeroAndNonZeroPiecesLoadAndRoundTripByteForByte) {
+    // A load copies only the pieces (64 KB) of the elevation and splatter bytes that are not all zero
+    // into the fresh grids: single bytes at the ends of pieces, a painted stretch, and whole zero pieces
+    // between them must all come back.
+    const uint32_t side = 256, vertices = (side + 1) * (side + 1);
+    std::string elevation(vertices * 2, '\0'), splatter(size_t{vertices} * 16, '\0');
+    elevation[65535] = 3;                // last byte of the first piece
+    elevation[elevation.size() - 1] = 1; // last byte of the short last piece; the middle piece is zero
+    splatter[65536] = 9;                 // first byte of the second piece
+    for (size_t k = 300000; k < 400000; ++k)
+        splatter[k] = static_cast<char>(k % 251);
+    splatter[splatter.size() - 1] = 7;
+    const GWaterRecord dry;
+    std::string water;
+    for (uint32_t k = 0; k < vertices; ++k)
+        water.append(reinterpret_cast<const char*>(&dry), sizeof dry);
+    const std::string member = MapBinBytes("Pieces", side, side, 0) + elevation + splatter + water;
+
+    const auto map = ReadMapBin(member);
+    EXPECT_EQ(WriteMapBin(*map), member);
+    EXPECT_EQ(map->GetElevation(65535 / 2 % 257, 65535 / 2 / 257), 3 << 8);
+    EXPECT_EQ(map->GetElevation(256, 256), 1 << 8);
+    EXPECT_EQ(map->GetSplatter(0, 0, 0), 0);
+    EXPECT_EQ(map->GetSplatter(65536 % vertices % 257, 65536 % vertices / 257, 65536 / vertices), 9);
+    EXPECT_EQ(map->GetSplatter(256, 256, 15), 7);
+}
+
 TEST_F(MapTest, LoadingLogsTheMapNameEvenWhenItIsEmpty) {
     ReadMapBin(MapBinBytes("Fjord", 16, 16, 0) + std::string(17 * 17 * 30, '\0'));
     ReadMapBin(MapBinBytes("", 32, 16, 0) + std::string(33 * 17 * 30, '\0'), 3);

@@ -3,9 +3,11 @@
 #include "map_test_support.h"
 
 #include "raster/g_vertex_buffer.h"
+#include "support/memory_reader.h"
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace map_test {
@@ -266,6 +268,92 @@ TEST_F(MapTest, OverFlatGroundTheRayMeetsTheGroundHeightWhicheverTriangleItCross
         EXPECT_NEAR(hit[0], x, 0.01f);
         EXPECT_NEAR(hit[1], y, 0.01f);
     }
+}
+
+} // namespace
+} // namespace map_test
+
+namespace map_test {
+namespace {
+
+TEST_F(MapTest, AMapNobodyDrawsOrEditsHoldsNoVerticesUntilAsked) {
+    const auto made = NewMap(64, 32);
+    const auto loaded = GAIMap::CreateFromStream(
+        DefaultContext(), 0, std::make_shared<test::MemoryReader>(MapBinBytes("Noise", 48, 32)));
+    for (GAIMap* map : {made.get(), loaded.get()}) {
+        map->RebuildTerrainBlocks(0, 0, static_cast<int32_t>(map->Width()),
+                                  static_cast<int32_t>(map->Height()));
+        map->GetElevation(3, 4);
+        map->SetElevation(-1, 2, 50);   // off the grid: no write
+        map->SetSplatter(2, 2, 16, 50); // no such layer: no write
+        EXPECT_FALSE(map->HasTerrainVertexBuffer());
+        EXPECT_EQ(map->TerrainVertexBuffer().vertexCount, 289 * map->BlockCount());
+        EXPECT_TRUE(map->HasTerrainVertexBuffer());
+    }
+}
+
+// The eager twin: a map whose vertex buffer exists while every block is built, given the member's grids
+// through the writers; the lazy one loads the member and makes its vertices afterwards. Drying water,
+// shores and splatter all have to come out the same.
+TEST_F(MapTest, VerticesMadeOnFirstUseEqualThoseTheBlockBuildsWrite) {
+    const uint32_t width = 48, height = 32, vertices = (width + 1) * (height + 1);
+    std::string member = MapBinBytes("Noise", width, height);
+    const size_t elevationAt = 4 + 5 + 8, splatterAt = elevationAt + 2 * vertices,
+                 waterAt = splatterAt + 16 * vertices;
+    // Low ground with water over part of it, so some water dries out and some stays.
+    for (uint32_t k = 0; k < vertices; ++k) {
+        const int16_t height16 = static_cast<int16_t>((k * 37) % 200 - 100);
+        std::memcpy(&member[elevationAt + 2 * k], &height16, 2);
+        GWaterRecord water;
+        std::memcpy(&water, &member[waterAt + sizeof water * k], sizeof water);
+        water.surface = k % 3 ? GWaterRecord::NoWater : static_cast<int16_t>((k * 13) % 120 - 60);
+        water.valueA = water.valueA ? water.valueA : 1;
+        water.valueB = water.valueB ? water.valueB : 1;
+        std::memcpy(&member[waterAt + sizeof water * k], &water, sizeof water);
+    }
+
+    const auto eager = NewMap(width, height);
+    eager->TerrainVertexBuffer();
+    for (uint32_t k = 0; k < vertices; ++k) {
+        const int32_t x = static_cast<int32_t>(k % (width + 1)), y = static_cast<int32_t>(k / (width + 1));
+        int16_t elevation;
+        std::memcpy(&elevation, &member[elevationAt + 2 * k], 2);
+        eager->SetElevation(x, y, elevation);
+        for (uint32_t layer = 0; layer < 16; ++layer)
+            eager->SetSplatter(x, y, layer, static_cast<uint8_t>(member[splatterAt + layer * vertices + k]));
+        GWaterRecord water;
+        std::memcpy(&water, &member[waterAt + sizeof water * k], sizeof water);
+        eager->SetWater(x, y, water);
+    }
+    eager->RebuildTerrainBlocks(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+
+    const auto lazy =
+        GAIMap::CreateFromStream(DefaultContext(), 0, std::make_shared<test::MemoryReader>(member));
+    ASSERT_FALSE(lazy->HasTerrainVertexBuffer());
+    auto a = eager->TerrainVertexBuffer().LockReadOnly(), b = lazy->TerrainVertexBuffer().LockReadOnly();
+    ASSERT_TRUE(a.Data() && b.Data());
+    const auto* eagerVertices = static_cast<const GTerrainVertex*>(a.Data());
+    const auto* lazyVertices = static_cast<const GTerrainVertex*>(b.Data());
+    int wet = 0;
+    for (uint32_t v = 0; v < 289 * eager->BlockCount(); ++v) {
+        ASSERT_EQ(std::memcmp(&eagerVertices[v], &lazyVertices[v], sizeof(GTerrainVertex)), 0)
+            << "vertex " << v;
+        wet += eagerVertices[v].water != eagerVertices[v].height - 8;
+    }
+    EXPECT_GT(wet, 0);
+    int dried = 0;
+    for (int32_t y = 0; y <= static_cast<int32_t>(height); ++y)
+        for (int32_t x = 0; x <= static_cast<int32_t>(width); ++x) {
+            GWaterRecord kept, loaded;
+            eager->GetWater(x, y, kept);
+            lazy->GetWater(x, y, loaded);
+            EXPECT_EQ(kept.surface, loaded.surface) << x << "," << y;
+            GWaterRecord given;
+            std::memcpy(&given, &member[waterAt + sizeof given * (size_t(y) * (width + 1) + size_t(x))],
+                        sizeof given);
+            dried += given.HasWater() && !loaded.HasWater();
+        }
+    EXPECT_GT(dried, 0);
 }
 
 } // namespace
