@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GAIMap;
@@ -18,6 +19,7 @@ struct GCreatureDest;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class GScenario;
+class GUnitOrderQueue;
 class GUnitBI;
 class LuaState;
 
@@ -97,6 +99,11 @@ public:
     // The step's unit work: the unit orders queued since the last step (first thing of a step with
     // unit AI on), and a battalion's heartbeat with the main script state (every 4th step).
     virtual void ProcessQueuedUnitOrders(GScenario&) {}
+    // The same with the scenario's queue of unit orders (what the player's orders put in); by default
+    // the form above. The scenario empties the queue afterwards.
+    virtual void ProcessUnitOrderQueue(GScenario& scenario, const GUnitOrderQueue&) {
+        ProcessQueuedUnitOrders(scenario);
+    }
     virtual void HeartBeat(GBattalion&, LuaState&) {}
 
     // What the map's searches and place finding read of units and creatures.
@@ -117,6 +124,44 @@ public:
     virtual const GCreatureDest* DestinationOf(const GMapObjectBase&) { return nullptr; }
     // Whether the creature is on its way somewhere.
     virtual bool IsMoving(const GMapObjectBase&) { return false; }
+
+    // What a player's selection, groups and orders read and do.
+    // GBattalion::HasLivingMember and HasGarrisonedMember.
+    virtual bool BattalionHasLivingMember(const GBattalion&) { return false; }
+    virtual bool BattalionHasGarrisonedMember(const GBattalion&) { return false; }
+    // The member with the lowest ID; null without members.
+    virtual GMapObjectBase* BattalionFirstMember(const GBattalion&) { return nullptr; }
+    // GBattalion::GetAverageLocation and GetFormationRadius.
+    virtual GMapLocation BattalionAverageLocation(const GBattalion&) { return {}; }
+    virtual float BattalionFormationRadius(const GBattalion&) { return 0.0f; }
+    // A unit template's HasSingularInterface flag.
+    virtual bool HasSingularInterface(const GMapObjectBaseTemplate&) { return false; }
+    // A creature template's FormationSpacing (0 when unset) and the larger of a creature's x and y scale.
+    virtual float FormationSpacing(const GMapObjectBaseTemplate&) { return 0.0f; }
+    virtual float LargerScale(const GMapObjectBase&) { return 1.0f; }
+    // HitPoints and HitPointCap of a BI; a creature's fatigue and fatigue cap.
+    virtual std::array<int32_t, 2> HitPoints(const GMapObjectBase&) { return {0, 0}; }
+    virtual std::array<float, 2> Fatigue(const GMapObjectBase&) { return {0.0f, 0.0f}; }
+    // GBattalion::GetHealthPercent and GetFatiguePercent, as fractions.
+    virtual float BattalionHealth(const GBattalion&) { return 0.0f; }
+    virtual float BattalionFatigue(const GBattalion&) { return 0.0f; }
+    // A building's rally point.
+    virtual void SetRallyPoint(GMapObjectBase& /*building*/, const GMapLocation&) {}
+    // A creature's Stance, and GBattalion::SetStance.
+    virtual void SetStance(GMapObjectBase& /*creature*/, int32_t) {}
+    virtual void SetBattalionStance(GBattalion&, int32_t) {}
+    // GUnitBuilding::RemoveGestatingUnit.
+    virtual void RemoveGestatingUnit(GMapObjectBase& /*building*/, const std::string& /*templateName*/) {}
+    // GUnitBI::CallOnSpeak with the main script state.
+    virtual void CallOnSpeak(GMapObjectBase& /*unit*/, int32_t /*code*/) {}
+    // Whether the unit template has an actioner of that name (GUnitBITemplate::FindActioner).
+    virtual bool HasActioner(const GMapObjectBaseTemplate&, const std::string&) { return false; }
+    // GUnitBI::CallActionerPressed and GBattalion::ActionerPressed: the press handler of the named
+    // actioner with the unit and the arguments at stack indexes first to last of the main state.
+    virtual void ActionerPressed(GMapObjectBase& /*unit*/, const std::string& /*name*/, int /*first*/,
+                                 int /*last*/) {}
+    virtual void BattalionActionerPressed(GBattalion&, const std::string& /*name*/, int /*first*/,
+                                          int /*last*/) {}
 
     static constexpr int32_t DiplomacyEnemy = 0;
     static constexpr int32_t DiplomacyNeutral = 1;

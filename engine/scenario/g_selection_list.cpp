@@ -31,6 +31,102 @@ int32_t GSelectionEntry::Owner() const {
     return 0;
 }
 
+bool GSelectionEntry::IsAlive() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return false;
+    if (unit) return services->HitPoints(services->UnitObject(*unit))[0] > 0;
+    if (battalion) return services->BattalionHasLivingMember(*battalion);
+    return false;
+}
+
+bool GSelectionEntry::IsCreatureOrBattalion() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return false;
+    if (unit) return services->UnitObject(*unit).Is(GObjectKind::Creature);
+    return battalion != nullptr;
+}
+
+GMapLocation GSelectionEntry::Position() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return {};
+    if (unit) return services->UnitObject(*unit).Location();
+    if (battalion) return services->BattalionAverageLocation(*battalion);
+    return {};
+}
+
+GSelectionEntry GSelectionEntry::FromUnit(GUnitBI& unit) {
+    GUnitServices* services = UnitServices();
+    if (!services) return {};
+    uint32_t battalionID = 0;
+    if (GBattalion* battalion = services->BattalionOf(services->UnitObject(unit), battalionID))
+        return {nullptr, battalion};
+    return {&unit, nullptr};
+}
+
+bool GSelectionList::Insert(const GSelectionEntry& entry, bool toggle) {
+    if (entry.IsEmpty() || !entry.IsAlive()) return false;
+    if (entry.battalion) {
+        const auto battalions = std::count_if(
+            entries.begin(), entries.end(), [](const GSelectionEntry& e) { return e.battalion != nullptr; });
+        if (battalions >= SelectionBattalionCapacity) return false;
+    }
+    // The size check comes before the toggle: a full list cannot be thinned by toggling.
+    if (entries.size() >= SelectionCapacity) return false;
+    if (Contains(entry)) return toggle && Remove(entry);
+    const bool creatures = entry.IsCreatureOrBattalion();
+    std::erase_if(entries, [&](const GSelectionEntry& e) { return e.IsCreatureOrBattalion() != creatures; });
+    entries.push_back(entry);
+    Sort();
+    return true;
+}
+
+GSelectionEntry GSelectionList::At(int64_t i) const {
+    if (i < 0 || i >= static_cast<int64_t>(entries.size())) return {};
+    return entries[static_cast<size_t>(i)];
+}
+
+namespace {
+
+float UnitHealth(GUnitServices& services, GMapObjectBase& unit) {
+    const auto [hitPoints, cap] = services.HitPoints(unit);
+    const int32_t clamped = std::clamp(hitPoints, 0, std::max(cap, 0));
+    return static_cast<float>(clamped) / static_cast<float>(std::max(cap, 1));
+}
+
+float UnitFatigue(GUnitServices& services, GMapObjectBase& unit) {
+    if (!unit.Is(GObjectKind::Creature)) return 0.0f;
+    const auto [fatigue, cap] = services.Fatigue(unit);
+    // max first, so a NaN fatigue stays NaN rather than reaching clamp with an empty range.
+    const float clamped = std::min(std::max(fatigue, 0.0f), std::max(cap, 0.0f));
+    return clamped / std::max(cap, 1.0f);
+}
+
+// The mean of f over the entries; 0 for none, where the plain mean would divide by zero.
+template <class F> float Mean(const std::vector<GSelectionEntry>& entries, F&& f) {
+    GUnitServices* services = UnitServices();
+    if (!services || entries.empty()) return 0.0f;
+    float sum = 0.0f;
+    for (const GSelectionEntry& entry : entries)
+        sum += f(*services, entry);
+    return sum / static_cast<float>(entries.size());
+}
+
+} // namespace
+
+float GSelectionList::AverageHealth() const {
+    return Mean(entries, [](GUnitServices& services, const GSelectionEntry& e) {
+        if (e.unit) return UnitHealth(services, services.UnitObject(*e.unit));
+        return e.battalion ? services.BattalionHealth(*e.battalion) : 0.0f;
+    });
+}
+
+float GSelectionList::AverageFatigue() const {
+    return Mean(entries, [](GUnitServices& services, const GSelectionEntry& e) {
+        if (e.unit) return UnitFatigue(services, services.UnitObject(*e.unit));
+        return e.battalion ? services.BattalionFatigue(*e.battalion) : 0.0f;
+    });
+}
+
 bool GSelectionList::Remove(const GSelectionEntry& entry) {
     const auto found = std::find(entries.begin(), entries.end(), entry);
     if (found == entries.end()) return false;

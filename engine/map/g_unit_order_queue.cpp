@@ -1,0 +1,43 @@
+// The unit-order queue: batches, replacement of an entry's earlier order, nearest-first order.
+#include "map/g_unit_order_queue.h"
+
+#include <algorithm>
+#include <limits>
+
+void GUnitOrderQueue::OpenBatch() {
+    // Batch vectors are kept across turns so that a running game reuses their buffers.
+    if (openBatches_ == batches_.size()) batches_.emplace_back();
+    batches_[openBatches_++].clear();
+}
+
+void GUnitOrderQueue::Add(const GUnitOrder& order) {
+    if (openBatches_ == 0) OpenBatch();
+    const uint32_t record = static_cast<uint32_t>(records_.size());
+    const auto [found, fresh] = liveRecord_.try_emplace(order.entryID, record);
+    if (!fresh) {
+        dropped_[found->second] = true;
+        found->second = record;
+    }
+    records_.push_back(order);
+    // A NaN distance would break the batch's order: it sorts last.
+    if (!(order.distance <= std::numeric_limits<float>::max()))
+        records_.back().distance = std::numeric_limits<float>::infinity();
+    dropped_.push_back(false);
+    std::vector<uint32_t>& batch = batches_[openBatches_ - 1];
+    const auto place = std::upper_bound(batch.begin(), batch.end(), records_.back().distance,
+                                        [&](float d, uint32_t r) { return d < records_[r].distance; });
+    batch.insert(place, record);
+}
+
+void GUnitOrderQueue::Clear() {
+    records_.clear();
+    dropped_.clear();
+    openBatches_ = 0;
+    liveRecord_.clear();
+}
+
+std::vector<GUnitOrder> GUnitOrderQueue::Batch(size_t b) const {
+    std::vector<GUnitOrder> orders;
+    ForEachInBatch(b, [&](const GUnitOrder& order) { orders.push_back(order); });
+    return orders;
+}

@@ -1,0 +1,62 @@
+// GUnitOrderQueue: the scenario's queue of move and attack orders, filled by the players' input
+// events between two steps and carried out by the unit code at the start of the next step.
+#pragma once
+
+#include "bindings/g_map_location.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class GBattalion;
+class GUnitBI;
+
+// One order to one selected creature or battalion.
+struct GUnitOrder {
+    GUnitBI* unit = nullptr;
+    GBattalion* battalion = nullptr;
+    // The unit's object ID or the battalion's ID: a later order to the same ID replaces this one.
+    uint32_t entryID = 0;
+    GMapLocation destination;
+    // (0, 0) for no facing.
+    std::array<float, 2> facing{};
+    // The target BI's object ID; 0 for a ground order.
+    uint32_t targetID = 0;
+    bool flag = false;
+    uint32_t formationID = 0;
+    // From the unit (a battalion's average location) to the destination, or to the target.
+    float distance = 0.0f;
+};
+
+// Batches in the order the events opened them; within a batch the orders nearest their goal first
+// (equal distances in the order they came). Records live in one arena, so a replaced order is only
+// marked dropped and no batch is reshuffled.
+class GUnitOrderQueue {
+public:
+    // Appends an empty batch; the orders added next go into it.
+    void OpenBatch();
+    // Drops the entry's earlier order in any batch and adds this one to the newest batch (opening
+    // one when there is none).
+    void Add(const GUnitOrder& order);
+    // Forgets everything, keeping the buffers for the next turn.
+    void Clear();
+
+    size_t BatchCount() const { return openBatches_; }
+    // Calls f(order) for each live order of batch b, nearest first.
+    template <class F> void ForEachInBatch(size_t b, F&& f) const {
+        for (uint32_t record : batches_[b])
+            if (!dropped_[record]) f(records_[record]);
+    }
+    // The live orders of batch b, nearest first.
+    std::vector<GUnitOrder> Batch(size_t b) const;
+
+private:
+    std::vector<GUnitOrder> records_;
+    std::vector<bool> dropped_;
+    std::vector<std::vector<uint32_t>> batches_;
+    size_t openBatches_ = 0;
+    // Lookups only, never walked: the record holding each entry's live order.
+    std::unordered_map<uint32_t, uint32_t> liveRecord_;
+};
