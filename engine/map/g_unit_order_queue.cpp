@@ -5,6 +5,7 @@
 #include <limits>
 
 void GUnitOrderQueue::OpenBatch() {
+    SortNewestBatch();
     // Batch vectors are kept across turns so that a running game reuses their buffers.
     if (openBatches_ == batches_.size()) batches_.emplace_back();
     batches_[openBatches_++].clear();
@@ -23,16 +24,25 @@ void GUnitOrderQueue::Add(const GUnitOrder& order) {
     if (!(order.distance <= std::numeric_limits<float>::max()))
         records_.back().distance = std::numeric_limits<float>::infinity();
     dropped_.push_back(false);
-    std::vector<uint32_t>& batch = batches_[openBatches_ - 1];
-    const auto place = std::upper_bound(batch.begin(), batch.end(), records_.back().distance,
-                                        [&](float d, uint32_t r) { return d < records_[r].distance; });
-    batch.insert(place, record);
+    batches_[openBatches_ - 1].push_back({records_.back().distance, record});
+    newestSorted_ = false;
+}
+
+void GUnitOrderQueue::SortNewestBatch() const {
+    if (newestSorted_ || openBatches_ == 0) return;
+    newestSorted_ = true;
+    // Distances are never NaN here and record numbers are unique: a total order.
+    std::vector<BatchSlot>& batch = batches_[openBatches_ - 1];
+    std::sort(batch.begin(), batch.end(), [](const BatchSlot& a, const BatchSlot& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.record < b.record);
+    });
 }
 
 void GUnitOrderQueue::Clear() {
     records_.clear();
     dropped_.clear();
     openBatches_ = 0;
+    newestSorted_ = true;
     liveRecord_.clear();
 }
 

@@ -32,7 +32,7 @@ struct GUnitOrder {
 
 // Batches in the order the events opened them; within a batch the orders nearest their goal first
 // (equal distances in the order they came). Records live in one arena, so a replaced order is only
-// marked dropped and no batch is reshuffled.
+// marked dropped; the newest batch is put in order when it is read or the next batch opens.
 class GUnitOrderQueue {
 public:
     // Appends an empty batch; the orders added next go into it.
@@ -46,16 +46,26 @@ public:
     size_t BatchCount() const { return openBatches_; }
     // Calls f(order) for each live order of batch b, nearest first.
     template <class F> void ForEachInBatch(size_t b, F&& f) const {
-        for (uint32_t record : batches_[b])
-            if (!dropped_[record]) f(records_[record]);
+        SortNewestBatch();
+        for (const BatchSlot& slot : batches_[b])
+            if (!dropped_[slot.record]) f(records_[slot.record]);
     }
     // The live orders of batch b, nearest first.
     std::vector<GUnitOrder> Batch(size_t b) const;
 
 private:
+    // The distance beside the record number, so sorting a batch reads no records.
+    struct BatchSlot {
+        float distance;
+        uint32_t record;
+    };
+    void SortNewestBatch() const;
+
     std::vector<GUnitOrder> records_;
     std::vector<bool> dropped_;
-    std::vector<std::vector<uint32_t>> batches_;
+    // Sorting the newest batch changes no order anyone can see, so readers may do it.
+    mutable std::vector<std::vector<BatchSlot>> batches_;
+    mutable bool newestSorted_ = true;
     size_t openBatches_ = 0;
     // Lookups only, never walked: the record holding each entry's live order.
     std::unordered_map<uint32_t, uint32_t> liveRecord_;

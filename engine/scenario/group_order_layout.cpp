@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// Projections sort largest first; equal projections keep the order they came in, so every peer lays
-// the group out the same way.
+// Projections sort largest first; equal projections by entry number, a total order, so every peer
+// lays the group out the same way. A NaN projection sorts last rather than breaking the order.
 void SortAlong(std::span<GroupLayoutSlot> slots, float dx, float dy) {
-    std::stable_sort(slots.begin(), slots.end(), [&](const GroupLayoutSlot& a, const GroupLayoutSlot& b) {
-        return dx * a.x + dy * a.y > dx * b.x + dy * b.y;
+    for (GroupLayoutSlot& slot : slots) {
+        slot.key = dx * slot.x + dy * slot.y;
+        if (slot.key != slot.key) slot.key = -std::numeric_limits<float>::infinity();
+    }
+    std::sort(slots.begin(), slots.end(), [](const GroupLayoutSlot& a, const GroupLayoutSlot& b) {
+        return a.key > b.key || (a.key == b.key && a.entry < b.entry);
     });
 }
 

@@ -13,6 +13,8 @@ struct GroupLayoutSlot {
     float x = 0.0f, y = 0.0f;
     float radius = 0.0f;
     float destX = 0.0f, destY = 0.0f;
+    // Scratch: the projection the layout sorts by.
+    float key = 0.0f;
 };
 
 struct GroupLayout {

@@ -46,9 +46,10 @@ float Distance(const GMapLocation& from, float toX, float toY) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// One record for the entry; the distance runs to the target when there is one.
-void QueueOrder(GUnitOrderQueue& queue, const GSelectionEntry& entry, const GMapLocation& destination,
-                std::array<float, 2> facing, GMapObjectBase* target, bool flag, uint32_t formationID) {
+// One record for the entry standing at `from`; the distance runs to the target when there is one.
+void QueueOrder(GUnitOrderQueue& queue, const GSelectionEntry& entry, const GMapLocation& from,
+                const GMapLocation& destination, std::array<float, 2> facing, GMapObjectBase* target,
+                bool flag, uint32_t formationID) {
     GUnitOrder order;
     order.unit = entry.unit;
     order.battalion = entry.battalion;
@@ -59,7 +60,7 @@ void QueueOrder(GUnitOrderQueue& queue, const GSelectionEntry& entry, const GMap
     order.flag = flag;
     order.formationID = formationID;
     const GMapLocation goal = target ? target->Location() : destination;
-    order.distance = Distance(entry.Position(), goal.x, goal.y);
+    order.distance = Distance(from, goal.x, goal.y);
     queue.Add(order);
 }
 
@@ -81,8 +82,8 @@ void GPlayer::TaskOnObject(GMapObjectBase& target, bool flag) {
     const uint32_t formationID = scenario->TakeFormationID();
     scenario->UnitOrders().OpenBatch();
     if (orderEntries_.size() == 1)
-        QueueOrder(scenario->UnitOrders(), orderEntries_[0], target.Location(), {}, &target, flag,
-                   formationID);
+        QueueOrder(scenario->UnitOrders(), orderEntries_[0], orderEntries_[0].Position(), target.Location(),
+                   {}, &target, flag, formationID);
     else if (orderEntries_.size() > 1)
         ArrangeGroupOrder(target.Location(), flag, orderEntries_, formationID, {}, &target);
 }
@@ -108,7 +109,8 @@ void GPlayer::TaskToLocation(const GMapLocation& location, bool flag, float endX
         const std::array<float, 2> facing =
             dragLength > ShortestFacingDrag ? std::array<float, 2>{drag[0] / dragLength, drag[1] / dragLength}
                                             : std::array<float, 2>{};
-        QueueOrder(scenario->UnitOrders(), orderEntries_[0], location, facing, nullptr, flag, formationID);
+        QueueOrder(scenario->UnitOrders(), orderEntries_[0], orderEntries_[0].Position(), location, facing,
+                   nullptr, flag, formationID);
     } else if (orderEntries_.size() > 1) {
         ArrangeGroupOrder(location, flag, orderEntries_, formationID, drag, nullptr);
     }
@@ -127,8 +129,9 @@ void GPlayer::ArrangeGroupOrder(const GMapLocation& location, bool flag,
     }
     const GroupLayout layout = LayOutGroupOrder(location.x, location.y, drag, slots);
     for (const GroupLayoutSlot& slot : slots)
-        QueueOrder(scenario->UnitOrders(), entries[slot.entry], {slot.destX, slot.destY, location.walkLevel},
-                   layout.orderFacing, target, flag, formationID);
+        QueueOrder(scenario->UnitOrders(), entries[slot.entry], {slot.x, slot.y, 0},
+                   {slot.destX, slot.destY, location.walkLevel}, layout.orderFacing, target, flag,
+                   formationID);
 }
 
 void GPlayer::SetSelectionStance(int32_t stance) {
