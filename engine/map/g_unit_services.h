@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct GCreatureDest;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class GScenario;
+class GTexture;
 class GUnitOrderQueue;
 class GUnitBI;
 class LuaState;
@@ -162,6 +164,23 @@ public:
                                  int /*last*/) {}
     virtual void BattalionActionerPressed(GBattalion&, const std::string& /*name*/, int /*first*/,
                                           int /*last*/) {}
+    // Calls f with each member of the battalion, lowest ID first.
+    virtual void ForEachBattalionMember(const GBattalion&,
+                                        const std::function<void(GMapObjectBase&)>& /*f*/) {}
+    // A building's rally point; negative coordinates or level mean none.
+    virtual GMapLocation RallyPoint(const GMapObjectBase& /*building*/) { return {-1.0f, -1.0f, -1}; }
+    // Where a creature is going (x, y, walk level); false when it has no destination.
+    virtual bool CurrentDestination(const GMapObjectBase& /*creature*/, GMapLocation& /*out*/) {
+        return false;
+    }
+    // The formation ID the creature took with its last task order.
+    virtual uint32_t FormationID(const GMapObjectBase& /*creature*/) { return 0; }
+    // A unit template's TargetIncludeSubTypes and TargetExcludeSubTypes masks.
+    virtual std::array<uint32_t, 2> TargetSubTypes(const GMapObjectBaseTemplate&) {
+        return {0u, 0xFFFFFFFFu};
+    }
+    // A unit template's Icon texture; null when it has none.
+    virtual GTexture* Icon(const GMapObjectBaseTemplate&) { return nullptr; }
 
     static constexpr int32_t DiplomacyEnemy = 0;
     static constexpr int32_t DiplomacyNeutral = 1;

@@ -5,6 +5,7 @@
 #include "base/engine_settings.h"
 #include "scenario/g_input_event.h"
 #include "scenario/g_selection_list.h"
+#include "scenario/scenario_scene_renderer.h"
 #include "script/collector.h"
 #include "stx/sorted_id_map.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class GAIMap;
 class GScenario;
 class GUnitBI;
 class GBattalion;
@@ -29,6 +31,15 @@ constexpr int32_t Ally = 2;
 
 constexpr uint32_t PlayerCount = 9;
 constexpr uint32_t PlayerResourceCount = 16;
+
+// What the scene keeps of the selection list for the cursor: an empty list gives no selection, every
+// player allied, include mask 0 and exclude mask all ones.
+struct GSelectionSummary {
+    bool hasSelection = false;
+    std::array<bool, PlayerCount> alliedWith{};
+    uint32_t includeMask = 0;
+    uint32_t excludeMask = 0xFFFFFFFFu;
+};
 
 // No lock: written by the step (the worker, and input events on the main thread between two workers)
 // and read by the interface between steps; the step's join keeps them apart.
@@ -86,6 +97,12 @@ public:
     // the lowest on a tie; (0, 0, 0) for an empty list.
     static GMapLocation GetSelectionAverageLocation(const GSelectionList& list);
 
+    // The summary of the selection list (the focus entry does not count) the scene keeps.
+    GSelectionSummary GetSelectionSummary() const;
+    // Hands the scene of the map's buffer the twins to highlight (the focus entry's alone while it is
+    // set), the rally flags of selected buildings and the order flags of selected creatures.
+    void PublishSelectionHighlights(uint32_t sceneIndex, GAIMap& map);
+
     // Orders to the selection; only this player's taskable entries are ordered.
     void TaskOnObject(GMapObjectBase& target, bool flag);
     void TaskToLocation(const GMapLocation& location, bool flag, float endX, float endY);
@@ -131,6 +148,8 @@ public:
     std::array<GSelectionList, NumberedGroupCount> numberedGroups;
 
 private:
+    // Reused by every publication.
+    GSelectionHighlights highlights_;
     // Reused by every order: the entries of one order and their layout.
     std::vector<GSelectionEntry> orderEntries_;
     // Takes turns with the input queue (stx::queue_round).

@@ -1,9 +1,13 @@
 // Selection entries and lists: identity, removal and the selection order.
 #include "scenario/g_selection_list.h"
 
+#include "bindings/script_class_tags.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
+#include "raster/raster_built_ins.h"
+#include "raster/raster_state.h"
+#include "script/state.h"
 
 #include <algorithm>
 
@@ -61,6 +65,22 @@ GSelectionEntry GSelectionEntry::FromUnit(GUnitBI& unit) {
     if (GBattalion* battalion = services->BattalionOf(services->UnitObject(unit), battalionID))
         return {nullptr, battalion};
     return {&unit, nullptr};
+}
+
+GMapObjectBase* GSelectionEntry::LeadObject() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return nullptr;
+    if (unit) return &services->UnitObject(*unit);
+    return battalion ? services->BattalionFirstMember(*battalion) : nullptr;
+}
+
+void GSelectionEntry::PushToScript(LuaState& state) const {
+    if (unit) {
+        if (GMapObjectBase* object = LeadObject()) return object->PushToScript(state);
+    } else if (battalion && ScriptClassTags.battalion != 0) {
+        return static_cast<void>(state.Push(LuaValue{ScriptClassTags.battalion, GetID()}));
+    }
+    state.PushNil();
 }
 
 bool GSelectionList::Insert(const GSelectionEntry& entry, bool toggle) {
@@ -125,6 +145,28 @@ float GSelectionList::AverageFatigue() const {
         if (e.unit) return UnitFatigue(services, services.UnitObject(*e.unit));
         return e.battalion ? services.BattalionFatigue(*e.battalion) : 0.0f;
     });
+}
+
+GTexture* GSelectionList::MostCommonIcon() const {
+    GUnitServices* services = UnitServices();
+    if (!services || entries.empty()) return nullptr;
+    GTexture* fallback = raster.exists() ? Raster().builtIns.colorTextures[ColorWhite] : nullptr;
+    // At most 60 entries: a short list of (icon, count) in order of first appearance.
+    std::vector<std::pair<GTexture*, uint32_t>> counts;
+    for (const GSelectionEntry& entry : entries) {
+        const GMapObjectBase* lead = entry.LeadObject();
+        GTexture* icon = lead ? services->Icon(*lead->Template) : nullptr;
+        if (!icon) icon = fallback;
+        const auto found =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == icon; });
+        if (found == counts.end())
+            counts.push_back({icon, 1});
+        else
+            ++found->second;
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most->first;
 }
 
 bool GSelectionList::Remove(const GSelectionEntry& entry) {

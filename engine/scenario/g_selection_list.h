@@ -10,7 +10,10 @@
 
 class GUnitBI;
 class GBattalion;
+class GMapObjectBase;
 class GMapObjectBaseTemplate;
+class GTexture;
+class LuaState;
 
 constexpr uint32_t SelectionCapacity = 60;
 constexpr uint32_t NumberedGroupCount = 30;
@@ -36,6 +39,10 @@ struct GSelectionEntry {
     GMapLocation Position() const;
     // The unit's battalion when it belongs to one, else the unit.
     static GSelectionEntry FromUnit(GUnitBI& unit);
+    // The unit, or the battalion's first member (lowest ID); null when there is none.
+    GMapObjectBase* LeadObject() const;
+    // The unit pushes itself, a battalion a Battalion value, an empty entry nil.
+    void PushToScript(LuaState& state) const;
 
     GUnitBI* unit = nullptr;
     GBattalion* battalion = nullptr;
@@ -62,6 +69,9 @@ public:
     // Means over the entries of health and fatigue as fractions; 0 for an empty list.
     float AverageHealth() const;
     float AverageFatigue() const;
+    // The icon most entries show (a template without Icon shows the raster's default texture); of
+    // equally common icons the one whose first entry comes first; null for an empty list.
+    GTexture* MostCommonIcon() const;
 
     // Removes the equal entry, keeping the order of the rest; false when absent.
     bool Remove(const GSelectionEntry& entry);

@@ -181,9 +181,7 @@ void GPlayer::PressActioner(const GInputEvent& event) {
     std::vector<ActionerRecord> records;
     for (const GSelectionEntry& entry : selection.entries) {
         if (entry.Owner() != static_cast<int32_t>(index)) continue;
-        const GMapObjectBase* unit = entry.unit        ? &services->UnitObject(*entry.unit)
-                                     : entry.battalion ? services->BattalionFirstMember(*entry.battalion)
-                                                       : nullptr;
+        const GMapObjectBase* unit = entry.LeadObject();
         if (unit && services->HasActioner(*unit->Template, name))
             records.push_back({entry.GetID(), entry.battalion != nullptr});
     }

@@ -113,11 +113,8 @@ void GPlayer::NoteSelectedUnitChanged(GUnitBI& unit) {
 void GPlayer::SpeakFirstSelected(int32_t code) {
     GUnitServices* services = UnitServices();
     if (!services || selection.entries.empty()) return;
-    const GSelectionEntry& first = selection.entries.front();
-    GMapObjectBase* speaker = first.unit        ? &services->UnitObject(*first.unit)
-                              : first.battalion ? services->BattalionFirstMember(*first.battalion)
-                                                : nullptr;
-    if (speaker) services->CallOnSpeak(*speaker, code);
+    if (GMapObjectBase* speaker = selection.entries.front().LeadObject())
+        services->CallOnSpeak(*speaker, code);
 }
 
 GMapLocation GPlayer::GetSelectionAverageLocation(const GSelectionList& list) {

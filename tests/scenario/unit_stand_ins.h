@@ -39,6 +39,8 @@ public:
     int64_t cap = 0;
     int64_t manualCap = 0;
     bool singularInterface = false;
+    std::array<uint32_t, 2> targetSubTypes{0u, 0xFFFFFFFFu};
+    GTexture* icon = nullptr;
     float formationSpacing = 0.0f;
     float collisionRadius = 0.0f;
     std::vector<std::string> actioners;
@@ -77,6 +79,11 @@ public:
     float fatigueCap = 0.0f;
     float scale = 1.0f;
     StandInBattalion* battalion = nullptr;
+    GMapLocation rallyPoint{-1.0f, -1.0f, -1};
+    bool hasDestination = false;
+    GMapLocation destination;
+    uint32_t formationID = 0;
+    bool moving = false;
 
 private:
     GMapCellList& List(GMapCell& cell) {
@@ -178,6 +185,28 @@ public:
     void RemoveGestatingUnit(GMapObjectBase& building, const std::string& name) override {
         Note("gestation", building.ID, name);
     }
+    void ForEachBattalionMember(const GBattalion& b, const std::function<void(GMapObjectBase&)>& f) override {
+        for (StandInUnit* member : Of(b).members)
+            f(*member);
+    }
+    GMapLocation RallyPoint(const GMapObjectBase& unit) override {
+        return static_cast<const StandInUnit&>(unit).rallyPoint;
+    }
+    bool CurrentDestination(const GMapObjectBase& unit, GMapLocation& out) override {
+        const auto& u = static_cast<const StandInUnit&>(unit);
+        if (u.hasDestination) out = u.destination;
+        return u.hasDestination;
+    }
+    uint32_t FormationID(const GMapObjectBase& unit) override {
+        return static_cast<const StandInUnit&>(unit).formationID;
+    }
+    bool IsMoving(const GMapObjectBase& unit) override {
+        return static_cast<const StandInUnit&>(unit).moving;
+    }
+    std::array<uint32_t, 2> TargetSubTypes(const GMapObjectBaseTemplate& t) override {
+        return Template(t).targetSubTypes;
+    }
+    GTexture* Icon(const GMapObjectBaseTemplate& t) override { return Template(t).icon; }
     void CallOnSpeak(GMapObjectBase& unit, int32_t code) override {
         Note("speak", unit.ID, std::to_string(code));
     }
