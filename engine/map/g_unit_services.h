@@ -6,14 +6,18 @@
 
 #include "base/engine_service.h"
 #include "bindings/g_map_location.h"
+#include "script/collector.h"
+#include "userdata/g_data_value.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class GActionerTemplate;
 class GAIMap;
 class GBattalion;
 struct GCreatureDest;
@@ -44,6 +48,14 @@ struct GGarrisonRoom {
     int64_t cap = 0;
     int64_t manualCap = 0;
 };
+
+// An actioner a selected unit shows, with how many of the selection show it.
+struct GShownActioner {
+    std::shared_ptr<GActionerTemplate> actioner;
+    uint32_t count = 0;
+};
+// By name, in byte order.
+using GShownActioners = std::map<std::string, GShownActioner>;
 
 class GUnitServices {
 public:
@@ -181,6 +193,28 @@ public:
     }
     // A unit template's Icon texture; null when it has none.
     virtual GTexture* Icon(const GMapObjectBaseTemplate&) { return nullptr; }
+
+    // What the interface tables read of the selection.
+    // GUnitBI::GetStatTable: runs the template's GetStatTable with the unit, the table held by the
+    // reference (made when it holds none) and the position, then copies its number, boolean and
+    // string entries under string or number keys into the values.
+    virtual void GetStatTable(GMapObjectBase& /*unit*/, std::map<std::string, GDataValue>& /*values*/,
+                              CLuaObjectRef& /*statTable*/, int32_t /*position*/) {}
+    // The actioners a unit or battalion shows, added to the map by name, counting duplicates.
+    virtual void CollectShownActioners(GMapObjectBase& /*unit*/, GShownActioners& /*out*/) {}
+    virtual void CollectBattalionActioners(GBattalion&, GShownActioners& /*out*/) {}
+    // GActionerTemplate::BuildInterfaceTable and BuildInterfaceTableWithGestation: push one table.
+    virtual void PushActionerTable(LuaState& state, const GShownActioner&, uint32_t /*textureClassTag*/);
+    virtual void PushActionerTableWithGestation(LuaState& state, const GShownActioner&);
+    // GUnitBuilding::BuildGestationTable: adds the building's production rows to the table on top of
+    // the stack, adds to the running count; true when the building had anything queued.
+    virtual bool BuildGestationTable(GMapObjectBase& /*building*/, LuaState& /*state*/,
+                                     uint32_t /*textureClassTag*/, int32_t& /*count*/,
+                                     int32_t /*buildingNumber*/) {
+        return false;
+    }
+    // GBattalion::GetAveragePosition: the members' average x, y and elevation.
+    virtual std::array<float, 3> BattalionAveragePosition(const GBattalion&) { return {0.0f, 0.0f, 0.0f}; }
 
     static constexpr int32_t DiplomacyEnemy = 0;
     static constexpr int32_t DiplomacyNeutral = 1;

@@ -4,6 +4,7 @@
 
 #include "base/engine_settings.h"
 #include "scenario/g_input_event.h"
+#include "scenario/g_selection_info.h"
 #include "scenario/g_selection_list.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "script/collector.h"
@@ -21,6 +22,7 @@ class GScenario;
 class GUnitBI;
 class GBattalion;
 class GMapObjectBase;
+class LuaState;
 
 // Relations of one player towards another.
 namespace GPlayerRelation {
@@ -102,6 +104,17 @@ public:
     // Hands the scene of the map's buffer the twins to highlight (the focus entry's alone while it is
     // set), the rally flags of selected buildings and the order flags of selected creatures.
     void PublishSelectionHighlights(uint32_t sceneIndex, GAIMap& map);
+
+    // The interface's tables, pushed into the interface's script state (one value each).
+    // One record for the focus entry while it is set, else one per selection entry; each entry's
+    // GetStatTable runs in the main state.
+    void PushSelectionTable(std::vector<GSelectionInfo>& records);
+    static void PushSelectionActionersTable(const GSelectionInfo& record, LuaState& state);
+    void PushNumberedGroupsTable(LuaState& state, uint32_t textureClassTag) const;
+    void PushResourcesTable(LuaState& state) const;
+    void PushObjectivesTable(LuaState& state) const;
+    void PushGestationTable(LuaState& state, uint32_t textureClassTag) const;
+    void PushActionerRefreshTable(LuaState& state, uint32_t textureClassTag) const;
 
     // Orders to the selection; only this player's taskable entries are ordered.
     void TaskOnObject(GMapObjectBase& target, bool flag);

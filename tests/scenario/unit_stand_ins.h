@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     float formationSpacing = 0.0f;
     float collisionRadius = 0.0f;
     std::vector<std::string> actioners;
+    // What the template's GetStatTable writes into the stat table.
+    std::map<std::string, GDataValue> stats;
 };
 
 struct StandInBattalion;
@@ -84,6 +87,8 @@ public:
     GMapLocation destination;
     uint32_t formationID = 0;
     bool moving = false;
+    // Gestation rows this building adds; 0 for none queued.
+    int32_t queued = 0;
 
 private:
     GMapCellList& List(GMapCell& cell) {
@@ -207,6 +212,36 @@ public:
         return Template(t).targetSubTypes;
     }
     GTexture* Icon(const GMapObjectBaseTemplate& t) override { return Template(t).icon; }
+    void GetStatTable(GMapObjectBase& unit, std::map<std::string, GDataValue>& values, CLuaObjectRef&,
+                      int32_t position) override {
+        Note("stats", unit.ID, std::to_string(position));
+        for (const auto& [key, value] : Template(*unit.Template).stats)
+            values[key] = value;
+    }
+    void CollectShownActioners(GMapObjectBase& unit, GShownActioners& out) override {
+        for (const std::string& name : Template(*unit.Template).actioners)
+            ++out[name].count;
+    }
+    void CollectBattalionActioners(GBattalion& b, GShownActioners& out) override {
+        for (StandInUnit* member : Of(b).members)
+            CollectShownActioners(*member, out);
+    }
+    // The count stands for the actioner's table.
+    void PushActionerTable(LuaState& state, const GShownActioner& shown, uint32_t) override {
+        state.PushUnsigned(shown.count);
+    }
+    void PushActionerTableWithGestation(LuaState& state, const GShownActioner& shown) override {
+        state.PushUnsigned(100 + shown.count);
+    }
+    bool BuildGestationTable(GMapObjectBase& building, LuaState&, uint32_t, int32_t& count,
+                             int32_t number) override {
+        Note("gestation table", building.ID, std::to_string(number));
+        count += static_cast<StandInUnit&>(building).queued;
+        return static_cast<StandInUnit&>(building).queued > 0;
+    }
+    std::array<float, 3> BattalionAveragePosition(const GBattalion& b) override {
+        return {Of(b).location.x, Of(b).location.y, 7.0f};
+    }
     void CallOnSpeak(GMapObjectBase& unit, int32_t code) override {
         Note("speak", unit.ID, std::to_string(code));
     }
