@@ -2,6 +2,9 @@
 // on another player's unit, group copies and the list averages.
 #include "selection_fixture.h"
 
+#include "bindings/script_world.h"
+#include "scenario/player_script.h"
+
 #include <cmath>
 #include <set>
 
@@ -286,6 +289,45 @@ TEST_F(PlayerSelectionTest, AProductionChangeOfASelectedUnitFlagsTheGestation) {
     EXPECT_FALSE(player.gestationChanged);
     player.NoteSelectedUnitChanged(selected.AsUnit());
     EXPECT_TRUE(player.gestationChanged);
+}
+
+} // namespace
+
+namespace {
+
+using test::StandInUnit;
+using test::StandInUnitTemplate;
+
+class GroupScriptTest : public test::SelectionFixture {
+protected:
+    void SetUp() override {
+        SelectionFixture::SetUp();
+        LuaSetUp_Player(state);
+    }
+};
+
+TEST_F(GroupScriptTest, GroupAveragesOfTheLocalPlayerAnswerZeroForAnEmptyGroupAndNothingOutsideTheGroups) {
+    StandInUnitTemplate& t = Template("Spearman");
+    StandInUnit& hurt = Make(t, 1);
+    hurt.hitPoints = 5;
+    hurt.fatigue = 1.0f;
+    hurt.fatigueCap = 4.0f;
+    Player(1).AddToNumberedGroup(2, hurt.AsUnit());
+    EXPECT_EQ(Evaluate("_GetGroupHealth(2)").AsNumber(), 0.5f);
+    EXPECT_EQ(Evaluate("_GetGroupFatigue(2.9)").AsNumber(), 0.25f);
+    EXPECT_EQ(Evaluate("_GetGroupHealth(3)").AsNumber(), 0.0f);
+    EXPECT_EQ(Evaluate("_GetGroupFatigue(-0.5)").AsNumber(), 0.0f);
+    for (const char* call : {"_GetGroupHealth(30)", "_GetGroupHealth(-1)", "_GetGroupFatigue(0/0)"})
+        EXPECT_TRUE(Evaluate(std::string("(") + call + ") == nil").IsTrue()) << call;
+}
+
+TEST_F(GroupScriptTest, TheScriptWorldReplacesSelectedUnitsThroughThePlayer) {
+    StandInUnitTemplate& t = Template("Peasant");
+    StandInUnit& old = Make(t, 1);
+    StandInUnit& replacement = Make(t, 1);
+    Player(1).AddToSelection(Entry(old), false);
+    EngineScriptWorld().ReplaceSelectedUnit(Player(1), old.AsUnit(), replacement.AsUnit());
+    EXPECT_EQ(IDs(Player(1).selection), std::vector<uint32_t>{replacement.ID});
 }
 
 } // namespace
