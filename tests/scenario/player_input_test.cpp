@@ -2,6 +2,7 @@
 // codes, and what a sender may do to units that are not its own.
 #include "selection_fixture.h"
 
+#include "map/g_unit_order_queue.h"
 #include "support/log_lines.h"
 #include "support/marker_object.h"
 
@@ -128,6 +129,51 @@ TEST_F(PlayerInputTest, SelectingAnotherPlayersUnitOnlyFocusesOnIt) {
     EXPECT_EQ(scenario->UnitOrders().BatchCount(), 0u);
     EXPECT_TRUE(Player(1).numberedGroups[2].entries.empty());
     EXPECT_TRUE(Player(2).selection.entries.empty());
+}
+
+TEST_F(PlayerInputTest, AForeignEntryThatReachedTheSelectionIsNeverOrdered) {
+    // A unit can change hands while selected; the orders still check the owner themselves.
+    foreign->Flags |= 0x1000;
+    spear->actioners = {"Charge"};
+    Player(1).selection.entries = {Entry(*a), Entry(*foreign)};
+    Send(1, Event(2, {GEventValue(false), Num(500), Num(500), Num(500), Num(500), Num(0)}));
+    Send(1, Event(13, {Num(3)}));
+    Send(1, Event(8, {GEventValue("Charge")}));
+    const std::string own = std::to_string(a->ID);
+    EXPECT_EQ(Calls("stance"), std::vector<std::string>{"stance " + own + " 3"});
+    EXPECT_EQ(Calls("actioner"), std::vector<std::string>{"actioner " + own + " Charge 1"});
+    std::vector<uint32_t> ordered;
+    for (const GUnitOrder& order : scenario->UnitOrders().Batch(0))
+        ordered.push_back(order.entryID);
+    EXPECT_EQ(ordered, std::vector<uint32_t>{a->ID});
+}
+
+TEST_F(PlayerInputTest, TheSameEventsOnTheSameWorldGiveTheSameOrders) {
+    // Two peers: the same world built twice, the same turn run on each.
+    auto run = [&] {
+        NewScenario();
+        map = scenario->Maps().Add("First", 64, 64);
+        std::vector<StandInUnit*> units;
+        for (int i = 0; i < 12; ++i)
+            units.push_back(&Make(*spear, 1, 100.0f + static_cast<float>(i % 4) * 13.0f,
+                                  200.0f + static_cast<float>(i / 4) * 9.0f));
+        std::vector<GEventValue> select{GEventValue(true)};
+        for (StandInUnit* unit : units)
+            select.push_back(Id(unit->ID));
+        Player(1).inputQueue.push_back(Event(6, select));
+        Player(1).inputQueue.push_back(
+            Event(2, {GEventValue(true), Num(900), Num(700), Num(950), Num(760), Num(0)}));
+        scenario->ProcessInputEvents();
+        std::vector<std::array<float, 4>> records;
+        for (const GUnitOrder& order : scenario->UnitOrders().Batch(0))
+            records.push_back({static_cast<float>(order.entryID), order.destination.x, order.destination.y,
+                               order.facing[0]});
+        return records;
+    };
+    const auto first = run();
+    const auto second = run();
+    EXPECT_EQ(first.size(), 12u);
+    EXPECT_EQ(first, second);
 }
 
 TEST_F(PlayerInputTest, TheNeutralPlayerSendsNoSelectionOrOrder) {
