@@ -13,6 +13,7 @@ void GUnitOrderQueue::OpenBatch() {
 
 void GUnitOrderQueue::Add(const GUnitOrder& order) {
     if (openBatches_ == 0) OpenBatch();
+    CompactIfMostlyDropped();
     const uint32_t record = static_cast<uint32_t>(records_.size());
     const auto [found, fresh] = liveRecord_.try_emplace(order.entryID, record);
     if (!fresh) {
@@ -26,6 +27,27 @@ void GUnitOrderQueue::Add(const GUnitOrder& order) {
     dropped_.push_back(false);
     batches_[openBatches_ - 1].push_back({records_.back().distance, record});
     newestSorted_ = false;
+}
+
+void GUnitOrderQueue::CompactIfMostlyDropped() {
+    constexpr size_t SmallArena = 4096;
+    if (records_.size() < SmallArena || records_.size() < 4 * liveRecord_.size()) return;
+    std::vector<GUnitOrder> kept;
+    kept.reserve(liveRecord_.size() * 2);
+    for (size_t b = 0; b < openBatches_; ++b) {
+        std::vector<BatchSlot>& batch = batches_[b];
+        size_t out = 0;
+        for (const BatchSlot& slot : batch) {
+            if (dropped_[slot.record]) continue;
+            const auto record = static_cast<uint32_t>(kept.size());
+            kept.push_back(records_[slot.record]);
+            liveRecord_[kept.back().entryID] = record;
+            batch[out++] = {slot.distance, record};
+        }
+        batch.resize(out);
+    }
+    records_ = std::move(kept);
+    dropped_.assign(records_.size(), false);
 }
 
 void GUnitOrderQueue::SortNewestBatch() const {

@@ -44,6 +44,8 @@ public:
     void Clear();
 
     size_t BatchCount() const { return openBatches_; }
+    // Records held, the replaced ones not yet compacted away included.
+    size_t RecordCount() const { return records_.size(); }
     // Calls f(order) for each live order of batch b, nearest first.
     template <class F> void ForEachInBatch(size_t b, F&& f) const {
         SortNewestBatch();
@@ -60,6 +62,9 @@ private:
         uint32_t record;
     };
     void SortNewestBatch() const;
+    // Drops the replaced records from the arena once they outnumber the live ones, so a queue that
+    // is not carried out for a while (a paused game) grows only with its live orders.
+    void CompactIfMostlyDropped();
 
     std::vector<GUnitOrder> records_;
     std::vector<bool> dropped_;

@@ -102,6 +102,28 @@ TEST(UnitOrderQueueTest, BatchesKeepNearestFirstAndALaterOrderReplacesAnEarlierO
     EXPECT_EQ(queue.Batch(0).size(), 1u);
 }
 
+TEST(UnitOrderQueueTest, AQueueThatIsNotCarriedOutKeepsOnlyItsLiveOrders) {
+    GUnitOrderQueue queue;
+    // Twenty entries ordered again and again, as while the game is paused.
+    for (uint32_t round = 0; round < 2000; ++round) {
+        queue.OpenBatch();
+        for (uint32_t entry = 1; entry <= 20; ++entry)
+            queue.Add(Order(entry, static_cast<float>((entry * 7 + round) % 13)));
+    }
+    ASSERT_EQ(queue.BatchCount(), 2000u);
+    EXPECT_LE(queue.RecordCount(), 4096u);
+    for (size_t b = 0; b + 1 < queue.BatchCount(); ++b)
+        ASSERT_TRUE(queue.Batch(b).empty()) << b;
+    const std::vector<GUnitOrder> last = queue.Batch(1999);
+    ASSERT_EQ(last.size(), 20u);
+    for (size_t i = 1; i < last.size(); ++i)
+        EXPECT_LE(last[i - 1].distance, last[i].distance);
+    // A later order still replaces the compacted one.
+    queue.OpenBatch();
+    queue.Add(Order(5, 0.0f));
+    EXPECT_EQ(queue.Batch(1999).size(), 19u);
+}
+
 class GroupOrderTest : public test::SelectionFixture {
 protected:
     void SetUp() override {
