@@ -224,11 +224,21 @@ bool GSelectionList::Precedes(const GSelectionEntry& a, const GSelectionEntry& b
 }
 
 void GSelectionList::Sort() {
+    static const std::string none;
     std::vector<std::pair<SortKey, GSelectionEntry>> keyed;
     keyed.reserve(entries.size());
-    // Every key is taken before any entry moves: the counts look at the whole list.
+    // Every key is taken before any entry moves: the counts look at the whole list. Templates are
+    // asked for once per entry and counted among themselves.
+    std::vector<const GMapObjectBaseTemplate*> templates;
+    templates.reserve(entries.size());
     for (const GSelectionEntry& entry : entries)
-        keyed.push_back({KeyOf(*this, entry), entry});
+        templates.push_back(entry.Template());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const GMapObjectBaseTemplate* t = templates[i];
+        const uint32_t id = entries[i].GetID();
+        const auto count = static_cast<uint32_t>(std::count(templates.begin(), templates.end(), t));
+        keyed.push_back({{id == primaryID, count, t ? &t->Name : &none, id}, entries[i]});
+    }
     std::sort(keyed.begin(), keyed.end(),
               [](const auto& a, const auto& b) { return KeyPrecedes(a.first, b.first); });
     entries.clear();
