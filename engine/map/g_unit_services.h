@@ -6,18 +6,26 @@
 
 #include "base/engine_service.h"
 #include "bindings/g_map_location.h"
+#include "script/collector.h"
+#include "userdata/g_data_value.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+class GActionerTemplate;
 class GAIMap;
 class GBattalion;
 struct GCreatureDest;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class GScenario;
+class GTexture;
+class GUnitOrderQueue;
 class GUnitBI;
 class LuaState;
 
@@ -40,6 +48,14 @@ struct GGarrisonRoom {
     int64_t cap = 0;
     int64_t manualCap = 0;
 };
+
+// An actioner a selected unit shows, with how many of the selection show it.
+struct GShownActioner {
+    std::shared_ptr<GActionerTemplate> actioner;
+    uint32_t count = 0;
+};
+// By name, in byte order.
+using GShownActioners = std::map<std::string, GShownActioner>;
 
 class GUnitServices {
 public:
@@ -97,6 +113,11 @@ public:
     // The step's unit work: the unit orders queued since the last step (first thing of a step with
     // unit AI on), and a battalion's heartbeat with the main script state (every 4th step).
     virtual void ProcessQueuedUnitOrders(GScenario&) {}
+    // The same with the scenario's queue of unit orders (what the player's orders put in); by default
+    // the form above. The scenario empties the queue afterwards.
+    virtual void ProcessUnitOrderQueue(GScenario& scenario, const GUnitOrderQueue&) {
+        ProcessQueuedUnitOrders(scenario);
+    }
     virtual void HeartBeat(GBattalion&, LuaState&) {}
 
     // What the map's searches and place finding read of units and creatures.
@@ -119,6 +140,83 @@ public:
     virtual void ReleaseCalledCreature(GMapObjectBase& /*unit*/, uint32_t /*creatureId*/) {}
     // Whether the creature is on its way somewhere.
     virtual bool IsMoving(const GMapObjectBase&) { return false; }
+
+    // What a player's selection, groups and orders read and do.
+    // GBattalion::HasLivingMember and HasGarrisonedMember.
+    virtual bool BattalionHasLivingMember(const GBattalion&) { return false; }
+    virtual bool BattalionHasGarrisonedMember(const GBattalion&) { return false; }
+    // The member with the lowest ID; null without members.
+    virtual GMapObjectBase* BattalionFirstMember(const GBattalion&) { return nullptr; }
+    // GBattalion::GetAverageLocation and GetFormationRadius.
+    virtual GMapLocation BattalionAverageLocation(const GBattalion&) { return {}; }
+    virtual float BattalionFormationRadius(const GBattalion&) { return 0.0f; }
+    // A unit template's HasSingularInterface flag.
+    virtual bool HasSingularInterface(const GMapObjectBaseTemplate&) { return false; }
+    // A creature template's FormationSpacing (0 when unset) and the larger of a creature's x and y scale.
+    virtual float FormationSpacing(const GMapObjectBaseTemplate&) { return 0.0f; }
+    virtual float LargerScale(const GMapObjectBase&) { return 1.0f; }
+    // HitPoints and HitPointCap of a BI; a creature's fatigue and fatigue cap.
+    virtual std::array<int32_t, 2> HitPoints(const GMapObjectBase&) { return {0, 0}; }
+    virtual std::array<float, 2> Fatigue(const GMapObjectBase&) { return {0.0f, 0.0f}; }
+    // GBattalion::GetHealthPercent and GetFatiguePercent, as fractions.
+    virtual float BattalionHealth(const GBattalion&) { return 0.0f; }
+    virtual float BattalionFatigue(const GBattalion&) { return 0.0f; }
+    // A building's rally point.
+    virtual void SetRallyPoint(GMapObjectBase& /*building*/, const GMapLocation&) {}
+    // A creature's Stance, and GBattalion::SetStance.
+    virtual void SetStance(GMapObjectBase& /*creature*/, int32_t) {}
+    virtual void SetBattalionStance(GBattalion&, int32_t) {}
+    // GUnitBuilding::RemoveGestatingUnit.
+    virtual void RemoveGestatingUnit(GMapObjectBase& /*building*/, const std::string& /*templateName*/) {}
+    // GUnitBI::CallOnSpeak with the main script state.
+    virtual void CallOnSpeak(GMapObjectBase& /*unit*/, int32_t /*code*/) {}
+    // Whether the unit template has an actioner of that name (GUnitBITemplate::FindActioner).
+    virtual bool HasActioner(const GMapObjectBaseTemplate&, const std::string&) { return false; }
+    // GUnitBI::CallActionerPressed and GBattalion::ActionerPressed: the press handler of the named
+    // actioner with the unit and the arguments at stack indexes first to last of the main state.
+    virtual void ActionerPressed(GMapObjectBase& /*unit*/, const std::string& /*name*/, int /*first*/,
+                                 int /*last*/) {}
+    virtual void BattalionActionerPressed(GBattalion&, const std::string& /*name*/, int /*first*/,
+                                          int /*last*/) {}
+    // Calls f with each member of the battalion, lowest ID first.
+    virtual void ForEachBattalionMember(const GBattalion&,
+                                        const std::function<void(GMapObjectBase&)>& /*f*/) {}
+    // A building's rally point; negative coordinates or level mean none.
+    virtual GMapLocation RallyPoint(const GMapObjectBase& /*building*/) { return {-1.0f, -1.0f, -1}; }
+    // Where a creature is going (x, y, walk level); false when it has no destination.
+    virtual bool CurrentDestination(const GMapObjectBase& /*creature*/, GMapLocation& /*out*/) {
+        return false;
+    }
+    // The formation ID the creature took with its last task order.
+    virtual uint32_t FormationID(const GMapObjectBase& /*creature*/) { return 0; }
+    // A unit template's TargetIncludeSubTypes and TargetExcludeSubTypes masks.
+    virtual std::array<uint32_t, 2> TargetSubTypes(const GMapObjectBaseTemplate&) {
+        return {0u, 0xFFFFFFFFu};
+    }
+    // A unit template's Icon texture; null when it has none.
+    virtual GTexture* Icon(const GMapObjectBaseTemplate&) { return nullptr; }
+
+    // What the interface tables read of the selection.
+    // GUnitBI::GetStatTable: runs the template's GetStatTable with the unit, the table held by the
+    // reference (made when it holds none) and the position, then copies its number, boolean and
+    // string entries under string or number keys into the values.
+    virtual void GetStatTable(GMapObjectBase& /*unit*/, std::map<std::string, GDataValue>& /*values*/,
+                              CLuaObjectRef& /*statTable*/, int32_t /*position*/) {}
+    // The actioners a unit or battalion shows, added to the map by name, counting duplicates.
+    virtual void CollectShownActioners(GMapObjectBase& /*unit*/, GShownActioners& /*out*/) {}
+    virtual void CollectBattalionActioners(GBattalion&, GShownActioners& /*out*/) {}
+    // GActionerTemplate::BuildInterfaceTable and BuildInterfaceTableWithGestation: push one table.
+    virtual void PushActionerTable(LuaState& state, const GShownActioner&, uint32_t /*textureClassTag*/);
+    virtual void PushActionerTableWithGestation(LuaState& state, const GShownActioner&);
+    // GUnitBuilding::BuildGestationTable: adds the building's production rows to the table on top of
+    // the stack, adds to the running count; true when the building had anything queued.
+    virtual bool BuildGestationTable(GMapObjectBase& /*building*/, LuaState& /*state*/,
+                                     uint32_t /*textureClassTag*/, int32_t& /*count*/,
+                                     int32_t /*buildingNumber*/) {
+        return false;
+    }
+    // GBattalion::GetAveragePosition: the members' average x, y and elevation.
+    virtual std::array<float, 3> BattalionAveragePosition(const GBattalion&) { return {0.0f, 0.0f, 0.0f}; }
 
     static constexpr int32_t DiplomacyEnemy = 0;
     static constexpr int32_t DiplomacyNeutral = 1;

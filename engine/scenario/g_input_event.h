@@ -13,15 +13,27 @@ class abstract_reader;
 class abstract_writer;
 } // namespace stx
 
-// The kinds that the scenario's own operations carry out.
+// The kinds of input event. 0 and 12 are empty events; kinds above Highest are ignored.
 namespace GInputEventKind {
+constexpr uint32_t TaskOnObject = 1;
+constexpr uint32_t TaskToLocation = 2;
 constexpr uint32_t EnableTrigger = 3;
 constexpr uint32_t ResumeTrigger = 4;
+constexpr uint32_t ClearSelection = 5;
+constexpr uint32_t SelectUnits = 6;
+constexpr uint32_t SelectFromSelection = 7;
+constexpr uint32_t Actioner = 8;
+constexpr uint32_t RemoveGestation = 9;
+constexpr uint32_t GroupSelection = 10;
+constexpr uint32_t SelectGroup = 11;
+constexpr uint32_t SetStance = 13;
 constexpr uint32_t Pause = 14;
 constexpr uint32_t Unpause = 15;
 constexpr uint32_t SetGameValue = 16;
 constexpr uint32_t KeyPress = 17;
 constexpr uint32_t ScenarioSignal = 18;
+constexpr uint32_t ReorderSelection = 19;
+constexpr uint32_t UnselectUnit = 20;
 constexpr uint32_t Highest = 20;
 } // namespace GInputEventKind
 

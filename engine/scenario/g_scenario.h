@@ -6,6 +6,7 @@
 // functions over the scenario and its parts (scenario_loading.h, scenario_saving.h).
 #pragma once
 
+#include "map/g_unit_order_queue.h"
 #include "objects/g_object_id_index.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/g_player.h"
@@ -101,6 +102,10 @@ public:
     void SetObjectIDCounter(uint32_t id) { nextObjectID_ = id; }
     uint32_t FormationIDCounter() const { return nextFormationID_; }
     void SetFormationIDCounter(uint32_t id) { nextFormationID_ = id; }
+    // The formation ID of a new task order; the counter moves on.
+    uint32_t TakeFormationID() { return nextFormationID_++; }
+    // The move and attack orders of this turn's input events, carried out at the next step.
+    GUnitOrderQueue& UnitOrders() { return unitOrders_; }
 
     GPlayer* Player(uint32_t slot) const { return slot < PlayerCount ? players_[slot].get() : nullptr; }
     const std::array<std::shared_ptr<GPlayer>, PlayerCount>& Players() const { return players_; }
@@ -172,6 +177,7 @@ public:
     std::shared_ptr<std::ofstream> creationLog_;
     uint32_t nextObjectID_ = 1;
     uint32_t nextFormationID_ = 1;
+    GUnitOrderQueue unitOrders_;
     std::array<SettingColor, PlayerCount> playerColors_{};
     // Shown as the minimap image; holds one use.
     GTexture* minimapTexture_ = nullptr;

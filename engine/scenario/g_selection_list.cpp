@@ -1,9 +1,13 @@
 // Selection entries and lists: identity, removal and the selection order.
 #include "scenario/g_selection_list.h"
 
+#include "bindings/script_class_tags.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
+#include "raster/raster_built_ins.h"
+#include "raster/raster_state.h"
+#include "script/state.h"
 
 #include <algorithm>
 
@@ -29,6 +33,140 @@ int32_t GSelectionEntry::Owner() const {
     if (unit) return services->UnitObject(*unit).GetPlayer();
     if (battalion) return services->BattalionOwner(*battalion);
     return 0;
+}
+
+bool GSelectionEntry::IsAlive() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return false;
+    if (unit) return services->HitPoints(services->UnitObject(*unit))[0] > 0;
+    if (battalion) return services->BattalionHasLivingMember(*battalion);
+    return false;
+}
+
+bool GSelectionEntry::IsCreatureOrBattalion() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return false;
+    if (unit) return services->UnitObject(*unit).Is(GObjectKind::Creature);
+    return battalion != nullptr;
+}
+
+GMapLocation GSelectionEntry::Position() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return {};
+    if (unit) return services->UnitObject(*unit).Location();
+    if (battalion) return services->BattalionAverageLocation(*battalion);
+    return {};
+}
+
+GSelectionEntry GSelectionEntry::FromUnit(GUnitBI& unit) {
+    GUnitServices* services = UnitServices();
+    if (!services) return {};
+    uint32_t battalionID = 0;
+    if (GBattalion* battalion = services->BattalionOf(services->UnitObject(unit), battalionID))
+        return {nullptr, battalion};
+    return {&unit, nullptr};
+}
+
+GMapObjectBase* GSelectionEntry::LeadObject() const {
+    GUnitServices* services = UnitServices();
+    if (!services) return nullptr;
+    if (unit) return &services->UnitObject(*unit);
+    return battalion ? services->BattalionFirstMember(*battalion) : nullptr;
+}
+
+void GSelectionEntry::PushToScript(LuaState& state) const {
+    if (unit) {
+        if (GMapObjectBase* object = LeadObject()) return object->PushToScript(state);
+    } else if (battalion && ScriptClassTags.battalion != 0) {
+        return static_cast<void>(state.Push(LuaValue{ScriptClassTags.battalion, GetID()}));
+    }
+    state.PushNil();
+}
+
+bool GSelectionList::Insert(const GSelectionEntry& entry, bool toggle) {
+    if (entry.IsEmpty() || !entry.IsAlive()) return false;
+    if (entry.battalion) {
+        const auto battalions = std::count_if(
+            entries.begin(), entries.end(), [](const GSelectionEntry& e) { return e.battalion != nullptr; });
+        if (battalions >= SelectionBattalionCapacity) return false;
+    }
+    // The size check comes before the toggle: a full list cannot be thinned by toggling.
+    if (entries.size() >= SelectionCapacity) return false;
+    if (Contains(entry)) return toggle && Remove(entry);
+    const bool creatures = entry.IsCreatureOrBattalion();
+    std::erase_if(entries, [&](const GSelectionEntry& e) { return e.IsCreatureOrBattalion() != creatures; });
+    entries.push_back(entry);
+    Sort();
+    return true;
+}
+
+GSelectionEntry GSelectionList::At(int64_t i) const {
+    if (i < 0 || i >= static_cast<int64_t>(entries.size())) return {};
+    return entries[static_cast<size_t>(i)];
+}
+
+namespace {
+
+float UnitHealth(GUnitServices& services, GMapObjectBase& unit) {
+    const auto [hitPoints, cap] = services.HitPoints(unit);
+    const int32_t clamped = std::clamp(hitPoints, 0, std::max(cap, 0));
+    return static_cast<float>(clamped) / static_cast<float>(std::max(cap, 1));
+}
+
+float UnitFatigue(GUnitServices& services, GMapObjectBase& unit) {
+    if (!unit.Is(GObjectKind::Creature)) return 0.0f;
+    const auto [fatigue, cap] = services.Fatigue(unit);
+    // max first, so a NaN fatigue stays NaN rather than reaching clamp with an empty range.
+    const float clamped = std::min(std::max(fatigue, 0.0f), std::max(cap, 0.0f));
+    return clamped / std::max(cap, 1.0f);
+}
+
+// The mean of f over the entries; 0 for none, where the plain mean would divide by zero.
+template <class F> float Mean(const std::vector<GSelectionEntry>& entries, F&& f) {
+    GUnitServices* services = UnitServices();
+    if (!services || entries.empty()) return 0.0f;
+    float sum = 0.0f;
+    for (const GSelectionEntry& entry : entries)
+        sum += f(*services, entry);
+    return sum / static_cast<float>(entries.size());
+}
+
+} // namespace
+
+float GSelectionList::AverageHealth() const {
+    return Mean(entries, [](GUnitServices& services, const GSelectionEntry& e) {
+        if (e.unit) return UnitHealth(services, services.UnitObject(*e.unit));
+        return e.battalion ? services.BattalionHealth(*e.battalion) : 0.0f;
+    });
+}
+
+float GSelectionList::AverageFatigue() const {
+    return Mean(entries, [](GUnitServices& services, const GSelectionEntry& e) {
+        if (e.unit) return UnitFatigue(services, services.UnitObject(*e.unit));
+        return e.battalion ? services.BattalionFatigue(*e.battalion) : 0.0f;
+    });
+}
+
+GTexture* GSelectionList::MostCommonIcon() const {
+    GUnitServices* services = UnitServices();
+    if (!services || entries.empty()) return nullptr;
+    GTexture* fallback = raster.exists() ? Raster().builtIns.colorTextures[ColorWhite] : nullptr;
+    // At most 60 entries: a short list of (icon, count) in order of first appearance.
+    std::vector<std::pair<GTexture*, uint32_t>> counts;
+    for (const GSelectionEntry& entry : entries) {
+        const GMapObjectBase* lead = entry.LeadObject();
+        GTexture* icon = lead ? services->Icon(*lead->Template) : nullptr;
+        if (!icon) icon = fallback;
+        const auto found =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == icon; });
+        if (found == counts.end())
+            counts.push_back({icon, 1});
+        else
+            ++found->second;
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most->first;
 }
 
 bool GSelectionList::Remove(const GSelectionEntry& entry) {
@@ -86,11 +224,21 @@ bool GSelectionList::Precedes(const GSelectionEntry& a, const GSelectionEntry& b
 }
 
 void GSelectionList::Sort() {
+    static const std::string none;
     std::vector<std::pair<SortKey, GSelectionEntry>> keyed;
     keyed.reserve(entries.size());
-    // Every key is taken before any entry moves: the counts look at the whole list.
+    // Every key is taken before any entry moves: the counts look at the whole list. Templates are
+    // asked for once per entry and counted among themselves.
+    std::vector<const GMapObjectBaseTemplate*> templates;
+    templates.reserve(entries.size());
     for (const GSelectionEntry& entry : entries)
-        keyed.push_back({KeyOf(*this, entry), entry});
+        templates.push_back(entry.Template());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const GMapObjectBaseTemplate* t = templates[i];
+        const uint32_t id = entries[i].GetID();
+        const auto count = static_cast<uint32_t>(std::count(templates.begin(), templates.end(), t));
+        keyed.push_back({{id == primaryID, count, t ? &t->Name : &none, id}, entries[i]});
+    }
     std::sort(keyed.begin(), keyed.end(),
               [](const auto& a, const auto& b) { return KeyPrecedes(a.first, b.first); });
     entries.clear();

@@ -398,6 +398,26 @@ void SetDiplomacy(LuaState& state) {
     state.Globals().Set(Text(state, "Diplomacy"), LuaValue::Table(diplomacy.index));
 }
 
+// The local player's group n (0 to 29 after truncation) through the list's average; no result
+// without a scenario or for another n. An empty group gives 0.
+int GroupAverage(LuaState* state, float (GSelectionList::*average)() const) {
+    state->CheckArgCount(1, 1);
+    const float n = LuaCheckNumber(*state, 0, 1);
+    ScriptWorld& world = EngineScriptWorld();
+    GPlayer* player = world.ScenarioLoaded() ? world.LocalPlayer() : nullptr;
+    if (!player || !(n > -1.0f && n < static_cast<float>(NumberedGroupCount))) return 0;
+    state->PushNumber((player->numberedGroups[stx::saturate_cast<uint32_t>(n)].*average)());
+    return 1;
+}
+
+int GetGroupHealth(LuaState* state) {
+    return GroupAverage(state, &GSelectionList::AverageHealth);
+}
+
+int GetGroupFatigue(LuaState* state) {
+    return GroupAverage(state, &GSelectionList::AverageFatigue);
+}
+
 } // namespace
 
 LuaInterfacePropertyManagerBase& PlayerMemberTable() {
@@ -414,6 +434,8 @@ void LuaSetUp_Player(LuaState& state) {
     resourceListTag =
         RegisterClass(state, resourceListClassName, &LuaPlayerResourceListGet, &LuaPlayerResourceListSet);
     SetDiplomacy(state);
+    state.RegisterGlobalFunction("_GetGroupHealth", &GetGroupHealth);
+    state.RegisterGlobalFunction("_GetGroupFatigue", &GetGroupFatigue);
 }
 
 int LuaPushPlayer(LuaState& state, GPlayer* player) {

@@ -4,8 +4,10 @@
 
 #include "base/engine_log.h"
 #include "objects/g_map_object_base.h"
-
-namespace {
+#include "scenario/input_event_checks.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "script/table.h"
 
 void LogBadParameters() {
     RunLoggingSafely([] { engine_log << "Input Event has bad parameters" << std::endl; });
@@ -16,11 +18,7 @@ void LogRefused(const GPlayer& sender, uint32_t kind) {
         [&] { engine_log << "Input event " << kind << " refused for player " << sender.index << std::endl; });
 }
 
-// Every playing seat (slots 1 to 8) may steer triggers, signals and the pause; the neutral player
-// never sends commands, so an event in its queue came from nowhere legitimate.
-bool MaySendCommands(const GPlayer& sender) {
-    return sender.index >= 1 && sender.index < PlayerCount;
-}
+namespace {
 
 // Object values handed to scripts must name objects of the sender: a peer cannot make a trigger
 // act on another player's units. IDs of objects that no longer exist reach scripts as nil.
@@ -32,6 +30,22 @@ bool NamesOnlyOwnObjects(const GObjectIDIndex& objectIndex, const GPlayer& sende
         if (object && object->GetPlayer() != static_cast<int32_t>(sender.index)) return false;
     }
     return true;
+}
+
+// InterfaceData[key] = value in the main state; a value that is no number, boolean or string removes
+// the key. Nothing is stored when the global is not a table.
+void StoreGameValue(LuaState& state, const std::string& key, const GEventValue& value) {
+    const LuaStackGuard guard(state);
+    state.GetGlobal("InterfaceData");
+    LuaTable* table = state.ToTable(-1);
+    if (!table) return;
+    LuaValue stored;
+    if (value.kind == GEventValue::Kind::Number || value.kind == GEventValue::Kind::Boolean ||
+        value.kind == GEventValue::Kind::String) {
+        value.Push(0, state);
+        stored = state.ValueAt(-1);
+    }
+    table->Set(LuaValue::String(state.global->NewString(key.data(), key.size())), stored);
 }
 
 } // namespace
@@ -61,13 +75,19 @@ void GScenario::DispatchInputEvent(GPlayer& sender, const GInputEvent& event) {
         triggers_.NoteKeyPress(code);
         return;
     }
+    case SetGameValue:
+        if (values.size() != 2 || values[0].kind != GEventValue::Kind::String) return LogBadParameters();
+        if (!MaySendCommands(sender)) return LogRefused(sender, event.kind);
+        return StoreGameValue(state_, values[0].text, values[1]);
     case Pause:
     case Unpause:
         if (!MaySendCommands(sender)) return LogRefused(sender, event.kind);
         step_.SetPaused(event.kind == Pause);
         return;
     default:
-        // The other kinds belong to the selection and order dispatcher.
-        return;
+        // Selection, groups and orders act on the sender's own units.
+        if (!IsPlayerEventKind(event.kind)) return;
+        if (!MaySendCommands(sender)) return LogRefused(sender, event.kind);
+        return sender.DispatchInputEvent(event);
     }
 }

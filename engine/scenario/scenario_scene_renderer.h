@@ -4,9 +4,40 @@
 
 #include "base/engine_service.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class GAIMap;
+class GMapObjectBase;
+
+// What the local player's selection shows in a scene it publishes into: the objects whose twins are
+// highlighted, the rally flags of selected buildings and the order-flag samples of selected creatures.
+struct GSelectionHighlights {
+    struct RallyFlag {
+        GMapObjectBase* building = nullptr;
+        // x, y, standing height z, 0.
+        std::array<float, 4> point{};
+    };
+    struct OrderFlagSample {
+        uint32_t formationID = 0;
+        float x = 0.0f, y = 0.0f;
+        int32_t walkLevel = 0;
+        // Marks the formation's flag as being walked to.
+        bool moving = false;
+    };
+    // The player that owns the rally and order flags.
+    int32_t owner = 0;
+    std::vector<GMapObjectBase*> selected;
+    std::vector<RallyFlag> rallyFlags;
+    std::vector<OrderFlagSample> orderFlags;
+
+    void Clear() {
+        selected.clear();
+        rallyFlags.clear();
+        orderFlags.clear();
+    }
+};
 
 // One map's render scene, 0 or 1. The step writes the scenes numbered by the step's write index.
 struct GSceneRef {
@@ -25,6 +56,9 @@ public:
     // section bounds start empty, and the bounds are finished once every object has updated.
     virtual void BeginObjectPass(const GSceneRef& /*scene*/) {}
     virtual void FinishObjectPass(const GSceneRef& /*scene*/) {}
+    // After the join, before the scene is synchronised: the scene's selected-twins set, rally flags and
+    // order flags are replaced by the local player's (the twins of the scene's own buffer).
+    virtual void PublishSelection(const GSceneRef& /*written*/, const GSelectionHighlights& /*highlights*/) {}
     // After the join: the map's visual state is copied into the scene the step has just written.
     virtual void SyncFromMap(const GSceneRef& /*written*/) {}
     // Draws the scene with the fraction of the way from the last step to the next (1 while paused).

@@ -29,6 +29,10 @@ void GScenarioScriptWorld::SetPaused(bool paused) {
     scenario_.Step().SetPaused(paused);
 }
 
+void GScenarioScriptWorld::ReplaceSelectedUnit(GPlayer& player, GUnitBI& oldUnit, GUnitBI& newUnit) {
+    player.ReplaceSelectedUnit(oldUnit, newUnit);
+}
+
 bool GScenarioScriptWorld::KeyCodePressed(uint32_t code) {
     return scenario_.Triggers().WasKeyPressed(static_cast<int32_t>(code));
 }

@@ -17,6 +17,7 @@ public:
     GBattalion* FindBattalion(uint32_t battalionId) override;
     void SetPaused(bool paused) override;
     bool KeyCodePressed(uint32_t code) override;
+    void ReplaceSelectedUnit(GPlayer& player, GUnitBI& oldUnit, GUnitBI& newUnit) override;
     bool RunningTriggerName(std::string& name) override;
     std::ostream* RandomLog() override;
     GTexture* ExchangeMiniMapTexture(GTexture* texture) override;

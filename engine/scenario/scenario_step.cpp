@@ -91,8 +91,10 @@ void ScenarioStep::SwapScenes(bool waitingForPeers) {
     if (!paused_ && !waitingForPeers) {
         drawnScenePaused_ = false;
         // The focus map is synchronised last, after every other map in list order.
+        const ScenarioMaps& maps = scenario_.Maps();
+        if (GPlayer* local = scenario_.LocalGPlayer(); local && maps.Current())
+            local->PublishSelectionHighlights(writeIndex_, *maps.Current());
         if (ScenarioSceneRenderer* renderer = scene_renderer.get()) {
-            const ScenarioMaps& maps = scenario_.Maps();
             for (const auto& map : maps.List())
                 if (map.get() != maps.Current()) renderer->SyncFromMap({map.get(), writeIndex_});
             if (maps.Current()) renderer->SyncFromMap({maps.Current(), writeIndex_});

@@ -9,7 +9,8 @@
 #include "objects/g_map_object_base_template.h"
 
 void GScenario::RunQueuedUnitOrders() {
-    if (GUnitServices* services = UnitServices()) services->ProcessQueuedUnitOrders(*this);
+    if (GUnitServices* services = UnitServices()) services->ProcessUnitOrderQueue(*this, unitOrders_);
+    unitOrders_.Clear();
 }
 
 void GScenario::BattalionHeartBeats() {
