@@ -131,4 +131,7 @@ protected:
     float ComputeViewCircle(float fieldOfView) const;
     // A unit of the given owner's list in the cell.
     GMapCellList& OwnList(GMapCell& cell) const;
+
+private:
+    bool Targets(const GUnitBI& other, uint32_t excluded) const;
 };

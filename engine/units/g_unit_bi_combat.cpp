@@ -65,21 +65,21 @@ bool SubTypeBit(uint32_t set, int32_t subType) {
 } // namespace
 
 bool GUnitBI::CanTarget(const GUnitBI& other) const {
-    const GUnitBITemplate& t = BITemplate();
-    const int32_t st = other.Template->SubType;
-    if (other.Flags & GUnitBIFlags::HiddenFromEnemies) return false;
-    if ((t.TargetIncludeSubTypes & 1u) && (other.Flags & GUnitBIFlags::FlaggedTarget)) return true;
-    if (other.HitPoints <= 0) return false;
-    if (UnitWorld().Relation(Owner, other.Owner) == 2) return SubTypeBit(t.TargetIncludeSubTypes, st);
-    return !SubTypeBit(t.TargetExcludeSubTypes, st);
+    return Targets(other, BITemplate().TargetExcludeSubTypes);
 }
 
 bool GUnitBI::CanAutoTarget(const GUnitBI& other) const {
     const GUnitBITemplate& t = BITemplate();
+    return Targets(other, t.TargetExcludeSubTypes | t.AutoTargetExcludeSubTypes);
+}
+
+// The rule both target tests share; excluded is the set of sub-types the last test refuses.
+bool GUnitBI::Targets(const GUnitBI& other, uint32_t excluded) const {
+    const GUnitBITemplate& t = BITemplate();
     const int32_t st = other.Template->SubType;
     if (other.Flags & GUnitBIFlags::HiddenFromEnemies) return false;
     if ((t.TargetIncludeSubTypes & 1u) && (other.Flags & GUnitBIFlags::FlaggedTarget)) return true;
     if (other.HitPoints <= 0) return false;
     if (UnitWorld().Relation(Owner, other.Owner) == 2) return SubTypeBit(t.TargetIncludeSubTypes, st);
-    return !SubTypeBit(t.AutoTargetExcludeSubTypes, st) && !SubTypeBit(t.TargetExcludeSubTypes, st);
+    return !SubTypeBit(excluded, st);
 }

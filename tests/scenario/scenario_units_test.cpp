@@ -1,8 +1,7 @@
 // Units and battalions in the scenario and its players: registries and population, removal from
 // selections, groups and focus entries, the selection order, the per-template walk of a player's
 // objects and the garrison test.
-#include "scenario_fixture.h"
-#include "unit_stand_ins.h"
+#include "selection_fixture.h"
 
 #include "base/engine_settings.h"
 #include "bindings/script_class_tags.h"
@@ -23,24 +22,14 @@ using test::StandInUnit;
 using test::StandInUnitTemplate;
 using test::UnitKind;
 
-class ScenarioUnitsTest : public test::ScenarioFixture {
+class ScenarioUnitsTest : public test::SelectionFixture {
 protected:
-    void SetUp() override {
-        ScenarioFixture::SetUp();
-        services.Install();
-        map = scenario->Maps().Add("First", 64, 64);
-    }
-    void TearDown() override {
-        DropScenario();
-        templates.clear();
-        test::InstallService(unit_services, nullptr);
-        ScenarioFixture::TearDown();
-    }
     StandInUnitTemplate& Template(const std::string& name, UnitKind kind, GUnitPopulation population = {}) {
-        templates.push_back(std::make_shared<StandInUnitTemplate>(name, kind));
-        templates.back()->population = population;
-        return *templates.back();
+        StandInUnitTemplate& t = SelectionFixture::Template(name, kind);
+        t.population = population;
+        return t;
     }
+    // Unlike the selection tests' units, these carry no flags of their own.
     StandInUnit& Make(StandInUnitTemplate& t, int32_t player, float x = 100, float y = 100,
                       GAIMap* on = nullptr) {
         GAIMap& target = on ? *on : *map;
@@ -54,16 +43,6 @@ protected:
         state.SetTopIndex(-2);
         return ref;
     }
-    std::vector<uint32_t> IDs(const GSelectionList& list) {
-        std::vector<uint32_t> ids;
-        for (const GSelectionEntry& entry : list.entries)
-            ids.push_back(entry.GetID());
-        return ids;
-    }
-
-    test::ScopedUnitServices services;
-    std::vector<std::shared_ptr<StandInUnitTemplate>> templates;
-    GAIMap* map = nullptr;
 };
 
 TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopulation) {
