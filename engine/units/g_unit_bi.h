@@ -56,6 +56,8 @@ public:
     virtual GVector3 GetMoveDirection() const { return {0.0f, 0.0f, 0.0f}; }
     virtual void OnHit(GUnitBI* /*attacker*/, bool /*hit*/, int32_t /*hitKind*/) {}
     virtual GBattalion* GetBattalion() const { return nullptr; }
+    // The built-in stance actioners' target; other units have no stance.
+    virtual void SetStance(int32_t /*stance*/) {}
 
     GUnitBITemplate& BITemplate() const;
     // The damage rule, type by type in index order; kills a killable unit that reaches 0.
