@@ -1,0 +1,27 @@
+// GFXParticleEffect: the twin of a particle emitter, with the emitter's parameter block.
+#pragma once
+
+#include "raster/g_texture_handle.h"
+#include "render/gfx_map_object_base.h"
+
+#include <array>
+
+struct GFXFogSectionView;
+
+class GFXParticleEffect : public GFXMapObjectBase {
+public:
+    GFXParticleEffect(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate, float viewDistance)
+        : GFXMapObjectBase(GFXTwinKind::ParticleEffect, objectId, objectTemplate, viewDistance) {}
+
+    // Rotation and translation, row-major 3 x 4 (translation in the fourth column).
+    std::array<float, 12> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    // The parameter block copied from the particle object: its texture (one use held), the words
+    // between, and the extent (half the size of the emitter's box).
+    GTextureHandle texture;
+    std::array<uint32_t, 37> parameters{};
+    float extent = 0.0f;
+    const GFXFogSectionView* fogView = nullptr;
+
+protected:
+    void GrowBounds(GFXTwinList& list) const override;
+};
