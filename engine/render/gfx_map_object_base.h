@@ -2,6 +2,7 @@
 // flags, its place in a section list and its retirement to the scene for deletion.
 #pragma once
 
+#include "render/gfx_matrix.h"
 #include "render/gfx_twin_list.h"
 #include "stx/linked_list_child.h"
 
@@ -69,6 +70,21 @@ public:
 
     virtual bool HitTest(const GFXPickRay& ray, float& inOutDepth) const;
     virtual void Describe(std::ostream& out) const;
+    // The matrix the twin is drawn with between movements, for the kinds that keep one.
+    virtual const GFXMatrix34* StoredMatrix() const { return nullptr; }
+    virtual GFXVec3 Scale() const { return {1.0f, 1.0f, 1.0f}; }
+
+    // The step's motion, set by the owning object's update after the twin is created or refreshed.
+    // Standing still empties the movement; an interpolator of the needed kind held by this twin alone
+    // is reused.
+    void SetMovementStrait(const GFXVec3& from, const GFXVec3& to);
+    void SetMovementStraitAndTurning(const GFXVec3& from, const GFXVec3& to, const GFXVec3& fromDirection,
+                                     const GFXVec3& toDirection);
+    void SetMovementArc(const GFXVec3& velocity, const GFXVec3& start, float gravity,
+                        int32_t stepsSinceLaunch, float flightSteps);
+    // The parent is the parent object's twin in this twin's scene.
+    void SetMovementChild(const GFXMapObjectBase* parent, const GFXVec3& offset, const GFXVec3& axisA,
+                          const GFXVec3& axisB);
 
     GFXMapObjectBase* Next() const { return static_cast<GFXMapObjectBase*>(next); }
     GFXMapObjectBase* Previous() const { return static_cast<GFXMapObjectBase*>(prev); }
@@ -93,6 +109,8 @@ protected:
     virtual void GrowBounds(GFXTwinList& list) const = 0;
 
 private:
+    template <class Movement> Movement& NeedMovement();
+
     friend class GFXScene;
 
     GFXTwinKind kind_;

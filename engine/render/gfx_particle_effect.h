@@ -3,6 +3,7 @@
 
 #include "raster/g_texture_handle.h"
 #include "render/gfx_map_object_base.h"
+#include "render/gfx_matrix.h"
 
 #include <array>
 
@@ -14,13 +15,15 @@ public:
         : GFXMapObjectBase(GFXTwinKind::ParticleEffect, objectId, objectTemplate, viewDistance) {}
 
     // Rotation and translation, row-major 3 x 4 (translation in the fourth column).
-    std::array<float, 12> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    GFXMatrix34 matrix = GFXIdentity34;
     // The parameter block copied from the particle object: its texture (one use held), the words
     // between, and the extent (half the size of the emitter's box).
     GTextureHandle texture;
     std::array<uint32_t, 37> parameters{};
     float extent = 0.0f;
     const GFXFogSectionView* fogView = nullptr;
+
+    const GFXMatrix34* StoredMatrix() const override { return &matrix; }
 
 protected:
     void GrowBounds(GFXTwinList& list) const override;

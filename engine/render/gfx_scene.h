@@ -40,7 +40,8 @@ public:
     GFXScene(const GFXScene&) = delete;
     GFXScene& operator=(const GFXScene&) = delete;
 
-    // Makes a twin in the scene's pool; it belongs to this scene until Destroy.
+    // Makes a twin in the scene's pool; it belongs to this scene until Destroy. The scene deletes the
+    // twins linked into its sections and those retired, so a new twin is placed or retired at once.
     template <class Twin, class... Args> Twin* NewTwin(Args&&... args) {
         void* memory = pool_.Allocate(sizeof(Twin));
         Twin* twin;
