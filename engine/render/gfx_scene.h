@@ -13,8 +13,16 @@
 #include <vector>
 
 class GFXMapObjectBase;
+class GMapObjectBaseTemplate;
 class gpathmap;
 struct GWaterRecord;
+
+// A marker object not shown this step, for the interface's circle search.
+struct GFXHiddenMarker {
+    uint32_t objectId = 0;
+    const GMapObjectBaseTemplate* objectTemplate = nullptr;
+    float x = 0.0f, y = 0.0f;
+};
 
 // What a scene is built from: the map's grids, which outlive it and do not move.
 struct GFXSceneSource {
@@ -76,8 +84,6 @@ public:
     // Under the twin mutex: the twin joins the deletion set once.
     void AddRetiredTwin(GFXMapObjectBase& twin);
     const std::vector<GFXMapObjectBase*>& RetiredTwins() const { return retiredTwins_; }
-    // Counts the resets, so a twin can tell whether it was placed in this step already.
-    uint32_t BoundsGeneration() const { return boundsGeneration_; }
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
 
@@ -98,6 +104,8 @@ public:
     uint8_t hdrReset = 0;
     uint8_t paused = 0;
     uint32_t stepCount = 0;
+    // Emptied before each step's objects' update, filled during it.
+    std::vector<GFXHiddenMarker> hiddenMarkers;
 
 private:
     friend class GFXMapObjectBase;
@@ -112,5 +120,4 @@ private:
     GFXTwinPool pool_;
     std::vector<GFXSceneSection> sections_;
     std::vector<GFXMapObjectBase*> retiredTwins_;
-    uint32_t boundsGeneration_ = 0;
 };

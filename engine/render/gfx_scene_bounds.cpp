@@ -2,7 +2,6 @@
 #include "render/gfx_scene.h"
 
 void GFXScene::ResetSectionBounds() {
-    ++boundsGeneration_;
     for (GFXSceneSection& section : sections_) {
         section.SetGridBox();
         section.centre = {};

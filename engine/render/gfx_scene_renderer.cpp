@@ -10,7 +10,10 @@ void GFXSceneRenderer::DeleteRetiredTwins(const GSceneRef& scene) {
 
 void GFXSceneRenderer::BeginObjectPass(const GSceneRef& scene) {
     if (!scene.map) return;
-    if (GFXScene* written = FindMapScene(*scene.map, scene.index)) written->ResetSectionBounds();
+    if (GFXScene* written = FindMapScene(*scene.map, scene.index)) {
+        written->hiddenMarkers.clear();
+        written->ResetSectionBounds();
+    }
 }
 
 void GFXSceneRenderer::FinishObjectPass(const GSceneRef& scene) {

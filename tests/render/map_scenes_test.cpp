@@ -55,7 +55,9 @@ TEST_F(MapScenes, TheStepResetsAndFinishesTheWrittenScenesBoundsAndDeletesItsRet
     GFXSceneRenderer renderer;
     renderer.DeleteRetiredTwins({map.get(), 1});
     GFXScene& written = *FindMapScene(*map, 1);
+    written.hiddenMarkers.push_back({9, nullptr, 1.0f, 2.0f});
     renderer.BeginObjectPass({map.get(), 1});
+    EXPECT_TRUE(written.hiddenMarkers.empty());
     auto* icon = written.NewTwin<GFXSphereIcon>(5, nullptr, 1.0f);
     icon->position = {600.0f, 600.0f, 300.0f};
     icon->PlaceInSection(written, 600.0f, 600.0f);
