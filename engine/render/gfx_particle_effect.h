@@ -7,7 +7,9 @@
 
 #include <array>
 
+struct GCamera;
 struct GFXFogSectionView;
+class GFXScene;
 
 class GFXParticleEffect : public GFXMapObjectBase {
 public:
@@ -24,6 +26,10 @@ public:
     const GFXFogSectionView* fogView = nullptr;
 
     const GFXMatrix34* StoredMatrix() const override { return &matrix; }
+    // Within the template's draw distance of the eye, in the frustum unless skipFrustum, not detached;
+    // says whether the emitter's box reaches above and below the water of its tile.
+    bool IsVisible(const GCamera& camera, bool skipFrustum, const GFXScene& waterGrid, bool& outAboveWater,
+                   bool& outBelowWater) const;
 
 protected:
     void GrowBounds(GFXTwinList& list) const override;

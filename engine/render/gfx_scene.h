@@ -70,6 +70,9 @@ public:
     float GetTerrainHeight(float x, float y) const;
     // Terrain height, or the walk mesh of that level where it lies higher.
     float GetGroundHeight(float x, float y, int32_t walkLevel) const;
+    // The water surface height of the terrain tile under a world point (tile indices rounded toward
+    // zero and clamped as for GetElevation; a position that is not finite counts as 0).
+    int16_t GetWaterHeight(float x, float y) const;
     // The section under a world point; NaN, infinite and negative coordinates count as 0, far ones
     // pick the last section of their axis.
     GFXSceneSection& SectionAtClamped(float x, float y);

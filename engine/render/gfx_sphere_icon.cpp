@@ -1,6 +1,8 @@
 // A sphere icon's bounds and its ray test.
 #include "render/gfx_sphere_icon.h"
 
+#include "render/gfx_twin_visibility.h"
+
 #include <cmath>
 
 void GFXSphereIcon::GrowBounds(GFXTwinList& list) const {
@@ -24,4 +26,11 @@ bool GFXSphereIcon::HitTest(const GFXPickRay& ray, float& inOutDepth) const {
     if (!(depth > 0.0f && depth < inOutDepth)) return false;
     inOutDepth = depth;
     return true;
+}
+
+bool GFXSphereIcon::IsVisible(const GCamera& camera, bool skipFrustum, const GFXScene& waterGrid,
+                              bool& outAboveWater, bool& outBelowWater) const {
+    if (flags & GFXTwinFlags::Detached) return false;
+    return SphereVisibleOverWater(camera, skipFrustum, waterGrid, position, radius, outAboveWater,
+                                  outBelowWater);
 }

@@ -5,6 +5,9 @@
 
 #include <array>
 
+struct GCamera;
+class GFXScene;
+
 class GFXSphereIcon : public GFXMapObjectBase {
 public:
     GFXSphereIcon(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate, float viewDistance)
@@ -12,6 +15,10 @@ public:
 
     // The nearer crossing of the ray with the sphere, when its depth lies in (0, inOutDepth).
     bool HitTest(const GFXPickRay& ray, float& inOutDepth) const override;
+    // In the frustum unless skipFrustum and not detached (no draw distance); says whether the sphere
+    // reaches above and below the water of its tile.
+    bool IsVisible(const GCamera& camera, bool skipFrustum, const GFXScene& waterGrid, bool& outAboveWater,
+                   bool& outBelowWater) const;
 
     float radius = 16.0f;
     GFXVec3 position{};
