@@ -61,7 +61,8 @@ public:
     void LinkToSection(GFXSceneSection& section);
     // Grows the current section list's bounds by the twin's bounds.
     void Refresh();
-    // Keeps the twin in the section under (x, y): refreshed there, or moved there from its old list.
+    // Keeps the twin in the section of its own scene under (x, y): refreshed there, or moved there from
+    // its old list.
     void PlaceInSection(GFXScene& scene, float x, float y);
     // Hands the twin to its scene for deletion at the next point where no step worker runs.
     void Retire();
@@ -91,7 +92,6 @@ public:
     GFXTwinKind Kind() const { return kind_; }
     GFXScene& Scene() const { return *scene_; }
     GFXSceneSection* Section() const { return section_; }
-    bool Retired() const { return retired_; }
     bool Linked() const { return linked_; }
 
     uint32_t flags = 0;
