@@ -24,6 +24,7 @@
 #include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
 #include "raster/resource_file_system.h"
+#include "render/gfx_scene_renderer.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_script_world.h"
@@ -107,7 +108,7 @@ constexpr GlobalStep steps[] = {
     Provided<unit_services, GUnitServicesForUnits>(),
     Plain<unit_world>(),
     Plain<creature_hooks>(),
-    Plain<scene_renderer>(),
+    Provided<scene_renderer, GFXSceneRenderer>(),
     Provided<scenario_host, FrameScenarioHost>(),
     Provided<frame_game, FrameGame>(),
     Provided<frame_interface, FrameInterface>(),

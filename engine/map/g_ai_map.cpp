@@ -24,6 +24,7 @@ GAIMap::GAIMap(const GMapContext& context, uint32_t index, std::string name, uin
 
 GAIMap::~GAIMap() {
     DeleteObjectsOnTakeDown();
+    RenderScenes.reset();
     // The vertex buffer goes first: with a device buffer it must be released while the device lives.
     terrainVertices_.reset();
     ClearMinimapFlares();

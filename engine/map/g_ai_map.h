@@ -12,6 +12,7 @@
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "map/g_map_search_types.h"
 #include "map/g_map_view_state.h"
 #include "map/g_minimap_flare.h"
@@ -345,6 +346,9 @@ public:
     uint8_t MapCopyActive = 0;
     GPlacementTransform PlacementTransform;
     GTerrainRect DirtyTerrainRect;
+    // The two render scenes, made by the renderer on the main thread before the first step writes one;
+    // they go with the map, after its objects (whose twins they hold).
+    std::unique_ptr<GMapRenderScenes> RenderScenes;
 
 private:
     struct GridsOnly {};

@@ -1,0 +1,35 @@
+// Vector and matrix helpers of the twins.
+#include "render/gfx_matrix.h"
+
+#include <cmath>
+
+GFXMatrix34 Multiply(const GFXMatrix34& a, const GFXMatrix34& b) {
+    GFXMatrix34 out{};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            float sum = column == 3 ? a[row * 4 + 3] : 0.0f;
+            for (int k = 0; k < 3; ++k)
+                sum += a[row * 4 + k] * b[k * 4 + column];
+            out[row * 4 + column] = sum;
+        }
+    }
+    return out;
+}
+
+GFXVec3 Cross(const GFXVec3& a, const GFXVec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+float Dot(const GFXVec3& a, const GFXVec3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+float Length(const GFXVec3& a) {
+    return std::sqrt(Dot(a, a));
+}
+
+GFXVec3 Normalised(const GFXVec3& a) {
+    const float length = Length(a);
+    if (!(length > 0.0f)) return {0.0f, 0.0f, 0.0f};
+    return {a[0] / length, a[1] / length, a[2] / length};
+}

@@ -1,0 +1,37 @@
+// GFXMatrix34: a twin's rotation and translation, row-major 3 x 4 with the translation in the
+// fourth column, and the few operations the twins need of it.
+#pragma once
+
+#include "render/gfx_bounds.h"
+
+#include <array>
+
+using GFXMatrix34 = std::array<float, 12>;
+
+constexpr GFXMatrix34 GFXIdentity34{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+// The point carried by rotation and translation.
+inline GFXVec3 TransformPoint(const GFXMatrix34& m, const GFXVec3& p) {
+    return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
+            m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
+}
+
+// The vector carried by the rotation part alone.
+inline GFXVec3 RotateVector(const GFXMatrix34& m, const GFXVec3& p) {
+    return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2], m[4] * p[0] + m[5] * p[1] + m[6] * p[2],
+            m[8] * p[0] + m[9] * p[1] + m[10] * p[2]};
+}
+
+// a · b as affine maps: rotations multiplied, translation = a's rotation · b's translation + a's.
+GFXMatrix34 Multiply(const GFXMatrix34& a, const GFXMatrix34& b);
+
+// Corner k (0 ... 7) of the box from min to max: bit 0 picks x, bit 1 y, bit 2 z.
+inline GFXVec3 BoxCorner(const GFXVec3& min, const GFXVec3& max, int k) {
+    return {(k & 1) ? max[0] : min[0], (k & 2) ? max[1] : min[1], (k & 4) ? max[2] : min[2]};
+}
+
+GFXVec3 Cross(const GFXVec3& a, const GFXVec3& b);
+float Dot(const GFXVec3& a, const GFXVec3& b);
+float Length(const GFXVec3& a);
+// a / |a|; the zero vector stays zero.
+GFXVec3 Normalised(const GFXVec3& a);

@@ -1,0 +1,126 @@
+// GFXScene: the render-side copy of one map, split into 512-unit sections whose lists hold the twins;
+// each map has two, one written by the step while the other is drawn.
+#pragma once
+
+#include "render/gfx_fog_section_view.h"
+#include "render/gfx_scene_section.h"
+#include "render/gfx_twin_pool.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+class GFXMapObjectBase;
+class GMapObjectBaseTemplate;
+class gpathmap;
+struct GWaterRecord;
+
+// A marker object not shown this step, for the interface's circle search.
+struct GFXHiddenMarker {
+    uint32_t objectId = 0;
+    const GMapObjectBaseTemplate* objectTemplate = nullptr;
+    float x = 0.0f, y = 0.0f;
+};
+
+// What a scene is built from: the map's grids, which outlive it and do not move.
+struct GFXSceneSource {
+    struct FogSection {
+        uint32_t x = 0, y = 0, width = 0, height = 0;
+        GTextureHandle texture;
+    };
+    uint32_t mapIndex = 0;
+    uint32_t sectionsAcross = 0, sectionsDown = 0;
+    // (sectionsAcross x 16 + 1) x (sectionsDown x 16 + 1) heights and water records, row-major.
+    const int16_t* elevation = nullptr;
+    const GWaterRecord* water = nullptr;
+    // (sectionsAcross + 1) x (sectionsDown + 1) values for the terrain code.
+    const float* sectionCornerGrid = nullptr;
+    std::vector<FogSection> fogSections;
+    std::shared_ptr<gpathmap> pathMap;
+};
+
+class GFXScene {
+public:
+    explicit GFXScene(const GFXSceneSource& source);
+    ~GFXScene();
+    GFXScene(const GFXScene&) = delete;
+    GFXScene& operator=(const GFXScene&) = delete;
+
+    // Makes a twin in the scene's pool; it belongs to this scene until Destroy. The scene deletes the
+    // twins linked into its sections and those retired, so a new twin is placed or retired at once.
+    template <class Twin, class... Args> Twin* NewTwin(Args&&... args) {
+        void* memory = pool_.Allocate(sizeof(Twin));
+        Twin* twin;
+        try {
+            twin = new (memory) Twin(std::forward<Args>(args)...);
+        } catch (...) {
+            pool_.Free(memory, sizeof(Twin));
+            throw;
+        }
+        Adopt(*twin, sizeof(Twin));
+        return twin;
+    }
+
+    // Grid heights, indices clamped into 0 ... tilesAcross and 0 ... tilesDown.
+    int16_t GetElevation(int32_t tileX, int32_t tileY) const;
+    // Height of the terrain triangles at a world point. A position that is not a finite number counts
+    // as 0; one far outside is brought near the grid first, where the ground is flat past the edge.
+    float GetTerrainHeight(float x, float y) const;
+    // Terrain height, or the walk mesh of that level where it lies higher.
+    float GetGroundHeight(float x, float y, int32_t walkLevel) const;
+    // The water surface height of the terrain tile under a world point (tile indices rounded toward
+    // zero and clamped as for GetElevation; a position that is not finite counts as 0).
+    int16_t GetWaterHeight(float x, float y) const;
+    // The section under a world point; NaN, infinite and negative coordinates count as 0, far ones
+    // pick the last section of their axis.
+    GFXSceneSection& SectionAtClamped(float x, float y);
+    GFXSceneSection& Section(uint32_t x, uint32_t y) { return sections_[y * sectionsAcross + x]; }
+    const std::vector<GFXSceneSection>& Sections() const { return sections_; }
+
+    // Step worker, on the written scene, around the objects' update.
+    void ResetSectionBounds();
+    void FinishSectionBounds();
+    // Main thread, where no step worker runs: unlinks and deletes the retired twins in retirement order.
+    void DeleteRetiredTwins();
+    // Under the twin mutex: the twin joins the deletion set once.
+    void AddRetiredTwin(GFXMapObjectBase& twin);
+    const std::vector<GFXMapObjectBase*>& RetiredTwins() const { return retiredTwins_; }
+
+    const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
+
+    const uint32_t mapIndex;
+    const uint32_t sectionsAcross, sectionsDown;
+    const uint32_t tilesAcross, tilesDown;
+    const uint32_t elevationStride;
+    const float worldWidth, worldHeight;
+    const GWaterRecord* const water;
+    const float* const sectionCornerGrid;
+
+    uint8_t borderVisible = 1;
+    uint8_t minimapRedraw = 1;
+    uint8_t minimapBasePending = 0;
+    uint8_t waterVisible = 0;
+    uint8_t fogOfWarOn = 1;
+    uint8_t cinematic = 0;
+    uint8_t hdrReset = 0;
+    uint8_t paused = 0;
+    uint32_t stepCount = 0;
+    // Emptied before each step's objects' update, filled during it.
+    std::vector<GFXHiddenMarker> hiddenMarkers;
+
+private:
+    friend class GFXMapObjectBase;
+    void Adopt(GFXMapObjectBase& twin, std::size_t size);
+    void BuildFogSections(const std::vector<GFXSceneSource::FogSection>& source);
+    GFXTwinPool& Pool() { return pool_; }
+
+    const int16_t* elevation_;
+    std::shared_ptr<gpathmap> pathMap_;
+    std::vector<GFXFogSectionView> fogSections_;
+    // Declared before the sections, so the twins' memory outlives the sections that delete them.
+    GFXTwinPool pool_;
+    std::vector<GFXSceneSection> sections_;
+    std::vector<GFXMapObjectBase*> retiredTwins_;
+};

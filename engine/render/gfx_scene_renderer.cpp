@@ -1,0 +1,22 @@
+// The step's calls on each map's scenes.
+#include "render/gfx_scene_renderer.h"
+
+#include "render/gfx_map_scenes.h"
+
+void GFXSceneRenderer::DeleteRetiredTwins(const GSceneRef& scene) {
+    // Called on the main thread before every worker starts, so the scenes exist before one is written.
+    if (scene.map) MapScene(*scene.map, scene.index).DeleteRetiredTwins();
+}
+
+void GFXSceneRenderer::BeginObjectPass(const GSceneRef& scene) {
+    if (!scene.map) return;
+    if (GFXScene* written = FindMapScene(*scene.map, scene.index)) {
+        written->hiddenMarkers.clear();
+        written->ResetSectionBounds();
+    }
+}
+
+void GFXSceneRenderer::FinishObjectPass(const GSceneRef& scene) {
+    if (!scene.map) return;
+    if (GFXScene* written = FindMapScene(*scene.map, scene.index)) written->FinishSectionBounds();
+}

@@ -1,0 +1,34 @@
+// GFXSceneSection: one 512 x 512-unit square of a render scene with its twin lists and bounds.
+#pragma once
+
+#include "render/gfx_twin_list.h"
+
+#include <array>
+#include <cstdint>
+
+class GFXScene;
+struct GFXFogSectionView;
+
+constexpr float GFXSectionSize = 512.0f;
+constexpr uint32_t GFXTilesPerSection = 16;
+
+struct GFXSceneSection {
+    GFXScene* scene = nullptr;
+    uint32_t x = 0, y = 0;
+    uint32_t index = 0;
+    // Terrain height range of the section.
+    int32_t minElevation = 0, maxElevation = 0;
+    // The section and everything linked into it.
+    GFXBox box;
+    GFXVec3 centre{};
+    float radius = 0.0f;
+    // Ground covered by the ground circles of its twins.
+    GFXRect rect;
+    const GFXFogSectionView* fogSection = nullptr;
+    std::array<GFXTwinList, GFXTwinKindCount> twinLists{};
+    uint8_t interpolatePending = 1;
+
+    GFXTwinList& List(GFXTwinKind kind) { return twinLists[static_cast<uint32_t>(kind)]; }
+    // The box of the square itself, z over the terrain's height range.
+    void SetGridBox();
+};
