@@ -16,6 +16,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "units/actioner_script.h"
+#include "units/static_model_script.h"
 
 constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
 
@@ -44,6 +45,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Map(state);
     // The shared map-object members, which every kind's classes copy: before any kind's set-up.
     LuaSetUp_MapObjectBase(state);
+    LuaSetUp_StaticModeled(state);
     LuaSetUp_Actioner(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Scenario(state);
