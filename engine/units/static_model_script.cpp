@@ -4,6 +4,8 @@
 
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
+#include "objects/g_map_object_base.h"
 #include "objects/map_object_script_members.h"
 #include "objects/map_object_script_world.h"
 #include "objects/script_class_handlers.h"
@@ -18,6 +20,23 @@
 namespace {
 
 constexpr const char* templateClassName = "SMObjectTemplate";
+constexpr const char* objectClassName = "SMObject";
+
+LuaInterfacePropertyManager<GMapObjectBase> objectMembers;
+bool IsUnitObject(const GMapObjectBase& object) {
+    return object.Is(GObjectKind::UnitObject);
+}
+// Names that are no member read the unit's custom properties, nil when it has none of that name.
+const LuaMapObjectClass objectClass{objectClassName, objectClassName, &objectMembers,
+                                    nullptr,         IsUnitObject,    true};
+
+int ObjectGet(LuaState* state) {
+    return LuaMapObjectClassGet(*state, objectClass);
+}
+
+int ObjectSet(LuaState* state) {
+    return LuaMapObjectClassSet(*state, objectClass);
+}
 
 LuaInterfacePropertyManager<GUnitObjectTemplate> templateMembers;
 const LuaEngineClass templateClass{templateClassName, &templateMembers, &UnitScriptClasses.smObjectTemplate};
@@ -56,6 +75,9 @@ void LuaSetUp_StaticModeled(LuaState& state) {
     if (templateMembers.Size() == 0) {
         templateMembers.InheritBindings(MapObjectTemplateMemberTable());
         AddSMObjectTemplateMembers(templateMembers);
+        objectMembers.InheritBindings(MapObjectMemberTable());
+        AddSMObjectProperties(objectMembers);
+        AddSMObjectMethods(objectMembers);
     }
     constexpr std::array<std::pair<const char*, float>, 6> constants = {{
         {"LandOnly", 0.0f},
@@ -70,7 +92,12 @@ void LuaSetUp_StaticModeled(LuaState& state) {
     state.RegisterGlobalFunction("NewUnitObjectTemplate", &NewSMObjectTemplate);
     state.RegisterGlobalFunction("NewSMObjectTemplate", &NewSMObjectTemplate);
     UnitScriptClasses.smObjectTemplate = RegisterClass(state, templateClassName, &TemplateGet, &TemplateSet);
+    ScriptClassTags.smObject = RegisterClass(state, objectClassName, &ObjectGet, &ObjectSet);
     RegisterUnitResourceLists(state);
+}
+
+LuaInterfacePropertyManagerBase& SMObjectMemberTable() {
+    return objectMembers;
 }
 
 LuaInterfacePropertyManagerBase& SMObjectTemplateMemberTable() {

@@ -12,5 +12,9 @@ void LuaSetUp_StaticModeled(LuaState& state);
 LuaInterfacePropertyManagerBase& SMObjectTemplateMemberTable();
 // The 35 template members, in their registration order.
 void AddSMObjectTemplateMembers(LuaInterfacePropertyManagerBase& table);
+LuaInterfacePropertyManagerBase& SMObjectMemberTable();
+// The unit properties and methods, in their registration order.
+void AddSMObjectProperties(LuaInterfacePropertyManagerBase& table);
+void AddSMObjectMethods(LuaInterfacePropertyManagerBase& table);
 // The three list classes, registered in the state in the order MeshList, TextureList, AnimationList.
 void RegisterUnitResourceLists(LuaState& state);
