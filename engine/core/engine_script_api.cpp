@@ -16,6 +16,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "units/actioner_script.h"
+#include "units/bi_script.h"
 #include "units/static_model_script.h"
 
 constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
@@ -47,6 +48,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_MapObjectBase(state);
     LuaSetUp_StaticModeled(state);
     LuaSetUp_Actioner(state);
+    LuaSetUp_BI(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_Player(state);
