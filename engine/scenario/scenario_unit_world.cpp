@@ -47,6 +47,15 @@ int32_t GScenarioUnitWorld::Relation(int32_t player, int32_t other) {
     return from->relations[static_cast<size_t>(other)];
 }
 
+void GScenarioUnitWorld::ChangeNumberedGroup(GUnitBI& unit, int32_t group, bool add) {
+    GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner));
+    if (!owner) return;
+    if (add)
+        owner->AddToNumberedGroup(group, unit);
+    else
+        owner->RemoveFromNumberedGroup(group, unit);
+}
+
 int32_t GScenarioUnitWorld::LocalPlayer() {
     return scenario_.LocalPlayer();
 }

@@ -3,6 +3,8 @@
 
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
+#include "bindings/script_class_tags.h"
+#include "objects/g_map_object_base.h"
 #include "objects/map_object_script_world.h"
 #include "objects/script_class_handlers.h"
 #include "script/global_state.h"
@@ -16,8 +18,24 @@
 namespace {
 
 constexpr const char* templateClassName = "BIObjectTemplate";
+constexpr const char* objectClassName = "BIObject";
 
 LuaInterfacePropertyManager<GUnitBITemplate> templateMembers;
+LuaInterfacePropertyManager<GMapObjectBase> objectMembers;
+bool IsBI(const GMapObjectBase& object) {
+    return object.Is(GObjectKind::BI);
+}
+// Names no unit member has read the template's members, then the unit's custom properties, then nil.
+const LuaMapObjectClass objectClass{objectClassName, "BI", &objectMembers, &templateMembers, IsBI, true};
+
+int ObjectGet(LuaState* state) {
+    return LuaMapObjectClassGet(*state, objectClass);
+}
+
+int ObjectSet(LuaState* state) {
+    return LuaMapObjectClassSet(*state, objectClass);
+}
+
 const LuaEngineClass templateClass{templateClassName, &templateMembers, &UnitScriptClasses.biObjectTemplate};
 
 int TemplateGet(LuaState* state) {
@@ -43,6 +61,8 @@ void LuaSetUp_BI(LuaState& state) {
     if (templateMembers.Size() == 0) {
         templateMembers.InheritBindings(SMObjectTemplateMemberTable());
         AddBIObjectTemplateMembers(templateMembers);
+        objectMembers.InheritBindings(SMObjectMemberTable());
+        AddBIObjectMembers(objectMembers);
     }
     state.RegisterGlobalFunction("NewUnitBITemplate", &NewBIObjectTemplate);
     state.RegisterGlobalFunction("NewBIObjectTemplate", &NewBIObjectTemplate);
@@ -51,6 +71,10 @@ void LuaSetUp_BI(LuaState& state) {
     type.get = &TemplateGet;
     type.set = &TemplateSet;
     UnitScriptClasses.biObjectTemplate = LuaTagFirstClass + type.index;
+    LuaUserType& objectType = state.global->UserTypes().Register(objectClassName);
+    objectType.get = &ObjectGet;
+    objectType.set = &ObjectSet;
+    ScriptClassTags.biObject = LuaTagFirstClass + objectType.index;
     RegisterBIAccessorClasses(state);
 }
 

@@ -15,6 +15,10 @@ LuaInterfacePropertyManagerBase& BIObjectTemplateMemberTable();
 // The 44 template members, in their registration order.
 void AddBIObjectTemplateMembers(LuaInterfacePropertyManagerBase& table);
 
+LuaInterfacePropertyManagerBase& BIObjectMemberTable();
+// The unit members, in their registration order (all but DoWeaponDamage, which needs weapons).
+void AddBIObjectMembers(LuaInterfacePropertyManagerBase& table);
+
 // The accessor classes, registered in the order DamageAbsorbtion, DamageResistance, DefenceBonus,
 // ActionerList, ResourceDropOffList; their values are handle words of the arrays and lists, which
 // the owning template or unit revokes when it goes.
