@@ -12,6 +12,8 @@
 #include "units/strike_flags.h"
 #include "units/unit_script_classes.h"
 
+#include <sstream>
+
 namespace unit_test {
 namespace {
 
@@ -192,6 +194,36 @@ TEST_F(BIObjectScriptTest, ValuesKeptAfterTheUnitIsGoneRaiseInsteadOfReachingIt)
         const std::string raised = ErrorOf(c.statements);
         EXPECT_NE(raised.find(c.error), std::string::npos) << c.statements << " raised " << raised;
     }
+}
+
+TEST_F(BIObjectScriptTest, SaveLinesRunBackIntoTheSameLines) {
+    unit->HitPoints = 3;
+    unit->HitPointCap = 20;
+    unit->View = 2.5f;
+    unit->DefenceRating = 4;
+    unit->DamageAbsorbtion[3] = 7;
+    unit->DamageResistance[4] = 90;
+    unit->DefenceBonus[2] = 5;
+    unit->GatheringType = 1;
+    unit->ResourceType = 2;
+    unit->ResourceAmount = 12.5f;
+    unit->TargetedCount = 3;
+    unit->Transparency = 0.25f;
+    unit->Scale = {2.0f, 1.0f, 0.5f};
+    std::ostringstream first;
+    unit->SaveBIScript(first, true);
+    const std::string kindLines = first.str();
+
+    GUnitBI& copy = MakeBI(tower, 600, 600);
+    Declare({"O"});
+    copy.PushToScript(state);
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("O")), state.ValueAt(-1));
+    state.SetTopIndex(0);
+    ASSERT_TRUE(Run(kindLines)) << kindLines << test::CapturedErrors::Last();
+    std::ostringstream second;
+    copy.SaveBIScript(second, true);
+    EXPECT_EQ(second.str(), kindLines);
+    EXPECT_NE(kindLines.find("O.DamageResistance.Cold=90"), std::string::npos) << kindLines;
 }
 
 } // namespace
