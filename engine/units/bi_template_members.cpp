@@ -10,6 +10,7 @@
 #include "units/bi_script.h"
 #include "units/g_unit_bi_template.h"
 #include "units/id_table.h"
+#include "units/resource_name.h"
 #include "units/unit_script_classes.h"
 
 #include <algorithm>
@@ -80,7 +81,14 @@ Binding icon{[](LuaState& state, T& t) {
                  else
                      state.PushNil();
              },
-             [](LuaState& state, T& t) { LuaAssignTextureNoRef(state, t.Icon); }};
+             [](LuaState& state, T& t) {
+                 // Names that would leave the resource tree clear the icon instead of reaching a file.
+                 if (!IsResourceTreeName(LuaAssignedResourceName(state), "Template icon")) {
+                     t.Icon = nullptr;
+                     return;
+                 }
+                 LuaAssignTextureNoRef(state, t.Icon);
+             }};
 Binding view = FloatMember<&T::View>();
 Binding viewHeightBonus = FloatMember<&T::ViewHeightBonus>();
 Binding fogofWarView = FloatMember<&T::FogofWarView>();

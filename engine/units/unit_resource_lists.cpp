@@ -7,6 +7,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
+#include "units/resource_name.h"
 #include "units/static_model_script.h"
 #include "units/unit_script_classes.h"
 
@@ -68,6 +69,8 @@ template <class R> int ListSet(LuaState* state) {
     const int32_t index = CheckIndex<R>(*state);
     // Values that name nothing leave the entry as it was.
     if (!state->IsString(assignedIndex) && !state->IsNumber(assignedIndex)) return 0;
+    // Names that would leave the resource tree reach no file.
+    if (!IsResourceTreeName(LuaAssignedResourceName(*state), ListKind<R>::name)) return 0;
     R* resource = nullptr;
     ListKind<R>::Assign(*state, resource);
     if (resource) list[index] = resource;

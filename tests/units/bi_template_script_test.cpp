@@ -6,6 +6,7 @@
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
 #include "objects/map_object_script_world.h"
+#include "support/log_lines.h"
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 #include "units/static_model_script.h"
@@ -106,6 +107,11 @@ TEST_F(BITemplateScriptTest, MembersStoreWhatTheyAreGiven) {
     EXPECT_EQ(tower.TargetExcludeSubTypes, 2u);
     EXPECT_EQ(tower.AutoTargetExcludeSubTypes, 0u);
     EXPECT_EQ(tower.TargetIncludeSubTypes, 0x11u);
+}
+
+TEST_F(BITemplateScriptTest, IconNamesOutsideTheResourceTreeAreRefusedWithALogLine) {
+    EXPECT_TRUE(Holds("T.Icon = '/etc/icon'", "T.Icon == nil"));
+    EXPECT_EQ(test::LogCount("Template icon name refused, it leaves the resource tree: /etc/icon"), 1u);
 }
 
 TEST_F(BITemplateScriptTest, WrongUseRaisesItsExactError) {

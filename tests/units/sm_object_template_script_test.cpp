@@ -7,6 +7,7 @@
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
 #include "objects/map_object_script_world.h"
+#include "support/log_lines.h"
 #include "units/static_model_script.h"
 #include "units/unit_script_classes.h"
 
@@ -148,6 +149,15 @@ TEST_F(SMObjectTemplateScriptTest, WrongUseRaisesItsExactError) {
     for (const auto& c : cases)
         EXPECT_NE(ErrorOf(c.statements).find(c.error), std::string::npos)
             << c.statements << " raised " << ErrorOf(c.statements);
+}
+
+TEST_F(SMObjectTemplateScriptTest, ListNamesOutsideTheResourceTreeAreRefusedWithALogLine) {
+    ASSERT_TRUE(Run("T = NewSMObjectTemplate('Rock') T.Texture[1] = '/etc/skin' T.Mesh[2] = 'Art/../../rock' "
+                    "T.Animation[3] = '../walk'"));
+    EXPECT_TRUE(Holds("", "T.Texture[1] == nil and T.Mesh[2] == nil and T.Animation[3] == nil"));
+    EXPECT_EQ(test::LogCount("TextureList name refused, it leaves the resource tree: /etc/skin"), 1u);
+    EXPECT_EQ(test::LogCount("MeshList name refused, it leaves the resource tree: ../rock"), 1u);
+    EXPECT_EQ(test::LogCount("AnimationList name refused, it leaves the resource tree: ../walk"), 1u);
 }
 
 TEST_F(SMObjectTemplateScriptTest, ValuesKeptAfterTheTemplateIsGoneRaiseInsteadOfReachingIt) {
