@@ -15,6 +15,9 @@
 #include "scenario/script_triggers.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "units/actioner_script.h"
+#include "units/bi_script.h"
+#include "units/static_model_script.h"
 
 constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
 
@@ -43,6 +46,9 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Map(state);
     // The shared map-object members, which every kind's classes copy: before any kind's set-up.
     LuaSetUp_MapObjectBase(state);
+    LuaSetUp_StaticModeled(state);
+    LuaSetUp_Actioner(state);
+    LuaSetUp_BI(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_Player(state);

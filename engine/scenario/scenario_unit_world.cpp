@@ -47,6 +47,18 @@ int32_t GScenarioUnitWorld::Relation(int32_t player, int32_t other) {
     return from->relations[static_cast<size_t>(other)];
 }
 
+void GScenarioUnitWorld::ChangeNumberedGroup(GUnitBI& unit, int32_t group, bool add) {
+    // The owner as the map object tells it, as the selection code reads units.
+    GUnitServices* services = UnitServices();
+    const int32_t player = services ? services->UnitObject(unit).GetPlayer() : -1;
+    GPlayer* owner = InRange(player) ? scenario_.Player(static_cast<uint32_t>(player)) : nullptr;
+    if (!owner) return;
+    if (add)
+        owner->AddToNumberedGroup(group, unit);
+    else
+        owner->RemoveFromNumberedGroup(group, unit);
+}
+
 int32_t GScenarioUnitWorld::LocalPlayer() {
     return scenario_.LocalPlayer();
 }

@@ -14,6 +14,7 @@ public:
     void RemoveUnitFromSelections(GUnitBI& unit) override;
     bool IsPrimarySelection(GUnitBI& unit) override;
     void SetActionerRefresh(int32_t player) override;
+    void ChangeNumberedGroup(GUnitBI& unit, int32_t group, bool add) override;
     int32_t Relation(int32_t player, int32_t other) override;
     int32_t LocalPlayer() override;
     bool SharesView(int32_t player) override;

@@ -71,7 +71,8 @@ public:
     CLuaObjectRef IconFunction;
     GTexture* Icon = nullptr;
     const int32_t number;
-    const std::string Name;
+    // Scripts may rename an actioner; NameHash keeps the hash of the name it was created with.
+    std::string Name;
     const uint32_t NameHash;
     std::string Details;
     std::string ExtendedDetails;

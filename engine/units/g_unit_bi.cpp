@@ -6,6 +6,7 @@
 #include "bindings/script_class_tags.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
 #include "units/g_unit_bi_template.h"
@@ -33,6 +34,13 @@ GUnitBI::GUnitBI(GObjectKind kind, GAIMap& map, GUnitBITemplate& t, uint32_t id,
 
 // Creatures still garrisoned (the map is going without removing the unit first) go with it.
 GUnitBI::~GUnitBI() {
+    // Accessor values of the unit's arrays stop resolving.
+    if (LuaEngineMainState && LuaEngineMainState->global) {
+        LuaEngineHandles& handles = LuaEngineMainState->global->engineHandles;
+        handles.Revoke(&DamageAbsorbtion);
+        handles.Revoke(&DamageResistance);
+        handles.Revoke(&DefenceBonus);
+    }
     BITemplate().RemoveInstanceResources();
     std::deque<uint32_t> garrison;
     garrison.swap(GarrisonList);

@@ -5,6 +5,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
+#include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_unit_bi.h"
 #include "units/unit_script_classes.h"
@@ -14,7 +15,15 @@
 GUnitBITemplate::GUnitBITemplate(const std::string& name, GObjectKind kind)
     : GUnitObjectTemplate(name, kind) {}
 
-GUnitBITemplate::~GUnitBITemplate() = default;
+GUnitBITemplate::~GUnitBITemplate() {
+    // The template's own handle (also its actioner and drop-off lists) goes with the base; its arrays
+    // have handles of their own.
+    if (!LuaEngineMainState || !LuaEngineMainState->global) return;
+    LuaEngineHandles& handles = LuaEngineMainState->global->engineHandles;
+    handles.Revoke(&DamageAbsorbtion);
+    handles.Revoke(&DamageResistance);
+    handles.Revoke(&DefenceBonus);
+}
 
 void GUnitBITemplate::PushToScript(LuaState& state) {
     if (UnitScriptClasses.biObjectTemplate == 0) {

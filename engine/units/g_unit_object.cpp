@@ -5,6 +5,7 @@
 #include "base/engine_settings.h"
 #include "bindings/script_class_tags.h"
 #include "map/g_map_cell.h"
+#include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_unit_object_template.h"
 
@@ -28,7 +29,11 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
 }
 
 // The template use is taken and given back by the base (GMapObjectBase) with the object's life.
-GUnitObject::~GUnitObject() = default;
+GUnitObject::~GUnitObject() {
+    // Point values of the unit's scale stop resolving.
+    if (LuaEngineMainState && LuaEngineMainState->global)
+        LuaEngineMainState->global->engineHandles.Revoke(Scale.data());
+}
 
 GUnitObjectTemplate& GUnitObject::UnitTemplate() const {
     return *static_cast<GUnitObjectTemplate*>(Template);

@@ -4,9 +4,11 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "path/walk_mesh_registry.h"
+#include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_unit_object.h"
 #include "units/resource_name.h"
+#include "units/unit_script_classes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +16,22 @@
 GUnitObjectTemplate::GUnitObjectTemplate(const std::string& name, GObjectKind kind)
     : GMapObjectBaseTemplate(kind, name) {}
 
+GUnitObjectTemplate::~GUnitObjectTemplate() {
+    if (!LuaEngineMainState || !LuaEngineMainState->global) return;
+    LuaEngineHandles& handles = LuaEngineMainState->global->engineHandles;
+    handles.Revoke(&Meshes);
+    handles.Revoke(&Textures);
+    handles.Revoke(&Animations);
+    handles.Revoke(DefaultScale.data());
+    handles.Revoke(WalkMeshAdjustmentHack.data());
+}
+
 void GUnitObjectTemplate::PushToScript(LuaState& state) {
-    state.PushNil();
+    if (UnitScriptClasses.smObjectTemplate == 0) {
+        state.PushNil();
+        return;
+    }
+    LuaPushEngineValue(state, UnitScriptClasses.smObjectTemplate, this);
 }
 
 GMapObjectBase* GUnitObjectTemplate::CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location,

@@ -23,6 +23,8 @@ constexpr int32_t Rectangle = 2;
 class GUnitObjectTemplate : public GMapObjectBaseTemplate {
 public:
     explicit GUnitObjectTemplate(const std::string& name, GObjectKind kind = GObjectKind::UnitObject);
+    // Script values of the template's lists and vectors stop resolving.
+    ~GUnitObjectTemplate() override;
 
     GTemplateTypeBits GetTypeBits() const override { return 0x1; }
     void PushToScript(LuaState& state) override;
@@ -70,6 +72,13 @@ public:
     bool Targetable = true;
     bool FadeTop = false;
     bool ForceGaia = false;
+    // Kept for scripts to read back.
+    bool HasGravity = true;
+    bool Floats = false;
+    bool RecordInstances = false;
+    bool ObstructsView = false;
+    uint8_t SlopeReaction = 0;
+    uint8_t WaterReaction = 0;
     std::array<float, 3> DefaultScale{1.0f, 1.0f, 1.0f};
     std::array<float, 2> WalkMeshAdjustmentHack{0.0f, 0.0f};
     uint32_t WalkMeshExcludeSubTypes = 0;

@@ -23,6 +23,8 @@ public:
     // display is rebuilt after a mask change.
     virtual bool IsPrimarySelection(GUnitBI&) { return false; }
     virtual void SetActionerRefresh(int32_t /*player*/) {}
+    // Adds the unit to, or takes it out of, numbered group n of its owner.
+    virtual void ChangeNumberedGroup(GUnitBI&, int32_t /*group*/, bool /*add*/) {}
     // The relation of one player to another: 2 allied (itself included), 1 Gaia, 0 the others.
     virtual int32_t Relation(int32_t player, int32_t other) { return player == other ? 2 : 0; }
     // The local player's index; -1 without one.

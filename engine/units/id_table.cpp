@@ -45,10 +45,9 @@ std::map<std::string, GDataValue> LuaTableToStats(LuaState& state, int index, co
     const LuaTable& table = *state.global->Table(value.payload);
     LuaValue key, entry;
     while (table.Next(key, entry)) {
-        if (!(key.IsNumber() || key.tag == LuaTagString)) continue;
-        LuaStackGuard guard(state);
-        state.Push(key);
-        stats[state.ToString(-1)] = DataValueOf(*state.global, entry);
+        if (!key.IsString()) continue;
+        const LuaString& text = *state.global->String(key.payload);
+        stats[std::string(text.Text(), text.length)] = DataValueOf(*state.global, entry);
     }
     return stats;
 }

@@ -12,7 +12,7 @@ struct GDataValue;
 // table of numbers (one level deep) is walked the same way. A value that is not a table, or an entry
 // of any other type, raises "Bad type given to IDTable".
 uint32_t LuaIDTableToMask(LuaState& state, int index);
-// An actioner's statistics from a table: each entry with a string or number key, its value kept as a
+// An actioner's statistics from a table: each entry with a string key, its value kept as a
 // number, boolean or string (other values as nil). A value that is not a table raises the member type
 // error for `member` wanting "Table".
 std::map<std::string, GDataValue> LuaTableToStats(LuaState& state, int index, const char* member);

@@ -1,5 +1,5 @@
-// The tags of the unit script classes that cross as (tag, pointer): templates and actioners. Zero
-// while the class is not registered; such values are then pushed as nil.
+// The tags of the unit script classes that cross as (tag, pointer): templates, their resource lists and
+// actioners. Zero while the class is not registered; such values are then pushed as nil.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,10 @@ struct UnitScriptClassTags {
     uint32_t smObjectTemplate = 0;
     uint32_t biObjectTemplate = 0;
     uint32_t actioner = 0;
+    // A template's resource lists.
+    uint32_t meshList = 0;
+    uint32_t textureList = 0;
+    uint32_t animationList = 0;
 };
 
 extern UnitScriptClassTags UnitScriptClasses;

@@ -20,4 +20,13 @@ public:
     bool IsResourceDropOff(const GMapObjectBaseTemplate& objectTemplate, uint32_t resource) override;
     const GCreatureDest* DestinationOf(const GMapObjectBase& creature) override;
     void ReleaseCalledCreature(GMapObjectBase& unit, uint32_t creatureId) override;
+    bool HasSingularInterface(const GMapObjectBaseTemplate& objectTemplate) override;
+    std::array<int32_t, 2> HitPoints(const GMapObjectBase& object) override;
+    void CallOnSpeak(GMapObjectBase& unit, int32_t code) override;
+    bool HasActioner(const GMapObjectBaseTemplate& objectTemplate, const std::string& name) override;
+    void ActionerPressed(GMapObjectBase& unit, const std::string& name, int first, int last) override;
+    std::array<uint32_t, 2> TargetSubTypes(const GMapObjectBaseTemplate& objectTemplate) override;
+    GTexture* Icon(const GMapObjectBaseTemplate& objectTemplate) override;
+    void GetStatTable(GMapObjectBase& unit, std::map<std::string, GDataValue>& values,
+                      CLuaObjectRef& statTable, int32_t position) override;
 };

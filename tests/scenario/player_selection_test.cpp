@@ -4,6 +4,7 @@
 
 #include "bindings/script_world.h"
 #include "scenario/player_script.h"
+#include "units/g_unit_world.h"
 
 #include <cmath>
 #include <set>
@@ -233,6 +234,16 @@ TEST_F(PlayerSelectionTest, GroupNumbersOutsideZeroToTwentyNineChangeNothing) {
             EXPECT_TRUE(group.entries.empty());
         EXPECT_EQ(IDs(player.selection), std::vector<uint32_t>{unit.ID});
     }
+}
+
+TEST_F(PlayerSelectionTest, TheUnitWorldChangesTheOwnersNumberedGroups) {
+    StandInUnitTemplate& t = Template("Spearman");
+    StandInUnit& a = Make(t, 1);
+    UnitWorld().ChangeNumberedGroup(a.AsUnit(), 4, true);
+    EXPECT_EQ(IDs(Player(1).numberedGroups[4]), std::vector<uint32_t>{a.ID});
+    EXPECT_TRUE(Player(2).numberedGroups[4].entries.empty());
+    UnitWorld().ChangeNumberedGroup(a.AsUnit(), 4, false);
+    EXPECT_TRUE(Player(1).numberedGroups[4].entries.empty());
 }
 
 TEST_F(PlayerSelectionTest, GroupsTakeOwnUnitsOnlyAndSelectingAGroupCopiesIt) {

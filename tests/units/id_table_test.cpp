@@ -56,15 +56,15 @@ TEST_F(IdTableTest, ValuesOfTheWrongTypeRaiseInsteadOfBeingReadAsTables) {
     state.SetTopIndex(0);
 }
 
-TEST_F(IdTableTest, StatsKeepNumbersBooleansAndStringsUnderTextKeys) {
+TEST_F(IdTableTest, StatsKeepNumbersBooleansAndStringsUnderStringKeysOnly) {
     Push("{Damage = 12, Ranged = true, Name = 'Bow', [3] = 'x', Other = {}}");
     const std::map<std::string, GDataValue> stats = LuaTableToStats(state, -1, "Stats");
     state.SetTopIndex(0);
-    ASSERT_EQ(stats.size(), 5u);
+    ASSERT_EQ(stats.size(), 4u);
     EXPECT_EQ(stats.at("Damage"), GDataValue::FromNumber(12));
     EXPECT_EQ(stats.at("Ranged"), GDataValue::FromBoolean(true));
     EXPECT_EQ(stats.at("Name"), GDataValue::FromText("Bow"));
-    EXPECT_EQ(stats.at("3"), GDataValue::FromText("x"));
+    EXPECT_EQ(stats.count("3"), 0u);
     EXPECT_EQ(stats.at("Other").kind, GDataValue::Nil);
 }
 

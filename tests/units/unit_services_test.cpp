@@ -4,6 +4,7 @@
 
 #include "bindings/script_binding_helpers.h"
 #include "map/g_unit_services.h"
+#include "userdata/g_data_value.h"
 
 namespace unit_test {
 namespace {
@@ -62,6 +63,59 @@ TEST_F(UnitServicesTest, ActionerHandlesStopResolvingWhenTheActionerGoes) {
     delete doomed;
     EXPECT_EQ(LuaToEngineValue(state, -1, tag), nullptr);
     state.SetTopIndex(0);
+}
+
+TEST_F(UnitServicesTest, SelectionQuestionsAreAnsweredFromBIUnitsAndTheirTemplates) {
+    GUnitServices& services = *UnitServices();
+    GUnitObjectTemplate rock("Rock");
+    GTexture* icon = reinterpret_cast<GTexture*>(&rock);
+    tower.HasSingularInterface = true;
+    tower.TargetIncludeSubTypes = 0x6;
+    tower.TargetExcludeSubTypes = 0x10;
+    tower.AddActioner("Build").AddSubActioner("Wall");
+    GUnitBI& unit = MakeBI(tower, 1000, 1000);
+    unit.HitPoints = 7;
+    unit.HitPointCap = 20;
+    EXPECT_TRUE(services.HasSingularInterface(tower));
+    EXPECT_FALSE(services.HasSingularInterface(rock));
+    EXPECT_EQ(services.HitPoints(unit), (std::array<int32_t, 2>{7, 20}));
+    EXPECT_EQ(services.TargetSubTypes(tower), (std::array<uint32_t, 2>{0x6u, 0x10u}));
+    EXPECT_EQ(services.TargetSubTypes(rock), (std::array<uint32_t, 2>{0u, 0xFFFFFFFFu}));
+    EXPECT_TRUE(services.HasActioner(tower, "Build"));
+    EXPECT_TRUE(services.HasActioner(tower, "Wall"));
+    EXPECT_FALSE(services.HasActioner(tower, "Moat"));
+    EXPECT_FALSE(services.HasActioner(rock, "Build"));
+    map.reset();
+    // The icon is only read, never used, so any address serves.
+    tower.Icon = icon;
+    EXPECT_EQ(services.Icon(tower), icon);
+    EXPECT_EQ(services.Icon(rock), nullptr);
+    tower.Icon = nullptr;
+}
+
+TEST_F(UnitServicesTest, SpeechPressesAndStatTablesRunTheTemplateHandlers) {
+    Declare({"Said", "Pressed", "Speak", "Press", "Stats"});
+    ASSERT_TRUE(Run("Speak = function(u, n) Said = n end "
+                    "Press = function(u, a, b) Pressed = a + b end "
+                    "Stats = function(u, t, n) t.Health = 5 t.Slot = n end"));
+    tower.OnSpeak = GlobalRef("Speak");
+    tower.BuildStatTable = GlobalRef("Stats");
+    tower.AddActioner("Build").AddSubActioner("Wall").Func = GlobalRef("Press");
+    GUnitBI& unit = MakeBI(tower, 1000, 1000);
+    GUnitServices& services = *UnitServices();
+    services.CallOnSpeak(unit, 3);
+    EXPECT_EQ(GlobalNumber("Said"), 3.0f);
+    state.PushNumber(4);
+    state.PushNumber(6);
+    services.ActionerPressed(unit, "Wall", 1, 2);
+    state.SetTopIndex(0);
+    EXPECT_EQ(GlobalNumber("Pressed"), 10.0f);
+    std::map<std::string, GDataValue> values;
+    CLuaObjectRef table;
+    services.GetStatTable(unit, values, table, 2);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values["Health"].number, 5.0f);
+    EXPECT_EQ(values["Slot"].number, 2.0f);
 }
 
 } // namespace
