@@ -35,10 +35,10 @@ void GModeledObject::AdvanceAnimation() {
         AnimationPosition = AnimationEnd;
         return;
     }
-    // A loop count of 0 or less counts as 1; an animation without length has nothing to wrap at.
-    const int32_t loop = AnimationLoop > 0 ? AnimationLoop : 1;
-    const float period = static_cast<float>(loop) * AnimationLength();
-    if (period > 0.0f) AnimationPosition = std::fmod(AnimationPosition, period);
+    // A loop count of 0 or an animation without length gives no period to wrap at: the position
+    // stays unwrapped instead of becoming NaN.
+    const float period = static_cast<float>(AnimationLoop) * AnimationLength();
+    if (period != 0.0f && std::isfinite(period)) AnimationPosition = std::fmod(AnimationPosition, period);
 }
 
 void GModeledObject::DebugDump(std::ostream& out) {

@@ -25,7 +25,7 @@ public:
 
     // The scaled world matrix, three rows of four.
     void GetWorldMatrix(float (&rows)[3][4]) const;
-    // One step of a quarter second; a loop count of 0 or less counts as 1.
+    // One step of a quarter second, wrapped at AnimationLoop times the length when that is not 0.
     void AdvanceAnimation();
     // The animation's length in seconds (0 without one); a seam so kinds and tests need no file.
     virtual float AnimationLength() const;

@@ -116,7 +116,7 @@ TEST_F(UnitObjectTest, AVerticalForwardKeepsThePreviousTwoDimensionalForward) {
     delete upright;
 }
 
-TEST_F(UnitObjectTest, AnimationsWrapAtLoopTimesLengthStopAtTheEndAndTreatLoopZeroAsOne) {
+TEST_F(UnitObjectTest, AnimationsWrapAtLoopTimesLengthStopAtTheEndAndLeaveLoopZeroUnwrapped) {
     GAnimation walk(1, "walk");
     walk.length = 1.0f;
     rock.Animations = {{0, &walk}};
@@ -128,7 +128,7 @@ TEST_F(UnitObjectTest, AnimationsWrapAtLoopTimesLengthStopAtTheEndAndTreatLoopZe
     };
     const float none = std::numeric_limits<float>::max();
     const Case cases[] = {{1, none, 0.9f, 0.15f}, {2, none, 1.9f, 0.15f},  {2, none, 0.9f, 1.15f},
-                          {0, none, 0.9f, 0.15f}, {-3, none, 0.9f, 0.15f}, {1, 0.5f, 0.4f, 0.5f}};
+                          {0, none, 0.9f, 1.15f}, {-1, none, 0.9f, 0.15f}, {1, 0.5f, 0.4f, 0.5f}};
     for (const Case& c : cases) {
         unit.AnimationLoop = c.loop;
         unit.AnimationEnd = c.end;
