@@ -22,6 +22,7 @@
 #include "map/g_water_record.h"
 #include "map/gfx_terrain_sections.h"
 #include "map/map_units.h"
+#include "objects/gfx_twin_records.h"
 #include "path/path_types.h"
 #include "stx/big_allocation.h"
 
@@ -345,6 +346,9 @@ public:
     uint8_t MapCopyActive = 0;
     GPlacementTransform PlacementTransform;
     GTerrainRect DirtyTerrainRect;
+    // Per scene copy: the markers without a twin, appended by their updates; the scenario empties
+    // the copy being written at the start of each step.
+    std::array<std::vector<GMarkerEntry>, 2> MarkerEntries;
 
 private:
     struct GridsOnly {};
