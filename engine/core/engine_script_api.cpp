@@ -1,5 +1,7 @@
 // Opening and closing the engine's main script state.
 #include "core/engine_script_api.h"
+#include "objects/light_script.h"
+#include "objects/marker_script.h"
 
 #include "core/engine_globals.h"
 #include "core/engine_script_functions.h"
@@ -44,6 +46,8 @@ void RegisterEngineScriptApi(bool editorMode) {
     // The shared map-object members, which every kind's classes copy: before any kind's set-up.
     LuaSetUp_MapObjectBase(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
+    LuaSetUp_Light(state);
+    LuaSetUp_Marker(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_Player(state);
     LuaSetUp_User(state, false);

@@ -40,7 +40,7 @@ int LuaMapObjectClassGet(LuaState& state, const LuaMapObjectClass& type) {
             return 1;
     }
     if (LuaGetCustomProperty(object.CustomProperties, state) == 1) return 1;
-    if (type.missingReadsNil) return state.PushNil();
+    if (type.missingReadsNil) return state.PushNil(), 1;
     const LuaString* key = KeyString(state);
     state.NoMemberError(type.className, key ? key->Text() : state.ToString(2));
 }
@@ -68,7 +68,7 @@ int LuaEngineClassGet(LuaState& state, const LuaEngineClass& type) {
     void* object = LuaResolveEngineObject(state, 1, type);
     const LuaString* key = KeyString(state);
     if (key && type.table && type.table->GetMember(state, object, *key, type.className) == 1) return 1;
-    if (type.missingReadsNil) return state.PushNil();
+    if (type.missingReadsNil) return state.PushNil(), 1;
     state.NoMemberError(type.className, key ? key->Text() : state.ToString(2));
 }
 
