@@ -41,6 +41,8 @@ struct GFXModeledTwin : GFXTwinRecord {
     // twin at the next update.
     static constexpr uint32_t Renew = 0x1000;
     bool animated = false;
+    // Drawn with a player-colour mask texture.
+    bool masked = false;
     uint32_t flags = 0;
     const GMesh* mesh = nullptr;
     const GAnimation* animation = nullptr;
