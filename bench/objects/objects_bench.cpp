@@ -7,6 +7,7 @@
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "objects/g_map_object_base.h"
+#include "objects/g_marker_object.h"
 #include "objects/g_object_id_index.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
@@ -14,7 +15,6 @@
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
 #include "support/bench_walker.h"
-#include "support/marker_object.h"
 #include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ GMapContext Context(GObjectIDIndex* index) {
 void RunObjectGrid(benchmark::State& state, uint32_t movingEvery) {
     GObjectIDIndex index;
     GAIMap map(Context(&index), 0, "Bench", mapCells, mapCells);
-    test::MarkerObjectTemplate objectTemplate("Bench-Walker");
+    GMarkerObjectTemplate objectTemplate("Bench-Walker");
     LuaState scripts; // OnCreated of these objects does nothing with it
     const float size = map.WorldWidth();
     double stepSeconds = 0, lookupSeconds = 0, lifeSeconds = 0;

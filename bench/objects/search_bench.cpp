@@ -5,12 +5,12 @@
 // search, objects found per search and the scan's time over the grid's.
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
+#include "objects/g_marker_object.h"
 #include "objects/g_object_id_index.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
 #include "script/state.h"
 #include "support/bench_engine.h"
-#include "support/marker_object.h"
 #include "support/temp_folder.h"
 
 #include <chrono>
@@ -56,7 +56,7 @@ void Run() {
     GObjectIDIndex index;
     GMapContext context;
     context.objectIndex = &index;
-    test::MarkerObjectTemplate objectTemplate{"Bench-Marker"};
+    GMarkerObjectTemplate objectTemplate{"Bench-Marker"};
     GAIMap map(context, 0, "Bench", mapCells, mapCells);
     LuaState scripts;
     const float size = map.WorldWidth();

@@ -16,6 +16,11 @@ int LuaPushEngineValue(LuaState& state, uint32_t classTag, const void* pointer) 
     return state.Push(LuaValue{classTag, word});
 }
 
+void LuaRevokeEngineValue(const void* pointer) {
+    if (LuaEngineMainState && LuaEngineMainState->global)
+        LuaEngineMainState->global->engineHandles.Revoke(pointer);
+}
+
 const void* LuaToEngineValue(LuaState& state, int index, uint32_t classTag) {
     const LuaValue value = state.ValueAt(index);
     if (!IsScriptClassTag(value.tag, classTag)) return nullptr;

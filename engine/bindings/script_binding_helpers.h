@@ -25,6 +25,8 @@ class GPlayer;
 // Engine pointers cross into scripts as a class tag and a generation-checked word of the state's
 // engine handles. Revoke the pointer (LuaGlobalState::engineHandles) when its storage dies.
 int LuaPushEngineValue(LuaState& state, uint32_t classTag, const void* pointer);
+// Revokes the words of the main script state that name the storage (nothing without that state).
+void LuaRevokeEngineValue(const void* pointer);
 // The pointer behind a value of that class at a stack index; null for any other value and for a
 // revoked word.
 const void* LuaToEngineValue(LuaState& state, int index, uint32_t classTag);

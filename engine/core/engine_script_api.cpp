@@ -1,5 +1,7 @@
 // Opening and closing the engine's main script state.
 #include "core/engine_script_api.h"
+#include "objects/light_script.h"
+#include "objects/marker_script.h"
 
 #include "core/engine_globals.h"
 #include "core/engine_script_functions.h"
@@ -50,6 +52,8 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Actioner(state);
     LuaSetUp_BI(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
+    LuaSetUp_Light(state);
+    LuaSetUp_Marker(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_Player(state);
     LuaSetUp_User(state, false);

@@ -23,6 +23,7 @@
 #include "map/g_water_record.h"
 #include "map/gfx_terrain_sections.h"
 #include "map/map_units.h"
+#include "objects/g_twin_records.h"
 #include "path/path_types.h"
 #include "stx/big_allocation.h"
 
@@ -349,6 +350,9 @@ public:
     // The two render scenes, made by the renderer on the main thread before the first step writes one;
     // they go with the map, after its objects (whose twins they hold).
     std::unique_ptr<GMapRenderScenes> RenderScenes;
+    // Per scene copy: the markers without a twin, appended by their updates; the scenario empties
+    // the copy being written at the start of each step.
+    std::array<std::vector<GMarkerEntry>, 2> MarkerEntries;
 
 private:
     struct GridsOnly {};

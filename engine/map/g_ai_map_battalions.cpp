@@ -17,7 +17,8 @@ GMapObjectBase* GAIMap::NewDeadObject(GMapObjectBaseTemplate* objectTemplate, ui
                                       GMapLocation location, float hover, std::array<float, 3> forward,
                                       std::array<float, 3> up, int32_t player) {
     GUnitServices* services = UnitServices();
-    if (!objectTemplate || !services) return nullptr;
+    // Only unit templates carry what a corpse shows.
+    if (!objectTemplate || !objectTemplate->Is(GObjectKind::UnitObject) || !services) return nullptr;
     if (PlacementTransform.active) {
         const std::array<float, 2> placed = PlacePoint(location.x, location.y);
         location.x = placed[0];

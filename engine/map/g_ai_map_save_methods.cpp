@@ -72,7 +72,9 @@ int NewObjectFromSaveWith(LuaState& state, bool dead) {
     GPlayer* player = state.FrameCount() == 14 ? LuaOptPlayer(state, 13, 13) : nullptr;
 
     GMapObjectBaseTemplate* objectTemplate = FindTemplate(templateName);
-    if (!objectTemplate) return MissingTemplate(state, "Map Object", templateName);
+    // Only units leave corpses: a template of another kind is refused as a missing one.
+    if (!objectTemplate || (dead && !objectTemplate->Is(GObjectKind::UnitObject)))
+        return MissingTemplate(state, "Map Object", templateName);
     GVector3 forward, up;
     OrientationFromAngles(forward, up, spin, lean, leanDirection);
     // A map copy runs the saved lines a second time: the saved IDs belong to the originals.

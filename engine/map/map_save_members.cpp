@@ -7,6 +7,7 @@
 #include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_marker_object.h"
 #include "raster/g_texture.h"
 
 #include <algorithm>
@@ -49,7 +50,11 @@ void WriteCreationLine(std::ostream& out, GMapObjectBase& object, const char* cr
         << static_cast<uint32_t>(object.MapLevel) << "," << object.Hover << "," << spin << "," << lean << ","
         << leanDirection << ",";
     WriteQuoted(out, object.Template->Name);
-    if (player == PlayerWritten::Yes) out << "," << object.GetPlayer();
+    if (player == PlayerWritten::Yes) {
+        // A marker's player is its own field; its GetPlayer answers Gaia like any object's.
+        const GMarkerObject* marker = object.As<GMarkerObject>();
+        out << "," << (marker ? marker->Player : object.GetPlayer());
+    }
     out << ")\r\n";
 }
 

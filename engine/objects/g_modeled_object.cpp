@@ -28,17 +28,17 @@ float GModeledObject::AnimationLength() const {
     return CurAnimation ? CurAnimation->length : 0.0f;
 }
 
-void GModeledObject::AdvanceAnimation() {
+void GModeledObject::AdvanceAnimationWrappingAt(int32_t loopCount) {
     if (!CurAnimation) return;
     AnimationPosition += 0.25f;
     if (AnimationPosition > AnimationEnd) {
         AnimationPosition = AnimationEnd;
         return;
     }
-    // A loop count of 0 or less counts as 1; an animation without length has nothing to wrap at.
-    const int32_t loop = AnimationLoop > 0 ? AnimationLoop : 1;
-    const float period = static_cast<float>(loop) * AnimationLength();
-    if (period > 0.0f) AnimationPosition = std::fmod(AnimationPosition, period);
+    // A loop count of 0 or an animation without length gives no period to wrap at: the position
+    // stays unwrapped instead of becoming NaN.
+    const float period = static_cast<float>(loopCount) * AnimationLength();
+    if (period != 0.0f && std::isfinite(period)) AnimationPosition = std::fmod(AnimationPosition, period);
 }
 
 void GModeledObject::DebugDump(std::ostream& out) {

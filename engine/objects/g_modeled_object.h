@@ -25,8 +25,10 @@ public:
 
     // The scaled world matrix, three rows of four.
     void GetWorldMatrix(float (&rows)[3][4]) const;
-    // One step of a quarter second; a loop count of 0 or less counts as 1.
-    void AdvanceAnimation();
+    // One step of a quarter second, wrapped at AnimationLoop times the length when that is not 0.
+    void AdvanceAnimation() { AdvanceAnimationWrappingAt(AnimationLoop); }
+    // The same step wrapped at loopCount times the length; units count a loop of 0 or less as 1.
+    void AdvanceAnimationWrappingAt(int32_t loopCount);
     // The animation's length in seconds (0 without one); a seam so kinds and tests need no file.
     virtual float AnimationLength() const;
 

@@ -24,6 +24,8 @@ public:
     virtual uint32_t StepCount() const = 0;
     // A fresh object ID from the scenario's counter (which logs the creation under the name).
     virtual uint32_t NextObjectID(const std::string& templateName) = 0;
+    // The editor's placement ghost, which never changes the path map.
+    virtual bool IsCursorObject(const GMapObjectBase&) const { return false; }
 };
 
 class GObjectIDIndex {
@@ -57,6 +59,9 @@ public:
     // The scenario's services; without a scenario the step count is 0 and fresh IDs continue after
     // the highest ID seen.
     uint32_t StepCount() const { return scenario_ ? scenario_->StepCount() : 0; }
+    bool IsCursorObject(const GMapObjectBase& object) const {
+        return scenario_ && scenario_->IsCursorObject(object);
+    }
     uint32_t NextObjectID(const std::string& templateName);
     void SetScenario(GObjectScenario* scenario) { scenario_ = scenario; }
 

@@ -1,5 +1,6 @@
 // The template registry: name, hash and alias tables, the built-ins and the unit-script loader.
 #include "objects/g_template_registry.h"
+#include "objects/g_light_object.h"
 
 #include "base/engine_log.h"
 #include "base/hash_name.h"
@@ -50,10 +51,8 @@ void GTemplateRegistry::LoadTemplates() {
         projectile_ = BuiltInTemplateMakers.projectileGeneric();
         PutBuiltIn(projectile_);
     }
-    if (BuiltInTemplateMakers.pointLight) {
-        light_ = BuiltInTemplateMakers.pointLight();
-        PutBuiltIn(light_);
-    }
+    light_ = std::make_shared<GLightObjectTemplate>("Light-Point Light");
+    PutBuiltIn(light_);
     text_ = std::make_shared<GTextObjectTemplate>("Text-Text");
     PutBuiltIn(text_);
 }

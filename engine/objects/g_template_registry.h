@@ -13,12 +13,11 @@
 class GMapObjectBaseTemplate;
 class GTextObjectTemplate;
 
-// The built-in templates whose kinds live in other folders (lights, projectiles, unit objects) are
+// The built-in templates whose kinds live in other folders (projectiles, unit objects) are
 // made through this hook, which those kinds install; without it they are left out.
 struct GBuiltInTemplateMakers {
     std::shared_ptr<GMapObjectBaseTemplate> (*rallyflag)() = nullptr;
     std::shared_ptr<GMapObjectBaseTemplate> (*projectileGeneric)() = nullptr;
-    std::shared_ptr<GMapObjectBaseTemplate> (*pointLight)() = nullptr;
 };
 extern GBuiltInTemplateMakers BuiltInTemplateMakers;
 

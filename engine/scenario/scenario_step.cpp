@@ -150,6 +150,9 @@ void ScenarioStep::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
     if (renderer)
         for (const auto& map : maps)
             renderer->BeginObjectPass({map.get(), sceneIndex});
+    // Markers without a twin leave fresh entries in the copy being written; the capacity is kept.
+    for (const auto& map : maps)
+        map->MarkerEntries[sceneIndex & 1].clear();
     const bool unitAI = UnitAIEnabled();
     uint32_t i = 0;
     scenario_.ObjectIndex().ForEach([&](GMapObjectBase* object) {

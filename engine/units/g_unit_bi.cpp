@@ -144,7 +144,7 @@ bool GUnitBI::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& sync
     if (phase.every4 && engine_settings->unitAIEnabled && LuaEngineMainState)
         CallEventHandler(*LuaEngineMainState, "HeartBeat", t.OnHeartBeat);
     if (ResourceAmount > 0.0f && t.ResourceDecayRate > 0.0f) ResourceAmount -= 0.25f / t.ResourceDecayRate;
-    AdvanceAnimation();
+    AdvanceUnitAnimation();
     HideGarrisonedFromView(sceneIndex);
     RegenerateAndDecay(sceneIndex);
     ShownThisStep = DecideShown();

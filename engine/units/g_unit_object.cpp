@@ -54,7 +54,7 @@ void GUnitObject::MarkCellChanged(GMapCell& cell) {
 bool GUnitObject::Update(uint32_t, GObjectStepPhase phase, uint32_t&) {
     if (phase.every4 && engine_settings->unitAIEnabled && LuaEngineMainState)
         CallEventHandler(*LuaEngineMainState, "HeartBeat", UnitTemplate().OnHeartBeat);
-    AdvanceAnimation();
+    AdvanceUnitAnimation();
     return false;
 }
 

@@ -22,6 +22,10 @@ public:
                 const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up);
     ~GUnitObject() override;
 
+    // A unit's animation step: a loop count of 0 or less counts as 1, so a script that passes 0 still
+    // loops the animation instead of leaving it unwrapped.
+    void AdvanceUnitAnimation() { AdvanceAnimationWrappingAt(AnimationLoop > 0 ? AnimationLoop : 1); }
+
     void LinkToCell(GMapCell& cell) override;
     void UnlinkFromCell(GMapCell& cell) override;
     void MarkCellChanged(GMapCell& cell) override;

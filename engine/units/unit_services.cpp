@@ -1,5 +1,7 @@
 // The unit services for the map and the scenario.
 #include "units/unit_services.h"
+#include "units/g_dead_object.h"
+#include "units/g_unit_object_template.h"
 
 #include "base/engine_settings.h"
 #include "map/g_creature_dest.h"
@@ -57,6 +59,16 @@ GGarrisonRoom GUnitServicesForUnits::GarrisonRoom(GUnitBI& unit) {
 float GUnitServicesForUnits::CollisionRadius(const GMapObjectBase& object) {
     const GUnitObject* unit = object.As<GUnitObject>();
     return unit ? unit->GetCollisionRadius() : 0.0f;
+}
+
+GMapObjectBase* GUnitServicesForUnits::MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate,
+                                                      uint32_t id, const GMapLocation& location, float hover,
+                                                      const std::array<float, 3>& forward,
+                                                      const std::array<float, 3>& up, int32_t player) {
+    // The map admits unit templates only.
+    if (!objectTemplate.Is(GObjectKind::UnitObject)) return nullptr;
+    return new GDeadObject(map, static_cast<GUnitObjectTemplate&>(objectTemplate), id, location, hover,
+                           forward, up, player);
 }
 
 int32_t GUnitServicesForUnits::Diplomacy(int32_t player, int32_t other) {

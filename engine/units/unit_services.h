@@ -10,6 +10,10 @@ public:
     void Idle(GMapObjectBase& creature) override;
     void Ungarrison(GMapObjectBase& creature) override;
     void RaiseReload(GMapObjectBase& object) override;
+    GMapObjectBase* MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                                   const GMapLocation& location, float hover,
+                                   const std::array<float, 3>& forward, const std::array<float, 3>& up,
+                                   int32_t player) override;
     GMapObjectBase& UnitObject(GUnitBI& unit) override;
     GUnitPopulation Population(const GMapObjectBaseTemplate& objectTemplate) override;
     void CountForPlayer(GMapObjectBaseTemplate& objectTemplate, uint32_t player, int32_t delta) override;

@@ -54,8 +54,9 @@ private:
 class SavedTemplate : public GMapObjectBaseTemplate {
 public:
     SavedTemplate(const std::string& name, bool battalion, bool creature = false)
-        : GMapObjectBaseTemplate(battalion ? GObjectKind::Battalion : GObjectKind::Plain, name),
-          creature_(creature) {}
+        : SavedTemplate(name, battalion ? GObjectKind::Battalion : GObjectKind::Plain, creature) {}
+    SavedTemplate(const std::string& name, GObjectKind kind, bool creature = false)
+        : GMapObjectBaseTemplate(kind, name), creature_(creature) {}
     GTemplateTypeBits GetTypeBits() const override { return 0; }
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t) override {
@@ -118,6 +119,8 @@ protected:
         SetActiveTemplateRegistry(&registry);
         test::InstallService(unit_services, &corpses_);
         registry.AddTemplate(std::make_shared<SavedTemplate>("Tree", false));
+        // Corpses are made only from unit templates.
+        registry.AddTemplate(std::make_shared<SavedTemplate>("Stump", GObjectKind::UnitObject));
         registry.AddTemplate(std::make_shared<SavedTemplate>("Squad", true));
         RegisterScriptValueClasses(state);
         LuaSetUp_Map(state);
@@ -178,7 +181,7 @@ private:
 
 TEST_F(MapSaveMethodsTest, ASavedObjectGetsItsIdPositionLevelHoverAndOrientation) {
     ASSERT_TRUE(Run("O = M:NewObjectFromSave(1, 2, 0, 0, 100.5, 200, 5, 3, 1.5, 0.25, 0.5, 'Tree')\n"
-                    "D = M:NewDeadObjectFromSave(7, 0, 0, 0, 10, 20, -2, 0, 0, 0, 0, 'Tree', 0)"))
+                    "D = M:NewDeadObjectFromSave(7, 0, 0, 0, 10, 20, -2, 0, 0, 0, 0, 'Stump', 0)"))
         << test::CapturedErrors::Last();
     EXPECT_EQ(Global("O"), 513.0f);
     SavedObject* object = Object(index, 513);
@@ -222,7 +225,7 @@ TEST_F(MapSaveMethodsTest, WrittenObjectLinesRebuildTheObjectsOnAnotherMap) {
     OrientationFromAngles(forward, up, 2.0f, 0.5f, 1.0f);
     map->NewObject(state, registry.FindTemplate("Tree"), 0x01020304u, {130.25f, 40.5f, 1}, 2.5f, forward, up,
                    0);
-    map->NewDeadObject(registry.FindTemplate("Tree"), 9, {60.0f, 70.0f, 0}, 0.0f, {1, 0, 0}, {0, 0, 1}, 0);
+    map->NewDeadObject(registry.FindTemplate("Stump"), 9, {60.0f, 70.0f, 0}, 0.0f, {1, 0, 0}, {0, 0, 1}, 0);
     std::ostringstream cell;
     map->WriteObjectScriptHeader(0, 0, cell, true);
 
@@ -248,7 +251,7 @@ TEST_F(MapSaveMethodsTest, DuringAMapCopySavedIdsGiveWayToFreshOnes) {
     ASSERT_TRUE(Run("M:NewObjectFromSave(40, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')"));
     map->MapCopyActive = 1;
     ASSERT_TRUE(Run("A = M:NewObjectFromSave(40, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 'Tree')\n"
-                    "B = M:NewDeadObjectFromSave(5, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 'Tree')"));
+                    "B = M:NewDeadObjectFromSave(5, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 'Stump')"));
     EXPECT_EQ(Global("A"), 41.0f);
     EXPECT_EQ(Global("B"), 42.0f);
     EXPECT_EQ(Object(index, 5), nullptr);
@@ -269,6 +272,21 @@ TEST_F(MapSaveMethodsTest, AMissingTemplateStopsAScriptButNotALoad) {
     EXPECT_EQ(Global("after"), 1.0f);
     // A template that is no battalion's is reported like a missing one.
     EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Battalion Template not found \"Tree\""));
+    EXPECT_EQ(index.Size(), 0u);
+}
+
+TEST_F(MapSaveMethodsTest, ACorpseOfANonUnitTemplateIsRefusedLikeAMissingOne) {
+    EXPECT_FALSE(Run("M:NewDeadObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')"));
+    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Map Object Template not found \"Tree\""));
+    SetScriptLoadInProgress(true);
+    const bool loaded = Run("O = M:NewDeadObjectFromSave(2, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')\n"
+                            "O.LuaName = 'ignored'\n"
+                            "after = 1");
+    SetScriptLoadInProgress(false);
+    EXPECT_TRUE(loaded) << test::CapturedErrors::Last();
+    EXPECT_EQ(Global("after"), 1.0f);
+    EXPECT_EQ(map->NewDeadObject(registry.FindTemplate("Tree"), 3, {1, 1, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0),
+              nullptr);
     EXPECT_EQ(index.Size(), 0u);
 }
 

@@ -219,7 +219,8 @@ public:
 };
 
 TEST_F(BattalionCreation, CorpsesTakeOnlyThePositionOfTheTransformAndNoCreationEvent) {
-    EXPECT_EQ(map->NewDeadObject(templ.get(), 40, {100, 20, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0), nullptr)
+    const auto unitTemplate = std::make_shared<TestTemplate>("test-unit", GObjectKind::UnitObject);
+    EXPECT_EQ(map->NewDeadObject(unitTemplate.get(), 40, {100, 20, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0), nullptr)
         << "no dead-object kind installed";
     CorpseServices corpses;
     test::InstallService(unit_services, &corpses);
@@ -227,7 +228,7 @@ TEST_F(BattalionCreation, CorpsesTakeOnlyThePositionOfTheTransformAndNoCreationE
     GMapObjectBase* corpse;
     {
         ScopedCreationSwitch loading(false);
-        corpse = map->NewDeadObject(templ.get(), 40, {100, 20, 0}, 3, {1, 0, 0}, {0, 0, 1}, 0);
+        corpse = map->NewDeadObject(unitTemplate.get(), 40, {100, 20, 0}, 3, {1, 0, 0}, {0, 0, 1}, 0);
     }
     EXPECT_EQ(map->NewDeadObject(nullptr, 41, {100, 20, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0), nullptr);
     test::InstallService(unit_services, &services);
@@ -240,6 +241,7 @@ TEST_F(BattalionCreation, CorpsesTakeOnlyThePositionOfTheTransformAndNoCreationE
     EXPECT_TRUE(TestObject::createdLog().empty());
     EXPECT_TRUE(map->PendingCreations().empty());
     EXPECT_EQ(index.Find(40), corpse);
+    map->DeleteObject(corpse); // before its template, which the test owns
 }
 
 } // namespace

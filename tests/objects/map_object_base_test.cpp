@@ -190,11 +190,11 @@ TEST_F(MapObjectBase, AnimationAdvanceClampsWrapsAndSurvivesZeroPeriods) {
     object->AnimationEnd = 100.0f;
     object->AnimationLoop = 0;
     object->AdvanceAnimation();
-    EXPECT_EQ(object->AnimationPosition, 0.25f) << "a loop count of 0 counts as 1";
-    object->AnimationLoop = -4;
+    EXPECT_EQ(object->AnimationPosition, 2.25f) << "a loop count of 0 leaves the position unwrapped";
+    object->AnimationLoop = -1;
     object->AnimationPosition = 1.9f;
     object->AdvanceAnimation();
-    EXPECT_NEAR(object->AnimationPosition, 0.15f, 1e-6) << "so does a negative one";
+    EXPECT_NEAR(object->AnimationPosition, 0.15f, 1e-6) << "a negative loop wraps at its magnitude";
     object->animationLength = 0.0f;
     object->AnimationPosition = 2.0f;
     object->AdvanceAnimation();

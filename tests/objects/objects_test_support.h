@@ -36,6 +36,8 @@ class ScenarioDouble : public GObjectScenario {
 public:
     uint32_t StepCount() const override { return steps; }
     uint32_t NextObjectID(const std::string&) override { return ++counter; }
+    bool IsCursorObject(const GMapObjectBase& object) const override { return &object == cursor; }
+    const GMapObjectBase* cursor = nullptr;
     uint32_t steps = 0;
     uint32_t counter = 1000;
 };

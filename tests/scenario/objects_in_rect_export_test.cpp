@@ -6,8 +6,8 @@
 #include "map/g_map_cell.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_marker_object.h"
 #include "quellmar_api.h"
-#include "support/marker_object.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
             seen.push_back(object);
         return seen;
     }
-    test::MarkerObjectTemplate markerTemplate{"Flag"};
+    GMarkerObjectTemplate markerTemplate{"Flag"};
     GAIMap* map = nullptr;
 };
 

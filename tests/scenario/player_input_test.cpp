@@ -3,8 +3,8 @@
 #include "selection_fixture.h"
 
 #include "map/g_unit_order_queue.h"
+#include "objects/g_marker_object.h"
 #include "support/log_lines.h"
-#include "support/marker_object.h"
 
 #include <cmath>
 #include <limits>
@@ -45,7 +45,7 @@ protected:
     }
 
     // Outlives the scenario, whose map holds its objects.
-    test::MarkerObjectTemplate tree{"Tree"};
+    GMarkerObjectTemplate tree{"Tree"};
     StandInUnitTemplate* spear = nullptr;
     StandInUnit* a = nullptr;
     StandInUnit* b = nullptr;

@@ -133,7 +133,7 @@ TEST_F(UnitObjectTest, AnimationsWrapAtLoopTimesLengthStopAtTheEndAndTreatLoopZe
         unit.AnimationLoop = c.loop;
         unit.AnimationEnd = c.end;
         unit.AnimationPosition = c.start;
-        unit.AdvanceAnimation();
+        unit.AdvanceUnitAnimation();
         EXPECT_NEAR(unit.AnimationPosition, c.expected, 1e-6f) << c.loop << " " << c.start;
     }
 }

@@ -1,0 +1,68 @@
+// The render twins of map objects as data: what an object writes for one scene copy each step, for
+// the render scene to draw. Records only; drawing and section placement belong to the renderer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class GAnimation;
+class GMapObjectBaseTemplate;
+class GMesh;
+class GTexture;
+
+// What every twin carries: the object it stands for, its template and its draw distance, and whether
+// it is detached (kept but not drawn in its scene copy).
+struct GTwinRecord {
+    uint32_t objectId = 0;
+    const GMapObjectBaseTemplate* objectTemplate = nullptr;
+    float maxDrawDistance = 0.0f;
+    bool detached = false;
+};
+
+// The editor's sphere icon of a light.
+struct GSphereIconRecord : GTwinRecord {
+    std::array<float, 3> position{};
+    float size = 0.0f;
+    std::array<float, 4> colour{};
+};
+
+// A point light as the renderer draws it.
+struct GLightTwinRecord : GTwinRecord {
+    std::array<float, 3> position{};
+    float cap = 0.0f;
+    std::array<float, 3> colour{};
+    float range = 0.0f;
+    float brightness = 0.0f;
+};
+
+// A mesh drawn with its animation, texture and world matrix (markers and other modeled objects).
+struct GModeledTwinRecord : GTwinRecord {
+    // Twin flags: 0x2 and 0x100, 0x200, 0x4000 (shadow and reflection switches), 0x1000 forces a new
+    // twin at the next update.
+    static constexpr uint32_t Renew = 0x1000;
+    bool animated = false;
+    // Drawn with a player-colour mask texture.
+    bool masked = false;
+    uint32_t flags = 0;
+    const GMesh* mesh = nullptr;
+    const GAnimation* animation = nullptr;
+    float animationTime = 0.0f;
+    const GTexture* texture = nullptr;
+    float matrix[3][4]{};
+    float fadeStart = 1.0f;
+    float fadeSlope = 0.0f;
+    std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+    float waterHeight = 0.0f;
+    float waterValue = 0.0f;
+    uint32_t waterColour = 0;
+    int32_t player = 0;
+    float view = 0.0f;
+};
+
+// A marker without a twin of its own, left in the scene copy so the interface's searches find it.
+struct GMarkerEntry {
+    uint32_t id = 0;
+    const GMapObjectBaseTemplate* objectTemplate = nullptr;
+    float x = 0.0f;
+    float y = 0.0f;
+};

@@ -1,0 +1,190 @@
+// Corpses: the dying, pose and decay state machine with its handlers and its 20-pass guard, the
+// fade-out removal, the twin and the save lines of games and scenarios.
+#include "unit_test_support.h"
+
+#include "base/engine_settings.h"
+#include "raster/g_animation.h"
+#include "raster/g_mesh.h"
+#include "support/log_lines.h"
+#include "units/g_dead_object.h"
+
+#include <sstream>
+
+namespace unit_test {
+namespace {
+
+GDeadObject* handlerTarget = nullptr;
+
+// OnDecaying that sends the corpse back to dying every time.
+int BackToDying(LuaState*) {
+    if (handlerTarget) handlerTarget->Mode = GDeadObject::Dying;
+    return 0;
+}
+// OnEndDying that asks for two pose events.
+int HoldForTwoPoses(LuaState*) {
+    if (handlerTarget) handlerTarget->DeathPoseWaitCount = 2;
+    return 0;
+}
+
+class DeadObjectTest : public UnitTest {
+protected:
+    void SetUp() override {
+        UnitTest::SetUp();
+        savedQuickDeath_ = engine_settings->quickUnitDeath;
+        engine_settings->quickUnitDeath = false;
+        Declare({"ended", "decayed", "EndDying", "Decaying"});
+        ASSERT_TRUE(Run("function EndDying(o) ended = ended + 1 end"
+                        " function Decaying(o) decayed = decayed + 1 end"));
+        tower.OnEndDying = GlobalRef("EndDying");
+        tower.OnDecaying = GlobalRef("Decaying");
+        die.stepCount = 8;
+        die.length = 2.0f;
+        die.frameTime = 0.25f;
+        die.frameCount = 9;
+    }
+    void TearDown() override {
+        handlerTarget = nullptr;
+        engine_settings->quickUnitDeath = savedQuickDeath_;
+        UnitTest::TearDown();
+    }
+    GDeadObject& MakeCorpse(float x = 1000, float y = 1000) {
+        auto* corpse =
+            new GDeadObject(*map, tower, index.NextObjectID("Tower"), {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 2);
+        corpse->LinkToCell(*corpse->CurrentCell);
+        return *corpse;
+    }
+    bool Step(GDeadObject& corpse) {
+        uint32_t hash = 0;
+        return corpse.Update(0, {}, hash);
+    }
+
+    GAnimation die{1, "die"};
+
+private:
+    bool savedQuickDeath_ = false;
+};
+
+TEST_F(DeadObjectTest, WithoutAnimationACorpseDecaysAtOnce) {
+    GDeadObject& corpse = MakeCorpse();
+    EXPECT_EQ(corpse.CurrentCell->deadObjects.head, &corpse);
+    EXPECT_FALSE(Step(corpse));
+    EXPECT_EQ(corpse.Mode, GDeadObject::Decaying);
+    EXPECT_EQ(GlobalNumber("decayed"), 1.0f);
+    EXPECT_EQ(GlobalNumber("ended"), 0.0f);
+    EXPECT_EQ(corpse.GetPlayer(), 0) << "a corpse belongs to Gaia";
+}
+
+TEST_F(DeadObjectTest, TheDeathAnimationEndsOnTheEighthStepAndDecaysInTheSameStep) {
+    for (const bool quick : {false, true}) {
+        engine_settings->quickUnitDeath = quick;
+        ASSERT_TRUE(Run("ended = 0 decayed = 0"));
+        GDeadObject& corpse = MakeCorpse();
+        corpse.CurAnimation = &die;
+        corpse.AnimationEnd = 2.0f;
+        for (int step = 1; step <= 7; ++step)
+            Step(corpse);
+        EXPECT_EQ(corpse.Mode, GDeadObject::Dying);
+        EXPECT_EQ(corpse.AnimationPosition, 1.75f);
+        Step(corpse);
+        EXPECT_EQ(corpse.AnimationPosition, 2.0f);
+        EXPECT_EQ(corpse.Mode, GDeadObject::Decaying);
+        EXPECT_EQ(GlobalNumber("ended"), quick ? 0.0f : 1.0f) << "QuickUnitDeath skips OnEndDying";
+        EXPECT_EQ(GlobalNumber("decayed"), 1.0f);
+    }
+}
+
+TEST_F(DeadObjectTest, AHeldPoseLastsUntilItsPoseEventsHavePlayed) {
+    state.RegisterGlobalFunction("HoldForTwoPoses", &HoldForTwoPoses);
+    tower.OnEndDying = GlobalRef("HoldForTwoPoses");
+    die.events = {{5, 0.5f}, {4, 1.0f}, {5, 1.5f}};
+    GDeadObject& corpse = MakeCorpse();
+    handlerTarget = &corpse;
+    corpse.CurAnimation = &die;
+    corpse.AnimationEnd = 0.25f;
+    Step(corpse);
+    EXPECT_EQ(corpse.Mode, GDeadObject::HoldingPose);
+    EXPECT_EQ(corpse.DeathPoseWaitCount, 2);
+    corpse.AnimationEnd = 100.0f;
+    int steps = 1;
+    while (corpse.Mode == GDeadObject::HoldingPose && steps < 50) {
+        Step(corpse);
+        ++steps;
+    }
+    EXPECT_EQ(corpse.Mode, GDeadObject::Decaying);
+    EXPECT_EQ(corpse.AnimationEnd, corpse.AnimationPosition) << "the animation stops where it is";
+    EXPECT_EQ(GlobalNumber("decayed"), 1.0f);
+}
+
+TEST_F(DeadObjectTest, ADecayingCorpseIsRemovedOnItsTwoHundredFortyFirstStep) {
+    GDeadObject& corpse = MakeCorpse();
+    int steps = 0;
+    bool removed = false;
+    while (!removed && steps < 300) {
+        removed = Step(corpse);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 241) << "float arithmetic leaves a tiny remainder after 240 steps";
+    map->DeleteObject(&corpse);
+}
+
+TEST_F(DeadObjectTest, HandlersThatKeepChangingModeAreStoppedAfterTwentyPasses) {
+    state.RegisterGlobalFunction("BackToDying", &BackToDying);
+    tower.OnDecaying = GlobalRef("BackToDying");
+    GDeadObject& corpse = MakeCorpse();
+    handlerTarget = &corpse;
+    EXPECT_FALSE(Step(corpse));
+    EXPECT_FALSE(Step(corpse));
+    EXPECT_EQ(test::LogCount("forced to break proccess death loop 0 Tower"), 2u) << "once per step";
+}
+
+TEST_F(DeadObjectTest, TwinShowsTheMeshFadingAndPlayerColours) {
+    GMesh mesh(1, "body");
+    GDeadObject& corpse = MakeCorpse();
+    Step(corpse);
+    EXPECT_EQ(corpse.Twin(0), nullptr) << "no mesh, no twin";
+    corpse.CurMesh = &mesh;
+    Step(corpse);
+    const GModeledTwinRecord* twin = corpse.Twin(0);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->mesh, &mesh);
+    EXPECT_EQ(twin->player, 2);
+    EXPECT_NEAR(twin->fadeStart, 1.0f - 2.0f / 240.0f, 1e-6);
+    EXPECT_TRUE(twin->flags & 0x2000u);
+    EXPECT_FALSE(twin->flags & 0x2u) << "a visible corpse casts a shadow";
+    corpse.CurMesh = nullptr;
+    Step(corpse);
+    EXPECT_TRUE(twin->detached);
+}
+
+TEST_F(DeadObjectTest, SaveLinesDifferForGamesAndScenarios) {
+    GMesh standing(1, "standing"), fallen(2, "fallen");
+    tower.Meshes = {{0, &standing}, {1, &fallen}};
+    tower.DefaultMesh = 0;
+    GDeadObject& corpse = MakeCorpse();
+    EXPECT_EQ(corpse.CurMesh, &standing) << "the template's default mesh";
+    corpse.CurMesh = &fallen;
+    corpse.DeathPoseWaitCount = 3;
+    struct Case {
+        bool game;
+        std::array<float, 3> scale;
+        float initial;
+        std::string lines;
+    };
+    for (const Case& c :
+         {Case{true, {1, 1, 1}, 1.0f, "O.cmsh=1\nO.DeathPoseWaitCount=3\r\n"},
+          Case{false, {1, 1, 1}, 1.0f, "O.DeathPoseWaitCount=3\r\n"},
+          Case{false,
+               {2, 1, 1},
+               0.5f,
+               "O.InitialTransparency=0.5\r\nO:SetScale(2,1,1)\r\nO.DeathPoseWaitCount=3\r\n"}}) {
+        corpse.Scale = c.scale;
+        corpse.InitialTransparency = c.initial;
+        std::ostringstream out;
+        corpse.SaveKindScript(out, c.game);
+        EXPECT_EQ(out.str(), c.lines);
+    }
+    tower.Meshes.clear();
+}
+
+} // namespace
+} // namespace unit_test
