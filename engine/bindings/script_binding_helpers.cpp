@@ -274,3 +274,10 @@ void LuaCheckTemplateNameUnused(LuaState& state, const char* name) {
     state.RaiseError(std::string("Attempt to create object template \"") + name +
                      "\" that already exists created first in \"" + scriptFile + "\"");
 }
+
+uint32_t LuaRegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set) {
+    LuaUserType& type = state.global->UserTypes().Register(name);
+    type.get = get;
+    type.set = set;
+    return LuaTagFirstClass + type.index;
+}

@@ -1,6 +1,6 @@
 // Argument readers shared by every script binding of the engine: players, map objects, battalions,
 // points, colours and locations, plus the read-only and write-only member errors and the template
-// name check. The Check family raises with the fixed messages of the binding API; the To family
+// name check and class registration. The Check family raises with the fixed messages of the binding API; the To family
 // never raises.
 //
 // Slots count from 0 at the frame's base (the first argument); the argument number is what messages
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "bindings/g_map_location.h"
+#include "script/user_type.h"
 
 #include <array>
 #include <cstdint>
@@ -95,3 +96,7 @@ GMapLocation LuaCheckLocation(LuaState& state, int slot);
 // Raises when the template registry already holds a template of that name, naming the script file
 // that created it.
 void LuaCheckTemplateNameUnused(LuaState& state, const char* name);
+
+// Registers a script class with its get and set handlers in the state's class registry and returns
+// its tag.
+uint32_t LuaRegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set);

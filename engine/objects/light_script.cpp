@@ -105,20 +105,13 @@ int NewLightObjectTemplate(LuaState* state) {
     return 1;
 }
 
-uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set) {
-    LuaUserType& type = state.global->UserTypes().Register(name);
-    type.get = get;
-    type.set = set;
-    return LuaTagFirstClass + type.index;
-}
-
 } // namespace
 
 void LuaSetUp_Light(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (objectMembers.Size() == 0) AddMembers();
-    ScriptClassTags.lightObject = RegisterClass(state, objectClassName, &LightGet, &LightSet);
+    ScriptClassTags.lightObject = LuaRegisterClass(state, objectClassName, &LightGet, &LightSet);
     ScriptClassTags.lightObjectTemplate =
-        RegisterClass(state, templateClassName, &LightTemplateGet, &LightTemplateSet);
+        LuaRegisterClass(state, templateClassName, &LightTemplateGet, &LightTemplateSet);
     state.RegisterGlobalFunction("NewLightObjectTemplate", &NewLightObjectTemplate);
 }

@@ -212,13 +212,6 @@ int NewMarkerObjectTemplate(LuaState* state) {
     return LuaAddScriptTemplate(*state, std::make_shared<GMarkerObjectTemplate>(name));
 }
 
-uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set) {
-    LuaUserType& type = state.global->UserTypes().Register(name);
-    type.get = get;
-    type.set = set;
-    return LuaTagFirstClass + type.index;
-}
-
 } // namespace
 
 void LuaSetUp_Marker(LuaState& state) {
@@ -226,6 +219,6 @@ void LuaSetUp_Marker(LuaState& state) {
     if (objectMembers.Size() == 0) AddMembers();
     state.RegisterGlobalFunction("NewMarkerObjectTemplate", &NewMarkerObjectTemplate);
     ScriptClassTags.markerObjectTemplate =
-        RegisterClass(state, templateClassName, &MarkerTemplateGet, &MarkerTemplateSet);
-    ScriptClassTags.markerObject = RegisterClass(state, objectClassName, &MarkerGet, &MarkerSet);
+        LuaRegisterClass(state, templateClassName, &MarkerTemplateGet, &MarkerTemplateSet);
+    ScriptClassTags.markerObject = LuaRegisterClass(state, objectClassName, &MarkerGet, &MarkerSet);
 }

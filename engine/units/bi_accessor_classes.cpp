@@ -126,23 +126,17 @@ int DropOffSet(LuaState* state) {
     return 0;
 }
 
-uint32_t Register(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set) {
-    LuaUserType& type = state.global->UserTypes().Register(name);
-    type.get = get;
-    type.set = set;
-    return LuaTagFirstClass + type.index;
-}
-
 } // namespace
 
 void RegisterBIAccessorClasses(LuaState& state) {
     BIAccessorClasses.damageAbsorbtion =
-        Register(state, "DamageAbsorbtion", &DamageGet<absorbtionClass>, &AbsorbtionSet);
+        LuaRegisterClass(state, "DamageAbsorbtion", &DamageGet<absorbtionClass>, &AbsorbtionSet);
     BIAccessorClasses.damageResistance =
-        Register(state, "DamageResistance", &DamageGet<resistanceClass>, &ResistanceSet);
-    BIAccessorClasses.defenceBonus = Register(state, "DefenceBonus", &BonusGet, &BonusSet);
-    BIAccessorClasses.actionerList = Register(state, "ActionerList", &ActionerListGet, nullptr);
-    BIAccessorClasses.resourceDropOffList = Register(state, "ResourceDropOffList", &DropOffGet, &DropOffSet);
+        LuaRegisterClass(state, "DamageResistance", &DamageGet<resistanceClass>, &ResistanceSet);
+    BIAccessorClasses.defenceBonus = LuaRegisterClass(state, "DefenceBonus", &BonusGet, &BonusSet);
+    BIAccessorClasses.actionerList = LuaRegisterClass(state, "ActionerList", &ActionerListGet, nullptr);
+    BIAccessorClasses.resourceDropOffList =
+        LuaRegisterClass(state, "ResourceDropOffList", &DropOffGet, &DropOffSet);
 }
 
 int LuaPushDamageAbsorbtion(LuaState& state, std::array<uint8_t, 7>& bytes) {

@@ -61,13 +61,6 @@ void SetGlobal(LuaState& state, const char* name, LuaValue value) {
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), value);
 }
 
-uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set) {
-    LuaUserType& type = state.global->UserTypes().Register(name);
-    type.get = get;
-    type.set = set;
-    return LuaTagFirstClass + type.index;
-}
-
 } // namespace
 
 void LuaSetUp_StaticModeled(LuaState& state) {
@@ -91,8 +84,9 @@ void LuaSetUp_StaticModeled(LuaState& state) {
         SetGlobal(state, name, LuaValue::Number(value));
     state.RegisterGlobalFunction("NewUnitObjectTemplate", &NewSMObjectTemplate);
     state.RegisterGlobalFunction("NewSMObjectTemplate", &NewSMObjectTemplate);
-    UnitScriptClasses.smObjectTemplate = RegisterClass(state, templateClassName, &TemplateGet, &TemplateSet);
-    ScriptClassTags.smObject = RegisterClass(state, objectClassName, &ObjectGet, &ObjectSet);
+    UnitScriptClasses.smObjectTemplate =
+        LuaRegisterClass(state, templateClassName, &TemplateGet, &TemplateSet);
+    ScriptClassTags.smObject = LuaRegisterClass(state, objectClassName, &ObjectGet, &ObjectSet);
     RegisterUnitResourceLists(state);
 }
 
