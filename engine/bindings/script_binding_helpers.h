@@ -1,7 +1,7 @@
 // Argument readers shared by every script binding of the engine: players, map objects, battalions,
-// points, colours and locations, plus the read-only and write-only member errors and the template
-// name check and class registration. The Check family raises with the fixed messages of the binding API; the To family
-// never raises.
+// points, colours and locations, plus the read-only and write-only member errors, the template name
+// check and class registration. The Check family raises with the fixed messages of the binding API;
+// the To family never raises.
 //
 // Slots count from 0 at the frame's base (the first argument); the argument number is what messages
 // print, so a method can leave its self argument out. The To family takes a stack index instead: 1
