@@ -27,23 +27,6 @@ protected:
         UnitScriptClasses.actioner = 0;
         UnitTest::TearDown();
     }
-    // Runs the statements, then reports whether the condition holds.
-    bool Holds(const std::string& statements, const std::string& condition) {
-        const std::string text = statements + " Ok = (" + condition + ")";
-        if (!Run(text)) {
-            ADD_FAILURE() << test::CapturedErrors::Last();
-            return false;
-        }
-        const LuaValue ok = state.Globals().Get(LuaValue::String(state.global->NewStringFromText("Ok")));
-        return ok.tag == LuaTagBoolean && ok.payload != 0;
-    }
-    // The first line of the error the statements raise; empty when they run.
-    std::string ErrorOf(const std::string& statements) {
-        test::CapturedErrors::texts().clear();
-        if (Run(statements)) return "";
-        const std::string text = test::CapturedErrors::Last();
-        return text.substr(0, text.find('\n'));
-    }
 
     std::unique_ptr<GUnitBITemplate> owner;
     GActionerTemplate* actioner = nullptr;

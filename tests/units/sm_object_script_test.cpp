@@ -40,20 +40,6 @@ protected:
         UnitScriptClasses = {};
         UnitTest::TearDown();
     }
-    bool Holds(const std::string& statements, const std::string& condition) {
-        if (!Run(statements + " Ok = (" + condition + ")")) {
-            ADD_FAILURE() << test::CapturedErrors::Last();
-            return false;
-        }
-        const LuaValue ok = state.Globals().Get(LuaValue::String(state.global->NewStringFromText("Ok")));
-        return ok.tag == LuaTagBoolean && ok.payload != 0;
-    }
-    std::string ErrorOf(const std::string& statements) {
-        test::CapturedErrors::texts().clear();
-        if (Run(statements)) return "";
-        const std::string text = test::CapturedErrors::Last();
-        return text.substr(0, text.find('\n'));
-    }
 
     GMapObjectScriptWorld scriptWorld{&index, nullptr};
     GUnitObjectTemplate rock{"Rock"};

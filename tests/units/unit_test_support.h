@@ -126,6 +126,22 @@ protected:
             map->NewObject(state, &soldier, 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, owner));
     }
     bool Run(const std::string& text) { return state.DoString(text.c_str(), "test") == 0; }
+    // Runs the statements, then reads the condition into the declared global Ok.
+    bool Holds(const std::string& statements, const std::string& condition) {
+        if (!Run(statements + " Ok = (" + condition + ")")) {
+            ADD_FAILURE() << test::CapturedErrors::Last();
+            return false;
+        }
+        const LuaValue ok = state.Globals().Get(LuaValue::String(state.global->NewStringFromText("Ok")));
+        return ok.tag == LuaTagBoolean && ok.payload != 0;
+    }
+    // The first line of the error the statements raise; empty when they run.
+    std::string ErrorOf(const std::string& statements) {
+        test::CapturedErrors::texts().clear();
+        if (Run(statements)) return "";
+        const std::string text = test::CapturedErrors::Last();
+        return text.substr(0, text.find('\n'));
+    }
     // Scripts may only assign globals that exist.
     void Declare(std::initializer_list<const char*> names) {
         for (const char* name : names)
