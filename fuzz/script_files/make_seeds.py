@@ -12,7 +12,7 @@ SEEDS = {
                 b"Lib/values.fus", b"v = 42\n"],
     "outside": [b"DoFile('/etc/hostname') DoFile('../x.fus') DoFile('C:x.fus')\n"
                 b"-- x\n#include </etc/hostname>\n"],
-    "special": [b"DoFile('pipe.fus')", b"other.fus", b"<fifo>", b"dir.fus", b"<folder>"],
+    "non_regular": [b"DoFile('pipe.fus')", b"other.fus", b"<fifo>", b"dir.fus", b"<folder>"],
     "kernel": [b"DoFile('kernel.fus')"],
     "recursion": [b"DoFile('self.fus')", b"self.fus", b"DoFile('self.fus')"],
 }

@@ -9,7 +9,7 @@
 #include "online/online_user_state.h"
 #include "scenario/frame_scenario.h"
 #include "script_fixture.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 #include <cmath>
 #include <limits>

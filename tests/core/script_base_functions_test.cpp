@@ -6,7 +6,7 @@
 #include "script_base_fixture.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 #include <cstring>
 #include <limits>

@@ -7,7 +7,7 @@
 #include "stx/pack_manager.h"
 #include "stx/zip_writer.h"
 #include "support/log_lines.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 #include <cstdlib>
 #include <memory>

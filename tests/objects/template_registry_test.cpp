@@ -7,7 +7,7 @@
 #include "base/interface_request_box.h"
 #include "bindings/script_binding_helpers.h"
 #include "core/engine_globals.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 #include <filesystem>
 #include <fstream>

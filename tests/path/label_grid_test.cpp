@@ -81,7 +81,7 @@ TEST(LabelGrid, ReadsThroughTheUniformTableMatchTheCellsAfterAnyWrites) {
 
 namespace {
 
-// The twin: a plain array of every cell's label, written the way each grid write is specified.
+// The twin: a plain array of every cell's label, written the way each grid write is defined to work.
 struct label_array {
     int32_t width, height;
     std::vector<uint16_t> cells;

@@ -17,7 +17,7 @@
 #include "support/installed_service.h"
 #include "support/log_lines.h"
 #include "support/map_unit_services.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "userdata/user_folder.h"
 
 #include <algorithm>

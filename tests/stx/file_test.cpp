@@ -1,7 +1,7 @@
 // Disk-file readers and writers and the whole-file helpers, each test in its own folder.
 #include "stx/file.h"
 
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Special files for tests of file opening (a FIFO, a bound socket), a kernel file whose stated size
-// is wrong, and a watchdog that ends a test that blocks instead of failing at once.
+// Files that are not regular files, for tests of file opening (a FIFO, a bound socket), a kernel file
+// whose stated size is wrong, and a watchdog that ends a test that blocks instead of failing at once.
 #pragma once
 
 #include <cstring>
