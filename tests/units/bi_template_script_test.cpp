@@ -1,6 +1,6 @@
 // The BIObjectTemplate script class and its accessors: the constructors, every template member, the
 // damage arrays, the actioner list and the drop-off flags, and what they refuse.
-#include "unit_test_support.h"
+#include "template_script_fixture.h"
 
 #include "bindings/script_value_classes.h"
 #include "objects/g_template_registry.h"
@@ -15,33 +15,19 @@
 namespace unit_test {
 namespace {
 
-class BITemplateScriptTest : public UnitTest {
+class BITemplateScriptTest : public TemplateScriptTest {
 protected:
     void SetUp() override {
-        UnitTest::SetUp();
-        test::InstallService(script_world, &scriptWorld);
-        SetActiveTemplateRegistry(owned.get());
-        RegisterScriptValueClasses(state);
-        LuaSetUp_MapObjectBase(state);
-        LuaSetUp_StaticModeled(state);
+        TemplateScriptTest::SetUp();
         LuaSetUp_Actioner(state);
         LuaSetUp_BI(state);
-        Declare({"T", "Ok", "P", "L"});
         ASSERT_TRUE(Run("T = NewBIObjectTemplate('Tower')"));
     }
     void TearDown() override {
-        SetActiveTemplateRegistry(nullptr);
-        owned.reset();
-        test::InstallService(script_world, nullptr);
-        UnitScriptClasses = {};
         BIAccessorClasses = {};
-        UnitTest::TearDown();
+        TemplateScriptTest::TearDown();
     }
     GUnitBITemplate& Tower() { return *static_cast<GUnitBITemplate*>(registry.FindTemplate("Tower")); }
-
-    std::unique_ptr<GTemplateRegistry> owned = std::make_unique<GTemplateRegistry>();
-    GTemplateRegistry& registry = *owned;
-    GMapObjectScriptWorld scriptWorld{nullptr, owned.get()};
 };
 
 TEST_F(BITemplateScriptTest, MembersStoreWhatTheyAreGiven) {

@@ -1,6 +1,6 @@
 // The SMObjectTemplate script class: the template constructor, every template member, the resource
 // list classes, the constants, and what they refuse.
-#include "unit_test_support.h"
+#include "template_script_fixture.h"
 
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
@@ -14,31 +14,11 @@
 namespace unit_test {
 namespace {
 
-class SMObjectTemplateScriptTest : public UnitTest {
+class SMObjectTemplateScriptTest : public TemplateScriptTest {
 protected:
-    void SetUp() override {
-        UnitTest::SetUp();
-        test::InstallService(script_world, &scriptWorld);
-        SetActiveTemplateRegistry(owned.get());
-        RegisterScriptValueClasses(state);
-        LuaSetUp_MapObjectBase(state);
-        LuaSetUp_StaticModeled(state);
-        Declare({"T", "Ok", "P", "L"});
-    }
-    void TearDown() override {
-        SetActiveTemplateRegistry(nullptr);
-        owned.reset();
-        test::InstallService(script_world, nullptr);
-        UnitScriptClasses = {};
-        UnitTest::TearDown();
-    }
     GUnitObjectTemplate& Made(const char* name) {
         return *static_cast<GUnitObjectTemplate*>(registry.FindTemplate(name));
     }
-
-    std::unique_ptr<GTemplateRegistry> owned = std::make_unique<GTemplateRegistry>();
-    GTemplateRegistry& registry = *owned;
-    GMapObjectScriptWorld scriptWorld{nullptr, owned.get()};
 };
 
 TEST_F(SMObjectTemplateScriptTest, ConstructorMakesARegisteredTemplateWithTheDefaults) {
