@@ -1,0 +1,108 @@
+// GFXModeledObject and its three variants: the twins of everything drawn with a mesh, by whether the
+// mesh is animated and whether the object carries a player-colour mask.
+#pragma once
+
+#include "render/gfx_light_set.h"
+#include "render/gfx_map_object_base.h"
+#include "render/gfx_resource_ref.h"
+
+#include <cstdint>
+
+struct GFXFogSectionView;
+struct MeshBounds;
+
+class GFXModeledObject : public GFXMapObjectBase {
+public:
+    GFXModeledObject(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate, float viewDistance);
+
+    virtual bool IsAnimated() const { return false; }
+    virtual bool HasMask() const { return false; }
+    // A mesh of the wrong kind for the twin (or none) is replaced by the built-in default of its kind.
+    virtual void SetMesh(GMesh* newMesh);
+    virtual void SetAnimation(GAnimation*, float) {}
+    virtual void SetMaskTexture(GTexture*) {}
+    virtual void SetAnimationEnd(float) {}
+    // The mesh's bounds, under the twin's animation for the animated kinds; null without a mesh.
+    virtual const MeshBounds* Bounds() const;
+    // The mesh's radius times the largest scale component.
+    float GetBoundingRadius() const;
+
+    // Nearest mesh hit along the pick ray, tried only when the ray passes the bounding sphere.
+    bool HitTest(const GFXPickRay& ray, float& inOutDepth) const override;
+    // The object reference text: "mapIndex,sectionX,sectionY,playerIndex,objectId" in double quotes.
+    void Describe(std::ostream& out) const override;
+    const GFXMatrix34* StoredMatrix() const override { return &matrix; }
+    GFXVec3 Scale() const override { return scale; }
+
+    GMesh* Mesh() const { return mesh_.Get(); }
+
+    GFXResourceRef<GTexture> texture;
+    GFXResourceRef<GTexture> normalMap;
+    GFXResourceRef<GTexture> overlay;
+    float opacity = 1.0f;
+    float fadeSlope = 0.0f;
+    GFXMatrix34 matrix = GFXIdentity34;
+    const GFXFogSectionView* fogSection = nullptr;
+    GFXVec3 scale{1.0f, 1.0f, 1.0f};
+    uint32_t playerIndex = 0;
+    float waterHeight = 0.0f;
+    float waterDepth = 1.0f;
+    uint32_t waterColour = 0;
+    float groundRadius = 0.0f;
+    GFXLightSet lightSet;
+
+protected:
+    GFXModeledObject(GFXTwinKind kind, GMesh* initialMesh, uint32_t objectId,
+                     const GMapObjectBaseTemplate* objectTemplate, float viewDistance);
+    void GrowBounds(GFXTwinList& list) const override;
+    // The mesh ray test of HitTest, on the pose of the twin's animation for the animated kinds.
+    virtual void IntersectMesh(const GFXPickRay& ray, float& inOutDepth, bool& hit) const;
+
+    GFXResourceRef<GMesh> mesh_;
+};
+
+// The player-colour mask of the masked kinds; none is shown as the built-in white texture.
+struct GFXModeledObject_MaskSub {
+    void StoreMask(GTexture* texture);
+    GFXResourceRef<GTexture> mask;
+};
+
+class GFXModeledObject_Mask : public GFXModeledObject, public GFXModeledObject_MaskSub {
+public:
+    GFXModeledObject_Mask(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate,
+                          float viewDistance);
+    bool HasMask() const override { return true; }
+    void SetMaskTexture(GTexture* texture) override { StoreMask(texture); }
+};
+
+class GFXModeledObject_Ani : public GFXModeledObject {
+public:
+    GFXModeledObject_Ani(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate, float viewDistance);
+
+    bool IsAnimated() const override { return true; }
+    void SetMesh(GMesh* newMesh) override;
+    // None falls back to the built-in default animation; the position is stored either way.
+    void SetAnimation(GAnimation* newAnimation, float position) override;
+    void SetAnimationEnd(float end) override { animationEnd = end; }
+    const MeshBounds* Bounds() const override;
+
+    GAnimation* Animation() const { return animation_.Get(); }
+
+    float animationPosition = 0.0f;
+    float animationEnd = 1000000.0f;
+
+protected:
+    GFXModeledObject_Ani(GFXTwinKind kind, uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate,
+                         float viewDistance);
+    void IntersectMesh(const GFXPickRay& ray, float& inOutDepth, bool& hit) const override;
+
+    GFXResourceRef<GAnimation> animation_;
+};
+
+class GFXModeledObject_Ani_Mask : public GFXModeledObject_Ani, public GFXModeledObject_MaskSub {
+public:
+    GFXModeledObject_Ani_Mask(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate,
+                              float viewDistance);
+    bool HasMask() const override { return true; }
+    void SetMaskTexture(GTexture* texture) override { StoreMask(texture); }
+};

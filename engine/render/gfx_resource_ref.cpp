@@ -1,0 +1,67 @@
+// Use counting of twin resources through the raster managers.
+#include "render/gfx_resource_ref.h"
+
+#include "raster/g_animation.h"
+#include "raster/g_mesh.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
+
+namespace {
+
+void Add(CResourceManager* manager, CResourceManaged* resource) {
+    if (manager)
+        manager->AddRef(resource);
+    else
+        ++resource->useCount;
+}
+
+void Drop(CResourceManager* manager, CResourceManaged* resource) {
+    if (manager)
+        manager->Release(resource);
+    else if (resource->useCount > 0)
+        --resource->useCount;
+}
+
+CResourceManager* MeshManager() {
+    return raster.exists() ? &Raster().meshManager : nullptr;
+}
+CResourceManager* TextureManager() {
+    return raster.exists() ? &Raster().textureManager : nullptr;
+}
+CResourceManager* AnimationManager() {
+    return raster.exists() ? &Raster().animationManager : nullptr;
+}
+
+} // namespace
+
+void GFXAddUse(GMesh* mesh) {
+    Add(MeshManager(), mesh);
+}
+void GFXAddUse(GTexture* texture) {
+    Add(TextureManager(), texture);
+}
+void GFXAddUse(GAnimation* animation) {
+    Add(AnimationManager(), animation);
+}
+void GFXDropUse(GMesh* mesh) {
+    Drop(MeshManager(), mesh);
+}
+void GFXDropUse(GTexture* texture) {
+    Drop(TextureManager(), texture);
+}
+void GFXDropUse(GAnimation* animation) {
+    Drop(AnimationManager(), animation);
+}
+
+GMesh* GFXDefaultStaticMesh() {
+    return raster.exists() ? Raster().builtIns.geoSphereStatic : nullptr;
+}
+GMesh* GFXDefaultAnimatedMesh() {
+    return raster.exists() ? Raster().builtIns.geoSphereAni : nullptr;
+}
+GAnimation* GFXDefaultAnimation() {
+    return raster.exists() ? Raster().builtIns.defaultAnimation : nullptr;
+}
+GTexture* GFXWhiteTexture() {
+    return raster.exists() ? Raster().builtIns.colorTextures[ColorWhite] : nullptr;
+}
