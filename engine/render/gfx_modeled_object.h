@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+class GFXCullVolume;
+struct GCamera;
 struct GFXFogSectionView;
+struct GSelectionFrustum;
 struct MeshBounds;
 
 class GFXModeledObject : public GFXMapObjectBase {
@@ -33,6 +36,20 @@ public:
     void Describe(std::ostream& out) const override;
     const GFXMatrix34* StoredMatrix() const override { return &matrix; }
     GFXVec3 Scale() const override { return scale; }
+
+    // The main view: distance, sphere and the hull of the bounds shape against the camera (the frustum
+    // tests skipped on request), and whether the shape reaches above and below its tile's water.
+    bool IsVisible(const MeshBounds& bounds, const GCamera& camera, bool skipFrustum,
+                   const GFXScene& waterGrid, bool& outAboveWater, bool& outBelowWater) const;
+    bool IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
+                           const GFXCullVolume& shadowProjector) const;
+    // Twins marked to stay out of reflections never pass.
+    bool IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,
+                               const GFXCullVolume& reflectionVolume) const;
+    // Selectable twins (of the filter's template, when one is given) whose bottom or top centre lies
+    // inside the rectangle's volume.
+    bool IsInSelectionFrustum(const GSelectionFrustum& frustum,
+                              const GMapObjectBaseTemplate* templateFilter) const;
 
     GMesh* Mesh() const { return mesh_.Get(); }
 

@@ -1,0 +1,13 @@
+// GFXCullVolume: a volume other than the main camera that twins are culled against (the shadow
+// projector, the water-reflection volume), with the three tests the twins use.
+#pragma once
+
+#include "render/gfx_bounds.h"
+
+class GFXCullVolume {
+public:
+    virtual ~GFXCullVolume() = default;
+    virtual bool IsSphereVisible(const GFXVec3& centre, float radius) const = 0;
+    virtual bool IsHullVisible8(const GFXVec3 points[8]) const = 0;
+    virtual bool IsHullVisible4(const GFXVec3 points[4]) const = 0;
+};

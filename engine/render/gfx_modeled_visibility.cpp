@@ -1,0 +1,167 @@
+// The per-view tests of modeled twins: distance, bounding sphere and the hull of the mesh's bounds
+// shape against the main camera, the shadow and reflection volumes, and the selection rectangle.
+#include "render/gfx_cull_volume.h"
+#include "render/gfx_modeled_object.h"
+#include "render/gfx_scene.h"
+
+#include "objects/g_map_object_base_template.h"
+#include "raster/g_mesh.h"
+#include "stx/camera.h"
+#include "stx/selection_frustum.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+GFXVec3 ToVec3(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+
+Vector3 ToVector3(const GFXVec3& v) {
+    return {v[0], v[1], v[2]};
+}
+
+GFXVec3 Add(const GFXVec3& a, const GFXVec3& b, float k) {
+    return {a[0] + k * b[0], a[1] + k * b[1], a[2] + k * b[2]};
+}
+
+// The main camera through the same calls as the other volumes.
+struct CameraTests {
+    const GCamera& camera;
+
+    bool IsSphereVisible(const GFXVec3& c, float r) const { return camera.IsSphereVisible(ToVector3(c), r); }
+    template <std::size_t N> bool IsHullVisible(const std::array<GFXVec3, N>& points) const {
+        std::array<Vector3, N> converted;
+        for (std::size_t i = 0; i < N; ++i)
+            converted[i] = ToVector3(points[i]);
+        if constexpr (N == 8) return camera.IsHullVisible8(converted.data());
+        if constexpr (N == 6) return camera.IsHullVisible6(converted.data());
+        return camera.IsHullVisible4(converted.data());
+    }
+    // The main view tests a capsule's two end centres with its side points.
+    bool IsCapsuleVisible(const std::array<GFXVec3, 6>& points) const { return IsHullVisible(points); }
+};
+
+struct VolumeTests {
+    const GFXCullVolume& volume;
+
+    bool IsSphereVisible(const GFXVec3& c, float r) const { return volume.IsSphereVisible(c, r); }
+    template <std::size_t N> bool IsHullVisible(const std::array<GFXVec3, N>& points) const {
+        if constexpr (N == 8) return volume.IsHullVisible8(points.data());
+        return volume.IsHullVisible4(points.data());
+    }
+    bool IsCapsuleVisible(const std::array<GFXVec3, 6>& points) const {
+        return volume.IsHullVisible4(points.data());
+    }
+};
+
+struct HeightRange {
+    float min = 0.0f, max = 0.0f;
+
+    template <class Points> void Cover(const Points& points, std::size_t count) {
+        min = max = points[0][2];
+        for (std::size_t i = 1; i < count; ++i) {
+            min = std::min(min, points[i][2]);
+            max = std::max(max, points[i][2]);
+        }
+    }
+};
+
+float LargestScale(const GFXVec3& scale) {
+    return std::max({scale[0], scale[1], scale[2]});
+}
+
+// Distance, sphere and hull of the bounds shape against one volume; a shape kind beyond the four
+// known ones is never visible.
+template <class Tests>
+bool ShapeVisible(const GFXModeledObject& twin, const MeshBounds& bounds, const GFXVec3& eye,
+                  const Tests& tests, bool skipFrustum, HeightRange& heights) {
+    const GFXMatrix34& m = twin.matrix;
+    const GFXVec3 centre = TransformPoint(m, ToVec3(bounds.centre));
+    if (twin.objectTemplate) {
+        const GFXVec3 toCentre{centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+        if (Length(toCentre) > twin.objectTemplate->MaxDrawDistance) return false;
+    }
+    const float largest = LargestScale(twin.scale);
+    const float radius = bounds.sphereRadius * largest;
+    if (!skipFrustum && !tests.IsSphereVisible(centre, radius)) return false;
+    switch (bounds.shapeKind) {
+    case MeshShapeSphere:
+        heights.min = centre[2] - radius;
+        heights.max = centre[2] + radius;
+        return true;
+    case MeshShapeBox: {
+        std::array<GFXVec3, 8> corners;
+        for (int k = 0; k < 8; ++k)
+            corners[k] =
+                TransformPoint(m, BoxCorner(ToVec3(bounds.boxMinimum), ToVec3(bounds.boxMaximum), k));
+        if (!skipFrustum && !tests.IsHullVisible(corners)) return false;
+        heights.Cover(corners, 8);
+        return true;
+    }
+    case MeshShapeCylinder:
+    case MeshShapeCapsule: {
+        const bool capsule = bounds.shapeKind == MeshShapeCapsule;
+        const float inset = capsule ? bounds.cylinderRadius : 0.0f;
+        const GFXVec3 a = TransformPoint(m, {bounds.centre.x, bounds.centre.y, bounds.boxMinimum.z + inset});
+        const GFXVec3 b = TransformPoint(m, {bounds.centre.x, bounds.centre.y, bounds.boxMaximum.z - inset});
+        const GFXVec3 u = Normalised({eye[0] - b[0], eye[1] - b[1], eye[2] - b[2]});
+        const GFXVec3 v = Normalised({eye[0] - a[0], eye[1] - a[1], eye[2] - a[2]});
+        const float sideRadius = bounds.cylinderRadius * largest;
+        const GFXVec3 s = Normalised(Cross(v, u));
+        const std::array<GFXVec3, 6> points{Add(a, s, sideRadius),
+                                            Add(a, s, -sideRadius),
+                                            Add(b, s, sideRadius),
+                                            Add(b, s, -sideRadius),
+                                            a,
+                                            b};
+        heights.Cover(points, capsule ? 6 : 4);
+        if (skipFrustum) return true;
+        if (!capsule)
+            return tests.IsHullVisible(std::array<GFXVec3, 4>{points[0], points[1], points[2], points[3]});
+        return tests.IsCapsuleVisible(points) || tests.IsSphereVisible(a, sideRadius) ||
+               tests.IsSphereVisible(b, sideRadius);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool GFXModeledObject::IsVisible(const MeshBounds& bounds, const GCamera& camera, bool skipFrustum,
+                                 const GFXScene& waterGrid, bool& outAboveWater, bool& outBelowWater) const {
+    HeightRange heights;
+    const GFXVec3 eye{camera.position.x, camera.position.y, camera.position.z};
+    if (!ShapeVisible(*this, bounds, eye, CameraTests{camera}, skipFrustum, heights)) return false;
+    const float water = waterGrid.GetWaterHeight(matrix[3], matrix[7]);
+    outAboveWater = water < heights.max;
+    outBelowWater = heights.min < water;
+    return true;
+}
+
+bool GFXModeledObject::IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
+                                         const GFXCullVolume& shadowProjector) const {
+    HeightRange heights;
+    return ShapeVisible(*this, bounds, eye, VolumeTests{shadowProjector}, false, heights);
+}
+
+bool GFXModeledObject::IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,
+                                             const GFXCullVolume& reflectionVolume) const {
+    if (flags & GFXTwinFlags::NoReflection) return false;
+    HeightRange heights;
+    return ShapeVisible(*this, bounds, eye, VolumeTests{reflectionVolume}, false, heights);
+}
+
+bool GFXModeledObject::IsInSelectionFrustum(const GSelectionFrustum& frustum,
+                                            const GMapObjectBaseTemplate* templateFilter) const {
+    if (!(flags & GFXTwinFlags::Selectable)) return false;
+    if (templateFilter && templateFilter != objectTemplate) return false;
+    const MeshBounds* bounds = Bounds();
+    if (!bounds) return false;
+    const GFXVec3 bottom = TransformPoint(matrix, {bounds->centre.x, bounds->centre.y, bounds->boxMinimum.z});
+    if (frustum.Contains(ToVector3(bottom))) return true;
+    const GFXVec3 top = TransformPoint(matrix, {bounds->centre.x, bounds->centre.y, bounds->boxMaximum.z});
+    return frustum.Contains(ToVector3(top));
+}

@@ -1,0 +1,202 @@
+// Modeled twins' view tests: distance, sphere and hull by bounds shape, water sides, the shadow and
+// reflection volumes, and the selection rectangle.
+#include "modeled_resources.h"
+#include "objects/g_map_object_base_template.h"
+#include "render/gfx_cull_volume.h"
+#include "render/gfx_modeled_object.h"
+#include "render/gfx_modeled_twin.h"
+#include "render_test_support.h"
+#include "stx/camera.h"
+#include "stx/selection_frustum.h"
+
+namespace {
+
+// A volume whose answers the test sets, counting the sphere tests.
+class FixedVolume : public GFXCullVolume {
+public:
+    bool IsSphereVisible(const GFXVec3&, float) const override {
+        ++sphereTests;
+        return sphereTests == 1 ? boundingSphere : endSpheres;
+    }
+    bool IsHullVisible8(const GFXVec3*) const override { return hulls; }
+    bool IsHullVisible4(const GFXVec3*) const override { return hulls; }
+
+    bool boundingSphere = true, endSpheres = true, hulls = true;
+    mutable int sphereTests = 0;
+};
+
+class ModeledVisibility : public test::ModeledResources {
+protected:
+    ModeledVisibility() {
+        // At (0, 0, 100) looking along +y, level.
+        camera.position = {0, 0, 100};
+        camera.forward = {0, 1, 0};
+        camera.nearDistance = 1;
+        camera.farDistance = 10000;
+        camera.fieldOfView = 60;
+        camera.Update(800, 600);
+    }
+
+    GFXModeledObject* Twin(const MeshBounds& bounds, float x, float y, float z) {
+        GFXTwinPair twins{};
+        GFXModeledObject* twin = CreateModeledTwin(twins, 0, *scene, 5, nullptr, staticMesh.get(), 1.0f);
+        twin->SetMesh(staticMesh.get());
+        staticMesh->bounds = bounds;
+        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z};
+        return twin;
+    }
+
+    bool Visible(const GFXModeledObject& twin, bool skipFrustum = false) {
+        bool above = false, below = false;
+        return twin.IsVisible(staticMesh->bounds, camera, skipFrustum, *scene, above, below);
+    }
+
+    GCamera camera{};
+    TestSceneGrids grids{4, 4};
+    std::unique_ptr<GFXScene> scene = grids.MakeScene();
+};
+
+MeshBounds Shape(uint32_t kind, float sphereRadius) {
+    MeshBounds bounds = test::BoundsOf({-1, -1, -1}, {1, 1, 1}, sphereRadius, 1.0f, kind);
+    return bounds;
+}
+
+TEST_F(ModeledVisibility, MainViewTestsTheHullOfEachShapeKind) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        float x, y;
+        bool visible;
+    };
+    // (-80, 50) lies well left of the view; a bounding sphere of 60 still reaches into it.
+    const Case cases[] = {
+        {"sphere ahead", MeshShapeSphere, 0, 50, true},
+        {"box ahead", MeshShapeBox, 0, 50, true},
+        {"cylinder ahead", MeshShapeCylinder, 0, 50, true},
+        {"capsule ahead", MeshShapeCapsule, 0, 50, true},
+        {"sphere beside, reaching in", MeshShapeSphere, -80, 50, true},
+        {"box beside: corners all outside one plane", MeshShapeBox, -80, 50, false},
+        {"cylinder beside", MeshShapeCylinder, -80, 50, false},
+        {"unknown kind ahead", 7, 0, 50, false},
+        {"sphere behind", MeshShapeSphere, 0, -500, false},
+    };
+    for (const Case& c : cases) {
+        GFXModeledObject* twin = Twin(Shape(c.kind, 60.0f), c.x, c.y, 100.0f);
+        EXPECT_EQ(Visible(*twin), c.visible) << c.name;
+        twin->Destroy();
+    }
+}
+
+TEST_F(ModeledVisibility, SkipFrustumKeepsDistanceAndShapeKindChecks) {
+    GFXModeledObject* behind = Twin(Shape(MeshShapeBox, 2.0f), 0, -500, 100);
+    EXPECT_TRUE(Visible(*behind, true));
+    staticMesh->bounds.shapeKind = 9;
+    EXPECT_FALSE(Visible(*behind, true));
+    GTextObjectTemplate near("Near");
+    near.MaxDrawDistance = 100.0f;
+    GFXModeledObject* far = Twin(Shape(MeshShapeSphere, 2.0f), 0, 150, 100);
+    far->objectTemplate = &near;
+    EXPECT_FALSE(Visible(*far, true));
+    near.MaxDrawDistance = 200.0f;
+    EXPECT_TRUE(Visible(*far, true));
+    behind->Destroy();
+    far->Destroy();
+}
+
+TEST_F(ModeledVisibility, WaterSidesComeFromTheShapesHeightRange) {
+    // The water of the tile under (40, 40) stands at 50.
+    grids.water[1 * (grids.across * 16 + 1) + 1].surface = 50;
+    struct Case {
+        uint32_t kind;
+        float z;
+        bool above, below;
+    };
+    const Case cases[] = {
+        {MeshShapeSphere, 50, true, true},  {MeshShapeSphere, 60, true, false},
+        {MeshShapeSphere, 40, false, true}, {MeshShapeBox, 50.5f, true, true},
+        {MeshShapeBox, 52, true, false},    {MeshShapeCylinder, 49.5f, true, true},
+    };
+    for (const Case& c : cases) {
+        GFXModeledObject* twin = Twin(Shape(c.kind, 3.0f), 40, 40, c.z);
+        bool above = false, below = false;
+        ASSERT_TRUE(twin->IsVisible(staticMesh->bounds, camera, true, *scene, above, below));
+        EXPECT_EQ(above, c.above) << c.kind << " at " << c.z;
+        EXPECT_EQ(below, c.below) << c.kind << " at " << c.z;
+        twin->Destroy();
+    }
+}
+
+TEST_F(ModeledVisibility, OtherVolumesFallBackToEndSpheresForCapsulesOnly) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        bool hulls, endSpheres;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"box, hull passes", MeshShapeBox, true, false, true},
+        {"box, hull fails", MeshShapeBox, false, true, false},
+        {"cylinder, hull fails", MeshShapeCylinder, false, true, false},
+        {"capsule, hull fails, an end sphere passes", MeshShapeCapsule, false, true, true},
+        {"capsule, all fail", MeshShapeCapsule, false, false, false},
+        {"sphere", MeshShapeSphere, false, false, true},
+    };
+    for (const Case& c : cases) {
+        GFXModeledObject* twin = Twin(Shape(c.kind, 2.0f), 0, 50, 0);
+        for (bool reflection : {false, true}) {
+            FixedVolume volume;
+            volume.hulls = c.hulls;
+            volume.endSpheres = c.endSpheres;
+            const bool visible = reflection
+                                     ? twin->IsVisibleInReflection(staticMesh->bounds, {0, 0, 100}, volume)
+                                     : twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, volume);
+            EXPECT_EQ(visible, c.visible) << c.name << (reflection ? " (reflection)" : " (shadow)");
+        }
+        FixedVolume failing;
+        failing.boundingSphere = false;
+        EXPECT_FALSE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, failing)) << c.name;
+        twin->Destroy();
+    }
+}
+
+TEST_F(ModeledVisibility, ReflectionSkipsTwinsMarkedToStayOut) {
+    GFXModeledObject* twin = Twin(Shape(MeshShapeSphere, 2.0f), 0, 50, 0);
+    FixedVolume volume;
+    twin->flags |= GFXTwinFlags::NoReflection;
+    EXPECT_FALSE(twin->IsVisibleInReflection(staticMesh->bounds, {0, 0, 100}, volume));
+    EXPECT_TRUE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, volume));
+    twin->Destroy();
+}
+
+TEST_F(ModeledVisibility, SelectionTakesSelectableTwinsByBottomOrTopCentre) {
+    GTextObjectTemplate mine("Mine"), other("Other");
+    const GSelectionFrustum whole(camera, 1.0f, -1.0f, -1.0f, 1.0f);
+    struct Case {
+        const char* name;
+        float y;
+        float boxBottom, boxTop;
+        bool selectable;
+        const GMapObjectBaseTemplate* filter;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"ahead", 50, -1, 1, true, nullptr, true},
+        {"not selectable", 50, -1, 1, false, nullptr, false},
+        {"its template", 50, -1, 1, true, &mine, true},
+        {"another template", 50, -1, 1, true, &other, false},
+        {"behind", -50, -1, 1, true, nullptr, false},
+        // The bottom lies far below the view; the top centre is in it.
+        {"only the top inside", 50, -100, 0, true, nullptr, true},
+        {"neither inside", 50, -100, -80, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        GFXModeledObject* twin =
+            Twin(test::BoundsOf({-1, -1, c.boxBottom}, {1, 1, c.boxTop}, 2, 1, 0), 0, c.y, 100);
+        twin->objectTemplate = &mine;
+        if (c.selectable) twin->flags |= GFXTwinFlags::Selectable;
+        EXPECT_EQ(twin->IsInSelectionFrustum(whole, c.filter), c.selected) << c.name;
+        twin->Destroy();
+    }
+}
+
+} // namespace
