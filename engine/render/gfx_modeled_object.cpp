@@ -84,16 +84,20 @@ void GFXModeledObject::GrowBounds(GFXTwinList& list) const {
     }
 }
 
-bool GFXModeledObject::HitTest(const GFXPickRay& ray, float& inOutDepth) const {
+bool GFXModeledObject::RayNearBoundingSphere(const GFXPickRay& ray) const {
     const MeshBounds* bounds = Bounds();
     if (!bounds) return false;
     const GFXVec3 centre = TransformPoint(matrix, ToVec3(bounds->centre));
     const float radius = bounds->sphereRadius * LargestComponent(scale);
-    // Distance of the centre from the ray's line, against a direction of any length.
+    // Distance of the centre from the ray's line, for a direction of any length.
     const GFXVec3 offset{centre[0] - ray.origin[0], centre[1] - ray.origin[1], centre[2] - ray.origin[2]};
     const float directionLength = Length(ray.direction);
     if (!(directionLength > 0.0f)) return false;
-    if (Length(Cross(offset, ray.direction)) / directionLength > radius) return false;
+    return Length(Cross(offset, ray.direction)) / directionLength <= radius;
+}
+
+bool GFXModeledObject::HitTest(const GFXPickRay& ray, float& inOutDepth) const {
+    if (!RayNearBoundingSphere(ray)) return false;
     bool hit = false;
     IntersectMesh(ray, inOutDepth, hit);
     return hit;

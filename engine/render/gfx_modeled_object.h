@@ -14,6 +14,12 @@ struct GFXFogSectionView;
 struct GSelectionFrustum;
 struct MeshBounds;
 
+// The terrain point under the pick ray and the walk level it was found on (0 ground, 1 walk mesh).
+struct GFXTerrainHit {
+    float x = 0.0f, y = 0.0f;
+    int32_t walkLevel = 0;
+};
+
 class GFXModeledObject : public GFXMapObjectBase {
 public:
     GFXModeledObject(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate, float viewDistance);
@@ -32,6 +38,10 @@ public:
 
     // Nearest mesh hit along the pick ray, tried only when the ray passes the bounding sphere.
     bool HitTest(const GFXPickRay& ray, float& inOutDepth) const override;
+    // The pick of units: a dome of footprintRadius for templates that ask for half-egg picking; else
+    // the ground footprint under the cursor (unless the twin is a modeled attachment) or the mesh.
+    bool HitTestDetailed(const GFXPickRay& ray, const GFXTerrainHit& terrainHit, float footprintRadius,
+                         float& inOutDepth) const;
     // The object reference text: "mapIndex,sectionX,sectionY,playerIndex,objectId" in double quotes.
     void Describe(std::ostream& out) const override;
     const GFXMatrix34* StoredMatrix() const override { return &matrix; }
@@ -74,6 +84,12 @@ protected:
     void GrowBounds(GFXTwinList& list) const override;
     // The mesh ray test of HitTest, on the pose of the twin's animation for the animated kinds.
     virtual void IntersectMesh(const GFXPickRay& ray, float& inOutDepth, bool& hit) const;
+    // Whether the ray's line passes within the bounding sphere (false without a mesh).
+    bool RayNearBoundingSphere(const GFXPickRay& ray) const;
+    // A circle or the template's collision rectangle on the ground, never smaller than 8 units, on
+    // the twin's walk level; only twins of unit templates have one.
+    bool FootprintHit(const GFXTerrainHit& terrainHit, float footprintRadius, const GFXPickRay& ray,
+                      float& inOutDepth) const;
 
     GFXResourceRef<GMesh> mesh_;
 };
