@@ -15,6 +15,7 @@ void GFXMapObjectBase::Destroy() {
     GFXTwinPool& pool = scene_->Pool();
     const std::size_t size = poolSize_;
     void* memory = this;
+    scene_->Forget(*this);
     this->~GFXMapObjectBase();
     pool.Free(memory, size);
 }

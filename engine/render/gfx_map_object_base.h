@@ -83,8 +83,8 @@ public:
                                      const GFXVec3& toDirection);
     void SetMovementArc(const GFXVec3& velocity, const GFXVec3& start, float gravity,
                         int32_t stepsSinceLaunch, float flightSteps);
-    // The parent is the parent object's twin in this twin's scene.
-    void SetMovementChild(const GFXMapObjectBase* parent, const GFXVec3& offset, const GFXVec3& axisA,
+    // The parent is the twin of the parent object's id in this twin's scene, looked up every frame.
+    void SetMovementChild(uint32_t parentId, const GFXVec3& offset, const GFXVec3& axisA,
                           const GFXVec3& axisB);
 
     GFXMapObjectBase* Next() const { return static_cast<GFXMapObjectBase*>(next); }

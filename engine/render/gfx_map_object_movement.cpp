@@ -3,6 +3,7 @@
 
 #include "map/rotation_from_to.h"
 #include "render/gfx_map_object_base.h"
+#include "render/gfx_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,7 @@ thread_local int childDepth = 0;
 void GFXMapObjectMovement_Child::Interpolate(float t, const GFXVec3&, GFXMatrix34& matrix,
                                              float& opacity) const {
     const GFXVec3 c = Normalised(Cross(axisB, axisA));
+    const GFXMapObjectBase* parent = Parent();
     GFXMatrix34 parentMatrix = GFXIdentity34;
     if (const GFXMatrix34* stored = parent ? parent->StoredMatrix() : nullptr) parentMatrix = *stored;
     if (parent && parent->movement && childDepth < MaxChildDepth) {
@@ -104,6 +106,10 @@ void GFXMapObjectMovement_Child::Interpolate(float t, const GFXVec3&, GFXMatrix3
                             axisB[1], offset[1], axisA[2], c[2],      axisB[2], offset[2]};
     matrix = Multiply(parentMatrix, local);
     opacity = 1.0f;
+}
+
+const GFXMapObjectBase* GFXMapObjectMovement_Child::Parent() const {
+    return scene ? scene->FindParentTwin(parentId) : nullptr;
 }
 
 void GFXMapObjectMovement_Child::ExtendBounds(GFXBox& box, const GFXMatrix34& matrix, const GFXVec3&,

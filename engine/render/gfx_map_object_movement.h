@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class GFXMapObjectBase;
+class GFXScene;
 
 enum class GFXMovementKind : uint8_t { Strait, StraitAndTurning, Arc, Child };
 
@@ -72,7 +73,8 @@ public:
     float flightSteps = 0.0f;
 };
 
-// An attachment that follows its parent twin of the same scene.
+// An attachment that follows its parent twin of the same scene, found by the parent object's id at
+// each frame: a parent twin deleted meanwhile is simply not followed.
 class GFXMapObjectMovement_Child : public GFXMapObjectMovement {
 public:
     static constexpr GFXMovementKind OwnKind = GFXMovementKind::Child;
@@ -81,8 +83,12 @@ public:
     void ExtendBounds(GFXBox& box, const GFXMatrix34& matrix, const GFXVec3& scale, const GFXVec3& meshMin,
                       const GFXVec3& meshMax) const override;
 
+    // The parent twin now, or null when the scene holds none for the id.
+    const GFXMapObjectBase* Parent() const;
+
     GFXVec3 offset{}, axisA{}, axisB{};
-    const GFXMapObjectBase* parent = nullptr;
+    const GFXScene* scene = nullptr;
+    uint32_t parentId = 0;
 };
 
 // The mesh box's 8 corners carried by the matrix, grown into box.

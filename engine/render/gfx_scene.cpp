@@ -83,6 +83,17 @@ GFXScene::~GFXScene() {
 void GFXScene::Adopt(GFXMapObjectBase& twin, std::size_t size) {
     twin.scene_ = this;
     twin.poolSize_ = size;
+    if (twin.StoredMatrix()) parentTwins_[twin.objectId] = &twin;
+}
+
+void GFXScene::Forget(const GFXMapObjectBase& twin) {
+    const auto found = parentTwins_.find(twin.objectId);
+    if (found != parentTwins_.end() && found->second == &twin) parentTwins_.erase(found);
+}
+
+const GFXMapObjectBase* GFXScene::FindParentTwin(uint32_t objectId) const {
+    const auto found = parentTwins_.find(objectId);
+    return found == parentTwins_.end() ? nullptr : found->second;
 }
 
 int16_t GFXScene::GetElevation(int32_t tileX, int32_t tileY) const {

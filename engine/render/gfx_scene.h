@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,10 @@ public:
     void AddRetiredTwin(GFXMapObjectBase& twin);
     const std::vector<GFXMapObjectBase*>& RetiredTwins() const { return retiredTwins_; }
 
+    // The newest twin with a stored matrix made in this scene for the object id and not yet deleted;
+    // what child movements follow.
+    const GFXMapObjectBase* FindParentTwin(uint32_t objectId) const;
+
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
 
     const uint32_t mapIndex;
@@ -113,6 +118,8 @@ public:
 private:
     friend class GFXMapObjectBase;
     void Adopt(GFXMapObjectBase& twin, std::size_t size);
+    // Drops a twin about to be deleted from the parent lookup.
+    void Forget(const GFXMapObjectBase& twin);
     void BuildFogSections(const std::vector<GFXSceneSource::FogSection>& source);
     GFXTwinPool& Pool() { return pool_; }
 
@@ -123,4 +130,6 @@ private:
     GFXTwinPool pool_;
     std::vector<GFXSceneSection> sections_;
     std::vector<GFXMapObjectBase*> retiredTwins_;
+    // Only looked up, never walked, so its order reaches nothing.
+    std::unordered_map<uint32_t, GFXMapObjectBase*> parentTwins_;
 };

@@ -45,10 +45,11 @@ void GFXMapObjectBase::SetMovementArc(const GFXVec3& velocity, const GFXVec3& st
     arc.flightSteps = flightSteps;
 }
 
-void GFXMapObjectBase::SetMovementChild(const GFXMapObjectBase* parent, const GFXVec3& offset,
-                                        const GFXVec3& axisA, const GFXVec3& axisB) {
+void GFXMapObjectBase::SetMovementChild(uint32_t parentId, const GFXVec3& offset, const GFXVec3& axisA,
+                                        const GFXVec3& axisB) {
     auto& child = NeedMovement<GFXMapObjectMovement_Child>();
-    child.parent = parent;
+    child.scene = scene_;
+    child.parentId = parentId;
     child.offset = offset;
     child.axisA = axisA;
     child.axisB = axisB;

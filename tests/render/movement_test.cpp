@@ -3,6 +3,7 @@
 #include "map/rotation_from_to.h"
 #include "render/gfx_map_object_movement.h"
 #include "render/gfx_particle_effect.h"
+#include "render/gfx_sphere_icon.h"
 #include "render_test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ class Movements : public ::testing::Test {
 protected:
     Movements() : grids(2, 2), scene(grids.MakeScene()) {}
 
-    GFXParticleEffect* Twin() {
-        auto* twin = scene->NewTwin<GFXParticleEffect>(1, nullptr, 1.0f);
+    GFXParticleEffect* Twin(uint32_t id = 1) {
+        auto* twin = scene->NewTwin<GFXParticleEffect>(id, nullptr, 1.0f);
         twin->PlaceInSection(*scene, 0.0f, 0.0f);
         return twin;
     }
@@ -147,11 +148,11 @@ TEST_F(Movements, AShotStraightUpHasAFiniteFrame) {
 }
 
 TEST_F(Movements, AChildFollowsItsParentsInterpolatedMatrixInTheSameFrame) {
-    GFXParticleEffect* parent = Twin();
+    GFXParticleEffect* parent = Twin(10);
     parent->matrix = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
     parent->SetMovementStrait({0, 0, 0}, {10, 20, 0});
-    GFXParticleEffect* child = Twin();
-    child->SetMovementChild(parent, {3, 0, 5}, {1, 0, 0}, {0, 0, 1});
+    GFXParticleEffect* child = Twin(11);
+    child->SetMovementChild(10, {3, 0, 5}, {1, 0, 0}, {0, 0, 1});
     GFXMatrix34 matrix = GFXIdentity34;
     float opacity = 0.2f;
     child->movement->Interpolate(0.5f, One, matrix, opacity);
@@ -163,15 +164,54 @@ TEST_F(Movements, AChildFollowsItsParentsInterpolatedMatrixInTheSameFrame) {
 }
 
 TEST_F(Movements, ParentsThatFollowEachOtherEndInsteadOfRecursingForever) {
-    GFXParticleEffect* first = Twin();
-    GFXParticleEffect* second = Twin();
-    first->SetMovementChild(second, {1, 0, 0}, {1, 0, 0}, {0, 0, 1});
-    second->SetMovementChild(first, {1, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    GFXParticleEffect* first = Twin(20);
+    GFXParticleEffect* second = Twin(21);
+    first->SetMovementChild(21, {1, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    second->SetMovementChild(20, {1, 0, 0}, {1, 0, 0}, {0, 0, 1});
     GFXMatrix34 matrix = GFXIdentity34;
     float opacity = 1.0f;
     first->movement->Interpolate(0.5f, One, matrix, opacity);
     for (float value : matrix)
         EXPECT_TRUE(std::isfinite(value));
+}
+
+TEST_F(Movements, AChildOutlivingItsParentTwinStandsAtItsOffsetAndFollowsAReplacement) {
+    GFXParticleEffect* parent = Twin(30);
+    parent->matrix = {1, 0, 0, 100, 0, 1, 0, 0, 0, 0, 1, 0};
+    GFXParticleEffect* child = Twin(31);
+    child->SetMovementChild(30, {3, 0, 5}, {1, 0, 0}, {0, 0, 1});
+    GFXMatrix34 matrix = GFXIdentity34;
+    float opacity = 1.0f;
+    child->movement->Interpolate(1.0f, One, matrix, opacity);
+    ExpectNear(Column(matrix, 3), {103, 0, 5});
+
+    // Retired: still followed until the safe point deletes it, then no longer read at all.
+    parent->Retire();
+    child->movement->Interpolate(1.0f, One, matrix, opacity);
+    ExpectNear(Column(matrix, 3), {103, 0, 5});
+    scene->DeleteRetiredTwins();
+    EXPECT_EQ(scene->FindParentTwin(30), nullptr);
+    child->movement->Interpolate(1.0f, One, matrix, opacity);
+    ExpectNear(Column(matrix, 3), {3, 0, 5});
+
+    // The parent object's next twin is followed without the child being told.
+    GFXParticleEffect* next = Twin(30);
+    next->matrix = {1, 0, 0, 0, 0, 1, 0, 200, 0, 0, 1, 0};
+    child->movement->Interpolate(1.0f, One, matrix, opacity);
+    ExpectNear(Column(matrix, 3), {3, 200, 5});
+}
+
+TEST_F(Movements, ParentLookupKeepsTheNewestTwinOfAnId) {
+    GFXParticleEffect* old = Twin(40);
+    GFXParticleEffect* replacement = Twin(40);
+    EXPECT_EQ(scene->FindParentTwin(40), replacement);
+    // Deleting the older twin leaves the newer one in place.
+    old->Retire();
+    scene->DeleteRetiredTwins();
+    EXPECT_EQ(scene->FindParentTwin(40), replacement);
+    // Twins without a matrix of their own are never parents.
+    scene->NewTwin<GFXSphereIcon>(41u, nullptr, 1.0f)->PlaceInSection(*scene, 0.0f, 0.0f);
+    EXPECT_EQ(scene->FindParentTwin(41), nullptr);
 }
 
 TEST_F(Movements, BoundsCoverTheWholeStep) {
