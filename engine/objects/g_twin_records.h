@@ -44,10 +44,10 @@ struct GModeledTwinRecord : GTwinRecord {
     // Drawn with a player-colour mask texture.
     bool masked = false;
     uint32_t flags = 0;
-    const GMesh* mesh = nullptr;
-    const GAnimation* animation = nullptr;
+    GMesh* mesh = nullptr;
+    GAnimation* animation = nullptr;
     float animationTime = 0.0f;
-    const GTexture* texture = nullptr;
+    GTexture* texture = nullptr;
     float matrix[3][4]{};
     float fadeStart = 1.0f;
     float fadeSlope = 0.0f;

@@ -41,6 +41,10 @@ protected:
         builtIns.geoSphereAni = defaultAnimated.get();
         builtIns.defaultAnimation = &defaultAnimation;
         builtIns.colorTextures[ColorWhite] = &white;
+        // Animated bounds known up front, so none is computed (or logged) from the stand-in meshes.
+        for (GMesh* mesh : {defaultAnimated.get(), animatedMesh.get()})
+            for (const GAnimation* animation : {&defaultAnimation, &walk})
+                mesh->animatedBounds[animation->resourceId] = UnitBox();
     }
     void TearDown() override {
         mesh_bounds_cache.destroy();

@@ -1,0 +1,18 @@
+// The render twins made from the twin records map objects write each step: one record in, the twin of
+// that scene made, refreshed or detached and kept in the section under it.
+#pragma once
+
+#include "render/gfx_twin_pair.h"
+
+#include <cstdint>
+
+struct GLightTwinRecord;
+struct GModeledTwinRecord;
+struct GSphereIconRecord;
+
+// Each writes twins[index] in the scene from the record: a detached record detaches the twin (made
+// first when missing, so the slot's kind is settled) and leaves its section alone.
+void FeedLightTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GLightTwinRecord& record);
+void FeedSphereIconTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GSphereIconRecord& record);
+// The modeled kind follows the record's mesh and mask; its renew flag replaces the twin.
+void FeedModeledTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GModeledTwinRecord& record);
