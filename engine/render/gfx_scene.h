@@ -3,9 +3,12 @@
 #pragma once
 
 #include "render/gfx_fog_section_view.h"
+#include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
 #include "render/gfx_twin_pool.h"
+#include "stx/camera.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -40,6 +43,19 @@ struct GFXSceneSource {
     const float* sectionCornerGrid = nullptr;
     std::vector<FogSection> fogSections;
     std::shared_ptr<gpathmap> pathMap;
+};
+
+constexpr uint32_t GFXPlayerSlots = 9;
+using GFXVec4 = std::array<float, 4>;
+
+struct GFXSplatterTexture {
+    GFXResourceRef<GTexture> texture;
+    float scale = 1.0f;
+};
+
+struct GFXHdrSettings {
+    uint8_t enabled = 1;
+    std::array<float, 5> values{2.0f, 1.0f, 0.5f, 0.25f, 0.3f};
 };
 
 class GFXScene {
@@ -112,10 +128,35 @@ public:
     uint8_t hdrReset = 0;
     uint8_t paused = 0;
     uint32_t stepCount = 0;
+    uint8_t flyMode = 0;
+
+    // Per player slot; written by the per-step synchronisation from the map and the players.
+    std::array<uint8_t, GFXPlayerSlots> playerVision{};
+    std::array<GFXVec4, GFXPlayerSlots> playerColours = FilledSlots(GFXVec4{1.0f, 0.0f, 0.0f, 0.0f});
+    std::array<GFXVec4, GFXPlayerSlots> playerMinimapColours = FilledSlots(GFXVec4{1.0f, 0.0f, 0.0f, 0.0f});
+    std::array<uint8_t, GFXPlayerSlots> playerShowOnMinimap{};
+    // The map's splatter palette; each texture holds one use while the scene keeps it.
+    std::array<GFXSplatterTexture, 16> splatterTextures;
+    GCamera camera{};
+    GFXVec3 sunDirection{1.0f, 0.0f, 0.0f};
+    GFXVec3 ambientColour{0.75f, 0.75f, 0.75f};
+    GFXVec3 sunColour{0.75f, 0.75f, 0.75f};
+    // Degrees.
+    float sunAngle = 0.0f, sunPitch = 90.0f;
+    GFXHdrSettings hdrSettings;
+    // The path-grid overlay and the two corners it is drawn between.
+    GFXResourceRef<GTexture> overlayTexture;
+    std::array<float, 4> overlayPlacement{};
     // Emptied before each step's objects' update, filled during it.
     std::vector<GFXHiddenMarker> hiddenMarkers;
 
 private:
+    template <class T> static std::array<T, GFXPlayerSlots> FilledSlots(const T& value) {
+        std::array<T, GFXPlayerSlots> slots;
+        slots.fill(value);
+        return slots;
+    }
+
     friend class GFXMapObjectBase;
     void Adopt(GFXMapObjectBase& twin, std::size_t size);
     // Drops a twin about to be deleted from the parent lookup.

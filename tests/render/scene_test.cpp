@@ -1,4 +1,5 @@
 // The render scene: layout, heights, section lookup and the per-step section bounds.
+#include "raster/g_texture.h"
 #include "render/gfx_light_object.h"
 #include "render/gfx_sphere_icon.h"
 #include "render_test_support.h"
@@ -26,6 +27,23 @@ TEST(RenderScene, DerivesItsSizesAndNumbersItsSectionsRowByRow) {
     EXPECT_EQ(section.index, 5u);
     EXPECT_EQ(section.scene, scene.get());
     EXPECT_EQ(section.interpolatePending, 1);
+}
+
+TEST(RenderScene, PaletteAndOverlayTexturesHoldOneUseWhileTheSceneKeepsThem) {
+    GTexture rock{1, "rock"}, grid{2, "grid"};
+    {
+        TestSceneGrids grids(1, 1);
+        auto scene = grids.MakeScene();
+        scene->splatterTextures[3].texture.Set(&rock);
+        scene->splatterTextures[4].texture.Set(&rock);
+        scene->overlayTexture.Set(&grid);
+        EXPECT_EQ(rock.useCount, 2u);
+        EXPECT_EQ(grid.useCount, 1u);
+        scene->splatterTextures[4].texture.Set(nullptr);
+        EXPECT_EQ(rock.useCount, 1u);
+    }
+    EXPECT_EQ(rock.useCount, 0u);
+    EXPECT_EQ(grid.useCount, 0u);
 }
 
 TEST(RenderScene, MapsSectionsToFogViewsAlsoWhenTheGridIsNotAMultipleOf16) {
