@@ -3,6 +3,7 @@
 #include "building_test_fixture.h"
 
 #include "units/g_actioner_tally.h"
+#include "units/unit_services.h"
 
 namespace unit_test {
 namespace {
@@ -183,6 +184,40 @@ TEST_F(BuildingTest, TheTallyOverlayMarksShownActionersOnly) {
     EXPECT_FLOAT_EQ(sub.gestationFraction, 0.25f);
     EXPECT_EQ(tally["Pike"].gestatingCount, 0u);
     EXPECT_EQ(tally.count("Hidden"), 0u);
+}
+
+TEST_F(BuildingTest, TheUnitServicesTallyTheSelectionIntoActionerTables) {
+    Declare({"G", "R"});
+    Barracks().AddActioner("Pike").AddSubActioner("Long");
+    Barracks().AddActioner("Hidden");
+    GUnitBuilding& second = MakeBuilding(600, 600);
+    building->ActionerMasks.shown = 1u;
+    second.ActionerMasks.shown = 3u;
+    second.ActionerMasks.greyed = 3u;
+    second.AddGestationEntry(pikeman.get(), "Long", 4, 1);
+    GUnitServicesForUnits services;
+    GShownActioners shown;
+    services.CollectShownActioners(*building, shown);
+    services.CollectShownActioners(second, shown);
+    services.CollectShownActioners(
+        *map->NewObject(state, &soldier, 0, {700, 700, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1), shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.at("Pike").count, 2u);
+    services.PushActionerTable(state, shown.at("Pike"), ScriptClassTags.texture);
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("G")), state.ValueAt(-1));
+    services.PushActionerTableWithGestation(state, shown.at("Pike"));
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("R")), state.ValueAt(-1));
+    state.SetTopIndex(0);
+    // Greyed only when every unit showing it is; the sub-actioner is shown by the second only.
+    EXPECT_TRUE(Holds("", "G.Name == 'Pike' and G.GreyedOut == false and G.SubMenu.Count == 1 and "
+                          "G.SubMenu[1].Name == 'Long' and G.SubMenu[1].GreyedOut == true"));
+    EXPECT_TRUE(
+        Holds("", "R.SubMenu.Long.Gestation.Count == 1 and R.SubMenu.Long.Gestation.PercentComplete == 0.25"
+                  " and R.SubMenu.Long.Gestation.Active == true and R.Gestation == nil"));
+    // Entries no unit code tallied keep the caller's stack in step with one nil.
+    services.PushActionerTable(state, GShownActioner{}, 0);
+    EXPECT_TRUE(state.ValueAt(-1).IsNil());
+    state.SetTopIndex(0);
 }
 
 TEST_F(BuildingTest, TheGestationTableHasOneRowPerNameInByteOrder) {
