@@ -19,6 +19,7 @@
 #include "script/state.h"
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
+#include "units/building_script.h"
 #include "units/static_model_script.h"
 
 constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
@@ -51,6 +52,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_StaticModeled(state);
     LuaSetUp_Actioner(state);
     LuaSetUp_BI(state);
+    LuaSetUp_Building(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);
     LuaSetUp_Marker(state);

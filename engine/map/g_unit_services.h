@@ -18,6 +18,7 @@
 #include <vector>
 
 class GActionerTemplate;
+struct GActionerTally;
 class GAIMap;
 class GBattalion;
 struct GCreatureDest;
@@ -49,10 +50,13 @@ struct GGarrisonRoom {
     int64_t manualCap = 0;
 };
 
-// An actioner a selected unit shows, with how many of the selection show it.
+// An actioner a selected unit shows, with how many of the selection show it. The unit code keeps its
+// tally (on and off counts, icons, shared grey and red, sub-menus, gestation) and the entry's name.
 struct GShownActioner {
     std::shared_ptr<GActionerTemplate> actioner;
     uint32_t count = 0;
+    std::string name;
+    std::shared_ptr<GActionerTally> tally;
 };
 // By name, in byte order.
 using GShownActioners = std::map<std::string, GShownActioner>;

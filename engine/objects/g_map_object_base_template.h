@@ -18,6 +18,7 @@ class LuaState;
 class GUnitObjectTemplate;
 class GUnitBITemplate;
 class GUnitCreatureTemplate;
+class GUnitBuildingTemplate;
 class GBattalionTemplate;
 
 // The kind each template class stands for, which GMapObjectBaseTemplate::As checks. A pointer to one
@@ -25,6 +26,7 @@ class GBattalionTemplate;
 template <class T> struct GTemplateClassKind;
 template <> struct GTemplateClassKind<GUnitObjectTemplate> : GKindConstant<GObjectKind::UnitObject> {};
 template <> struct GTemplateClassKind<GUnitBITemplate> : GKindConstant<GObjectKind::BI> {};
+template <> struct GTemplateClassKind<GUnitBuildingTemplate> : GKindConstant<GObjectKind::Building> {};
 template <> struct GTemplateClassKind<GUnitCreatureTemplate> : GKindConstant<GObjectKind::Creature> {};
 template <> struct GTemplateClassKind<GBattalionTemplate> : GKindConstant<GObjectKind::Battalion> {};
 

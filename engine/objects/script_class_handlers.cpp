@@ -55,7 +55,8 @@ int LuaMapObjectClassSet(LuaState& state, const LuaMapObjectClass& type) {
     if (key && type.objectTable && type.objectTable->SetMember(state, &object, *key, type.className))
         return 0;
     if (LuaSetCustomProperty(object.CustomProperties, state)) return 0;
-    state.NoMemberError(type.className, key ? key->Text() : state.ToString(2));
+    state.NoMemberError(type.noMemberName ? type.noMemberName : type.className,
+                        key ? key->Text() : state.ToString(2));
 }
 
 void* LuaResolveEngineObject(LuaState& state, int index, const LuaEngineClass& type) {

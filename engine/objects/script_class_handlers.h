@@ -15,6 +15,7 @@ struct LuaMapObjectClass {
     LuaInterfacePropertyManagerBase* templateTable; // template members readable through an object
     bool (*isKind)(const GMapObjectBase& object);   // the run-time type test of the class
     bool missingReadsNil = false;                   // a member nobody has reads nil instead of raising
+    const char* noMemberName = nullptr;             // the class an assignment's no-member error names
 };
 
 // Stack (object, key): one result. Order: the object's members, the template's members, the

@@ -79,3 +79,13 @@ bool GScenarioUnitWorld::FogOfWar() {
 uint32_t GScenarioUnitWorld::NextObjectID(const char* templateName) {
     return scenario_.NextObjectID(templateName);
 }
+
+void GScenarioUnitWorld::NoteSelectedUnitChanged(GUnitBI& unit) {
+    if (GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner)))
+        owner->NoteSelectedUnitChanged(unit);
+}
+
+int64_t GScenarioUnitWorld::PopulationRoom(int32_t player) {
+    GPlayer* owner = InRange(player) ? scenario_.Player(static_cast<uint32_t>(player)) : nullptr;
+    return owner ? int64_t{owner->populationCap} - owner->population : INT64_MAX;
+}

@@ -21,6 +21,8 @@ public:
     uint32_t StepCount() override;
     bool FogOfWar() override;
     uint32_t NextObjectID(const char* templateName) override;
+    void NoteSelectedUnitChanged(GUnitBI& unit) override;
+    int64_t PopulationRoom(int32_t player) override;
 
 private:
     GScenario& scenario_;

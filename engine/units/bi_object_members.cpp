@@ -9,6 +9,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "units/bi_script.h"
+#include "units/g_creature_hooks.h"
 #include "units/g_unit_bi.h"
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_world.h"
@@ -135,6 +136,17 @@ int DoDamage(LuaState* state) {
     return 0;
 }
 
+// Weapons belong to the creature code, which reads their damage through the creature hooks.
+int DoWeaponDamage(LuaState* state) {
+    GUnitBI& unit = CheckSelf(*state, 2);
+    GCreatureHooks* hooks = CreatureHooks();
+    const GDamage* damage = hooks ? hooks->WeaponDamage(*state, 1) : nullptr;
+    if (!damage) state->ArgTypeError(1, 1, "Weapon");
+    unit.ApplyDamage(*damage);
+    StrikeHitFlag = 1;
+    return 0;
+}
+
 int MarkHit(LuaState*) {
     StrikeHitFlag = 1;
     return 0;
@@ -186,6 +198,7 @@ int PlaySfxForOwner(LuaState* state) {
 }
 
 CLuaBind_Method doDamage{&DoDamage};
+CLuaBind_Method doWeaponDamage{&DoWeaponDamage};
 CLuaBind_Method markHit{&MarkHit};
 CLuaBind_Method canBeGatheredFrom{&CanBeGatheredFrom};
 CLuaBind_Method hideActioner{&ActionerChange<&GUnitBI::HideActioner>};
@@ -204,7 +217,7 @@ CLuaBind_Method playSfxForOwner{&PlaySfxForOwner};
 } // namespace
 
 void AddBIObjectMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 37> members = {{
+    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 38> members = {{
         {"CurPlayerMask", &curPlayerMask},
         {"View", &view},
         {"ViewHeightBonus", &viewHeightBonus},
@@ -227,6 +240,7 @@ void AddBIObjectMembers(LuaInterfacePropertyManagerBase& table) {
         {"NotifyPlayer", &notifyPlayer},
         {"cpmk", &cpmk},
         {"DoDamage", &doDamage},
+        {"DoWeaponDamage", &doWeaponDamage},
         {"MarkHit", &markHit},
         {"CanBeGatheredFrom", &canBeGatheredFrom},
         {"HideActioner", &hideActioner},

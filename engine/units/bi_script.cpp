@@ -81,3 +81,7 @@ void LuaSetUp_BI(LuaState& state) {
 LuaInterfacePropertyManagerBase& BIObjectTemplateMemberTable() {
     return templateMembers;
 }
+
+LuaInterfacePropertyManagerBase& BIObjectMemberTable() {
+    return objectMembers;
+}

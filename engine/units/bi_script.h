@@ -16,7 +16,7 @@ LuaInterfacePropertyManagerBase& BIObjectTemplateMemberTable();
 void AddBIObjectTemplateMembers(LuaInterfacePropertyManagerBase& table);
 
 LuaInterfacePropertyManagerBase& BIObjectMemberTable();
-// The unit members, in their registration order (all but DoWeaponDamage, which needs weapons).
+// The unit members, in their registration order.
 void AddBIObjectMembers(LuaInterfacePropertyManagerBase& table);
 
 // The accessor classes, registered in the order DamageAbsorbtion, DamageResistance, DefenceBonus,

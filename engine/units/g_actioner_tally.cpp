@@ -65,7 +65,7 @@ void SetTail(LuaState& state, const GActionerTally& tally) {
     if (!actioner->Stats.empty()) {
         state.PushNewTable();
         for (const auto& [statName, value] : actioner->Stats) {
-            PushDataValue(state, value);
+            value.Push(state);
             state.SetField(-2, statName.c_str());
         }
         state.SetField(-2, "Stats");

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "script/collector.h"
-#include "userdata/g_data_value.h"
+#include "units/g_actioner_stat.h"
 
 #include <cstdint>
 #include <map>
@@ -78,7 +78,7 @@ public:
     std::string ExtendedDetails;
     int32_t Type = 0;
     std::set<std::string> CursorType;
-    std::map<std::string, GDataValue> Stats;
+    std::map<std::string, GActionerStat> Stats;
     CLuaObjectRef CheckIsOn;
     CLuaObjectRef Func;
     uint32_t TargetExcludeSubTypes = 0xffffffffu;

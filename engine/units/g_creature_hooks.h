@@ -3,9 +3,11 @@
 #pragma once
 
 #include "base/engine_service.h"
+#include "units/g_unit_bi.h"
 
 class GAIMap;
 class GMapObjectBase;
+class LuaState;
 struct GCreatureDest;
 
 class GCreatureHooks {
@@ -20,6 +22,9 @@ public:
     virtual void Idle(GMapObjectBase& creature) = 0;
     // Puts a creature that left its garrison back on the map.
     virtual void Ungarrison(GMapObjectBase& creature) = 0;
+    // The seven damage values of the Weapon value at the stack slot (counted from 0 at the frame's
+    // base, as the argument checks count); null when the value is no live weapon.
+    virtual const GDamage* WeaponDamage(LuaState& /*state*/, int /*slot*/) { return nullptr; }
 };
 
 extern EngineService<GCreatureHooks> creature_hooks;

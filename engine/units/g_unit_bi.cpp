@@ -141,9 +141,7 @@ bool GUnitBI::DecideShown() {
 
 bool GUnitBI::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) {
     GUnitBITemplate& t = BITemplate();
-    if (phase.every4 && engine_settings->unitAIEnabled && LuaEngineMainState)
-        CallEventHandler(*LuaEngineMainState, "HeartBeat", t.OnHeartBeat);
-    if (ResourceAmount > 0.0f && t.ResourceDecayRate > 0.0f) ResourceAmount -= 0.25f / t.ResourceDecayRate;
+    BeatAndDecayResources(phase);
     AdvanceUnitAnimation();
     HideGarrisonedFromView(sceneIndex);
     RegenerateAndDecay(sceneIndex);
@@ -151,6 +149,13 @@ bool GUnitBI::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& sync
     ViewCircle = ShownThisStep ? ComputeViewCircle(t.FogofWarView) : 0.0f;
     syncHash = MixSyncHash(syncHash);
     return false;
+}
+
+void GUnitBI::BeatAndDecayResources(GObjectStepPhase phase) {
+    GUnitBITemplate& t = BITemplate();
+    if (phase.every4 && engine_settings->unitAIEnabled && LuaEngineMainState)
+        CallEventHandler(*LuaEngineMainState, "HeartBeat", t.OnHeartBeat);
+    if (ResourceAmount > 0.0f && t.ResourceDecayRate > 0.0f) ResourceAmount -= 0.25f / t.ResourceDecayRate;
 }
 
 float GUnitBI::ComputeViewCircle(float fieldOfView) const {

@@ -77,7 +77,8 @@ public:
                              int last);
     bool ClickOnUnit(LuaState& state, GMapObjectBase* other, bool flag);
     void GetStatTable(std::map<std::string, GDataValue>& values, CLuaObjectRef& table, float n);
-    void CollectShownActioners(LuaState& state, GActionerTallyMap& map);
+    // Buildings add their gestation overlay.
+    virtual void CollectShownActioners(LuaState& state, GActionerTallyMap& map);
     void ShowActioner(const std::string& name);
     void HideActioner(const std::string& name);
     void GreyActioner(const std::string& name);
@@ -129,6 +130,8 @@ protected:
     // Decides visibility and sets the seen flag (step 6 of the update).
     bool DecideShown();
     void RegenerateAndDecay(uint32_t sceneIndex);
+    // The heart beat (every fourth step) and the resource decay that open every BI step.
+    void BeatAndDecayResources(GObjectStepPhase phase);
     // The view circle for a field of view F, widened by the height above the ground.
     float ComputeViewCircle(float fieldOfView) const;
     // A unit of the given owner's list in the cell.

@@ -4,7 +4,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
-#include "userdata/g_data_value.h"
+#include "units/g_actioner_stat.h"
 
 namespace {
 
@@ -38,16 +38,16 @@ uint32_t LuaIDTableToMask(LuaState& state, int index) {
     return mask;
 }
 
-std::map<std::string, GDataValue> LuaTableToStats(LuaState& state, int index, const char* member) {
+std::map<std::string, GActionerStat> LuaTableToStats(LuaState& state, int index, const char* member) {
     const LuaValue value = state.ValueAt(index);
     if (!value.IsTable()) state.FieldTypeError(member, "Table");
-    std::map<std::string, GDataValue> stats;
+    std::map<std::string, GActionerStat> stats;
     const LuaTable& table = *state.global->Table(value.payload);
     LuaValue key, entry;
     while (table.Next(key, entry)) {
         if (!key.IsString()) continue;
         const LuaString& text = *state.global->String(key.payload);
-        stats[std::string(text.Text(), text.length)] = DataValueOf(*state.global, entry);
+        stats[std::string(text.Text(), text.length)] = GActionerStat::Of(state, entry);
     }
     return stats;
 }

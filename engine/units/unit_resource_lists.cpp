@@ -1,8 +1,10 @@
 // MeshList, TextureList and AnimationList: a template's resource lists indexed by number from
 // scripts. Values carry a handle word of the list, which the template revokes when it goes.
+#include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "objects/script_class_handlers.h"
+#include "raster/g_texture.h"
 #include "raster/script_resource_fields.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -15,7 +17,6 @@
 
 class GAnimation;
 class GMesh;
-class GTexture;
 
 namespace {
 
@@ -34,7 +35,11 @@ template <> struct ListKind<GTexture> {
     static constexpr const char* badIndex = "TextureList indexed with non-number";
     static uint32_t& Tag() { return UnitScriptClasses.textureList; }
     static uint32_t ValueTag() { return ScriptClassTags.texture; }
-    static void Assign(LuaState& state, GTexture*& field) { LuaAssignTextureNoRef(state, field); }
+    // Unit skins are held to the engine's unit texture size.
+    static void Assign(LuaState& state, GTexture*& field) {
+        LuaAssignTextureNoRef(state, field);
+        if (field) field->MaxBytes = engine_settings->maxUnitTextureSize;
+    }
 };
 template <> struct ListKind<GAnimation> {
     static constexpr const char* name = "AnimationList";

@@ -7,6 +7,7 @@
 struct UnitScriptClassTags {
     uint32_t smObjectTemplate = 0;
     uint32_t biObjectTemplate = 0;
+    uint32_t buildingObjectTemplate = 0;
     uint32_t actioner = 0;
     // A template's resource lists.
     uint32_t meshList = 0;

@@ -33,4 +33,12 @@ public:
     GTexture* Icon(const GMapObjectBaseTemplate& objectTemplate) override;
     void GetStatTable(GMapObjectBase& unit, std::map<std::string, GDataValue>& values,
                       CLuaObjectRef& statTable, int32_t position) override;
+    void CollectShownActioners(GMapObjectBase& unit, GShownActioners& out) override;
+    void PushActionerTable(LuaState& state, const GShownActioner& shown, uint32_t textureClassTag) override;
+    void PushActionerTableWithGestation(LuaState& state, const GShownActioner& shown) override;
+    void SetRallyPoint(GMapObjectBase& building, const GMapLocation& location) override;
+    void RemoveGestatingUnit(GMapObjectBase& building, const std::string& actionerName) override;
+    GMapLocation RallyPoint(const GMapObjectBase& building) override;
+    bool BuildGestationTable(GMapObjectBase& building, LuaState& state, uint32_t textureClassTag,
+                             int32_t& count, int32_t buildingNumber) override;
 };

@@ -85,7 +85,7 @@ TEST_F(ActionerScriptTest, SetsTablesAndRenamesReachTheActioner) {
 
     ASSERT_TRUE(Run("A.Stats = {Cost = 50, Ranged = false, Label = 'Pike', [2] = 'skipped'}"));
     EXPECT_EQ(actioner->Stats.size(), 3u);
-    EXPECT_EQ(actioner->Stats.at("Cost"), GDataValue::FromNumber(50));
+    EXPECT_EQ(actioner->Stats.at("Cost"), GActionerStat::FromData(GDataValue::FromNumber(50)));
     ASSERT_TRUE(Run("A.Stats = {}"));
     EXPECT_TRUE(actioner->Stats.empty());
 

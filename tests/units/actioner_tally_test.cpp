@@ -38,7 +38,7 @@ TEST_F(ActionerTallyTest, CollectionCountsOnStatesIconsAndSharedGreyAndRed) {
     hold.CursorType = {"b", "a"};
     attack.CursorType = {"sword"};
     attack.Details = "Strike";
-    attack.Stats["Damage"] = GDataValue::FromNumber(12);
+    attack.Stats["Damage"] = GActionerStat::FromData(GDataValue::FromNumber(12));
     attack.CheckIsOn = GlobalRef("OnFor");
     GTexture* a = Raster().textureManager.GetColorTexture("Art/A", 0xff0000ffu);
     GTexture* b = Raster().textureManager.GetColorTexture("Art/B", 0xff00ff00u);

@@ -8,6 +8,7 @@
 #include "objects/map_object_script_world.h"
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
+#include "units/id_table.h"
 #include "units/static_model_script.h"
 #include "units/strike_flags.h"
 #include "units/unit_script_classes.h"
@@ -145,6 +146,9 @@ TEST_F(BIObjectScriptTest, WrongUseRaisesItsExactError) {
         {"U.DoDamage(1, 2, 3, 4, 5, 6, 7, 8)", "Self Parameter incorrect type wanted BIObject got Number"},
         {"U:GreyActioner(5)", "Paramter 1 incorrect type wanted String got Number"},
         {"U:CanBeGatheredFrom(1)", "Incorrect number of paramters wanted 0 got 1"},
+        {"U:DoWeaponDamage()", "Incorrect number of paramters wanted 1 got 0"},
+        {"U:DoWeaponDamage(5)", "Paramter 1 incorrect type wanted Weapon got Number"},
+        {"U.DoWeaponDamage(77)", "Self Parameter incorrect type wanted BIObject got Number"},
         {"U.CurPlayerMask = 5", "Paramter incorrect for \"CurTexture\"type wanted Texture or Nil got Number"},
         {"U.HealthPercent = 1", "BIObject member \"HealthPercent\" is read only"},
         {"U.DamageAbsorbtion = 1", "BIObject member \"DamageAbsorbtion\" is read only"},
@@ -180,6 +184,46 @@ TEST_F(BIObjectScriptTest, ValuesKeptAfterTheUnitIsGoneRaiseInsteadOfReachingIt)
         const std::string raised = ErrorOf(c.statements);
         EXPECT_NE(raised.find(c.error), std::string::npos) << c.statements << " raised " << raised;
     }
+}
+
+TEST_F(BIObjectScriptTest, WeaponDamageAppliesTheWeaponsDamageValues) {
+    unit->HitPoints = 50;
+    unit->HitPointCap = 50;
+    hooks.weaponDamage = {0, 4, 0, 0, 0, 0, 3};
+    StrikeHitFlag = 0;
+    ASSERT_TRUE(Run("U:DoWeaponDamage(77)")) << test::CapturedErrors::Last();
+    GUnitBI& twin = MakeBI(tower, 600, 600);
+    twin.HitPoints = 50;
+    twin.HitPointCap = 50;
+    twin.ApplyDamage(hooks.weaponDamage);
+    EXPECT_LT(unit->HitPoints, 50);
+    EXPECT_EQ(unit->HitPoints, twin.HitPoints);
+    EXPECT_EQ(StrikeHitFlag, 1);
+}
+
+TEST_F(BIObjectScriptTest, ActionerStatsKeepUnitsByIdAndGiveNilOnceTheyAreGone) {
+    Declare({"S", "G", "R"});
+    GUnitBI& other = MakeBI(tower, 600, 600);
+    other.PushToScript(state);
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("G")), state.ValueAt(-1));
+    state.SetTopIndex(0);
+    ASSERT_TRUE(Run("S = {Unit = U, Other = G, Mask = U.TargetExcludeSubTypes, Cost = 3, List = {}}"));
+    state.GetGlobal("S");
+    const std::map<std::string, GActionerStat> stats = LuaTableToStats(state, -1, "Stats");
+    state.SetTopIndex(0);
+    EXPECT_EQ(stats.at("Unit"), (GActionerStat{GActionerStat::Kind::Object, {}, unit->ID}));
+    EXPECT_EQ(stats.at("Mask").kind, GActionerStat::Kind::Handle);
+    EXPECT_EQ(stats.at("List"), GActionerStat::FromData(GDataValue{}));
+    map->DeleteObject(&other);
+    state.PushNewTable();
+    for (const auto& [name, value] : stats) {
+        value.Push(state);
+        state.SetField(-2, name.c_str());
+    }
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("R")), state.ValueAt(-1));
+    state.SetTopIndex(0);
+    EXPECT_TRUE(
+        Holds("", "R.Unit == U and R.Other == nil and R.Cost == 3 and R.Mask == U.TargetExcludeSubTypes"));
 }
 
 TEST_F(BIObjectScriptTest, SaveLinesRunBackIntoTheSameLines) {

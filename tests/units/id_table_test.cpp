@@ -2,6 +2,7 @@
 #include "unit_test_support.h"
 
 #include "script/error.h"
+#include "units/g_actioner_stat.h"
 #include "units/id_table.h"
 #include "userdata/g_data_value.h"
 
@@ -58,14 +59,14 @@ TEST_F(IdTableTest, ValuesOfTheWrongTypeRaiseInsteadOfBeingReadAsTables) {
 
 TEST_F(IdTableTest, StatsKeepNumbersBooleansAndStringsUnderStringKeysOnly) {
     Push("{Damage = 12, Ranged = true, Name = 'Bow', [3] = 'x', Other = {}}");
-    const std::map<std::string, GDataValue> stats = LuaTableToStats(state, -1, "Stats");
+    const std::map<std::string, GActionerStat> stats = LuaTableToStats(state, -1, "Stats");
     state.SetTopIndex(0);
     ASSERT_EQ(stats.size(), 4u);
-    EXPECT_EQ(stats.at("Damage"), GDataValue::FromNumber(12));
-    EXPECT_EQ(stats.at("Ranged"), GDataValue::FromBoolean(true));
-    EXPECT_EQ(stats.at("Name"), GDataValue::FromText("Bow"));
+    EXPECT_EQ(stats.at("Damage"), GActionerStat::FromData(GDataValue::FromNumber(12)));
+    EXPECT_EQ(stats.at("Ranged"), GActionerStat::FromData(GDataValue::FromBoolean(true)));
+    EXPECT_EQ(stats.at("Name"), GActionerStat::FromData(GDataValue::FromText("Bow")));
     EXPECT_EQ(stats.count("3"), 0u);
-    EXPECT_EQ(stats.at("Other").kind, GDataValue::Nil);
+    EXPECT_EQ(stats.at("Other"), GActionerStat::FromData(GDataValue{}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
 #include "objects/map_object_script_world.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
 #include "support/log_lines.h"
 #include "units/static_model_script.h"
 #include "units/unit_script_classes.h"
@@ -124,6 +126,20 @@ TEST_F(SMObjectTemplateScriptTest, ListNamesOutsideTheResourceTreeAreRefusedWith
     EXPECT_EQ(test::LogCount("TextureList name refused, it leaves the resource tree: /etc/skin"), 1u);
     EXPECT_EQ(test::LogCount("MeshList name refused, it leaves the resource tree: ../rock"), 1u);
     EXPECT_EQ(test::LogCount("AnimationList name refused, it leaves the resource tree: ../walk"), 1u);
+}
+
+TEST_F(SMObjectTemplateScriptTest, ListTexturesTakeTheUnitTextureSizeLimit) {
+    const uint32_t saved = engine_settings->maxUnitTextureSize;
+    engine_settings->maxUnitTextureSize = 1024;
+    GTexture* skin = Raster().textureManager.GetColorTexture("Art/Skin", 0xff0000ffu);
+    ASSERT_NE(skin->MaxBytes, 1024u);
+    ASSERT_TRUE(Run("T = NewSMObjectTemplate('Rock') T.Texture[1] = 'Art/Skin'"));
+    engine_settings->maxUnitTextureSize = saved;
+    const auto* rock = static_cast<GUnitObjectTemplate*>(registry.FindTemplate("Rock"));
+    const auto found = rock->Textures.find(1);
+    ASSERT_NE(found, rock->Textures.end());
+    ASSERT_EQ(found->second, skin);
+    EXPECT_EQ(skin->MaxBytes, 1024u);
 }
 
 TEST_F(SMObjectTemplateScriptTest, ValuesKeptAfterTheTemplateIsGoneRaiseInsteadOfReachingIt) {

@@ -93,8 +93,14 @@ public:
         creature.LinkToCell(*creature.CurrentCell);
         static_cast<TestCreature&>(creature).destination.FileInCell(*creature.Map);
     }
+    // The number 77 stands for a live weapon with these damage values.
+    const GDamage* WeaponDamage(LuaState& state, int slot) override {
+        const LuaValue value = state.ValueAt(slot + 1);
+        return value.IsNumber() && value.AsNumber() == 77.0f ? &weaponDamage : nullptr;
+    }
     std::set<uint32_t> free;
     std::vector<uint32_t> idled;
+    GDamage weaponDamage{};
 };
 
 class UnitTest : public map_test::MapTest {
