@@ -7,7 +7,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
 #include "core/engine_globals.h"
-#include "core/g_interface_requests.h"
+#include "interface/g_interface_requests.h"
 #include "core/key_names.h"
 #include "core/scenario_script_functions.h"
 #include "core/script_base_functions.h"

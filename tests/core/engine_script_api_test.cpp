@@ -4,7 +4,7 @@
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
 #include "core/engine_script_functions.h"
-#include "core/g_interface_requests.h"
+#include "interface/g_interface_requests.h"
 #include "core/script_error_report.h"
 #include "script/error.h"
 #include "script/global_state.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/engine_globals.h"
-#include "core/engine_interface.h"
+#include "interface/engine_interface.h"
 #include "core/frame_services.h"
 #include "quellmar_api.h"
 #include "script/error.h"

@@ -1,5 +1,5 @@
 // The interface request box.
-#include "core/g_interface_requests.h"
+#include "interface/g_interface_requests.h"
 
 #include <utility>
 

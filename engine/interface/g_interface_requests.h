@@ -1,7 +1,8 @@
-// The box in which game scripts leave text lines and signals for the interface.
+// The box in which game scripts leave text lines, one dialog request and signals for the interface.
 #pragma once
 
 #include "base/interface_request_box.h"
+#include "interface/g_dialog_request.h"
 #include "scenario/g_event_value.h"
 
 #include <mutex>
@@ -25,9 +26,15 @@ public:
     // Hands the contents over and leaves the box empty.
     std::vector<std::string> TakeTextLines();
     std::vector<GInterfaceSignal> TakeSignals();
+    // Runs `change` on the dialog request under the box's lock (fill it, or take it and clear it).
+    template <class Change> void WithDialog(Change&& change) {
+        std::lock_guard<std::mutex> guard(lock_);
+        change(dialog_);
+    }
 
 private:
     std::mutex lock_;
     std::vector<std::string> textLines_;
     std::vector<GInterfaceSignal> signals_;
+    GDialogRequest dialog_;
 };
