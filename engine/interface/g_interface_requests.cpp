@@ -22,3 +22,8 @@ std::vector<GInterfaceSignal> GInterfaceRequests::TakeSignals() {
     std::lock_guard<std::mutex> guard(lock_);
     return std::exchange(signals_, {});
 }
+
+void GInterfaceRequests::ChangeDialog(const std::function<void(GDialogRequest&)>& change) {
+    std::lock_guard<std::mutex> guard(lock_);
+    change(dialog_);
+}

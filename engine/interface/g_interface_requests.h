@@ -1,8 +1,8 @@
 // The box in which game scripts leave text lines, one dialog request and signals for the interface.
 #pragma once
 
+#include "base/g_dialog_request.h"
 #include "base/interface_request_box.h"
-#include "interface/g_dialog_request.h"
 #include "scenario/g_event_value.h"
 
 #include <mutex>
@@ -26,11 +26,7 @@ public:
     // Hands the contents over and leaves the box empty.
     std::vector<std::string> TakeTextLines();
     std::vector<GInterfaceSignal> TakeSignals();
-    // Runs `change` on the dialog request under the box's lock (fill it, or take it and clear it).
-    template <class Change> void WithDialog(Change&& change) {
-        std::lock_guard<std::mutex> guard(lock_);
-        change(dialog_);
-    }
+    void ChangeDialog(const std::function<void(GDialogRequest&)>& change) override;
 
 private:
     std::mutex lock_;

@@ -37,7 +37,7 @@ void GInterface::OnChatUpdate(GInterfaceRequests& box) {
 
 void GInterface::DeliverDialog(GInterfaceRequests& box) {
     GDialogRequest request;
-    box.WithDialog([&](GDialogRequest& pending) {
+    box.ChangeDialog([&](GDialogRequest& pending) {
         request = pending;
         pending.Clear();
     });

@@ -72,7 +72,8 @@ TEST_F(InterfaceRequestsTest, DebugOutputWritesStraightToTheChatLines) {
 TEST_F(InterfaceRequestsTest, EachDialogRequestIsDeliveredOnceAndTheLastOfAStepWins) {
     Make(Recorders);
     std::vector<std::string> choices{"c1", "c2", "c3"};
-    box.WithDialog([&](GDialogRequest& dialog) { dialog.SetChoice(1, "text", choices, "second", "third"); });
+    box.ChangeDialog(
+        [&](GDialogRequest& dialog) { dialog.SetChoice(1, "text", choices, "second", "third"); });
     EXPECT_TRUE(choices.empty());
     Step();
     LuaValue dialog = Global("Dialog");
@@ -86,8 +87,8 @@ TEST_F(InterfaceRequestsTest, EachDialogRequestIsDeliveredOnceAndTheLastOfAStepW
     EXPECT_EQ(Global("Dialog").AsNumber(), 0.0f);
 
     // Closing, then a timed dialog in the same step: the timed one is shown.
-    box.WithDialog([](GDialogRequest& d) { d.End(); });
-    box.WithDialog([](GDialogRequest& d) { d.SetTimed(1, "timed", "s", "t", 2.5f); });
+    box.ChangeDialog([](GDialogRequest& d) { d.End(); });
+    box.ChangeDialog([](GDialogRequest& d) { d.SetTimed(1, "timed", "s", "t", 2.5f); });
     Step();
     dialog = Global("Dialog");
     ASSERT_TRUE(dialog.IsTable());
@@ -96,14 +97,26 @@ TEST_F(InterfaceRequestsTest, EachDialogRequestIsDeliveredOnceAndTheLastOfAStepW
     EXPECT_EQ(Entry(dialog, 3).AsNumber(), 2.5f);
 
     // A close request raises the event without arguments; a timed dialog of time 0 nothing.
-    box.WithDialog([](GDialogRequest& d) { d.End(); });
+    box.ChangeDialog([](GDialogRequest& d) { d.End(); });
     Step();
     EXPECT_TRUE(Global("Dialog").IsTable());
     EXPECT_TRUE(Entry(Global("Dialog"), 1).IsNil());
     ASSERT_TRUE(Run("Dialog = 0"));
-    box.WithDialog([](GDialogRequest& d) { d.SetTimed(1, "never", "", "", 0.0f); });
+    box.ChangeDialog([](GDialogRequest& d) { d.SetTimed(1, "never", "", "", 0.0f); });
     Step();
     EXPECT_EQ(Global("Dialog").AsNumber(), 0.0f);
+}
+
+TEST_F(InterfaceRequestsTest, TheGameSideFillsTheDialogThroughTheInstalledBox) {
+    Make(Recorders);
+    SetInterfaceRequestBox(&box);
+    InterfaceRequestBox()->ChangeDialog(
+        [](GDialogRequest& d) { d.SetTimed(2, "from the map", "", "", 4.0f); });
+    SetInterfaceRequestBox(nullptr);
+    Step();
+    ASSERT_TRUE(Global("Dialog").IsTable());
+    EXPECT_EQ(Text(Entry(Global("Dialog"), 1)), "from the map");
+    EXPECT_EQ(Entry(Global("Dialog"), 3).AsNumber(), 4.0f);
 }
 
 TEST_F(InterfaceRequestsTest, ASignalAnswerBecomesAResumeTriggerCommand) {

@@ -1,5 +1,5 @@
 // The dialog request's four transitions.
-#include "interface/g_dialog_request.h"
+#include "base/g_dialog_request.h"
 
 #include <utility>
 
