@@ -1,6 +1,9 @@
-// The interface's request box as the engine core writes into it, until the game interface exists.
+// The interface's request box as the engine core and the game's script classes write into it.
 #pragma once
 
+#include "base/g_dialog_request.h"
+
+#include <functional>
 #include <string>
 
 // Game scripts leave text lines here (chat text, debug output, script errors); the interface takes
@@ -10,6 +13,9 @@ class InterfaceTextLines {
 public:
     virtual ~InterfaceTextLines() = default;
     virtual void AddTextLine(const std::string& line) = 0;
+    // Runs `change` on the one dialog request under the box's lock; the map's dialog methods fill
+    // it with SetTimed, SetChoice or End. A box that shows no dialogs ignores it.
+    virtual void ChangeDialog(const std::function<void(GDialogRequest&)>& /*change*/) {}
 };
 
 // The request box of the running interface; null while no interface exists.

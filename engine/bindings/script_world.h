@@ -1,5 +1,7 @@
-// What the engine core's script bindings need of the running game: the scenario's step count and
-// random log, its players, its object-ID and battalion indexes, and the template registry.
+// What the script bindings of every folder need of the running game: the scenario's step count and
+// random log, its players, its object-ID and battalion indexes, the sound queue of map objects and
+// the template registry. The scenario's own script surface (pause, keys, selections, the minimap) is
+// scenario/scenario_script_surface.h; the map's (grass, fly camera) is map/map_script_surface.h.
 //
 // The engine's world, which knows the running scenario's step and the template registry but no
 // objects, serves until a scenario puts its own world in place for its lifetime. The classes below are
@@ -18,7 +20,6 @@ class GUnitCreature;
 class GParticleObject;
 class GBattalion;
 class GPlayer;
-class GTexture;
 class GSoundEffect;
 
 class ScriptWorld {
@@ -42,29 +43,10 @@ public:
     virtual GParticleObject* ToParticleObject(GMapObjectBase& /*object*/) { return nullptr; }
     // The battalion index.
     virtual GBattalion* FindBattalion(uint32_t /*battalionId*/) { return nullptr; }
-    // Scenario state the global script functions change; all do nothing without a scenario.
-    virtual void SetPaused(bool /*paused*/) {}
-    // Whether the scenario's record of pressed keys holds the code.
-    virtual bool KeyCodePressed(uint32_t /*code*/) { return false; }
-    virtual GPlayer* LocalPlayer() { return nullptr; }
-    // The name of the trigger whose script runs now; false when none runs.
-    virtual bool RunningTriggerName(std::string& /*name*/) { return false; }
-    virtual void ReplaceSelectedUnit(GPlayer& /*player*/, GUnitBI& /*oldUnit*/, GUnitBI& /*newUnit*/) {}
-    // Stores the scenario's minimap texture (null for none) and hands back the previous one, whose
-    // use the caller gives back.
-    virtual GTexture* ExchangeMiniMapTexture(GTexture* texture) { return texture; }
-    virtual bool ScatterProceduralGrass(const std::string& /*templateName*/, const float (&/*numbers*/)[11],
-                                        int32_t /*truncatedTenth*/) {
-        return false;
-    }
     // Queues a sound of a map object at (x, y, z) on the scenario's voice list or effect list, which
     // takes one use of the effect; without a scenario nothing is queued.
     virtual void QueueSound(GSoundEffect* /*effect*/, bool /*voice*/, float /*x*/, float /*y*/, float /*z*/) {
     }
-    // The current map's fly camera: whether it flies, and starting or stopping it.
-    virtual bool CameraFlying() { return false; }
-    virtual void BeginFlyView() {}
-    virtual void EndFlyView() {}
 
     // The template registry: false when no template has the name, else true with the script file
     // in which that template was created.

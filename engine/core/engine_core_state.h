@@ -1,8 +1,8 @@
 // The engine core's frame and request state (one group of engine globals).
 #pragma once
 
-#include "core/engine_interface.h"
-#include "core/g_interface_requests.h"
+#include "interface/engine_interface.h"
+#include "interface/g_interface_requests.h"
 
 #include <cstdint>
 #include <memory>

@@ -17,6 +17,7 @@
 #include "core/key_names.h"
 #include "core/script_database.h"
 #include "map/g_unit_services.h"
+#include "map/map_script_surface.h"
 #include "objects/engine_template_registry.h"
 #include "online/online_user_state.h"
 #include "path/path_map_lock.h"
@@ -27,6 +28,7 @@
 #include "render/gfx_scene_renderer.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_scene_renderer.h"
+#include "scenario/scenario_script_surface.h"
 #include "scenario/scenario_script_world.h"
 #include "script/state.h"
 #include "units/g_creature_hooks.h"
@@ -104,6 +106,8 @@ constexpr GlobalStep steps[] = {
      [] { RasterDestruct(); }},
     // The services the subsystems above provide to those below; empty where none is provided yet.
     Provided<script_world, GEngineScriptWorld>(),
+    Plain<scenario_script_surface>(),
+    Plain<map_script_surface>(),
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForUnits>(),
     Plain<unit_world>(),

@@ -7,11 +7,12 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
 #include "core/engine_globals.h"
-#include "core/g_interface_requests.h"
 #include "core/key_names.h"
 #include "core/scenario_script_functions.h"
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
+#include "interface/g_interface_requests.h"
+#include "map/map_script_surface.h"
 #include "objects/custom_properties.h"
 #include "online/user_script_functions.h"
 #include "path/walk_mesh_registry.h"
@@ -19,6 +20,7 @@
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
+#include "scenario/scenario_script_surface.h"
 #include "script/state.h"
 #include "steam/steam_api.h"
 #include "win32.h"
@@ -32,15 +34,23 @@ ScriptWorld& World() {
     return EngineScriptWorld();
 }
 
+ScenarioScriptSurface& Scenario() {
+    return EngineScenarioScriptSurface();
+}
+
+MapScriptSurface& Map() {
+    return EngineMapScriptSurface();
+}
+
 int Pause(LuaState* state) {
     state->CheckArgCount(0, 0);
-    World().SetPaused(true);
+    Scenario().SetPaused(true);
     return 0;
 }
 
 int Unpause(LuaState* state) {
     state->CheckArgCount(0, 0);
-    World().SetPaused(false);
+    Scenario().SetPaused(false);
     return 0;
 }
 
@@ -63,11 +73,11 @@ int SetFlyMode(LuaState* state) {
     if (!World().ScenarioLoaded()) return 0;
     bool& flyMode = engine_core->flyMode;
     if (on && !flyMode) {
-        if (!World().CameraFlying()) World().BeginFlyView();
+        if (!Map().CameraFlying()) Map().BeginFlyView();
         if (raster.exists() && Raster().device) RasterShowCursor(true);
         flyMode = true;
     } else if (!on && flyMode) {
-        World().EndFlyView();
+        Map().EndFlyView();
         flyMode = false;
     } else {
         flyMode = on;
@@ -78,7 +88,7 @@ int SetFlyMode(LuaState* state) {
 int KeyPressed(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint32_t code = KeyNameToCode(LuaCheckString(*state, 0, 1));
-    return state->PushBoolean(code != 0 && World().KeyCodePressed(code)), 1;
+    return state->PushBoolean(code != 0 && Scenario().KeyCodePressed(code)), 1;
 }
 
 int ReplaceSelectedUnit(LuaState* state) {
@@ -87,7 +97,8 @@ int ReplaceSelectedUnit(LuaState* state) {
     GUnitBI* newUnit = LuaCheckUnitBI(*state, 1, 2);
     if (!World().ScenarioLoaded() || !oldUnit || !newUnit) return 0;
     for (uint32_t slot = 0; slot <= 8; ++slot)
-        if (GPlayer* player = World().Player(slot)) World().ReplaceSelectedUnit(*player, *oldUnit, *newUnit);
+        if (GPlayer* player = World().Player(slot))
+            Scenario().ReplaceSelectedUnit(*player, *oldUnit, *newUnit);
     return 0;
 }
 
@@ -146,7 +157,7 @@ int InterfaceSignal(LuaState* state) {
 int InterfaceSignalReturn(LuaState* state) {
     state->CheckMinArgCount(1, 1);
     std::string trigger;
-    if (!World().ScenarioLoaded() || !World().RunningTriggerName(trigger)) {
+    if (!World().ScenarioLoaded() || !Scenario().RunningTriggerName(trigger)) {
         LuaCheckString(*state, 0, 1);
         return 0;
     }
@@ -160,8 +171,8 @@ int OpenInterfaceWindow(LuaState* state) {
     GPlayer* player = LuaCheckPlayer(*state, 0, 1);
     const std::string window = LuaCheckString(*state, 1, 2);
     std::string trigger;
-    if (!World().ScenarioLoaded() || !player || player != World().LocalPlayer() ||
-        !World().RunningTriggerName(trigger))
+    if (!World().ScenarioLoaded() || !player || player != Scenario().LocalPlayer() ||
+        !Scenario().RunningTriggerName(trigger))
         return 0;
     GInterfaceSignal signal;
     signal.name = "WantOpenWindow";
@@ -188,7 +199,7 @@ int SetMiniMapTexture(LuaState* state) {
     if (!World().ScenarioLoaded() || !raster.exists()) return 0;
     CTextureManager& textures = Raster().textureManager;
     GTexture* texture = state->IsString(1) ? textures.Get(state->ToString(1)) : nullptr;
-    GTexture* previous = World().ExchangeMiniMapTexture(texture);
+    GTexture* previous = Scenario().ExchangeMiniMapTexture(texture);
     // The scenario holds the use just taken; the one it held before is given back, also when it is
     // the same texture again (else that use would never be released).
     if (previous) {
@@ -204,7 +215,7 @@ int CreateProceduralGrass(LuaState* state) {
     float numbers[11];
     for (int i = 0; i < 11; ++i)
         numbers[i] = LuaCheckNumber(*state, i + 1, i + 2);
-    return state->PushBoolean(World().ScatterProceduralGrass(name, numbers, LuaCheckInteger(*state, 10, 11))),
+    return state->PushBoolean(Map().ScatterProceduralGrass(name, numbers, LuaCheckInteger(*state, 10, 11))),
            1;
 }
 

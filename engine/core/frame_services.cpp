@@ -1,7 +1,7 @@
 // The engine's own side of the frame's four roles.
 #include "core/frame_services.h"
 
-#include "core/engine_interface.h"
+#include "interface/engine_interface.h"
 #include "objects/engine_template_registry.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
@@ -77,8 +77,4 @@ constinit EngineService<FrameDevice> frame_device;
 
 FrameServices EngineFrameServices() {
     return {*frame_game.get(), *frame_interface.get(), *frame_online.get(), *frame_device.get()};
-}
-
-std::unique_ptr<EngineInterface> FrameInterface::CreateInterface(const std::string&, const std::string&) {
-    return std::make_unique<EngineInterface>();
 }

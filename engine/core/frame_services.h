@@ -46,12 +46,13 @@ public:
     virtual ~FrameInterface() = default;
     virtual void DrawInterfaceGUI() {}
     virtual void DrawGUIWithPlayerColors(FrameScenario&) {}
-    virtual void SyncInterfaceData(uint32_t /*stepCount*/, int32_t /*localPlayer*/, bool /*cinematic*/) {}
+    // Empties the request box into the interface's events: chat lines, the dialog, the signals.
+    virtual void SyncInterfaceData(uint32_t stepCount, int32_t localPlayer, bool cinematic);
     virtual void UpdateInterfaceFrame(bool /*cinematic*/, float /*frameSeconds*/) {}
-    virtual void OnFinishedLoadingScenario(bool /*cinematic*/) {}
-    virtual void ClearCinematicState() {}
-    // The game interface with its script (empty: none) and the scenario asked for on the command
-    // line; an interface without a script state that only keeps the input state.
+    virtual void OnFinishedLoadingScenario(bool cinematic);
+    virtual void ClearCinematicState();
+    // The game interface (GInterface) with its script (empty: none) and the scenario asked for on
+    // the command line.
     virtual std::unique_ptr<EngineInterface> CreateInterface(const std::string& script,
                                                              const std::string& scenarioArgument);
     // The setting that switches the interface's drawing.

@@ -10,8 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 constinit EngineGlobal<ScriptQueryTable> script_queries;
 
@@ -21,6 +24,38 @@ constexpr const char* queryClassName = "DBQuery";
 
 void RaiseSqlError(LuaState& state, const std::string& error) {
     state.RaiseError("Database SQL Error \"" + error + "\"");
+}
+
+// The values after the statement as its parameters, in order: nil as NULL, a whole number as an
+// integer, any other number as a real, a Boolean as 0 or 1, a string as text. Anything else raises
+// the argument type error naming "String".
+std::vector<stx::sql::parameter> BoundParameters(LuaState& state) {
+    std::vector<stx::sql::parameter> parameters;
+    for (int argument = 2; argument <= state.FrameCount(); ++argument) {
+        const LuaValue value = state.ValueAt(argument);
+        switch (value.tag) {
+        case LuaTagNil:
+            parameters.emplace_back(std::monostate{});
+            break;
+        case LuaTagBoolean:
+            parameters.emplace_back(int64_t{value.IsTrue() ? 1 : 0});
+            break;
+        case LuaTagNumber: {
+            const double number = state.ToNumber(argument);
+            if (std::trunc(number) == number && std::fabs(number) < 9.0e15)
+                parameters.emplace_back(static_cast<int64_t>(number));
+            else
+                parameters.emplace_back(number);
+            break;
+        }
+        case LuaTagString:
+            parameters.emplace_back(std::string(state.ToString(argument)));
+            break;
+        default:
+            state.ArgTypeError(argument - 1, argument, "String");
+        }
+    }
+    return parameters;
 }
 
 LuaValue NewString(LuaState& state, const char* text, size_t length) {
@@ -79,12 +114,17 @@ void ScriptQueryTable::Release(uint32_t word) {
 }
 
 int DBExec(LuaState* state) {
-    state->CheckArgCount(1, 1);
+    state->CheckMinArgCount(1, 1);
     const char* statement = LuaCheckString(*state, 0, 1);
+    // Values to bind are read before the database is touched, so a wrong one changes nothing.
+    const bool bound = state->FrameCount() > 1;
+    const std::vector<stx::sql::parameter> parameters =
+        bound ? BoundParameters(*state) : std::vector<stx::sql::parameter>{};
     stx::sql* database = engine_core->gameplayDatabase.get();
     if (!database) RaiseSqlError(*state, "No database");
     int changes = 0;
-    std::shared_ptr<stx::sql::query> query = database->execute_next(statement, changes);
+    std::shared_ptr<stx::sql::query> query = bound ? database->execute_bound(statement, parameters, changes)
+                                                   : database->execute_next(statement, changes);
     // A database that failed to open reports its open error here rather than passing for success.
     if (!database->last_error().empty()) RaiseSqlError(*state, database->last_error());
     if (query) {

@@ -29,7 +29,9 @@ private:
 // Built and destroyed with the other engine globals (engine_globals.h).
 extern EngineGlobal<ScriptQueryTable> script_queries;
 
-// DBExec (sql: String): runs the first statement of the text on the gameplay database. Raises
+// DBExec (sql: String, values...): runs the first statement of the text on the gameplay database;
+// with values after the text they are bound to the statement's parameters in order (their count
+// must match), so received names never need pasting into SQL text. Raises
 // "Database SQL Error \"<error>\"" when the database reports an error, also when it could not be
 // opened. Gives a DBQuery for a statement with result columns, else the number of changed rows, or
 // nil when none changed.

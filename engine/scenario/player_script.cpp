@@ -14,6 +14,7 @@
 #include "objects/script_class_handlers.h"
 #include "scenario/g_player.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_script_surface.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
@@ -403,8 +404,8 @@ void SetDiplomacy(LuaState& state) {
 int GroupAverage(LuaState* state, float (GSelectionList::*average)() const) {
     state->CheckArgCount(1, 1);
     const float n = LuaCheckNumber(*state, 0, 1);
-    ScriptWorld& world = EngineScriptWorld();
-    GPlayer* player = world.ScenarioLoaded() ? world.LocalPlayer() : nullptr;
+    GPlayer* player =
+        EngineScriptWorld().ScenarioLoaded() ? EngineScenarioScriptSurface().LocalPlayer() : nullptr;
     if (!player || !(n > -1.0f && n < static_cast<float>(NumberedGroupCount))) return 0;
     state->PushNumber((player->numberedGroups[stx::saturate_cast<uint32_t>(n)].*average)());
     return 1;

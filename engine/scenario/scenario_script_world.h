@@ -1,13 +1,15 @@
-// The scenario's side of the script bindings' world and of the music functions: players, key presses, pause
-// and the running trigger, on top of the map objects' side.
+// The scenario's side of the script bindings' world and of the music functions: players, battalions,
+// the random log and the sound queue on top of the map objects' side, and the scenario's own script
+// surface (pause, key presses, the running trigger, selections, the minimap).
 #pragma once
 
 #include "audio/music_script_functions.h"
 #include "objects/map_object_script_world.h"
+#include "scenario/scenario_script_surface.h"
 
 class GScenario;
 
-class GScenarioScriptWorld : public GMapObjectScriptWorld {
+class GScenarioScriptWorld : public GMapObjectScriptWorld, public ScenarioScriptSurface {
 public:
     explicit GScenarioScriptWorld(GScenario& scenario);
 

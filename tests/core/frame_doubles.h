@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/engine_globals.h"
-#include "core/engine_interface.h"
 #include "core/frame_services.h"
+#include "interface/engine_interface.h"
 #include "quellmar_api.h"
 #include "script/error.h"
 #include "script/global_state.h"

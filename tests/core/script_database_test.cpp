@@ -135,8 +135,8 @@ TEST_F(ScriptDatabaseTest, WrongArgumentsAndMembersRaiseTheFixedMessages) {
         const char* script;
         const char* message;
     } cases[] = {
-        {"DBExec()", "Incorrect number of paramters wanted 1 got 0"},
-        {"DBExec('SELECT 1', 2)", "Incorrect number of paramters wanted 1 got 2"},
+        {"DBExec()", "Incorrect number of paramters wanted atleast 1 got 0"},
+        {"DBExec('SELECT ?', {})", "Paramter 2 incorrect type wanted String got Table"},
         {"DBExec(5)", "Paramter 1 incorrect type wanted String got Number"},
         {"local q = DBExec('SELECT 1') local x = q.Rows", "DBQuery has no member named \"Rows\""},
         {"local q = DBExec('SELECT 1') q.Fetch()",
@@ -149,6 +149,33 @@ TEST_F(ScriptDatabaseTest, WrongArgumentsAndMembersRaiseTheFixedMessages) {
         EXPECT_FALSE(Run(c.script)) << c.script;
         EXPECT_TRUE(LastErrorIs(c.message)) << c.script;
     }
+}
+
+TEST_F(ScriptDatabaseTest, ValuesAfterTheStatementAreBoundToItsParametersNeverPastedIn) {
+    for (const char* name : {"hp", "speed", "note", "changed", "n"})
+        state.Globals().Set(Key(name), LuaValue::Boolean(false));
+    // A received name with a quote and SQL text in it stays one value.
+    ASSERT_TRUE(Run(
+        "DBExec('INSERT INTO units VALUES(?, ?, ?, ?)', \"O'Neil'); DROP TABLE units; --\", 12, 1.5, nil)"))
+        << LastError();
+    ASSERT_TRUE(Run("local q = DBExec('SELECT hp, speed, note FROM units WHERE name = ?', "
+                    "\"O'Neil'); DROP TABLE units; --\")\n"
+                    "local row = q:Fetch() hp = row.hp speed = row.speed note = row.note"))
+        << LastError();
+    EXPECT_EQ(state.Globals().Get(Key("hp")).AsNumber(), 12.0f);
+    EXPECT_EQ(state.Globals().Get(Key("speed")).AsNumber(), 1.5f);
+    EXPECT_TRUE(state.Globals().Get(Key("note")).IsNil());
+    // Booleans bind as 0 and 1; the changed-row count comes back as in the one-statement form.
+    ASSERT_TRUE(Run("changed = DBExec('UPDATE units SET hp = ? WHERE name = ?', true, 'Knight')"))
+        << LastError();
+    EXPECT_EQ(state.Globals().Get(Key("changed")).AsNumber(), 1.0f);
+    ASSERT_TRUE(Run("local q = DBExec('SELECT count(*) AS n FROM units WHERE hp = 1') n = q:Fetch().n"));
+    EXPECT_EQ(state.Globals().Get(Key("n")).AsNumber(), 1.0f);
+    // A count that does not match the statement's parameters is the database's error; nothing runs.
+    EXPECT_FALSE(Run("DBExec('DELETE FROM units WHERE name = ?', 'Knight', 'Archer')"));
+    EXPECT_NE(LastError().find("Database SQL Error"), std::string::npos) << LastError();
+    ASSERT_TRUE(Run("local q = DBExec('SELECT count(*) AS n FROM units') n = q:Fetch().n"));
+    EXPECT_EQ(state.Globals().Get(Key("n")).AsNumber(), 4.0f);
 }
 
 TEST_F(ScriptDatabaseTest, QueriesLeftOpenAreReleasedWithTheTable) {

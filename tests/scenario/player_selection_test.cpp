@@ -2,8 +2,8 @@
 // on another player's unit, group copies and the list averages.
 #include "selection_fixture.h"
 
-#include "bindings/script_world.h"
 #include "scenario/player_script.h"
+#include "scenario/scenario_script_surface.h"
 #include "units/g_unit_world.h"
 
 #include <cmath>
@@ -332,12 +332,12 @@ TEST_F(GroupScriptTest, GroupAveragesOfTheLocalPlayerAnswerZeroForAnEmptyGroupAn
         EXPECT_TRUE(Evaluate(std::string("(") + call + ") == nil").IsTrue()) << call;
 }
 
-TEST_F(GroupScriptTest, TheScriptWorldReplacesSelectedUnitsThroughThePlayer) {
+TEST_F(GroupScriptTest, TheScenarioSurfaceReplacesSelectedUnitsThroughThePlayer) {
     StandInUnitTemplate& t = Template("Peasant");
     StandInUnit& old = Make(t, 1);
     StandInUnit& replacement = Make(t, 1);
     Player(1).AddToSelection(Entry(old), false);
-    EngineScriptWorld().ReplaceSelectedUnit(Player(1), old.AsUnit(), replacement.AsUnit());
+    EngineScenarioScriptSurface().ReplaceSelectedUnit(Player(1), old.AsUnit(), replacement.AsUnit());
     EXPECT_EQ(IDs(Player(1).selection), std::vector<uint32_t>{replacement.ID});
 }
 

@@ -1,6 +1,7 @@
-// The box in which game scripts leave text lines and signals for the interface.
+// The box in which game scripts leave text lines, one dialog request and signals for the interface.
 #pragma once
 
+#include "base/g_dialog_request.h"
 #include "base/interface_request_box.h"
 #include "scenario/g_event_value.h"
 
@@ -25,9 +26,11 @@ public:
     // Hands the contents over and leaves the box empty.
     std::vector<std::string> TakeTextLines();
     std::vector<GInterfaceSignal> TakeSignals();
+    void ChangeDialog(const std::function<void(GDialogRequest&)>& change) override;
 
 private:
     std::mutex lock_;
     std::vector<std::string> textLines_;
     std::vector<GInterfaceSignal> signals_;
+    GDialogRequest dialog_;
 };

@@ -1,5 +1,5 @@
 // The interface request box.
-#include "core/g_interface_requests.h"
+#include "interface/g_interface_requests.h"
 
 #include <utility>
 
@@ -21,4 +21,9 @@ std::vector<std::string> GInterfaceRequests::TakeTextLines() {
 std::vector<GInterfaceSignal> GInterfaceRequests::TakeSignals() {
     std::lock_guard<std::mutex> guard(lock_);
     return std::exchange(signals_, {});
+}
+
+void GInterfaceRequests::ChangeDialog(const std::function<void(GDialogRequest&)>& change) {
+    std::lock_guard<std::mutex> guard(lock_);
+    change(dialog_);
 }

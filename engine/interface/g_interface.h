@@ -1,0 +1,167 @@
+// GInterface: the game interface, itself the script state in which the interface scripts run.
+//
+// The interface scripts see the game only through what this object gives them: events raised into
+// the functions of their CallBack table, the Interface and Command objects, and the request box that
+// the game scripts fill. Every order they give becomes an input event in the pending commands, which
+// the next simulation step hands to the local player. Main thread only, but for the two ground
+// cursors, which the scene renderer reads under their own lock.
+#pragma once
+
+#include "interface/engine_interface.h"
+#include "interface/interface_chat_lines.h"
+#include "scenario/g_input_event.h"
+#include "script/state.h"
+#include "stx/sql.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+class GInterfaceRequests;
+class GTexture;
+
+// What the engine core adds to the interface's script state: the settings class behind AppSetting,
+// the core's global functions, and the names of key codes. The defaults add nothing.
+class InterfaceEngineHooks {
+public:
+    virtual ~InterfaceEngineHooks() = default;
+    // Registers the class QuellmarSetting and sets the global AppSetting.
+    virtual void RegisterSettings(LuaState& /*state*/) {}
+    // The engine core's global functions that the interface state shares with the main state.
+    virtual void RegisterGlobals(LuaState& /*state*/) {}
+    virtual std::string KeyName(uint32_t /*code*/) { return {}; }
+};
+
+struct GInterfaceCircleCursor {
+    float x = 0.0f;
+    float y = 0.0f;
+    float radius = -1.0f; // -1: off
+    bool flag = false;
+};
+
+struct GInterfaceRectCursor {
+    float corners[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool flag = false;
+};
+
+// The scenario that an online launch asks for; an empty name means none is pending.
+struct GInterfaceLaunchRequest {
+    std::string scenario;
+    int32_t localPlayer = 0;
+    uint32_t randomSeed = 0;
+    std::string loadingMusic;
+    bool flag = false;
+};
+
+class GInterface : public LuaState, public EngineInterface {
+public:
+    // The interface script is run when `scriptPath` is not empty; the scenario argument is copied.
+    GInterface(const std::string& scriptPath, const std::string& scenarioArgument,
+               std::shared_ptr<InterfaceEngineHooks> hooks = std::make_shared<InterfaceEngineHooks>());
+    ~GInterface() override;
+    GInterface(const GInterface&) = delete;
+    GInterface& operator=(const GInterface&) = delete;
+
+    // The interface of a script call: the payload of an Interface or Command value.
+    static GInterface* FromValue(LuaState& state, int index, uint32_t classTag);
+
+    // Ground cursors, under the cursor lock.
+    void EnableMapCircleCursor(float x, float y, float radius, bool flag);
+    void DisableMapCircleCursor();
+    void EnableMapRectCursor(float a, float b, float c, float d, bool flag);
+    void DisableMapRectCursor();
+    // What the scene renderer reads each drawn frame: the circle as stored, the rectangle as its
+    // four values truncated and divided by 32 toward zero.
+    GInterfaceCircleCursor CircleCursor();
+    void RectCursorCells(int32_t (&cells)[4], bool& flag);
+
+    // Script events (interface_events.cpp). An event without a function under its name in CallBack
+    // calls nothing.
+    void PushCallBack(const char* name);
+    void DropCallBack(const char* name);
+    void OnAppExit() override;
+    void OnChangeLoadingText(const std::string& text) override;
+    void OnFinishedLoadingScenario(bool cinematic);
+    void OnBeginCinematic();
+    void OnEndCinematic();
+    void OnViewChanged(float eyeX, float eyeY, float eyeZ, float angle, float pitch);
+    void OnMouseAtScreenEdge(float x, float y);
+    void OnMouseAwayFromScreenEdge();
+    void OnKeyDown(uint32_t code) override;
+    void OnKeyUp(uint32_t code) override;
+    void KeyPressed(uint32_t code) override;
+    void OnMouseWheelScroll(int32_t delta) override;
+    void OnSetMiniMapBase();
+    // The online events: each writes its log line first, with or without a handler.
+    void OnLoginResult(const std::string& result);
+    void OnServerDisconnected(const std::string& reason);
+    void OnServerShutdown(uint32_t value);
+    void OnPlayerDisconnected(const std::string& name);
+    void OnGameLaunchStatus(const std::string& status);
+    void OnReceivedChat(uint32_t time, int32_t channel, uint64_t senderId, const std::string& senderName,
+                        const std::string& text);
+    void OnReceivedWhisper(uint32_t time, uint64_t senderId, const std::string& senderName,
+                           uint64_t recipientId, const std::string& recipientName, const std::string& text);
+    // Clients in the order given (the online client's map, ordered by name).
+    void OnReceivedClientList(int32_t channel, const std::vector<std::pair<uint64_t, std::string>>& clients);
+    void OnPlayerJoinRoom(const std::string& name, int32_t first, int32_t second);
+    void OnPlayerLeaveRoom(const std::string& name);
+
+    // The request box's three steps of the per-step synchronisation (interface_requests_sync.cpp).
+    void OnChatUpdate(GInterfaceRequests& box);
+    void DeliverDialog(GInterfaceRequests& box);
+    void DeliverSignals(GInterfaceRequests& box);
+
+    // Script-facing state.
+    bool cinematic = false;
+    std::mt19937 random{5489u};
+    std::unique_ptr<stx::sql> database;
+    InterfaceChatLines chatLines;
+    std::set<int32_t> viewGroupRequests;
+    std::string scenarioArgument;
+    GInterfaceLaunchRequest launchRequest;
+    int32_t groundCircleA = 0;
+    int32_t groundCircleB = 0;
+    float groundCircleC = -1.0f;
+    float highlightRadius = -1.0f;
+    float highlightX = 0.0f;
+    float highlightY = 0.0f;
+    std::string highlightFilter;
+    bool highlightAll = false;
+    std::vector<GInputEvent> pendingCommands;
+    bool edgeScrolling = false;
+    bool mouseWheelZoom = false;
+    std::string cameraKeys[4]; // forward, back, right, left
+
+private:
+    // Fills the script state (interface_script_table.cpp).
+    void InitializeLua();
+    void RunInterfaceScript(const std::string& path);
+    // Raises a key event with the key's name; a failing handler is removed.
+    void RaiseKeyEvent(const char* event, uint32_t code);
+
+    std::shared_ptr<InterfaceEngineHooks> hooks_;
+    GTexture* areaCursor_ = nullptr;
+    std::mutex cursorLock_;
+    GInterfaceCircleCursor circle_;
+    GInterfaceRectCursor rect_;
+};
+
+// The script class tags of the interface state, set by its set-up.
+struct InterfaceClassTags {
+    uint32_t interfaceObject = 0;
+    uint32_t command = 0;
+    uint32_t dbQuery = 0;
+    uint32_t mapObject = 0;
+};
+extern InterfaceClassTags interface_class_tags;
+
+// Upper-case hexadecimal digits without leading zeros; 0 gives the empty text.
+std::string FormatUInt64Hex(uint64_t value);
+// A text from outside made safe for one log line: control characters and the backslash are written
+// as escapes (\n, \r, \t, \\, \xHH), so no received text can end a line or forge another.
+std::string EscapeLogText(const std::string& text);

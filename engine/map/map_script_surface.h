@@ -1,0 +1,28 @@
+// The map's side of the engine core's global script functions: procedural grass and the current
+// map's fly camera.
+#pragma once
+
+#include "base/engine_service.h"
+
+#include <cstdint>
+#include <string>
+
+class MapScriptSurface {
+public:
+    virtual ~MapScriptSurface() = default;
+
+    virtual bool ScatterProceduralGrass(const std::string& /*templateName*/, const float (&/*numbers*/)[11],
+                                        int32_t /*truncatedTenth*/) {
+        return false;
+    }
+    // Whether the current map's camera flies, and starting or stopping it.
+    virtual bool CameraFlying() { return false; }
+    virtual void BeginFlyView() {}
+    virtual void EndFlyView() {}
+};
+
+// Empty while no folder provides the map's surface.
+extern EngineService<MapScriptSurface> map_script_surface;
+
+// The surface in place; without one a surface of nothing (no grass, no fly camera).
+MapScriptSurface& EngineMapScriptSurface();

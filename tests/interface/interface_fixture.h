@@ -1,0 +1,99 @@
+// A loaded engine in a temporary working folder, with an interface made from a test script.
+#pragma once
+
+#include "bindings/script_class_tags.h"
+#include "core/engine_globals.h"
+#include "core/script_base_functions.h"
+#include "core/script_error_report.h"
+#include "interface/g_interface.h"
+#include "script/error.h"
+#include "script/global_state.h"
+#include "script/table.h"
+#include "support/log_lines.h"
+#include "support/temp_folder.h"
+#include "userdata/user_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace test {
+
+constexpr const char* TestInterfaceScript = "Resource/Interface/Test.fus";
+
+// Key names as the engine core gives them, for the key events.
+class NamingHooks : public InterfaceEngineHooks {
+public:
+    std::string KeyName(uint32_t code) override { return "Key" + std::to_string(code); }
+    // The scripts declare their globals as the engine's interface scripts do.
+    void RegisterGlobals(LuaState& state) override {
+        state.RegisterGlobalFunction("DeclareGlobal", &LuaDeclareGlobal);
+    }
+};
+
+class InterfaceFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadEngineGlobals(RasterGlobal::WithoutRaster);
+        InstallScriptErrorReport();
+        std::filesystem::create_directories("user");
+        *user_folder = "user";
+    }
+    void TearDown() override {
+        ui.reset();
+        LuaErrorHook = savedHook_;
+        LuaDefaultErrorHook = savedDefaultHook_;
+        LuaDefaultFileOpener = savedOpener_;
+        UnloadEngineGlobals();
+        ScriptClassTags = savedTags_;
+    }
+
+    // The interface made with the script text (none when `script` is null).
+    GInterface& Make(const char* script, const std::string& scenarioArgument = "") {
+        if (script) {
+            std::filesystem::create_directories("Resource/Interface");
+            WriteFile(TestInterfaceScript, script);
+        }
+        ui = std::make_unique<GInterface>(script ? TestInterfaceScript : "", scenarioArgument,
+                                          std::make_shared<NamingHooks>());
+        return *ui;
+    }
+    // Runs text in the interface state; true when it compiled and ran.
+    bool Run(const std::string& text) { return ui->DoString(text.c_str(), "probe") == 0; }
+    LuaValue Global(const char* name) {
+        return ui->Globals().Get(LuaValue::String(ui->global->NewStringFromText(name)));
+    }
+    std::string Text(LuaValue value) {
+        return value.IsString() ? ui->global->String(value.payload)->Text() : "<not a string>";
+    }
+    // The global `name` as text ("<not a string>" otherwise).
+    std::string GlobalText(const char* name) { return Text(Global(name)); }
+    LuaValue CallBackEntry(const char* name) {
+        LuaStackGuard guard(*ui);
+        ui->PushCallBack(name);
+        return ui->ValueAt(-1);
+    }
+    std::string LastError() {
+        const auto& errors = engine_core->scriptErrors;
+        return errors.empty() ? std::string() : errors.back();
+    }
+    ::testing::AssertionResult LastErrorIs(const std::string& message) {
+        const std::string last = LastError();
+        if (last.rfind(message + " ", 0) == 0 || last == message) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "last error: " << last;
+    }
+    size_t ErrorCount() { return engine_core->scriptErrors.size(); }
+
+    ScopedTempFolder folder;
+    std::unique_ptr<GInterface> ui;
+
+private:
+    LuaErrorHookFunction savedHook_ = LuaErrorHook;
+    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
+    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
+    ScriptClassTagTable savedTags_ = ScriptClassTags;
+};
+
+} // namespace test
