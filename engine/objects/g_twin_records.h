@@ -48,6 +48,10 @@ struct GModeledTwinRecord : GTwinRecord {
     GAnimation* animation = nullptr;
     float animationTime = 0.0f;
     GTexture* texture = nullptr;
+    GTexture* normalMap = nullptr;
+    GTexture* overlay = nullptr;
+    // The player-colour mask drawn with the player's colours.
+    GTexture* maskTexture = nullptr;
     float matrix[3][4]{};
     float fadeStart = 1.0f;
     float fadeSlope = 0.0f;
@@ -57,6 +61,10 @@ struct GModeledTwinRecord : GTwinRecord {
     uint32_t waterColour = 0;
     int32_t player = 0;
     float view = 0.0f;
+    // The fog-of-war section whose record the twin reads (all bits set for none), and the point by
+    // which the scene files it into a section.
+    uint32_t fogSection = 0xffffffffu;
+    std::array<float, 2> sectionPoint{};
 };
 
 // A marker without a twin of its own, left in the scene copy so the interface's searches find it.

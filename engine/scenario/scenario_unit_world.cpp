@@ -76,6 +76,10 @@ bool GScenarioUnitWorld::FogOfWar() {
     return scenario_.FogOfWarEnabled();
 }
 
+bool GScenarioUnitWorld::Cinematic() {
+    return scenario_.IsCinematic();
+}
+
 uint32_t GScenarioUnitWorld::NextObjectID(const char* templateName) {
     return scenario_.NextObjectID(templateName);
 }

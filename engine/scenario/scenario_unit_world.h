@@ -20,6 +20,7 @@ public:
     bool SharesView(int32_t player) override;
     uint32_t StepCount() override;
     bool FogOfWar() override;
+    bool Cinematic() override;
     uint32_t NextObjectID(const char* templateName) override;
     void NoteSelectedUnitChanged(GUnitBI& unit) override;
     int64_t PopulationRoom(int32_t player) override;

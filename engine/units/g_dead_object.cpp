@@ -10,10 +10,14 @@
 #include "map/g_water_record.h"
 #include "raster/g_animation.h"
 #include "raster/g_mesh.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
 #include "script/state.h"
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_object_template.h"
+#include "units/g_unit_world.h"
 
+#include <mutex>
 #include <ostream>
 
 namespace {
@@ -36,6 +40,25 @@ void WriteCurrentLine(std::ostream& out, const char* key, const std::map<int32_t
     }
 }
 
+// Points a twin's texture slot at another texture: the twin holds one use of each texture it shows.
+void SetTwinTexture(GTexture*& slot, GTexture* texture) {
+    if (slot == texture) return;
+    CTextureManager& textures = Raster().textureManager;
+    std::lock_guard<std::recursive_mutex> guard(textures.Lock());
+    if (texture) textures.AddRef(texture);
+    if (slot) textures.Release(slot);
+    slot = texture;
+}
+
+// Gives back the texture uses of a twin that leaves.
+void RetireTwin(std::unique_ptr<GModeledTwinRecord>& twin) {
+    if (!twin) return;
+    SetTwinTexture(twin->texture, nullptr);
+    SetTwinTexture(twin->normalMap, nullptr);
+    SetTwinTexture(twin->overlay, nullptr);
+    twin.reset();
+}
+
 constexpr uint32_t PoseEvent = 5;
 constexpr float DecayPerStep = 1.0f / 240.0f;
 
@@ -52,6 +75,11 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
     CurNormalMap = At(t.Textures, t.DefaultNormalMap);
     CurOverlay = At(t.Textures, t.DefaultOverlay);
     CurPlayerMask = At(t.Textures, t.DefaultPlayerMask);
+}
+
+GDeadObject::~GDeadObject() {
+    for (auto& twin : twins_)
+        RetireTwin(twin);
 }
 
 const GUnitObjectTemplate& GDeadObject::UnitTemplate() const {
@@ -135,11 +163,15 @@ bool GDeadObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&) {
     if (remove) return true;
     if (pass == MaxPasses)
         engine_log << "forced to break proccess death loop " << Mode << " " << Template->Name << std::endl;
-    RefreshTwin(sceneIndex & 1);
+    RefreshTwin(sceneIndex & 1, TopFades());
     return false;
 }
 
-void GDeadObject::RefreshTwin(uint32_t slot) {
+bool GDeadObject::TopFades() const {
+    return engine_settings->topFadeEnabled && UnitTemplate().FadeTop && !UnitWorld().Cinematic();
+}
+
+void GDeadObject::RefreshTwin(uint32_t slot, bool topFade) {
     std::unique_ptr<GModeledTwinRecord>& twin = twins_[slot];
     if (!CurMesh) {
         if (twin) twin->detached = true;
@@ -147,6 +179,7 @@ void GDeadObject::RefreshTwin(uint32_t slot) {
     }
     const bool masked = CurPlayerMask != nullptr;
     if (!twin || twin->animated != CurMesh->animated || twin->masked != masked) {
+        RetireTwin(twin);
         twin = std::make_unique<GModeledTwinRecord>();
         twin->objectId = ID;
         twin->objectTemplate = Template;
@@ -158,11 +191,20 @@ void GDeadObject::RefreshTwin(uint32_t slot) {
     GetWorldMatrix(twin->matrix);
     twin->mesh = CurMesh;
     // Null stands for the engine's default texture.
-    twin->texture = CurTexture;
+    SetTwinTexture(twin->texture, CurTexture);
+    SetTwinTexture(twin->normalMap, CurNormalMap);
+    SetTwinTexture(twin->overlay, CurOverlay);
     twin->animation = CurAnimation;
     twin->animationTime = AnimationPosition < AnimationEnd ? AnimationPosition : AnimationEnd;
-    twin->fadeStart = Transparency;
-    twin->fadeSlope = 0.0f;
+    if (topFade) {
+        const QuellmarSetting& settings = *engine_settings;
+        twin->fadeStart = settings.fadeTopBegin / settings.fadeTopRate + 1.0f;
+        twin->fadeSlope = -1.0f / settings.fadeTopRate;
+    } else {
+        twin->fadeStart = Transparency;
+        twin->fadeSlope = 0.0f;
+    }
+    twin->fogSection = CurrentCell ? CurrentCell->fogSectionIndex : 0xffffffffu;
     twin->scale = Scale;
     GWaterRecord water;
     Map->GetWater(static_cast<int32_t>(x / 32.0f), static_cast<int32_t>(y / 32.0f), water);
@@ -173,7 +215,9 @@ void GDeadObject::RefreshTwin(uint32_t slot) {
     twin->flags |= 0x2000u;
     if (!(Transparency > 0.0f && UnitTemplate().CastsShadow)) twin->flags |= 0x2u;
     if (!Template->HasReflection) twin->flags |= 0x4000u;
+    twin->maskTexture = CurPlayerMask;
     twin->player = PlayerColourIndex;
+    twin->sectionPoint = {x, y};
 }
 
 void GDeadObject::SetRenderPosition(float px, float py, float pz) {

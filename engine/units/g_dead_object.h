@@ -19,7 +19,8 @@ public:
 
     GDeadObject(GAIMap& map, GUnitObjectTemplate& objectTemplate, uint32_t id, const GMapLocation& location,
                 float hover, const GVector3& forward, const GVector3& up, int32_t playerColourIndex);
-    ~GDeadObject() override = default;
+    // Gives back the texture uses its twins hold.
+    ~GDeadObject() override;
 
     void LinkToCell(GMapCell& cell) override;
     void UnlinkFromCell(GMapCell& cell) override;
@@ -44,7 +45,9 @@ private:
     bool Pass(bool& remove);
     void StartDecaying();
     void CallHandler(const char* eventName, bool endDying);
-    void RefreshTwin(uint32_t slot);
+    void RefreshTwin(uint32_t slot, bool topFade);
+    // Whether the twin fades the template's top: not in a cinematic, only with the engine switch on.
+    bool TopFades() const;
 
     std::array<std::unique_ptr<GModeledTwinRecord>, 2> twins_;
 };

@@ -5,6 +5,7 @@
 #include "raster/g_animation.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
+#include "units/g_dead_object.h"
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_world.h"
 
@@ -38,9 +39,9 @@ void GUnitBI::Kill() {
     if (corpseId == 0) return;
     GMapObjectBase* corpse =
         Map->NewDeadObject(Template, corpseId, {x, y, MapLevel}, Hover, Forward, Upward, Owner);
-    auto* modeled =
-        corpse && corpse->Is(GObjectKind::DeadObject) ? static_cast<GModeledObject*>(corpse) : nullptr;
+    auto* modeled = corpse ? corpse->As<GDeadObject>() : nullptr;
     if (!modeled) return;
+    modeled->CurPlayerMask = CurPlayerMask;
     modeled->CurMesh = CurMesh;
     modeled->CurTexture = CurTexture;
     modeled->CurNormalMap = CurNormalMap;

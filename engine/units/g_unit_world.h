@@ -35,6 +35,8 @@ public:
     // The scenario's own copy of EnableFogofWar, and the free-flying camera.
     virtual bool FogOfWar() { return false; }
     virtual bool FreeCamera() { return false; }
+    // The scenario's cinematic flag (a cinematic or the free-flying camera), which turns top fading off.
+    virtual bool Cinematic() { return false; }
     // Whether the place is outside the map or not yet revealed in the local view's fog.
     virtual bool IsFogged(const GAIMap&, float /*x*/, float /*y*/) { return false; }
     // The editor's placement ghost, which never changes the path map.

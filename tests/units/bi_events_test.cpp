@@ -3,33 +3,13 @@
 
 #include "map/g_map_cell.h"
 #include "raster/g_animation.h"
+#include "raster/g_texture.h"
+#include "units/g_dead_object.h"
 #include "units/unit_services.h"
 #include "userdata/g_data_value.h"
 
 namespace unit_test {
 namespace {
-
-// A corpse: a modeled object of the dead kind, filed in the cell's dead-object list.
-class Corpse : public GModeledObject {
-public:
-    Corpse(GAIMap& map, GMapObjectBaseTemplate& t, uint32_t id, const GMapLocation& at)
-        : GModeledObject(GObjectKind::DeadObject, map, t, id, at, 0, {1, 0, 0}, {0, 0, 1}) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(cell.deadObjects, *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.deadObjects, *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.deadObjects); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-    void SetRenderPosition(float, float, float) override {}
-};
-
-class CorpseServices : public GUnitServicesForUnits {
-public:
-    GMapObjectBase* MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& t, uint32_t id,
-                                   const GMapLocation& at, float, const std::array<float, 3>&,
-                                   const std::array<float, 3>&, int32_t) override {
-        return new Corpse(map, t, id, at);
-    }
-};
 
 class BIEventsTest : public UnitTest {
 protected:
@@ -53,7 +33,7 @@ protected:
         state.SetTopIndex(0);
         return text;
     }
-    CorpseServices corpses;
+    GUnitServicesForUnits corpses;
 };
 
 TEST_F(BIEventsTest, AFailingOnStruckIsDroppedWhileOnSpeakAndClickOnUnitKeepTheirs) {
@@ -135,11 +115,17 @@ TEST_F(BIEventsTest, DeathLeavesACorpseWithTheUnitsLook) {
     unit.AnimationPosition = 0.5f;
     unit.Scale = {2, 2, 2};
     unit.Transparency = 0.25f;
+    GTexture mask(1, "mask");
+    unit.CurPlayerMask = &mask;
     unit.ApplyDamage({10});
     EXPECT_FALSE(unit.IsAlive());
     EXPECT_TRUE(unit.Flags & GMapObjectFlags::Removed);
-    auto* corpse = static_cast<Corpse*>(index.Find(5000));
+    GMapObjectBase* found = index.Find(5000);
+    ASSERT_NE(found, nullptr);
+    auto* corpse = found->As<GDeadObject>();
     ASSERT_NE(corpse, nullptr);
+    EXPECT_EQ(corpse->CurPlayerMask, &mask);
+    EXPECT_EQ(corpse->PlayerColourIndex, 3) << "the unit's player colours the corpse";
     EXPECT_EQ(map->CellAt(1000, 1000).deadObjects.head, corpse);
     EXPECT_EQ(corpse->CurAnimation, &fall);
     EXPECT_EQ(corpse->AnimationPosition, 0.5f);

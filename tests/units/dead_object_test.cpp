@@ -3,8 +3,11 @@
 #include "unit_test_support.h"
 
 #include "base/engine_settings.h"
+#include "map/g_map_cell.h"
 #include "raster/g_animation.h"
 #include "raster/g_mesh.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
 #include "support/log_lines.h"
 #include "units/g_dead_object.h"
 
@@ -154,6 +157,82 @@ TEST_F(DeadObjectTest, TwinShowsTheMeshFadingAndPlayerColours) {
     corpse.CurMesh = nullptr;
     Step(corpse);
     EXPECT_TRUE(twin->detached);
+}
+
+TEST_F(DeadObjectTest, TwinHoldsOneUseOfEachTextureItShows) {
+    GMesh mesh(1, "body");
+    CTextureManager& textures = Raster().textureManager;
+    textures.SetDeferred(true);
+    GTexture* skin = textures.FindOrAdd("skin");
+    GTexture* bumps = textures.FindOrAdd("bumps");
+    GTexture* burnt = textures.FindOrAdd("burnt");
+    GDeadObject& corpse = MakeCorpse();
+    corpse.CurMesh = &mesh;
+    corpse.CurTexture = skin;
+    corpse.CurNormalMap = bumps;
+    corpse.CurOverlay = skin;
+    Step(corpse);
+    EXPECT_EQ(skin->useCount, 2u) << "texture and overlay";
+    EXPECT_EQ(bumps->useCount, 1u);
+    Step(corpse);
+    EXPECT_EQ(skin->useCount, 2u) << "an unchanged texture takes no further use";
+    corpse.CurTexture = burnt;
+    Step(corpse);
+    EXPECT_EQ(skin->useCount, 1u);
+    EXPECT_EQ(burnt->useCount, 1u);
+    GMesh animated(2, "animated body");
+    animated.animated = true;
+    corpse.CurMesh = &animated;
+    Step(corpse);
+    EXPECT_EQ(burnt->useCount, 1u) << "a replaced twin gives its uses back";
+    map->DeleteObject(&corpse);
+    for (GTexture* texture : {skin, bumps, burnt})
+        EXPECT_EQ(texture->useCount, 0u) << texture->name;
+}
+
+TEST_F(DeadObjectTest, TopFadingNeedsTheSwitchTheTemplateAndNoCinematic) {
+    GMesh mesh(1, "body");
+    const bool savedSwitch = engine_settings->topFadeEnabled;
+    engine_settings->fadeTopBegin = 96;
+    engine_settings->fadeTopRate = 96;
+    struct Case {
+        bool enabled, templateFades, cinematic, fades;
+    };
+    for (const Case& c : {Case{true, true, false, true}, Case{false, true, false, false},
+                          Case{true, false, false, false}, Case{true, true, true, false}}) {
+        engine_settings->topFadeEnabled = c.enabled;
+        tower.FadeTop = c.templateFades;
+        world.cinematic = c.cinematic;
+        GDeadObject& corpse = MakeCorpse();
+        corpse.CurMesh = &mesh;
+        corpse.Transparency = 0.5f;
+        corpse.Mode = 3; // holds still, so the transparency stays
+        Step(corpse);
+        const GModeledTwinRecord* twin = corpse.Twin(0);
+        ASSERT_NE(twin, nullptr);
+        EXPECT_EQ(twin->fadeStart, c.fades ? 2.0f : 0.5f);
+        EXPECT_EQ(twin->fadeSlope, c.fades ? -1.0f / 96.0f : 0.0f);
+        map->DeleteObject(&corpse);
+    }
+    engine_settings->topFadeEnabled = savedSwitch;
+    tower.FadeTop = false;
+    world.cinematic = false;
+}
+
+TEST_F(DeadObjectTest, TwinReadsItsCellsFogSectionAndCarriesTheMask) {
+    GMesh mesh(1, "body");
+    GTexture mask(1, "mask");
+    GDeadObject& corpse = MakeCorpse(1300, 700);
+    corpse.CurrentCell->fogSectionIndex = 7;
+    corpse.CurMesh = &mesh;
+    corpse.CurPlayerMask = &mask;
+    Step(corpse);
+    const GModeledTwinRecord* twin = corpse.Twin(0);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->fogSection, 7u);
+    EXPECT_EQ(twin->sectionPoint, (std::array<float, 2>{1300, 700}));
+    EXPECT_EQ(twin->maskTexture, &mask);
+    EXPECT_TRUE(twin->masked);
 }
 
 TEST_F(DeadObjectTest, SaveLinesDifferForGamesAndScenarios) {

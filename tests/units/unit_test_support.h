@@ -37,6 +37,7 @@ public:
     uint32_t NextObjectID(const char*) override { return nextId++; }
     uint32_t StepCount() override { return step; }
     bool FogOfWar() override { return fog; }
+    bool Cinematic() override { return cinematic; }
     bool IsFogged(const GAIMap&, float, float) override { return fogged; }
 
     std::set<uint32_t> registered;
@@ -49,6 +50,7 @@ public:
     uint32_t step = 0;
     bool fog = false;
     bool fogged = false;
+    bool cinematic = false;
 };
 
 // A creature of the tests: a BI of the creature kind, with its own destination.
