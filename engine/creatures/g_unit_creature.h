@@ -1,0 +1,78 @@
+// GUnitCreature: the unit that walks, runs and fights: its action records, movement values, fatigue,
+// experience, stance, weapons, destination disc and path, its creation and removal, and its save
+// and dump lines.
+#pragma once
+
+#include "creatures/g_creature_action.h"
+#include "creatures/g_creature_weapon.h"
+#include "path/path_search_types.h"
+#include "units/g_unit_bi.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GUnitCreatureTemplate;
+struct GCreatureDest;
+
+namespace GCreatureFlags {
+constexpr uint32_t Taskable = 0x1000;
+// The current movement or attack came from an order.
+constexpr uint32_t Ordered = 0x2000;
+} // namespace GCreatureFlags
+
+class GUnitCreature : public GUnitBI {
+public:
+    GUnitCreature(GAIMap& map, GUnitCreatureTemplate& objectTemplate, uint32_t id,
+                  const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
+                  int32_t owner);
+    ~GUnitCreature() override;
+
+    void SetLocation(float x, float y, int32_t level) override;
+    void PushToScript(LuaState& state) override;
+    void OnRemoved() override;
+    void OnCreated(LuaState& state, bool fresh) override;
+    void DebugDump(std::ostream& out) override;
+    void SaveKindScript(std::ostream& out, bool gameSave) override { SaveCreatureScript(out, gameSave); }
+    void SetStance(int32_t stance) override { Stance = stance; }
+    // True only while striking or standing ready at that unit.
+    bool IsAttackingUnit(const GMapObjectBase& unit) const;
+    bool IsAttacking() const override;
+    GVector3 GetMoveDirection() const override;
+
+    GUnitCreatureTemplate& CreatureTemplate() const;
+    bool IsMoving() const { return (Action.type & GCreatureActionType::Moving) != 0; }
+    // The weapon CurWeapon selects, or null when the index is outside the list.
+    GCreatureWeapon* CurrentWeapon();
+    GCreatureDest& Destination() { return *destination_; }
+    void SaveCreatureScript(std::ostream& out, bool gameSave);
+
+    std::array<float, 2> PositionEnd{0.0f, 0.0f};
+    GCreatureAction Action;
+    GCreatureAction PrevAction;
+    float RangeHeightBonus = 0.0f;
+    float WalkSpeed = 0.0f;
+    float RunSpeed = 0.0f;
+    uint32_t FormationID = 0;
+    float Fatigue = 0.0f;
+    float FatigueCap = 0.0f;
+    int32_t Agility = 0;
+    int32_t Fortitude = 0;
+    int32_t Will = 0;
+    int32_t Initiative = 0;
+    int32_t Parry = 0;
+    int32_t CounterParry = 0;
+    int32_t Level = 1;
+    int32_t Experience = 0;
+    int32_t Stance = 0;
+    int32_t CurWeapon = 0;
+    int32_t Skill = 0;
+    std::vector<GCreatureWeapon> Weapons;
+    std::array<float, 2> RenderFacing{1.0f, 0.0f};
+    std::vector<path_waypoint> Path;
+    uint32_t AutoTargetPause = 0;
+
+private:
+    std::unique_ptr<GCreatureDest> destination_;
+};
