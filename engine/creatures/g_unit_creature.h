@@ -48,6 +48,19 @@ public:
     GCreatureDest& Destination() { return *destination_; }
     void SaveCreatureScript(std::ostream& out, bool gameSave);
 
+    // Stops: no path, no order, standing on its own destination; raises "OnIdle".
+    void Idle(LuaState& state);
+    // Pauses after a blocked path, remembering the action to return to; raises "OnStuck".
+    void Stuck(LuaState& state);
+    // Spends a step of running; true when the creature fell back from running to walking.
+    bool SpendRunFatigue(LuaState& state);
+    // Regains a step of rest, up to the cap.
+    void RegainFatigue();
+    // Turns the forward towards the point; no turn when the point is the position.
+    void FaceTowards(float px, float py);
+    // Raises a level when the experience passes the template's cap for the current level.
+    void CheckLevelUp(LuaState& state);
+
     std::array<float, 2> PositionEnd{0.0f, 0.0f};
     GCreatureAction Action;
     GCreatureAction PrevAction;
