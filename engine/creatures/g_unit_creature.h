@@ -58,6 +58,22 @@ public:
     void RegainFatigue();
     // Turns the forward towards the point; no turn when the point is the position.
     void FaceTowards(float px, float py);
+    // The path to the location: a straight waypoint without collision, else a search (kept when the
+    // path already ends there). An ordered path through a garrisoning unit needs room in it.
+    bool FindPathTo(const GMapLocation& location, bool ordered);
+    // Walks, or runs when asked and able; false (nothing changed) when refused.
+    bool WalkOrRunTo(LuaState& state, const GMapLocation& location, bool ordered, bool run);
+    // The same in the kinds that keep the automatic-target pause.
+    bool WalkOrRunToKeepPause(LuaState& state, const GMapLocation& location, bool ordered, bool run);
+    // An order to walk: no automatic targets on the way.
+    bool WalkTo(LuaState& state, const GMapLocation& location, bool run, uint32_t formationId);
+    // An order to walk that picks targets on the way.
+    bool WalkToAttackOnSight(LuaState& state, const GMapLocation& location, bool run);
+    // Plays the animation of that number; a negative speed plays loops x |speed| seconds at normal
+    // speed; a zero or NaN speed, or an unknown number, does nothing.
+    void Perform(int32_t animation, int32_t loops, float speed);
+    // A step of the current animation's position check; true when a loop completed.
+    bool AdvanceActionAnimation();
     // Raises a level when the experience passes the template's cap for the current level.
     void CheckLevelUp(LuaState& state);
 
@@ -87,5 +103,12 @@ public:
     uint32_t AutoTargetPause = 0;
 
 private:
+    // The owner's bit and the sub-type's bit, as path searches take them.
+    uint64_t PathMask() const;
+    // Where the creature may stand for its size: its own cell or the nearest usable one nearby.
+    bool NearestUsable(GMapLocation& location) const;
+    bool WalkOrRunToKind(LuaState& state, const GMapLocation& location, bool ordered, bool run,
+                         bool keepPause);
+
     std::unique_ptr<GCreatureDest> destination_;
 };
