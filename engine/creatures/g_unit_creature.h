@@ -14,6 +14,17 @@
 #include <vector>
 
 class GUnitCreatureTemplate;
+
+// What a creature hands its render twin for one step: whether it is shown, where the twin moves
+// from and to over the step, and the facing it turns from and to. Kept in the creature, one per
+// scene slot, for the render side to read.
+struct GCreatureRenderStep {
+    bool shown = false;
+    std::array<float, 3> from{};
+    std::array<float, 3> to{};
+    std::array<float, 2> facingFrom{1.0f, 0.0f};
+    std::array<float, 2> facingTo{1.0f, 0.0f};
+};
 struct GCreatureDest;
 
 namespace GCreatureFlags {
@@ -74,6 +85,12 @@ public:
     void Perform(int32_t animation, int32_t loops, float speed);
     // A step of the current animation's position check; true when a loop completed.
     bool AdvanceActionAnimation();
+    // The height a creature stands at: the walk-mesh height (leaving out its own mesh) or the terrain,
+    // whichever is higher, on the ground; on a walk mesh the mesh, else the fallback.
+    float GetStandingHeight(float px, float py, int32_t level, float fallback) const;
+    // Decides whether the creature is shown and fills the render step of the scene slot; turns the
+    // shown facing towards the forward at the template's turn speed while unit AI is on.
+    void SyncRenderTwin(uint32_t sceneIndex);
     // Raises a level when the experience passes the template's cap for the current level.
     void CheckLevelUp(LuaState& state);
 
@@ -101,6 +118,7 @@ public:
     std::array<float, 2> RenderFacing{1.0f, 0.0f};
     std::vector<path_waypoint> Path;
     uint32_t AutoTargetPause = 0;
+    std::array<GCreatureRenderStep, 2> RenderSteps;
 
 private:
     // The owner's bit and the sub-type's bit, as path searches take them.
