@@ -91,6 +91,11 @@ public:
     // Decides whether the creature is shown and fills the render step of the scene slot; turns the
     // shown facing towards the forward at the template's turn speed while unit AI is on.
     void SyncRenderTwin(uint32_t sceneIndex);
+    // One step of a stuck pause: rests, and after a second (animation position 1) takes back the
+    // animation and the action it was in.
+    void StepStuck();
+    // One step of a performed animation; idles when a finite performance has played out.
+    void StepPerform(LuaState& state);
     // Raises a level when the experience passes the template's cap for the current level.
     void CheckLevelUp(LuaState& state);
 

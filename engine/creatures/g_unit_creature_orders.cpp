@@ -72,3 +72,18 @@ void GUnitCreature::CheckLevelUp(LuaState& state) {
     ++Level;
     Experience = 0;
 }
+
+void GUnitCreature::StepStuck() {
+    RegainFatigue();
+    AnimationPosition += 0.25f;
+    if (AnimationPosition < 1.0f) return;
+    CurAnimation = PrevAnimation;
+    AnimationPosition = PrevAnimationPosition;
+    // Counted again as the record takes it, so both records naming the target stay counted.
+    Action.CopyFrom(*Map, PrevAction);
+}
+
+void GUnitCreature::StepPerform(LuaState& state) {
+    AnimationPosition += 0.25f;
+    if (AnimationLoop > 0 && AnimationPosition > AnimationEnd) Idle(state);
+}

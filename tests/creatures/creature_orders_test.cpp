@@ -157,5 +157,39 @@ TEST_F(CreatureOrdersTest, LevelRisesOnlyPastTheCap) {
     EXPECT_EQ(c.Level, 2);
 }
 
+TEST_F(CreatureOrdersTest, StuckReturnsToThePreviousActionAfterFourSteps) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    RecordingUnit& a = Make(targets, 1000, 1000);
+    c.Action.Set(*map, GCreatureActionType::WalkToAttack, {5, 6, 0});
+    c.Action.SetTarget(*map, &a);
+    c.AnimationPosition = 2.5f;
+    c.Stuck(state);
+    c.AnimationPosition = 0.0f;
+    for (int step = 1; step <= 3; ++step) {
+        c.StepStuck();
+        EXPECT_EQ(c.Action.type, GCreatureActionType::Stuck) << step;
+    }
+    c.StepStuck();
+    EXPECT_EQ(c.Action.type, GCreatureActionType::WalkToAttack);
+    EXPECT_EQ(c.Action.targetId, a.ID);
+    EXPECT_EQ(c.AnimationPosition, 2.5f);
+    // Both records name the target and both count; releasing them brings the count back to 0.
+    EXPECT_EQ(a.TargetedCount, 2);
+    c.Action.Reset(*map, GCreatureActionType::Idle);
+    c.PrevAction.Reset(*map, GCreatureActionType::Idle);
+    EXPECT_EQ(a.TargetedCount, 0);
+}
+
+TEST_F(CreatureOrdersTest, PerformanceEndsInIdleOnceItPlayedOut) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    c.Action.Reset(*map, GCreatureActionType::Perform);
+    c.AnimationEnd = 0.5f;
+    c.StepPerform(state);
+    c.StepPerform(state);
+    EXPECT_EQ(c.Action.type, GCreatureActionType::Perform);
+    c.StepPerform(state);
+    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+}
+
 } // namespace
 } // namespace creature_test
