@@ -1,6 +1,7 @@
 // The creature's construction, removal and the virtual operations that read its action record.
 #include "creatures/g_unit_creature.h"
 
+#include "base/engine_settings.h"
 #include "bindings/script_class_tags.h"
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
@@ -46,6 +47,7 @@ void GUnitCreature::PushToScript(LuaState& state) {
 void GUnitCreature::OnCreated(LuaState& state, bool fresh) {
     if (HitPoints <= 0) return;
     GUnitBI::OnCreated(state, fresh);
+    if (fresh && engine_settings->unitAIEnabled) Idle(state);
 }
 
 void GUnitCreature::OnRemoved() {

@@ -27,6 +27,8 @@ TEST_F(CreatureOrdersTest, IdleDropsPathOrderAndTargetAndComesHome) {
     Count(GCreatureEvent::OnIdle);
     GUnitCreature& c = MakeCreature(900, 1000);
     RecordingUnit& a = Make(targets, 1000, 1000);
+    // Creation idled the creature once already.
+    ASSERT_TRUE(Run("calls = 0"));
     c.Path.resize(2);
     c.Flags |= GCreatureFlags::Ordered;
     c.AutoTargetPause = 9;
@@ -189,6 +191,19 @@ TEST_F(CreatureOrdersTest, PerformanceEndsInIdleOnceItPlayedOut) {
     EXPECT_EQ(c.Action.type, GCreatureActionType::Perform);
     c.StepPerform(state);
     EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+}
+
+TEST_F(CreatureOrdersTest, FreshCreaturesStartIdleOnlyWithUnitAIAndHitPoints) {
+    Count(GCreatureEvent::OnIdle);
+    MakeCreature(900, 1000);
+    EXPECT_EQ(Calls(), 1);
+    engine_settings->unitAIEnabled = false;
+    MakeCreature(950, 1000);
+    EXPECT_EQ(Calls(), 1);
+    engine_settings->unitAIEnabled = true;
+    soldiers.HitPointCap = 0;
+    MakeCreature(1000, 1000);
+    EXPECT_EQ(Calls(), 1);
 }
 
 } // namespace
