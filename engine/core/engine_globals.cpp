@@ -16,6 +16,7 @@
 #include "core/frame_services.h"
 #include "core/key_names.h"
 #include "core/script_database.h"
+#include "creatures/creature_hooks.h"
 #include "map/g_unit_services.h"
 #include "map/map_script_surface.h"
 #include "objects/engine_template_registry.h"
@@ -31,7 +32,6 @@
 #include "scenario/scenario_script_surface.h"
 #include "scenario/scenario_script_world.h"
 #include "script/state.h"
-#include "units/g_creature_hooks.h"
 #include "units/g_unit_world.h"
 #include "units/unit_services.h"
 #include "userdata/local_saved_data.h"
@@ -111,7 +111,7 @@ constexpr GlobalStep steps[] = {
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForUnits>(),
     Plain<unit_world>(),
-    Plain<creature_hooks>(),
+    Provided<creature_hooks, GCreatureHooksForUnits>(),
     Provided<scene_renderer, GFXSceneRenderer>(),
     Provided<scenario_host, FrameScenarioHost>(),
     Provided<frame_game, FrameGame>(),

@@ -3,6 +3,7 @@
 
 #include "bindings/script_binding_helpers.h"
 #include "creatures/creature_script_classes.h"
+#include "creatures/g_unit_creature.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_template_registry.h"
 #include "script/state.h"
@@ -53,6 +54,13 @@ void GUnitCreatureTemplate::PushToScript(LuaState& state) {
         return;
     }
     LuaPushEngineValue(state, CreatureScriptClasses.creatureObjectTemplate, this);
+}
+
+GMapObjectBase* GUnitCreatureTemplate::CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location,
+                                                    float hover, const GVector3& forward, const GVector3& up,
+                                                    int32_t player) {
+    if (ForceGaia) player = 0;
+    return new GUnitCreature(map, *this, id, location, hover, forward, up, player);
 }
 
 CLuaObjectRef GUnitCreatureTemplate::FindActioner(const std::string& name) const {

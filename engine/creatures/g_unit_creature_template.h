@@ -53,6 +53,9 @@ public:
 
     GTemplateTypeBits GetTypeBits() const override { return 0x20000; }
     void PushToScript(LuaState& state) override;
+    // A GUnitCreature (owned by player 0 when the template forces Gaia).
+    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
+                                 const GVector3& forward, const GVector3& up, int32_t player) override;
 
     // An actioner of that name in the tree gives its handler (empty or not); otherwise the built-in
     // stance actioners "_SetAggresive", "_SetDefensive", "_SetStandGround" and "_SetPassive" give a

@@ -1,0 +1,48 @@
+// Garrison exits and idling of creatures on behalf of the units that hold them.
+#include "creatures/creature_hooks.h"
+
+#include "creatures/g_unit_creature.h"
+#include "map/g_ai_map.h"
+#include "map/g_creature_dest.h"
+#include "script/state.h"
+
+GCreatureDest* GCreatureHooksForUnits::Destination(GMapObjectBase& creature) {
+    GUnitCreature* c = creature.As<GUnitCreature>();
+    return c ? &c->Destination() : nullptr;
+}
+
+bool GCreatureHooksForUnits::FindFreeSpot(GMapObjectBase& creature, GAIMap& map) {
+    GUnitCreature* c = creature.As<GUnitCreature>();
+    if (!c) return false;
+    if (!c->Path.empty() && c->Path.front().teleporter_time != 0) {
+        --c->Path.front().teleporter_time;
+        return false;
+    }
+    const float radius = c->GetCollisionRadius();
+    if (!map.IsAreaClear(*c, c->x, c->y, c->MapLevel, radius)) {
+        GMapLocation place = c->Location();
+        if (!map.FindPlaceOnCircle(*c, place, radius, radius)) return false;
+        c->x = place.x;
+        c->y = place.y;
+    }
+    c->PositionEnd = {c->x, c->y};
+    return true;
+}
+
+void GCreatureHooksForUnits::Idle(GMapObjectBase& creature) {
+    if (GUnitCreature* c = creature.As<GUnitCreature>())
+        if (LuaEngineMainState) c->Idle(*LuaEngineMainState);
+}
+
+void GCreatureHooksForUnits::Ungarrison(GMapObjectBase& creature) {
+    GUnitCreature* c = creature.As<GUnitCreature>();
+    if (!c) return;
+    c->Flags &= ~GMapObjectFlags::Garrisoned;
+    GMapCell& cell = c->Map->CellAt(c->x, c->y);
+    c->LinkToCell(cell);
+    c->CurrentCell = &cell;
+    c->Destination().FileInCell(*c->Map);
+    const GCreatureDest& dest = c->Destination();
+    const bool ordered = (c->Flags & GCreatureFlags::Ordered) != 0;
+    if (!c->FindPathTo({dest.x, dest.y, dest.walkLevel}, ordered)) Idle(*c);
+}

@@ -1,0 +1,16 @@
+// The creature behaviour units ask for through their creature slot: destinations, garrison exits
+// and idling.
+#pragma once
+
+#include "units/g_creature_hooks.h"
+
+class GCreatureHooksForUnits : public GCreatureHooks {
+public:
+    GCreatureDest* Destination(GMapObjectBase& creature) override;
+    // Waits while the first waypoint's teleporter time runs down, then looks for room around the
+    // creature.
+    bool FindFreeSpot(GMapObjectBase& creature, GAIMap& map) override;
+    void Idle(GMapObjectBase& creature) override;
+    // Back in the cell under the creature with its destination filed, heading for that destination.
+    void Ungarrison(GMapObjectBase& creature) override;
+};

@@ -1,0 +1,76 @@
+// The creature's construction, removal and the virtual operations that read its action record.
+#include "creatures/g_unit_creature.h"
+
+#include "base/engine_settings.h"
+#include "bindings/script_class_tags.h"
+#include "creatures/g_unit_creature_template.h"
+#include "map/g_ai_map.h"
+#include "map/g_creature_dest.h"
+#include "script/state.h"
+
+GUnitCreature::GUnitCreature(GAIMap& map, GUnitCreatureTemplate& t, uint32_t id, const GMapLocation& location,
+                             float hover, const GVector3& forward, const GVector3& up, int32_t owner)
+    : GUnitBI(GObjectKind::Creature, map, t, id, location, hover, forward, up, owner),
+      RangeHeightBonus(t.RangeHeightBonus), WalkSpeed(t.WalkSpeed), RunSpeed(t.RunSpeed),
+      Fatigue(t.FatigueCap), FatigueCap(t.FatigueCap), Agility(t.Agility), Fortitude(t.Fortitude),
+      Will(t.Will), Initiative(t.Initiative), Parry(t.Parry), CounterParry(t.CounterParry), Stance(t.Stance),
+      CurWeapon(t.DefaultWeapon), RenderFacing(Forward2d) {
+    Flags &= ~GMapObjectFlags::PathLock;
+    t.ResolveWeaponProjectiles();
+    Weapons.reserve(t.Weapons.size());
+    for (const GCreatureWeaponTemplate& entry : t.Weapons)
+        Weapons.push_back(entry.weapon);
+    if (t.Taskable) Flags |= GCreatureFlags::Taskable;
+    PositionEnd = {x, y};
+    destination_ = std::make_unique<GCreatureDest>(x, y, MapLevel, GetCollisionRadius());
+    destination_->FileInCell(map);
+}
+
+// A creature the map deletes without removing it first still unfiles its destination.
+GUnitCreature::~GUnitCreature() {
+    if (destination_ && destination_->cell) destination_->Remove(*Map, *this);
+}
+
+GUnitCreatureTemplate& GUnitCreature::CreatureTemplate() const {
+    return *static_cast<GUnitCreatureTemplate*>(Template);
+}
+
+void GUnitCreature::SetLocation(float newX, float newY, int32_t level) {
+    GUnitBI::SetLocation(newX, newY, level);
+    PositionEnd = {newX, newY};
+}
+
+void GUnitCreature::PushToScript(LuaState& state) {
+    state.Push(LuaValue{ScriptClassTags.creatureObject, ID});
+}
+
+void GUnitCreature::OnCreated(LuaState& state, bool fresh) {
+    if (HitPoints <= 0) return;
+    GUnitBI::OnCreated(state, fresh);
+    if (fresh && engine_settings->unitAIEnabled) Idle(state);
+}
+
+void GUnitCreature::OnRemoved() {
+    GUnitBI::OnRemoved();
+    Action.Reset(*Map, GCreatureActionType::Idle);
+    PrevAction.Reset(*Map, GCreatureActionType::Idle);
+    destination_->Remove(*Map, *this);
+}
+
+bool GUnitCreature::IsAttackingUnit(const GMapObjectBase& unit) const {
+    return Action.targetId == unit.ID && IsAttacking();
+}
+
+bool GUnitCreature::IsAttacking() const {
+    return (Action.type & (GCreatureActionType::Attacking | GCreatureActionType::AttackReady)) != 0;
+}
+
+GVector3 GUnitCreature::GetMoveDirection() const {
+    if (!IsMoving()) return {0.0f, 0.0f, 0.0f};
+    return {Forward2d[0], Forward2d[1], 0.0f};
+}
+
+GCreatureWeapon* GUnitCreature::CurrentWeapon() {
+    if (CurWeapon < 0 || static_cast<size_t>(CurWeapon) >= Weapons.size()) return nullptr;
+    return &Weapons[static_cast<size_t>(CurWeapon)];
+}

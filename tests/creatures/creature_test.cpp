@@ -1,0 +1,241 @@
+// The creature: what it copies from its template, its action records' target counts, removal,
+// the queries on its action, and its saved-game and dump lines.
+#include "creature_test_support.h"
+#include "creatures/g_unit_creature.h"
+#include "map/g_creature_dest.h"
+
+#include <sstream>
+
+namespace creature_test {
+namespace {
+
+class CreatureObjectTest : public CreatureTest {
+protected:
+    GUnitCreature& MakeCreature(float x, float y, int32_t owner = 1) {
+        GMapObjectBase* object =
+            map->NewObject(state, &soldiers, 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, owner);
+        return *object->As<GUnitCreature>();
+    }
+    std::string SaveLines(GUnitCreature& creature) {
+        std::ostringstream out;
+        creature.SaveCreatureScript(out, false);
+        return out.str();
+    }
+    // The lines after those of the BI part.
+    std::string CreatureLines(GUnitCreature& creature) {
+        std::ostringstream bi;
+        creature.SaveBIScript(bi, false);
+        return SaveLines(creature).substr(bi.str().size());
+    }
+
+    GUnitCreatureTemplate soldiers{"Soldiers"};
+};
+
+TEST_F(CreatureObjectTest, TemplateMakesACreatureThatCopiesItsValues) {
+    soldiers.WalkSpeed = 12.0f;
+    soldiers.RunSpeed = 30.0f;
+    soldiers.RangeHeightBonus = 0.5f;
+    soldiers.FatigueCap = 40.0f;
+    soldiers.Agility = 3;
+    soldiers.Initiative = 7;
+    soldiers.Parry = 2;
+    soldiers.CounterParry = 5;
+    soldiers.Stance = GCombatStance::Defensive;
+    soldiers.DefaultWeapon = 1;
+    soldiers.Weapons.resize(2);
+    soldiers.Weapons[1].weapon.Range = 90.0f;
+    soldiers.Taskable = true;
+    soldiers.CollisionRadius = 6.0f;
+    GUnitCreature& c = MakeCreature(900, 1000);
+    EXPECT_TRUE(c.Is(GObjectKind::Creature));
+    EXPECT_EQ(c.WalkSpeed, 12.0f);
+    EXPECT_EQ(c.RunSpeed, 30.0f);
+    EXPECT_EQ(c.RangeHeightBonus, 0.5f);
+    EXPECT_EQ(c.Fatigue, 40.0f);
+    EXPECT_EQ(c.FatigueCap, 40.0f);
+    EXPECT_EQ(c.Agility, 3);
+    EXPECT_EQ(c.Initiative, 7);
+    EXPECT_EQ(c.Parry, 2);
+    EXPECT_EQ(c.CounterParry, 5);
+    EXPECT_EQ(c.Stance, GCombatStance::Defensive);
+    EXPECT_EQ(c.Level, 1);
+    EXPECT_EQ(c.Skill, 0);
+    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Action.location.walkLevel, -1);
+    ASSERT_NE(c.CurrentWeapon(), nullptr);
+    EXPECT_EQ(c.CurrentWeapon()->Range, 90.0f);
+    EXPECT_NE(c.Flags & GCreatureFlags::Taskable, 0u);
+    EXPECT_EQ(c.Flags & GMapObjectFlags::PathLock, 0u);
+    EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{900, 1000}));
+    EXPECT_EQ(c.Destination().x, 900.0f);
+    EXPECT_EQ(c.Destination().radius, 6.0f);
+    EXPECT_NE(c.Destination().cell, nullptr);
+    // Each creature has its own weapons.
+    c.Weapons[1].Range = 5.0f;
+    EXPECT_EQ(soldiers.Weapons[1].weapon.Range, 90.0f);
+}
+
+TEST_F(CreatureObjectTest, WeaponIndexOutsideTheListMeansNoWeapon) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    for (int32_t index : {-1, 1, 1000}) {
+        c.CurWeapon = index;
+        EXPECT_EQ(c.CurrentWeapon(), nullptr) << index;
+    }
+}
+
+TEST_F(CreatureObjectTest, ActionRecordsKeepTheTargetedCountExact) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    RecordingUnit& a = Make(targets, 1000, 1000);
+    RecordingUnit& b = Make(targets, 1100, 1000);
+    c.Action.SetTarget(*map, &a);
+    EXPECT_EQ(a.TargetedCount, 1);
+    EXPECT_EQ(c.Action.targetX, 1000.0f);
+    // Copying counts the target once more, for the second record.
+    c.PrevAction.CopyFrom(*map, c.Action);
+    EXPECT_EQ(a.TargetedCount, 2);
+    c.Action.SetTarget(*map, &b);
+    EXPECT_EQ(a.TargetedCount, 1);
+    EXPECT_EQ(b.TargetedCount, 1);
+    // Copying over a record with a target releases the old one; copying a record onto itself
+    // changes nothing.
+    c.PrevAction.CopyFrom(*map, c.Action);
+    c.PrevAction.CopyFrom(*map, c.PrevAction);
+    EXPECT_EQ(a.TargetedCount, 0);
+    EXPECT_EQ(b.TargetedCount, 2);
+    c.Action.Set(*map, GCreatureActionType::Walk, {5, 6, 0});
+    EXPECT_EQ(b.TargetedCount, 1);
+    EXPECT_EQ(c.Action.targetId, 0u);
+    EXPECT_EQ(c.Action.location.x, 5.0f);
+    c.PrevAction.Reset(*map, GCreatureActionType::Idle);
+    EXPECT_EQ(b.TargetedCount, 0);
+    EXPECT_EQ(c.PrevAction.location.walkLevel, -1);
+}
+
+TEST_F(CreatureObjectTest, ATargetThatIsGoneIsDroppedQuietly) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    RecordingUnit& a = Make(targets, 1000, 1000);
+    c.Action.SetTarget(*map, &a);
+    const uint32_t id = a.ID;
+    map->DeleteObject(&a);
+    ASSERT_EQ(index.Find(id), nullptr);
+    c.PrevAction.CopyFrom(*map, c.Action);
+    EXPECT_EQ(c.PrevAction.targetId, 0u);
+    c.Action.Reset(*map, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Action.targetId, 0u);
+}
+
+TEST_F(CreatureObjectTest, RemovalReleasesTargetsAndTheDestination) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    RecordingUnit& a = Make(targets, 1000, 1000);
+    c.Action.SetTarget(*map, &a);
+    c.Action.type = GCreatureActionType::Attacking;
+    c.PrevAction.CopyFrom(*map, c.Action);
+    ASSERT_EQ(a.TargetedCount, 2);
+    c.OnRemoved();
+    EXPECT_EQ(a.TargetedCount, 0);
+    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Destination().cell, nullptr);
+}
+
+TEST_F(CreatureObjectTest, AttackingAndMovingFollowTheActionKind) {
+    struct Case {
+        uint32_t type;
+        bool attacking;
+        bool moving;
+    };
+    const Case cases[] = {
+        {GCreatureActionType::Idle, false, false},        {GCreatureActionType::Walk, false, true},
+        {GCreatureActionType::WalkToAttack, false, true}, {GCreatureActionType::Charge, false, true},
+        {GCreatureActionType::RunKeepPause, false, true}, {GCreatureActionType::Attacking, true, false},
+        {GCreatureActionType::AttackReady, true, false},  {GCreatureActionType::Stuck, false, false}};
+    GUnitCreature& c = MakeCreature(900, 1000);
+    RecordingUnit& a = Make(targets, 1000, 1000);
+    RecordingUnit& other = Make(targets, 1100, 1000);
+    c.Action.SetTarget(*map, &a);
+    for (const Case& k : cases) {
+        c.Action.type = k.type;
+        EXPECT_EQ(c.IsAttackingUnit(a), k.attacking) << k.type;
+        EXPECT_FALSE(c.IsAttackingUnit(other)) << k.type;
+        EXPECT_EQ(c.IsMoving(), k.moving) << k.type;
+        const GVector3 direction = c.GetMoveDirection();
+        EXPECT_EQ(direction[0], k.moving ? 1.0f : 0.0f) << k.type;
+    }
+}
+
+TEST_F(CreatureObjectTest, SetLocationMovesPositionEnd) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    c.PositionEnd = {1, 2};
+    c.SetLocation(950, 1010, 0);
+    EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{950, 1010}));
+}
+
+TEST_F(CreatureObjectTest, UnchangedCreatureWritesOnlyItsSkill) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    EXPECT_EQ(CreatureLines(c), "O.Skill=0\n");
+    c.Skill = 1;
+    EXPECT_EQ(CreatureLines(c), "");
+}
+
+TEST_F(CreatureObjectTest, ChangedValuesWriteTheirLinesInOrder) {
+    soldiers.Weapons.resize(2);
+    GUnitCreature& c = MakeCreature(900, 1000);
+    RecordingUnit& a = Make(targets, 1000, 1000);
+    c.Skill = 1;
+    c.PositionEnd = {901.5f, 1000};
+    c.Path = {{10, 20, 0, 0, 0, 0}, {30, 40, 1, 2, 0x01020304u, 3}};
+    c.WalkSpeed = 20;
+    c.FormationID = 0x100u;
+    c.FatigueCap = 50;
+    c.Fatigue = 50;
+    c.Will = 4;
+    c.CounterParry = 1;
+    c.Level = 2;
+    c.Stance = GCombatStance::Passive;
+    c.CurWeapon = 1;
+    c.Weapons[1].Type = 3;
+    c.Weapons[1].Damage[Fire] = 9;
+    c.PrevAction.Set(*map, GCreatureActionType::Walk, {7, 8, 0});
+    c.PrevAction.SetTarget(*map, &a);
+    c.Flags |= GMapObjectFlags::PathLock;
+    std::ostringstream action;
+    action << "O:SetPrevAction(2,7,8,0," << (a.ID & 0xff) << "," << (a.ID >> 8 & 0xff) << ",0,0)\n";
+    EXPECT_EQ(CreatureLines(c), "O:SetPE(901.5,1000)\n"
+                                "O:SetPath(2,{0,10,20,0,nil,2,30,40,1,{4,3,2,1,3}})\n"
+                                "O.WalkSpeed=20\n"
+                                "O:SetForID(0,1,0,0)\n"
+                                "O.FatigueCap=50\n"
+                                "O.Fatigue=50\n"
+                                "O.Will=4\n"
+                                "O.CounterParry=1\n"
+                                "O.Level=2\n"
+                                "O.Stance=2\n"
+                                "O.CurWeapon=1\n"
+                                "O.Weapon[2].Type=3\n"
+                                "O.Weapon[2]:SetDAM(3,9)\n" +
+                                    action.str() + "O.PathLock=true\n");
+}
+
+TEST_F(CreatureObjectTest, DestinationAwayFromTheCreatureIsSaved) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    c.Skill = 1;
+    c.Destination().SetLocation(*map, {950, 1020, 0}, c);
+    EXPECT_EQ(CreatureLines(c), "O:SetDest(950,1020,0)\n");
+}
+
+TEST_F(CreatureObjectTest, DumpEndsWithTheCreatureLines) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    std::ostringstream out;
+    c.DebugDump(out);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\tPositionEnd={900,1000}\r\n\tAction.Type=1\r\n\tAction.Location={0,0,-1}\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\tWeapon.size()=1\r\n\tBattalion->ID=0\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Path->Count"), std::string::npos);
+    c.Path.resize(3);
+    std::ostringstream withPath;
+    c.DebugDump(withPath);
+    EXPECT_NE(withPath.str().find("\tPath->Count=3\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace creature_test
