@@ -31,6 +31,7 @@
 #include "script/state.h"
 #include "units/g_creature_hooks.h"
 #include "units/g_unit_world.h"
+#include "units/unit_fog_view.h"
 #include "units/unit_services.h"
 #include "userdata/local_saved_data.h"
 #include "userdata/server_value_cache.h"
@@ -107,6 +108,7 @@ constexpr GlobalStep steps[] = {
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForUnits>(),
     Plain<unit_world>(),
+    Provided<fog_view, GFogViewForUnits>(),
     Plain<creature_hooks>(),
     Provided<scene_renderer, GFXSceneRenderer>(),
     Provided<scenario_host, FrameScenarioHost>(),

@@ -268,7 +268,15 @@ public:
     // Takes the object out of the queues that would act on a later object under its ID.
     void ForgetObject(const GMapObjectBase& object);
 
-    // The per-step update: hover modifiers, re-filing of moved objects, cell bounds, garrison
+    // Fog of war. Off the map (negative, at or past the far edge) counts as fogged.
+    bool IsFogged(float x, float y) const;
+    // The per-step pass: clears every section, reveals the local player's markers and timed
+    // revealers, counts the revealers down, then reveals around the units of the local player and of
+    // the players whose view it shares on eight threads, joined before it returns. The bits do not
+    // depend on how the threads are scheduled.
+    void UpdateFogofWar();
+
+    // The per-step update: hover modifiers, fog of war, re-filing of moved objects, cell bounds, garrison
     // entries, garrison exits.
     void Update(uint32_t writeSceneIndex = 0);
     void QueueMovedObject(GMapObjectBase& object);

@@ -33,4 +33,5 @@ public:
     GTexture* Icon(const GMapObjectBaseTemplate& objectTemplate) override;
     void GetStatTable(GMapObjectBase& unit, std::map<std::string, GDataValue>& values,
                       CLuaObjectRef& statTable, int32_t position) override;
+    GFogUnitView FogUnitView(const GMapObjectBase& unit) override;
 };
