@@ -33,6 +33,7 @@
 #include "scenario/scenario_script_world.h"
 #include "script/state.h"
 #include "units/g_unit_world.h"
+#include "units/unit_fog_view.h"
 #include "units/unit_services.h"
 #include "userdata/local_saved_data.h"
 #include "userdata/server_value_cache.h"
@@ -111,6 +112,7 @@ constexpr GlobalStep steps[] = {
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForUnits>(),
     Plain<unit_world>(),
+    Provided<fog_view, GFogViewForUnits>(),
     Provided<creature_hooks, GCreatureHooksForUnits>(),
     Provided<scene_renderer, GFXSceneRenderer>(),
     Provided<scenario_host, FrameScenarioHost>(),

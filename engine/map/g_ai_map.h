@@ -71,6 +71,14 @@ struct GPlacementTransform {
     float c = 0.0f, d = 1.0f, ty = 0.0f;
 };
 
+// Where a map copy stamped another map's terrain: the source size, and the stamped area's corner and
+// size in terrain cells of the target.
+struct GMapCopyArea {
+    uint32_t sourceWidth = 0, sourceHeight = 0;
+    int32_t column = 0, row = 0;
+    uint32_t width = 0, height = 0;
+};
+
 // The terrain render vertex: 17 x 17 per block in the map's vertex buffer.
 struct GTerrainVertex {
     int16_t x, y;
@@ -125,6 +133,15 @@ public:
     // The MapObject member of one object cell: six header lines, then each list's objects (those
     // flagged NoSave left out) as a creation line and the lines of their kind.
     void WriteObjectScriptHeader(uint32_t column, uint32_t row, std::ostream& out, bool gameSave);
+
+    // Stamps the terrain of a MapBin member turned by q quarter turns (reduced to 0-3) with its centre
+    // on the terrain cell (centreColumn, centreRow): the elevation, splatter and water grids as asked,
+    // source vertices off this map dropped. The whole member is read and checked first: a faulty one
+    // (logged) returns false with nothing changed. Grows DirtyTerrainRect over the stamped area on
+    // the map, copied or not, and logs "bx=... by=... CopyTerrain=... Rotate=...".
+    bool CopyTerrainFromStream(stx::abstract_reader& reader, int32_t quarterTurns, int32_t centreColumn,
+                               int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
+                               GMapCopyArea& area);
 
     // Rebuilds every block the rectangle of terrain cells touches (ends inclusive, clamped to the map).
     void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
@@ -268,7 +285,15 @@ public:
     // Takes the object out of the queues that would act on a later object under its ID.
     void ForgetObject(const GMapObjectBase& object);
 
-    // The per-step update: hover modifiers, re-filing of moved objects, cell bounds, garrison
+    // Fog of war. Off the map (negative, at or past the far edge) counts as fogged.
+    bool IsFogged(float x, float y) const;
+    // The per-step pass: clears every section, reveals the local player's markers and timed
+    // revealers, counts the revealers down, then reveals around the units of the local player and of
+    // the players whose view it shares on eight threads, joined before it returns. The bits do not
+    // depend on how the threads are scheduled.
+    void UpdateFogofWar();
+
+    // The per-step update: hover modifiers, fog of war, re-filing of moved objects, cell bounds, garrison
     // entries, garrison exits.
     void Update(uint32_t writeSceneIndex = 0);
     void QueueMovedObject(GMapObjectBase& object);

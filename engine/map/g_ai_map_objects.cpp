@@ -131,6 +131,7 @@ void GAIMap::ApplyHoverModifiers() {
 
 void GAIMap::Update(uint32_t writeSceneIndex) {
     ApplyHoverModifiers();
+    UpdateFogofWar();
 
     std::sort(movedObjects_.begin(), movedObjects_.end());
     for (uint32_t id : movedObjects_) {

@@ -35,6 +35,13 @@ struct GFogofWarSection {
     // Bytes of the texture's contents as the device reads them back; 0 without a texture.
     uint64_t TextureBytes() const;
 
+    // Sets the bits of the fog cells of this section that the circle covers, whole bytes as 0xFF and
+    // the partial bytes at a run's ends by atomic OR, so several threads may reveal at once. A
+    // centre or radius that is not finite reveals nothing.
+    void RevealCircle(const float* centre, float radius);
+    // Clears every bit; one thread only.
+    void ClearBits();
+
     uint32_t BitCount() const { return blocksAcross * blocksDown * FogCellsPerBlock * FogCellsPerBlock; }
     uint32_t RowStride() const { return blocksAcross * FogCellsPerBlock; }
 

@@ -6,6 +6,7 @@
 
 #include "base/engine_service.h"
 #include "bindings/g_map_location.h"
+#include "map/g_fog_view.h"
 #include "script/collector.h"
 #include "userdata/g_data_value.h"
 
@@ -136,6 +137,9 @@ public:
     virtual GMapObjectBase* AttackTarget(GMapObjectBase&) { return nullptr; }
     // Where a creature's current move ends.
     virtual std::array<float, 2> PositionEnd(const GMapObjectBase& creature);
+    // The fog-of-war view values of a BI, building or creature. The eight fog workers ask at once,
+    // so it only reads.
+    virtual GFogUnitView FogUnitView(const GMapObjectBase&) { return {}; }
     // Whether a unit template takes resource 0-15 in.
     virtual bool IsResourceDropOff(const GMapObjectBaseTemplate&, uint32_t /*resource*/) { return false; }
     // The creature's own destination; null when it has none.

@@ -41,4 +41,5 @@ public:
     GMapLocation RallyPoint(const GMapObjectBase& building) override;
     bool BuildGestationTable(GMapObjectBase& building, LuaState& state, uint32_t textureClassTag,
                              int32_t& count, int32_t buildingNumber) override;
+    GFogUnitView FogUnitView(const GMapObjectBase& unit) override;
 };

@@ -1,0 +1,116 @@
+// Fog-of-war benchmark: the per-step pass of a 1008 x 1008 map (2016 x 2016 fog cells in 9 sections)
+// with 2,000 revealing units of radius 300, beside a plain memset of the same fog bits.
+#include "bench_map_bin.h"
+#include "map/g_fog_view.h"
+#include "map/g_map_cell.h"
+#include "map/g_unit_services.h"
+#include "objects/g_map_object_base.h"
+#include "objects/g_map_object_base_template.h"
+#include "support/bench_engine.h"
+#include "support/bench_reporter.h"
+#include "support/temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr uint32_t MapSide = 1008;
+constexpr int UnitCount = 2000;
+constexpr float UnitRadius = 300.0f;
+
+// A BI of player 1 filed in its cell's list, as the unit code files BIs.
+class FogUnit : public GMapObjectBase {
+public:
+    FogUnit(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, float x, float y)
+        : GMapObjectBase(GObjectKind::BI, map, objectTemplate, id, x, y, 0, 0.0f, {1, 0, 0}, {0, 0, 1}) {}
+    void LinkToCell(GMapCell& cell) override { cell.Link(cell.players[1].BIs, *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.players[1].BIs, *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.players[1].BIs); }
+    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
+    void PushToScript(LuaState&) override {}
+    void SetRenderPosition(float, float, float) override {}
+    int32_t GetPlayer() const override { return 1; }
+};
+
+class FogTemplate : public GMapObjectBaseTemplate {
+public:
+    FogTemplate() : GMapObjectBaseTemplate(GObjectKind::Plain, "FogUnit") {}
+    GTemplateTypeBits GetTypeBits() const override { return 0; }
+    GMapObjectBase* CreateObject(GAIMap&, uint32_t, const GMapLocation&, float, const GVector3&,
+                                 const GVector3&, int32_t) override {
+        return nullptr;
+    }
+};
+
+class FogUnits : public GUnitServices {
+public:
+    GMapObjectBase& UnitObject(GUnitBI&) override { std::abort(); }
+    GFogUnitView FogUnitView(const GMapObjectBase&) override { return {UnitRadius, 0.0f}; }
+};
+
+class LocalPlayerOne : public GFogView {
+public:
+    int32_t LocalPlayer() override { return 1; }
+};
+
+// The map with its units, made once; the units are deleted with the map's cells.
+GAIMap& FogMap() {
+    static FogTemplate unitTemplate;
+    static const std::unique_ptr<GAIMap> map = [] {
+        auto made = std::make_unique<GAIMap>(BenchMapContext(), 0, "Fog", MapSide, MapSide);
+        std::mt19937 random(45);
+        std::uniform_real_distribution<float> place(0.0f, made->WorldWidth() - 1.0f);
+        for (int k = 0; k < UnitCount; ++k) {
+            const float x = place(random), y = place(random);
+            auto* unit = new FogUnit(*made, unitTemplate, static_cast<uint32_t>(k + 1), x, y);
+            unit->LinkToCell(*unit->CurrentCell);
+        }
+        return made;
+    }();
+    return *map;
+}
+
+void BM_FogPass(benchmark::State& state) {
+    GAIMap& map = FogMap();
+    for (auto _ : state) {
+        map.UpdateFogofWar();
+        benchmark::DoNotOptimize(map.FogSections().front()->bits.data());
+    }
+}
+BENCHMARK(BM_FogPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceMemsetFogBits(benchmark::State& state) {
+    GAIMap& map = FogMap();
+    for (auto _ : state)
+        for (const auto& section : map.FogSections()) {
+            std::memset(section->bits.data(), 0xff, section->bits.size());
+            benchmark::ClobberMemory();
+        }
+}
+BENCHMARK(BM_ReferenceMemsetFogBits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const test::ScopedTempFolder folder("qm-bench-fog-");
+    const BenchEngine engine;
+    unit_services.exchange(std::make_shared<FogUnits>());
+    fog_view.exchange(std::make_shared<LocalPlayerOne>());
+    benchmark::Initialize(&argc, argv);
+    BenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double pass = reporter.Real("BM_FogPass/real_time");
+    const double memset = reporter.Real("BM_ReferenceMemsetFogBits/real_time");
+    if (pass > 0 && memset > 0)
+        std::printf(
+            "\nFog pass %s per pass (wall clock), %.1f x the memset of its bits (%s); target: 10 x.\n",
+            BenchDurationText(pass).c_str(), pass / memset, BenchDurationText(memset).c_str());
+    benchmark::Shutdown();
+    return 0;
+}
