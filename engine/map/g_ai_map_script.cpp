@@ -260,6 +260,7 @@ void LuaSetUp_Map(LuaState& state) {
     if (mapMembers.Size() == 0) {
         AddPropertyMembers();
         AddMapSaveMethods(mapMembers);
+        AddMapTerrainMethods(mapMembers);
     }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
     ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);
