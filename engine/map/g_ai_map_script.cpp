@@ -259,6 +259,7 @@ void LuaSetUp_Map(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (mapMembers.Size() == 0) {
         AddPropertyMembers();
+        AddMapCreationMethods(mapMembers);
         AddMapSaveMethods(mapMembers);
         AddMapTerrainMethods(mapMembers);
     }

@@ -31,6 +31,8 @@ int LuaSplatterPaletteEntrySet(LuaState* state);
 
 // The methods that saved map and scenario members call, added beside the properties.
 void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members);
+// NewObject, NewObjectBelowCursor, NewBattalion and NewPointLight.
+void AddMapCreationMethods(LuaInterfacePropertyManagerBase& members);
 // The terrain grid getters and setters and the circle searches around a location.
 void AddMapTerrainMethods(LuaInterfacePropertyManagerBase& members);
 
