@@ -261,6 +261,7 @@ void LuaSetUp_Map(LuaState& state) {
         AddPropertyMembers();
         AddMapCreationMethods(mapMembers);
         AddMapSaveMethods(mapMembers);
+        AddMapFadeMethods(mapMembers);
         AddMapTerrainMethods(mapMembers);
     }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);

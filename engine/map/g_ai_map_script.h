@@ -33,6 +33,8 @@ int LuaSplatterPaletteEntrySet(LuaState* state);
 void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members);
 // NewObject, NewObjectBelowCursor, NewBattalion and NewPointLight.
 void AddMapCreationMethods(LuaInterfacePropertyManagerBase& members);
+// ClearCameraMovement, BlackOut, FadeOut and FadeIn.
+void AddMapFadeMethods(LuaInterfacePropertyManagerBase& members);
 // The terrain grid getters and setters and the circle searches around a location.
 void AddMapTerrainMethods(LuaInterfacePropertyManagerBase& members);
 

@@ -35,6 +35,8 @@ public:
     // its seconds. A positive time value is world units per second, a negative one minus a duration
     // in seconds; 0 keeps the earlier step count. No keys change nothing and give 0.
     float Build(const std::vector<GCameraKey>& keys, float timeValue);
+    // The track holds its last key from now on; the trigger named for the move is not enabled.
+    void StopMoving() { stepCount_ = 0; }
     // One step; when the last step is reached the track holds its last key and the trigger name (if
     // any) goes to enableTrigger once.
     void Step(const std::function<void(const std::string&)>& enableTrigger);

@@ -5,7 +5,9 @@
 #include "map/g_water_record.h"
 #include "map/map_units.h"
 
+#include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,43 @@ TEST_F(MapScriptTest, TerrainMethodsCheckTheirArgumentsBeforeChangingAnything) {
     GWaterRecord record;
     map->GetWater(1, 1, record);
     EXPECT_FALSE(record.HasWater());
+}
+
+TEST_F(MapScriptTest, FadesSetTheirStepsColourAndCoveredFlag) {
+    GCinematicState& fade = map->Cinematic;
+    ASSERT_TRUE(Run("CurMap:FadeOut(2, {0.5, 0, 1})")) << LastError();
+    EXPECT_EQ(fade.fadeDuration, 8);
+    EXPECT_EQ(fade.fadeColour, (std::array<float, 3>{0.5f, 0, 1}));
+    fade.fadeCounter = 3;
+    ASSERT_TRUE(Run("CurMap:FadeIn(2)"));
+    EXPECT_EQ(fade.fadeDuration, -8);
+    EXPECT_EQ(fade.fadeCounter, 0);
+    EXPECT_EQ(fade.fadeColour, (std::array<float, 3>{0, 0, 0}));
+    ASSERT_TRUE(Run("CurMap:FadeOut(0.1)"));
+    EXPECT_EQ(fade.fadeDuration, 0);
+    ASSERT_TRUE(Run("CurMap:FadeIn(1e30)"));
+    EXPECT_EQ(fade.fadeDuration, -INT32_MAX);
+    ASSERT_TRUE(Run("CurMap:BlackOut({1, 1, 1})"));
+    EXPECT_FALSE(fade.faded);
+    EXPECT_EQ(fade.fadeDuration, 0);
+    ASSERT_TRUE(Run("CurMap:BlackOut()"));
+    EXPECT_TRUE(fade.faded);
+    ASSERT_TRUE(Run("CurMap:FadeOut(1)"));
+    EXPECT_FALSE(fade.faded);
+    EXPECT_FALSE(Run("CurMap:FadeOut()"));
+    EXPECT_FALSE(Run("CurMap.BlackOut()"));
+}
+
+TEST_F(MapScriptTest, ClearingCameraMovementHoldsTheLastKeyWithoutItsTrigger) {
+    GCameraTrack& track = map->Cinematic.track;
+    track.MoveTo({{400, 0, 0}, {1, 0, 0}, 75}, -2.0f, "Arrived");
+    ASSERT_TRUE(Run("CurMap:ClearCameraMovement()")) << LastError();
+    std::vector<std::string> enabled;
+    track.Step([&](const std::string& name) { enabled.push_back(name); });
+    EXPECT_TRUE(enabled.empty());
+    GCameraView view0, view1;
+    track.GetStepView(view0, view1);
+    EXPECT_EQ(view0.position, (std::array<float, 3>{400, 0, 0}));
 }
 
 } // namespace
