@@ -9,6 +9,7 @@
 #pragma once
 
 #include "bindings/g_map_location.h"
+#include "map/g_cinematic_state.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
 #include "map/g_map_cell.h"
@@ -306,9 +307,11 @@ public:
     }
     void QueueGarrisonExit(uint32_t creatureId) { garrisonExits_.push_back(creatureId); }
     void RefreshAllCells();
-    // The per-step advance of the map's cinematic state; a map keeps no camera track or timed dialog
-    // yet, so there is nothing to advance.
-    void StepCinematic() {}
+    // One step of the camera track (only in cinematic mode; enableTrigger gets the trigger named
+    // for the track's end) and of the fade (always).
+    void StepCinematic(bool cinematicMode, const std::function<void(const std::string&)>& enableTrigger) {
+        Cinematic.Step(cinematicMode, enableTrigger);
+    }
     // Applies up to the setting PathMapUpdatePerStepLimit of the path map's queued changes: each
     // region is reset, the terrain stamped in, the walk meshes and then the collision footprints of
     // the objects of the cells around it stamped again, and the region rebuilt. The step worker calls
@@ -360,6 +363,8 @@ public:
     float ShadowIntensity = 0.5f;
     float MaxShadowDistance = 0.0f;
     GSplatterPalette SplatterPalette;
+    // The camera track and the screen fade that scripts set for cinematics.
+    GCinematicState Cinematic;
     GSkySettings Sky;
     bool HDREnableToneMaping = true;
     float HDRMinExposure = 2.0f;

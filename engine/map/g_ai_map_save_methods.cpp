@@ -9,6 +9,7 @@
 #include "bindings/script_world.h"
 #include "map/g_ai_map.h"
 #include "map/g_unit_services.h"
+#include "map/map_method_support.h"
 #include "objects/creation_switch.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
@@ -22,44 +23,12 @@
 
 namespace {
 
-// Four numbers b1..b4 from the slot on, combined without masking: a byte out of 0-255 spills into
-// its neighbours, as the saved lines expect.
-uint32_t CheckObjectId(LuaState& state, int firstSlot) {
-    uint32_t id = 0;
-    for (int byte = 0; byte < 4; ++byte)
-        id |= static_cast<uint32_t>(LuaCheckInteger(state, firstSlot + byte, firstSlot + byte)) << (8 * byte);
-    return id;
-}
-
-GMapObjectBaseTemplate* FindTemplate(const std::string& name) {
-    GTemplateRegistry* registry = ActiveTemplateRegistry();
-    return registry ? registry->FindTemplate(name) : nullptr;
-}
-
-// A missing template stops the script, except while a load runs object scripts: then one missing
-// template must not end the loading, so the message is logged and the lines that follow go to Dummy.
-int MissingTemplate(LuaState& state, const char* what, const std::string& name) {
-    const std::string message = std::string(what) + " Template not found \"" + name + "\"";
-    if (!ScriptLoadInProgress()) state.RaiseError(message);
-    state.ReportError(message);
-    LuaPushDummy(state);
-    return 1;
-}
-
-int PushObject(LuaState& state, GMapObjectBase* object) {
-    if (!object)
-        state.PushNil();
-    else
-        object->PushToScript(state);
-    return 1;
-}
-
 // NewObjectFromSave and NewDeadObjectFromSave: b1..b4, x, y, MapLevel, Hover, Spin, Lean,
 // LeanDirection, template name[, player].
 int NewObjectFromSaveWith(LuaState& state, bool dead) {
     GAIMap& map = LuaCheckSelfMap(state);
     state.CheckArgCount2(13, 12, 14, 13);
-    const uint32_t savedId = CheckObjectId(state, 1);
+    const uint32_t savedId = LuaCheckObjectIdBytes(state, 1);
     GMapLocation location;
     location.x = LuaCheckNumber(state, 5, 5);
     location.y = LuaCheckNumber(state, 6, 6);
@@ -71,20 +40,20 @@ int NewObjectFromSaveWith(LuaState& state, bool dead) {
     const std::string templateName = LuaCheckString(state, 12, 12);
     GPlayer* player = state.FrameCount() == 14 ? LuaOptPlayer(state, 13, 13) : nullptr;
 
-    GMapObjectBaseTemplate* objectTemplate = FindTemplate(templateName);
+    GMapObjectBaseTemplate* objectTemplate = FindMapTemplate(templateName);
     // Only units leave corpses: a template of another kind is refused as a missing one.
     if (!objectTemplate || (dead && !objectTemplate->Is(GObjectKind::UnitObject)))
-        return MissingTemplate(state, "Map Object", templateName);
+        return LuaMissingTemplate(state, "Map Object", templateName);
     GVector3 forward, up;
     OrientationFromAngles(forward, up, spin, lean, leanDirection);
     // A map copy runs the saved lines a second time: the saved IDs belong to the originals.
     const uint32_t id =
         map.MapCopyActive && map.ObjectIndex() ? map.ObjectIndex()->NextObjectID(templateName) : savedId;
-    const int32_t playerIndex = player ? static_cast<int32_t>(EngineScriptWorld().PlayerSlot(*player)) : 0;
+    const int32_t playerIndex = MapPlayerIndex(player);
     GMapObjectBase* object =
         dead ? map.NewDeadObject(objectTemplate, id, location, hover, forward, up, playerIndex)
              : map.NewObject(state, objectTemplate, id, location, hover, forward, up, playerIndex);
-    return PushObject(state, object);
+    return LuaPushCreatedObject(state, object);
 }
 
 int NewObjectFromSave(LuaState* state) {
@@ -100,12 +69,12 @@ int NewEmptyBattalion(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
     state->CheckArgCount(10, 9);
     const std::string templateName = LuaCheckString(*state, 1, 1);
-    const uint32_t battalionId = CheckObjectId(*state, 2);
-    const uint32_t creatureId = CheckObjectId(*state, 6);
+    const uint32_t battalionId = LuaCheckObjectIdBytes(*state, 2);
+    const uint32_t creatureId = LuaCheckObjectIdBytes(*state, 6);
 
-    GMapObjectBaseTemplate* battalionTemplate = FindTemplate(templateName);
+    GMapObjectBaseTemplate* battalionTemplate = FindMapTemplate(templateName);
     if (!battalionTemplate || !battalionTemplate->Is(GObjectKind::Battalion))
-        return MissingTemplate(*state, "Battalion", templateName);
+        return LuaMissingTemplate(*state, "Battalion", templateName);
     GMapObjectBase* creature = map.ObjectIndex() ? map.ObjectIndex()->Find(creatureId) : nullptr;
     if (creature && creature->Is(GObjectKind::Creature) &&
         map.NewBattalionFromCreature(battalionTemplate, battalionId, creature))
@@ -120,8 +89,8 @@ int NewEmptyBattalion(LuaState* state) {
 int GarrisonFromSave(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
     state->CheckArgCount(9, 8);
-    const uint32_t unitId = CheckObjectId(*state, 1);
-    const uint32_t creatureId = CheckObjectId(*state, 5);
+    const uint32_t unitId = LuaCheckObjectIdBytes(*state, 1);
+    const uint32_t creatureId = LuaCheckObjectIdBytes(*state, 5);
     GObjectIDIndex* index = map.ObjectIndex();
     GMapObjectBase* unit = index ? index->Find(unitId) : nullptr;
     GMapObjectBase* creature = index ? index->Find(creatureId) : nullptr;

@@ -259,7 +259,10 @@ void LuaSetUp_Map(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (mapMembers.Size() == 0) {
         AddPropertyMembers();
+        AddMapCreationMethods(mapMembers);
         AddMapSaveMethods(mapMembers);
+        AddMapFadeMethods(mapMembers);
+        AddMapTerrainMethods(mapMembers);
     }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
     ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);

@@ -31,6 +31,12 @@ int LuaSplatterPaletteEntrySet(LuaState* state);
 
 // The methods that saved map and scenario members call, added beside the properties.
 void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members);
+// NewObject, NewObjectBelowCursor, NewBattalion and NewPointLight.
+void AddMapCreationMethods(LuaInterfacePropertyManagerBase& members);
+// ClearCameraMovement, BlackOut, FadeOut and FadeIn.
+void AddMapFadeMethods(LuaInterfacePropertyManagerBase& members);
+// The terrain grid getters and setters and the circle searches around a location.
+void AddMapTerrainMethods(LuaInterfacePropertyManagerBase& members);
 
 // The member table, for the methods registered beside the properties.
 LuaInterfacePropertyManagerBase& MapMemberTable();

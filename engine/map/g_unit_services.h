@@ -163,6 +163,9 @@ public:
     // A creature template's FormationSpacing (0 when unset) and the larger of a creature's x and y scale.
     virtual float FormationSpacing(const GMapObjectBaseTemplate&) { return 0.0f; }
     virtual float LargerScale(const GMapObjectBase&) { return 1.0f; }
+    // Scales a unit object so its collision footprint covers width by length (x and y scale, z their
+    // mean); any other object keeps its scale.
+    virtual void ScaleToCover(GMapObjectBase& /*object*/, float /*width*/, float /*length*/) {}
     // HitPoints and HitPointCap of a BI; a creature's fatigue and fatigue cap.
     virtual std::array<int32_t, 2> HitPoints(const GMapObjectBase&) { return {0, 0}; }
     virtual std::array<float, 2> Fatigue(const GMapObjectBase&) { return {0.0f, 0.0f}; }

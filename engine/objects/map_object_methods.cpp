@@ -13,6 +13,7 @@
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
 #include "objects/object_orientation.h"
+#include "objects/search_circle_results.h"
 #include "objects/search_filter.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -152,49 +153,17 @@ int InsideCircle(LuaState* state) {
     return state->PushBoolean(false), 1;
 }
 
-// Leaves (pop, stack) on the script stack: a new stack object and, below it, its pop function.
-LuaTable& PushPopAndStack(LuaState& state) {
-    state.PushNewStack();
-    const LuaValue stack = state.ValueAt(-1);
-    const LuaValue pop = state.ToTable(-1)->Get(LuaValue::String(state.global->NewStringFromText("pop")));
-    state.SetTopIndex(-2);
-    state.Push(pop);
-    state.Push(stack);
-    return *state.ToTable(-1);
-}
-
-void SetLast(LuaState& state, LuaTable& stack, size_t count) {
-    stack.Set(LuaValue::String(state.global->NewStringFromText("_last")),
-              LuaValue::Number(static_cast<float>(count)));
-}
-
 int SearchCircle(LuaState* state) {
     GMapObjectBase& object = LuaCheckSelfMapObject(*state);
     const GSearchCircleArguments arguments = LuaReadSearchCircleArguments(*state, "SearchCircle", false);
-    LuaTable& stack = PushPopAndStack(*state);
-    const int32_t count = object.Map->SearchCircle(*state, arguments.player, arguments.filter, object.x,
-                                                   object.y, arguments.radius);
-    SetLast(*state, stack, static_cast<size_t>(count));
-    return 2;
+    return LuaReturnSearchCircle(*state, *object.Map, arguments, object.x, object.y);
 }
 
-// The nearest object at the highest index, so pop yields it first.
 int SearchCircleSorted(LuaState* state) {
     GMapObjectBase& object = LuaCheckSelfMapObject(*state);
     const GSearchCircleArguments arguments =
         LuaReadSearchCircleArguments(*state, "SearchCircle_Sorted", true);
-    std::vector<GMapObjectBase*> found;
-    object.Map->SearchCircleSorted(arguments.player, arguments.filter, found, object.x, object.y,
-                                   arguments.radius);
-    GAIMap::SortByDistance(found, object.x, object.y);
-    LuaTable& stack = PushPopAndStack(*state);
-    SetLast(*state, stack, found.size());
-    for (size_t n = 0; n < found.size(); ++n) {
-        found[n]->PushToScript(*state);
-        stack.SetInt(static_cast<int32_t>(found.size() - n), state->ValueAt(-1));
-        state->SetTopIndex(-2);
-    }
-    return 2;
+    return LuaReturnSearchCircleSorted(*state, *object.Map, arguments, object.x, object.y);
 }
 
 int HoverModifier(LuaState* state) {

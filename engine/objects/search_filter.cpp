@@ -68,12 +68,14 @@ GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShow
     return filter;
 }
 
-GSearchCircleArguments LuaReadSearchCircleArguments(LuaState& state, const char* method, bool sortedRules) {
-    state.CheckMinArgCount(3, 2);
+GSearchCircleArguments LuaReadSearchCircleArguments(LuaState& state, const char* method, bool sortedRules,
+                                                    int firstSlot) {
+    const int playerSlot = firstSlot + 1;
+    state.CheckMinArgCount(playerSlot + 1, playerSlot);
     GSearchCircleArguments arguments;
-    arguments.radius = LuaCheckNumber(state, 1, 1);
-    const float playerNumber = sortedRules ? LuaCheckNumber(state, 2, 2) : 0.0f;
-    GPlayer* player = sortedRules ? nullptr : LuaCheckPlayer(state, 2, 2);
+    arguments.radius = LuaCheckNumber(state, firstSlot, firstSlot);
+    const float playerNumber = sortedRules ? LuaCheckNumber(state, playerSlot, playerSlot) : 0.0f;
+    GPlayer* player = sortedRules ? nullptr : LuaCheckPlayer(state, playerSlot, playerSlot);
     // The negation also refuses NaN, which every comparison fails.
     if (!(arguments.radius > 0.0f))
         state.RaiseError(std::string(method) +
@@ -88,8 +90,9 @@ GSearchCircleArguments LuaReadSearchCircleArguments(LuaState& state, const char*
         arguments.player = static_cast<int32_t>(EngineScriptWorld().PlayerSlot(*player));
     } else {
         // -1 or a slot of a world without players.
-        arguments.player = state.IsNumber(3) ? stx::saturate_cast<int32_t>(state.ToNumber(3)) : -1;
+        arguments.player =
+            state.IsNumber(playerSlot + 1) ? stx::saturate_cast<int32_t>(state.ToNumber(playerSlot + 1)) : -1;
     }
-    arguments.filter = LuaReadSearchFilters(state, 3, 3);
+    arguments.filter = LuaReadSearchFilters(state, playerSlot + 1, playerSlot + 1);
     return arguments;
 }

@@ -10,7 +10,6 @@
 
 class LuaState;
 
-
 // One value at a stack index: a Handle ORs its payload into the class mask; a string adds the
 // template of that name and the template of that search alias (both when both exist); anything else
 // adds nothing. Never raises.
@@ -22,8 +21,8 @@ void ParseSearchFilterArg(LuaState& state, int index, GSearchFilter& filter);
 // argument-type error of that argument wanting "Handle or String".
 GSearchFilter LuaReadSearchFilters(LuaState& state, int firstSlot, int firstShown);
 
-// The leading arguments of the SearchCircle methods (slot 1 the radius, slot 2 the player, filters
-// from slot 3), checked in order before any search runs.
+// The leading arguments of the SearchCircle methods (the radius at `firstSlot`, the player after it,
+// the filters after that), checked in order before any search runs.
 struct GSearchCircleArguments {
     float radius = 0.0f;
     int32_t player = -1; // -1 for any player
@@ -33,4 +32,5 @@ struct GSearchCircleArguments {
 // SearchCircle_Sorted (sortedRules): the player must be a number, truncated (saturating), -1 to 8.
 // A radius that is not above 0, NaN included, raises "<method> got bad Radius (1st parameter) wants
 // number greater then zero".
-GSearchCircleArguments LuaReadSearchCircleArguments(LuaState& state, const char* method, bool sortedRules);
+GSearchCircleArguments LuaReadSearchCircleArguments(LuaState& state, const char* method, bool sortedRules,
+                                                    int firstSlot = 1);

@@ -9,6 +9,7 @@
 #include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
 #include "scenario/g_scenario.h"
+#include "scenario/g_trigger_set.h"
 #include "scenario/interface_data_file.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "script/global_state.h"
@@ -124,8 +125,15 @@ void ScenarioStep::RunUnpaused() {
     const auto& maps = scenario_.Maps().List();
     if (UnitAIEnabled()) {
         scenario_.RunQueuedUnitOrders();
+        // A track's end trigger is enabled with no parameters, whatever it was waiting for.
+        const auto enableTrigger = [this](const std::string& name) {
+            if (GTrigger* trigger = scenario_.Triggers().FindTrigger(name)) {
+                trigger->enabled = true;
+                trigger->parameters.clear();
+            }
+        };
         for (const auto& map : maps)
-            map->StepCinematic();
+            map->StepCinematic(scenario_.IsCinematic(), enableTrigger);
         scenario_.Triggers().RunStep();
     }
     // A trigger may have paused the game.

@@ -61,6 +61,19 @@ float GUnitServicesForUnits::CollisionRadius(const GMapObjectBase& object) {
     return unit ? unit->GetCollisionRadius() : 0.0f;
 }
 
+// A rectangle footprint covers 2 x width by 2 x length; any other covers 2 x radius each way.
+void GUnitServicesForUnits::ScaleToCover(GMapObjectBase& object, float width, float length) {
+    GUnitObject* unit = object.As<GUnitObject>();
+    if (!unit) return;
+    const GUnitObjectTemplate& unitTemplate = unit->UnitTemplate();
+    const bool rectangle = unitTemplate.CollisionShape == GCollisionShape::Rectangle;
+    const float a = rectangle ? unitTemplate.CollisionWidth : unitTemplate.CollisionRadius;
+    const float b = rectangle ? unitTemplate.CollisionLength : unitTemplate.CollisionRadius;
+    const float scaleX = width / (2.0f * a);
+    const float scaleY = length / (2.0f * b);
+    unit->SetScale(scaleX, scaleY, (scaleX + scaleY) / 2.0f);
+}
+
 GMapObjectBase* GUnitServicesForUnits::MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate,
                                                       uint32_t id, const GMapLocation& location, float hover,
                                                       const std::array<float, 3>& forward,

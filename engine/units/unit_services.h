@@ -19,6 +19,7 @@ public:
     void CountForPlayer(GMapObjectBaseTemplate& objectTemplate, uint32_t player, int32_t delta) override;
     GGarrisonRoom GarrisonRoom(GUnitBI& unit) override;
     float CollisionRadius(const GMapObjectBase& object) override;
+    void ScaleToCover(GMapObjectBase& object, float width, float length) override;
     int32_t Diplomacy(int32_t player, int32_t other) override;
     bool CanAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate) override;
     bool IsResourceDropOff(const GMapObjectBaseTemplate& objectTemplate, uint32_t resource) override;

@@ -1,5 +1,5 @@
-// The Map methods that saved members call: objects and dead objects under saved IDs, saved object
-// lines run back as script, battalions around saved creatures, minimap flares, view-target bounds, and
+// The Map methods that make objects: objects and dead objects under saved IDs or fresh ones, saved
+// object lines run back as script, battalions, point lights, minimap flares, view-target bounds, and
 // the argument errors of each.
 #include "map_test_support.h"
 
@@ -9,6 +9,7 @@
 #include "map/g_map_cell.h"
 #include "map/g_unit_services.h"
 #include "objects/creation_switch.h"
+#include "objects/g_light_object.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_object_id_index.h"
@@ -106,6 +107,10 @@ public:
                                    const GVector3& up, int32_t) override {
         return new SavedObject(map, objectTemplate, id, location, hover, forward, up, true);
     }
+    void ScaleToCover(GMapObjectBase& object, float width, float length) override {
+        covered.push_back({static_cast<float>(object.ID), width, length});
+    }
+    std::vector<std::array<float, 3>> covered;
 };
 
 class MapSaveMethodsTest : public MapTest {
@@ -177,6 +182,9 @@ private:
     ScriptClassTagTable savedTags_;
     GTemplateRegistry* previousRegistry_ = nullptr;
     CorpseServices corpses_;
+
+protected:
+    CorpseServices& services = corpses_;
 };
 
 TEST_F(MapSaveMethodsTest, ASavedObjectGetsItsIdPositionLevelHoverAndOrientation) {
@@ -376,6 +384,73 @@ TEST_F(MapSaveMethodsTest, ArgumentErrorsNameTheArgumentAndChangeNothing) {
     EXPECT_EQ(index.Size(), 0u);
     EXPECT_TRUE(map->MinimapFlares().empty());
     EXPECT_EQ(map->ViewState.boundsMaxX, boundsMaxX);
+}
+
+TEST_F(MapSaveMethodsTest, NewObjectsTakeFreshIdsAndTheLocationsLevel) {
+    ASSERT_TRUE(Run("M:NewObjectFromSave(40, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')\n"
+                    "O = M:NewObject({100.5, 200, 1}, 3, 1.5, 0.25, 0.5, 'Tree')\n"
+                    "A = M:NewObject({10, 20}, 0, 0, 0, 0, 'Tree', nil)"))
+        << test::CapturedErrors::Last();
+    EXPECT_EQ(Global("O"), 41.0f);
+    EXPECT_EQ(Global("A"), 42.0f);
+    SavedObject* object = Object(index, 41);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ((std::array<float, 3>{object->x, object->y, object->Hover}),
+              (std::array<float, 3>{100.5f, 200, 3}));
+    EXPECT_EQ(object->MapLevel, 1);
+    GVector3 forward, up;
+    OrientationFromAngles(forward, up, 1.5f, 0.25f, 0.5f);
+    EXPECT_EQ(object->Forward, forward);
+    EXPECT_EQ(object->Upward, up);
+    EXPECT_EQ(Object(index, 42)->MapLevel, 0);
+}
+
+TEST_F(MapSaveMethodsTest, ObjectsBelowTheCursorReadTheirTableAndAskForTheirCover) {
+    ASSERT_TRUE(Run("O = M:NewObjectBelowCursor({PosX = 30, PosY = 'far', MapLevel = 3.7, Spin = 1, "
+                    "Width = 64, Length = 32}, 'Tree')"))
+        << test::CapturedErrors::Last();
+    SavedObject* object = Object(index, static_cast<uint32_t>(Global("O")));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ((std::array<float, 3>{object->x, object->y, object->Hover}), (std::array<float, 3>{30, 0, 0}));
+    // Truncated, not clamped.
+    EXPECT_EQ(object->MapLevel, 3);
+    GVector3 forward, up;
+    OrientationFromAngles(forward, up, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(object->Forward, forward);
+    ASSERT_EQ(services.covered.size(), 1u);
+    EXPECT_EQ(services.covered[0], (std::array<float, 3>{static_cast<float>(object->ID), 64, 32}));
+}
+
+TEST_F(MapSaveMethodsTest, NewBattalionsNeedABattalionTemplate) {
+    EXPECT_FALSE(Run("M:NewBattalion({1, 1}, 0, 'Tree', 1)"));
+    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Battalion Template not found \"Tree\""));
+    EXPECT_FALSE(Run("M:NewObject({1, 1}, 0, 0, 0, 0, 'Oak')"));
+    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Map Object Template not found \"Oak\""));
+    // The argument checks come before the template look-up.
+    EXPECT_FALSE(Run("M:NewBattalion({1, 1}, 'north', 'Oak', 1)"));
+    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Paramter 2 incorrect type wanted Number"));
+    SetScriptLoadInProgress(true);
+    const bool loaded = Run("O = M:NewObject({1, 1}, 0, 0, 0, 0, 'Oak') O.LuaName = 'x'\n"
+                            "B = M:NewBattalion({1, 1}, 0, 'Oak', 1) after = 1");
+    SetScriptLoadInProgress(false);
+    EXPECT_TRUE(loaded) << test::CapturedErrors::Last();
+    EXPECT_EQ(Global("after"), 1.0f);
+    EXPECT_EQ(index.Size(), 0u);
+}
+
+TEST_F(MapSaveMethodsTest, PointLightsTakeTheirColourAndATwentiethOfTheIntensity) {
+    registry.AddTemplate(std::make_shared<GLightObjectTemplate>("Light-Point Light"));
+    ASSERT_TRUE(Run("M:NewObjectFromSave(7, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')\n"
+                    "M:NewPointLight({50, 60}, 4, 60, {0.25, 0.5, 1})"))
+        << test::CapturedErrors::Last();
+    GMapObjectBase* found = index.Find(8);
+    ASSERT_NE(found, nullptr);
+    GLightObject* light = found->As<GLightObject>();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->Intensity, 3.0f);
+    EXPECT_EQ(light->Color, (std::array<float, 3>{0.25f, 0.5f, 1.0f}));
+    EXPECT_EQ((std::array<float, 3>{light->x, light->y, light->Hover}), (std::array<float, 3>{50, 60, 4}));
+    EXPECT_EQ(light->Forward, (GVector3{1, 0, 0}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Map script class and the scenario's MapList and CurMap globals: indexing, property reads and
 // writes, the splatter palette, errors, and values whose map or scenario is gone.
-#include "scenario_fixture.h"
+#include "map_script_fixture.h"
 
 #include "map/g_ai_map.h"
 #include "map/g_ai_map_script.h"
@@ -9,20 +9,7 @@
 
 namespace {
 
-class MapScriptTest : public test::ScenarioFixture {
-protected:
-    void SetUp() override {
-        ScenarioFixture::SetUp();
-        scenario->CreateNew("Valley", 64, 64);
-        map = scenario->Maps().At(0);
-    }
-    // Runs text that must fail and gives its message without the line and traceback.
-    ::testing::AssertionResult FailsWith(const std::string& text, const std::string& message) {
-        if (Run(text)) return ::testing::AssertionFailure() << "ran: " << text;
-        return LastErrorIs(message);
-    }
-    GAIMap* map = nullptr;
-};
+using test::MapScriptTest;
 
 TEST_F(MapScriptTest, MapListGivesMapsByPositionAndByExactName) {
     GAIMap* hills = scenario->Maps().Add("Hills", 32, 32);

@@ -132,6 +132,20 @@ TEST_F(StepObjectsTest, TriggerEventsNameOnlyTheSendersObjects) {
     EXPECT_EQ(greeted.payload, mine->ID);
 }
 
+TEST_F(StepObjectsTest, EachStepRunsEveryMapsFadeButMovesNoTrackOutsideCinematicMode) {
+    GAIMap* second = scenario->Maps().Add("Second", 16, 16);
+    for (GAIMap* each : {map, second})
+        each->Cinematic.fadeDuration = 2;
+    map->Cinematic.track.Build({{{0, 0, 0}}, {{400, 0, 0}}}, -4.0f);
+    for (int step = 0; step < 3; ++step)
+        Step();
+    for (GAIMap* each : {map, second}) {
+        EXPECT_TRUE(each->Cinematic.faded);
+        EXPECT_EQ(each->Cinematic.fadeDuration, 0);
+    }
+    EXPECT_EQ(map->Cinematic.track.CurrentStep(), 0u);
+}
+
 TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneRefocusesTheFirst) {
     GAIMap* second = scenario->Maps().Add("Second", 16, 16);
     EXPECT_EQ(second->Index(), 1u);

@@ -10,6 +10,7 @@
 #include "path/walk_mesh_registry.h"
 #include "raster/g_animation.h"
 #include "support/log_lines.h"
+#include "units/unit_services.h"
 
 #include <cmath>
 
@@ -329,6 +330,19 @@ TEST_F(UnitObjectTest, TheCursorObjectNeverChangesThePathMap) {
     MakeUnit(rock, 2000, 2000);
     EXPECT_FALSE(map->PathMap()->queued_changes().empty());
     test::InstallService(unit_world, &world);
+}
+
+TEST_F(UnitObjectTest, ACoverScaleStretchesTheFootprintOverTheGivenSize) {
+    GUnitServicesForUnits services;
+    rock.SetCollisionRadius(16);
+    GUnitObject& round = MakeUnit(rock, 1000, 1000);
+    services.ScaleToCover(round, 64, 32);
+    EXPECT_EQ(round.Scale, (std::array<float, 3>{2, 1, 1.5f}));
+    // The footprint is read when the cover is asked for.
+    rock.SetCollisionLength(4);
+    rock.SetCollisionWidth(10);
+    services.ScaleToCover(round, 40, 4);
+    EXPECT_EQ(round.Scale, (std::array<float, 3>{2, 0.5f, 1.25f}));
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+// The pop-and-stack results of the script circle searches.
+#include "objects/search_circle_results.h"
+
+#include "map/g_ai_map.h"
+#include "objects/g_map_object_base.h"
+#include "script/global_state.h"
+#include "script/state.h"
+#include "script/table.h"
+
+#include <vector>
+
+namespace {
+
+// Leaves (pop, stack) on the script stack: a new stack object and, below it, its pop function.
+LuaTable& PushPopAndStack(LuaState& state) {
+    state.PushNewStack();
+    const LuaValue stack = state.ValueAt(-1);
+    const LuaValue pop = state.ToTable(-1)->Get(LuaValue::String(state.global->NewStringFromText("pop")));
+    state.SetTopIndex(-2);
+    state.Push(pop);
+    state.Push(stack);
+    return *state.ToTable(-1);
+}
+
+void SetLast(LuaState& state, LuaTable& stack, size_t count) {
+    stack.Set(LuaValue::String(state.global->NewStringFromText("_last")),
+              LuaValue::Number(static_cast<float>(count)));
+}
+
+} // namespace
+
+int LuaReturnSearchCircle(LuaState& state, GAIMap& map, const GSearchCircleArguments& arguments, float x,
+                          float y) {
+    LuaTable& stack = PushPopAndStack(state);
+    const int32_t count = map.SearchCircle(state, arguments.player, arguments.filter, x, y, arguments.radius);
+    SetLast(state, stack, static_cast<size_t>(count));
+    return 2;
+}
+
+int LuaReturnSearchCircleSorted(LuaState& state, GAIMap& map, const GSearchCircleArguments& arguments,
+                                float x, float y) {
+    std::vector<GMapObjectBase*> found;
+    map.SearchCircleSorted(arguments.player, arguments.filter, found, x, y, arguments.radius);
+    GAIMap::SortByDistance(found, x, y);
+    LuaTable& stack = PushPopAndStack(state);
+    SetLast(state, stack, found.size());
+    for (size_t n = 0; n < found.size(); ++n) {
+        found[n]->PushToScript(state);
+        stack.SetInt(static_cast<int32_t>(found.size() - n), state.ValueAt(-1));
+        state.SetTopIndex(-2);
+    }
+    return 2;
+}
