@@ -12,6 +12,7 @@
 #include "steam/steam_api.h"
 #include "win32_standin.h"
 
+#include "support/saved_script_globals.h"
 #include "support/temp_folder.h"
 #include "userdata/user_folder.h"
 
@@ -43,11 +44,8 @@ protected:
         engine_core->interfaceRequests.reset();
         CloseEngineScriptApi();
         win32::SetFileTimeSource(nullptr);
-        LuaErrorHook = savedHook_;
-        LuaDefaultErrorHook = savedDefaultHook_;
-        LuaDefaultFileOpener = savedOpener_;
+        savedGlobals_.Restore();
         UnloadEngineGlobals();
-        ScriptClassTags = savedTags_;
     }
 
     LuaState& State() { return *LuaEngineMainState; }
@@ -95,10 +93,7 @@ protected:
     test::ScopedTempFolder folder;
 
 private:
-    LuaErrorHookFunction savedHook_ = LuaErrorHook;
-    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
-    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
-    ScriptClassTagTable savedTags_ = ScriptClassTags;
+    test::SavedScriptGlobals savedGlobals_;
 };
 
 TEST_F(EngineScriptApi, RegistersItsGlobalsAndEveryGlobalFunction) {

@@ -9,6 +9,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 
+#include "support/saved_script_globals.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,8 @@ protected:
     }
     void TearDown() override {
         state.Close();
-        LuaErrorHook = savedHook_;
-        LuaDefaultErrorHook = savedDefaultHook_;
-        LuaDefaultFileOpener = savedOpener_;
+        savedGlobals_.Restore();
         UnloadEngineGlobals();
-        ScriptClassTags = savedTags_;
     }
 
     // Runs the text as one chunk; true when it compiled and ran without an error.
@@ -62,10 +60,7 @@ protected:
     LuaState state;
 
 private:
-    LuaErrorHookFunction savedHook_ = LuaErrorHook;
-    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
-    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
-    ScriptClassTagTable savedTags_ = ScriptClassTags;
+    test::SavedScriptGlobals savedGlobals_;
 };
 
 } // namespace test

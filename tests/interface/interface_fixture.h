@@ -10,6 +10,7 @@
 #include "script/global_state.h"
 #include "script/table.h"
 #include "support/log_lines.h"
+#include "support/saved_script_globals.h"
 #include "support/temp_folder.h"
 #include "userdata/user_folder.h"
 
@@ -43,11 +44,8 @@ protected:
     }
     void TearDown() override {
         ui.reset();
-        LuaErrorHook = savedHook_;
-        LuaDefaultErrorHook = savedDefaultHook_;
-        LuaDefaultFileOpener = savedOpener_;
+        savedGlobals_.Restore();
         UnloadEngineGlobals();
-        ScriptClassTags = savedTags_;
     }
 
     // The interface made with the script text (none when `script` is null).
@@ -90,10 +88,7 @@ protected:
     std::unique_ptr<GInterface> ui;
 
 private:
-    LuaErrorHookFunction savedHook_ = LuaErrorHook;
-    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
-    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
-    ScriptClassTagTable savedTags_ = ScriptClassTags;
+    test::SavedScriptGlobals savedGlobals_;
 };
 
 } // namespace test

@@ -12,6 +12,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "support/installed_service.h"
+#include "support/saved_script_globals.h"
 
 #include <filesystem>
 
@@ -62,9 +63,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("QM_LOCAL_APPDATA");
-        LuaErrorHook = savedHook_;
-        LuaDefaultErrorHook = savedDefaultHook_;
-        LuaDefaultFileOpener = savedOpener_;
+        savedGlobals_.Restore();
         EngineCoreFixture::TearDown();
     }
     static bool Holds(const char* name) {
@@ -75,9 +74,7 @@ protected:
     TemplateServices templateServices;
 
 private:
-    LuaErrorHookFunction savedHook_ = LuaErrorHook;
-    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
-    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
+    test::SavedScriptGlobals savedGlobals_;
 };
 
 TEST_F(EngineTemplates, SetUpLoadsTheUnitScriptsBeforeTheStartScriptAndRefusesADuplicateName) {

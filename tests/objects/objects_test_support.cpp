@@ -77,7 +77,6 @@ void ObjectsTest::SetUp() {
     InstallScriptErrorReport();
     state.Open();
     LuaEngineMainState = &state;
-    savedTags_ = ScriptClassTags;
     RegisterScriptValueClasses(state);
     SetUpTestClasses(state);
     test::InstallService(script_world, &world);
@@ -98,10 +97,7 @@ void ObjectsTest::TearDown() {
     test::InstallService(script_world, nullptr);
     state.Close();
     LuaEngineMainState = nullptr;
-    ScriptClassTags = savedTags_;
-    LuaErrorHook = savedHook_;
-    LuaDefaultErrorHook = savedDefaultHook_;
-    LuaDefaultFileOpener = savedOpener_;
+    savedGlobals_.Restore();
     Raster().textureManager.DeleteAll();
     UnloadEngineGlobals();
 }

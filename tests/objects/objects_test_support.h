@@ -18,6 +18,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
+#include "support/saved_script_globals.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -141,10 +142,7 @@ protected:
     std::unique_ptr<GAIMap> map;
 
 private:
-    LuaErrorHookFunction savedHook_ = LuaErrorHook;
-    LuaErrorHookFunction savedDefaultHook_ = LuaDefaultErrorHook;
-    LuaFileOpener savedOpener_ = LuaDefaultFileOpener;
-    ScriptClassTagTable savedTags_;
+    test::SavedScriptGlobals savedGlobals_;
 };
 
 } // namespace objects_test
