@@ -12,6 +12,7 @@
 #include "raknet/raknet_message_ids.h"
 #include "raknet/raknet_packet.h"
 #include "stx/exceptions.h"
+#include "stx/host_path.h"
 #include "userdata/user_folder.h"
 
 #include <netdb.h>
@@ -177,14 +178,13 @@ void conline::Redirect(const std::string& text) {
 
 void conline::SaveServerAddress() {
     // The user's own server only: an address a reply redirected to is not the user's choice.
-    if (redirected_) return;
+    if (redirected_ || UserFolder().empty()) return;
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::path(settings_.working_folder) / ServerAddressFile, error))
-        return;
-    const std::filesystem::path path = std::filesystem::path(UserFolder()) / ServerAddressFile;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (std::filesystem::exists(stx::host_path(ServerAddressPath(settings_.working_folder)), error)) return;
+    const std::string path = ServerAddressPath(UserFolder());
+    std::ofstream file(stx::host_path(path), std::ios::binary | std::ios::trunc);
     file << server_host << "|" << server_port;
-    if (!file) engine_log << "Could not write " << path.string() << std::endl;
+    if (!file) engine_log << "Could not write " << path << std::endl;
 }
 
 void conline::ConnectionAccepted(const RakNet::Packet& packet) {

@@ -2,6 +2,7 @@
 #include "online/server_address.h"
 
 #include "base/engine_log.h"
+#include "stx/host_path.h"
 
 #include <cctype>
 #include <filesystem>
@@ -24,6 +25,10 @@ ServerAddress SplitServerAddress(const std::string& text, uint32_t fallbackPort)
     return {text.substr(0, bar), negative ? 0u - port : port};
 }
 
+std::string ServerAddressPath(const std::string& folder) {
+    return folder + "\\" + ServerAddressFile;
+}
+
 bool ValidServerPort(uint32_t port) {
     return port >= 1 && port <= 65535;
 }
@@ -38,14 +43,15 @@ bool ValidServerHost(const std::string& host) {
 std::optional<ServerAddress> LoadServerAddress(const std::string& workingFolder,
                                                const std::string& userFolder) {
     for (const std::string& folder : {workingFolder, userFolder}) {
-        const std::filesystem::path path = std::filesystem::path(folder) / ServerAddressFile;
+        if (folder.empty()) continue;
+        const std::string path = ServerAddressPath(folder);
         std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) continue;
-        std::ifstream file(path, std::ios::binary);
+        if (!std::filesystem::is_regular_file(stx::host_path(path), error)) continue;
+        std::ifstream file(stx::host_path(path), std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         ServerAddress address = SplitServerAddress(text, DefaultServerPort);
         if (!ValidServerPort(address.port)) {
-            engine_log << "Refused " << path.string() << ": port " << address.port << " is outside 1-65535"
+            engine_log << "Refused " << path << ": port " << address.port << " is outside 1-65535"
                        << std::endl;
             return std::nullopt;
         }

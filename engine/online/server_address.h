@@ -18,11 +18,15 @@ struct ServerAddress {
 // text without a bar is the host alone and keeps `fallbackPort`. No check is made.
 ServerAddress SplitServerAddress(const std::string& text, uint32_t fallbackPort);
 
+// The engine path of the file in that folder.
+std::string ServerAddressPath(const std::string& folder);
+
 bool ValidServerPort(uint32_t port);
 // A host name or dotted address: 1 to 253 letters, digits, dots and hyphens.
 bool ValidServerHost(const std::string& host);
 
-// The address of the working folder's file, else of the user folder's, else nothing. A file whose
+// The address of the working folder's file, else of the user folder's, else nothing (an empty
+// folder is not looked in). A file whose
 // port is outside 1-65535 is refused with a log line and the next one is not tried.
 std::optional<ServerAddress> LoadServerAddress(const std::string& workingFolder,
                                                const std::string& userFolder);

@@ -171,7 +171,7 @@ TEST_F(ServerAddressFiles, PortsOutsideTheRangeAreRefusedWithALogLine) {
         test::WriteFile("user/server_address.txt", "10.0.0.2|4000");
         EXPECT_FALSE(LoadServerAddress("work", "user")) << text;
     }
-    EXPECT_TRUE(test::LogHas("Refused work/server_address.txt: port 70000 is outside 1-65535"));
+    EXPECT_TRUE(test::LogHas("Refused work\\server_address.txt: port 70000 is outside 1-65535"));
 }
 
 } // namespace
