@@ -1,5 +1,6 @@
 // The online client against the test game server on loopback: login, its results, redirects, the
 // server's notices, time-outs, the reconnect, logout, and which packets count as the server's.
+#include "core/frame_services.h"
 #include "interface/interface_fixture.h"
 #include "online/conline.h"
 #include "online/login_messages.h"
@@ -420,6 +421,19 @@ TEST_F(OnlineClientTest, NatTypeResultsAreLoggedWhoeverSendsThem) {
     }
     Inject({RakNet::ID_NAT_TYPE_DETECTION_RESULT}, RakNet::RakNetGUID(5), RakNet::SystemAddress());
     EXPECT_TRUE(test::LogHas("Network: Malformed Packet 97"));
+}
+
+TEST_F(OnlineClientTest, TheEnginesClientServesTheLoginRequestAndTheFrame) {
+    EXPECT_FALSE(online_user_requests.get()->Login(std::string(256, 'n')));
+    {
+        std::lock_guard<std::mutex> guard(online_user_state->lock);
+        EXPECT_FALSE(online_user_state->hasPeer);
+    }
+    frame_online.get()->UpdateNetwork();
+    frame_online.get()->Logout();
+    EXPECT_TRUE(test::LogHas("logout()"));
+    frame_online.get()->ShutdownOnline();
+    EXPECT_TRUE(test::LogHas("Online ShutDown"));
 }
 
 } // namespace
