@@ -86,10 +86,10 @@ bool conline::Connect() {
         // A peer that failed to start is started again by the next attempt rather than kept dead.
         if (!peer_started_) {
             peer->Startup();
+            peer_started_ = true;
             peer->rak_peer->SetMaximumIncomingConnections(8);
             peer->AttachNatPunchthrough();
             peer->AttachUdpProxy();
-            peer_started_ = true;
         }
     } catch (const stx::critical_exception& failure) {
         pending_login_result = failure.what();
@@ -100,6 +100,8 @@ bool conline::Connect() {
 
 bool conline::StartAttempt() {
     const std::string target = server_host + "|" + std::to_string(server_port);
+    // The peer keeps its last error; only this attempt's may decide the login's result.
+    peer->last_error.clear();
     if (!peer->Connect(server_host, static_cast<uint16_t>(server_port))) {
         engine_log << "Connecting to Server " << target << " Failed with " << peer->last_error << std::endl;
         return false;

@@ -248,6 +248,17 @@ TEST_F(OnlineClientTest, NamesLongerThan255BytesAreRefusedWithoutAConnection) {
     EXPECT_EQ(server.Logins().at(0).name, std::string(255, 'n'));
 }
 
+TEST_F(OnlineClientTest, AHostThatNeverAcceptsGivesCouldNotConnectToServer) {
+    online_test::silent_host host;
+    test::WriteFile("work/server_address.txt", "127.0.0.1|" + std::to_string(host.port()));
+    conline& online = MakeClient();
+    ASSERT_TRUE(online.Login("ann"));
+    ASSERT_TRUE(Pump([&] { return test::LogHas("OnLoginResult(could not connect to server)"); }));
+    EXPECT_TRUE(test::LogHas("could not connect to server 17"));
+    EXPECT_FALSE(online.connected);
+    EXPECT_EQ(online.login_deadline, 0);
+}
+
 TEST_F(OnlineClientTest, APeerThatFailsToStartReportsAtTheNextFrame) {
     online_test::test_endpoint occupier;
     conline_settings settings;
