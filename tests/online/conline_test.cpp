@@ -313,6 +313,33 @@ TEST_F(OnlineClientTest, LogoutDuringTheReconnectWaitCancelsTheReconnect) {
     EXPECT_EQ(server.Count(136), 0u);
 }
 
+TEST_F(OnlineClientTest, AReconnectThatFailsReportsTheLostConnection) {
+    auto server = std::make_unique<test_game_server>();
+    conline& online = MakeClient(server.get());
+    ASSERT_TRUE(LoggedIn(online, *server));
+    const RakNet::RakNetGUID guid = online.server_guid;
+    const RakNet::SystemAddress address = online.server_address;
+    server.reset();
+    Inject({RakNet::ID_CONNECTION_LOST}, guid, address);
+    now += conline::ReconnectDelay + 1;
+    ASSERT_TRUE(Pump([&] { return test::LogHas("OnServerDisconnected(connection lost)"); }));
+    EXPECT_FALSE(online.connected);
+    EXPECT_FALSE(online.reconnecting);
+    EXPECT_EQ(online.reconnect_at, 0);
+}
+
+TEST_F(OnlineClientTest, LogoutDuringTheConnectionAttemptSendsNoLogin) {
+    test_game_server server;
+    conline& online = MakeClient(&server);
+    ASSERT_TRUE(online.Login("ann"));
+    online.Logout();
+    PumpFor(500);
+    EXPECT_EQ(server.Count(134), 0u);
+    EXPECT_EQ(online.login_deadline, 0);
+    EXPECT_EQ(online.server_guid, RakNet::UNASSIGNED_RAKNET_GUID);
+    EXPECT_FALSE(test::LogHas("OnLoginResult(could not connect to server)"));
+}
+
 TEST_F(OnlineClientTest, LogoutCancelsAPendingLogin) {
     test_game_server server({}, false);
     conline& online = MakeClient(&server);
