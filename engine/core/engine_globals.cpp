@@ -10,6 +10,7 @@
 #include "base/engine_settings.h"
 #include "base/interface_request_box.h"
 #include "bindings/script_world.h"
+#include "core/engine_online_client.h"
 #include "core/engine_script_api.h"
 #include "core/enumeration_lists.h"
 #include "core/frame_scenario_host.h"
@@ -95,7 +96,7 @@ constexpr GlobalStep steps[] = {
      }},
     Plain<server_values>(),
     Plain<online_user_state>(),
-    Plain<online_user_requests>(),
+    Provided<online_user_requests, EngineOnlineRequests>(),
     {[] { key_name_table.create(BuildKeyNameTable()); }, [] { key_name_table.destroy(); }},
     {[] { resource_file_system.create(MakePackFileSystem()); }, [] { resource_file_system.destroy(); }},
     // Before the raster state, whose mesh manager reads and writes it.
@@ -118,7 +119,7 @@ constexpr GlobalStep steps[] = {
     Provided<scenario_host, FrameScenarioHost>(),
     Provided<frame_game, FrameGame>(),
     Provided<frame_interface, FrameInterface>(),
-    Provided<frame_online, FrameOnline>(),
+    Provided<frame_online, EngineOnlineClient>(),
     Provided<frame_device, FrameDevice>(),
     // A main state still open (take-down never ran) is closed first, while everything it may use exists.
     {[] {}, [] { CloseEngineScriptApi(); }},

@@ -1,0 +1,112 @@
+// The online client's frame pump: time-outs, then every waiting packet, each handed to the table of
+// its sender.
+#include "base/engine_log.h"
+#include "interface/g_interface.h"
+#include "online/conline.h"
+#include "online/login_messages.h"
+#include "online/online_wire.h"
+#include "online/packet_reader.h"
+#include "raknet/rak_peer_interface.h"
+#include "raknet/raknet_message_ids.h"
+#include "raknet/raknet_packet.h"
+
+namespace {
+
+bool IsConnectionNotice(uint8_t id) {
+    switch (id) {
+    case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
+    case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
+    case RakNet::ID_ALREADY_CONNECTED:
+    case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
+    case RakNet::ID_CONNECTION_BANNED:
+    case RakNet::ID_INVALID_PASSWORD:
+    case RakNet::ID_INCOMPATIBLE_PROTOCOL_VERSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LogNatType(uint8_t type) {
+    static const char* const names[] = {"NAT type none", "NAT type full cone", "NAT type address restricted",
+                                        "NAT type port restricted", "NAT type symmetric"};
+    if (type < 5)
+        engine_log << names[type] << std::endl;
+    else
+        engine_log << "NAT type found misc " << static_cast<int>(type) << std::endl;
+}
+
+} // namespace
+
+void conline::Update() {
+    if (!peer) return;
+    RunTimeouts();
+    while (RakNet::Packet* packet = peer->rak_peer->Receive()) {
+        HandlePacket(*packet);
+        peer->rak_peer->DeallocatePacket(packet);
+        // A handler may have released the peer (nothing does today, but the loop must not outlive it).
+        if (!peer) break;
+    }
+}
+
+bool conline::IsServerPacket(const RakNet::Packet& packet) const {
+    if (packet.wasGeneratedLocally) return false;
+    if (server_guid != RakNet::UNASSIGNED_RAKNET_GUID)
+        return packet.guid == server_guid && packet.systemAddress == server_address;
+    // Before the server accepts, only the notices about this client's own attempt are the server's.
+    return attempt_active_ && packet.length > 0 && IsConnectionNotice(packet.data[0]) &&
+           packet.systemAddress == attempt_address_;
+}
+
+void conline::HandlePacket(const RakNet::Packet& packet) {
+    if (packet.length == 0 || !packet.data) return;
+    const uint8_t id = packet.data[0];
+    try {
+        if (id == RakNet::ID_NAT_TYPE_DETECTION_RESULT) {
+            PacketReader in(packet);
+            LogNatType(online_wire::ReadU8(in));
+            return;
+        }
+        if (IsServerPacket(packet)) HandleServerPacket(packet);
+        // Packets of match players are not handled by this client: they are dropped.
+    } catch (const stx::abstract_reader::past_end_exception&) {
+        engine_log << "Network: Malformed Packet " << static_cast<int>(id) << std::endl;
+    }
+}
+
+void conline::HandleServerPacket(const RakNet::Packet& packet) {
+    const uint8_t id = packet.data[0];
+    PacketReader in(packet);
+    switch (id) {
+    case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
+        ConnectionAccepted(packet);
+        return;
+    case RakNet::ID_DISCONNECTION_NOTIFICATION:
+        Disconnected(false);
+        return;
+    case RakNet::ID_CONNECTION_LOST:
+        Disconnected(true);
+        return;
+    case online_message::Login:
+        HandleLoginReply(in);
+        return;
+    case online_message::WrongVersion:
+        if (!login_deadline) return;
+        CloseServerConnection();
+        login_deadline = 0;
+        RaiseLoginResult("incorrect version");
+        return;
+    case online_message::ServerShutdown: {
+        const uint32_t seconds = DecodeServerShutdown(in);
+        if (ui_) ui_->OnServerShutdown(seconds);
+        return;
+    }
+    case online_message::Echo:
+        peer->Send(server_guid, packet.data, packet.length);
+        return;
+    default:
+        if (IsConnectionNotice(id)) ConnectionFailed(id);
+        // Every other id is no message of this client's: dropped.
+        return;
+    }
+}
