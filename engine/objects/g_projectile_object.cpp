@@ -119,6 +119,10 @@ GProjectileObject::GProjectileObject(GAIMap& map, GProjectileObjectTemplate& obj
 }
 
 GProjectileObject::~GProjectileObject() {
+    // Point3D values naming the vectors stop resolving instead of reaching freed memory.
+    LuaRevokeEngineValue(&InitialPosition);
+    LuaRevokeEngineValue(&InitialVelocity);
+    LuaRevokeEngineValue(&Scale);
     RasterState& state = *raster;
     GiveUse(state.meshManager, CurMesh);
     GiveUse(state.textureManager, CurTexture);

@@ -105,6 +105,22 @@ TEST_F(ParticleObjectTest, LifeSpanZeroAndNegativeAndCountdown) {
     EXPECT_EQ(effect->Settings.AgeMin, (GStepPair{1, 1}));
 }
 
+TEST_F(ParticleObjectTest, ACompletedTurnOffStaysFullyOffWhenKept) {
+    // Children keep stepping the ramp after it asked for removal: it must stay at (1, 1), mode -1.
+    ParticleEmitterSettings settings;
+    ParticleRamp ramp;
+    TurnParticleOff(settings, ramp);
+    int finished = 0;
+    for (int n = 0; n < 40; ++n)
+        finished += StepParticleRamp(settings, ramp);
+    EXPECT_EQ(finished, 25) << "every step after the fall completed reports it again";
+    EXPECT_EQ(settings.AgeMin, (GStepPair{1, 1}));
+    EXPECT_EQ(ramp.TurnOnOffMode, ParticleMode::TurningOff);
+    TurnParticleOn(settings, ramp);
+    EXPECT_EQ(settings.AgeMax, (GStepPair{0, 0.0625f}));
+    EXPECT_EQ(settings.AgeMin, (GStepPair{1, 1})) << "turning on again leaves the low window";
+}
+
 TEST_F(ParticleObjectTest, TurnOnWhileTurningOffRestartsTheRise) {
     GParticleObject* effect = MakeEffect();
     TurnParticleOff(effect->Settings, effect->Ramp);

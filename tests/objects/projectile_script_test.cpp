@@ -102,9 +102,21 @@ TEST_F(ProjectileScript, ObjectMembersAndPlayerLists) {
     EXPECT_FLOAT_EQ(p.y, 100.0f + 2.0f * 2.0f);
     EXPECT_NE(Fails("P:SetAge('x')").find("Number"), std::string::npos);
     EXPECT_NE(Fails("P.SetAge(8)").find("ProjectileObject"), std::string::npos);
+    ASSERT_TRUE(Run("b = P.InitialVelocity c = P.Scale"));
     map->DeleteObject(&p);
     EXPECT_NE(Fails("a = P.Gravity").find("Attempt to access Projectile that no longer exists"),
               std::string::npos);
+    EXPECT_NE(Fails("a = b.x"), "")
+        << "a Point3D of a gone projectile raises instead of reading freed memory";
+    EXPECT_NE(Fails("a = c.y"), "");
+}
+
+TEST_F(ProjectileScript, RegistryBuildsTheGenericProjectile) {
+    registry.LoadTemplates();
+    GMapObjectBaseTemplate* generic = registry.FindTemplate("Projectile-Generic");
+    ASSERT_NE(generic, nullptr);
+    EXPECT_TRUE(generic->Is(GObjectKind::Projectile));
+    EXPECT_EQ(generic, registry.ProjectileTemplate().get());
 }
 
 TEST_F(ProjectileScript, HitRollThreshold) {
