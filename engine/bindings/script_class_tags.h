@@ -29,9 +29,11 @@ struct ScriptClassTagTable {
     uint32_t particleEffectObject = 0;
     // Corpses: a map-object class that the argument readers of other objects refuse.
     uint32_t deadObject = 0;
-    // Templates of lights and markers (values carry a handle word).
+    // Templates of lights, markers, particle effects and projectiles (values carry a handle word).
     uint32_t lightObjectTemplate = 0;
     uint32_t markerObjectTemplate = 0;
+    uint32_t particleEffectObjectTemplate = 0;
+    uint32_t projectileObjectTemplate = 0;
     // A template's sound list (values carry a handle word).
     uint32_t sfxList = 0;
     // Classes whose values carry an ID or a player.

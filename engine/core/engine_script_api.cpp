@@ -2,6 +2,8 @@
 #include "core/engine_script_api.h"
 #include "objects/light_script.h"
 #include "objects/marker_script.h"
+#include "objects/particle_script.h"
+#include "objects/projectile_script.h"
 
 #include "core/engine_globals.h"
 #include "core/engine_script_functions.h"
@@ -56,6 +58,8 @@ void RegisterEngineScriptApi(bool editorMode) {
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);
     LuaSetUp_Marker(state);
+    LuaSetUp_ParticleEffect(state);
+    LuaSetUp_Projectile(state);
     LuaSetUp_Scenario(state);
     LuaSetUp_Player(state);
     LuaSetUp_User(state, false);

@@ -15,6 +15,7 @@
 #include "core/frame_services.h"
 #include "core/intro_video.h"
 #include "core/script_error_report.h"
+#include "objects/particle_textures.h"
 #include "quellmar_api.h"
 #include "raknet/raknet_log.h"
 #include "raster/animation_manager.h"
@@ -262,6 +263,7 @@ void SetUpEngine(int32_t buildMode, HWND window, int32_t windowed, const char* s
     SetUpCursor(core);
     TakeRallyFlagResources(core);
     services.device.SetUpRendererModules();
+    BuildParticleTextureList();
     ShowLoadingText("Loading Object Scripts");
     services.game.LoadTemplates();
     engine_log << "Quellmar SetUp Complete" << std::endl;

@@ -32,3 +32,7 @@ bool GarrisonHasRoom(uint32_t objectId, int32_t mode) {
     if (mode == 0) return room.garrisoned + room.called < room.cap;
     return room.garrisoned < room.manualCap;
 }
+
+void GUnitServices::PushLauncherWeapon(LuaState& state, GMapObjectBase&) {
+    state.PushNil();
+}

@@ -62,6 +62,20 @@ struct GShownActioner {
 // By name, in byte order.
 using GShownActioners = std::map<std::string, GShownActioner>;
 
+// What a projectile's hit search tests of a unit, in world units: a box standing on the base turned
+// to the unit's facing (the template's rectangular collision shape), else a dome of the radius.
+struct GProjectileTargetShape {
+    bool box = false;
+    float radius = 0.0f;
+    float height = 0.0f;
+    float halfLength = 0.0f;
+    float halfWidth = 0.0f;
+    float offsetAlong = 0.0f;
+    float offsetAcross = 0.0f;
+    float cosTurn = 1.0f;
+    float sinTurn = 0.0f;
+};
+
 class GUnitServices {
 public:
     virtual ~GUnitServices() = default;
@@ -228,6 +242,19 @@ public:
     }
     // GBattalion::GetAveragePosition: the members' average x, y and elevation.
     virtual std::array<float, 3> BattalionAveragePosition(const GBattalion&) { return {0.0f, 0.0f, 0.0f}; }
+
+    // The collision shape a projectile tests; false for an object that offers none.
+    virtual bool ProjectileTarget(const GMapObjectBase& /*unit*/, GProjectileTargetShape& /*out*/) {
+        return false;
+    }
+    // A hit of a creature's projectile: the launcher's current weapon resolves it (its damage roll or
+    // its script event); target is the unit struck, or null.
+    virtual void ProjectileHit(GMapObjectBase& /*launcher*/, GMapObjectBase& /*projectile*/,
+                               GMapObjectBase* /*target*/) {}
+    // A BI's DefenceRating plus its projectile DefenceBonus; false for an object that is no BI.
+    virtual bool ProjectileDefence(const GMapObjectBase& /*target*/, int32_t& /*defence*/) { return false; }
+    // Pushes the launcher's current weapon as a Weapon script value; nil without one.
+    virtual void PushLauncherWeapon(LuaState& state, GMapObjectBase& launcher);
 
     static constexpr int32_t DiplomacyEnemy = 0;
     static constexpr int32_t DiplomacyNeutral = 1;

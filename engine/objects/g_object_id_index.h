@@ -11,9 +11,11 @@
 #include "stx/id_slot_table.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
+class GAIMap;
 class GMapObjectBase;
 
 // What objects need of the scenario that owns the index; the scenario implements it.
@@ -26,6 +28,11 @@ public:
     virtual uint32_t NextObjectID(const std::string& templateName) = 0;
     // The editor's placement ghost, which never changes the path map.
     virtual bool IsCursorObject(const GMapObjectBase&) const { return false; }
+    // True when the fog of war is on, no cinematic runs and the point of the map is fogged: what
+    // hides effects whose template asks for it.
+    virtual bool HidesInFog(const GAIMap&, float /*x*/, float /*y*/) const { return false; }
+    // The projectile log while the setting LogProjectiles has it open, else null.
+    virtual std::ostream* ProjectileLog() { return nullptr; }
 };
 
 class GObjectIDIndex {
@@ -62,6 +69,10 @@ public:
     bool IsCursorObject(const GMapObjectBase& object) const {
         return scenario_ && scenario_->IsCursorObject(object);
     }
+    bool HidesInFog(const GAIMap& map, float x, float y) const {
+        return scenario_ && scenario_->HidesInFog(map, x, y);
+    }
+    std::ostream* ProjectileLog() const { return scenario_ ? scenario_->ProjectileLog() : nullptr; }
     uint32_t NextObjectID(const std::string& templateName);
     void SetScenario(GObjectScenario* scenario) { scenario_ = scenario; }
 

@@ -2,6 +2,8 @@
 // the render scene to draw. Records only; drawing and section placement belong to the renderer.
 #pragma once
 
+#include "objects/particle_emitter_settings.h"
+
 #include <array>
 #include <cstdint>
 
@@ -73,4 +75,13 @@ struct GMarkerEntry {
     const GMapObjectBaseTemplate* objectTemplate = nullptr;
     float x = 0.0f;
     float y = 0.0f;
+};
+
+// A particle emitter: the whole emitter record (its texture with one use of the twin's own), the
+// world matrix and the fog section the renderer reads its visibility from.
+struct GParticleTwinRecord : GTwinRecord {
+    ParticleEmitterSettings settings;
+    float matrix[3][4]{};
+    bool noReflection = false;
+    uint32_t fogSectionIndex = 0xffffffffu;
 };

@@ -137,6 +137,10 @@ GScenario::~GScenario() {
     if (unit_world.get() == unitWorld_.get()) unit_world.exchange(nullptr);
 }
 
+std::ostream* GScenario::ProjectileLog() {
+    return projectileLog_.get();
+}
+
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
     name_ = scenarioName;
     maps_.CreateFirst(scenarioName, width, height);

@@ -69,6 +69,7 @@ public:
         return triggers_.FindTrigger(triggerName);
     }
     uint32_t StepCount() const override { return step_.Count(); }
+    std::ostream* ProjectileLog() override;
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
     bool IsCinematic() const override { return cinematic_; }
     const std::string& FileName() const override { return name_; }
