@@ -2,6 +2,7 @@
 // each map has two, one written by the step while the other is drawn.
 #pragma once
 
+#include "render/gfx_camera_state.h"
 #include "render/gfx_fog_section_view.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
@@ -111,6 +112,18 @@ public:
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
 
+    // The frame's camera from the view camera (projecting the target only after it moved, then
+    // clamping it into the bounds), from the cinematic track at fraction t, or as fly mode left it;
+    // the first two move the audio listener with it.
+    void UpdateCamera(uint32_t screenWidth, uint32_t screenHeight);
+    void InterpolateCamera(float t, uint32_t screenWidth, uint32_t screenHeight);
+    void UpdateFlyCamera(uint32_t screenWidth, uint32_t screenHeight);
+    // The target carried along direction onto the surface of section-corner levels (the nearest hit
+    // along direction, the first found on a tie), or the target itself when the line meets none.
+    GFXCameraVec3 ProjectViewTarget(const GFXCameraVec3& target, const GFXCameraVec3& direction) const;
+    // Turns the camera's forward vector about the axis (not normalised here) by angle radians.
+    void FlyModeRotate(float angle, const GFXCameraVec3& axis);
+
     const uint32_t mapIndex;
     const uint32_t sectionsAcross, sectionsDown;
     const uint32_t tilesAcross, tilesDown;
@@ -138,6 +151,8 @@ public:
     // The map's splatter palette; each texture holds one use while the scene keeps it.
     std::array<GFXSplatterTexture, 16> splatterTextures;
     GCamera camera{};
+    GFXCameraState cameraState;
+    GFXCameraTrackState trackState;
     GFXVec3 sunDirection{1.0f, 0.0f, 0.0f};
     GFXVec3 ambientColour{0.75f, 0.75f, 0.75f};
     GFXVec3 sunColour{0.75f, 0.75f, 0.75f};
