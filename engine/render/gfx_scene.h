@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/gfx_camera_state.h"
+#include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class GFXMapObjectBase;
+class GFXModeledObject_Ani_Mask;
 class GMapObjectBaseTemplate;
 class gpathmap;
 struct GWaterRecord;
@@ -91,6 +93,8 @@ public:
     // The water surface height of the terrain tile under a world point (tile indices rounded toward
     // zero and clamped as for GetElevation; a position that is not finite counts as 0).
     int16_t GetWaterHeight(float x, float y) const;
+    // The water record of that tile, found as for GetWaterHeight.
+    const GWaterRecord& WaterAt(float x, float y) const;
     // The section under a world point; NaN, infinite and negative coordinates count as 0, far ones
     // pick the last section of their axis.
     GFXSceneSection& SectionAtClamped(float x, float y);
@@ -124,6 +128,21 @@ public:
     // Turns the camera's forward vector about the axis (not normalised here) by angle radians.
     void FlyModeRotate(float angle, const GFXCameraVec3& axis);
 
+    // Main thread, every frame on the drawn scene: one flag twin per entry shown (rally flags: every
+    // entry; order flags: those being walked to, at the mean of their samples on the ground), facing
+    // the camera and animated by the step clock; the pool's twins beyond are retired. Hidden (during
+    // a cinematic) or without a flag template, every flag twin is retired.
+    void DrawRallyFlags(const GFXFlagLook& look, bool hide, uint32_t clock);
+    void DrawOrderFlags(const GFXFlagLook& look, bool hide, uint32_t clock);
+    // Counts every timer down by the frame's seconds; an entry at -1.0 or below goes.
+    void UpdateHighlights(float seconds);
+    // The object's entry, made with colour (0, 0, 0, 1) and timer 0 when missing.
+    GFXHighlight& GetHighlight(uint32_t objectId);
+    void SetHighlight(const GFXMapObjectBase& twin, const std::array<float, 4>& colour, float timer);
+    void CopyHighlights(const GFXScene& source);
+    // Scale back to 0 and each record's amount spread over its steps.
+    void RebuildSinkOffsets(const std::map<uint32_t, GFXSinkRecord>& records);
+
     const uint32_t mapIndex;
     const uint32_t sectionsAcross, sectionsDown;
     const uint32_t tilesAcross, tilesDown;
@@ -153,6 +172,10 @@ public:
     GCamera camera{};
     GFXCameraState cameraState;
     GFXCameraTrackState trackState;
+    GFXRallyFlagSet rallyFlags;
+    GFXOrderFlagSet orderFlags;
+    GFXHighlights highlights;
+    GFXSinkOffsets sinkOffsets;
     GFXVec3 sunDirection{1.0f, 0.0f, 0.0f};
     GFXVec3 ambientColour{0.75f, 0.75f, 0.75f};
     GFXVec3 sunColour{0.75f, 0.75f, 0.75f};
@@ -176,6 +199,12 @@ private:
     void Adopt(GFXMapObjectBase& twin, std::size_t size);
     // Drops a twin about to be deleted from the parent lookup.
     void Forget(const GFXMapObjectBase& twin);
+    GFXModeledObject_Ani_Mask& FlagTwin(std::vector<GFXModeledObject_Ani_Mask*>& pool, size_t used,
+                                        const GFXFlagLook& look);
+    void ShowFlag(GFXModeledObject_Ani_Mask& twin, const GFXFlagLook& look,
+                  const std::array<float, 2>& facing, float x, float y, float z, uint32_t owner,
+                  uint32_t clock);
+    static void RetireFlagsFrom(std::vector<GFXModeledObject_Ani_Mask*>& pool, size_t used);
     void BuildFogSections(const std::vector<GFXSceneSource::FogSection>& source);
     GFXTwinPool& Pool() { return pool_; }
 
