@@ -2,18 +2,23 @@
 // each map has two, one written by the step while the other is drawn.
 #pragma once
 
+#include "map/g_sky_settings.h"
+#include "map/g_timed_revealer.h"
 #include "render/gfx_camera_state.h"
 #include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
 #include "render/gfx_twin_pool.h"
+#include "scenario/g_player.h"
 #include "stx/camera.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,6 +64,20 @@ struct GFXSplatterTexture {
 struct GFXHdrSettings {
     uint8_t enabled = 1;
     std::array<float, 5> values{2.0f, 1.0f, 0.5f, 0.25f, 0.3f};
+};
+
+// A minimap flare of the local player as the scene keeps it.
+struct GFXFlare {
+    int32_t player = 0;
+    float x = 0.0f, y = 0.0f;
+    std::array<float, 3> colour{};
+    float size = 0.0f;
+};
+
+// The flares drawn with one texture, in the map's order; the texture holds one use while kept.
+struct GFXFlareList {
+    GFXResourceRef<GTexture> texture;
+    std::vector<GFXFlare> flares;
 };
 
 class GFXScene {
@@ -176,6 +195,13 @@ public:
     GFXOrderFlagSet orderFlags;
     GFXHighlights highlights;
     GFXSinkOffsets sinkOffsets;
+    // The local player's selected objects, outlined by the renderer, and its selection summary.
+    std::set<uint32_t> selectedObjects;
+    GSelectionSummary selectionSummary;
+    GSkySettings sky;
+    // A deque, as the texture uses stay put.
+    std::deque<GFXFlareList> minimapFlares;
+    std::vector<GTimedRevealer> revealers;
     GFXVec3 sunDirection{1.0f, 0.0f, 0.0f};
     GFXVec3 ambientColour{0.75f, 0.75f, 0.75f};
     GFXVec3 sunColour{0.75f, 0.75f, 0.75f};

@@ -2,6 +2,8 @@
 #include "render/gfx_scene_renderer.h"
 
 #include "render/gfx_map_scenes.h"
+#include "render/gfx_scene_sync.h"
+#include "scenario/g_scenario.h"
 
 void GFXSceneRenderer::DeleteRetiredTwins(const GSceneRef& scene) {
     // Called on the main thread before every worker starts, so the scenes exist before one is written.
@@ -19,4 +21,15 @@ void GFXSceneRenderer::BeginObjectPass(const GSceneRef& scene) {
 void GFXSceneRenderer::FinishObjectPass(const GSceneRef& scene) {
     if (!scene.map) return;
     if (GFXScene* written = FindMapScene(*scene.map, scene.index)) written->FinishSectionBounds();
+}
+
+void GFXSceneRenderer::PublishSelection(const GSceneRef& written, const GSelectionHighlights& highlights) {
+    if (written.map) PublishSceneSelection(MapScene(*written.map, written.index), highlights);
+}
+
+void GFXSceneRenderer::SyncFromMap(const GSceneRef& written) {
+    if (!written.map) return;
+    GFXScene& scene = MapScene(*written.map, written.index);
+    const GFXScene& other = MapScene(*written.map, written.index + 1);
+    SyncSceneFromMap(scene, other, *written.map, GFXSceneSyncSource::From(RunningScenario()));
 }
