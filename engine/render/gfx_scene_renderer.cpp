@@ -1,7 +1,10 @@
 // The step's calls on each map's scenes.
 #include "render/gfx_scene_renderer.h"
 
+#include "objects/engine_template_registry.h"
+#include "raster/raster_state.h"
 #include "render/gfx_map_scenes.h"
+#include "render/gfx_scene_frame.h"
 #include "render/gfx_scene_sync.h"
 #include "scenario/g_scenario.h"
 
@@ -32,4 +35,19 @@ void GFXSceneRenderer::SyncFromMap(const GSceneRef& written) {
     GFXScene& scene = MapScene(*written.map, written.index);
     const GFXScene& other = MapScene(*written.map, written.index + 1);
     SyncSceneFromMap(scene, other, *written.map, GFXSceneSyncSource::From(RunningScenario()));
+}
+
+void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction) {
+    if (!scene.map) return;
+    GFXFrameInputs inputs;
+    inputs.stepFraction = stepFraction;
+    if (const GScenario* scenario = RunningScenario()) inputs.frameSeconds = scenario->DrawnFrameSeconds();
+    if (raster.exists() && Raster().presentParameters.BackBufferWidth &&
+        Raster().presentParameters.BackBufferHeight) {
+        inputs.screenWidth = Raster().presentParameters.BackBufferWidth;
+        inputs.screenHeight = Raster().presentParameters.BackBufferHeight;
+    }
+    inputs.flagLook = GFXRallyFlagResources();
+    inputs.flagLook.flagTemplate = FindRallyFlagTemplate(EngineTemplateRegistry());
+    PrepareSceneFrame(MapScene(*scene.map, scene.index), inputs);
 }

@@ -13,4 +13,6 @@ public:
     void PublishSelection(const GSceneRef& written, const GSelectionHighlights& highlights) override;
     // The written scene from its map and the running scenario, carrying the view from the other scene.
     void SyncFromMap(const GSceneRef& written) override;
+    // The scene's side of the frame (camera, flags, highlights, sinking scale); the passes draw it.
+    void RenderFrame(const GSceneRef& scene, float stepFraction) override;
 };
