@@ -4,6 +4,9 @@
 
 #include "base/engine_settings.h"
 #include "objects/g_light_object.h"
+#include "objects/g_marker_object.h"
+#include "raster/g_mesh.h"
+#include "raster/raster_state.h"
 #include "render/gfx_light_object.h"
 #include "render/gfx_map_scenes.h"
 #include "render/gfx_sphere_icon.h"
@@ -20,6 +23,9 @@ protected:
     }
     void TearDown() override {
         engine_settings->drawHiddenUnits = savedDrawHidden_;
+        map.reset();
+        Raster().meshManager.SetDeferred(false);
+        Raster().meshManager.DeleteAll();
         ObjectsTest::TearDown();
     }
     GLightObject* MakeLight(float x, float y) {
@@ -76,6 +82,28 @@ TEST_F(ObjectTwinFeed, ALightsUpdateFeedsTheSceneCopyItWrites) {
     first.DeleteRetiredTwins();
     second.DeleteRetiredTwins();
     EXPECT_EQ(Count(first, GFXTwinKind::Light) + Count(first, GFXTwinKind::SphereIcon), 0u);
+}
+
+TEST_F(ObjectTwinFeed, AMarkersUpdateFeedsItsModeledTwinAndItsRemovalRetiresIt) {
+    auto markers = std::make_shared<GMarkerObjectTemplate>("Marker-Post");
+    Raster().meshManager.SetDeferred(true);
+    markers->Mesh = Raster().meshManager.FindOrAdd("post");
+    GMapObjectBase* object = map->NewObject(state, markers.get(), index.NextObjectID("Marker"), {100, 600, 0},
+                                            0.0f, {1, 0, 0}, {0, 0, 1}, 0);
+    ASSERT_NE(object, nullptr);
+    auto& marker = *object->As<GMarkerObject>();
+    marker.View = 100.0f;
+    GFXScene& first = MapScene(*map, 0);
+    uint32_t hash = 0;
+    marker.Update(0, {}, hash);
+    const GFXMapObjectBase* twin =
+        first.Section(0, 1).twinLists[static_cast<int>(GFXTwinKind::StaticModeled)].head;
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->objectId, marker.ID);
+    EXPECT_EQ(twin->flags & GFXTwinFlags::Detached, 0u);
+    map->DeleteObject(object);
+    ASSERT_EQ(first.RetiredTwins().size(), 1u);
+    EXPECT_EQ(first.RetiredTwins()[0], twin);
 }
 
 } // namespace
