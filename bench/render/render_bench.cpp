@@ -3,14 +3,17 @@
 // frame's interpolation of every twin, in nanoseconds per twin, beside plain structs that do the same
 // position arithmetic in one array.
 #include "map/g_water_record.h"
+#include "objects/g_twin_records.h"
 #include "render/gfx_map_object_movement.h"
 #include "render/gfx_particle_effect.h"
 #include "render/gfx_scene.h"
+#include "render/gfx_twin_feed.h"
 #include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -127,6 +130,37 @@ void BM_FrameInterpolate(benchmark::State& state) {
     PerTwin(state);
 }
 
+// The objects' path: each light's record of the step handed to the scene, its pair of twins found by
+// object id as the map's scenes keep them, the twin refreshed and placed.
+void BM_LightFeedStep(benchmark::State& state) {
+    Grids grids;
+    GFXScene scene(grids.Source());
+    std::vector<Walker> walkers = MakeWalkers();
+    std::vector<GLightTwinRecord> records(twinCount);
+    std::unordered_map<uint32_t, GFXTwinPair> pairs;
+    for (uint32_t k = 0; k < twinCount; ++k) {
+        records[k].objectId = k + 1;
+        records[k].maxDrawDistance = 1000.0f;
+        records[k].range = 40.0f;
+    }
+    auto step = [&] {
+        scene.ResetSectionBounds();
+        for (uint32_t k = 0; k < twinCount; ++k) {
+            Walker& w = walkers[k];
+            w.Step();
+            GLightTwinRecord& record = records[k];
+            record.position = {w.x, w.y, 0.0f};
+            FeedLightTwin(pairs[record.objectId], 0, scene, record);
+        }
+        scene.FinishSectionBounds();
+    };
+    step();
+    for (auto _ : state)
+        step();
+    benchmark::DoNotOptimize(pairs.size());
+    PerTwin(state);
+}
+
 // The reference: positions and from/to pairs in flat arrays, the step's move and the frame's lerp.
 struct PlainTwin {
     float from[3], to[3], matrix[12];
@@ -166,6 +200,7 @@ void BM_PlainFrame(benchmark::State& state) {
 
 BENCHMARK(BM_StepSync)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameInterpolate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LightFeedStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMicrosecond);
 
@@ -179,6 +214,7 @@ int main(int argc, char** argv) {
     const BenchRunTimes* frame = reporter.FindFunction("BM_FrameInterpolate");
     const BenchRunTimes* plainStep = reporter.FindFunction("BM_PlainStep");
     const BenchRunTimes* plainFrame = reporter.FindFunction("BM_PlainFrame");
+    const BenchRunTimes* feed = reporter.FindFunction("BM_LightFeedStep");
     if (step && frame && plainStep && plainFrame && plainStep->Counter("ns_per_twin") > 0 &&
         plainFrame->Counter("ns_per_twin") > 0)
         std::printf(
@@ -188,6 +224,7 @@ int main(int argc, char** argv) {
             step->Counter("ns_per_twin") / plainStep->Counter("ns_per_twin"), frame->Counter("ns_per_twin"),
             plainFrame->Counter("ns_per_twin"),
             frame->Counter("ns_per_twin") / plainFrame->Counter("ns_per_twin"));
+    if (feed) std::printf("light records fed %.1f ns per twin\n", feed->Counter("ns_per_twin"));
     benchmark::Shutdown();
     return 0;
 }

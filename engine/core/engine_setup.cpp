@@ -29,6 +29,7 @@
 #include "raster/raster_modules.h"
 #include "raster/raster_resource_bindings.h"
 #include "raster/raster_state.h"
+#include "render/gfx_scene_frame.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/interface_data_file.h"
 #include "script/error.h"
@@ -146,6 +147,8 @@ void TakeRallyFlagResources(EngineCoreState& core) {
     flag.playerMask = raster.textureManager.Get(settings.rallyFlagPlayerMask);
     if (!settings.rallyFlagAnimation.empty())
         flag.animation = raster.animationManager.Get(settings.rallyFlagAnimation);
+    GFXSetRallyFlagResources(
+        {nullptr, flag.mesh, flag.texture, flag.playerMask, flag.animation, settings.rallyFlagScale});
 }
 
 template <class Manager, class Resource> void GiveBack(Manager& manager, Resource*& resource) {
@@ -156,6 +159,7 @@ template <class Manager, class Resource> void GiveBack(Manager& manager, Resourc
 }
 
 void ReleaseRallyFlagResources(EngineCoreState& core) {
+    GFXSetRallyFlagResources({});
     if (!raster.exists()) return;
     RasterState& r = Raster();
     RallyFlagResources& flag = core.rallyFlag;

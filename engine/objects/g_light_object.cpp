@@ -4,7 +4,9 @@
 #include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
+#include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "script/state.h"
 
 #include <cmath>
@@ -36,6 +38,7 @@ GLightObject::GLightObject(GAIMap& map, GLightObjectTemplate& objectTemplate, ui
 
 GLightObject::~GLightObject() {
     LuaRevokeEngineValue(&Color);
+    if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
 }
 
 void GLightObject::LinkToCell(GMapCell& cell) {
@@ -68,6 +71,10 @@ bool GLightObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&) {
         UpdateLight(slot, z);
     else if (lights_[slot])
         lights_[slot]->detached = true;
+    if (GMapRenderScenes* scenes = Map->RenderScenes.get()) {
+        if (icons_[slot]) scenes->FeedSphereIcon(slot, *icons_[slot]);
+        if (lights_[slot]) scenes->FeedLight(slot, *lights_[slot]);
+    }
     return false;
 }
 

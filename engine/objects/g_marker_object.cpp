@@ -7,6 +7,7 @@
 #include "bindings/script_class_tags.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/g_object_id_index.h"
 #include "path/gpathmap.h"
@@ -82,6 +83,7 @@ GMarkerObject::GMarkerObject(GAIMap& map, GMarkerObjectTemplate& objectTemplate,
 
 GMarkerObject::~GMarkerObject() {
     MarkerTemplate().RemoveMarkerInstance();
+    if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
 }
 
 void GMarkerObject::LinkToCell(GMapCell& cell) {
@@ -109,7 +111,10 @@ bool GMarkerObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&) {
     // A marker without a mesh has no twin kind to choose; it is treated the same way.
     if ((!(View > 0.0f) && !drawHidden) || !CurMesh) {
         Map->MarkerEntries[slot].push_back({ID, Template, x, y});
-        if (twin) twin->detached = true;
+        if (twin) {
+            twin->detached = true;
+            FeedTwin(slot, *twin);
+        }
         return false;
     }
     const bool animated = CurMesh->animated;
@@ -122,7 +127,12 @@ bool GMarkerObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&) {
     }
     twin->detached = false;
     RefreshTwin(*twin, drawHidden);
+    FeedTwin(slot, *twin);
     return false;
+}
+
+void GMarkerObject::FeedTwin(uint32_t slot, const GModeledTwinRecord& twin) {
+    if (Map->RenderScenes) Map->RenderScenes->FeedModeled(slot, twin);
 }
 
 void GMarkerObject::RefreshTwin(GModeledTwinRecord& twin, bool drawn) {

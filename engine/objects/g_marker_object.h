@@ -77,6 +77,8 @@ public:
 private:
     void QueueCollisionSquare();
     void RefreshTwin(GModeledTwinRecord& twin, bool drawn);
+    // Hands the record to the map's render scenes, when the map has them.
+    void FeedTwin(uint32_t slot, const GModeledTwinRecord& twin);
 
     std::array<std::unique_ptr<GModeledTwinRecord>, 2> twins_;
 };

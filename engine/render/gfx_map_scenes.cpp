@@ -2,6 +2,8 @@
 #include "render/gfx_map_scenes.h"
 
 #include "map/g_ai_map.h"
+#include "objects/g_twin_records.h"
+#include "render/gfx_twin_feed.h"
 
 GFXMapScenes::GFXMapScenes(const GAIMap& map) {
     const GFXSceneSource source = SceneSourceOf(map);
@@ -32,4 +34,25 @@ GFXScene& MapScene(GAIMap& map, uint32_t index) {
 GFXScene* FindMapScene(const GAIMap& map, uint32_t index) {
     if (!map.RenderScenes) return nullptr;
     return static_cast<GFXMapScenes&>(*map.RenderScenes).scenes[index & 1].get();
+}
+
+void GFXMapScenes::FeedLight(uint32_t sceneIndex, const GLightTwinRecord& record) {
+    FeedLightTwin(objectTwins_[record.objectId].light, sceneIndex & 1, *scenes[sceneIndex & 1], record);
+}
+
+void GFXMapScenes::FeedSphereIcon(uint32_t sceneIndex, const GSphereIconRecord& record) {
+    FeedSphereIconTwin(objectTwins_[record.objectId].icon, sceneIndex & 1, *scenes[sceneIndex & 1], record);
+}
+
+void GFXMapScenes::FeedModeled(uint32_t sceneIndex, const GModeledTwinRecord& record) {
+    FeedModeledTwin(objectTwins_[record.objectId].modeled, sceneIndex & 1, *scenes[sceneIndex & 1], record);
+}
+
+void GFXMapScenes::RetireObjectTwins(uint32_t objectId) {
+    const auto found = objectTwins_.find(objectId);
+    if (found == objectTwins_.end()) return;
+    RetireTwins(found->second.light);
+    RetireTwins(found->second.icon);
+    RetireTwins(found->second.modeled);
+    objectTwins_.erase(found);
 }

@@ -3,10 +3,12 @@
 
 #include "map/g_map_render_scenes.h"
 #include "render/gfx_scene.h"
+#include "render/gfx_twin_pair.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 class GAIMap;
 
@@ -14,7 +16,21 @@ class GFXMapScenes : public GMapRenderScenes {
 public:
     explicit GFXMapScenes(const GAIMap& map);
 
+    void FeedLight(uint32_t sceneIndex, const GLightTwinRecord& record) override;
+    void FeedSphereIcon(uint32_t sceneIndex, const GSphereIconRecord& record) override;
+    void FeedModeled(uint32_t sceneIndex, const GModeledTwinRecord& record) override;
+    void RetireObjectTwins(uint32_t objectId) override;
+
     std::array<std::unique_ptr<GFXScene>, 2> scenes;
+
+private:
+    // Each kind's pair of twins of one object, scene 0 and scene 1.
+    struct ObjectTwins {
+        GFXTwinPair light{}, icon{}, modeled{};
+    };
+    // Only looked up and erased, never walked, so its order reaches nothing. The step worker touches
+    // only its own scene's half of each entry, and the main thread none while the worker runs.
+    std::unordered_map<uint32_t, ObjectTwins> objectTwins_;
 };
 
 // What a scene of the map is built from.

@@ -119,12 +119,16 @@ float GFXScene::GetTerrainHeight(float x, float y) const {
     return h00 + (h01 - h00) * fy / 32.0f + (h11 - h01) * fx / 32.0f;
 }
 
-int16_t GFXScene::GetWaterHeight(float x, float y) const {
+const GWaterRecord& GFXScene::WaterAt(float x, float y) const {
     const int32_t tileX = static_cast<int32_t>(SaneCoordinate(x)) / 32;
     const int32_t tileY = static_cast<int32_t>(SaneCoordinate(y)) / 32;
     const uint32_t column = tileX < 0 ? 0 : std::min(static_cast<uint32_t>(tileX), tilesAcross);
     const uint32_t row = tileY < 0 ? 0 : std::min(static_cast<uint32_t>(tileY), tilesDown);
-    return water[static_cast<std::size_t>(row) * elevationStride + column].surface;
+    return water[static_cast<std::size_t>(row) * elevationStride + column];
+}
+
+int16_t GFXScene::GetWaterHeight(float x, float y) const {
+    return WaterAt(x, y).surface;
 }
 
 float GFXScene::GetGroundHeight(float x, float y, int32_t walkLevel) const {

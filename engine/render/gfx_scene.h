@@ -2,21 +2,29 @@
 // each map has two, one written by the step while the other is drawn.
 #pragma once
 
+#include "map/g_sky_settings.h"
+#include "map/g_timed_revealer.h"
+#include "render/gfx_camera_state.h"
+#include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
 #include "render/gfx_twin_pool.h"
+#include "scenario/g_player.h"
 #include "stx/camera.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 class GFXMapObjectBase;
+class GFXModeledObject_Ani_Mask;
 class GMapObjectBaseTemplate;
 class gpathmap;
 struct GWaterRecord;
@@ -58,6 +66,20 @@ struct GFXHdrSettings {
     std::array<float, 5> values{2.0f, 1.0f, 0.5f, 0.25f, 0.3f};
 };
 
+// A minimap flare of the local player as the scene keeps it.
+struct GFXFlare {
+    int32_t player = 0;
+    float x = 0.0f, y = 0.0f;
+    std::array<float, 3> colour{};
+    float size = 0.0f;
+};
+
+// The flares drawn with one texture, in the map's order; the texture holds one use while kept.
+struct GFXFlareList {
+    GFXResourceRef<GTexture> texture;
+    std::vector<GFXFlare> flares;
+};
+
 class GFXScene {
 public:
     explicit GFXScene(const GFXSceneSource& source);
@@ -90,6 +112,8 @@ public:
     // The water surface height of the terrain tile under a world point (tile indices rounded toward
     // zero and clamped as for GetElevation; a position that is not finite counts as 0).
     int16_t GetWaterHeight(float x, float y) const;
+    // The water record of that tile, found as for GetWaterHeight.
+    const GWaterRecord& WaterAt(float x, float y) const;
     // The section under a world point; NaN, infinite and negative coordinates count as 0, far ones
     // pick the last section of their axis.
     GFXSceneSection& SectionAtClamped(float x, float y);
@@ -110,6 +134,33 @@ public:
     const GFXMapObjectBase* FindParentTwin(uint32_t objectId) const;
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
+
+    // The frame's camera from the view camera (projecting the target only after it moved, then
+    // clamping it into the bounds), from the cinematic track at fraction t, or as fly mode left it;
+    // the first two move the audio listener with it.
+    void UpdateCamera(uint32_t screenWidth, uint32_t screenHeight);
+    void InterpolateCamera(float t, uint32_t screenWidth, uint32_t screenHeight);
+    void UpdateFlyCamera(uint32_t screenWidth, uint32_t screenHeight);
+    // The target carried along direction onto the surface of section-corner levels (the nearest hit
+    // along direction, the first found on a tie), or the target itself when the line meets none.
+    GFXCameraVec3 ProjectViewTarget(const GFXCameraVec3& target, const GFXCameraVec3& direction) const;
+    // Turns the camera's forward vector about the axis (not normalised here) by angle radians.
+    void FlyModeRotate(float angle, const GFXCameraVec3& axis);
+
+    // Main thread, every frame on the drawn scene: one flag twin per entry shown (rally flags: every
+    // entry; order flags: those being walked to, at the mean of their samples on the ground), facing
+    // the camera and animated by the step clock; the pool's twins beyond are retired. Hidden (during
+    // a cinematic) or without a flag template, every flag twin is retired.
+    void DrawRallyFlags(const GFXFlagLook& look, bool hide, uint32_t clock);
+    void DrawOrderFlags(const GFXFlagLook& look, bool hide, uint32_t clock);
+    // Counts every timer down by the frame's seconds; an entry at -1.0 or below goes.
+    void UpdateHighlights(float seconds);
+    // The object's entry, made with colour (0, 0, 0, 1) and timer 0 when missing.
+    GFXHighlight& GetHighlight(uint32_t objectId);
+    void SetHighlight(const GFXMapObjectBase& twin, const std::array<float, 4>& colour, float timer);
+    void CopyHighlights(const GFXScene& source);
+    // Scale back to 0 and each record's amount spread over its steps.
+    void RebuildSinkOffsets(const std::map<uint32_t, GFXSinkRecord>& records);
 
     const uint32_t mapIndex;
     const uint32_t sectionsAcross, sectionsDown;
@@ -138,6 +189,19 @@ public:
     // The map's splatter palette; each texture holds one use while the scene keeps it.
     std::array<GFXSplatterTexture, 16> splatterTextures;
     GCamera camera{};
+    GFXCameraState cameraState;
+    GFXCameraTrackState trackState;
+    GFXRallyFlagSet rallyFlags;
+    GFXOrderFlagSet orderFlags;
+    GFXHighlights highlights;
+    GFXSinkOffsets sinkOffsets;
+    // The local player's selected objects, outlined by the renderer, and its selection summary.
+    std::set<uint32_t> selectedObjects;
+    GSelectionSummary selectionSummary;
+    GSkySettings sky;
+    // A deque, as the texture uses stay put.
+    std::deque<GFXFlareList> minimapFlares;
+    std::vector<GTimedRevealer> revealers;
     GFXVec3 sunDirection{1.0f, 0.0f, 0.0f};
     GFXVec3 ambientColour{0.75f, 0.75f, 0.75f};
     GFXVec3 sunColour{0.75f, 0.75f, 0.75f};
@@ -161,6 +225,12 @@ private:
     void Adopt(GFXMapObjectBase& twin, std::size_t size);
     // Drops a twin about to be deleted from the parent lookup.
     void Forget(const GFXMapObjectBase& twin);
+    GFXModeledObject_Ani_Mask& FlagTwin(std::vector<GFXModeledObject_Ani_Mask*>& pool, size_t used,
+                                        const GFXFlagLook& look);
+    void ShowFlag(GFXModeledObject_Ani_Mask& twin, const GFXFlagLook& look,
+                  const std::array<float, 2>& facing, float x, float y, float z, uint32_t owner,
+                  uint32_t clock);
+    static void RetireFlagsFrom(std::vector<GFXModeledObject_Ani_Mask*>& pool, size_t used);
     void BuildFogSections(const std::vector<GFXSceneSource::FogSection>& source);
     GFXTwinPool& Pool() { return pool_; }
 

@@ -1,7 +1,12 @@
 // The step's calls on each map's scenes.
 #include "render/gfx_scene_renderer.h"
 
+#include "objects/engine_template_registry.h"
+#include "raster/raster_state.h"
 #include "render/gfx_map_scenes.h"
+#include "render/gfx_scene_frame.h"
+#include "render/gfx_scene_sync.h"
+#include "scenario/g_scenario.h"
 
 void GFXSceneRenderer::DeleteRetiredTwins(const GSceneRef& scene) {
     // Called on the main thread before every worker starts, so the scenes exist before one is written.
@@ -19,4 +24,30 @@ void GFXSceneRenderer::BeginObjectPass(const GSceneRef& scene) {
 void GFXSceneRenderer::FinishObjectPass(const GSceneRef& scene) {
     if (!scene.map) return;
     if (GFXScene* written = FindMapScene(*scene.map, scene.index)) written->FinishSectionBounds();
+}
+
+void GFXSceneRenderer::PublishSelection(const GSceneRef& written, const GSelectionHighlights& highlights) {
+    if (written.map) PublishSceneSelection(MapScene(*written.map, written.index), highlights);
+}
+
+void GFXSceneRenderer::SyncFromMap(const GSceneRef& written) {
+    if (!written.map) return;
+    GFXScene& scene = MapScene(*written.map, written.index);
+    const GFXScene& other = MapScene(*written.map, written.index + 1);
+    SyncSceneFromMap(scene, other, *written.map, GFXSceneSyncSource::From(RunningScenario()));
+}
+
+void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction) {
+    if (!scene.map) return;
+    GFXFrameInputs inputs;
+    inputs.stepFraction = stepFraction;
+    if (const GScenario* scenario = RunningScenario()) inputs.frameSeconds = scenario->DrawnFrameSeconds();
+    if (raster.exists() && Raster().presentParameters.BackBufferWidth &&
+        Raster().presentParameters.BackBufferHeight) {
+        inputs.screenWidth = Raster().presentParameters.BackBufferWidth;
+        inputs.screenHeight = Raster().presentParameters.BackBufferHeight;
+    }
+    inputs.flagLook = GFXRallyFlagResources();
+    inputs.flagLook.flagTemplate = FindRallyFlagTemplate(EngineTemplateRegistry());
+    PrepareSceneFrame(MapScene(*scene.map, scene.index), inputs);
 }

@@ -56,6 +56,8 @@ public:
     void ProcessInputEvents() override;
     void SwapSceneBuffers() override;
     void UpdateStepFraction(float fraction, int64_t frameTime) override;
+    // The last frame's time in seconds for what counts down on the drawn scene; 0 while it is paused.
+    float DrawnFrameSeconds() const { return step_.DrawnScenePaused() ? 0.0f : frameSeconds_; }
     void DrawScene() override;
     void SilenceMusic() override;
     // "game_dump.txt" and "object_order_dump.txt" in the working folder: this peer's state at the
@@ -169,6 +171,7 @@ public:
     bool fogOfWar_ = false;
     bool cinematic_ = false;
     float stepFraction_ = 0;
+    float frameSeconds_ = 0;
     GObjectIDIndex objectIndex_;
     // Ordered by ID, so the heartbeat walk is the same on every peer.
     stx::sorted_id_map<GBattalion*> battalionIndex_;

@@ -30,7 +30,8 @@ void GScenario::SwapSceneBuffers() {
 }
 
 void GScenario::UpdateStepFraction(float fraction, int64_t frameTime) {
-    Music().UpdateStreams(static_cast<float>(frameTime) / 10'000'000.0f);
+    frameSeconds_ = static_cast<float>(frameTime) / 10'000'000.0f;
+    Music().UpdateStreams(frameSeconds_);
     stepFraction_ = fraction < 0 ? 0.0f : fraction > 1 ? 1.0f : fraction;
 }
 

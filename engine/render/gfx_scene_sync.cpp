@@ -1,0 +1,123 @@
+// The scene's synchronisation from its map after every step, and the local player's selection
+// published into the scene just written.
+#include "render/gfx_scene_sync.h"
+
+#include "map/g_ai_map.h"
+#include "objects/g_map_object_base.h"
+#include "scenario/g_scenario.h"
+
+#include <algorithm>
+
+GFXSceneSyncSource GFXSceneSyncSource::From(const GScenario* scenario) {
+    GFXSceneSyncSource source;
+    if (!scenario) return source;
+    source.stepCount = scenario->StepCount();
+    source.paused = scenario->Step().Paused() || scenario->waitingForPeers;
+    source.fogOfWar = scenario->FogOfWarEnabled();
+    source.cinematic = scenario->IsCinematic();
+    const GPlayer* local = scenario->LocalGPlayer();
+    if (local) {
+        source.localPlayer = static_cast<int32_t>(local->index);
+        source.selection = local->GetSelectionSummary();
+    }
+    const auto& players = scenario->Players();
+    for (uint32_t p = 0; p < GFXPlayerSlots && p < players.size(); ++p) {
+        Player& slot = source.players[p];
+        slot.seen = local && (local->index == p || local->shareView[p]);
+        if (!players[p]) continue;
+        const GPlayer& player = *players[p];
+        slot.colour = {player.colour.red, player.colour.green, player.colour.blue};
+        slot.minimapColour = {player.minimapColour.red, player.minimapColour.green,
+                              player.minimapColour.blue};
+        slot.showOnMinimap = player.showOnMinimap;
+    }
+    return source;
+}
+
+namespace {
+
+void CopyPlayers(GFXScene& scene, const GFXSceneSyncSource& source) {
+    for (uint32_t p = 0; p < GFXPlayerSlots; ++p) {
+        const GFXSceneSyncSource::Player& player = source.players[p];
+        scene.playerVision[p] = player.seen;
+        scene.playerColours[p] = {player.colour[0], player.colour[1], player.colour[2], 1.0f};
+        scene.playerMinimapColours[p] = {player.minimapColour[0], player.minimapColour[1],
+                                         player.minimapColour[2], 1.0f};
+        scene.playerShowOnMinimap[p] = player.showOnMinimap;
+    }
+}
+
+void CopyLights(GFXScene& scene, const GAIMap& map) {
+    for (size_t i = 0; i < scene.splatterTextures.size(); ++i) {
+        const GSplatterPaletteEntry& entry = map.SplatterPalette[i];
+        scene.splatterTextures[i].texture.Set(entry.Texture.Get());
+        scene.splatterTextures[i].scale = entry.Stretch;
+    }
+    scene.ambientColour = map.Ambient;
+    scene.sunColour = map.SunColor;
+    scene.sunAngle = map.SunAngle;
+    scene.sunPitch = map.SunPitch;
+    scene.sunDirection = SunDirection(map.SunAngle, map.SunPitch);
+    scene.sky = map.Sky;
+    scene.hdrSettings.enabled = map.HDREnableToneMaping;
+    scene.hdrSettings.values = {map.HDRMinExposure, map.HDRMiddleGray, map.HDRBrightCorrection,
+                                map.HDRBloomScale, map.HDRBrightPassThreshold};
+}
+
+// The local player's flares, one list per texture in the order each texture is first met.
+void CollectFlares(GFXScene& scene, const GAIMap& map, int32_t localPlayer) {
+    scene.minimapFlares.clear();
+    for (const auto& [name, flare] : map.MinimapFlares()) {
+        if (flare.player != localPlayer) continue;
+        auto list =
+            std::find_if(scene.minimapFlares.begin(), scene.minimapFlares.end(),
+                         [&](const GFXFlareList& each) { return each.texture.Get() == flare.texture.Get(); });
+        if (list == scene.minimapFlares.end()) {
+            scene.minimapFlares.emplace_back().texture.Set(flare.texture.Get());
+            list = std::prev(scene.minimapFlares.end());
+        }
+        list->flares.push_back(
+            {flare.player, flare.x, flare.y, {flare.red, flare.green, flare.blue}, flare.size});
+    }
+}
+
+} // namespace
+
+void SyncSceneFromMap(GFXScene& scene, const GFXScene& other, GAIMap& map, const GFXSceneSyncSource& source) {
+    scene.camera = other.camera;
+    scene.stepCount = source.stepCount;
+    scene.paused = source.paused;
+    scene.minimapRedraw = 1;
+    scene.minimapBasePending = 0;
+    scene.fogOfWarOn = source.fogOfWar && !source.cinematic;
+    CopyPlayers(scene, source);
+    CopyLights(scene, map);
+    scene.cameraState.SyncFrom(map.ViewState, other.cameraState);
+    scene.cinematic = source.cinematic;
+    scene.flyMode = other.flyMode;
+    scene.trackState.farPlane = map.MaxFarPlane;
+    scene.CopyHighlights(other);
+    scene.RebuildSinkOffsets({});
+    scene.selectionSummary = source.selection;
+    CollectFlares(scene, map, source.localPlayer);
+    CollectTimedRevealers(scene.revealers, map.TimedRevealers(), source.localPlayer);
+}
+
+void PublishSceneSelection(GFXScene& scene, const GSelectionHighlights& highlights) {
+    scene.selectedObjects.clear();
+    for (const GMapObjectBase* object : highlights.selected)
+        if (object) scene.selectedObjects.insert(object->ID);
+    const uint32_t owner = highlights.owner < 0 ? 0u : static_cast<uint32_t>(highlights.owner);
+    scene.rallyFlags.entries.clear();
+    scene.rallyFlags.ownerPlayer = owner;
+    for (const GSelectionHighlights::RallyFlag& rally : highlights.rallyFlags)
+        if (rally.building)
+            scene.rallyFlags.entries[rally.building->ID] = {rally.point[0], rally.point[1], rally.point[2],
+                                                            0};
+    scene.orderFlags.entries.clear();
+    scene.orderFlags.ownerPlayer = owner;
+    for (const GSelectionHighlights::OrderFlagSample& sample : highlights.orderFlags) {
+        AddOrderFlagSample(scene.orderFlags, sample.formationID, sample.x, sample.y, sample.walkLevel);
+        if (sample.moving) MarkOrderFlag(scene.orderFlags, sample.formationID);
+    }
+}

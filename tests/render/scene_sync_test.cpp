@@ -1,0 +1,188 @@
+// The scene's synchronisation from its map after every step, and the local player's selection
+// published into the scene just written.
+#include "core/engine_globals.h"
+#include "map/g_ai_map.h"
+#include "objects/g_map_object_base.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
+#include "render/gfx_map_scenes.h"
+#include "render/gfx_scene_renderer.h"
+#include "render/gfx_scene_sync.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SceneSync : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadEngineGlobals();
+        GMapContext context;
+        context.view = {1000.0f, 300.0f, 3000.0f, 45.0f, 35.0f, 50.0f, 2000.0f};
+        map = std::make_unique<GAIMap>(context, 0, "Test", 64, 64);
+        // Requests the map made at creation are taken by a first step.
+        Sync();
+    }
+    void TearDown() override {
+        map.reset();
+        Raster().textureManager.DeleteAll();
+        UnloadEngineGlobals();
+    }
+    GFXScene& Drawn() { return MapScene(*map, 1); }
+    GFXScene& Next() { return MapScene(*map, 0); }
+    void Sync() { SyncSceneFromMap(Next(), Drawn(), *map, source); }
+
+    test::ScopedTempFolder folder;
+    std::unique_ptr<GAIMap> map;
+    GFXSceneSyncSource source;
+};
+
+TEST_F(SceneSync, AStepWithoutRequestsCarriesTheViewAndWhatFramesChanged) {
+    GFXScene& drawn = Drawn();
+    drawn.cameraState.target = {700.0f, 800.0f, 3.0f};
+    drawn.cameraState.hover = 650.0f;
+    drawn.camera.position = {1.0f, 2.0f, 3.0f};
+    drawn.camera.xRow = {4.0f, 5.0f, 6.0f, 7.0f};
+    drawn.flyMode = 1;
+    drawn.GetHighlight(42).timer = 0.5f;
+    Next().GetHighlight(7);
+    Sync();
+    GFXScene& next = Next();
+    EXPECT_EQ(next.cameraState.target.x, 700.0f);
+    EXPECT_EQ(next.cameraState.hover, 650.0f);
+    EXPECT_EQ(next.camera.position, drawn.camera.position);
+    EXPECT_EQ(next.camera.xRow, drawn.camera.xRow);
+    EXPECT_EQ(next.flyMode, 1);
+    ASSERT_EQ(next.highlights.size(), 1u);
+    EXPECT_EQ(next.highlights.at(42).timer, 0.5f);
+    // The map's block now reports the view as it stands.
+    EXPECT_EQ(map->ViewState.targetX, 700.0f);
+    EXPECT_EQ(map->ViewState.targetY, 800.0f);
+    EXPECT_EQ(map->ViewState.hover, 650.0f);
+    EXPECT_EQ(next.cameraState.boundsMax.x, map->ViewState.boundsMaxX);
+}
+
+TEST_F(SceneSync, ViewRequestsAreAppliedOnce) {
+    map->ViewState.CentreOn(300.0f, 400.0f);
+    Sync();
+    EXPECT_EQ(Next().cameraState.target.x, 300.0f);
+    EXPECT_EQ(map->ViewState.targetChanged, 0);
+    // The frame moves the view; the next step keeps the move, as nobody asked again.
+    Next().cameraState.target.x = 900.0f;
+    SyncSceneFromMap(Drawn(), Next(), *map, source);
+    EXPECT_EQ(Drawn().cameraState.target.x, 900.0f);
+}
+
+TEST_F(SceneSync, FogOfWarIsOffDuringACinematic) {
+    struct Case {
+        bool fogOfWar, cinematic;
+        uint8_t on;
+    };
+    for (const Case& c : {Case{true, false, 1}, Case{true, true, 0}, Case{false, false, 0}}) {
+        source.fogOfWar = c.fogOfWar;
+        source.cinematic = c.cinematic;
+        Sync();
+        EXPECT_EQ(Next().fogOfWarOn, c.on);
+        EXPECT_EQ(Next().cinematic, c.cinematic);
+    }
+}
+
+TEST_F(SceneSync, PlayersAndMapLightingAreCopied) {
+    source.players[2].seen = true;
+    source.players[5].seen = true;
+    source.players[3].colour = {0.1f, 0.2f, 0.3f};
+    source.players[3].minimapColour = {0.4f, 0.5f, 0.6f};
+    source.players[3].showOnMinimap = true;
+    source.stepCount = 17;
+    source.paused = true;
+    map->SunColor = {0.2f, 0.3f, 0.4f};
+    map->SunAngle = 90.0f;
+    map->SunPitch = 0.0f;
+    map->HDRBloomScale = 0.8f;
+    map->Sky.SkyCloudSpeed = 3.0f;
+    map->MaxFarPlane = 4321.0f;
+    map->SplatterPalette[3].Texture.Take("Art\\Terrain\\Grass");
+    map->SplatterPalette[3].Stretch = 12.0f;
+    Next().minimapRedraw = 0;
+    Sync();
+    GFXScene& next = Next();
+    EXPECT_EQ(next.playerVision, (std::array<uint8_t, 9>{0, 0, 1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(next.playerColours[3], (GFXVec4{0.1f, 0.2f, 0.3f, 1.0f}));
+    EXPECT_EQ(next.playerMinimapColours[3], (GFXVec4{0.4f, 0.5f, 0.6f, 1.0f}));
+    EXPECT_EQ(next.playerShowOnMinimap[3], 1);
+    EXPECT_EQ(next.stepCount, 17u);
+    EXPECT_EQ(next.paused, 1);
+    EXPECT_EQ(next.minimapRedraw, 1);
+    EXPECT_EQ(next.sunColour, (GFXVec3{0.2f, 0.3f, 0.4f}));
+    EXPECT_NEAR(next.sunDirection[1], 1.0f, 1e-5f);
+    EXPECT_EQ(next.hdrSettings.values[3], 0.8f);
+    EXPECT_EQ(next.sky.SkyCloudSpeed, 3.0f);
+    EXPECT_EQ(next.trackState.farPlane, 4321.0f);
+    GTexture* grass = map->SplatterPalette[3].Texture.Get();
+    EXPECT_EQ(next.splatterTextures[3].texture.Get(), grass);
+    EXPECT_EQ(next.splatterTextures[3].scale, 12.0f);
+    // The map's use, and the scene's; a second step takes no further use.
+    EXPECT_EQ(grass->useCount, 2u);
+    Sync();
+    EXPECT_EQ(grass->useCount, 2u);
+}
+
+TEST_F(SceneSync, TheLocalPlayersFlaresAreListedByTextureInTheMapsOrder) {
+    auto flare = [](int32_t player, float x, const std::string& texture) {
+        GMinimapFlare record;
+        record.player = player;
+        record.x = x;
+        record.texture.Take(texture);
+        return record;
+    };
+    source.localPlayer = 1;
+    map->SetMinimapFlare("a", flare(1, 10.0f, "flares/red"));
+    map->SetMinimapFlare("b", flare(1, 20.0f, "flares/blue"));
+    map->SetMinimapFlare("c", flare(1, 30.0f, "flares/red"));
+    map->SetMinimapFlare("d", flare(2, 40.0f, "flares/red"));
+    map->AddTimedRevealer(1, 5.0f, 6.0f, 7.0f, 2.0f);
+    map->AddTimedRevealer(3, 5.0f, 6.0f, 7.0f, 2.0f);
+    Sync();
+    const auto& lists = Next().minimapFlares;
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].texture.Get(), map->MinimapFlares().at("a").texture.Get());
+    ASSERT_EQ(lists[0].flares.size(), 2u);
+    EXPECT_EQ(lists[0].flares[0].x, 10.0f);
+    EXPECT_EQ(lists[0].flares[1].x, 30.0f);
+    EXPECT_EQ(lists[1].flares.size(), 1u);
+    ASSERT_EQ(Next().revealers.size(), 1u);
+    EXPECT_EQ(Next().revealers[0].player, 1);
+}
+
+TEST_F(SceneSync, TheRendererSynchronisesTheWrittenSceneFromTheDrawnOne) {
+    GFXSceneRenderer renderer;
+    Drawn().cameraState.target.x = 555.0f;
+    Drawn().GetHighlight(3);
+    renderer.SyncFromMap({map.get(), 0});
+    EXPECT_EQ(Next().cameraState.target.x, 555.0f);
+    EXPECT_EQ(Next().highlights.count(3), 1u);
+}
+
+TEST_F(SceneSync, TheSelectionIsPublishedIntoTheWrittenScene) {
+    GFXScene& scene = Next();
+    scene.rallyFlags.entries[99] = {};
+    AddOrderFlagSample(scene.orderFlags, 98, 0.0f, 0.0f, 0);
+    GSelectionHighlights highlights;
+    highlights.owner = 4;
+    highlights.orderFlags = {
+        {7, 100.0f, 100.0f, 0, false}, {7, 200.0f, 300.0f, 1, true}, {8, 5.0f, 5.0f, 0, false}};
+    GFXSceneRenderer renderer;
+    renderer.PublishSelection({map.get(), 0}, highlights);
+    EXPECT_TRUE(scene.rallyFlags.entries.empty());
+    EXPECT_EQ(scene.rallyFlags.ownerPlayer, 4u);
+    EXPECT_EQ(scene.orderFlags.ownerPlayer, 4u);
+    ASSERT_EQ(scene.orderFlags.entries.size(), 2u);
+    const GFXOrderFlagEntry& seven = scene.orderFlags.entries.at(7);
+    EXPECT_EQ(seven.sumX, 300.0f);
+    EXPECT_EQ(seven.count, 2u);
+    EXPECT_EQ(seven.moving, 1);
+    EXPECT_EQ(scene.orderFlags.entries.at(8).moving, 0);
+}
+
+} // namespace
