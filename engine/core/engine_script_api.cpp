@@ -20,6 +20,7 @@
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 #include "units/building_script.h"
+#include "units/child_modeled_script.h"
 #include "units/static_model_script.h"
 
 constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
@@ -53,6 +54,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Actioner(state);
     LuaSetUp_BI(state);
     LuaSetUp_Building(state);
+    LuaSetUp_ChildModeled(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);
     LuaSetUp_Marker(state);

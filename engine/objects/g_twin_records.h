@@ -65,6 +65,13 @@ struct GModeledTwinRecord : GTwinRecord {
     // which the scene files it into a section.
     uint32_t fogSection = 0xffffffffu;
     std::array<float, 2> sectionPoint{};
+    // The object moved this step and is drawn moving between steps; a child's twin then follows
+    // its parent's at its offset.
+    bool moving = false;
+    // A child's twin: the child's own ID (objectId is then the parent's) and its place in the
+    // parent's frame, which the moving twin follows.
+    uint32_t childId = 0;
+    std::array<float, 3> childPosition{}, childForward{}, childUp{};
 };
 
 // A marker without a twin of its own, left in the scene copy so the interface's searches find it.

@@ -9,6 +9,7 @@
 #include "script/state.h"
 #include "units/g_unit_object.h"
 #include "units/g_unit_object_template.h"
+#include "units/resource_members.h"
 #include "units/static_model_script.h"
 
 #include <array>
@@ -23,22 +24,6 @@ constexpr int assignedIndex = 3;
 
 GUnitObject& Unit(Object& object) {
     return static_cast<GUnitObject&>(object);
-}
-
-template <class R> void PushResource(LuaState& state, uint32_t tag, R* resource) {
-    if (resource)
-        LuaPushEngineValue(state, tag, resource);
-    else
-        state.PushNil();
-}
-
-// The assigned value as a resource of the class or nil; any other value is the member type error.
-template <class R>
-R* AssignedResource(LuaState& state, uint32_t tag, const char* member, const char* wanted) {
-    if (state.ValueAt(assignedIndex).IsNil()) return nullptr;
-    const void* resource = LuaToEngineValue(state, assignedIndex, tag);
-    if (!resource) state.FieldTypeError(member, wanted);
-    return static_cast<R*>(const_cast<void*>(resource));
 }
 
 template <GTexture* GModeledObject::*Field> void PushTexture(LuaState& state, Object& o) {

@@ -1,18 +1,12 @@
 // The child-object methods of SMObject: creation with its limit and errors, name matching, the
 // reader of save lines, the Children iteration, and child values that outlive their child.
-#include "unit_test_support.h"
+#include "child_object_fixture.h"
 
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
-#include "bindings/script_value_classes.h"
 #include "objects/g_child_object_list.h"
 #include "objects/g_light_object.h"
-#include "objects/g_template_registry.h"
-#include "objects/map_object_script_members.h"
-#include "objects/map_object_script_world.h"
 #include "objects/script_class_handlers.h"
-#include "units/static_model_script.h"
-#include "units/unit_script_classes.h"
 
 #include <memory>
 
@@ -45,49 +39,21 @@ public:
     }
 };
 
-class ChildMethodsTest : public UnitTest {
+class ChildMethodsTest : public ChildObjectTest {
 protected:
     void SetUp() override {
-        UnitTest::SetUp();
-        previousRegistry_ = ActiveTemplateRegistry();
-        SetActiveTemplateRegistry(&registry);
+        ChildObjectTest::SetUp();
         registry.AddTemplate(banner);
         registry.AddTemplate(lamp);
-        test::InstallService(script_world, &scriptWorld);
-        RegisterScriptValueClasses(state);
-        LuaSetUp_MapObjectBase(state);
-        LuaSetUp_StaticModeled(state);
         childTag = LuaRegisterClass(state, "ChildDouble", &ChildGet, &ChildSet);
-        Declare({"U", "Ok", "C", "D", "N"});
-        unit = static_cast<GUnitObject*>(
-            map->NewObject(state, &rock, 0, {500, 500, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1));
-        unit->PushToScript(state);
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText("U")), state.ValueAt(-1));
-        state.SetTopIndex(0);
     }
     void TearDown() override {
-        map.reset();
-        test::InstallService(script_world, nullptr);
-        SetActiveTemplateRegistry(previousRegistry_);
-        UnitScriptClasses = {};
         childTag = 0;
-        UnitTest::TearDown();
-    }
-    ::testing::AssertionResult Raises(const std::string& statements, const std::string& error) {
-        const std::string raised = ErrorOf(statements);
-        if (raised.find(error) != std::string::npos) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << statements << " raised \"" << raised << "\"";
+        ChildObjectTest::TearDown();
     }
 
-    GTemplateRegistry registry;
     std::shared_ptr<ChildTemplate> banner = std::make_shared<ChildTemplate>("Banner");
     std::shared_ptr<GLightObjectTemplate> lamp = std::make_shared<GLightObjectTemplate>("Lamp");
-    GMapObjectScriptWorld scriptWorld{&index, &registry};
-    GUnitObjectTemplate rock{"Rock"};
-    GUnitObject* unit = nullptr;
-
-private:
-    GTemplateRegistry* previousRegistry_ = nullptr;
 };
 
 TEST_F(ChildMethodsTest, NewChildObjectPlacesTheChildAndAppendsIt) {
