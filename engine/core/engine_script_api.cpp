@@ -10,6 +10,7 @@
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
 #include "map/g_ai_map_script.h"
+#include "objects/g_child_text_object.h"
 #include "objects/map_object_script_members.h"
 #include "online/user_script_functions.h"
 #include "scenario/g_scenario.h"
@@ -55,6 +56,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_BI(state);
     LuaSetUp_Building(state);
     LuaSetUp_ChildModeled(state);
+    LuaSetUp_ChildText(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);
     LuaSetUp_Marker(state);

@@ -104,4 +104,6 @@ public:
                                  const GVector3&, int32_t) override {
         return nullptr;
     }
+    // A text label.
+    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) override;
 };
