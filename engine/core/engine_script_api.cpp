@@ -22,6 +22,7 @@
 #include "units/bi_script.h"
 #include "units/building_script.h"
 #include "units/child_modeled_script.h"
+#include "units/dead_script.h"
 #include "units/static_model_script.h"
 
 constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
@@ -57,6 +58,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Building(state);
     LuaSetUp_ChildModeled(state);
     LuaSetUp_ChildText(state);
+    LuaSetUp_Dead(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);
     LuaSetUp_Marker(state);

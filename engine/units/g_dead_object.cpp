@@ -12,6 +12,7 @@
 #include "raster/g_mesh.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
+#include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_object_template.h"
@@ -43,6 +44,9 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
 GDeadObject::~GDeadObject() {
     for (auto& twin : twins_)
         RetireTwin(twin);
+    // Scale views handed to scripts stop resolving.
+    if (LuaEngineMainState && LuaEngineMainState->global)
+        LuaEngineMainState->global->engineHandles.Revoke(Scale.data());
 }
 
 const GUnitObjectTemplate& GDeadObject::UnitTemplate() const {
