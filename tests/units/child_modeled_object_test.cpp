@@ -128,6 +128,19 @@ TEST_F(ChildModeledTest, SaveLinesAreByteExactForScenariosAndGames) {
                           "C.cmsh=1\nC:SetScale(2,2,2)\nC.Transparency=0.5\n");
 }
 
+TEST_F(ChildModeledTest, AUnitsSavedGameLinesEndWithItsChildrensLines) {
+    ASSERT_TRUE(Run("U:NewChildObjectSaved('A', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, 'Flag')"
+                    " U:NewChildObjectSaved('B', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, 'Flag')"));
+    std::ostringstream game, scenario;
+    unit->SaveUnitScript(game, true);
+    unit->SaveUnitScript(scenario, false);
+    const std::string a = "C=O:NewChildObjectSaved(\"A\",1,0,0,0,";
+    const std::string b = "C=O:NewChildObjectSaved(\"B\",2,0,0,0,";
+    ASSERT_NE(game.str().find(a), std::string::npos);
+    EXPECT_LT(game.str().find(a), game.str().find(b)) << "in list order";
+    EXPECT_EQ(scenario.str().find("NewChildObjectSaved"), std::string::npos);
+}
+
 TEST_F(ChildModeledTest, ANameIsWrittenAsAQuotedLiteral) {
     ASSERT_TRUE(Run("C = U:NewChildObject('a\"b\\\\', 0, {0, 0, 0}, 0, 0, 0, true, 'Flag')"));
     std::ostringstream out;
