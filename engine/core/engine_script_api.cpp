@@ -12,6 +12,7 @@
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
 #include "map/g_ai_map_script.h"
+#include "objects/g_child_text_object.h"
 #include "objects/map_object_script_members.h"
 #include "online/user_script_functions.h"
 #include "scenario/g_scenario.h"
@@ -22,6 +23,8 @@
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 #include "units/building_script.h"
+#include "units/child_modeled_script.h"
+#include "units/dead_script.h"
 #include "units/static_model_script.h"
 
 constinit EngineGlobal<std::unique_ptr<LuaState>> engine_main_state;
@@ -55,6 +58,9 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Actioner(state);
     LuaSetUp_BI(state);
     LuaSetUp_Building(state);
+    LuaSetUp_ChildModeled(state);
+    LuaSetUp_ChildText(state);
+    LuaSetUp_Dead(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);
     LuaSetUp_Marker(state);

@@ -1,25 +1,98 @@
-// The list of a map object's children.
+// The child base and the list of a map object's children.
 #include "objects/g_child_object_list.h"
 
+#include "objects/g_map_object_base_template.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "script/string.h"
+
+#include <string_view>
+
+GChildMapObjectBase::GChildMapObjectBase(GModeledObject& parent, const GChildObjectSpec& spec)
+    : Template(spec.objectTemplate), UserValue(spec.userValue), Position(spec.position),
+      Forward(spec.forward), Upward(spec.up), Parent(&parent), ID(spec.id), Name(spec.name),
+      UseParentDrawDistance(spec.useParentDrawDistance) {}
 
 GChildMapObjectBase::~GChildMapObjectBase() {
     if (LuaEngineMainState && LuaEngineMainState->global)
         LuaEngineMainState->global->engineHandles.Revoke(this);
 }
 
+void GChildMapObjectBase::PushToScript(LuaState& state) {
+    state.PushNil();
+}
+
+namespace {
+// The text of a name that holds a script string; null for anything else.
+const LuaString* StringOf(const CLuaObjectRef& name) {
+    const LuaValue value = name.Value();
+    LuaGlobalState* global = name.Global();
+    return value.IsString() && global ? global->String(value.payload) : nullptr;
+}
+} // namespace
+
+std::string_view GChildMapObjectBase::NameText() const {
+    const LuaString* text = StringOf(Name);
+    return text ? std::string_view(text->Text(), text->length) : std::string_view();
+}
+
+bool ChildNamesMatch(const CLuaObjectRef& a, const CLuaObjectRef& b) {
+    const LuaString* left = StringOf(a);
+    const LuaString* right = StringOf(b);
+    if (!left || !right) return !left && !right;
+    return std::string_view(left->Text(), left->length) == std::string_view(right->Text(), right->length);
+}
+
+GChildMapObjectBase* GChildObjectList::NewChildObject(GModeledObject& parent, const GChildObjectSpec& spec) {
+    if (!spec.objectTemplate) return nullptr;
+    GChildMapObjectBase* child = spec.objectTemplate->CreateChild(parent, spec);
+    if (child) Add(child);
+    return child;
+}
+
 void GChildObjectList::Add(GChildMapObjectBase* child) {
     child->Next = nullptr;
-    GChildMapObjectBase** end = &head_;
-    while (*end)
-        end = &(*end)->Next;
-    *end = child;
+    child->Prev = tail_;
+    (tail_ ? tail_->Next : head_) = child;
+    tail_ = child;
+}
+
+GChildMapObjectBase* GChildObjectList::Find(const CLuaObjectRef& name) const {
+    for (GChildMapObjectBase* child = head_; child; child = child->Next)
+        if (ChildNamesMatch(child->Name, name)) return child;
+    return nullptr;
+}
+
+bool GChildObjectList::Destroy(const CLuaObjectRef& name) {
+    GChildMapObjectBase* child = Find(name);
+    if (!child) return false;
+    (child->Prev ? child->Prev->Next : head_) = child->Next;
+    (child->Next ? child->Next->Prev : tail_) = child->Prev;
+    child->Next = child->Prev = nullptr;
+    delete child;
+    return true;
+}
+
+bool GChildObjectList::Contains(const GChildMapObjectBase* wanted) const {
+    for (const GChildMapObjectBase* child = head_; child; child = child->Next)
+        if (child == wanted) return true;
+    return false;
+}
+
+void GChildObjectList::UpdateAll(uint32_t sceneIndex, GAIMap& map, bool fade,
+                                 const GModeledTwinRecord& parentTwin) {
+    for (GChildMapObjectBase* child = head_; child; child = child->Next)
+        child->Update(sceneIndex, map, fade, parentTwin);
+}
+
+void GChildObjectList::ReleaseRenderAll(uint32_t sceneIndex, float parentAnimationPosition) {
+    for (GChildMapObjectBase* child = head_; child; child = child->Next)
+        child->ReleaseRender(sceneIndex, parentAnimationPosition);
 }
 
 void GChildObjectList::DeleteAll() {
     GChildMapObjectBase* child = head_;
-    head_ = nullptr;
+    head_ = tail_ = nullptr;
     while (child) {
         GChildMapObjectBase* next = child->Next;
         delete child;

@@ -12,7 +12,10 @@
 #include <string>
 
 class GAIMap;
+class GChildMapObjectBase;
 class GMapObjectBase;
+class GModeledObject;
+struct GChildObjectSpec;
 class GSoundEffect;
 class LuaState;
 class GUnitObjectTemplate;
@@ -59,6 +62,11 @@ public:
     virtual GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                          const GVector3& forward, const GVector3& up, int32_t player) = 0;
     virtual void ResetCounters() { InstanceCount = 0; }
+    // A new child of the template's kind attached to the parent (a mesh for unit templates, an
+    // emitter for particle templates, a label for the text template); null for kinds without children.
+    virtual GChildMapObjectBase* CreateChild(GModeledObject& /*parent*/, const GChildObjectSpec& /*spec*/) {
+        return nullptr;
+    }
 
     // Called by the map-object constructor and destructor.
     void AddInstance();
@@ -96,4 +104,6 @@ public:
                                  const GVector3&, int32_t) override {
         return nullptr;
     }
+    // A text label.
+    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) override;
 };

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class GAnimation;
 class GMapObjectBaseTemplate;
 class GMesh;
 class GTexture;
+struct GWaterRecord;
 
 // What every twin carries: the object it stands for, its template and its draw distance, and whether
 // it is detached (kept but not drawn in its scene copy).
@@ -67,6 +69,13 @@ struct GModeledTwinRecord : GTwinRecord {
     // which the scene files it into a section.
     uint32_t fogSection = 0xffffffffu;
     std::array<float, 2> sectionPoint{};
+    // The object moved this step and is drawn moving between steps; a child's twin then follows
+    // its parent's at its offset.
+    bool moving = false;
+    // A child's twin: the child's own ID (objectId is then the parent's) and its place in the
+    // parent's frame, which the moving twin follows.
+    uint32_t childId = 0;
+    std::array<float, 3> childPosition{}, childForward{}, childUp{};
 };
 
 // A marker without a twin of its own, left in the scene copy so the interface's searches find it.
@@ -85,3 +94,30 @@ struct GParticleTwinRecord : GTwinRecord {
     bool noReflection = false;
     uint32_t fogSectionIndex = 0xffffffffu;
 };
+
+// A text label attached to an object: objectId is the parent's, childId the label's own. The renderer
+// draws the text; the record carries where and what.
+struct GTextTwinRecord : GTwinRecord {
+    static constexpr uint32_t Detached = 0x4;
+    uint32_t flags = 0;
+    uint32_t childId = 0;
+    std::array<float, 3> position{};
+    std::string text;
+    // The parent moves between steps; the label then follows it at its place in the parent's frame.
+    bool moving = false;
+    std::array<float, 3> childPosition{}, childForward{}, childUp{};
+};
+
+// The water records of a map: the largest column and row index and the row length.
+struct GWaterGridView {
+    const GWaterRecord* records = nullptr;
+    uint32_t maxColumn = 0;
+    uint32_t maxRow = 0;
+    uint32_t rowLength = 0;
+};
+
+// Whether the label is drawn: within its own template's draw distance of the camera, inside the view
+// (the caller's frustum test, or skipped), and not detached. Then aboveWater and belowWater tell the
+// side of the water surface under it (neither when it stands exactly at the surface).
+bool TextTwinVisible(const GTextTwinRecord& twin, const std::array<float, 3>& camera, bool inView,
+                     const GWaterGridView& water, bool& aboveWater, bool& belowWater);

@@ -9,10 +9,7 @@
 
 #include <vector>
 
-namespace {
-
-// Leaves (pop, stack) on the script stack: a new stack object and, below it, its pop function.
-LuaTable& PushPopAndStack(LuaState& state) {
+LuaTable& LuaPushPopAndStack(LuaState& state) {
     state.PushNewStack();
     const LuaValue stack = state.ValueAt(-1);
     const LuaValue pop = state.ToTable(-1)->Get(LuaValue::String(state.global->NewStringFromText("pop")));
@@ -22,18 +19,16 @@ LuaTable& PushPopAndStack(LuaState& state) {
     return *state.ToTable(-1);
 }
 
-void SetLast(LuaState& state, LuaTable& stack, size_t count) {
+void LuaSetStackLast(LuaState& state, LuaTable& stack, size_t count) {
     stack.Set(LuaValue::String(state.global->NewStringFromText("_last")),
               LuaValue::Number(static_cast<float>(count)));
 }
 
-} // namespace
-
 int LuaReturnSearchCircle(LuaState& state, GAIMap& map, const GSearchCircleArguments& arguments, float x,
                           float y) {
-    LuaTable& stack = PushPopAndStack(state);
+    LuaTable& stack = LuaPushPopAndStack(state);
     const int32_t count = map.SearchCircle(state, arguments.player, arguments.filter, x, y, arguments.radius);
-    SetLast(state, stack, static_cast<size_t>(count));
+    LuaSetStackLast(state, stack, static_cast<size_t>(count));
     return 2;
 }
 
@@ -42,8 +37,8 @@ int LuaReturnSearchCircleSorted(LuaState& state, GAIMap& map, const GSearchCircl
     std::vector<GMapObjectBase*> found;
     map.SearchCircleSorted(arguments.player, arguments.filter, found, x, y, arguments.radius);
     GAIMap::SortByDistance(found, x, y);
-    LuaTable& stack = PushPopAndStack(state);
-    SetLast(state, stack, found.size());
+    LuaTable& stack = LuaPushPopAndStack(state);
+    LuaSetStackLast(state, stack, found.size());
     for (size_t n = 0; n < found.size(); ++n) {
         found[n]->PushToScript(state);
         stack.SetInt(static_cast<int32_t>(found.size() - n), state.ValueAt(-1));

@@ -4,8 +4,16 @@
 
 #include "objects/search_filter.h"
 
+#include <cstddef>
+
 class GAIMap;
 class LuaState;
+struct LuaTable;
+
+// Leaves (pop, stack) on the script stack: a new stack object and, below it, its pop function.
+// Returns the stack, to be filled at 1 to n with _last set by LuaSetStackLast.
+LuaTable& LuaPushPopAndStack(LuaState& state);
+void LuaSetStackLast(LuaState& state, LuaTable& stack, size_t count);
 
 // GAIMap::SearchCircle around (x, y): the objects in the order the map finds them, so pop yields the
 // last one found first. Leaves (pop, stack) on the script stack and returns 2.

@@ -12,52 +12,16 @@
 #include "raster/g_mesh.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
+#include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_object_template.h"
 #include "units/g_unit_world.h"
+#include "units/modeled_twin_support.h"
 
-#include <mutex>
 #include <ostream>
 
 namespace {
-
-template <class Resource> Resource* At(const std::map<int32_t, Resource*>& list, int32_t index) {
-    const auto found = list.find(index);
-    return found == list.end() ? nullptr : found->second;
-}
-
-// "O.cmsh=" and the like: written only when the list has a choice and the current resource is an
-// entry other than the default one.
-template <class Resource>
-void WriteCurrentLine(std::ostream& out, const char* key, const std::map<int32_t, Resource*>& list,
-                      const Resource* current, int32_t defaultIndex) {
-    if (list.size() < 2 || !current) return;
-    for (const auto& [index, resource] : list) {
-        if (resource != current) continue;
-        if (index != defaultIndex) out << key << static_cast<uint32_t>(index) << "\n";
-        return;
-    }
-}
-
-// Points a twin's texture slot at another texture: the twin holds one use of each texture it shows.
-void SetTwinTexture(GTexture*& slot, GTexture* texture) {
-    if (slot == texture) return;
-    CTextureManager& textures = Raster().textureManager;
-    std::lock_guard<std::recursive_mutex> guard(textures.Lock());
-    if (texture) textures.AddRef(texture);
-    if (slot) textures.Release(slot);
-    slot = texture;
-}
-
-// Gives back the texture uses of a twin that leaves.
-void RetireTwin(std::unique_ptr<GModeledTwinRecord>& twin) {
-    if (!twin) return;
-    SetTwinTexture(twin->texture, nullptr);
-    SetTwinTexture(twin->normalMap, nullptr);
-    SetTwinTexture(twin->overlay, nullptr);
-    twin.reset();
-}
 
 constexpr uint32_t PoseEvent = 5;
 constexpr float DecayPerStep = 1.0f / 240.0f;
@@ -69,17 +33,20 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
     : GModeledObject(GObjectKind::DeadObject, map, t, id, location, hover, forward, up),
       PlayerColourIndex(playerColourIndex) {
     Transparency = InitialTransparency;
-    CurMesh = At(t.Meshes, t.DefaultMesh);
-    CurAnimation = At(t.Animations, t.DefaultAnimation);
-    CurTexture = At(t.Textures, t.DefaultTexture);
-    CurNormalMap = At(t.Textures, t.DefaultNormalMap);
-    CurOverlay = At(t.Textures, t.DefaultOverlay);
-    CurPlayerMask = At(t.Textures, t.DefaultPlayerMask);
+    CurMesh = GUnitObjectTemplate::Entry(t.Meshes, t.DefaultMesh);
+    CurAnimation = GUnitObjectTemplate::Entry(t.Animations, t.DefaultAnimation);
+    CurTexture = GUnitObjectTemplate::Entry(t.Textures, t.DefaultTexture);
+    CurNormalMap = GUnitObjectTemplate::Entry(t.Textures, t.DefaultNormalMap);
+    CurOverlay = GUnitObjectTemplate::Entry(t.Textures, t.DefaultOverlay);
+    CurPlayerMask = GUnitObjectTemplate::Entry(t.Textures, t.DefaultPlayerMask);
 }
 
 GDeadObject::~GDeadObject() {
     for (auto& twin : twins_)
         RetireTwin(twin);
+    // Scale views handed to scripts stop resolving.
+    if (LuaEngineMainState && LuaEngineMainState->global)
+        LuaEngineMainState->global->engineHandles.Revoke(Scale.data());
 }
 
 const GUnitObjectTemplate& GDeadObject::UnitTemplate() const {
@@ -175,6 +142,7 @@ void GDeadObject::RefreshTwin(uint32_t slot, bool topFade) {
     std::unique_ptr<GModeledTwinRecord>& twin = twins_[slot];
     if (!CurMesh) {
         if (twin) twin->detached = true;
+        ChildList.ReleaseRenderAll(slot, AnimationPosition);
         return;
     }
     const bool masked = CurPlayerMask != nullptr;
@@ -218,6 +186,7 @@ void GDeadObject::RefreshTwin(uint32_t slot, bool topFade) {
     twin->maskTexture = CurPlayerMask;
     twin->player = PlayerColourIndex;
     twin->sectionPoint = {x, y};
+    ChildList.UpdateAll(slot, *Map, topFade, *twin);
 }
 
 void GDeadObject::SetRenderPosition(float px, float py, float pz) {
@@ -233,11 +202,11 @@ void GDeadObject::SaveKindScript(std::ostream& out, bool gameSave) {
     SaveScript(out, gameSave);
     const GUnitObjectTemplate& t = UnitTemplate();
     if (gameSave) {
-        WriteCurrentLine<GMesh>(out, "O.cmsh=", t.Meshes, CurMesh, t.DefaultMesh);
-        WriteCurrentLine<GTexture>(out, "O.ctxt=", t.Textures, CurTexture, t.DefaultTexture);
-        WriteCurrentLine<GTexture>(out, "O.cnrm=", t.Textures, CurNormalMap, t.DefaultNormalMap);
-        WriteCurrentLine<GAnimation>(out, "O.cani=", t.Animations, CurAnimation, t.DefaultAnimation);
-        WriteCurrentLine<GTexture>(out, "O.cpmk=", t.Textures, CurPlayerMask, t.DefaultPlayerMask);
+        WriteCurrentResourceLine<GMesh>(out, "O.cmsh=", t.Meshes, CurMesh, t.DefaultMesh);
+        WriteCurrentResourceLine<GTexture>(out, "O.ctxt=", t.Textures, CurTexture, t.DefaultTexture);
+        WriteCurrentResourceLine<GTexture>(out, "O.cnrm=", t.Textures, CurNormalMap, t.DefaultNormalMap);
+        WriteCurrentResourceLine<GAnimation>(out, "O.cani=", t.Animations, CurAnimation, t.DefaultAnimation);
+        WriteCurrentResourceLine<GTexture>(out, "O.cpmk=", t.Textures, CurPlayerMask, t.DefaultPlayerMask);
         if (CurAnimation && CurAnimation->length >= AnimationEnd && CurAnimation->frameTime > 0.0f)
             out << "O.AnimationEnd=" << static_cast<int32_t>(AnimationEnd / CurAnimation->frameTime) << "\n";
     }

@@ -91,6 +91,10 @@ void GUnitObject::SaveUnitScript(std::ostream& out, bool gameSave) {
     if (!(Scale[0] == t.DefaultScale[0]) || !(Scale[1] == t.DefaultScale[1]) ||
         !(Scale[2] == t.DefaultScale[2]))
         out << "O:SetScale(" << Scale[0] << "," << Scale[1] << "," << Scale[2] << ")\r\n";
+    // A saved game brings the children back with their unit; a scenario starts without them.
+    if (gameSave)
+        for (GChildMapObjectBase* child = ChildList.Head(); child; child = child->Next)
+            child->SaveScript(out, gameSave);
 }
 
 void GUnitObject::DebugDump(std::ostream& out) {

@@ -6,6 +6,7 @@
 #include "path/walk_mesh_registry.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "units/g_child_modeled_object.h"
 #include "units/g_unit_object.h"
 #include "units/resource_name.h"
 #include "units/unit_script_classes.h"
@@ -63,4 +64,8 @@ void GUnitObjectTemplate::SetCollisionLength(float length) {
     CollisionShape = GCollisionShape::Rectangle;
     CollisionLength = length;
     CollisionRadius = std::sqrt(CollisionWidth * CollisionWidth + CollisionLength * CollisionLength);
+}
+
+GChildMapObjectBase* GUnitObjectTemplate::CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) {
+    return new GChildModeledObject(parent, spec);
 }

@@ -9,10 +9,12 @@
 #include "script/state.h"
 #include "units/g_unit_object.h"
 #include "units/g_unit_object_template.h"
+#include "units/resource_members.h"
 #include "units/static_model_script.h"
 
 #include <array>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -24,68 +26,60 @@ constexpr int assignedIndex = 3;
 GUnitObject& Unit(Object& object) {
     return static_cast<GUnitObject&>(object);
 }
-
-template <class R> void PushResource(LuaState& state, uint32_t tag, R* resource) {
-    if (resource)
-        LuaPushEngineValue(state, tag, resource);
-    else
-        state.PushNil();
+// The members shared with corpses touch only the modeled part and the unit template.
+GModeledObject& Modeled(Object& object) {
+    return static_cast<GModeledObject&>(object);
 }
-
-// The assigned value as a resource of the class or nil; any other value is the member type error.
-template <class R>
-R* AssignedResource(LuaState& state, uint32_t tag, const char* member, const char* wanted) {
-    if (state.ValueAt(assignedIndex).IsNil()) return nullptr;
-    const void* resource = LuaToEngineValue(state, assignedIndex, tag);
-    if (!resource) state.FieldTypeError(member, wanted);
-    return static_cast<R*>(const_cast<void*>(resource));
+const GUnitObjectTemplate& TemplateOf(Object& object) {
+    return static_cast<const GUnitObjectTemplate&>(*object.Template);
 }
 
 template <GTexture* GModeledObject::*Field> void PushTexture(LuaState& state, Object& o) {
-    PushResource(state, ScriptClassTags.texture, Unit(o).*Field);
+    PushResource(state, ScriptClassTags.texture, Modeled(o).*Field);
 }
 template <GTexture* GModeledObject::*Field> Binding TextureMember(void (*set)(LuaState&, Object&)) {
     return Binding{PushTexture<Field>, set};
 }
 
 Binding curMesh{
-    [](LuaState& state, Object& o) { PushResource(state, ScriptClassTags.mesh, Unit(o).CurMesh); },
+    [](LuaState& state, Object& o) { PushResource(state, ScriptClassTags.mesh, Modeled(o).CurMesh); },
     [](LuaState& state, Object& o) {
-        Unit(o).CurMesh = AssignedResource<GMesh>(state, ScriptClassTags.mesh, "CurMesh", "Mesh or Nil");
+        Modeled(o).CurMesh = AssignedResource<GMesh>(state, ScriptClassTags.mesh, "CurMesh", "Mesh or Nil");
     }};
 Binding curTexture = TextureMember<&GModeledObject::CurTexture>([](LuaState& state, Object& o) {
-    Unit(o).CurTexture =
+    Modeled(o).CurTexture =
         AssignedResource<GTexture>(state, ScriptClassTags.texture, "CurTexture", "Texture or Nil");
 });
 Binding curNormalMap = TextureMember<&GModeledObject::CurNormalMap>([](LuaState& state, Object& o) {
-    Unit(o).CurNormalMap =
+    Modeled(o).CurNormalMap =
         AssignedResource<GTexture>(state, ScriptClassTags.texture, "CurNormalMap", "Texture or Nil");
 });
 Binding curOverlay = TextureMember<&GModeledObject::CurOverlay>([](LuaState& state, Object& o) {
-    Unit(o).CurOverlay =
+    Modeled(o).CurOverlay =
         AssignedResource<GTexture>(state, ScriptClassTags.texture, "CurOverlay", "Texture or Nil");
 });
-Binding curAnimation{
-    [](LuaState& state, Object& o) { PushResource(state, ScriptClassTags.animation, Unit(o).CurAnimation); },
-    [](LuaState& state, Object& o) {
-        GUnitObject& unit = Unit(o);
-        unit.CurAnimation = AssignedResource<GAnimation>(state, ScriptClassTags.animation, "CurAnimation",
-                                                         "Animation or Nil");
-        unit.AnimationPosition = 0.0f;
-        unit.AnimationLoop = 1;
-        unit.AnimationSpeed = 1.0f;
-        unit.AnimationEnd = std::numeric_limits<float>::max();
-    }};
-Binding animationSpeed{[](LuaState& state, Object& o) { state.PushNumber(Unit(o).AnimationSpeed); },
-                       [](LuaState& state, Object& o) { Unit(o).AnimationSpeed = AssignedFloat(state); }};
+Binding curAnimation{[](LuaState& state, Object& o) {
+                         PushResource(state, ScriptClassTags.animation, Modeled(o).CurAnimation);
+                     },
+                     [](LuaState& state, Object& o) {
+                         GModeledObject& unit = Modeled(o);
+                         unit.CurAnimation = AssignedResource<GAnimation>(state, ScriptClassTags.animation,
+                                                                          "CurAnimation", "Animation or Nil");
+                         unit.AnimationPosition = 0.0f;
+                         unit.AnimationLoop = 1;
+                         unit.AnimationSpeed = 1.0f;
+                         unit.AnimationEnd = std::numeric_limits<float>::max();
+                     }};
+Binding animationSpeed{[](LuaState& state, Object& o) { state.PushNumber(Modeled(o).AnimationSpeed); },
+                       [](LuaState& state, Object& o) { Modeled(o).AnimationSpeed = AssignedFloat(state); }};
 Binding animationEnd{nullptr, [](LuaState& state, Object& o) {
-                         GUnitObject& unit = Unit(o);
+                         GModeledObject& unit = Modeled(o);
                          if (!unit.CurAnimation) return;
                          unit.AnimationEnd =
                              static_cast<float>(AssignedInteger(state)) * unit.CurAnimation->frameTime;
                      }};
-Binding transparency{[](LuaState& state, Object& o) { state.PushNumber(Unit(o).Transparency); },
-                     [](LuaState& state, Object& o) { Unit(o).Transparency = AssignedFloat(state); }};
+Binding transparency{[](LuaState& state, Object& o) { state.PushNumber(Modeled(o).Transparency); },
+                     [](LuaState& state, Object& o) { Modeled(o).Transparency = AssignedFloat(state); }};
 Binding hasCollision{
     [](LuaState& state, Object& o) { state.PushBoolean((o.Flags & GMapObjectFlags::HasCollision) != 0); },
     [](LuaState& state, Object& o) { Unit(o).SetHasCollision(AssignedFlag(state)); }};
@@ -107,24 +101,22 @@ void PushNil(LuaState& state, Object&) {
     state.PushNil();
 }
 Binding cmsh{PushNil, [](LuaState& state, Object& o) {
-                 GUnitObject& unit = Unit(o);
-                 unit.CurMesh =
-                     GUnitObjectTemplate::Entry(unit.UnitTemplate().Meshes, AssignedInteger(state));
+                 GModeledObject& unit = Modeled(o);
+                 unit.CurMesh = GUnitObjectTemplate::Entry(TemplateOf(o).Meshes, AssignedInteger(state));
              }};
 Binding ctxt{PushNil, [](LuaState& state, Object& o) {
-                 GUnitObject& unit = Unit(o);
-                 unit.CurTexture =
-                     GUnitObjectTemplate::Entry(unit.UnitTemplate().Textures, AssignedInteger(state));
+                 GModeledObject& unit = Modeled(o);
+                 unit.CurTexture = GUnitObjectTemplate::Entry(TemplateOf(o).Textures, AssignedInteger(state));
              }};
 Binding cnrm{PushNil, [](LuaState& state, Object& o) {
-                 GUnitObject& unit = Unit(o);
+                 GModeledObject& unit = Modeled(o);
                  unit.CurNormalMap =
-                     GUnitObjectTemplate::Entry(unit.UnitTemplate().Textures, AssignedInteger(state));
+                     GUnitObjectTemplate::Entry(TemplateOf(o).Textures, AssignedInteger(state));
              }};
 Binding cani{PushNil, [](LuaState& state, Object& o) {
-                 GUnitObject& unit = Unit(o);
+                 GModeledObject& unit = Modeled(o);
                  unit.CurAnimation =
-                     GUnitObjectTemplate::Entry(unit.UnitTemplate().Animations, AssignedInteger(state));
+                     GUnitObjectTemplate::Entry(TemplateOf(o).Animations, AssignedInteger(state));
              }};
 
 } // namespace
@@ -149,4 +141,24 @@ void AddSMObjectProperties(LuaInterfacePropertyManagerBase& table) {
     }};
     for (const auto& [name, binding] : members)
         table.AddBinding(name, binding);
+}
+
+CLuaBind_Value_Base* SharedModeledMember(std::string_view name) {
+    const std::array<std::pair<std::string_view, Binding*>, 12> shared = {{
+        {"CurMesh", &curMesh},
+        {"CurTexture", &curTexture},
+        {"CurNormalMap", &curNormalMap},
+        {"CurOverlay", &curOverlay},
+        {"CurAnimation", &curAnimation},
+        {"AnimationSpeed", &animationSpeed},
+        {"AnimationEnd", &animationEnd},
+        {"Transparency", &transparency},
+        {"cmsh", &cmsh},
+        {"ctxt", &ctxt},
+        {"cnrm", &cnrm},
+        {"cani", &cani},
+    }};
+    for (const auto& [key, binding] : shared)
+        if (key == name) return binding;
+    return nullptr;
 }

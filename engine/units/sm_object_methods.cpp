@@ -1,10 +1,11 @@
-// The methods SMObject adds: animation and scale, the raise and sink modifiers, the animation's name
-// and the unit's teleporters.
+// The methods SMObject adds: animation and scale, the raise and sink modifiers, child objects, the
+// animation's name and the unit's teleporters.
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "bindings/script_world.h"
 #include "map/g_ai_map.h"
+#include "objects/child_object_methods.h"
 #include "path/gpathmap.h"
 #include "raster/g_animation.h"
 #include "script/state.h"
@@ -18,16 +19,27 @@
 
 namespace {
 
-// The self argument as a unit of any unit class, after the exact argument count (self included).
-GUnitObject& CheckSelf(LuaState& state, int count) {
+// The self argument as a unit of any unit class.
+GUnitObject& Self(LuaState& state) {
     const uint32_t tag = state.ValueAt(1).tag;
     GMapObjectBase* object = nullptr;
     if (IsScriptClassTag(tag, ScriptClassTags.smObject) || IsUnitClassTag(tag))
         object = EngineScriptWorld().FindObject(state.ValueAt(1).payload);
     GUnitObject* unit = object ? object->As<GUnitObject>() : nullptr;
     if (!unit) state.SelfTypeError("BIObject");
-    state.CheckArgCount(count, count - 1);
     return *unit;
+}
+
+// The self argument, after the exact argument count (self included).
+GUnitObject& CheckSelf(LuaState& state, int count) {
+    GUnitObject& unit = Self(state);
+    state.CheckArgCount(count, count - 1);
+    return unit;
+}
+
+// A child-object method of objects/child_object_methods.h on the unit; it checks its own counts.
+template <int (*Method)(LuaState&, GModeledObject&)> int ChildMethod(LuaState* state) {
+    return Method(*state, Self(*state));
 }
 
 int SetAnimation(LuaState* state) {
@@ -124,6 +136,11 @@ CLuaBind_Method setAnimation{&SetAnimation};
 CLuaBind_Method setScale{&SetScale};
 CLuaBind_Method addRaiseModifier{&AddRaiseModifier};
 CLuaBind_Method addSinkModifier{&AddSinkModifier};
+CLuaBind_Method newChildObject{&ChildMethod<LuaNewChildObject>};
+CLuaBind_Method getChildObject{&ChildMethod<LuaGetChildObject>};
+CLuaBind_Method destroyChildObject{&ChildMethod<LuaDestroyChildObject>};
+CLuaBind_Method newChildObjectSaved{&ChildMethod<LuaNewChildObjectSaved>};
+CLuaBind_Method children{&ChildMethod<LuaPushChildren>};
 CLuaBind_Method getAnimationName{&GetAnimationName};
 CLuaBind_Method createTeleporter{&CreateTeleporter};
 CLuaBind_Method destroyTeleporter{&DestroyTeleporter};
@@ -131,14 +148,19 @@ CLuaBind_Method destroyTeleporter{&DestroyTeleporter};
 } // namespace
 
 void AddSMObjectMethods(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Method*>, 7> methods = {{
+    const std::array<std::pair<const char*, CLuaBind_Method*>, 12> methods = {{
         {"SetAnimation", &setAnimation},
         {"SetScale", &setScale},
         {"AddRaiseModifier", &addRaiseModifier},
         {"AddSinkModifier", &addSinkModifier},
+        {"NewChildObject", &newChildObject},
+        {"GetChildObject", &getChildObject},
+        {"DestroyChildObject", &destroyChildObject},
+        {"NewChildObjectSaved", &newChildObjectSaved},
         {"GetAnimationName", &getAnimationName},
         {"CreateTeleporter", &createTeleporter},
         {"DestroyTeleporter", &destroyTeleporter},
+        {"Children", &children},
     }};
     for (const auto& [name, method] : methods)
         table.AddBinding(name, method);

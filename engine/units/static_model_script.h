@@ -3,6 +3,9 @@
 // classes through which scripts fill a template's resource lists.
 #pragma once
 
+#include <string_view>
+
+class CLuaBind_Value_Base;
 class LuaInterfacePropertyManagerBase;
 class LuaState;
 
@@ -16,5 +19,8 @@ LuaInterfacePropertyManagerBase& SMObjectMemberTable();
 // The unit properties and methods, in their registration order.
 void AddSMObjectProperties(LuaInterfacePropertyManagerBase& table);
 void AddSMObjectMethods(LuaInterfacePropertyManagerBase& table);
+// A member SMObject shares with DeadObject (CurMesh to Transparency, and cmsh, ctxt, cnrm, cani): it
+// reads and writes only the modeled part of the object and its unit template. Null for other names.
+CLuaBind_Value_Base* SharedModeledMember(std::string_view name);
 // The three list classes, registered in the state in the order MeshList, TextureList, AnimationList.
 void RegisterUnitResourceLists(LuaState& state);

@@ -1,5 +1,5 @@
-// The tags of the unit script classes that cross as (tag, pointer): templates, their resource lists and
-// actioners. Zero while the class is not registered; such values are then pushed as nil.
+// The tags of the unit script classes that cross as (tag, pointer): templates, their resource lists,
+// actioners and child meshes. Zero while the class is not registered; such values are then pushed as nil.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@ struct UnitScriptClassTags {
     uint32_t meshList = 0;
     uint32_t textureList = 0;
     uint32_t animationList = 0;
+    // Child meshes (values carry a handle word).
+    uint32_t childModeledObject = 0;
 };
 
 extern UnitScriptClassTags UnitScriptClasses;

@@ -284,8 +284,17 @@ TEST_F(MapSaveMethodsTest, AMissingTemplateStopsAScriptButNotALoad) {
 }
 
 TEST_F(MapSaveMethodsTest, ACorpseOfANonUnitTemplateIsRefusedLikeAMissingOne) {
-    EXPECT_FALSE(Run("M:NewDeadObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')"));
-    EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr("Map Object Template not found \"Tree\""));
+    registry.AddTemplate(std::make_shared<SavedTemplate>("Lamp", GObjectKind::Light));
+    registry.AddTemplate(std::make_shared<SavedTemplate>("Beacon", GObjectKind::Marker));
+    for (const char* name : {"Tree", "Lamp", "Beacon"}) {
+        EXPECT_FALSE(
+            Run(std::string("M:NewDeadObjectFromSave(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, '") + name + "')"));
+        EXPECT_THAT(test::CapturedErrors::Last(),
+                    testing::HasSubstr(std::string("Map Object Template not found \"") + name + "\""));
+        EXPECT_EQ(map->NewDeadObject(registry.FindTemplate(name), 3, {1, 1, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0),
+                  nullptr)
+            << name;
+    }
     SetScriptLoadInProgress(true);
     const bool loaded = Run("O = M:NewDeadObjectFromSave(2, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 'Tree')\n"
                             "O.LuaName = 'ignored'\n"

@@ -12,6 +12,8 @@
 #include "units/g_dead_object.h"
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace unit_test {
 namespace {
@@ -157,6 +159,42 @@ TEST_F(DeadObjectTest, TwinShowsTheMeshFadingAndPlayerColours) {
     corpse.CurMesh = nullptr;
     Step(corpse);
     EXPECT_TRUE(twin->detached);
+}
+
+// Records what its parent hands it each step.
+class WatchingChild : public GChildMapObjectBase {
+public:
+    WatchingChild(GModeledObject& parent, std::vector<std::string>& log, int number)
+        : GChildMapObjectBase(parent, {}), log_(log), number_(number) {}
+    void Update(uint32_t sceneIndex, GAIMap&, bool fade, const GModeledTwinRecord& parentTwin) override {
+        log_.push_back("update " + std::to_string(number_) + " scene " + std::to_string(sceneIndex) +
+                       (fade ? " fade" : "") + (parentTwin.mesh ? " mesh" : ""));
+    }
+    void ReleaseRender(uint32_t sceneIndex, float position) override {
+        log_.push_back("release " + std::to_string(number_) + " scene " + std::to_string(sceneIndex) +
+                       " at " + std::to_string(position));
+    }
+
+private:
+    std::vector<std::string>& log_;
+    int number_;
+};
+
+TEST_F(DeadObjectTest, ChildrenFollowTheTwinOrAreReleasedWithoutAMesh) {
+    GMesh mesh(1, "body");
+    std::vector<std::string> log;
+    GDeadObject& corpse = MakeCorpse();
+    corpse.ChildList.Add(new WatchingChild(corpse, log, 1));
+    corpse.ChildList.Add(new WatchingChild(corpse, log, 2));
+    Step(corpse);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"release 1 scene 0 at 0.000000", "release 2 scene 0 at 0.000000"}));
+    log.clear();
+    corpse.CurMesh = &mesh;
+    uint32_t hash = 0;
+    corpse.Update(1, {}, hash);
+    EXPECT_EQ(log, (std::vector<std::string>{"update 1 scene 1 mesh", "update 2 scene 1 mesh"}))
+        << "in list order, after the corpse's own twin is refreshed";
 }
 
 TEST_F(DeadObjectTest, TwinHoldsOneUseOfEachTextureItShows) {

@@ -1,0 +1,61 @@
+// A unit U on a map with the static-model and child script classes registered, and a template
+// registry of its own for the templates children are made from.
+#pragma once
+
+#include "unit_test_support.h"
+
+#include "bindings/script_value_classes.h"
+#include "objects/g_template_registry.h"
+#include "objects/map_object_script_members.h"
+#include "objects/map_object_script_world.h"
+#include "units/child_modeled_script.h"
+#include "units/g_unit_object.h"
+#include "units/static_model_script.h"
+#include "units/unit_script_classes.h"
+
+#include <memory>
+#include <string>
+
+namespace unit_test {
+
+class ChildObjectTest : public UnitTest {
+protected:
+    void SetUp() override {
+        UnitTest::SetUp();
+        previousRegistry_ = ActiveTemplateRegistry();
+        SetActiveTemplateRegistry(&registry);
+        test::InstallService(script_world, &scriptWorld);
+        RegisterScriptValueClasses(state);
+        LuaSetUp_MapObjectBase(state);
+        LuaSetUp_StaticModeled(state);
+        LuaSetUp_ChildModeled(state);
+        Declare({"U", "Ok", "C", "D", "N", "P"});
+        unit = static_cast<GUnitObject*>(
+            map->NewObject(state, &rock, 0, {500, 500, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1));
+        unit->PushToScript(state);
+        state.Globals().Set(LuaValue::String(state.global->NewStringFromText("U")), state.ValueAt(-1));
+        state.SetTopIndex(0);
+    }
+    void TearDown() override {
+        map.reset();
+        test::InstallService(script_world, nullptr);
+        SetActiveTemplateRegistry(previousRegistry_);
+        UnitScriptClasses = {};
+        UnitTest::TearDown();
+    }
+    ::testing::AssertionResult Raises(const std::string& statements, const std::string& error) {
+        const std::string raised = ErrorOf(statements);
+        if (raised.find(error) != std::string::npos) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << statements << " raised \"" << raised << "\"";
+    }
+
+    GTemplateRegistry registry;
+    GMapObjectScriptWorld scriptWorld{&index, &registry};
+    GUnitObjectTemplate rock{"Rock"};
+    GUnitObject* unit = nullptr;
+
+private:
+    GTemplateRegistry* previousRegistry_ = nullptr;
+};
+
+} // namespace unit_test
