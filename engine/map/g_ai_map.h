@@ -144,6 +144,17 @@ public:
                                int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
                                GMapCopyArea& area);
 
+    // Stamps map 0 of the stored scenario "<name>.twkscn" (folder or archive) into this map: its
+    // terrain as CopyTerrainFromStream does, then its object members run in the state with the
+    // placement transform turning them about the source centre onto the centre cell, under fresh IDs,
+    // their creations completed afterwards; the script names are dropped unless kept. Then the cell
+    // bounds, the path map over the stamped area (when asked) and every cell are refreshed. The
+    // whole source is read and checked first: a refused name (not relative, or with "..") or a
+    // missing or faulty source gives false and changes nothing.
+    bool MapCopy(LuaState& state, const std::string& scenarioName, int32_t quarterTurns, int32_t centreColumn,
+                 int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
+                 bool keepScriptNames, bool updatePathMap);
+
     // Rebuilds every block the rectangle of terrain cells touches (ends inclusive, clamped to the map).
     void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // Rebuilds a non-empty DirtyTerrainRect and empties it; the scenario calls this after each step.
