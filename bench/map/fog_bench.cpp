@@ -1,6 +1,7 @@
 // Fog-of-war benchmark: the per-step pass of a 1008 x 1008 map (2016 x 2016 fog cells in 9 sections)
 // with 2,000 revealing units of radius 300, beside a plain memset of the same fog bits.
 #include "bench_map_bin.h"
+#include "map/g_fog_of_war_section.h"
 #include "map/g_fog_view.h"
 #include "map/g_map_cell.h"
 #include "map/g_unit_services.h"
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,37 @@ void BM_ReferenceMemsetFogBits(benchmark::State& state) {
         }
 }
 BENCHMARK(BM_ReferenceMemsetFogBits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pass's thread overhead alone: eight threads started and joined with nothing to do.
+void BM_ReferenceStartJoinEightThreads(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        workers.reserve(8);
+        for (int k = 0; k < 8; ++k)
+            workers.emplace_back([] {});
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+}
+BENCHMARK(BM_ReferenceStartJoinEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pass's bit work alone, on the calling thread: every section cleared and every unit's circle
+// revealed into it (circles outside a section return at once).
+void BM_FogRevealOnOneThread(benchmark::State& state) {
+    GAIMap& map = FogMap();
+    std::vector<std::array<float, 2>> centres;
+    for (const GMapCell& cell : map.Cells())
+        for (const GMapObjectBase* unit = cell.players[1].BIs.head; unit; unit = unit->NextInCell)
+            centres.push_back({unit->x, unit->y});
+    for (auto _ : state)
+        for (const auto& section : map.FogSections()) {
+            section->ClearBits();
+            for (const std::array<float, 2>& centre : centres)
+                section->RevealCircle(centre.data(), UnitRadius);
+            benchmark::DoNotOptimize(section->bits.data());
+        }
+}
+BENCHMARK(BM_FogRevealOnOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "map/map_units.h"
 #include "objects/g_twin_records.h"
 #include "path/path_types.h"
+#include "raster/g_texture_handle.h"
 #include "stx/big_allocation.h"
 
 #include <array>
@@ -45,6 +46,7 @@ class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class LuaState;
 class GVertexBuffer;
+class GTexture;
 class gpathmap;
 namespace stx {
 class abstract_reader;
@@ -143,6 +145,17 @@ public:
     bool CopyTerrainFromStream(stx::abstract_reader& reader, int32_t quarterTurns, int32_t centreColumn,
                                int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
                                GMapCopyArea& area);
+
+    // Stamps map 0 of the stored scenario "<name>.twkscn" (folder or archive) into this map: its
+    // terrain as CopyTerrainFromStream does, then its object members run in the state with the
+    // placement transform turning them about the source centre onto the centre cell, under fresh IDs,
+    // their creations completed afterwards; the script names are dropped unless kept. Then the cell
+    // bounds, the path map over the stamped area (when asked) and every cell are refreshed. The
+    // whole source is read and checked first: a refused name (not relative, or with "..") or a
+    // missing or faulty source gives false and changes nothing.
+    bool MapCopy(LuaState& state, const std::string& scenarioName, int32_t quarterTurns, int32_t centreColumn,
+                 int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
+                 bool keepScriptNames, bool updatePathMap);
 
     // Rebuilds every block the rectangle of terrain cells touches (ends inclusive, clamped to the map).
     void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
@@ -321,6 +334,14 @@ public:
     // Blocks the ground-level path cells of the region that lie across the line 10 units under the
     // water surface or on a slope too steep to walk.
     void StampTerrainIntoPathMap(gpathmap& pathMap, const path_world_rect& region) const;
+    // The passability overlay for the setting DrawCollisionMapLevel: below 0 the texture is let go and
+    // null returned; otherwise the 256 x 256 texels of "Resource/Other/Dummy256x256" show the path
+    // cells of that level around (trunc(x / 8), trunc(y / 8)): 0x8000FF00 where a cell exists and is
+    // not blocked, 0x80FF0000 elsewhere (a level the path map lacks is all red), the outer ring 0.
+    // The world rectangle covered goes to the corners. Null, nothing written, when the texture is not
+    // a 256 x 256 32-bit one.
+    GTexture* UpdatePathGridOverlay(std::array<float, 2>& minCorner, std::array<float, 2>& maxCorner, float x,
+                                    float y);
     // The map's part of the out-of-sync dump.
     void DumpObjects(std::ostream& out);
     void DumpCells(std::ostream& out) const;
@@ -440,6 +461,8 @@ private:
     // Stands in for the grid on a map too small to have a cell.
     GMapCell spareCell_;
 
+    // Each map holds its use of the one overlay texture, so none outlives the texture manager.
+    GTextureHandle pathGridOverlay_;
     GMinimapFlareTable flares_;
     std::vector<GTimedRevealer> revealers_;
 };

@@ -38,6 +38,9 @@ void AddMapFadeMethods(LuaInterfacePropertyManagerBase& members);
 // The terrain grid getters and setters and the circle searches around a location.
 void AddMapTerrainMethods(LuaInterfacePropertyManagerBase& members);
 
+// MapCopy and MapCopy_NoPathUpdate.
+void AddMapCopyMethods(LuaInterfacePropertyManagerBase& members);
+
 // The member table, for the methods registered beside the properties.
 LuaInterfacePropertyManagerBase& MapMemberTable();
 

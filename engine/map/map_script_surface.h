@@ -11,10 +11,11 @@ class MapScriptSurface {
 public:
     virtual ~MapScriptSurface() = default;
 
-    virtual bool ScatterProceduralGrass(const std::string& /*templateName*/, const float (&/*numbers*/)[11],
-                                        int32_t /*truncatedTenth*/) {
-        return false;
-    }
+    // CreateProceduralGrass: the mesh name, the script's arguments 2 to 12 as numbers and argument 11
+    // (the texture columns) truncated; builds the patch into the raster's mesh manager (false without
+    // one).
+    virtual bool ScatterProceduralGrass(const std::string& meshName, const float (&numbers)[11],
+                                        int32_t columns);
     // Whether the current map's camera flies, and starting or stopping it.
     virtual bool CameraFlying() { return false; }
     virtual void BeginFlyView() {}

@@ -52,6 +52,8 @@ public:
     int32_t blocks_down() const { return blocksDown_; }
     path_room_test room_test() const { return roomTest_; }
 
+    // The walk levels that have a grid (0 to level_count() - 1).
+    int32_t level_count() const { return static_cast<int32_t>(grids_.size()); }
     cpathmap_grid& grid(int32_t level) { return grids_[level]; }
     const cpathmap_grid& grid(int32_t level) const { return grids_[level]; }
     const cpathmap_areas& areas() const { return *areas_; }
