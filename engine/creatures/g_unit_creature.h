@@ -40,6 +40,8 @@ public:
                   int32_t owner);
     ~GUnitCreature() override;
 
+    // One step of the action machine; true when the creature left the world.
+    bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) override;
     void SetLocation(float x, float y, int32_t level) override;
     void PushToScript(LuaState& state) override;
     void OnRemoved() override;
@@ -51,6 +53,12 @@ public:
     bool IsAttackingUnit(const GMapObjectBase& unit) const;
     bool IsAttacking() const override;
     GVector3 GetMoveDirection() const override;
+    // An order onto a place: the template's "ClickOnLocation" handler when it has one, else a walk.
+    void ClickOnLocation(LuaState& state, const GMapLocation& location, bool run, uint32_t formationId);
+    // True when fog of war hides the ground under the creature from the local view.
+    bool IsHiddenByFog();
+    // Where the current step's move ends.
+    void GetMoveTarget(std::array<float, 2>& out) const { out = PositionEnd; }
 
     GUnitCreatureTemplate& CreatureTemplate() const;
     bool IsMoving() const { return (Action.type & GCreatureActionType::Moving) != 0; }
@@ -98,6 +106,21 @@ public:
     void StepPerform(LuaState& state);
     // Raises a level when the experience passes the template's cap for the current level.
     void CheckLevelUp(LuaState& state);
+    // Gives the action record again as an order; a lost target or a refused order idles.
+    void ResumeAction(LuaState& state);
+    // A step along the path at the speed, facing where it goes; stuck (path left) or idle when it
+    // could not move.
+    bool MoveStep(LuaState& state, float speed);
+    // Plans the step's move along the path into PositionEnd: teleports and garrison entries on the
+    // way, slowed behind moving creatures ahead; false when nothing moved.
+    bool Walk(float speed);
+    // Pushes PositionEnd away from the fighting and stuck creatures around it.
+    void Separate();
+
+    // The step flags the combat handling reads: whether this step's target search is spent, and
+    // whether a chase may search a new path.
+    bool SearchedThisStep = false;
+    bool MayRepathThisStep = false;
 
     std::array<float, 2> PositionEnd{0.0f, 0.0f};
     GCreatureAction Action;
@@ -126,6 +149,19 @@ public:
     std::array<GCreatureRenderStep, 2> RenderSteps;
 
 private:
+    // Runs the handler of the action kind; true when it changed the action (dispatch again).
+    bool Dispatch(LuaState& state, uint32_t sceneIndex);
+    // Idle's and Stuck's rest, Walk's and Run's move: the end shared by the handlers that keep the
+    // action.
+    void EndStep(uint32_t sceneIndex);
+    // Jumps through a teleport waypoint the remaining distance reaches; false when none is reached.
+    bool PassTeleport(float& remaining, GMapLocation& cur, uint32_t& ownerId);
+    // The distance a step may cover behind the moving creatures ahead.
+    float CrowdLimit(const GMapLocation& cur, float limit);
+    // Moves the point along the path by the distance, counting the waypoints passed; false (the point
+    // back at start, nothing passed) when the path's end is taken by a fighting or stuck creature.
+    bool AdvanceAlongPath(const GMapLocation& start, GMapLocation& point, float distance, size_t& passed);
+
     // The owner's bit and the sub-type's bit, as path searches take them.
     uint64_t PathMask() const;
     // Where the creature may stand for its size: its own cell or the nearest usable one nearby.
