@@ -46,6 +46,7 @@ bool GUnitCreature::Dispatch(LuaState& state, uint32_t sceneIndex) {
     const uint32_t kind = Action.type;
     switch (kind) {
     case A::Idle:
+        if (SeekTarget(state, nullptr)) return true;
         EndStep(sceneIndex);
         RegainFatigue();
         AnimationPosition += 0.25f;
@@ -54,13 +55,25 @@ bool GUnitCreature::Dispatch(LuaState& state, uint32_t sceneIndex) {
         return false;
     case A::Walk:
     case A::WalkKeepPause:
+        if (SeekTarget(state, nullptr)) return true;
         MoveStep(state, WalkSpeed);
         break;
     case A::Run:
     case A::RunKeepPause:
-        if (SpendRunFatigue(state)) return true;
+        if (SeekTarget(state, nullptr) || SpendRunFatigue(state)) return true;
         MoveStep(state, RunSpeed);
         break;
+    case A::WalkToAttack:
+    case A::Charge:
+        return StepChase(state, sceneIndex);
+    case A::Attacking:
+    case A::AttackReady:
+        StepAttack(state, sceneIndex);
+        return false;
+    case A::Defend:
+    case A::Wound:
+        StepReaction(state, sceneIndex);
+        return false;
     case A::Perform:
         EndStep(sceneIndex);
         StepPerform(state);
@@ -98,7 +111,7 @@ void GUnitCreature::ResumeAction(LuaState& state) {
     case A::Stuck:
         return;
     default:
-        resumed = false;
+        resumed = ResumeCombat(state);
         break;
     }
     if (!resumed) Idle(state);
