@@ -79,8 +79,7 @@ void BM_CreatureBattle(benchmark::State& state) {
         swing.length = 2.0f;
         swing.events = {{1, 0.5f}, {1, 1.5f}};
         soldiers.Animations[1] = &swing;
-        scripts.DoString("BenchAttack = 1", "bench");
-        scripts.GetGlobal("BenchAttack");
+        scripts.PushNumber(1.0f);
         soldiers.Handler(GCreatureEvent::OnAttack) = scripts.MakeRef(-1);
         soldiers.Handler(GCreatureEvent::OnAttackReady) = scripts.MakeRef(-1);
         scripts.SetTopIndex(0);
