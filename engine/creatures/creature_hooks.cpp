@@ -46,3 +46,8 @@ void GCreatureHooksForUnits::Ungarrison(GMapObjectBase& creature) {
     const bool ordered = (c->Flags & GCreatureFlags::Ordered) != 0;
     if (!c->FindPathTo({dest.x, dest.y, dest.walkLevel}, ordered)) Idle(*c);
 }
+
+GMapObjectBase* GCreatureHooksForUnits::AttackTarget(GMapObjectBase& creature) {
+    GUnitCreature* c = creature.As<GUnitCreature>();
+    return c ? c->GetAttackTarget() : nullptr;
+}

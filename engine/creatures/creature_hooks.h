@@ -11,6 +11,7 @@ public:
     // creature.
     bool FindFreeSpot(GMapObjectBase& creature, GAIMap& map) override;
     void Idle(GMapObjectBase& creature) override;
+    GMapObjectBase* AttackTarget(GMapObjectBase& creature) override;
     // Back in the cell under the creature with its destination filed, heading for that destination.
     void Ungarrison(GMapObjectBase& creature) override;
 };

@@ -7,6 +7,8 @@
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "script/state.h"
+#include "units/g_unit_bi_template.h"
+#include "units/g_unit_world.h"
 
 GUnitCreature::GUnitCreature(GAIMap& map, GUnitCreatureTemplate& t, uint32_t id, const GMapLocation& location,
                              float hover, const GVector3& forward, const GVector3& up, int32_t owner)
@@ -73,4 +75,28 @@ GVector3 GUnitCreature::GetMoveDirection() const {
 GCreatureWeapon* GUnitCreature::CurrentWeapon() {
     if (CurWeapon < 0 || static_cast<size_t>(CurWeapon) >= Weapons.size()) return nullptr;
     return &Weapons[static_cast<size_t>(CurWeapon)];
+}
+
+void GUnitCreature::ClickOnLocation(LuaState& state, const GMapLocation& location, bool run,
+                                    uint32_t formationId) {
+    CLuaObjectRef& handler = BITemplate().ClickOnLocation;
+    if (handler.IsEmpty()) {
+        WalkTo(state, location, run, formationId);
+        return;
+    }
+    LuaStackGuard guard(state);
+    state.PushObject(handler);
+    PushToScript(state);
+    state.PushNumber(location.x);
+    state.PushNumber(location.y);
+    state.PushNumber(static_cast<float>(location.walkLevel));
+    state.PushBoolean(run);
+    state.PushHandle(formationId);
+    // A failing handler stays: an order is no event the template could stop raising.
+    state.CallFunctionNamed("ClickOnLocation", 6, 0);
+}
+
+bool GUnitCreature::IsHiddenByFog() {
+    GUnitWorld& world = UnitWorld();
+    return world.FogOfWar() && !world.FreeCamera() && world.IsFogged(*Map, x, y);
 }

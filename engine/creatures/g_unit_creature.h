@@ -40,6 +40,8 @@ public:
                   int32_t owner);
     ~GUnitCreature() override;
 
+    // One step of the action machine; true when the creature left the world.
+    bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) override;
     void SetLocation(float x, float y, int32_t level) override;
     void PushToScript(LuaState& state) override;
     void OnRemoved() override;
@@ -50,7 +52,17 @@ public:
     // True only while striking or standing ready at that unit.
     bool IsAttackingUnit(const GMapObjectBase& unit) const;
     bool IsAttacking() const override;
+    // A struck creature's reaction: wound on a hit; counter-attack or defend on a miss.
+    void OnHit(GUnitBI* attacker, bool hit, int32_t hitKind) override;
+    // The template's "ClickOnUnit" handler when it has one, else an attack order on the unit.
+    bool ClickOnUnit(LuaState& state, GMapObjectBase* other, bool flag) override;
     GVector3 GetMoveDirection() const override;
+    // An order onto a place: the template's "ClickOnLocation" handler when it has one, else a walk.
+    void ClickOnLocation(LuaState& state, const GMapLocation& location, bool run, uint32_t formationId);
+    // True when fog of war hides the ground under the creature from the local view.
+    bool IsHiddenByFog();
+    // Where the current step's move ends.
+    void GetMoveTarget(std::array<float, 2>& out) const { out = PositionEnd; }
 
     GUnitCreatureTemplate& CreatureTemplate() const;
     bool IsMoving() const { return (Action.type & GCreatureActionType::Moving) != 0; }
@@ -98,6 +110,51 @@ public:
     void StepPerform(LuaState& state);
     // Raises a level when the experience passes the template's cap for the current level.
     void CheckLevelUp(LuaState& state);
+    // Gives the action record again as an order; a lost target or a refused order idles.
+    void ResumeAction(LuaState& state);
+    // A step along the path at the speed, facing where it goes; stuck (path left) or idle when it
+    // could not move.
+    bool MoveStep(LuaState& state, float speed);
+    // Plans the step's move along the path into PositionEnd: teleports and garrison entries on the
+    // way, slowed behind moving creatures ahead; false when nothing moved.
+    bool Walk(float speed);
+    // Pushes PositionEnd away from the fighting and stuck creatures around it.
+    void Separate();
+
+    // Combat. The template's "OnAttack" handler and a weapon at CurWeapon allow attacking.
+    bool CanAttack();
+    // The current weapon's range, lengthened by the height above the ground; 0 without a weapon.
+    float GetAttackRange();
+    // The unit an attack-kind action aims at while it exists.
+    GUnitBI* GetAttackTarget();
+    // Dead, unless the template may still target flagged units and the target is flagged.
+    bool IsLost(const GUnitBI& target) const;
+    bool CanReachTargetFrom(const GMapLocation& location, GUnitBI& target);
+    // Where to stand to strike: the nearest attach point, a place in range around a ranged target,
+    // or a place near the target.
+    bool GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered, GMapLocation& out);
+    bool IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target);
+    bool IsReadyToAttackFrom(const GMapLocation& location, GUnitBI& target);
+    // Strikes or stands ready, as the initiative roll against a creature decides.
+    bool StartAttack(LuaState& state, GUnitBI& target, const GMapLocation& location, bool ordered);
+    bool BeginAttack(LuaState& state, GUnitBI& target, const GMapLocation& location, bool ordered);
+    bool BeginAttackReady(LuaState& state, GUnitBI& target, const GMapLocation& location, bool ordered);
+    // An attack order: strike at once when in reach, else walk or charge to the attack position.
+    bool AttackUnit(LuaState& state, GUnitBI& target, bool charge, bool hold);
+    bool MoveToAttack(LuaState& state, GUnitBI& target, const GMapLocation& location, bool ordered,
+                      bool charge);
+    // One strike of the current weapon at the target; every strike gains experience.
+    void AttemptWeaponStrike(GUnitBI& target, int32_t hitKind);
+    // The end of an attack cycle: the template's handler, else the switch between strike and ready.
+    void OnAttackEnd(LuaState& state, GUnitBI* target, bool ready);
+    // Looks for a target by the stance, at most once a step; true when it started an attack or a
+    // move towards one.
+    bool SeekTarget(LuaState& state, GUnitBI* current);
+
+    // The step flags the combat handling reads: whether this step's target search is spent, and
+    // whether a chase may search a new path.
+    bool SearchedThisStep = false;
+    bool MayRepathThisStep = false;
 
     std::array<float, 2> PositionEnd{0.0f, 0.0f};
     GCreatureAction Action;
@@ -126,6 +183,30 @@ public:
     std::array<GCreatureRenderStep, 2> RenderSteps;
 
 private:
+    // Runs the handler of the action kind; true when it changed the action (dispatch again).
+    bool Dispatch(LuaState& state, uint32_t sceneIndex);
+    // Idle's and Stuck's rest, Walk's and Run's move: the end shared by the handlers that keep the
+    // action.
+    void EndStep(uint32_t sceneIndex);
+    // Jumps through a teleport waypoint the remaining distance reaches; false when none is reached.
+    bool PassTeleport(float& remaining, GMapLocation& cur, uint32_t& ownerId);
+    // The distance a step may cover behind the moving creatures ahead.
+    float CrowdLimit(const GMapLocation& cur, float limit);
+    // Moves the point along the path by the distance, counting the waypoints passed; false (the point
+    // back at start, nothing passed) when the path's end is taken by a fighting or stuck creature.
+    bool AdvanceAlongPath(const GMapLocation& start, GMapLocation& point, float distance, size_t& passed);
+
+    // The step handlers of the combat kinds; true when the action changed (dispatch again).
+    bool StepChase(LuaState& state, uint32_t sceneIndex);
+    void StepAttack(LuaState& state, uint32_t sceneIndex);
+    void StepReaction(LuaState& state, uint32_t sceneIndex);
+    // Begins an attack kind: record, facing, no path, destination here, raises the event.
+    bool BeginAttackKind(LuaState& state, uint32_t kind, GUnitBI& target, const GMapLocation& location,
+                         bool ordered);
+    // Re-issues a combat action; false when it could not be.
+    bool ResumeCombat(LuaState& state);
+    void SetOrdered(bool ordered);
+
     // The owner's bit and the sub-type's bit, as path searches take them.
     uint64_t PathMask() const;
     // Where the creature may stand for its size: its own cell or the nearest usable one nearby.

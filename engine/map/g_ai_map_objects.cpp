@@ -199,6 +199,10 @@ void GAIMap::DeleteObjectsOnTakeDown() {
         if (creature && creature->Map == this && creature->PrevInCell == UnlinkedMarker()) delete creature;
     }
     garrisonExits_.clear();
+    // Every object goes before any cell: a creature unfiles its destination, which may lie in
+    // another cell, whose buckets would otherwise delete it first.
+    for (GMapCell& cell : cells_)
+        cell.DeleteObjects();
     cells_.clear();
     spareCell_.DeleteObjects();
     RevokeMapScriptValues(*this);

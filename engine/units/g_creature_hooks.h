@@ -25,6 +25,8 @@ public:
     // The seven damage values of the Weapon value at the stack slot (counted from 0 at the frame's
     // base, as the argument checks count); null when the value is no live weapon.
     virtual const GDamage* WeaponDamage(LuaState& /*state*/, int /*slot*/) { return nullptr; }
+    // The unit the creature's attack aims at; null when it attacks nothing.
+    virtual GMapObjectBase* AttackTarget(GMapObjectBase& /*creature*/) { return nullptr; }
 };
 
 extern EngineService<GCreatureHooks> creature_hooks;

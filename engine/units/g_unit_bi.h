@@ -75,7 +75,8 @@ public:
     void CallOnSpeak(float n);
     void CallActionerPressed(const std::string& name, CLuaObjectRef& handler, LuaState& from, int first,
                              int last);
-    bool ClickOnUnit(LuaState& state, GMapObjectBase* other, bool flag);
+    // Raises the template's "ClickOnUnit" handler; false without one. Creatures attack instead.
+    virtual bool ClickOnUnit(LuaState& state, GMapObjectBase* other, bool flag);
     void GetStatTable(std::map<std::string, GDataValue>& values, CLuaObjectRef& table, float n);
     // Buildings add their gestation overlay.
     virtual void CollectShownActioners(LuaState& state, GActionerTallyMap& map);

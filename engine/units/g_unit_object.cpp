@@ -16,6 +16,8 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
                          const GVector3& up)
     : GModeledObject(kind, map, objectTemplate, id, location, hover, forward, up) {
     RecomputeForward2d();
+    // Live units of the template; the template's first-instance work keys on this.
+    ++objectTemplate.InstanceCount;
     Scale = objectTemplate.DefaultScale;
     if (objectTemplate.Selectable) Flags |= 0x400;
     if (objectTemplate.Targetable) Flags |= 0x800;
@@ -30,6 +32,7 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
 
 // The template use is taken and given back by the base (GMapObjectBase) with the object's life.
 GUnitObject::~GUnitObject() {
+    --Template->InstanceCount;
     // Point values of the unit's scale stop resolving.
     if (LuaEngineMainState && LuaEngineMainState->global)
         LuaEngineMainState->global->engineHandles.Revoke(Scale.data());

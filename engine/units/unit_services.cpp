@@ -31,6 +31,11 @@ void GUnitServicesForUnits::RaiseReload(GMapObjectBase& object) {
     unit->CallEventHandler(*LuaEngineMainState, "OnReload", unit->UnitTemplate().OnReload);
 }
 
+GMapObjectBase* GUnitServicesForUnits::AttackTarget(GMapObjectBase& creature) {
+    GCreatureHooks* hooks = CreatureHooks();
+    return hooks ? hooks->AttackTarget(creature) : nullptr;
+}
+
 GMapObjectBase& GUnitServicesForUnits::UnitObject(GUnitBI& unit) {
     return unit;
 }

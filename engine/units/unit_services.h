@@ -8,6 +8,7 @@ class GUnitServicesForUnits : public GUnitServices {
 public:
     bool AddToGarrison(GMapObjectBase& unit, GMapObjectBase& creature, uint32_t sceneIndex) override;
     void Idle(GMapObjectBase& creature) override;
+    GMapObjectBase* AttackTarget(GMapObjectBase& creature) override;
     void Ungarrison(GMapObjectBase& creature) override;
     void RaiseReload(GMapObjectBase& object) override;
     GMapObjectBase* MakeDeadObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,

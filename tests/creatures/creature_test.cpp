@@ -169,6 +169,61 @@ TEST_F(CreatureObjectTest, SetLocationMovesPositionEnd) {
     EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{950, 1010}));
 }
 
+TEST_F(CreatureObjectTest, TheFirstCreatureOfATemplateResolvesItsProjectiles) {
+    auto arrow = std::make_shared<RecordingTemplate<GUnitBITemplate>>("Arrow");
+    ASSERT_TRUE(registry.AddTemplate(arrow));
+    soldiers.Weapons.resize(1);
+    soldiers.Weapons[0].ProjectileName = "Arrow";
+    GUnitCreature& c = MakeCreature(900, 1000);
+    EXPECT_EQ(soldiers.InstanceCount, 1);
+    EXPECT_EQ(soldiers.Weapons[0].weapon.ProjectileTemplate, arrow.get());
+    ASSERT_EQ(c.Weapons.size(), 1u);
+    EXPECT_EQ(c.Weapons[0].ProjectileTemplate, arrow.get());
+}
+
+TEST_F(CreatureObjectTest, ClickOnLocationRaisesTheHandlerOrWalks) {
+    GUnitCreature& walker = MakeCreature(900, 1000);
+    soldiers.HasCollision = false;
+    walker.Flags &= ~GMapObjectFlags::HasCollision;
+    walker.WalkSpeed = 10.0f;
+    walker.ClickOnLocation(state, {1200, 1300, 0}, false, 9);
+    EXPECT_EQ(walker.Action.type, GCreatureActionType::Walk);
+    EXPECT_EQ(walker.FormationID, 9u);
+    EXPECT_EQ(walker.AutoTargetPause, 0xffffffu);
+
+    Declare({"clicked", "Clicked", "Ok"});
+    ASSERT_TRUE(Run("Clicked = function(u, x, y, level, run, formation) "
+                    "clicked = x + y + level + (run and 1000 or 0) end"));
+    soldiers.ClickOnLocation = GlobalRef("Clicked");
+    GUnitCreature& scripted = MakeCreature(900, 1000);
+    scripted.ClickOnLocation(state, {10, 20, 1}, true, 0);
+    EXPECT_TRUE(Holds("", "clicked == 1031"));
+    EXPECT_EQ(scripted.Action.type, GCreatureActionType::Idle);
+}
+
+TEST_F(CreatureObjectTest, FogHidesTheCreatureOnlyWhenFogIsOnAndItsGroundFogged) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    const std::array<std::array<bool, 3>, 4> cases{{
+        {false, true, false},
+        {true, false, false},
+        {true, true, true},
+        {false, false, false},
+    }};
+    for (const auto& [fog, fogged, hidden] : cases) {
+        world.fog = fog;
+        world.fogged = fogged;
+        EXPECT_EQ(c.IsHiddenByFog(), hidden) << fog << fogged;
+    }
+}
+
+TEST_F(CreatureObjectTest, MoveTargetIsWhereTheStepEnds) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    c.PositionEnd = {905, 1003};
+    std::array<float, 2> out{};
+    c.GetMoveTarget(out);
+    EXPECT_EQ(out, (std::array<float, 2>{905, 1003}));
+}
+
 TEST_F(CreatureObjectTest, UnchangedCreatureWritesOnlyItsSkill) {
     GUnitCreature& c = MakeCreature(900, 1000);
     EXPECT_EQ(CreatureLines(c), "O.Skill=0\n");

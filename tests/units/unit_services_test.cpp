@@ -120,3 +120,20 @@ TEST_F(UnitServicesTest, SpeechPressesAndStatTablesRunTheTemplateHandlers) {
 
 } // namespace
 } // namespace unit_test
+
+namespace unit_test {
+namespace {
+
+TEST_F(UnitServicesTest, LiveUnitsAreCountedOnTheirTemplate) {
+    GUnitBI& first = MakeBI(tower, 1000, 1000);
+    EXPECT_EQ(tower.InstanceCount, 1);
+    GUnitBI& second = MakeBI(tower, 1100, 1000, 2);
+    EXPECT_EQ(tower.InstanceCount, 2);
+    map->DeleteObject(&first);
+    EXPECT_EQ(tower.InstanceCount, 1);
+    map->DeleteObject(&second);
+    EXPECT_EQ(tower.InstanceCount, 0);
+}
+
+} // namespace
+} // namespace unit_test

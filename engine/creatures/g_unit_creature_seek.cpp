@@ -1,0 +1,92 @@
+// The creature's search for a target of its own, by its stance: in reach from where it stands
+// first, then (unless it stands its ground) one it can walk to straight.
+#include "base/engine_settings.h"
+#include "creatures/g_unit_creature.h"
+#include "creatures/g_unit_creature_template.h"
+#include "map/g_ai_map.h"
+#include "map/g_map_search_types.h"
+#include "path/gpathmap.h"
+
+#include <algorithm>
+
+namespace {
+
+// A failed automatic charge pauses automatic targeting this many steps.
+constexpr uint32_t FailedChargePause = 20;
+// How far a creature's own cell may be moved to a usable one before testing straight walks.
+constexpr float NearestFreeRadius = 64.0f;
+
+const GMapLocation NoLocation{-1.0f, -1.0f, -1};
+
+// Candidates of the search, creatures or the other units; buildings nearly gone are left out.
+bool Wanted(GUnitBI& unit, bool creatures) {
+    if (unit.Is(GObjectKind::Creature) != creatures) return false;
+    return !(unit.Is(GObjectKind::Building) && unit.HitPoints <= 1);
+}
+
+} // namespace
+
+bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
+    if (SearchedThisStep || !CanAttack() || AutoTargetPause != 0 || Stance == GCombatStance::Passive ||
+        !engine_settings->unitAIEnabled)
+        return false;
+    SearchedThisStep = true;
+    const bool standGround = Stance == GCombatStance::StandGround;
+    const bool defensive = Stance == GCombatStance::Defensive;
+    // The search points: the current or last known target position, then the creature's own.
+    std::vector<GAutoTargetList> lists;
+    if (current)
+        lists.push_back({current->x, current->y, {}});
+    else if (Action.targetLevel >= 0)
+        lists.push_back({Action.targetX, Action.targetY, {}});
+    lists.push_back({x, y, {}});
+    const float size = std::max(Scale[0], Scale[1]);
+    float radius;
+    if (standGround) {
+        radius = (std::max(UnitTemplate().CollisionRadius, GetAttackRange()) + RunSpeed * 0.25f) * size;
+    } else {
+        const float height = Elevation + Hover - Map->GetGroundLevel(x, y);
+        radius = std::max(View + height * View * ViewHeightBonus / 132.0f, 0.0f);
+    }
+    Map->SearchAutoTargets(*this, x, y, defensive && !standGround, lists, radius);
+
+    const gpathmap* pathMap = Map->PathMap().get();
+    const float pathing = size * CreatureTemplate().PathingRadius;
+    const uint64_t mask = PathMask();
+    const auto walkable = [&](const GMapLocation& from, float tx, float ty, int32_t level) {
+        return !pathMap || pathMap->can_walk_straight({from.x, from.y, from.walkLevel}, {tx, ty, level},
+                                                      static_cast<uint32_t>(mask),
+                                                      static_cast<uint32_t>(mask >> 32), 0, pathing);
+    };
+    for (const bool creatures : {true, false}) {
+        for (const auto& [d2, object] : lists.front().candidates) {
+            GUnitBI* unit = object->As<GUnitBI>();
+            if (!unit || !Wanted(*unit, creatures) || !CanReachTargetFrom(Location(), *unit)) continue;
+            if (unit == current) return false;
+            StartAttack(state, *unit, NoLocation, false);
+            return true;
+        }
+        if (standGround) continue;
+        for (const auto& [d2, object] : lists.back().candidates) {
+            GUnitBI* unit = object->As<GUnitBI>();
+            if (!unit || !Wanted(*unit, creatures)) continue;
+            GMapLocation from = Location();
+            if (creatures) {
+                if (pathMap) {
+                    path_location free{from.x, from.y, from.walkLevel};
+                    if (!pathMap->find_nearest_free(free, pathing, NearestFreeRadius)) continue;
+                    from = {free.x, free.y, free.level};
+                }
+                if (!walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
+            }
+            GMapLocation position;
+            if (!GetAttackPosition(from, *unit, false, position)) continue;
+            if (!walkable(from, position.x, position.y, position.walkLevel)) continue;
+            if (unit == current) return false;
+            if (!MoveToAttack(state, *unit, position, false, true)) AutoTargetPause = FailedChargePause;
+            return true;
+        }
+    }
+    Action.targetLevel = -1;
+    return false;
+}

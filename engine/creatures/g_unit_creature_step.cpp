@@ -1,0 +1,118 @@
+// The creature's step: heart beat, regeneration and level-ups, the dispatch on its action kind
+// (at most three handlers a step), the sync hash and the re-filing of its cell; and the resumption
+// of an interrupted action.
+#include "creatures/g_unit_creature.h"
+
+#include "base/engine_settings.h"
+#include "creatures/g_unit_creature_template.h"
+#include "map/g_ai_map.h"
+#include "script/state.h"
+
+namespace {
+
+namespace A = GCreatureActionType;
+
+// A changed action is handled again in the same step, up to this many handlers in all.
+constexpr int DispatchLimit = 3;
+
+} // namespace
+
+bool GUnitCreature::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) {
+    BeatAndDecayResources(phase);
+    x = PositionEnd[0];
+    y = PositionEnd[1];
+    RegenerateAndDecay(sceneIndex);
+    SearchedThisStep = !phase.every8;
+    MayRepathThisStep = phase.every20;
+    if (LuaState* state = LuaEngineMainState) {
+        CheckLevelUp(*state);
+        for (int n = 0; n < DispatchLimit && Dispatch(*state, sceneIndex); ++n) {
+        }
+    }
+    if (AutoTargetPause != 0) --AutoTargetPause;
+    UpdateElevation();
+    HideGarrisonedFromView(sceneIndex);
+    syncHash = MixSyncHash(syncHash);
+    return TrackMove(x, y);
+}
+
+void GUnitCreature::EndStep(uint32_t sceneIndex) {
+    Separate();
+    SyncRenderTwin(sceneIndex);
+}
+
+bool GUnitCreature::Dispatch(LuaState& state, uint32_t sceneIndex) {
+    GUnitCreatureTemplate& t = CreatureTemplate();
+    const uint32_t kind = Action.type;
+    switch (kind) {
+    case A::Idle:
+        if (SeekTarget(state, nullptr)) return true;
+        EndStep(sceneIndex);
+        RegainFatigue();
+        AnimationPosition += 0.25f;
+        if (AdvanceActionAnimation() && engine_settings->unitAIEnabled)
+            CallAnimatedEventHandler(state, "OnIdle", t.Handler(GCreatureEvent::OnIdle));
+        return false;
+    case A::Walk:
+    case A::WalkKeepPause:
+        if (SeekTarget(state, nullptr)) return true;
+        MoveStep(state, WalkSpeed);
+        break;
+    case A::Run:
+    case A::RunKeepPause:
+        if (SeekTarget(state, nullptr) || SpendRunFatigue(state)) return true;
+        MoveStep(state, RunSpeed);
+        break;
+    case A::WalkToAttack:
+    case A::Charge:
+        return StepChase(state, sceneIndex);
+    case A::Attacking:
+    case A::AttackReady:
+        StepAttack(state, sceneIndex);
+        return false;
+    case A::Defend:
+    case A::Wound:
+        StepReaction(state, sceneIndex);
+        return false;
+    case A::Perform:
+        EndStep(sceneIndex);
+        StepPerform(state);
+        return false;
+    case A::Stuck:
+        EndStep(sceneIndex);
+        StepStuck();
+        return false;
+    default:
+        return false;
+    }
+    // A move that stopped (stuck or idle) is handled as its new kind.
+    if (Action.type != kind) return true;
+    EndStep(sceneIndex);
+    AnimationPosition += 0.25f;
+    AdvanceActionAnimation();
+    return false;
+}
+
+void GUnitCreature::ResumeAction(LuaState& state) {
+    const GMapLocation where = Action.location;
+    const bool ordered = (Flags & GCreatureFlags::Ordered) != 0;
+    bool resumed = true;
+    switch (Action.type) {
+    case A::Walk:
+    case A::Run:
+        resumed = WalkOrRunTo(state, where, ordered, Action.type == A::Run);
+        break;
+    case A::WalkKeepPause:
+    case A::RunKeepPause:
+        resumed = WalkOrRunToKeepPause(state, where, ordered, Action.type == A::RunKeepPause);
+        break;
+    case A::Defend:
+    case A::Wound:
+    case A::Stuck:
+        return;
+    default:
+        resumed = ResumeCombat(state);
+        break;
+    }
+    if (!resumed) Idle(state);
+}
