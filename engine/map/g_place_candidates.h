@@ -28,9 +28,9 @@ bool ForEachCircleCandidate(float cx, float cy, float r, float halfSpacing, cons
 
 // The rectangle a unit collides with, as the spawn search sees it.
 struct GSpawnRect {
-    GPlacePoint position;
-    GPlacePoint forward;
-    GPlacePoint offset;
+    GPlacePoint position{};
+    GPlacePoint forward{};
+    GPlacePoint offset{};
     // Half extents along the forward direction and along the side.
     float width = 0.0f;
     float length = 0.0f;
