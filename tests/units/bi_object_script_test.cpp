@@ -51,9 +51,7 @@ protected:
         unit = &MakeBI(tower, 500, 500);
         unit->HitPoints = 5;
         unit->HitPointCap = 10;
-        unit->PushToScript(state);
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText("U")), state.ValueAt(-1));
-        state.SetTopIndex(0);
+        SetGlobalObject("U", *unit);
     }
     void TearDown() override {
         map.reset();
@@ -204,9 +202,7 @@ TEST_F(BIObjectScriptTest, WeaponDamageAppliesTheWeaponsDamageValues) {
 TEST_F(BIObjectScriptTest, ActionerStatsKeepUnitsByIdAndGiveNilOnceTheyAreGone) {
     Declare({"S", "G", "R"});
     GUnitBI& other = MakeBI(tower, 600, 600);
-    other.PushToScript(state);
-    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("G")), state.ValueAt(-1));
-    state.SetTopIndex(0);
+    SetGlobalObject("G", other);
     ASSERT_TRUE(Run("S = {Unit = U, Other = G, Mask = U.TargetExcludeSubTypes, Cost = 3, List = {}}"));
     state.GetGlobal("S");
     const std::map<std::string, GActionerStat> stats = LuaTableToStats(state, -1, "Stats");
@@ -246,9 +242,7 @@ TEST_F(BIObjectScriptTest, SaveLinesRunBackIntoTheSameLines) {
 
     GUnitBI& copy = MakeBI(tower, 600, 600);
     Declare({"O"});
-    copy.PushToScript(state);
-    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("O")), state.ValueAt(-1));
-    state.SetTopIndex(0);
+    SetGlobalObject("O", copy);
     ASSERT_TRUE(Run(kindLines)) << kindLines << test::CapturedErrors::Last();
     std::ostringstream second;
     copy.SaveBIScript(second, true);

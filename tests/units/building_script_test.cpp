@@ -71,7 +71,7 @@ TEST_F(BuildingTest, MethodsQueueOrdersOfCreatureTemplatesOnly) {
 TEST_F(BuildingTest, RallyPointsComeFromMapObjects) {
     GUnitBI& flag = MakeBI(tower, 120, 140);
     flag.MapLevel = 2;
-    SetGlobal("O", flag);
+    SetGlobalObject("O", flag);
     ASSERT_TRUE(Run("B:SetRallyPoint(O) B:SetRallyTarget(O)"));
     EXPECT_EQ(building->RallyPoint.x, 120.0f);
     EXPECT_EQ(building->RallyPoint.y, 140.0f);

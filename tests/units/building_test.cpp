@@ -141,7 +141,7 @@ TEST_F(BuildingTest, SaveLinesKeepTheQueueOnlyInSavedGamesAndRunBack) {
               "O:AddGU(\"Pikeman\",\"Say \\\"hi\\\"\\nthen\\\\go\",7,3)\nO:AddGU(\"Pikeman\",\"B\",9,0)\n");
 
     GUnitBuilding& copy = MakeBuilding(600, 600);
-    SetGlobal("O", copy);
+    SetGlobalObject("O", copy);
     ASSERT_TRUE(Run(lines)) << lines << test::CapturedErrors::Last();
     EXPECT_EQ(SaveLines(copy, true), lines);
     EXPECT_EQ(copy.GestationQueue.front().ActionerName, "Say \"hi\"\nthen\\go");

@@ -40,7 +40,7 @@ protected:
         pikeman->PopValue = 1;
         ASSERT_TRUE(registry.AddTemplate(pikeman));
         building = &MakeBuilding(500, 500);
-        SetGlobal("B", *building);
+        SetGlobalObject("B", *building);
     }
     void TearDown() override {
         // Buildings go before the templates they point at.
@@ -56,11 +56,6 @@ protected:
     }
     GUnitBuilding& MakeBuilding(float x, float y) {
         return static_cast<GUnitBuilding&>(MakeBI(Barracks(), x, y));
-    }
-    void SetGlobal(const char* name, GMapObjectBase& object) {
-        object.PushToScript(state);
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), state.ValueAt(-1));
-        state.SetTopIndex(0);
     }
     std::string Done() {
         state.GetGlobal("Done");

@@ -32,9 +32,7 @@ protected:
         Declare({"U", "Ok", "C", "D", "N", "P"});
         unit = static_cast<GUnitObject*>(
             map->NewObject(state, &rock, 0, {500, 500, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1));
-        unit->PushToScript(state);
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText("U")), state.ValueAt(-1));
-        state.SetTopIndex(0);
+        SetGlobalObject("U", *unit);
     }
     void TearDown() override {
         map.reset();

@@ -30,9 +30,7 @@ protected:
         auto* made = new GDeadObject(*map, t, index.NextObjectID(t.Name), {800, 800, 0}, 2.0f, {1, 0, 0},
                                      {0, 0, 1}, 1);
         made->LinkToCell(*made->CurrentCell);
-        made->PushToScript(state);
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText(global)), state.ValueAt(-1));
-        state.SetTopIndex(0);
+        SetGlobalObject(global, *made);
         return made;
     }
 

@@ -155,6 +155,12 @@ protected:
         for (const char* name : names)
             state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), LuaValue::Number(0));
     }
+    // The object's script value stored in the global of that name.
+    void SetGlobalObject(const char* name, GMapObjectBase& object) {
+        object.PushToScript(state);
+        state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), state.ValueAt(-1));
+        state.SetTopIndex(0);
+    }
     // A global's value pushed and kept as a reference.
     CLuaObjectRef GlobalRef(const char* name) {
         state.GetGlobal(name);
