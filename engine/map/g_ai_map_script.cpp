@@ -263,6 +263,7 @@ void LuaSetUp_Map(LuaState& state) {
         AddMapSaveMethods(mapMembers);
         AddMapFadeMethods(mapMembers);
         AddMapTerrainMethods(mapMembers);
+        AddMapDialogMethods(mapMembers);
     }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
     ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);

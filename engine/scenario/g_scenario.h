@@ -30,6 +30,7 @@ class GUnitBI;
 class GTexture;
 class ScenarioMusic;
 class GScenarioScriptWorld;
+class GScenarioMapLink;
 class GScenarioUnitWorld;
 class LuaState;
 
@@ -71,6 +72,7 @@ public:
     uint32_t StepCount() const override { return step_.Count(); }
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
     bool IsCinematic() const override { return cinematic_; }
+    void SetCinematic(bool on) { cinematic_ = on; }
     const std::string& FileName() const override { return name_; }
     GTexture* MiniMapTexture() const override { return minimapTexture_; }
     // Marks every fog section of every map changed, so their textures are rebuilt (after the back
@@ -189,6 +191,7 @@ public:
     // The world scripts see while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
     std::unique_ptr<GScenarioUnitWorld> unitWorld_;
+    std::unique_ptr<GScenarioMapLink> mapLink_;
 };
 
 // The running scenario, or null when none is loaded (or the frame's scenario is of another kind).
