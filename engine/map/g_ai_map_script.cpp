@@ -264,6 +264,7 @@ void LuaSetUp_Map(LuaState& state) {
         AddMapFadeMethods(mapMembers);
         AddMapTerrainMethods(mapMembers);
         AddMapDialogMethods(mapMembers);
+        AddMapCameraMethods(mapMembers);
     }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
     ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);

@@ -35,6 +35,9 @@ void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members);
 void AddMapCreationMethods(LuaInterfacePropertyManagerBase& members);
 // ClearCameraMovement, BlackOut, FadeOut and FadeIn.
 void AddMapFadeMethods(LuaInterfacePropertyManagerBase& members);
+// BeginCinematic, EndCinematic, SetCamera, MoveCamera, SetCameraTrack, CenterViewOnObject and
+// CenterViewOnPoint.
+void AddMapCameraMethods(LuaInterfacePropertyManagerBase& members);
 // PlayTimedDialog, PlayChoiceDialog, EndDialog and CineDialog2.
 void AddMapDialogMethods(LuaInterfacePropertyManagerBase& members);
 // The terrain grid getters and setters and the circle searches around a location.

@@ -31,6 +31,8 @@ public:
 
     // The track becomes the one key; it holds there and forgets its trigger.
     void SetKey(const GCameraView& view);
+    // The track becomes the one key and holds there; the trigger name stays.
+    void HoldAt(const GCameraView& view);
     // From the last key to the new one; returns the move's seconds. An empty trigger enables none.
     float MoveTo(const GCameraView& view, float timeValue, const std::string& triggerName);
     // Replaces the track with the keys (three or more become an even-speed smooth path) and returns
