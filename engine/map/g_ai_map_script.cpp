@@ -265,6 +265,7 @@ void LuaSetUp_Map(LuaState& state) {
         AddMapTerrainMethods(mapMembers);
         AddMapDialogMethods(mapMembers);
         AddMapCameraMethods(mapMembers);
+        AddMapMinimapMethods(mapMembers);
     }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
     ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);

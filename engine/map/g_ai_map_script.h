@@ -38,6 +38,8 @@ void AddMapFadeMethods(LuaInterfacePropertyManagerBase& members);
 // BeginCinematic, EndCinematic, SetCamera, MoveCamera, SetCameraTrack, CenterViewOnObject and
 // CenterViewOnPoint.
 void AddMapCameraMethods(LuaInterfacePropertyManagerBase& members);
+// RemoveMinimapFlare, ClearMinimapFlares and AddTimedMapRevealer.
+void AddMapMinimapMethods(LuaInterfacePropertyManagerBase& members);
 // PlayTimedDialog, PlayChoiceDialog, EndDialog and CineDialog2.
 void AddMapDialogMethods(LuaInterfacePropertyManagerBase& members);
 // The terrain grid getters and setters and the circle searches around a location.
