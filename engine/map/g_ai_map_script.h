@@ -45,6 +45,9 @@ void AddMapDialogMethods(LuaInterfacePropertyManagerBase& members);
 // The terrain grid getters and setters and the circle searches around a location.
 void AddMapTerrainMethods(LuaInterfacePropertyManagerBase& members);
 
+// The globals NewMap and SwitchMapFocus.
+void RegisterMapListFunctions(LuaState& state);
+
 // The member table, for the methods registered beside the properties.
 LuaInterfacePropertyManagerBase& MapMemberTable();
 

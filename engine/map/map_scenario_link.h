@@ -28,7 +28,8 @@ public:
         return nullptr;
     }
     virtual size_t MapCount() { return 0; }
-    // Focus on the map at the list index (from 0).
+    // Focus on the map at the list index (from 0): at once between steps, at the next scene swap when
+    // asked during a step.
     virtual void SetCurrentMap(size_t /*mapIndex*/) {}
     // The creature plays the animation once over the seconds.
     virtual void PerformOnce(GUnitCreature& /*creature*/, int32_t /*animation*/, float /*seconds*/) {}

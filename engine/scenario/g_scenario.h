@@ -127,9 +127,9 @@ public:
     // Where the script generator's draws are logged, or null when the settings ask for no log.
     std::ostream* RandomLog() const;
 
-    // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
+    // The scene the frame draws: the drawn map's scene that no step writes. Drawing the other side of
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
-    GSceneRef DrawnScene() const { return {maps_.Current(), 1 - step_.WriteIndex()}; }
+    GSceneRef DrawnScene() const { return {maps_.Drawn(), 1 - step_.WriteIndex()}; }
 
     // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
     // EndLoadingMusic, which the loader calls before it returns.

@@ -32,7 +32,7 @@ size_t GScenarioMapLink::MapCount() {
 }
 
 void GScenarioMapLink::SetCurrentMap(size_t mapIndex) {
-    if (mapIndex < scenario_.Maps().Count()) scenario_.Maps().SetCurrent(scenario_.Maps().At(mapIndex));
+    if (mapIndex < scenario_.Maps().Count()) scenario_.Maps().RequestFocus(scenario_.Maps().At(mapIndex));
 }
 
 void GScenarioMapLink::PerformOnce(GUnitCreature& creature, int32_t animation, float seconds) {
