@@ -35,6 +35,13 @@ void LuaInterfacePropertyManagerBase::AddBinding(const char* name, CLuaBind_Valu
     Insert(LuaHashString(name), name, binding);
 }
 
+std::vector<const char*> LuaInterfacePropertyManagerBase::Names() const {
+    std::vector<const char*> names;
+    for (const Entry& entry : order_)
+        names.push_back(entry.name);
+    return names;
+}
+
 void LuaInterfacePropertyManagerBase::InheritBindings(const LuaInterfacePropertyManagerBase& other) {
     for (const Entry& entry : other.order_)
         Insert(entry.hash, entry.name, entry.binding);

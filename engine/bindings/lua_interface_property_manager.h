@@ -63,6 +63,8 @@ public:
     // False when no binding has the key; else the binding's Set ran.
     bool SetMember(LuaState& state, void* object, const LuaString& key, const char* className) const;
     size_t Size() const { return order_.size(); }
+    // The member names in the order they were first added.
+    std::vector<const char*> Names() const;
 
 private:
     struct Entry {

@@ -19,6 +19,7 @@
 #include "core/script_database.h"
 #include "creatures/creature_hooks.h"
 #include "map/g_unit_services.h"
+#include "map/map_scenario_link.h"
 #include "map/map_script_surface.h"
 #include "objects/engine_template_registry.h"
 #include "online/online_user_state.h"
@@ -110,6 +111,7 @@ constexpr GlobalStep steps[] = {
     Provided<script_world, GEngineScriptWorld>(),
     Plain<scenario_script_surface>(),
     Plain<map_script_surface>(),
+    Plain<map_scenario_link>(),
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForUnits>(),
     Plain<unit_world>(),

@@ -322,6 +322,9 @@ public:
     void RefreshAllCells();
     // One step of the camera track (only in cinematic mode; enableTrigger gets the trigger named
     // for the track's end) and of the fade (always).
+    // The camera track becomes one key at the map's current view, looking at the terrain the view's
+    // target shows, with the default field of view; its trigger name and the fade stay.
+    void BeginCinematic();
     void StepCinematic(bool cinematicMode, const std::function<void(const std::string&)>& enableTrigger) {
         Cinematic.Step(cinematicMode, enableTrigger);
     }

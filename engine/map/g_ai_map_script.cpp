@@ -13,6 +13,7 @@
 #include "raster/texture_manager.h"
 #include "script/global_state.h"
 #include "script/state.h"
+#include "script/string.h"
 #include "stx/number_cast.h"
 
 #include <cstring>
@@ -249,6 +250,64 @@ uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaC
     return LuaTagFirstClass + type.index;
 }
 
+// The methods in the class's member order, after the properties.
+constexpr const char* MethodOrder[] = {"NewObject",
+                                       "NewObjectFromSave",
+                                       "NewDeadObjectFromSave",
+                                       "NewObjectBelowCursor",
+                                       "NewBattalion",
+                                       "NewEmptyBattalion",
+                                       "NewPointLight",
+                                       "BeginCinematic",
+                                       "EndCinematic",
+                                       "SetCamera",
+                                       "MoveCamera",
+                                       "SetCameraTrack",
+                                       "ClearCameraMovement",
+                                       "SetViewTargetBounds",
+                                       "BlackOut",
+                                       "FadeOut",
+                                       "FadeIn",
+                                       "PlayTimedDialog",
+                                       "PlayChoiceDialog",
+                                       "EndDialog",
+                                       "CenterViewOnObject",
+                                       "CenterViewOnPoint",
+                                       "GetGroundLevel",
+                                       "GetElevation",
+                                       "SetElevation",
+                                       "GetSplatter",
+                                       "SetSplatter",
+                                       "GetWater",
+                                       "SetWater",
+                                       "SearchCircle",
+                                       "SearchCircle_Sorted",
+                                       "AddMinimapFlare",
+                                       "RemoveMinimapFlare",
+                                       "ClearMinimapFlares",
+                                       "MapCopy",
+                                       "MapCopy_NoPathUpdate",
+                                       "CineDialog2",
+                                       "AddTimedMapRevealer"};
+
+// The method groups gathered, then added in the member order; members outside that order (those only
+// saved lines call) follow in the order their groups add them.
+void AddMethodMembers() {
+    LuaInterfacePropertyManagerBase methods;
+    AddMapCreationMethods(methods);
+    AddMapSaveMethods(methods);
+    AddMapFadeMethods(methods);
+    AddMapTerrainMethods(methods);
+    AddMapDialogMethods(methods);
+    AddMapCameraMethods(methods);
+    AddMapMinimapMethods(methods);
+    AddMapCopyMethods(methods);
+    for (const char* name : MethodOrder)
+        if (CLuaBind_Value_Base* binding = methods.Find(LuaHashString(name), name))
+            mapMembers.AddBinding(name, binding);
+    mapMembers.InheritBindings(methods);
+}
+
 } // namespace
 
 LuaInterfacePropertyManagerBase& MapMemberTable() {
@@ -259,16 +318,13 @@ void LuaSetUp_Map(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (mapMembers.Size() == 0) {
         AddPropertyMembers();
-        AddMapCreationMethods(mapMembers);
-        AddMapSaveMethods(mapMembers);
-        AddMapFadeMethods(mapMembers);
-        AddMapTerrainMethods(mapMembers);
-        AddMapCopyMethods(mapMembers);
+        AddMethodMembers();
     }
     ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
     ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);
     ScriptClassTags.splatterPaletteEntry =
         RegisterClass(state, entryClassName, &LuaSplatterPaletteEntryGet, &LuaSplatterPaletteEntrySet);
+    RegisterMapListFunctions(state);
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("CurMap")), LuaValue::Nil());
 }
 

@@ -35,11 +35,21 @@ void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members);
 void AddMapCreationMethods(LuaInterfacePropertyManagerBase& members);
 // ClearCameraMovement, BlackOut, FadeOut and FadeIn.
 void AddMapFadeMethods(LuaInterfacePropertyManagerBase& members);
+// BeginCinematic, EndCinematic, SetCamera, MoveCamera, SetCameraTrack, CenterViewOnObject and
+// CenterViewOnPoint.
+void AddMapCameraMethods(LuaInterfacePropertyManagerBase& members);
+// RemoveMinimapFlare, ClearMinimapFlares and AddTimedMapRevealer.
+void AddMapMinimapMethods(LuaInterfacePropertyManagerBase& members);
+// PlayTimedDialog, PlayChoiceDialog, EndDialog and CineDialog2.
+void AddMapDialogMethods(LuaInterfacePropertyManagerBase& members);
 // The terrain grid getters and setters and the circle searches around a location.
 void AddMapTerrainMethods(LuaInterfacePropertyManagerBase& members);
 
 // MapCopy and MapCopy_NoPathUpdate.
 void AddMapCopyMethods(LuaInterfacePropertyManagerBase& members);
+
+// The globals NewMap and SwitchMapFocus.
+void RegisterMapListFunctions(LuaState& state);
 
 // The member table, for the methods registered beside the properties.
 LuaInterfacePropertyManagerBase& MapMemberTable();

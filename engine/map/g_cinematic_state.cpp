@@ -62,9 +62,13 @@ GCameraTrack::GCameraTrack() {
 }
 
 void GCameraTrack::SetKey(const GCameraView& view) {
+    HoldAt(view);
+    triggerName_.clear();
+}
+
+void GCameraTrack::HoldAt(const GCameraView& view) {
     keys_.assign(1, KeyOf(view));
     currentStep_ = stepCount_ = 0;
-    triggerName_.clear();
 }
 
 float GCameraTrack::MoveTo(const GCameraView& view, float timeValue, const std::string& triggerName) {

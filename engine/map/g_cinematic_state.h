@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class LuaState;
+
 struct GCameraKey {
     std::array<float, 3> position{0.0f, 0.0f, 0.0f};
     std::array<float, 3> direction{1.0f, 0.0f, 0.0f};
@@ -29,14 +31,28 @@ public:
 
     // The track becomes the one key; it holds there and forgets its trigger.
     void SetKey(const GCameraView& view);
+    // The track becomes the one key and holds there; the trigger name stays.
+    void HoldAt(const GCameraView& view);
     // From the last key to the new one; returns the move's seconds. An empty trigger enables none.
     float MoveTo(const GCameraView& view, float timeValue, const std::string& triggerName);
     // Replaces the track with the keys (three or more become an even-speed smooth path) and returns
     // its seconds. A positive time value is world units per second, a negative one minus a duration
     // in seconds; 0 keeps the earlier step count. No keys change nothing and give 0.
     float Build(const std::vector<GCameraKey>& keys, float timeValue);
+    // Script keys through live map objects (position x, y, elevation + hover; the object's forward
+    // vector; the field of view raised to at least 10); a key at exactly the previous key's position
+    // is left out. The pairs form reads (object, field of view) from stack index 4 to `last` and
+    // skips pairs without a live object; the table form reads {object, number, ...} at the stack
+    // index and ends at the first entry that is no live object.
+    static std::vector<GCameraKey> KeysFromPairs(LuaState& state, int last);
+    static std::vector<GCameraKey> KeysFromTable(LuaState& state, int tableIndex);
+    // Build with those keys; the track's seconds.
+    float SetFromPairs(LuaState& state, int last, float timeValue);
+    float SetFromTable(LuaState& state, int tableIndex, float timeValue);
     // The track holds its last key from now on; the trigger named for the move is not enabled.
     void StopMoving() { stepCount_ = 0; }
+    // The move under way runs on, but enables no trigger when it ends.
+    void ForgetTrigger() { triggerName_.clear(); }
     // One step; when the last step is reached the track holds its last key and the trigger name (if
     // any) goes to enableTrigger once.
     void Step(const std::function<void(const std::string&)>& enableTrigger);

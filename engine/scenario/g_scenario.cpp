@@ -16,6 +16,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/player_script.h"
 #include "scenario/scenario_host.h"
+#include "scenario/scenario_map_link.h"
 #include "scenario/scenario_map_list.h"
 #include "scenario/scenario_saving.h"
 #include "scenario/scenario_script_world.h"
@@ -114,6 +115,10 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     unitWorld_ = std::make_unique<GScenarioUnitWorld>(*this);
     if (unit_world.exists())
         unit_world.exchange(std::shared_ptr<GUnitWorld>(std::shared_ptr<GUnitWorld>(), unitWorld_.get()));
+    mapLink_ = std::make_unique<GScenarioMapLink>(*this);
+    if (map_scenario_link.exists())
+        map_scenario_link.exchange(
+            std::shared_ptr<MapScenarioLink>(std::shared_ptr<MapScenarioLink>(), mapLink_.get()));
 }
 
 GScenario::~GScenario() {
@@ -135,6 +140,7 @@ GScenario::~GScenario() {
         script_world.exchange(std::make_shared<GEngineScriptWorld>());
     if (scenario_script_surface.get() == scriptWorld_.get()) scenario_script_surface.exchange(nullptr);
     if (unit_world.get() == unitWorld_.get()) unit_world.exchange(nullptr);
+    if (map_scenario_link.get() == mapLink_.get()) map_scenario_link.exchange(nullptr);
 }
 
 std::ostream* GScenario::ProjectileLog() {

@@ -30,6 +30,7 @@ class GUnitBI;
 class GTexture;
 class ScenarioMusic;
 class GScenarioScriptWorld;
+class GScenarioMapLink;
 class GScenarioUnitWorld;
 class LuaState;
 
@@ -74,6 +75,7 @@ public:
     std::ostream* ProjectileLog() override;
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
     bool IsCinematic() const override { return cinematic_; }
+    void SetCinematic(bool on) { cinematic_ = on; }
     const std::string& FileName() const override { return name_; }
     GTexture* MiniMapTexture() const override { return minimapTexture_; }
     // Marks every fog section of every map changed, so their textures are rebuilt (after the back
@@ -128,9 +130,9 @@ public:
     // Where the script generator's draws are logged, or null when the settings ask for no log.
     std::ostream* RandomLog() const;
 
-    // The scene the frame draws: the focus map's scene that no step writes. Drawing the other side of
+    // The scene the frame draws: the drawn map's scene that no step writes. Drawing the other side of
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
-    GSceneRef DrawnScene() const { return {maps_.Current(), 1 - step_.WriteIndex()}; }
+    GSceneRef DrawnScene() const { return {maps_.Drawn(), 1 - step_.WriteIndex()}; }
 
     // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
     // EndLoadingMusic, which the loader calls before it returns.
@@ -193,6 +195,7 @@ public:
     // The world scripts see while the scenario lives.
     std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
     std::unique_ptr<GScenarioUnitWorld> unitWorld_;
+    std::unique_ptr<GScenarioMapLink> mapLink_;
 };
 
 // The running scenario, or null when none is loaded (or the frame's scenario is of another kind).

@@ -45,7 +45,7 @@ GMapContext ScenarioMaps::MakeMapContext() const {
 GAIMap* ScenarioMaps::Add(const std::string& mapName, uint32_t width, uint32_t height) {
     maps_.push_back(std::make_shared<GAIMap>(MakeMapContext(), static_cast<uint32_t>(maps_.size()), mapName,
                                              width, height));
-    current_ = maps_.front().get();
+    if (!current_) current_ = drawn_ = maps_.front().get();
     return maps_.back().get();
 }
 
@@ -72,8 +72,21 @@ int32_t ScenarioMaps::FindIndexByName(const std::string& mapName) const {
 }
 
 void ScenarioMaps::SetCurrent(GAIMap* map) {
-    current_ = map;
+    current_ = drawn_ = map;
     state_.Globals().Set(GlobalName(state_, "CurMap"), EngineValue(state_, ScriptClassTags.map, map));
+}
+
+void ScenarioMaps::RequestFocus(GAIMap* map) {
+    if (deferFocus_)
+        pendingFocus_ = map;
+    else
+        SetCurrent(map);
+}
+
+void ScenarioMaps::TakeFocusAtSwap() {
+    if (pendingFocus_) SetCurrent(pendingFocus_);
+    pendingFocus_ = nullptr;
+    drawn_ = current_;
 }
 
 void ScenarioMaps::SwitchFocus(const std::string& mapName) {
@@ -82,10 +95,11 @@ void ScenarioMaps::SwitchFocus(const std::string& mapName) {
 
 void ScenarioMaps::RemoveAt(size_t mapIndex) {
     if (mapIndex >= maps_.size() || maps_.size() < 2) return;
+    if (pendingFocus_ == maps_[mapIndex].get()) pendingFocus_ = nullptr;
     maps_.erase(maps_.begin() + static_cast<std::ptrdiff_t>(mapIndex));
     for (size_t i = 0; i < maps_.size(); ++i)
         maps_[i]->SetIndex(static_cast<uint32_t>(i));
-    current_ = maps_.front().get();
+    current_ = drawn_ = maps_.front().get();
     KeepCurMapLive();
 }
 
@@ -96,7 +110,7 @@ void ScenarioMaps::Remove(const std::string& mapName) {
 
 void ScenarioMaps::Clear() {
     maps_.clear();
-    current_ = nullptr;
+    current_ = drawn_ = pendingFocus_ = nullptr;
 }
 
 void ScenarioMaps::PublishMapList() {

@@ -15,7 +15,9 @@ class LuaState;
 struct GMapContext;
 
 // Threads: the list and the focus change only on the main thread, between steps; the step worker walks
-// the list (and the maps' contents) while a step runs, and the join hands them back.
+// the list (and the maps' contents) while a step runs, and the join hands them back. A focus change a
+// script asks for during a step waits for the next scene swap. The drawn map follows the focus only
+// at a swap or a focus change, so adding a map or pausing never changes what is shown.
 class ScenarioMaps {
 public:
     // The owner and its object index go into every map's context; the globals live in the state.
@@ -27,7 +29,7 @@ public:
     // What each map of the scenario is built with.
     GMapContext MakeMapContext() const;
 
-    // A new empty map appended to the list; the focus field goes back to the first map.
+    // A new empty map appended to the list; the focus stays (the first map takes it when none has it).
     GAIMap* Add(const std::string& mapName, uint32_t width, uint32_t height);
     // A map read by the loader, appended as it is; the focus does not change.
     GAIMap& AddLoaded(std::shared_ptr<GAIMap> map);
@@ -42,6 +44,14 @@ public:
     void SetCurrent(GAIMap* map);
     void SwitchFocus(const std::string& mapName);
     GAIMap* Current() const { return current_; }
+    // The map whose scenes the frame draws.
+    GAIMap* Drawn() const { return drawn_; }
+    // A script's focus change: at once between steps, at the next swap while a step body runs.
+    void RequestFocus(GAIMap* map);
+    void SetFocusDeferred(bool deferred) { deferFocus_ = deferred; }
+    // At a scene swap: a focus change asked during the step takes effect, and the drawn map becomes
+    // the focus map.
+    void TakeFocusAtSwap();
 
     // Removes a map when another remains: later maps move down and are renumbered, the focus field
     // goes to the first map. The last map is never removed; unknown names or indexes do nothing.
@@ -68,4 +78,7 @@ private:
     LuaState& state_;
     std::vector<std::shared_ptr<GAIMap>> maps_;
     GAIMap* current_ = nullptr;
+    GAIMap* drawn_ = nullptr;
+    GAIMap* pendingFocus_ = nullptr;
+    bool deferFocus_ = false;
 };

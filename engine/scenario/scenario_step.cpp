@@ -92,7 +92,8 @@ void ScenarioStep::SwapScenes(bool waitingForPeers) {
     if (!paused_ && !waitingForPeers) {
         drawnScenePaused_ = false;
         // The focus map is synchronised last, after every other map in list order.
-        const ScenarioMaps& maps = scenario_.Maps();
+        ScenarioMaps& maps = scenario_.Maps();
+        maps.TakeFocusAtSwap();
         if (GPlayer* local = scenario_.LocalGPlayer(); local && maps.Current())
             local->PublishSelectionHighlights(writeIndex_, *maps.Current());
         if (ScenarioSceneRenderer* renderer = scene_renderer.get()) {
@@ -108,6 +109,8 @@ void ScenarioStep::SwapScenes(bool waitingForPeers) {
 
 void ScenarioStep::Run() {
     // Nothing may leave the worker thread: a failed log write or allocation ends this step's body.
+    // Focus changes that scripts ask for during the body wait for the next swap.
+    scenario_.Maps().SetFocusDeferred(true);
     try {
         if (count_ > ScenarioStartTimeLimitSteps && engine_settings.exists())
             state_.executionTimeLimit = engine_settings->scriptExecutionTimeLimit;
@@ -119,6 +122,7 @@ void ScenarioStep::Run() {
     } catch (const std::exception& failure) {
         RunLoggingSafely([&] { engine_log << "Simulation step failed: " << failure.what() << std::endl; });
     }
+    scenario_.Maps().SetFocusDeferred(false);
 }
 
 void ScenarioStep::RunUnpaused() {

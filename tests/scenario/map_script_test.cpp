@@ -43,8 +43,10 @@ TEST_F(MapScriptTest, CurMapFollowsTheFocusButNotAddedMaps) {
     scenario->Maps().SwitchFocus("Hills");
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
     EXPECT_EQ(scenario->Maps().Current(), hills);
+    // The focus, CurMap and the drawn map stay with the map in focus.
     scenario->Maps().Add("Coast", 32, 32);
-    EXPECT_EQ(scenario->Maps().Current(), map);
+    EXPECT_EQ(scenario->Maps().Current(), hills);
+    EXPECT_EQ(scenario->DrawnScene().map, hills);
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
 }
 

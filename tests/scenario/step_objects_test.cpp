@@ -146,7 +146,7 @@ TEST_F(StepObjectsTest, EachStepRunsEveryMapsFadeButMovesNoTrackOutsideCinematic
     EXPECT_EQ(map->Cinematic.track.CurrentStep(), 0u);
 }
 
-TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneRefocusesTheFirst) {
+TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneKeepsTheFocus) {
     GAIMap* second = scenario->Maps().Add("Second", 16, 16);
     EXPECT_EQ(second->Index(), 1u);
     scenario->Maps().SwitchFocus("Second");
@@ -154,7 +154,7 @@ TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneRefocusesTheFirst) {
     scenario->Maps().SwitchFocus("second"); // names compare byte for byte
     EXPECT_EQ(scenario->Maps().Current(), second);
     scenario->Maps().Add("Second", 16, 16);
-    EXPECT_EQ(scenario->Maps().Current(), map);
+    EXPECT_EQ(scenario->Maps().Current(), second);
     EXPECT_EQ(scenario->Maps().FindByName("Second"), second);
     EXPECT_EQ(scenario->Maps().FindIndexByName("Third"), -1);
     EXPECT_EQ(scenario->Maps().FindByName(""), nullptr);
