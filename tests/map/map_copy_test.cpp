@@ -1,7 +1,7 @@
 // Copying another stored scenario's first map: objects turned about the source centre under fresh
 // IDs, the switches the object members run under, the path-map change, folder and archive sources,
 // sources refused before anything changes, and the two script methods.
-#include "map_test_support.h"
+#include "map_script_class_fixture.h"
 
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
@@ -104,38 +104,24 @@ void WriteZip(const std::string& path, const Members& members) {
     ASSERT_TRUE(archive.close());
 }
 
-class MapCopyTest : public MapTest {
+class MapCopyTest : public MapScriptClassTest {
 protected:
     void SetUp() override {
-        MapTest::SetUp();
-        savedTags_ = ScriptClassTags;
-        previousMain_ = LuaEngineMainState;
-        previousRegistry_ = ActiveTemplateRegistry();
-        LuaEngineMainState = &state;
-        SetActiveTemplateRegistry(&registry);
+        MapScriptClassTest::SetUp();
         registry.AddTemplate(std::make_shared<CopiedTemplate>("Tree"));
-        RegisterScriptValueClasses(state);
-        LuaSetUp_Map(state);
         state.RegisterGlobalFunction("Probe", &Probe);
-        for (const char* name : {"O", "C", "NewObj", "NewDObj", "M", "R"})
-            state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)),
-                                LuaValue::Boolean(false));
+        DeclareGlobals({"O", "C", "NewObj", "NewDObj", "M", "R"});
         GMapContext context = DefaultContext();
         context.objectIndex = &index;
         map = std::make_unique<GAIMap>(context, 0, "Target", 256, 256);
         probedMap = map.get();
         probes.clear();
-        LuaPushMap(state, map.get());
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText("M")), state.ValueAt(-1));
-        state.SetTopIndex(0);
+        SetMapGlobal("M", map.get());
     }
     void TearDown() override {
         map.reset();
         probedMap = nullptr;
-        SetActiveTemplateRegistry(previousRegistry_);
-        LuaEngineMainState = previousMain_;
-        ScriptClassTags = savedTags_;
-        MapTest::TearDown();
+        MapScriptClassTest::TearDown();
     }
     bool Copy(const std::string& name, int32_t q, bool keepNames = false, bool update = true) {
         return map->MapCopy(state, name, q, 100, 100, true, true, true, keepNames, update);
@@ -145,18 +131,9 @@ protected:
         index.ForEach([&](GMapObjectBase* object) { out.push_back(dynamic_cast<CopiedObject*>(object)); });
         return out;
     }
-    bool Run(const std::string& text) { return state.DoString(text.c_str(), "test") == 0; }
 
-    test::OpenedState opened;
-    LuaState& state = opened.state;
-    GTemplateRegistry registry;
     GObjectIDIndex index;
     std::unique_ptr<GAIMap> map;
-
-private:
-    LuaState* previousMain_ = nullptr;
-    ScriptClassTagTable savedTags_;
-    GTemplateRegistry* previousRegistry_ = nullptr;
 };
 
 TEST_F(MapCopyTest, ObjectsAreTurnedAboutTheSourceCentreUnderFreshIds) {

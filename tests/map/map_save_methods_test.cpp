@@ -1,7 +1,7 @@
 // The Map methods that make objects: objects and dead objects under saved IDs or fresh ones, saved
 // object lines run back as script, battalions, point lights, minimap flares, view-target bounds, and
 // the argument errors of each.
-#include "map_test_support.h"
+#include "map_script_class_fixture.h"
 
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
@@ -113,22 +113,15 @@ public:
     std::vector<std::array<float, 3>> covered;
 };
 
-class MapSaveMethodsTest : public MapTest {
+class MapSaveMethodsTest : public MapScriptClassTest {
 protected:
     void SetUp() override {
-        MapTest::SetUp();
-        savedTags_ = ScriptClassTags;
-        previousMain_ = LuaEngineMainState;
-        previousRegistry_ = ActiveTemplateRegistry();
-        LuaEngineMainState = &state;
-        SetActiveTemplateRegistry(&registry);
+        MapScriptClassTest::SetUp();
         test::InstallService(unit_services, &corpses_);
         registry.AddTemplate(std::make_shared<SavedTemplate>("Tree", false));
         // Corpses are made only from unit templates.
         registry.AddTemplate(std::make_shared<SavedTemplate>("Stump", GObjectKind::UnitObject));
         registry.AddTemplate(std::make_shared<SavedTemplate>("Squad", true));
-        RegisterScriptValueClasses(state);
-        LuaSetUp_Map(state);
         map = NewIndexedMap(index);
         SetMapGlobal("M", map.get());
         DeclareGlobals({"O", "D", "A", "B", "C", "after"});
@@ -137,28 +130,13 @@ protected:
         map.reset();
         copy.reset();
         test::InstallService(unit_services, nullptr);
-        SetActiveTemplateRegistry(previousRegistry_);
-        LuaEngineMainState = previousMain_;
-        ScriptClassTags = savedTags_;
-        MapTest::TearDown();
+        MapScriptClassTest::TearDown();
     }
 
     static std::unique_ptr<GAIMap> NewIndexedMap(GObjectIDIndex& objects) {
         GMapContext context = DefaultContext();
         context.objectIndex = &objects;
         return std::make_unique<GAIMap>(context, 0, "Test", 64, 64);
-    }
-    void SetMapGlobal(const char* name, GAIMap* target) {
-        LuaPushMap(state, target);
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), state.ValueAt(-1));
-        state.SetTopIndex(0);
-    }
-    bool Run(const std::string& text) { return state.DoString(text.c_str(), "test") == 0; }
-    // Scripts may only assign globals that exist.
-    void DeclareGlobals(std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)),
-                                LuaValue::Boolean(false));
     }
     // The number a script left in the global, or -1 when it holds no number.
     float Global(const char* name) {
@@ -169,18 +147,12 @@ protected:
         return dynamic_cast<SavedObject*>(objects.Find(id));
     }
 
-    test::OpenedState opened;
-    LuaState& state = opened.state;
-    GTemplateRegistry registry;
     GObjectIDIndex index;
     std::unique_ptr<GAIMap> map;
     GObjectIDIndex copyIndex;
     std::unique_ptr<GAIMap> copy;
 
 private:
-    LuaState* previousMain_ = nullptr;
-    ScriptClassTagTable savedTags_;
-    GTemplateRegistry* previousRegistry_ = nullptr;
     CorpseServices corpses_;
 
 protected:

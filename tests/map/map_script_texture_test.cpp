@@ -1,6 +1,6 @@
 // Texture members of the Map class and of splatter palette entries, on a real texture manager: which
 // texture a name gives and the uses the fields hold.
-#include "map_test_support.h"
+#include "map_script_class_fixture.h"
 
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
@@ -16,44 +16,28 @@
 namespace map_test {
 namespace {
 
-class MapScriptTextureTest : public MapTest {
+class MapScriptTextureTest : public MapScriptClassTest {
 protected:
     void SetUp() override {
-        MapTest::SetUp();
+        MapScriptClassTest::SetUp();
         test::InstallService(resource_file_system, &files);
         Raster().textureManager.SetDeferred(true);
         files.names = {"art/sky/clouds", "art/sky/stars"};
-        savedTags_ = ScriptClassTags;
-        previousMain_ = LuaEngineMainState;
-        LuaEngineMainState = &state;
-        RegisterScriptValueClasses(state);
-        LuaSetUp_Map(state);
         map = NewMap(32, 32);
-        LuaPushMap(state, map.get());
-        state.Globals().Set(LuaValue::String(state.global->NewStringFromText("m")), state.ValueAt(-1));
-        state.SetTopIndex(0);
+        SetMapGlobal("m", map.get());
     }
     void TearDown() override {
         map.reset();
-        LuaEngineMainState = previousMain_;
-        ScriptClassTags = savedTags_;
         test::InstallService(resource_file_system, nullptr);
-        MapTest::TearDown();
+        MapScriptClassTest::TearDown();
     }
-    bool Run(const std::string& text) { return state.DoString(text.c_str(), "test") == 0; }
     static uint32_t Uses(const std::string& name) {
         GTexture* texture = Raster().textureManager.Find(name);
         return texture ? texture->useCount : 0;
     }
 
-    test::OpenedState opened;
-    LuaState& state = opened.state;
     test::NamedResourceFiles files;
     std::unique_ptr<GAIMap> map;
-
-private:
-    LuaState* previousMain_ = nullptr;
-    ScriptClassTagTable savedTags_;
 };
 
 TEST_F(MapScriptTextureTest, SkyTexturesHoldOneUseOfAnExistingTexture) {

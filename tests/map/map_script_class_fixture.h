@@ -1,0 +1,60 @@
+// A map test with the main script state open, the Map script class registered and a template
+// registry active; everything it changes is put back when the test ends.
+#pragma once
+
+#include "map_test_support.h"
+
+#include "bindings/script_class_tags.h"
+#include "bindings/script_value_classes.h"
+#include "map/g_ai_map_script.h"
+#include "objects/g_template_registry.h"
+#include "script/global_state.h"
+#include "script/script_test_support.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace map_test {
+
+class MapScriptClassTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        previousMain_ = LuaEngineMainState;
+        previousRegistry_ = ActiveTemplateRegistry();
+        LuaEngineMainState = &state;
+        SetActiveTemplateRegistry(&registry);
+        RegisterScriptValueClasses(state);
+        LuaSetUp_Map(state);
+    }
+    void TearDown() override {
+        SetActiveTemplateRegistry(previousRegistry_);
+        LuaEngineMainState = previousMain_;
+        ScriptClassTags = savedTags_;
+        MapTest::TearDown();
+    }
+
+    void SetMapGlobal(const char* name, GAIMap* target) {
+        LuaPushMap(state, target);
+        state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), state.ValueAt(-1));
+        state.SetTopIndex(0);
+    }
+    bool Run(const std::string& text) { return state.DoString(text.c_str(), "test") == 0; }
+    // Scripts may only assign globals that exist.
+    void DeclareGlobals(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)),
+                                LuaValue::Boolean(false));
+    }
+
+    test::OpenedState opened;
+    LuaState& state = opened.state;
+    GTemplateRegistry registry;
+
+private:
+    LuaState* previousMain_ = nullptr;
+    ScriptClassTagTable savedTags_ = ScriptClassTags;
+    GTemplateRegistry* previousRegistry_ = nullptr;
+};
+
+} // namespace map_test
