@@ -67,7 +67,8 @@ void CopyLights(GFXScene& scene, const GAIMap& map) {
 // The local player's flares, one list per texture in the order each texture is first met.
 void CollectFlares(GFXScene& scene, const GAIMap& map, int32_t localPlayer) {
     scene.minimapFlares.clear();
-    for (const auto& [name, flare] : map.MinimapFlares()) {
+    for (const auto& entry : map.MinimapFlares()) {
+        const auto& flare = entry.second;
         if (flare.player != localPlayer) continue;
         auto list =
             std::find_if(scene.minimapFlares.begin(), scene.minimapFlares.end(),

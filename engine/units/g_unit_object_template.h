@@ -12,7 +12,7 @@
 class GAnimation;
 class GMesh;
 class GTexture;
-class gpath_mesh_real;
+struct gpath_mesh_real;
 
 namespace GCollisionShape {
 constexpr int32_t None = 0;
