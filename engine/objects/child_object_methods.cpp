@@ -27,22 +27,22 @@ bool OptionalFlag(LuaState& state, int slot) {
 
 // The parts both creation methods share once their arguments are read: the limit, the template,
 // the orientation, then the child pushed (nil when the template makes none).
-int MakeChild(LuaState& state, GModeledObject& parent, GChildObjectSpec& spec,
+int MakeChild(LuaState& state, GModeledObject& parent, GChildObjectArgs& args,
               const std::string& templateName, const float (&degrees)[3], const uint32_t* givenId) {
     if (parent.ChildList.Count() >= GChildObjectList::Limit)
         state.RaiseError("Object can't have more then 50 child objects limit has already been reached");
     GTemplateRegistry* registry = ActiveTemplateRegistry();
-    spec.objectTemplate = registry ? registry->FindTemplate(templateName) : nullptr;
-    if (!spec.objectTemplate) state.RaiseError("Map Object Template not found \"" + templateName + "\"");
-    OrientationFromAngles(spec.forward, spec.up, degrees[0] * DegreesToRadians, degrees[1] * DegreesToRadians,
+    args.objectTemplate = registry ? registry->FindTemplate(templateName) : nullptr;
+    if (!args.objectTemplate) state.RaiseError("Map Object Template not found \"" + templateName + "\"");
+    OrientationFromAngles(args.forward, args.up, degrees[0] * DegreesToRadians, degrees[1] * DegreesToRadians,
                           degrees[2] * DegreesToRadians);
     if (givenId) {
-        spec.id = *givenId;
+        args.id = *givenId;
     } else {
         GObjectIDIndex* index = parent.Map->ObjectIndex();
-        spec.id = index ? index->NextObjectID(spec.objectTemplate->Name) : 0;
+        args.id = index ? index->NextObjectID(args.objectTemplate->Name) : 0;
     }
-    GChildMapObjectBase* child = parent.ChildList.NewChildObject(parent, spec);
+    GChildMapObjectBase* child = parent.ChildList.NewChildObject(parent, args);
     if (!child) return state.PushNil(), 1;
     child->PushToScript(state);
     return 1;
@@ -58,36 +58,36 @@ CLuaObjectRef CheckName(LuaState& state) {
 
 int LuaNewChildObject(LuaState& state, GModeledObject& parent) {
     state.CheckArgCount2(9, 8, 10, 9);
-    GChildObjectSpec spec;
-    spec.name = CheckName(state);
-    spec.userValue = LuaCheckInteger(state, 2, 2);
-    spec.position = LuaCheckPoint3D(state, 3, 3);
+    GChildObjectArgs args;
+    args.name = CheckName(state);
+    args.userValue = LuaCheckInteger(state, 2, 2);
+    args.position = LuaCheckPoint3D(state, 3, 3);
     float degrees[3];
     for (int n = 0; n < 3; ++n)
         degrees[n] = LuaCheckNumber(state, 4 + n, 4 + n);
-    spec.syncAnimationToParent = LuaCheckBoolean(state, 7, 7);
+    args.syncAnimationToParent = LuaCheckBoolean(state, 7, 7);
     const std::string templateName = LuaCheckStdString(state, 8, 8);
-    spec.useParentDrawDistance = OptionalFlag(state, 9);
-    return MakeChild(state, parent, spec, templateName, degrees, nullptr);
+    args.useParentDrawDistance = OptionalFlag(state, 9);
+    return MakeChild(state, parent, args, templateName, degrees, nullptr);
 }
 
 int LuaNewChildObjectSaved(LuaState& state, GModeledObject& parent) {
     state.CheckArgCount2(15, 14, 16, 15);
-    GChildObjectSpec spec;
-    spec.name = CheckName(state);
+    GChildObjectArgs args;
+    args.name = CheckName(state);
     uint32_t id = 0;
     for (int n = 0; n < 4; ++n)
         id += static_cast<uint32_t>(LuaCheckInteger(state, 2 + n, 2 + n)) << (8 * n);
-    spec.userValue = LuaCheckInteger(state, 6, 6);
+    args.userValue = LuaCheckInteger(state, 6, 6);
     for (int n = 0; n < 3; ++n)
-        spec.position[n] = LuaCheckNumber(state, 7 + n, 7 + n);
+        args.position[n] = LuaCheckNumber(state, 7 + n, 7 + n);
     float degrees[3];
     for (int n = 0; n < 3; ++n)
         degrees[n] = LuaCheckNumber(state, 10 + n, 10 + n);
-    spec.syncAnimationToParent = LuaCheckBoolean(state, 13, 13);
+    args.syncAnimationToParent = LuaCheckBoolean(state, 13, 13);
     const std::string templateName = LuaCheckStdString(state, 14, 14);
-    spec.useParentDrawDistance = OptionalFlag(state, 15);
-    return MakeChild(state, parent, spec, templateName, degrees, &id);
+    args.useParentDrawDistance = OptionalFlag(state, 15);
+    return MakeChild(state, parent, args, templateName, degrees, &id);
 }
 
 int LuaGetChildObject(LuaState& state, GModeledObject& parent) {

@@ -8,10 +8,10 @@
 
 #include <string_view>
 
-GChildMapObjectBase::GChildMapObjectBase(GModeledObject& parent, const GChildObjectSpec& spec)
-    : Template(spec.objectTemplate), UserValue(spec.userValue), Position(spec.position),
-      Forward(spec.forward), Upward(spec.up), Parent(&parent), ID(spec.id), Name(spec.name),
-      UseParentDrawDistance(spec.useParentDrawDistance) {}
+GChildMapObjectBase::GChildMapObjectBase(GModeledObject& parent, const GChildObjectArgs& args)
+    : Template(args.objectTemplate), UserValue(args.userValue), Position(args.position),
+      Forward(args.forward), Upward(args.up), Parent(&parent), ID(args.id), Name(args.name),
+      UseParentDrawDistance(args.useParentDrawDistance) {}
 
 GChildMapObjectBase::~GChildMapObjectBase() {
     if (LuaEngineMainState && LuaEngineMainState->global)
@@ -43,9 +43,9 @@ bool ChildNamesMatch(const CLuaObjectRef& a, const CLuaObjectRef& b) {
     return std::string_view(left->Text(), left->length) == std::string_view(right->Text(), right->length);
 }
 
-GChildMapObjectBase* GChildObjectList::NewChildObject(GModeledObject& parent, const GChildObjectSpec& spec) {
-    if (!spec.objectTemplate) return nullptr;
-    GChildMapObjectBase* child = spec.objectTemplate->CreateChild(parent, spec);
+GChildMapObjectBase* GChildObjectList::NewChildObject(GModeledObject& parent, const GChildObjectArgs& args) {
+    if (!args.objectTemplate) return nullptr;
+    GChildMapObjectBase* child = args.objectTemplate->CreateChild(parent, args);
     if (child) Add(child);
     return child;
 }

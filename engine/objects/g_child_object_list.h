@@ -18,7 +18,7 @@ struct GModeledTwinRecord;
 using GVector3 = std::array<float, 3>;
 
 // What makes a child: everything but the parent. Position, forward and up are in the parent's frame.
-struct GChildObjectSpec {
+struct GChildObjectArgs {
     CLuaObjectRef name;
     uint32_t id = 0;
     GMapObjectBaseTemplate* objectTemplate = nullptr;
@@ -34,7 +34,7 @@ struct GChildObjectSpec {
 class GChildMapObjectBase {
 public:
     GChildMapObjectBase() = default;
-    GChildMapObjectBase(GModeledObject& parent, const GChildObjectSpec& spec);
+    GChildMapObjectBase(GModeledObject& parent, const GChildObjectArgs& args);
     // Script values that still name the child stop resolving (they raise instead).
     virtual ~GChildMapObjectBase();
     GChildMapObjectBase(const GChildMapObjectBase&) = delete;
@@ -82,7 +82,7 @@ public:
 
     // The child of the template's kind (GMapObjectBaseTemplate::CreateChild), appended at the end;
     // null and nothing appended when the template makes no child.
-    GChildMapObjectBase* NewChildObject(GModeledObject& parent, const GChildObjectSpec& spec);
+    GChildMapObjectBase* NewChildObject(GModeledObject& parent, const GChildObjectArgs& args);
     // Appends at the end and takes ownership.
     void Add(GChildMapObjectBase* child);
     // The first child from the head whose name matches, or null.

@@ -12,8 +12,8 @@
 
 uint32_t ChildTextObjectTag = 0;
 
-GChildMapObjectBase* GTextObjectTemplate::CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) {
-    return new GChildTextObject(parent, spec);
+GChildMapObjectBase* GTextObjectTemplate::CreateChild(GModeledObject& parent, const GChildObjectArgs& args) {
+    return new GChildTextObject(parent, args);
 }
 
 void GChildTextObject::Update(uint32_t sceneIndex, GAIMap&, bool, const GModeledTwinRecord& parentTwin) {

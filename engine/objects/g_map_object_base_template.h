@@ -15,7 +15,7 @@ class GAIMap;
 class GChildMapObjectBase;
 class GMapObjectBase;
 class GModeledObject;
-struct GChildObjectSpec;
+struct GChildObjectArgs;
 class GSoundEffect;
 class LuaState;
 class GUnitObjectTemplate;
@@ -64,7 +64,7 @@ public:
     virtual void ResetCounters() { InstanceCount = 0; }
     // A new child of the template's kind attached to the parent (a mesh for unit templates, an
     // emitter for particle templates, a label for the text template); null for kinds without children.
-    virtual GChildMapObjectBase* CreateChild(GModeledObject& /*parent*/, const GChildObjectSpec& /*spec*/) {
+    virtual GChildMapObjectBase* CreateChild(GModeledObject& /*parent*/, const GChildObjectArgs& /*args*/) {
         return nullptr;
     }
 
@@ -105,5 +105,5 @@ public:
         return nullptr;
     }
     // A text label.
-    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) override;
+    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectArgs& args) override;
 };

@@ -47,8 +47,8 @@ constexpr uint32_t Selectable = 0x20, Shadowless = 0x2, NoReflection = 0x4000;
 
 } // namespace
 
-GChildModeledObject::GChildModeledObject(GModeledObject& parent, const GChildObjectSpec& spec)
-    : GChildMapObjectBase(parent, spec) {
+GChildModeledObject::GChildModeledObject(GModeledObject& parent, const GChildObjectArgs& args)
+    : GChildMapObjectBase(parent, args) {
     const GUnitObjectTemplate& t = UnitTemplate();
     CurMesh = GUnitObjectTemplate::Entry(t.Meshes, t.DefaultMesh);
     CurTexture = GUnitObjectTemplate::Entry(t.Textures, t.DefaultTexture);
@@ -56,7 +56,7 @@ GChildModeledObject::GChildModeledObject(GModeledObject& parent, const GChildObj
     CurPlayerMask = GUnitObjectTemplate::Entry(t.Textures, t.DefaultPlayerMask);
     CurAnimation = GUnitObjectTemplate::Entry(t.Animations, t.DefaultAnimation);
     Scale = t.DefaultScale;
-    SyncAnimationToParent = spec.syncAnimationToParent;
+    SyncAnimationToParent = args.syncAnimationToParent;
     Template->AddInstance();
 }
 

@@ -17,8 +17,8 @@ class GUnitObjectTemplate;
 
 class GChildModeledObject : public GChildMapObjectBase {
 public:
-    // The spec's template is a unit template; the child takes a use of its resources.
-    GChildModeledObject(GModeledObject& parent, const GChildObjectSpec& spec);
+    // The args's template is a unit template; the child takes a use of its resources.
+    GChildModeledObject(GModeledObject& parent, const GChildObjectArgs& args);
     // Gives back the template's use and the texture uses of its twins.
     ~GChildModeledObject() override;
 

@@ -66,6 +66,6 @@ void GUnitObjectTemplate::SetCollisionLength(float length) {
     CollisionRadius = std::sqrt(CollisionWidth * CollisionWidth + CollisionLength * CollisionLength);
 }
 
-GChildMapObjectBase* GUnitObjectTemplate::CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) {
-    return new GChildModeledObject(parent, spec);
+GChildMapObjectBase* GUnitObjectTemplate::CreateChild(GModeledObject& parent, const GChildObjectArgs& args) {
+    return new GChildModeledObject(parent, args);
 }

@@ -31,7 +31,7 @@ public:
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t player) override;
     // Unit templates of every kind make child meshes.
-    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) override;
+    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectArgs& args) override;
 
     // The larger of the two horizontal scale factors times CollisionRadius.
     float FootprintRadius(const std::array<float, 3>& scale) const;

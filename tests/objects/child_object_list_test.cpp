@@ -12,15 +12,15 @@ namespace {
 
 class LabelChild : public GChildMapObjectBase {
 public:
-    LabelChild(GModeledObject& parent, const GChildObjectSpec& spec) : GChildMapObjectBase(parent, spec) {}
+    LabelChild(GModeledObject& parent, const GChildObjectArgs& args) : GChildMapObjectBase(parent, args) {}
 };
 
 // A template that makes a child, standing for any kind that plugs into the factory.
 class ChildTemplate : public TestTemplate {
 public:
     using TestTemplate::TestTemplate;
-    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) override {
-        return new LabelChild(parent, spec);
+    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectArgs& args) override {
+        return new LabelChild(parent, args);
     }
 };
 
@@ -38,11 +38,11 @@ protected:
         return ref;
     }
     GChildMapObjectBase* Add(const char* name, uint32_t id) {
-        GChildObjectSpec spec;
-        spec.name = Name(name);
-        spec.id = id;
-        spec.objectTemplate = &childTemplate;
-        return parent->ChildList.NewChildObject(*parent, spec);
+        GChildObjectArgs args;
+        args.name = Name(name);
+        args.id = id;
+        args.objectTemplate = &childTemplate;
+        return parent->ChildList.NewChildObject(*parent, args);
     }
     std::vector<uint32_t> Ids(bool backwards = false) const {
         std::vector<uint32_t> ids;
@@ -58,17 +58,17 @@ protected:
 };
 
 TEST_F(ChildList, TheFactoryMakesChildrenOnlyFromTemplatesOfAChildKind) {
-    GChildObjectSpec spec;
-    spec.objectTemplate = templ.get();
-    EXPECT_EQ(parent->ChildList.NewChildObject(*parent, spec), nullptr);
+    GChildObjectArgs args;
+    args.objectTemplate = templ.get();
+    EXPECT_EQ(parent->ChildList.NewChildObject(*parent, args), nullptr);
     EXPECT_EQ(parent->ChildList.Count(), 0u);
 
-    spec.objectTemplate = &childTemplate;
-    spec.id = 7;
-    spec.userValue = -3;
-    spec.position = {1, 2, 3};
-    spec.useParentDrawDistance = true;
-    GChildMapObjectBase* child = parent->ChildList.NewChildObject(*parent, spec);
+    args.objectTemplate = &childTemplate;
+    args.id = 7;
+    args.userValue = -3;
+    args.position = {1, 2, 3};
+    args.useParentDrawDistance = true;
+    GChildMapObjectBase* child = parent->ChildList.NewChildObject(*parent, args);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->Parent, parent);
     EXPECT_EQ(child->Template, &childTemplate);

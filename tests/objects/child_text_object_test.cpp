@@ -27,11 +27,11 @@ protected:
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c)
                 parentTwin.matrix[r][c] = rows[r][c];
-        GChildObjectSpec spec;
-        spec.objectTemplate = &textTemplate;
-        spec.id = 4321;
-        spec.position = {0, 0, 10};
-        label = dynamic_cast<GChildTextObject*>(parent->ChildList.NewChildObject(*parent, spec));
+        GChildObjectArgs args;
+        args.objectTemplate = &textTemplate;
+        args.id = 4321;
+        args.position = {0, 0, 10};
+        label = dynamic_cast<GChildTextObject*>(parent->ChildList.NewChildObject(*parent, args));
         ASSERT_NE(label, nullptr);
         label->PushToScript(state);
         state.Globals().Set(LuaValue::String(state.global->NewStringFromText("L")), state.ValueAt(-1));

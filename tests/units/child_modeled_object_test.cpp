@@ -34,11 +34,11 @@ protected:
                 parentTwin.matrix[r][c] = rows[r][c];
     }
     GChildModeledObject& MakeChild(const GVector3& position = {1, 0, 0}) {
-        GChildObjectSpec spec;
-        spec.objectTemplate = flag.get();
-        spec.id = 9;
-        spec.position = position;
-        return static_cast<GChildModeledObject&>(*unit->ChildList.NewChildObject(*unit, spec));
+        GChildObjectArgs args;
+        args.objectTemplate = flag.get();
+        args.id = 9;
+        args.position = position;
+        return static_cast<GChildModeledObject&>(*unit->ChildList.NewChildObject(*unit, args));
     }
 
     GMesh pole{1, "pole"}, torn{2, "torn"};

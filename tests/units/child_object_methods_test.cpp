@@ -34,8 +34,8 @@ public:
 class ChildTemplate : public GUnitObjectTemplate {
 public:
     using GUnitObjectTemplate::GUnitObjectTemplate;
-    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectSpec& spec) override {
-        return new ChildDouble(parent, spec);
+    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectArgs& args) override {
+        return new ChildDouble(parent, args);
     }
 };
 
