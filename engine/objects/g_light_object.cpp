@@ -82,10 +82,7 @@ namespace {
 
 template <class Twin> Twin& MakeTwin(std::unique_ptr<Twin>& twin, const GMapObjectBase& object) {
     if (!twin) {
-        twin = std::make_unique<Twin>();
-        twin->objectId = object.ID;
-        twin->objectTemplate = object.Template;
-        twin->maxDrawDistance = object.Template->MaxDrawDistance;
+        twin = NewTwinRecord<Twin>(object.ID, object.Template, object.Template->MaxDrawDistance);
     }
     twin->detached = false;
     return *twin;

@@ -119,10 +119,7 @@ bool GMarkerObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&) {
     }
     const bool animated = CurMesh->animated;
     if (!twin || (twin->flags & GModeledTwinRecord::Renew) || twin->animated != animated) {
-        twin = std::make_unique<GModeledTwinRecord>();
-        twin->objectId = ID;
-        twin->objectTemplate = Template;
-        twin->maxDrawDistance = Template->MaxDrawDistance;
+        twin = NewTwinRecord<GModeledTwinRecord>(ID, Template, Template->MaxDrawDistance);
         twin->animated = animated;
     }
     twin->detached = false;

@@ -119,10 +119,7 @@ bool GParticleObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&) {
 void GParticleObject::RefreshParticleTwin(uint32_t slot) {
     std::unique_ptr<GParticleTwinRecord>& twin = particles_[slot];
     if (!twin) {
-        twin = std::make_unique<GParticleTwinRecord>();
-        twin->objectId = ID;
-        twin->objectTemplate = Template;
-        twin->maxDrawDistance = Template->MaxDrawDistance;
+        twin = NewTwinRecord<GParticleTwinRecord>(ID, Template, Template->MaxDrawDistance);
     }
     twin->detached = false;
     // The copy carries the twin's own texture use.
@@ -142,10 +139,7 @@ void GParticleObject::RefreshIcon(uint32_t slot) {
         return;
     }
     if (!icon) {
-        icon = std::make_unique<GSphereIconRecord>();
-        icon->objectId = ID;
-        icon->objectTemplate = Template;
-        icon->maxDrawDistance = Template->MaxDrawDistance;
+        icon = NewTwinRecord<GSphereIconRecord>(ID, Template, Template->MaxDrawDistance);
     }
     icon->detached = false;
     icon->position = {x, y, Elevation + Hover};

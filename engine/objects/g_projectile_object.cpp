@@ -287,10 +287,7 @@ bool GProjectileObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&)
 void GProjectileObject::RefreshTwin(uint32_t slot) {
     std::unique_ptr<GProjectileTwinRecord>& twin = twins_[slot];
     if (!twin) {
-        twin = std::make_unique<GProjectileTwinRecord>();
-        twin->objectId = ID;
-        twin->objectTemplate = Template;
-        twin->maxDrawDistance = Template->MaxDrawDistance;
+        twin = NewTwinRecord<GProjectileTwinRecord>(ID, Template, Template->MaxDrawDistance);
     }
     twin->detached = false;
     twin->initialVelocity = InitialVelocity;

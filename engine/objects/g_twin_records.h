@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class GAnimation;
@@ -22,6 +23,17 @@ struct GTwinRecord {
     float maxDrawDistance = 0.0f;
     bool detached = false;
 };
+
+// A fresh record of an object's twin.
+template <class Record>
+std::unique_ptr<Record> NewTwinRecord(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate,
+                                      float maxDrawDistance) {
+    auto record = std::make_unique<Record>();
+    record->objectId = objectId;
+    record->objectTemplate = objectTemplate;
+    record->maxDrawDistance = maxDrawDistance;
+    return record;
+}
 
 // The editor's sphere icon of a light.
 struct GSphereIconRecord : GTwinRecord {

@@ -148,10 +148,7 @@ void GDeadObject::RefreshTwin(uint32_t slot, bool topFade) {
     const bool masked = CurPlayerMask != nullptr;
     if (!twin || twin->animated != CurMesh->animated || twin->masked != masked) {
         RetireTwin(twin);
-        twin = std::make_unique<GModeledTwinRecord>();
-        twin->objectId = ID;
-        twin->objectTemplate = Template;
-        twin->maxDrawDistance = Template->MaxDrawDistance;
+        twin = NewTwinRecord<GModeledTwinRecord>(ID, Template, Template->MaxDrawDistance);
         twin->animated = CurMesh->animated;
         twin->masked = masked;
     }
