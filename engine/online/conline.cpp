@@ -299,6 +299,7 @@ void conline::RunTimeouts() {
             RaiseServerDisconnected("connection lost");
         }
     }
+    RunMatchTimeouts(now);
     if (!pending_login_result.empty()) {
         const std::string text = std::move(pending_login_result);
         pending_login_result.clear();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "online/network_peer.h"
+#include "online/online_match.h"
 #include "online/online_user_state.h"
 #include "online/server_address.h"
 #include "raknet/raknet_types.h"
@@ -37,6 +38,8 @@ struct conline_settings {
     // Where the first "server_address.txt" is looked for; the user folder is the second place.
     std::string working_folder = ".";
     std::string default_host = "127.0.0.1";
+    // The match's delay and sync settings; by default the engine settings' values.
+    std::function<conline_match_settings()> match_settings;
 };
 
 class conline : public OnlineUserRequests {
@@ -83,8 +86,53 @@ public:
     std::string email;
     uint32_t referral_count = 0;
 
+    // The current match (conline_match.cpp); empty when none.
+    static constexpr int64_t LaunchWait = 10'000 * 10'000;  // 10 s
+    static constexpr int64_t ConnectWait = 40'000 * 10'000; // 40 s
+    std::unique_ptr<conline_match> match;
+    // The launch message's body after its id.
+    void HandleLaunch(stx::memfile::reader& in);
+    // Closes the match's connections, then releases it.
+    void EndMultiplayerGame();
+    void CloseMatchConnections();
+
+    // The lockstep exchange (conline_lockstep.cpp). The commands are taken; the list is left empty.
+    void SubmitLocalInput(uint32_t step, uint32_t checksum, std::vector<GInputEvent>& commands);
+    // True when every present player's turn for the step is in; false when the step must wait.
+    bool AdjustInputDelay(uint32_t step);
+    // True when a checksum differs from the local one at this step.
+    bool CheckSync(uint32_t step);
+    // Moves slot's commands of the step's turn into the queue.
+    void TakeInputForTurn(uint32_t step, uint32_t slot, std::vector<GInputEvent>& queue);
+    // Turns further ahead of the current step than this are a protocol error: a peer can be ahead by
+    // at most the largest delay, and announce its turns the largest delay further.
+    static constexpr uint32_t FarTurnLimit = 2 * conline_match::HighestDelay + 16;
+
 private:
     void HandleServerPacket(const RakNet::Packet& packet);
+    void HandlePeerPacket(const RakNet::Packet& packet);
+    // Match launch and connections (conline_match.cpp).
+    void StartLaunch(stx::memfile::reader& in);
+    void StartConnecting();
+    void CancelLaunch();
+    void PunchSucceeded(const RakNet::Packet& packet, bool asked);
+    void PunchFailed(const RakNet::Packet& packet, bool asked);
+    void ForwardingAccepted(const RakNet::Packet& packet, stx::memfile::reader& in);
+    void ForwardingFailed(const RakNet::Packet& packet, stx::memfile::reader& in);
+    void TakeConnection(const RakNet::Packet& packet, bool opened);
+    void PlayerConnectFailed(const RakNet::Packet& packet, uint8_t id);
+    void PlayerLeft(const RakNet::Packet& packet, bool lost);
+    void ConnectToSlot(conline_player_slot& slot);
+    void CheckAllConnected();
+    void RunMatchTimeouts(int64_t now);
+    bool MatchConnecting() const { return match && match->connect_deadline != 0; }
+    void RaiseLaunchStatus(const std::string& text);
+    // Lockstep (conline_lockstep.cpp).
+    void SendInput(uint32_t turn, uint32_t checksum, std::vector<GInputEvent>& commands, bool agrees);
+    void ReceiveInput(stx::memfile::reader& in, uint32_t slotIndex);
+    // The slot whose player sent the packet over its own connection, or -1.
+    int SenderSlot(const RakNet::Packet& packet) const;
+    conline_match_settings MatchSettings() const;
     void HandleLoginReply(stx::memfile::reader& in);
     void Redirect(const std::string& text);
     void ConnectionAccepted(const RakNet::Packet& packet);

@@ -3,7 +3,9 @@
 #include "base/engine_log.h"
 #include "interface/g_interface.h"
 #include "online/conline.h"
+#include "online/launch_message.h"
 #include "online/login_messages.h"
+#include "online/network_udp_proxy_result_handler.h"
 #include "online/online_wire.h"
 #include "online/packet_reader.h"
 #include "raknet/rak_peer_interface.h"
@@ -45,8 +47,9 @@ void conline::Update() {
         HandlePacket(*packet);
         peer->rak_peer->DeallocatePacket(packet);
         // A handler may have released the peer (nothing does today, but the loop must not outlive it).
-        if (!peer) break;
+        if (!peer) return;
     }
+    CheckAllConnected();
 }
 
 bool conline::IsServerPacket(const RakNet::Packet& packet) const {
@@ -67,8 +70,10 @@ void conline::HandlePacket(const RakNet::Packet& packet) {
             LogNatType(online_wire::ReadU8(in));
             return;
         }
-        if (IsServerPacket(packet)) HandleServerPacket(packet);
-        // Packets of match players are not handled by this client: they are dropped.
+        if (IsServerPacket(packet))
+            HandleServerPacket(packet);
+        else
+            HandlePeerPacket(packet);
     } catch (const stx::abstract_reader::past_end_exception&) {
         engine_log << "Network: Malformed Packet " << static_cast<int>(id) << std::endl;
     }
@@ -104,9 +109,56 @@ void conline::HandleServerPacket(const RakNet::Packet& packet) {
     case online_message::Echo:
         peer->Send(server_guid, packet.data, packet.length);
         return;
+    case online_message::Launch:
+        HandleLaunch(in);
+        return;
     default:
         if (IsConnectionNotice(id)) ConnectionFailed(id);
         // Every other id is no message of this client's: dropped.
+        return;
+    }
+}
+
+void conline::HandlePeerPacket(const RakNet::Packet& packet) {
+    // Without a peer there are no players: nothing to connect, close or exchange.
+    if (!peer) return;
+    const uint8_t id = packet.data[0];
+    PacketReader in(packet);
+    switch (id) {
+    case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
+        TakeConnection(packet, true);
+        return;
+    case RakNet::ID_NEW_INCOMING_CONNECTION:
+        TakeConnection(packet, false);
+        return;
+    case RakNet::ID_DISCONNECTION_NOTIFICATION:
+    case RakNet::ID_CONNECTION_LOST:
+        PlayerLeft(packet, id == RakNet::ID_CONNECTION_LOST);
+        return;
+    case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+    case RakNet::ID_NAT_TARGET_UNRESPONSIVE:
+    case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+    case RakNet::ID_NAT_ALREADY_IN_PROGRESS:
+    case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+        PunchFailed(packet, online_wire::ReadU8(in) != 0);
+        return;
+    case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        PunchSucceeded(packet, online_wire::ReadU8(in) != 0);
+        return;
+    case network::ID_REQUEST_FORWARD_ACCEPTED:
+        ForwardingAccepted(packet, in);
+        return;
+    case network::ID_REQUEST_FORWARD_FAILED:
+        ForwardingFailed(packet, in);
+        return;
+    case online_message::Input: {
+        if (!match || match->state != match_in_game) return;
+        const int slot = SenderSlot(packet);
+        if (slot >= 0) ReceiveInput(in, static_cast<uint32_t>(slot));
+        return;
+    }
+    default:
+        if (IsConnectionNotice(id)) PlayerConnectFailed(packet, id);
         return;
     }
 }

@@ -36,10 +36,11 @@ void cudp_proxy_client_result_handler::OnForwardingSuccess(
     PushNotice(proxyClientPlugin, targetAddress, bytes, sizeof bytes);
 }
 
-void cudp_proxy_client_result_handler::OnForwardingNotification(const char*, unsigned short,
-                                                                RakNet::SystemAddress, RakNet::SystemAddress,
-                                                                RakNet::SystemAddress, RakNet::RakNetGUID,
-                                                                RakNet::UDPProxyClient*) {}
+void cudp_proxy_client_result_handler::OnForwardingNotification(
+    const char* proxyIPAddress, unsigned short proxyPort, RakNet::SystemAddress,
+    RakNet::SystemAddress sourceAddress, RakNet::SystemAddress, RakNet::RakNetGUID, RakNet::UDPProxyClient*) {
+    relays[sourceAddress] = RakNet::SystemAddress(proxyIPAddress, proxyPort);
+}
 
 void cudp_proxy_client_result_handler::OnNoServersOnline(RakNet::SystemAddress, RakNet::SystemAddress,
                                                          RakNet::SystemAddress targetAddress,

@@ -5,6 +5,7 @@
 #include "raknet/udp_proxy_client.h"
 
 #include <cstdint>
+#include <map>
 
 namespace network {
 
@@ -42,6 +43,10 @@ public:
                                 RakNet::SystemAddress proxyCoordinator, RakNet::SystemAddress sourceAddress,
                                 RakNet::SystemAddress targetAddress, RakNet::RakNetGUID targetGuid,
                                 RakNet::UDPProxyClient* proxyClientPlugin) override;
+
+    // The relay each requester that set up forwarding toward this system comes through, by the
+    // requester's address; filled on the thread that receives, read by the online client there.
+    std::map<RakNet::SystemAddress, RakNet::SystemAddress> relays;
 };
 
 } // namespace network

@@ -392,9 +392,12 @@ TEST_F(OnlineClientTest, AnotherPeerOnTheWireCannotSpeakForTheServer) {
                                               online.peer->rak_peer->GetMyBoundAddress().GetPort());
     ASSERT_EQ(intruder.rak().Connect("127.0.0.1", clientAddress.GetPort(), nullptr, 0),
               RakNet::CONNECTION_ATTEMPT_STARTED);
+    // Outside a match no player may stay connected: the client closes the connection at once, and
+    // whatever the intruder sends before it learns of that is not the server's either.
     ASSERT_TRUE(Pump([&] {
         intruder.Pump();
-        return intruder.Find(RakNet::ID_CONNECTION_REQUEST_ACCEPTED) != nullptr;
+        return intruder.Find(RakNet::ID_CONNECTION_REQUEST_ACCEPTED) != nullptr ||
+               test::LogHas("close_connection(" + intruder.guid().ToString() + ")");
     }));
     const char shutdown[] = {char(137), 9, 0, 0, 0};
     const char echo[] = {char(138), 'x'};
@@ -404,6 +407,7 @@ TEST_F(OnlineClientTest, AnotherPeerOnTheWireCannotSpeakForTheServer) {
                         false);
     PumpFor(300);
     intruder.Pump();
+    EXPECT_TRUE(test::LogHas("close_connection(" + intruder.guid().ToString() + ")"));
     EXPECT_FALSE(test::LogHas("OnServerShutdown(9)"));
     EXPECT_EQ(intruder.Count(138), 0u);
     EXPECT_EQ(server.Count(138), 0u);

@@ -1,9 +1,12 @@
 // The test game server's thread.
 #include "test_game_server.h"
 
+#include "raknet/nat_punchthrough_client.h"
 #include "raknet/rak_peer_interface.h"
 #include "raknet/raknet_message_ids.h"
 #include "raknet/raknet_packet.h"
+#include "raknet/udp_proxy_coordinator.h"
+#include "raknet/udp_proxy_server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,9 +32,29 @@ void SendBytes(RakNet::RakPeerInterface& peer, const RakNet::RakNetGUID& to,
 test_game_server::test_game_server(login_answer answer, bool answerLogins)
     : peer_(RakNet::RakPeerInterface::GetInstance()), answer_(answer ? answer : AcceptUnderAskedName),
       answerLogins_(answerLogins) {
+    Start();
+}
+
+test_game_server::test_game_server(match_services)
+    : peer_(RakNet::RakPeerInterface::GetInstance()), answer_(AcceptUnderAskedName), answerLogins_(true),
+      facilitator_(std::make_unique<RakNet::NatPunchthroughServer>()),
+      coordinator_(std::make_unique<RakNet::UDPProxyCoordinator>()),
+      relayServer_(std::make_unique<RakNet::UDPProxyServer>()),
+      relay_(RakNet::RakPeerInterface::GetInstance()) {
+    peer_->AttachPlugin(facilitator_.get());
+    peer_->AttachPlugin(coordinator_.get());
+    coordinator_->SetRemoteLoginPassword("relay secret");
     RakNet::SocketDescriptor socket(0, "127.0.0.1");
-    peer_->Startup(8, &socket, 1);
-    peer_->SetMaximumIncomingConnections(8);
+    relay_->Startup(2, &socket, 1);
+    relay_->AttachPlugin(relayServer_.get());
+    Start();
+    relay_->Connect("127.0.0.1", port_, nullptr, 0);
+}
+
+void test_game_server::Start() {
+    RakNet::SocketDescriptor socket(0, "127.0.0.1");
+    peer_->Startup(16, &socket, 1);
+    peer_->SetMaximumIncomingConnections(16);
     port_ = peer_->GetMyBoundAddress().GetPort();
     thread_ = std::thread([this] { Serve(); });
 }
@@ -39,8 +62,23 @@ test_game_server::test_game_server(login_answer answer, bool answerLogins)
 test_game_server::~test_game_server() {
     stop_ = true;
     thread_.join();
+    if (relay_) {
+        relay_->DetachPlugin(relayServer_.get());
+        relay_->Shutdown(0);
+        RakNet::RakPeerInterface::DestroyInstance(relay_);
+        peer_->DetachPlugin(facilitator_.get());
+        peer_->DetachPlugin(coordinator_.get());
+    }
     peer_->Shutdown(0);
     RakNet::RakPeerInterface::DestroyInstance(peer_);
+}
+
+void test_game_server::ServeRelay() {
+    while (RakNet::Packet* packet = relay_->Receive()) {
+        const bool accepted = packet->length > 0 && packet->data[0] == RakNet::ID_CONNECTION_REQUEST_ACCEPTED;
+        relay_->DeallocatePacket(packet);
+        if (accepted) relayReady_ = relayServer_->LoginToCoordinator("relay secret", address());
+    }
 }
 
 RakNet::SystemAddress test_game_server::address() const {
@@ -56,6 +94,11 @@ void test_game_server::SendToClients(std::vector<uint8_t> bytes) {
         for (const RakNet::RakNetGUID& client : clients_)
             SendBytes(*peer_, client, bytes);
     });
+}
+
+void test_game_server::SendTo(RakNet::RakNetGUID client, std::vector<uint8_t> bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    tasks_.push_back([this, client, bytes = std::move(bytes)] { SendBytes(*peer_, client, bytes); });
 }
 
 void test_game_server::DisconnectClients() {
@@ -110,6 +153,7 @@ void test_game_server::Serve() {
         }
         for (const auto& task : tasks)
             task();
+        if (relay_) ServeRelay();
         while (RakNet::Packet* packet = peer_->Receive()) {
             const std::vector<uint8_t> bytes(packet->data, packet->data + packet->length);
             const RakNet::RakNetGUID from = packet->guid;

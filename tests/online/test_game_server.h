@@ -9,13 +9,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace RakNet {
+class NatPunchthroughServer;
 class RakPeerInterface;
-}
+class UDPProxyCoordinator;
+class UDPProxyServer;
+} // namespace RakNet
 
 namespace online_test {
 
@@ -24,6 +28,10 @@ public:
     // The reply to one login; the default accepts it under the name asked for.
     using login_answer = std::function<LoginReply(const LoginRequest&)>;
     explicit test_game_server(login_answer answer = {}, bool answerLogins = true);
+    // A server that also facilitates punch-through and coordinates a UDP proxy with a relay of its
+    // own, served by the same thread.
+    struct match_services {};
+    explicit test_game_server(match_services);
     ~test_game_server();
     test_game_server(const test_game_server&) = delete;
     test_game_server& operator=(const test_game_server&) = delete;
@@ -34,6 +42,10 @@ public:
 
     // Sent by the server's thread to every connected client.
     void SendToClients(std::vector<uint8_t> bytes);
+    // Sent by the server's thread to the client of that GUID.
+    void SendTo(RakNet::RakNetGUID client, std::vector<uint8_t> bytes);
+    // True once the relay has logged in to the coordinator (match services only).
+    bool RelayReady() const { return relayReady_; }
     // Closes every client connection with a notification.
     void DisconnectClients();
     // Forgets every client without a word, as a link that broke.
@@ -47,7 +59,9 @@ public:
     bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000) const;
 
 private:
+    void Start();
     void Serve();
+    void ServeRelay();
 
     RakNet::RakPeerInterface* peer_;
     uint16_t port_ = 0;
@@ -59,6 +73,11 @@ private:
     std::vector<RakNet::RakNetGUID> clients_;
     std::vector<std::function<void()>> tasks_;
     std::atomic<bool> stop_{false};
+    std::unique_ptr<RakNet::NatPunchthroughServer> facilitator_;
+    std::unique_ptr<RakNet::UDPProxyCoordinator> coordinator_;
+    std::unique_ptr<RakNet::UDPProxyServer> relayServer_;
+    RakNet::RakPeerInterface* relay_ = nullptr;
+    std::atomic<bool> relayReady_{false};
     std::thread thread_;
 };
 

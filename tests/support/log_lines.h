@@ -3,6 +3,7 @@
 
 #include "support/temp_folder.h"
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,20 @@ inline size_t LogCount(const std::string& text) {
     for (const std::string& line : LogLines())
         count += line == text;
     return count;
+}
+
+// The lines that begin with the text.
+inline size_t LogCountStarting(const std::string& prefix) {
+    size_t count = 0;
+    for (const std::string& line : LogLines())
+        count += line.rfind(prefix, 0) == 0;
+    return count;
+}
+
+// Empties the log, for a test that checks a second round on its own; the log is opened anew for
+// every line.
+inline void ClearLog(const std::string& file = "Log1.txt") {
+    std::ofstream(file, std::ios::trunc);
 }
 
 } // namespace test
