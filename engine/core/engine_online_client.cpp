@@ -2,10 +2,13 @@
 #include "core/engine_online_client.h"
 
 #include "base/engine_log.h"
+#include "base/engine_settings.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "interface/g_interface.h"
 #include "online/conline.h"
+#include "scenario/g_player.h"
+#include "scenario/g_scenario.h"
 
 namespace {
 
@@ -38,6 +41,48 @@ void EngineOnlineClient::ShutdownOnline() {
         client_->Shutdown();
     else
         engine_log << "Online ShutDown" << std::endl;
+}
+
+int EngineOnlineClient::MatchState() {
+    return client_ && client_->match ? static_cast<int>(client_->match->state) : -1;
+}
+
+void EngineOnlineClient::SetMatchState(int state) {
+    if (client_ && client_->match) client_->match->state = static_cast<uint32_t>(state);
+}
+
+void EngineOnlineClient::ClearOutOfSync() {
+    if (client_ && client_->match) client_->match->out_of_sync = false;
+}
+
+void EngineOnlineClient::EndMultiplayerGame() {
+    if (client_) client_->EndMultiplayerGame();
+}
+
+bool EngineOnlineClient::AdjustInputDelay(uint32_t stepCount) {
+    checkedStep_ = stepCount;
+    return client_ && client_->AdjustInputDelay(stepCount);
+}
+
+bool EngineOnlineClient::CheckSync() {
+    return client_ && client_->CheckSync(checkedStep_);
+}
+
+void EngineOnlineClient::TakeInputForTurn(int peerSlot, FrameScenario& scenario) {
+    auto* game = dynamic_cast<GScenario*>(&scenario);
+    GPlayer* player = game && peerSlot >= 0 ? game->Player(static_cast<uint32_t>(peerSlot) + 1) : nullptr;
+    if (client_ && player)
+        client_->TakeInputForTurn(scenario.StepCount(), static_cast<uint32_t>(peerSlot), player->inputQueue);
+}
+
+void EngineOnlineClient::SubmitLocalInput(FrameScenario& scenario, std::vector<GInputEvent>& commands) {
+    auto* game = dynamic_cast<GScenario*>(&scenario);
+    if (!client_ || !game) return;
+    client_->SubmitLocalInput(scenario.StepCount(), game->Step().Checksum(), commands);
+}
+
+bool EngineOnlineClient::MakeOutOfSyncDumpSetting() {
+    return engine_settings.exists() && engine_settings->makeOutOfSyncDump;
 }
 
 bool EngineOnlineRequests::Login(const std::string& name) {

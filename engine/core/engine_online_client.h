@@ -18,11 +18,22 @@ public:
     void Logout() override;
     void UpdateNetwork() override;
     void ShutdownOnline() override;
+    int MatchState() override;
+    void SetMatchState(int state) override;
+    void ClearOutOfSync() override;
+    void EndMultiplayerGame() override;
+    bool AdjustInputDelay(uint32_t stepCount) override;
+    bool CheckSync() override;
+    void TakeInputForTurn(int peerSlot, FrameScenario& scenario) override;
+    void SubmitLocalInput(FrameScenario& scenario, std::vector<GInputEvent>& commands) override;
+    bool MakeOutOfSyncDumpSetting() override;
 
     conline& Client();
 
 private:
     std::unique_ptr<conline> client_;
+    // The step the last delay check was for: the sync check compares that step's checksums.
+    uint32_t checkedStep_ = 0;
 };
 
 // The user script functions' requests, handed to the engine's client.

@@ -8,10 +8,12 @@
 
 #include "base/engine_service.h"
 #include "scenario/frame_scenario.h"
+#include "scenario/g_input_event.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class EngineInterface;
 class LuaState;
@@ -74,6 +76,8 @@ public:
     // True when the match went out of sync.
     virtual bool CheckSync() { return false; }
     virtual void TakeInputForTurn(int /*peerSlot*/, FrameScenario&) {}
+    // Hands the step's local commands and checksum to the match (while one is in game).
+    virtual void SubmitLocalInput(FrameScenario&, std::vector<GInputEvent>& /*commands*/) {}
     virtual void UpdateNetwork() {}
     virtual void RunSteamCallbacks() {}
     virtual void ShutdownOnline() {}

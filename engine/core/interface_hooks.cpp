@@ -48,6 +48,21 @@ void FrameInterface::SyncInterfaceData(uint32_t, int32_t, bool) {
     ui->OnChatUpdate(*box);
     ui->DeliverDialog(*box);
     ui->DeliverSignals(*box);
+    // In an online match the step's commands go to the other players for a later turn.
+    FrameOnline* online = frame_online.get();
+    if (online && online->MatchState() == MatchStateInGame && ScenarioRunning())
+        online->SubmitLocalInput(*RunningFrameScenario(), ui->pendingCommands);
+    // An online launch's scenario goes to the engine, which loads it at the next frame start.
+    GInterfaceLaunchRequest& launch = ui->launchRequest;
+    if (!launch.scenario.empty()) {
+        std::lock_guard<std::mutex> guard(engine_core->scenarioRequestLock);
+        ScenarioRequest& request = engine_core->scenarioRequest;
+        request.name = std::move(launch.scenario);
+        request.localPlayerIndex = launch.localPlayer;
+        request.randomSeed = launch.randomSeed;
+        request.loadingMusic = std::move(launch.loadingMusic);
+        launch = GInterfaceLaunchRequest();
+    }
 }
 
 void FrameInterface::OnFinishedLoadingScenario(bool cinematic) {
