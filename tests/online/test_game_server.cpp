@@ -124,6 +124,11 @@ std::vector<std::vector<uint8_t>> test_game_server::Received() const {
     return received_;
 }
 
+std::vector<test_game_server::client_record> test_game_server::LoggedIn() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return loggedIn_;
+}
+
 std::vector<LoginRequest> test_game_server::Logins() const {
     std::lock_guard<std::mutex> guard(lock_);
     return logins_;
@@ -157,6 +162,7 @@ void test_game_server::Serve() {
         while (RakNet::Packet* packet = peer_->Receive()) {
             const std::vector<uint8_t> bytes(packet->data, packet->data + packet->length);
             const RakNet::RakNetGUID from = packet->guid;
+            const RakNet::SystemAddress fromAddress = packet->systemAddress;
             peer_->DeallocatePacket(packet);
             if (bytes.empty()) continue;
             std::unique_lock<std::mutex> guard(lock_);
@@ -179,6 +185,7 @@ void test_game_server::Serve() {
                 continue;
             }
             logins_.push_back(request);
+            loggedIn_.push_back({from, fromAddress, request.name});
             if (!answerLogins_) continue;
             const login_answer answer = answer_;
             guard.unlock();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,13 @@ public:
     // Every message received from a client, id first, in arrival order.
     std::vector<std::vector<uint8_t>> Received() const;
     std::vector<LoginRequest> Logins() const;
+    // Each logged-in client as the server sees it, in login order.
+    struct client_record {
+        RakNet::RakNetGUID guid;
+        RakNet::SystemAddress address;
+        std::string name;
+    };
+    std::vector<client_record> LoggedIn() const;
     size_t Count(uint8_t id) const;
     // Waits until the condition holds over the server's state; false when the wait ended first.
     bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000) const;
@@ -70,6 +78,7 @@ private:
     mutable std::mutex lock_;
     std::vector<std::vector<uint8_t>> received_;
     std::vector<LoginRequest> logins_;
+    std::vector<client_record> loggedIn_;
     std::vector<RakNet::RakNetGUID> clients_;
     std::vector<std::function<void()>> tasks_;
     std::atomic<bool> stop_{false};
