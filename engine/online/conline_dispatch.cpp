@@ -152,7 +152,9 @@ void conline::HandlePeerPacket(const RakNet::Packet& packet) {
         ForwardingFailed(packet, in);
         return;
     case online_message::Input: {
-        if (!match || match->state != match_in_game) return;
+        // Also while this machine still loads the scenario: a faster player's first turns arrive then,
+        // and dropping them would leave this machine a fake turn where the others hold real commands.
+        if (!match || match->state < match_launching) return;
         const int slot = SenderSlot(packet);
         if (slot >= 0) ReceiveInput(in, static_cast<uint32_t>(slot));
         return;

@@ -236,7 +236,7 @@ TEST_F(LockstepTest, AMissingTurnMakesEveryClientWait) {
         EXPECT_EQ(player->client->match->wait_deadline, 0);
 }
 
-TEST_F(LockstepTest, InputIsTakenOnlyFromEachPlayersOwnConnectionAndOnlyInGame) {
+TEST_F(LockstepTest, InputIsTakenOnlyFromEachPlayersOwnConnectionOnceAllAreConnected) {
     AddPlayers(3);
     ASSERT_TRUE(Launch());
     conline& first = *players[0]->client;
@@ -246,18 +246,22 @@ TEST_F(LockstepTest, InputIsTakenOnlyFromEachPlayersOwnConnectionAndOnlyInGame) 
     message.events = {Order(9, 1)};
     const std::vector<uint8_t> bytes = Encoded(message);
     const conline_player_slot& second = first.match->slots[1];
-    // While launching, input is dropped.
+    // While the players still connect, input is dropped.
+    first.match->state = match_connecting;
     Inject(first, bytes, second.address, second.connected_guid);
     EXPECT_EQ(second.last_turn, 0u);
-    first.match->state = match_in_game;
     // The second player's address with the third one's GUID: a slot is not the sender's to speak for.
+    first.match->state = match_launching;
     Inject(first, bytes, second.address, first.match->slots[2].connected_guid);
     Inject(first, bytes, first.match->slots[2].address, second.connected_guid);
     EXPECT_EQ(second.last_turn, 0u);
     EXPECT_EQ(first.match->slots[2].last_turn, 0u);
+    // While this machine still loads the scenario, a faster player's turn is kept for its step.
     Inject(first, bytes, second.address, second.connected_guid);
     EXPECT_EQ(second.last_turn, 1u);
     EXPECT_EQ(second.turns.at(1).checksum, 5u);
+    first.match->state = match_in_game;
+    EXPECT_TRUE(Same(players[0]->Take(1, 1), {Order(9, 1)}));
 }
 
 TEST_F(LockstepTest, FarTurnsAndUnknownValueKindsAreDroppedWhole) {
