@@ -57,20 +57,22 @@ ScenarioStep::ScenarioStep(GScenario& scenario, LuaState& mainState)
     : scenario_(scenario), state_(mainState) {}
 
 ScenarioStep::~ScenarioStep() {
+    singleStepDue_ = false;
     Join();
 }
 
 void ScenarioStep::Join() {
+    if (singleStepDue_) {
+        singleStepDue_ = false;
+        Run();
+    }
     if (!worker_) return;
     worker_->thread.join();
     worker_.reset();
 }
 
 void ScenarioStep::End() {
-    if (worker_)
-        Join();
-    else if (SingleThreadedStep())
-        Run();
+    Join();
     // Retired twins and the terrain the step changed are dealt with here, where no worker runs.
     const auto& maps = scenario_.Maps().List();
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
@@ -84,7 +86,10 @@ void ScenarioStep::Start() {
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
         for (const auto& map : scenario_.Maps().List())
             renderer->DeleteRetiredTwins({map.get(), writeIndex_});
-    if (SingleThreadedStep()) return;
+    if (SingleThreadedStep()) {
+        singleStepDue_ = true;
+        return;
+    }
     worker_ = std::make_unique<Worker>(*this);
 }
 

@@ -78,6 +78,9 @@ private:
     GScenario& scenario_;
     LuaState& state_;
     std::unique_ptr<Worker> worker_;
+    // Single-threaded, Start only marks the step due and End runs it, so both modes run a step
+    // between the same two calls and the turn handed over before Start reaches the same step.
+    bool singleStepDue_ = false;
     uint32_t writeIndex_ = 0;
     uint32_t count_ = 0;
     uint32_t checksum_ = 0;

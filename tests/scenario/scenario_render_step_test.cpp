@@ -74,13 +74,11 @@ TEST_P(SceneStepTest, AStepWritesOneSceneOfEachMapAndHandsItOverWithTheFocusMapL
     const bool single = GetParam();
     ASSERT_EQ(scenario->Maps().Current()->Name(), "A");
     Step();
-    // Single-threaded, the first EndStep runs a step into scene 0 (a worker would have had to be
-    // started). After it the retired twins of scene 0 go; the swap hands the written scenes over, the
-    // focus map last; the next step writes scene 1.
+    // Both modes: the first EndStep finds no step started, so nothing is written before the first
+    // swap; the swap hands the scenes over, the focus map last; the step started then writes scene 1.
     using Log = std::vector<std::string>;
     Log expected{"Delete(A,0)", "Delete(B,0)", "Sync(B,0)",   "Sync(A,0)",   "Delete(A,1)", "Delete(B,1)",
                  "Begin(A,1)",  "Begin(B,1)",  "Finish(A,1)", "Finish(B,1)", "Delete(A,1)", "Delete(B,1)"};
-    if (single) expected.insert(expected.begin(), {"Begin(A,0)", "Begin(B,0)", "Finish(A,0)", "Finish(B,0)"});
     EXPECT_EQ(renderer.Take(), expected);
     EXPECT_FALSE(renderer.deletedWhileWorkerRan);
     EXPECT_EQ(renderer.objectPassOffMainThread, !single);

@@ -204,8 +204,17 @@ TEST_P(ScenarioStepTest, ExactlyOneStepPerWholeStepOfTime) {
     EXPECT_NE(scenario->Step().Checksum(), 0u);
 }
 
+// An input handed over before the first frame belongs to the first step in either mode: a peer that
+// steps on the main thread must not run a step before the first turn's input.
+TEST_P(ScenarioStepTest, TheFirstTurnsInputReachesTheFirstStepInEitherMode) {
+    scenario->Player(2)->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
+    RunWith(StepLength);
+    scenario->JoinStepThread();
+    EXPECT_TRUE(scenario->Step().Paused());
+    EXPECT_EQ(scenario->StepCount(), 0u);
+}
+
 TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
-    const bool single = GetParam();
     RunWith(StepLength);
     scenario->JoinStepThread();
     scenario->Player(2)->inputQueue.push_back(GInputEvent(GInputEventKind::Pause));
@@ -229,12 +238,11 @@ TEST_P(ScenarioStepTest, PauseKeepsTheStepAndStillHandlesUnpause) {
     scenario->JoinStepThread();
     EXPECT_FALSE(scenario->Step().Paused());
     EXPECT_FALSE(scenario->Step().DrawnScenePaused());
-    // The worker runs the first unpaused step at once; in single-thread mode it runs in the next
-    // frame's EndStep.
-    EXPECT_EQ(scenario->StepCount(), pausedSteps + (single ? 0u : 1u));
+    // The first unpaused step runs at once, in either mode.
+    EXPECT_EQ(scenario->StepCount(), pausedSteps + 1u);
     RunWith(StepLength);
     scenario->JoinStepThread();
-    EXPECT_EQ(scenario->StepCount(), pausedSteps + (single ? 1u : 2u));
+    EXPECT_EQ(scenario->StepCount(), pausedSteps + 2u);
 }
 
 TEST_P(ScenarioStepTest, WaitingForPeersHoldsTheAccumulatorAndTheScene) {

@@ -129,8 +129,7 @@ public:
         match.state = match_in_game;
         std::mt19937 random(match.random_seed + 7919 * (own + 1));
         std::ofstream checksums("checksums.bin", std::ios::binary | std::ios::trunc);
-        // A single-threaded instance runs the step's body when it ends it, so it begins at step 1;
-        // the checksums are compared by step.
+        // Instances record a checksum per step number; the comparison goes by step.
         for (;;) {
             scenario_->EndStep();
             const uint32_t step = scenario_->StepCount();
