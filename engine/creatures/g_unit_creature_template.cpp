@@ -46,7 +46,12 @@ GUnitCreatureTemplate::GUnitCreatureTemplate(const std::string& name, GObjectKin
     AutoTargetExcludeSubTypes = 0;
 }
 
-GUnitCreatureTemplate::~GUnitCreatureTemplate() = default;
+GUnitCreatureTemplate::~GUnitCreatureTemplate() {
+    // Values of the weapon-template list carry this template's word; the ambient colour's name its
+    // floats.
+    LuaRevokeEngineValue(this);
+    LuaRevokeEngineValue(AmbientMultiplier.data());
+}
 
 void GUnitCreatureTemplate::PushToScript(LuaState& state) {
     if (CreatureScriptClasses.creatureObjectTemplate == 0) {
