@@ -1,6 +1,7 @@
 // The creature script classes set up over a map: the creature template "Pikeman" made by script
 // (global T), one of its creatures (global C, owner 1) and a BI target (global U), with the creature
-// slot filled by the creatures' own implementation.
+// slot filled by the creatures' own implementation. The creatures have no collision, so their paths
+// are straight steps.
 #pragma once
 
 #include "../units/template_script_fixture.h"
@@ -28,6 +29,8 @@ protected:
         Declare({"C", "U", "W", "X", "Y", "Z"});
         ASSERT_TRUE(Run("T = NewCreatureTemplate('Pikeman')"));
         ASSERT_TRUE(registry.AddTemplate(targets));
+        // The map has no path map: creatures without collision walk straight.
+        Pikeman().HasCollision = false;
         creature = &MakeCreature(500, 500);
         SetGlobalObject("C", *creature);
         target = &MakeBI(*targets, 520, 500, 2);
