@@ -47,9 +47,8 @@ GUnitCreatureTemplate::GUnitCreatureTemplate(const std::string& name, GObjectKin
 }
 
 GUnitCreatureTemplate::~GUnitCreatureTemplate() {
-    // Values of the weapon-template list carry this template's word; the ambient colour's name its
-    // floats.
-    LuaRevokeEngineValue(this);
+    // Point3D values of the ambient colour name its floats. The template's own word, which its
+    // weapon-template list values carry too, goes with the base.
     LuaRevokeEngineValue(AmbientMultiplier.data());
 }
 

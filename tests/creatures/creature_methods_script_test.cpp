@@ -111,6 +111,28 @@ TEST_F(CreatureMethodsTest, OrdersAndActionTests) {
     EXPECT_TRUE(creature->Path.empty() || creature->Path.back().x != 700.0f);
 }
 
+TEST_F(CreatureMethodsTest, MovesClampTheirWalkLevel) {
+    const struct {
+        const char* call;
+        uint32_t action;
+        int32_t level;
+    } cases[] = {
+        {"C:WalkTo(600, 500, 5)", GCreatureActionType::Walk, 1},
+        {"C:RunTo(600, 500, -3)", GCreatureActionType::Run, 0},
+        // These look for a usable place first, which level 1 has none of without walk meshes.
+        {"C:WalkToAttackOnSight(600, 500, -2.5)", GCreatureActionType::Walk, 0},
+        {"C:RunToAttackOnSight(600, 500)", GCreatureActionType::Run, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Run(std::string("C:Idle() ") + c.call)) << c.call << test::CapturedErrors::Last();
+        EXPECT_EQ(creature->Action.type, c.action) << c.call;
+        EXPECT_EQ(creature->Action.location.walkLevel, c.level) << c.call;
+    }
+    // Checked and otherwise without effect.
+    ASSERT_TRUE(Run("C:Idle() C:SetTurnInfo(1, 2, 3, 4, 5, 6, 7, 8, 9) C:Perform(99, 1, 1)"));
+    EXPECT_TRUE(Holds("", "C:IsIdle()"));
+}
+
 TEST_F(CreatureMethodsTest, ChargeThatCannotStartIsLoggedAndAnswersFalse) {
     creature->RunSpeed = 0.0f;
     creature->WalkSpeed = 0.0f;

@@ -38,6 +38,10 @@ TEST_F(CreatureObjectScriptTest, PropertiesReadAndWriteTheCreature) {
         {"C.Weapon[1].LaunchBoneIndex = 2.5 C.Weapon[1].Projectile = 'Targets'",
          "C.Weapon[1].LaunchBoneIndex == 2 and C.Weapon[1].Projectile == 'Targets'"},
         {"C.Weapon[1].Projectile = 5", "C.Weapon[1].Projectile == nil and C.Weapon[1].Nothing == nil"},
+        {"W = C.Weapon[1] W.Piercing = 2.5 W.Electrical = 'x' W.Slashing = 8 W.MagicEnergy = -1",
+         "W.Piercing == 2 and W.Electrical == 0 and W.Slashing == 8 and W.MagicEnergy == -1"},
+        {"W.Type = {} W.HitRating = 3.5 W.Range = nil W.Crushing = 6",
+         "W.Type == 0 and W.HitRating == 3 and W.Range == 0 and W.Crushing == 6"},
         {"C.PathLock = true", "C.PathLock == true"},
         {"C.PathLock = false", "C.PathLock == false"},
     };
