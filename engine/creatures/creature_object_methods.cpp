@@ -1,16 +1,15 @@
-// The methods of CreatureObject: orders, state tests, scripted strikes, the weapon's projectile, and
-// the restore helpers that saved games call.
+// The methods of CreatureObject: orders, state tests, scripted strikes and the restore helpers that
+// saved games call.
 #include "base/engine_log.h"
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "bindings/script_world.h"
-#include "creatures/creature_projectile_launch.h"
+#include "creatures/creature_method_checks.h"
 #include "creatures/creature_script.h"
 #include "creatures/g_unit_creature.h"
 #include "creatures/g_unit_creature_template.h"
 #include "creatures/weapon_script.h"
-#include "creatures/weapon_slots.h"
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "script/global_state.h"
@@ -27,29 +26,17 @@ namespace {
 
 namespace A = GCreatureActionType;
 
-// The self argument as a live creature, then the exact count of arguments after it.
 GUnitCreature& Self(LuaState& state) {
-    const LuaValue self = state.ValueAt(1);
-    GMapObjectBase* object = IsScriptClassTag(self.tag, ScriptClassTags.creatureObject)
-                                 ? EngineScriptWorld().FindObject(self.payload)
-                                 : nullptr;
-    GUnitCreature* creature = object ? object->As<GUnitCreature>() : nullptr;
-    if (!creature) state.SelfTypeError("CreatureObject");
-    return *creature;
+    return LuaCheckCreatureSelfOnly(state);
 }
 GUnitCreature& CheckSelf(LuaState& state, int count) {
-    GUnitCreature& creature = Self(state);
-    state.CheckArgCount(count + 1, count);
-    return creature;
+    return LuaCheckCreatureSelf(state, count);
 }
 GUnitCreature& CheckSelfAtLeast(LuaState& state, int count) {
-    GUnitCreature& creature = Self(state);
-    state.CheckMinArgCount(count + 1, count);
-    return creature;
+    return LuaCheckCreatureSelfAtLeast(state, count);
 }
-
 bool Present(LuaState& state, int slot) {
-    return slot < state.FrameCount() && !state.IsNil(slot + 1);
+    return LuaArgumentPresent(state, slot);
 }
 bool OptBoolean(LuaState& state, int slot) {
     if (!Present(state, slot)) return false;
@@ -215,21 +202,6 @@ template <bool Ready> int BeginAttackAgain(LuaState* state) {
     return 1;
 }
 
-// The weapon must be one of this creature's own: a weapon of another creature is no position in this
-// creature's list. The launch goes through the creatures' projectile launcher, which makes the
-// projectile, so the call answers nil.
-int FireWeaponProjectile(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 2);
-    GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
-    const GWeaponSlot* slot = nullptr;
-    const GCreatureWeapon* weapon = LuaToCreatureWeapon(*state, 3, &slot);
-    if (!weapon || slot->creatureId != creature.ID) state->ArgTypeError(2, 2, "Weapon");
-    if (weapon->ProjectileTemplate) LaunchCreatureProjectile(creature, *weapon, target);
-    StrikeFlags.projectileFired = 1;
-    state->PushNil();
-    return 1;
-}
-
 int SetPE(LuaState* state) {
     GUnitCreature& creature = CheckSelf(*state, 2);
     const float x = LuaCheckNumber(*state, 1, 1);
@@ -343,7 +315,6 @@ CLuaBind_Method findNearestDropOff{&FindNearestDropOff};
 CLuaBind_Method turnLootable{&TurnLootable};
 CLuaBind_Method beginAttackAgain{&BeginAttackAgain<false>};
 CLuaBind_Method beginAttackReady{&BeginAttackAgain<true>};
-CLuaBind_Method fireWeaponProjectile{&FireWeaponProjectile};
 CLuaBind_Method setPE{&SetPE};
 CLuaBind_Method setDest{&SetDest};
 CLuaBind_Method setPath{&SetPath};
@@ -355,7 +326,7 @@ CLuaBind_Method setPrevAction{&SetAction<&GUnitCreature::PrevAction>};
 } // namespace
 
 void AddCreatureObjectMethods(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 30> methods = {{
+    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 29> methods = {{
         {"Idle", &idle},
         {"AttackUnit", &attackUnit},
         {"ChargeUnit", &chargeUnit},
@@ -378,7 +349,6 @@ void AddCreatureObjectMethods(LuaInterfacePropertyManagerBase& table) {
         {"TurnLootable", &turnLootable},
         {"BeginAttackAgain", &beginAttackAgain},
         {"BeginAttackReady", &beginAttackReady},
-        {"FireWeaponProjectile", &fireWeaponProjectile},
         {"SetPE", &setPE},
         {"SetDest", &setDest},
         {"SetPath", &setPath},

@@ -68,10 +68,13 @@ uint32_t WeaponIndex(LuaState& state, const GUnitCreature& creature) {
 
 int WeaponListGet(LuaState* state) {
     GUnitCreature& creature = ListOwner(*state);
-    if (state->IsNumber(2)) return LuaPushCreatureWeapon(*state, creature, WeaponIndex(*state, creature)), 1;
-    if (state->IsString(2) && std::strcmp(state->ToString(2), "Count") == 0)
-        return state->PushNumber(static_cast<float>(creature.Weapons.size())), 1;
-    state->RaiseError("Member Invalid Access");
+    if (state->IsNumber(2))
+        LuaPushCreatureWeapon(*state, creature, WeaponIndex(*state, creature));
+    else if (state->IsString(2) && std::strcmp(state->ToString(2), "Count") == 0)
+        state->PushNumber(static_cast<float>(creature.Weapons.size()));
+    else
+        state->RaiseError("Member Invalid Access");
+    return 1;
 }
 
 // A creature's list never grows: the table replaces weapon n. The table is read before the index is
@@ -96,6 +99,7 @@ void LuaSetUp_Creature(LuaState& state) {
         objectMembers.InheritBindings(BIObjectMemberTable());
         AddCreatureObjectMembers(objectMembers);
         AddCreatureObjectMethods(objectMembers);
+        AddCreatureProjectileMethods(objectMembers);
     }
     RegisterCreatureTemplateClasses(state);
     CreatureScriptClasses.creatureObjectTemplate =

@@ -17,8 +17,9 @@ LuaInterfacePropertyManagerBase& CreatureObjectTemplateMemberTable();
 void AddCreatureObjectTemplateMembers(LuaInterfacePropertyManagerBase& table);
 // The creature's own members, in their registration order.
 void AddCreatureObjectMembers(LuaInterfacePropertyManagerBase& table);
-// The creature's methods, registered after its properties.
+// The creature's methods, registered after its properties, then those that launch projectiles.
 void AddCreatureObjectMethods(LuaInterfacePropertyManagerBase& table);
+void AddCreatureProjectileMethods(LuaInterfacePropertyManagerBase& table);
 // CombatStance, NewCreatureTemplate and NewUnitCreatureTemplate.
 void RegisterCreatureTemplateClasses(LuaState& state);
 // The WeaponTemplateList class; returns its tag.

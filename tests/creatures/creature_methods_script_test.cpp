@@ -2,6 +2,8 @@
 #include "creature_script_fixture.h"
 
 #include "creatures/creature_projectile_launch.h"
+#include "objects/g_projectile_object.h"
+#include "objects/projectile_script.h"
 #include "support/log_lines.h"
 #include "units/g_strike_flags.h"
 
@@ -162,6 +164,41 @@ TEST_F(CreatureMethodsTest, FiringAWeaponProjectileLaunchesItFromThisCreature) {
     EXPECT_EQ(PendingProjectileLaunches()[0].targetId, target->ID);
     EXPECT_EQ(PendingProjectileLaunches()[0].projectile, targets.get());
     PendingProjectileLaunches().clear();
+}
+
+TEST_F(CreatureMethodsTest, FireProjectileLaunchesTheGenericProjectileAtTheTargetsMiddle) {
+    const auto previousMaker = BuiltInTemplateMakers.projectileGeneric;
+    LuaSetUp_Projectile(state);
+    registry.LoadTemplates();
+    Pikeman().CollisionHeight = 20.0f;
+    targets->CollisionHeight = 10.0f;
+    const ErrorCase cases[] = {
+        {"C:FireProjectile(0, 0, 0, 0, 0, U, nil, nil)", "Incorrect number of paramters wanted 9 got 8"},
+        {"C:FireProjectile(0, 0, 0, 0, 0, 5, nil, nil, nil)",
+         "Paramter 6 incorrect type wanted BIObject got Number"},
+        {"C:FireProjectile(0, 0, 0, 0, 0, U, 5, nil, nil)",
+         "Paramter 7 incorrect type wanted Mesh or Nil got Number"},
+        {"C:FireProjectile(0, 0, 0, 0, 0, U, nil, {}, nil)",
+         "Paramter 8 incorrect type wanted Texture or Nil got Table"},
+        {"C:FireProjectile(0, 0, 0, 0, 0, U, nil, nil, 'a')",
+         "Paramter 9 incorrect type wanted Animation or Nil got String"},
+    };
+    ExpectErrors(cases);
+    StrikeFlags.Clear();
+    // Without an animation the bone is not used: the launch is half-way up the creature.
+    EXPECT_TRUE(Holds("X = C:FireProjectile(3, 0, 55, 0, 0, U, nil, nil, nil)", "X ~= nil"));
+    EXPECT_EQ(StrikeFlags.projectileFired, 1);
+    auto* projectile =
+        index.Find(world.nextId - 1) ? index.Find(world.nextId - 1)->As<GProjectileObject>() : nullptr;
+    ASSERT_NE(projectile, nullptr);
+    EXPECT_EQ(projectile->LauncherID, creature->ID);
+    EXPECT_EQ(projectile->Gravity, 55.0f);
+    EXPECT_EQ(projectile->InitialPosition, (GVector3{creature->x, creature->y, creature->Elevation + 10.0f}));
+    EXPECT_EQ(projectile->Template, registry.ProjectileTemplate().get());
+    map.reset();
+    BuiltInTemplateMakers.projectileGeneric = previousMaker;
+    ScriptClassTags.projectileObject = 0;
+    ScriptClassTags.projectileObjectTemplate = 0;
 }
 
 // A handler's damage call reports its hit to the weapon code, which then has the target react.
