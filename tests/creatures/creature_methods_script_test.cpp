@@ -105,6 +105,11 @@ TEST_F(CreatureMethodsTest, OrdersAndActionTests) {
     EXPECT_EQ(creature->FormationID, 0u);
     ASSERT_TRUE(Run("C:Idle() C:Patrol(C, U) X = C:BeginAttackReady(U) Y = C:BeginAttackAgain(U)"));
     EXPECT_TRUE(Holds("", "X == nil and Y == nil and C:IsIdle()"));
+    // While striking the next strike is begun again and its answer given.
+    EXPECT_TRUE(Holds("C:SetAction(128, 500, 500, 0, 0, 0, 0, 0) X = C:BeginAttackAgain(U)"
+                      " Y = C:BeginAttackReady(U)",
+                      "(X == true or X == false) and (Y == true or Y == false)"));
+    ASSERT_TRUE(Run("C:Idle()"));
     ASSERT_TRUE(Run("C:TurnLootable()"));
     EXPECT_EQ(creature->HitPoints, -1);
     EXPECT_NE(creature->Flags & GUnitBIFlags::FlaggedTarget, 0u);
