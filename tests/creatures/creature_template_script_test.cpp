@@ -124,5 +124,24 @@ TEST_F(CreatureTemplateScriptTest, ConstructorsAndTablesCheckTheirUse) {
     EXPECT_EQ(Pikeman().Weapons.size(), 1u);
 }
 
+TEST_F(CreatureTemplateScriptTest, ValuesKeptAfterTheTemplateIsGoneRaiseInsteadOfReachingIt) {
+    ASSERT_TRUE(Run("W = T.Weapon[1] X = T.Weapon Y = T.AmbientMultiplier Z = T.SetAttackAttachPoint"));
+    // Creatures go before their template, the template with its registry.
+    map.reset();
+    SetActiveTemplateRegistry(nullptr);
+    owned.reset();
+    const ErrorCase cases[] = {
+        {"P = T.WalkSpeed", "Attempt to access CreatureTemplate that no longer exists"},
+        {"T.WalkSpeed = 1", "Attempt to access CreatureTemplate that no longer exists"},
+        {"P = W.Range", "Attempt to access WeaponTemplate that no longer exists"},
+        {"W.OnStrike = 1", "Attempt to access WeaponTemplate that no longer exists"},
+        {"P = X.Count", "Attempt to access WeaponTemplateList that no longer exists"},
+        {"X[1] = {}", "Attempt to access WeaponTemplateList that no longer exists"},
+        {"P = Y.x", "no longer exists"},
+        {"Z(T, 1, 2, 3)", "Self Parameter incorrect type wanted CreatureTemplate got CreatureObjectTemplate"},
+    };
+    ExpectErrors(cases);
+}
+
 } // namespace
 } // namespace creature_test
