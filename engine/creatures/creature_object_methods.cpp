@@ -26,26 +26,14 @@ namespace {
 
 namespace A = GCreatureActionType;
 
-GUnitCreature& Self(LuaState& state) {
-    return LuaCheckCreatureSelfOnly(state);
-}
-GUnitCreature& CheckSelf(LuaState& state, int count) {
-    return LuaCheckCreatureSelf(state, count);
-}
-GUnitCreature& CheckSelfAtLeast(LuaState& state, int count) {
-    return LuaCheckCreatureSelfAtLeast(state, count);
-}
-bool Present(LuaState& state, int slot) {
-    return LuaArgumentPresent(state, slot);
-}
 bool OptBoolean(LuaState& state, int slot) {
-    if (!Present(state, slot)) return false;
+    if (!LuaArgumentPresent(state, slot)) return false;
     if (!state.IsBoolean(slot + 1)) state.ArgTypeError2(slot, slot, "Boolean", "Nil");
     return state.ToBoolean(slot + 1);
 }
 // A walk level, clamped to the two levels there are.
 int32_t OptLevel(LuaState& state, int slot) {
-    if (!Present(state, slot)) return 0;
+    if (!LuaArgumentPresent(state, slot)) return 0;
     if (!state.IsNumber(slot + 1)) state.ArgTypeError2(slot, slot, "Number", "Nil");
     return std::clamp(LuaCheckInteger(state, slot, slot), 0, 1);
 }
@@ -58,12 +46,12 @@ uint32_t CheckIdBytes(LuaState& state, int slot) {
 }
 
 int Idle(LuaState* state) {
-    CheckSelf(*state, 0).Idle(*state);
+    LuaCheckCreatureSelf(*state, 0).Idle(*state);
     return 0;
 }
 
 int AttackUnit(LuaState* state) {
-    GUnitCreature& creature = CheckSelfAtLeast(*state, 1);
+    GUnitCreature& creature = LuaCheckCreatureSelfAtLeast(*state, 1);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
     const bool charge = OptBoolean(*state, 2);
     const bool hold = OptBoolean(*state, 3);
@@ -72,7 +60,7 @@ int AttackUnit(LuaState* state) {
 }
 
 int ChargeUnit(LuaState* state) {
-    GUnitCreature& creature = CheckSelfAtLeast(*state, 1);
+    GUnitCreature& creature = LuaCheckCreatureSelfAtLeast(*state, 1);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
     const bool hold = OptBoolean(*state, 2);
     const bool taken = creature.AttackUnit(*state, target, true, hold);
@@ -82,12 +70,12 @@ int ChargeUnit(LuaState* state) {
 }
 
 template <bool Run> int WalkTo(LuaState* state) {
-    GUnitCreature& creature = CheckSelfAtLeast(*state, 2);
+    GUnitCreature& creature = LuaCheckCreatureSelfAtLeast(*state, 2);
     const float x = LuaCheckNumber(*state, 1, 1);
     const float y = LuaCheckNumber(*state, 2, 2);
     const int32_t level = OptLevel(*state, 3);
     uint32_t formation = 0;
-    if (Present(*state, 4)) {
+    if (LuaArgumentPresent(*state, 4)) {
         if (!state->IsHandle(5)) state->ArgTypeError2(4, 4, "Handle", "Nil");
         formation = state->ToHandle(5);
     }
@@ -97,7 +85,7 @@ template <bool Run> int WalkTo(LuaState* state) {
 
 // A move that keeps automatic targeting on, so the creature engages what it meets.
 template <bool Run> int WalkToAttackOnSight(LuaState* state) {
-    GUnitCreature& creature = Self(*state);
+    GUnitCreature& creature = LuaCheckCreatureSelfOnly(*state);
     state->CheckArgCount2(3, 2, 4, 3);
     const float x = LuaCheckNumber(*state, 1, 1);
     const float y = LuaCheckNumber(*state, 2, 2);
@@ -109,21 +97,21 @@ template <bool Run> int WalkToAttackOnSight(LuaState* state) {
 }
 
 int WalkToObject(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 1);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 1);
     const GMapObjectBase& object = *LuaCheckMapObject(*state, 1, 1);
     creature.WalkTo(*state, {object.x, object.y, std::clamp(object.MapLevel, 0, 1)}, false, 0);
     return 0;
 }
 
 int Patrol(LuaState* state) {
-    CheckSelf(*state, 2);
+    LuaCheckCreatureSelf(*state, 2);
     LuaCheckMapObject(*state, 1, 1);
     LuaCheckMapObject(*state, 2, 2);
     return 0;
 }
 
 template <uint32_t Kinds> int IsAction(LuaState* state) {
-    state->PushBoolean((CheckSelf(*state, 0).Action.type & Kinds) != 0);
+    state->PushBoolean((LuaCheckCreatureSelf(*state, 0).Action.type & Kinds) != 0);
     return 1;
 }
 
@@ -140,7 +128,7 @@ bool ScriptedStrike(GUnitCreature& creature, GUnitBI& target, const GCreatureWea
 // The first weapon with the attack type and the seven damage arguments, which name Fire before Cold
 // as the damage array keeps them.
 template <int32_t Type> int TypedStrike(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 8);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 8);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
     GCreatureWeapon record = creature.Weapons.empty() ? GCreatureWeapon{} : creature.Weapons.front();
     record.Type = Type;
@@ -151,7 +139,7 @@ template <int32_t Type> int TypedStrike(LuaState* state) {
 }
 
 int AttemptWeaponStrike(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 2);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 2);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
     const GCreatureWeapon* weapon = LuaToWeapon(*state, 3);
     if (!weapon) state->ArgTypeError(2, 2, "Weapon");
@@ -161,7 +149,7 @@ int AttemptWeaponStrike(LuaState* state) {
 }
 
 int Perform(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 3);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 3);
     const int32_t animation = LuaCheckInteger(*state, 1, 1);
     const float speed = LuaCheckNumber(*state, 2, 2);
     creature.Perform(animation, LuaCheckInteger(*state, 3, 3), speed);
@@ -170,7 +158,7 @@ int Perform(LuaState* state) {
 
 // Resource types 1 to 16; the search covers the whole map.
 int FindNearestDropOff(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 1);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 1);
     const int32_t resource = LuaCheckInteger(*state, 1, 1);
     GMapObjectBase* found =
         resource >= 1 && resource <= 16
@@ -184,7 +172,7 @@ int FindNearestDropOff(LuaState* state) {
 }
 
 int TurnLootable(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 0);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 0);
     creature.Flags |= GUnitBIFlags::FlaggedTarget;
     creature.HitPoints = -1;
     return 0;
@@ -192,7 +180,7 @@ int TurnLootable(LuaState* state) {
 
 // Only while striking or standing ready: the next strike (or ready step) at the action's location.
 template <bool Ready> int BeginAttackAgain(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 1);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 1);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
     if (!(creature.Action.type & (A::Attacking | A::AttackReady))) return 0;
     const bool ordered = (creature.Flags & GCreatureFlags::Ordered) != 0;
@@ -203,7 +191,7 @@ template <bool Ready> int BeginAttackAgain(LuaState* state) {
 }
 
 int SetPE(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 2);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 2);
     const float x = LuaCheckNumber(*state, 1, 1);
     const float y = LuaCheckNumber(*state, 2, 2);
     if (x >= 0.0f && x < creature.Map->WorldWidth() && y >= 0.0f && y < creature.Map->WorldHeight())
@@ -212,7 +200,7 @@ int SetPE(LuaState* state) {
 }
 
 int SetDest(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 3);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 3);
     const float x = LuaCheckNumber(*state, 1, 1);
     const float y = LuaCheckNumber(*state, 2, 2);
     const int32_t level = std::clamp(LuaCheckInteger(*state, 3, 3), 0, 1);
@@ -230,7 +218,7 @@ float NumberAt(const LuaTable& table, int64_t n) {
 // table holds (a step ends the path when its kind is missing); a negative skip is refused before the
 // path changes. The time is taken as saved games write it, in steps.
 int SetPath(LuaState* state) {
-    GUnitCreature& creature = Self(*state);
+    GUnitCreature& creature = LuaCheckCreatureSelfOnly(*state);
     state->CheckArgCount2(3, 2, 4, 3);
     const bool withSkip = state->FrameCount() == 4;
     const int64_t count = LuaCheckInteger(*state, 1, 1);
@@ -265,14 +253,14 @@ int SetPath(LuaState* state) {
 }
 
 int SetTurnInfo(LuaState* state) {
-    CheckSelf(*state, 9);
+    LuaCheckCreatureSelf(*state, 9);
     for (int k = 1; k <= 9; ++k)
         LuaCheckNumber(*state, k, k);
     return 0;
 }
 
 int SetForID(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 4);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 4);
     creature.FormationID = CheckIdBytes(*state, 1);
     return 0;
 }
@@ -280,7 +268,7 @@ int SetForID(LuaState* state) {
 // Stored as given, without a test and without starting the action: the target's count is restored
 // by its own line.
 template <GCreatureAction GUnitCreature::*Record> int SetAction(LuaState* state) {
-    GUnitCreature& creature = CheckSelf(*state, 8);
+    GUnitCreature& creature = LuaCheckCreatureSelf(*state, 8);
     const uint32_t type = static_cast<uint32_t>(LuaCheckInteger(*state, 1, 1));
     const float x = LuaCheckNumber(*state, 2, 2);
     const float y = LuaCheckNumber(*state, 3, 3);
