@@ -3,8 +3,6 @@
 #include "base/engine_log.h"
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
-#include "bindings/script_class_tags.h"
-#include "bindings/script_world.h"
 #include "creatures/creature_method_checks.h"
 #include "creatures/creature_script.h"
 #include "creatures/g_unit_creature.h"
