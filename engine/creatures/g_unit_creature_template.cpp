@@ -17,10 +17,10 @@ const std::array<const char*, static_cast<size_t>(GCreatureEvent::Count)> Creatu
 
 namespace {
 
-// The handler's first argument is the unit whose actioner was pressed.
+// The handler's first argument is the creature whose actioner was pressed; another value, or a
+// creature that is gone, raises.
 template <int32_t Stance> int SetStanceHandler(LuaState* state) {
-    if (GMapObjectBase* object = LuaToMapObject(*state, 1))
-        if (GUnitBI* unit = object->As<GUnitBI>()) unit->SetStance(Stance);
+    LuaCheckSelfCreature(*state)->SetStance(Stance);
     return 0;
 }
 

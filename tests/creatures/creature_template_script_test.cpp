@@ -124,6 +124,32 @@ TEST_F(CreatureTemplateScriptTest, ConstructorsAndTablesCheckTheirUse) {
     EXPECT_EQ(Pikeman().Weapons.size(), 1u);
 }
 
+TEST_F(CreatureTemplateScriptTest, BuiltInStanceActionersSetTheStanceOfALiveCreature) {
+    const std::pair<const char*, int32_t> cases[] = {{"_SetAggresive", GCombatStance::Aggressive},
+                                                     {"_SetDefensive", GCombatStance::Defensive},
+                                                     {"_SetStandGround", GCombatStance::StandGround},
+                                                     {"_SetPassive", GCombatStance::Passive}};
+    for (const auto& [name, stance] : cases) {
+        creature->Stance = 0;
+        CLuaObjectRef handler = Pikeman().FindActioner(name);
+        ASSERT_FALSE(handler.IsEmpty()) << name;
+        creature->CallActionerPressed(name, handler, state, 1, 0);
+        EXPECT_EQ(creature->Stance, stance) << name;
+    }
+    state.PushObject(Pikeman().FindActioner("_SetPassive"));
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("W")), state.ValueAt(-1));
+    state.SetTopIndex(0);
+    creature->Stance = GCombatStance::Aggressive;
+    const ErrorCase misuse[] = {
+        {"W(U)", "Paramter 1 incorrect type wanted CreatureObject got BIObject"},
+        {"W(5)", "Paramter 1 incorrect type wanted CreatureObject got Number"},
+    };
+    ExpectErrors(misuse);
+    EXPECT_EQ(creature->Stance, GCombatStance::Aggressive);
+    map->DeleteObject(creature);
+    EXPECT_NE(ErrorOf("W(C)").find("Map Object Invalid"), std::string::npos);
+}
+
 TEST_F(CreatureTemplateScriptTest, ValuesKeptAfterTheTemplateIsGoneRaiseInsteadOfReachingIt) {
     ASSERT_TRUE(Run("W = T.Weapon[1] X = T.Weapon Y = T.AmbientMultiplier Z = T.SetAttackAttachPoint"));
     // Creatures go before their template, the template with its registry.
