@@ -11,6 +11,7 @@
 #include "core/frame_services.h"
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
+#include "creatures/creature_script.h"
 #include "map/g_ai_map_script.h"
 #include "objects/g_child_text_object.h"
 #include "objects/map_object_script_members.h"
@@ -58,6 +59,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Actioner(state);
     LuaSetUp_BI(state);
     LuaSetUp_Building(state);
+    LuaSetUp_Creature(state);
     LuaSetUp_ChildModeled(state);
     LuaSetUp_ChildText(state);
     LuaSetUp_Dead(state);

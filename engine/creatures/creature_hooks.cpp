@@ -2,6 +2,7 @@
 #include "creatures/creature_hooks.h"
 
 #include "creatures/g_unit_creature.h"
+#include "creatures/weapon_script.h"
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "script/state.h"
@@ -50,4 +51,9 @@ void GCreatureHooksForUnits::Ungarrison(GMapObjectBase& creature) {
 GMapObjectBase* GCreatureHooksForUnits::AttackTarget(GMapObjectBase& creature) {
     GUnitCreature* c = creature.As<GUnitCreature>();
     return c ? c->GetAttackTarget() : nullptr;
+}
+
+const GDamage* GCreatureHooksForUnits::WeaponDamage(LuaState& state, int slot) {
+    const GCreatureWeapon* weapon = LuaToWeapon(state, slot + 1);
+    return weapon ? &weapon->Damage : nullptr;
 }

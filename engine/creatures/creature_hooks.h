@@ -12,6 +12,8 @@ public:
     bool FindFreeSpot(GMapObjectBase& creature, GAIMap& map) override;
     void Idle(GMapObjectBase& creature) override;
     GMapObjectBase* AttackTarget(GMapObjectBase& creature) override;
+    // The damage of a live Weapon or WeaponTemplate value.
+    const GDamage* WeaponDamage(LuaState& state, int slot) override;
     // Back in the cell under the creature with its destination filed, heading for that destination.
     void Ungarrison(GMapObjectBase& creature) override;
 };

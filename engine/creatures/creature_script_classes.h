@@ -1,5 +1,6 @@
-// The tags of the creature script classes that cross as (tag, pointer): weapons, weapon templates
-// and creature templates. Zero while the class is not registered; such values are then pushed as nil.
+// The tags of the creature script classes whose values carry a handle word or a creature ID: weapons,
+// weapon templates, creature templates and the weapon lists. Zero while the class is not registered;
+// such values are then pushed as nil.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@ struct CreatureScriptClassTags {
     uint32_t weapon = 0;
     uint32_t weaponTemplate = 0;
     uint32_t creatureObjectTemplate = 0;
+    // A creature's weapons (the payload is the creature's ID) and a template's (its handle word).
+    uint32_t weaponList = 0;
+    uint32_t weaponTemplateList = 0;
 };
 
 extern CreatureScriptClassTags CreatureScriptClasses;

@@ -2,7 +2,8 @@
 #include "creatures/g_creature_weapon.h"
 
 #include "bindings/script_binding_helpers.h"
-#include "creatures/creature_script_classes.h"
+#include "creatures/g_unit_creature.h"
+#include "creatures/weapon_script.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_template_registry.h"
 #include "script/state.h"
@@ -41,12 +42,15 @@ void GCreatureWeapon::ReportToTarget(GUnitBI& target, GUnitBI* attacker, int32_t
     target.OnHit(attacker, hit, hitKind);
 }
 
-void GCreatureWeapon::PushToScript(LuaState& state) {
-    if (CreatureScriptClasses.weapon == 0) {
-        state.PushNil();
-        return;
-    }
-    LuaPushEngineValue(state, CreatureScriptClasses.weapon, this);
+void GCreatureWeapon::PushToScript(LuaState& state, GUnitBI& owner) {
+    // Scripts name a weapon by its creature and place in the list, never by its address.
+    if (auto* creature = dynamic_cast<GUnitCreature*>(&owner))
+        for (size_t i = 0; i < creature->Weapons.size(); ++i)
+            if (&creature->Weapons[i] == this) {
+                LuaPushCreatureWeapon(state, *creature, static_cast<uint32_t>(i));
+                return;
+            }
+    state.PushNil();
 }
 
 void GCreatureWeapon::OnAttemptStrike(CLuaObjectRef& onStrike, GUnitBI& attacker, GUnitBI& target,
@@ -63,7 +67,7 @@ void GCreatureWeapon::OnAttemptStrike(CLuaObjectRef& onStrike, GUnitBI& attacker
         state.PushObject(onStrike);
         attacker.PushToScript(state);
         target.PushToScript(state);
-        PushToScript(state);
+        PushToScript(state, attacker);
         if (state.CallFunctionNamed("OnAttemptStrike", 3, 0) != 0) {
             onStrike.Reset();
             return;
@@ -93,7 +97,7 @@ void GCreatureWeapon::HandleProjectileHit(CLuaObjectRef& onProjectileHit, GMapOb
         else
             state.PushNil();
         projectile.PushToScript(state);
-        PushToScript(state);
+        PushToScript(state, launcher);
         if (state.CallFunctionNamed("OnProjectileHit", 4, 0) != 0) onProjectileHit.Reset();
     }
     // Reported whether or not the handler failed.

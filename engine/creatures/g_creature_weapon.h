@@ -63,8 +63,9 @@ private:
     static void ReportToTarget(GUnitBI& target, GUnitBI* attacker, int32_t hitKind);
     // Roll, damage and reaction of a strike or hit without a handler.
     void ResolveHit(uint32_t& randomState, GUnitBI& target, GUnitBI* attacker, int32_t hitKind);
-    // Pushes the weapon as a Weapon value, or nil while that class is not registered.
-    void PushToScript(LuaState& state);
+    // Pushes the weapon as a Weapon value of the owner's list; nil while that class is not registered
+    // or when the owner is no creature holding this record.
+    void PushToScript(LuaState& state, GUnitBI& owner);
 };
 
 struct GCreatureWeaponTemplate {

@@ -5,6 +5,7 @@
 
 #include "creatures/g_creature_action.h"
 #include "creatures/g_creature_weapon.h"
+#include "creatures/weapon_slots.h"
 #include "path/path_search_types.h"
 #include "units/g_unit_bi.h"
 
@@ -181,6 +182,8 @@ public:
     std::vector<path_waypoint> Path;
     uint32_t AutoTargetPause = 0;
     std::array<GCreatureRenderStep, 2> RenderSteps;
+    // The keys of the Weapon values scripts hold for this creature's weapons.
+    GWeaponSlots WeaponSlots;
 
 private:
     // Runs the handler of the action kind; true when it changed the action (dispatch again).

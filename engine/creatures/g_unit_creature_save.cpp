@@ -95,7 +95,8 @@ void GUnitCreature::SaveCreatureScript(std::ostream& out, bool gameSave) {
     if (Stance != t.Stance) out << "O.Stance=" << Stance << "\n";
     // Compared with 1, not with the construction value 0, so a fresh creature writes its Skill.
     if (Skill != 1) out << "O.Skill=" << Skill << "\n";
-    if (CurWeapon != t.DefaultWeapon) out << "O.CurWeapon=" << CurWeapon << "\n";
+    // The script member counts from 1.
+    if (CurWeapon != t.DefaultWeapon) out << "O.CurWeapon=" << int64_t{CurWeapon} + 1 << "\n";
     WriteWeapons(out, Weapons, t.Weapons);
     if (Action.type != GCreatureActionType::Idle) WriteAction(out, "O:SetAction(", Action);
     if (PrevAction.type != GCreatureActionType::Idle) WriteAction(out, "O:SetPrevAction(", PrevAction);

@@ -17,10 +17,10 @@ const std::array<const char*, static_cast<size_t>(GCreatureEvent::Count)> Creatu
 
 namespace {
 
-// The handler's first argument is the unit whose actioner was pressed.
+// The handler's first argument is the creature whose actioner was pressed; another value, or a
+// creature that is gone, raises.
 template <int32_t Stance> int SetStanceHandler(LuaState* state) {
-    if (GMapObjectBase* object = LuaToMapObject(*state, 1))
-        if (GUnitBI* unit = object->As<GUnitBI>()) unit->SetStance(Stance);
+    LuaCheckSelfCreature(*state)->SetStance(Stance);
     return 0;
 }
 
@@ -46,7 +46,11 @@ GUnitCreatureTemplate::GUnitCreatureTemplate(const std::string& name, GObjectKin
     AutoTargetExcludeSubTypes = 0;
 }
 
-GUnitCreatureTemplate::~GUnitCreatureTemplate() = default;
+GUnitCreatureTemplate::~GUnitCreatureTemplate() {
+    // Point3D values of the ambient colour name its floats. The template's own word, which its
+    // weapon-template list values carry too, goes with the base.
+    LuaRevokeEngineValue(AmbientMultiplier.data());
+}
 
 void GUnitCreatureTemplate::PushToScript(LuaState& state) {
     if (CreatureScriptClasses.creatureObjectTemplate == 0) {

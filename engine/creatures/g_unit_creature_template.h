@@ -4,6 +4,7 @@
 #pragma once
 
 #include "creatures/g_creature_weapon.h"
+#include "creatures/weapon_slots.h"
 #include "units/g_unit_bi_template.h"
 
 #include <array>
@@ -102,4 +103,6 @@ public:
     int32_t MassSelectionPriority = 1;
     std::array<float, 3> AmbientMultiplier{1.0f, 1.0f, 1.0f};
     std::array<CLuaObjectRef, static_cast<size_t>(GCreatureEvent::Count)> Handlers;
+    // The keys of the WeaponTemplate values scripts hold for this template's entries.
+    GWeaponSlots WeaponSlots;
 };

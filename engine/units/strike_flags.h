@@ -2,6 +2,9 @@
 // it before it runs a weapon's script handler, that the target was struck.
 #pragma once
 
+#include "units/g_strike_flags.h"
+
 #include <cstdint>
 
-extern uint8_t StrikeHitFlag;
+// The strike-hit byte of StrikeFlags, which the weapon code reads after a handler.
+inline constinit uint8_t& StrikeHitFlag = StrikeFlags.strikeHit;

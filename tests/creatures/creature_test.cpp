@@ -264,7 +264,7 @@ TEST_F(CreatureObjectTest, ChangedValuesWriteTheirLinesInOrder) {
                                 "O.CounterParry=1\n"
                                 "O.Level=2\n"
                                 "O.Stance=2\n"
-                                "O.CurWeapon=1\n"
+                                "O.CurWeapon=2\n"
                                 "O.Weapon[2].Type=3\n"
                                 "O.Weapon[2]:SetDAM(3,9)\n" +
                                     action.str() + "O.PathLock=true\n");

@@ -10,6 +10,7 @@
 #include "scenario/player_script.h"
 #include "support/installed_service.h"
 #include "support/map_unit_services.h"
+#include "units/g_unit_bi_template.h"
 
 #include <functional>
 #include <memory>
@@ -292,6 +293,68 @@ TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
     EXPECT_TRUE(LastErrorIs("Map Object Template not valid type \"Rock\""));
     EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Knight')"));
     EXPECT_TRUE(LastErrorIs("Incorrect number of paramters wanted 2 got 1"));
+    SetActiveTemplateRegistry(previous);
+}
+
+// TypePopulation counts a player's units of a BI template (another kind's template counts for
+// player 0 only); the modifier methods take BI templates only and keep a modifier per player.
+TEST_F(ScenarioUnitsTest, PlayerTypeModifiersAndPopulationsReadTheTemplate) {
+    LuaSetUp_Player(state);
+    GTemplateRegistry registry;
+    GTemplateRegistry* previous = ActiveTemplateRegistry();
+    SetActiveTemplateRegistry(&registry);
+    auto tower = std::make_shared<GUnitBITemplate>("Tower");
+    ASSERT_TRUE(registry.AddTemplate(tower));
+    auto rock = std::make_shared<StandInUnitTemplate>("Rock", GObjectKind::Plain);
+    ASSERT_TRUE(registry.AddTemplate(rock));
+    tower->PlayerInstanceCount[2] = 3;
+    rock->InstanceCount = 4;
+    const struct {
+        const char* expression;
+        const char* expected;
+    } values[] = {
+        {"Player[2]:TypePopulation('Tower')", "3"},
+        {"Player[3]:TypePopulation('Tower')", "0"},
+        {"Player[0]:TypePopulation('Rock')", "4"},
+        {"Player[2]:TypePopulation('Rock')", "0"},
+        {"Player[2]:TypePopulation('Ghost')", "nil"},
+        {"Player[2]:HasObjectTypeModifier('Tower', 'Armour')", "false"},
+    };
+    for (const auto& v : values)
+        EXPECT_TRUE(Evaluate(std::string("(") + v.expression + ") == " + v.expected).IsTrue())
+            << v.expression << ": " << LastError();
+    ASSERT_TRUE(Run("Saved.calls = 0 Saved.armour = function(o) Saved.calls = Saved.calls + 1 end"))
+        << LastError();
+    ASSERT_TRUE(Run("Player[2]:AddObjectTypeModifier('Tower', 'Armour', Saved.armour)")) << LastError();
+    EXPECT_TRUE(Evaluate("Player[2]:HasObjectTypeModifier('Tower', 'Armour')").IsTrue());
+    EXPECT_FALSE(Evaluate("Player[3]:HasObjectTypeModifier('Tower', 'Armour')").IsTrue());
+    EXPECT_FALSE(Evaluate("Player[2]:HasObjectTypeModifier('Tower', 'Paint')").IsTrue());
+    ASSERT_EQ(tower->ObjectTypeModifiers[2].size(), 1u);
+    EXPECT_EQ(Evaluate("Saved.calls").AsNumber(), 0.0f) << "no units of the template yet";
+    const struct {
+        const char* text;
+        const char* message;
+    } errors[] = {
+        {"Player[2]:AddObjectTypeModifier('Ghost', 'A', Saved.armour)",
+         "Map Object Template not found or not valid for this function\"Ghost\""},
+        {"Player[2]:AddObjectTypeModifier('Rock', 'A', Saved.armour)",
+         "Map Object Template not found or not valid for this function\"Rock\""},
+        {"local r = Player[2]:HasObjectTypeModifier('Rock', 'A')",
+         "Map Object Template not found or not valid for this function\"Rock\""},
+        {"Player[2]:AddObjectTypeModifier('Tower', 'A', 5)",
+         "Paramter 3 incorrect type wanted Function got Number"},
+        {"Player[2]:AddObjectTypeModifier('Tower', 'A')", "Incorrect number of paramters wanted 3 got 2"},
+        {"local r = Player[2]:HasObjectTypeModifier('Tower', 1)",
+         "Paramter 2 incorrect type wanted String got Number"},
+        {"local r = Player[2]:TypePopulation()", "Incorrect number of paramters wanted 1 got 0"},
+        {"local r = Player[2].TypePopulation(2, 'Tower')",
+         "Self Parameter incorrect type wanted Player got Number"},
+    };
+    for (const auto& e : errors) {
+        EXPECT_FALSE(Run(e.text)) << e.text;
+        EXPECT_TRUE(LastErrorIs(e.message)) << e.text << ": " << LastError();
+    }
+    EXPECT_EQ(tower->ObjectTypeModifiers[2].size(), 1u);
     SetActiveTemplateRegistry(previous);
 }
 

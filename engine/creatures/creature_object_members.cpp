@@ -1,0 +1,154 @@
+// The properties CreatureObject adds to the BIObject members: experience, speeds, fatigue,
+// attributes, first-weapon shortcuts, stance, weapons, the current weapon and the flags scripts set.
+#include "bindings/lua_interface_property_manager.h"
+#include "bindings/script_binding_helpers.h"
+#include "creatures/creature_script.h"
+#include "creatures/creature_script_classes.h"
+#include "creatures/g_unit_creature.h"
+#include "creatures/g_unit_creature_template.h"
+#include "objects/script_member_binding.h"
+#include "script/state.h"
+#include "stx/number_cast.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using Object = GMapObjectBase;
+using Binding = CLuaBind_Functions<Object>;
+constexpr int assignedIndex = 3;
+
+GUnitCreature& Creature(Object& object) {
+    return static_cast<GUnitCreature&>(object);
+}
+
+template <float GUnitCreature::*Field> Binding FloatMember() {
+    return Binding{[](LuaState& state, Object& o) { state.PushNumber(Creature(o).*Field); },
+                   [](LuaState& state, Object& o) { Creature(o).*Field = AssignedFloat(state); }};
+}
+template <int32_t GUnitCreature::*Field> Binding IntegerMember() {
+    return Binding{
+        [](LuaState& state, Object& o) { state.PushNumber(static_cast<float>(Creature(o).*Field)); },
+        [](LuaState& state, Object& o) { Creature(o).*Field = AssignedInteger(state); }};
+}
+template <uint32_t Flag> Binding FlagBitMember() {
+    return Binding{[](LuaState& state, Object& o) { state.PushBoolean((o.Flags & Flag) != 0); },
+                   [](LuaState& state, Object& o) {
+                       if (AssignedFlag(state))
+                           o.Flags |= Flag;
+                       else
+                           o.Flags &= ~Flag;
+                   }};
+}
+
+// Weapon 1 of the creature's list; creatures copy at least one weapon from their template, and a
+// list without one reads 0 and ignores assignments.
+GCreatureWeapon* FirstWeapon(Object& o) {
+    auto& weapons = Creature(o).Weapons;
+    return weapons.empty() ? nullptr : &weapons.front();
+}
+
+Binding experience = IntegerMember<&GUnitCreature::Experience>();
+Binding range{[](LuaState& state, Object& o) {
+                  const GCreatureWeapon* w = FirstWeapon(o);
+                  state.PushNumber(w ? w->Range : 0.0f);
+              },
+              [](LuaState& state, Object& o) {
+                  if (GCreatureWeapon* w = FirstWeapon(o)) w->Range = AssignedFloat(state);
+              }};
+Binding rangeHeightBonus = FloatMember<&GUnitCreature::RangeHeightBonus>();
+Binding walkSpeed = FloatMember<&GUnitCreature::WalkSpeed>();
+Binding runSpeed = FloatMember<&GUnitCreature::RunSpeed>();
+Binding fatigue = FloatMember<&GUnitCreature::Fatigue>();
+Binding fatigueCap = FloatMember<&GUnitCreature::FatigueCap>();
+// A fraction, 1 when full; a cap of 0 gives 0 rather than a division by zero.
+Binding fatiguePercent{[](LuaState& state, Object& o) {
+                           const GUnitCreature& c = Creature(o);
+                           state.PushNumber(c.FatigueCap == 0.0f ? 0.0f : c.Fatigue / c.FatigueCap);
+                       },
+                       nullptr};
+Binding agility = IntegerMember<&GUnitCreature::Agility>();
+Binding fortitude = IntegerMember<&GUnitCreature::Fortitude>();
+Binding will = IntegerMember<&GUnitCreature::Will>();
+Binding initiative = IntegerMember<&GUnitCreature::Initiative>();
+Binding counterParry = IntegerMember<&GUnitCreature::CounterParry>();
+Binding parry = IntegerMember<&GUnitCreature::Parry>();
+Binding hitRating{[](LuaState& state, Object& o) {
+                      const GCreatureWeapon* w = FirstWeapon(o);
+                      state.PushNumber(w ? static_cast<float>(w->HitRating) : 0.0f);
+                  },
+                  [](LuaState& state, Object& o) {
+                      if (GCreatureWeapon* w = FirstWeapon(o)) w->HitRating = AssignedInteger(state);
+                  }};
+Binding level = IntegerMember<&GUnitCreature::Level>();
+// Only the values of CombatStance; anything else is refused and the stance kept.
+Binding stance{[](LuaState& state, Object& o) { state.PushNumber(static_cast<float>(Creature(o).Stance)); },
+               [](LuaState& state, Object& o) {
+                   const int32_t value = AssignedInteger(state);
+                   if (!state.IsNumber(assignedIndex) || value < GCombatStance::Passive ||
+                       value > GCombatStance::Aggressive)
+                       state.RaiseError("Creature Stance set to bad value");
+                   Creature(o).Stance = value;
+               }};
+Binding weapon{[](LuaState& state, Object& o) {
+                   state.Push(LuaValue{CreatureScriptClasses.weaponList, o.ID});
+               },
+               nullptr};
+// Scripts count from 1; a value that is no number stores -1 (no weapon), which reads back as 0.
+Binding curWeapon{[](LuaState& state, Object& o) {
+                      state.PushNumber(static_cast<float>(int64_t{Creature(o).CurWeapon} + 1));
+                  },
+                  [](LuaState& state, Object& o) {
+                      if (!state.IsNumber(assignedIndex)) {
+                          Creature(o).CurWeapon = -1;
+                          return;
+                      }
+                      const double value = std::trunc(double{state.ToNumber(assignedIndex)});
+                      Creature(o).CurWeapon = stx::saturate_cast<int32_t>(value - 1.0);
+                  }};
+Binding hideFromEnemies = FlagBitMember<GUnitBIFlags::HiddenFromEnemies>();
+Binding skill = IntegerMember<&GUnitCreature::Skill>();
+// Only a change refreshes the footprint and then the walk mesh on the path map.
+Binding pathLock{
+    [](LuaState& state, Object& o) { state.PushBoolean((o.Flags & GMapObjectFlags::PathLock) != 0); },
+    [](LuaState& state, Object& o) {
+        const bool locked = (o.Flags & GMapObjectFlags::PathLock) != 0;
+        const bool wanted = AssignedFlag(state);
+        if (locked == wanted) return;
+        o.Flags ^= GMapObjectFlags::PathLock;
+        GUnitCreature& c = Creature(o);
+        c.RefreshCollisionFootprint();
+        c.RefreshWalkMesh();
+    }};
+
+} // namespace
+
+void AddCreatureObjectMembers(LuaInterfacePropertyManagerBase& table) {
+    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 22> members = {{
+        {"Experience", &experience},
+        {"Range", &range},
+        {"RangeHeightBonus", &rangeHeightBonus},
+        {"WalkSpeed", &walkSpeed},
+        {"RunSpeed", &runSpeed},
+        {"Fatigue", &fatigue},
+        {"FatigueCap", &fatigueCap},
+        {"FatiguePercent", &fatiguePercent},
+        {"Agility", &agility},
+        {"Fortitude", &fortitude},
+        {"Will", &will},
+        {"Initiative", &initiative},
+        {"CounterParry", &counterParry},
+        {"Parry", &parry},
+        {"HitRating", &hitRating},
+        {"Level", &level},
+        {"Stance", &stance},
+        {"Weapon", &weapon},
+        {"CurWeapon", &curWeapon},
+        {"HideFromEnemies", &hideFromEnemies},
+        {"Skill", &skill},
+        {"PathLock", &pathLock},
+    }};
+    for (const auto& [name, binding] : members)
+        table.AddBinding(name, binding);
+}
