@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <set>
@@ -27,6 +28,9 @@ class GFXMapObjectBase;
 class GFXModeledObject_Ani_Mask;
 class GMapObjectBaseTemplate;
 class gpathmap;
+struct GFXPickRay;
+struct GFXPickRecord;
+struct GFXTerrainHit;
 struct GWaterRecord;
 
 // A marker object not shown this step, for the interface's circle search.
@@ -147,6 +151,19 @@ public:
     // Turns the camera's forward vector about the axis (not normalised here) by angle radians.
     void FlyModeRotate(float angle, const GFXCameraVec3& axis);
 
+    // Picking on the drawn scene, screen points in clip coordinates. The ground location under the
+    // point; nothing hit within reach gives the ray's point on z = 0 (the camera target for a level
+    // ray), clamped one unit inside the map.
+    void GetLocationUnderMouse(bool includeWater, GFXTerrainHit& out, float clipX, float clipY) const;
+    // Terrain (water surfaces with includeWater) then walk meshes, nearer than best, which is lowered.
+    void IntersectTerrain(const GFXPickRay& ray, bool includeWater, GFXTerrainHit& out, float& best) const;
+    // The nearest twin in front of the ground under the point: any modeled twin or sphere icon; a
+    // selectable modeled twin; a targetable one the local selection may act on (the ground location
+    // too). The record's twin stays null when none is.
+    void GetObjectUnderMouse(GFXPickRecord& out, float clipX, float clipY);
+    void GetSelectionUnderMouse(GFXPickRecord& out, float clipX, float clipY);
+    void GetTaskTargetUnderMouse(GFXTerrainHit& location, GFXPickRecord& out, float clipX, float clipY);
+
     // Main thread, every frame on the drawn scene: one flag twin per entry shown (rally flags: every
     // entry; order flags: those being walked to, at the mean of their samples on the ground), facing
     // the camera and animated by the step clock; the pool's twins beyond are retired. Hidden (during
@@ -231,6 +248,11 @@ private:
                   const std::array<float, 2>& facing, float x, float y, float z, uint32_t owner,
                   uint32_t clock);
     static void RetireFlagsFrom(std::vector<GFXModeledObject_Ani_Mask*>& pool, size_t used);
+    // The picking walk shared by the object queries: the ground under the point, then every list of
+    // the given kinds in every section the ray crosses, asking pickTwin(twin, ray, ground, best).
+    template <class PickTwin>
+    void PickTwins(GFXPickRecord& out, GFXTerrainHit& ground, float clipX, float clipY,
+                   std::initializer_list<GFXTwinKind> kinds, PickTwin pickTwin);
     void BuildFogSections(const std::vector<GFXSceneSource::FogSection>& source);
     GFXTwinPool& Pool() { return pool_; }
 
