@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ class GFXModeledObject_Ani_Mask;
 class GMapObjectBaseTemplate;
 class gpathmap;
 struct GFXPickRay;
+struct GInputEvent;
 struct GFXPickRecord;
 struct GFXTerrainHit;
 struct GWaterRecord;
@@ -163,6 +165,30 @@ public:
     void GetObjectUnderMouse(GFXPickRecord& out, float clipX, float clipY);
     void GetSelectionUnderMouse(GFXPickRecord& out, float clipX, float clipY);
     void GetTaskTargetUnderMouse(GFXTerrainHit& location, GFXPickRecord& out, float clipX, float clipY);
+
+    // Scene commands on the drawn scene; the events they build go to the interface's pending list.
+    // The twin an object reference text names: searched in the 3 x 3 sections around the named one,
+    // never an attachment twin; null for a malformed or stale text.
+    GFXMapObjectBase* FindObjectByRef(std::string_view text);
+    // Outlines the twin's object as selected, unless the twin is an attachment.
+    void AddToSelection(const GFXMapObjectBase& twin);
+    // With a local selection: a task on the targetable twin under the release point (and a yellow
+    // flash on it), else a task to the ground from the press point towards the release point when
+    // that lies inside the map. Clip coordinates.
+    void CommandTask(bool flag, std::vector<GInputEvent>& events, float pressX, float pressY, float releaseX,
+                     float releaseY);
+    // With a local selection: a task to the point at those fractions of the camera bounds, when it lies
+    // strictly inside the map.
+    void CommandTaskToPercentOfMap(bool flag, std::vector<GInputEvent>& events, float fx, float fy);
+    // The player's selectable twins inside the screen rectangle (clip corners in any order), of the
+    // filter template when given, creatures or not as the filter is; of those, the group of one mass
+    // selection priority that scores best (size over 1, 3, 9, ... from the highest priority down).
+    void SelectFrustum(uint32_t player, float ax, float ay, float bx, float by,
+                       const GMapObjectBaseTemplate* filter, std::vector<GFXPickRecord>& out);
+    // Modeled twins of the player (any with -1) and of one of the templates standing within radius of
+    // (x, y) on the ground, appended in section and list order.
+    void CollectTwinsInCircle(int32_t player, const std::set<const GMapObjectBaseTemplate*>& templates,
+                              std::vector<GFXMapObjectBase*>& out, float x, float y, float radius);
 
     // Main thread, every frame on the drawn scene: one flag twin per entry shown (rally flags: every
     // entry; order flags: those being walked to, at the mean of their samples on the ground), facing

@@ -1,0 +1,22 @@
+// The drawn scene of the running scenario and the window-to-clip conversion of the interface.
+#include "render/gfx_drawn_scene.h"
+
+#include "raster/raster_state.h"
+#include "render/gfx_map_scenes.h"
+#include "scenario/g_scenario.h"
+
+#include <algorithm>
+
+GFXScene* DrawnGFXScene() {
+    GScenario* scenario = RunningScenario();
+    if (!scenario) return nullptr;
+    const GSceneRef drawn = scenario->DrawnScene();
+    return drawn.map ? FindMapScene(*drawn.map, drawn.index) : nullptr;
+}
+
+std::array<float, 2> WindowPixelToClip(float px, float py) {
+    const bool device = raster.exists();
+    const float width = device ? static_cast<float>(std::max<uint32_t>(Raster().backBufferWidth, 1)) : 1.0f;
+    const float height = device ? static_cast<float>(std::max<uint32_t>(Raster().backBufferHeight, 1)) : 1.0f;
+    return {(px - 0.5f) * 2.0f / width - 1.0f, (py - 0.5f) * -2.0f / height + 1.0f};
+}
