@@ -4,6 +4,7 @@
 
 #include "map/g_sky_settings.h"
 #include "map/g_timed_revealer.h"
+#include "render/g_cursor_object.h"
 #include "render/gfx_camera_state.h"
 #include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
@@ -140,6 +141,8 @@ public:
     const GFXMapObjectBase* FindParentTwin(uint32_t objectId) const;
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
+    // The map's path map; null for scenes built without one.
+    const gpathmap* PathMap() const { return pathMap_.get(); }
 
     // The frame's camera from the view camera (projecting the target only after it moved, then
     // clamping it into the bounds), from the cinematic track at fraction t, or as fly mode left it;
@@ -256,6 +259,8 @@ public:
     std::array<float, 4> overlayPlacement{};
     // Emptied before each step's objects' update, filled during it.
     std::vector<GFXHiddenMarker> hiddenMarkers;
+    // The placement ghost; copied into the next scene at every step and updated every frame.
+    GCursorObject cursorObject;
 
 private:
     template <class T> static std::array<T, GFXPlayerSlots> FilledSlots(const T& value) {
