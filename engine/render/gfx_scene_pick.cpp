@@ -69,6 +69,20 @@ struct TerrainWalk {
         return surface >= ground ? surface : ground;
     }
 
+    // Whether the ray's line, seen from above, passes over the square (a hair grown); a tile it
+    // misses cannot hold a point the triangles accept.
+    bool LineCrossesSquare(double x0, double y0, double x1, double y1) const {
+        constexpr double margin = 1e-3;
+        bool below = false, above = false;
+        for (const double cx : {x0 - margin, x1 + margin})
+            for (const double cy : {y0 - margin, y1 + margin}) {
+                const double side = direction[0] * (cy - origin[1]) - direction[1] * (cx - origin[0]);
+                below = below || side <= 0.0;
+                above = above || side >= 0.0;
+            }
+        return below && above;
+    }
+
     // Takes the point when it lies in front, nearer than best.
     void Take(const DVec3& hit, GFXTerrainHit& out, float& best) const {
         const double depth = DotD(depthNormal, hit) + depthDistance;
@@ -83,6 +97,7 @@ struct TerrainWalk {
                 const int32_t tx = static_cast<int32_t>(section.x * GFXTilesPerSection + i);
                 const int32_t ty = static_cast<int32_t>(section.y * GFXTilesPerSection + j);
                 const double x0 = 32.0 * tx, y0 = 32.0 * ty, x1 = x0 + 32.0, y1 = y0 + 32.0;
+                if (!LineCrossesSquare(x0, y0, x1, y1)) continue;
                 const DVec3 a{x0, y0, Height(tx, ty)}, b{x0, y1, Height(tx, ty + 1)};
                 const DVec3 c{x1, y0, Height(tx + 1, ty)}, d{x1, y1, Height(tx + 1, ty + 1)};
                 DVec3 hit;
