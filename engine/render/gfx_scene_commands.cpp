@@ -132,8 +132,9 @@ void GFXScene::SelectFrustum(uint32_t player, float ax, float ay, float bx, floa
             for (GFXMapObjectBase* twin = section.List(kind).head; twin; twin = twin->Next()) {
                 const auto& modeled = static_cast<const GFXModeledObject&>(*twin);
                 const bool creature = (twin->flags & GFXTwinFlags::Creature) != 0;
-                if (creature != wantCreature || modeled.playerIndex != player ||
-                    !modeled.IsInSelectionFrustum(volume, filter))
+                // Detached twins show nothing and so are not in the rectangle the player drew.
+                if ((twin->flags & GFXTwinFlags::Detached) || creature != wantCreature ||
+                    modeled.playerIndex != player || !modeled.IsInSelectionFrustum(volume, filter))
                     continue;
                 collected.push_back({twin, twin->objectId, section.x, section.y, modeled.playerIndex});
             }

@@ -199,7 +199,8 @@ void GFXScene::PickTwins(GFXPickRecord& out, GFXTerrainHit& ground, float clipX,
         if (!section.IsCrossedByRay(ray.origin, ray.direction)) continue;
         for (GFXTwinKind kind : kinds)
             for (GFXMapObjectBase* twin = section.List(kind).head; twin; twin = twin->Next())
-                if (pickTwin(*twin, ray, ground, best))
+                // A detached twin shows nothing, so there is nothing to point at.
+                if (!(twin->flags & GFXTwinFlags::Detached) && pickTwin(*twin, ray, ground, best))
                     out = {twin, twin->objectId, section.x, section.y,
                            kind == GFXTwinKind::SphereIcon ? 0u : AsModeled(*twin).playerIndex};
     }

@@ -157,9 +157,10 @@ TEST_F(SceneCommands, RectangleSelectionKeepsTheBestScoringPriority) {
             Unit(id++, &archer, creature, 1, 380 + 4.0f * i, 300);
         for (int i = 0; i < c.peasants; ++i)
             Unit(id++, &peasant, creature, 1, 380 + 4.0f * i, 310);
-        Unit(id++, &archer, creature, 2, 400, 300);               // another player's
-        Unit(id++, &archer, GFXTwinFlags::Creature, 1, 400, 290); // not selectable
-        Unit(id++, &archer, creature, 1, 1500, 1500);             // outside the rectangle
+        Unit(id++, &archer, creature, 2, 400, 300);                          // another player's
+        Unit(id++, &archer, GFXTwinFlags::Creature, 1, 400, 290);            // not selectable
+        Unit(id++, &archer, creature, 1, 1500, 1500);                        // outside the rectangle
+        Unit(id++, &archer, creature | GFXTwinFlags::Detached, 1, 400, 305); // shows nothing
         scene->FinishSectionBounds();
         std::vector<GFXPickRecord> out;
         // Corners given left to right and top to bottom.

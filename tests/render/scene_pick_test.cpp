@@ -200,6 +200,11 @@ TEST_F(SceneObjectPick, TheNearestIconInFrontOfTheGroundWins) {
     EXPECT_EQ(record.objectId, 2u);
     EXPECT_EQ(record.player, 0u);
     EXPECT_EQ(record.sectionX, 0u);
+    // A detached twin shows nothing and is not picked.
+    record.twin->flags |= GFXTwinFlags::Detached;
+    scene->GetObjectUnderMouse(record, 0, 0);
+    ASSERT_NE(record.twin, nullptr);
+    EXPECT_EQ(record.objectId, 1u);
     // Nothing under a point at the screen's edge.
     scene->GetObjectUnderMouse(record, 1.0f, 1.0f);
     EXPECT_EQ(record.twin, nullptr);
