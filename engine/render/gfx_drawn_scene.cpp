@@ -15,8 +15,11 @@ GFXScene* DrawnGFXScene() {
 }
 
 std::array<float, 2> WindowPixelToClip(float px, float py) {
+    // The back buffer the camera's projection is fitted to.
     const bool device = raster.exists();
-    const float width = device ? static_cast<float>(std::max<uint32_t>(Raster().backBufferWidth, 1)) : 1.0f;
-    const float height = device ? static_cast<float>(std::max<uint32_t>(Raster().backBufferHeight, 1)) : 1.0f;
+    const UINT bufferWidth = device ? Raster().presentParameters.BackBufferWidth : 0;
+    const UINT bufferHeight = device ? Raster().presentParameters.BackBufferHeight : 0;
+    const float width = static_cast<float>(std::max<UINT>(bufferWidth, 1));
+    const float height = static_cast<float>(std::max<UINT>(bufferHeight, 1));
     return {(px - 0.5f) * 2.0f / width - 1.0f, (py - 0.5f) * -2.0f / height + 1.0f};
 }

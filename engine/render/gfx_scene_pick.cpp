@@ -165,8 +165,9 @@ void GFXScene::IntersectTerrain(const GFXPickRay& ray, bool includeWater, GFXTer
                                     ray.projection, hit, best, ray.clipX, ray.clipY))
             out = {hit.x, hit.y, 1};
     }
-    if (best == limit) {
-        // A level ray never meets z = 0; the point the camera looks at stands in for it.
+    if (!(best < limit)) {
+        // Nothing nearer than the limit (a limit that is not a number counts as nothing hit). A level
+        // ray never meets z = 0; the point the camera looks at stands in for it.
         if (ray.direction[2] != 0.0f) {
             const float t = -ray.origin[2] / ray.direction[2];
             out = {ray.origin[0] + t * ray.direction[0], ray.origin[1] + t * ray.direction[1], 0};

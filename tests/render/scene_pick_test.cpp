@@ -1,6 +1,7 @@
 // Picking on a scene: the ray through the drawn pixel, the ground under it with its fallbacks, the
 // reference text and the object queries with their filters.
 #include "modeled_resources.h"
+#include "render/gfx_drawn_scene.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_modeled_twin.h"
 #include "render/gfx_pick.h"
@@ -55,6 +56,24 @@ TEST(PickRay, PassesThroughTheDrawnPixel) {
     EXPECT_NEAR(ray.DepthOf(ray.origin), -8.0f, 1e-3f);
     const GFXPickRay farNear = MakePickRay(LookAt({100, 200, 700}, {600, 500, 0}, 20.0f), 0, 0);
     EXPECT_NEAR(farNear.DepthOf(farNear.origin), -20.0f, 1e-3f);
+}
+
+using WindowPixels = test::ModeledResources;
+
+TEST_F(WindowPixels, ReachClipCoordinatesThroughTheBackBuffer) {
+    Raster().presentParameters.BackBufferWidth = 800;
+    Raster().presentParameters.BackBufferHeight = 600;
+    for (const auto& [px, py, x, y] : {std::array{400.5f, 300.5f, 0.0f, 0.0f},
+                                       {0.5f, 0.5f, -1.0f, 1.0f},
+                                       {800.5f, 600.5f, 1.0f, -1.0f},
+                                       {200.5f, 450.5f, -0.5f, -0.5f}}) {
+        const auto [clipX, clipY] = WindowPixelToClip(px, py);
+        EXPECT_FLOAT_EQ(clipX, x) << px;
+        EXPECT_FLOAT_EQ(clipY, y) << py;
+    }
+    // No mode set yet: a one-pixel buffer, never a division by zero.
+    Raster().presentParameters.BackBufferWidth = 0;
+    EXPECT_FLOAT_EQ(WindowPixelToClip(1.0f, 300.5f)[0], 0.0f);
 }
 
 class ScenePick : public test::ModeledResources {
