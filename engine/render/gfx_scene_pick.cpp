@@ -36,8 +36,26 @@ path_point3 PathPoint(const GFXVec3& v) {
     return {v[0], v[1], v[2]};
 }
 
+// Whether the line through origin along direction, seen from above, passes over the rectangle grown
+// by margin on every side: the rectangle's corners do not all lie strictly on one side of it. A line
+// that meets a box or holds a point above a square passes over it, so this rejects cheaply first.
+bool LinePassesOver(const DVec3& origin, const DVec3& direction, double x0, double y0, double x1, double y1,
+                    double margin) {
+    bool below = false, above = false;
+    for (const double cx : {x0 - margin, x1 + margin})
+        for (const double cy : {y0 - margin, y1 + margin}) {
+            const double side = direction[0] * (cy - origin[1]) - direction[1] * (cx - origin[0]);
+            below = below || side <= 0.0;
+            above = above || side >= 0.0;
+        }
+    return below && above;
+}
+
 bool LineMeetsBox(const GFXVec3& origin, const GFXVec3& direction, const GFXVec3& min, const GFXVec3& max) {
-    return path_line_meets_box(PathPoint(origin), PathPoint(direction), PathPoint(min), PathPoint(max));
+    // The face test runs in single precision; the margin covers its rounding far from the origin.
+    const double margin = 1.0 + 1e-4 * (std::fabs(origin[0]) + std::fabs(origin[1]));
+    return LinePassesOver(ToDouble(origin), ToDouble(direction), min[0], min[1], max[0], max[1], margin) &&
+           path_line_meets_box(PathPoint(origin), PathPoint(direction), PathPoint(min), PathPoint(max));
 }
 
 // The ray's point on the plane of triangle p0 p1 p2, when the ray is not parallel to it.
@@ -69,20 +87,6 @@ struct TerrainWalk {
         return surface >= ground ? surface : ground;
     }
 
-    // Whether the ray's line, seen from above, passes over the square (a hair grown); a tile it
-    // misses cannot hold a point the triangles accept.
-    bool LineCrossesSquare(double x0, double y0, double x1, double y1) const {
-        constexpr double margin = 1e-3;
-        bool below = false, above = false;
-        for (const double cx : {x0 - margin, x1 + margin})
-            for (const double cy : {y0 - margin, y1 + margin}) {
-                const double side = direction[0] * (cy - origin[1]) - direction[1] * (cx - origin[0]);
-                below = below || side <= 0.0;
-                above = above || side >= 0.0;
-            }
-        return below && above;
-    }
-
     // Takes the point when it lies in front, nearer than best.
     void Take(const DVec3& hit, GFXTerrainHit& out, float& best) const {
         const double depth = DotD(depthNormal, hit) + depthDistance;
@@ -97,7 +101,8 @@ struct TerrainWalk {
                 const int32_t tx = static_cast<int32_t>(section.x * GFXTilesPerSection + i);
                 const int32_t ty = static_cast<int32_t>(section.y * GFXTilesPerSection + j);
                 const double x0 = 32.0 * tx, y0 = 32.0 * ty, x1 = x0 + 32.0, y1 = y0 + 32.0;
-                if (!LineCrossesSquare(x0, y0, x1, y1)) continue;
+                // A tile the line does not pass over holds no point its triangles accept.
+                if (!LinePassesOver(origin, direction, x0, y0, x1, y1, 1e-3)) continue;
                 const DVec3 a{x0, y0, Height(tx, ty)}, b{x0, y1, Height(tx, ty + 1)};
                 const DVec3 c{x1, y0, Height(tx + 1, ty)}, d{x1, y1, Height(tx + 1, ty + 1)};
                 DVec3 hit;
