@@ -153,6 +153,29 @@ TEST_F(ScenePick, GroundUnderTheMouseFollowsTheCamera) {
     EXPECT_NEAR(hit.y, 1000, 0.05f);
 }
 
+TEST(SectionRay, TheWholeLineMeetsTheGrownBox) {
+    GFXSceneSection section;
+    section.box.min = {512, 512, -10};
+    section.box.max = {1024, 1024, 50};
+    struct Case {
+        const char* name;
+        GFXVec3 eye, direction;
+        bool crossed;
+    };
+    const Case cases[] = {
+        {"through the box", {0, 0, 100}, Normalised({1, 1, -0.1f}), true},
+        {"beside it", {0, 0, 100}, Normalised({1, 0, -0.1f}), false},
+        {"above it", {0, 700, 100}, {1, 0, 0}, false},
+        {"straight down into it", {700, 700, 900}, {0, 0, -1}, true},
+        {"straight down beside it", {400, 700, 900}, {0, 0, -1}, false},
+        {"behind the eye counts", {2000, 2000, 20}, Normalised({1, 1, 0}), true},
+        {"along an edge", {1024, 0, 20}, {0, 1, 0}, true},
+        {"far from the origin", {30000, 30000, 20}, Normalised({1, 1, 0}), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(section.IsCrossedByRay(c.eye, c.direction), c.crossed) << c.name;
+}
+
 TEST(ObjectRef, FormatAndStrictParse) {
     GFXPickRecord record;
     record.sectionX = 3;
