@@ -109,6 +109,7 @@ int SelectUnit(LuaState* state) {
     event.parameters = {GEventValue(!add), GEventValue::ObjectID(twin->objectId)};
     return Append(ui, std::move(event));
 }
+
 int SelectFromSelection(LuaState* state) {
     GInterface& ui = Self(*state, 2);
     const int32_t index = Integer(*state, 1);
