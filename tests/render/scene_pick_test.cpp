@@ -1,5 +1,6 @@
 // Picking on a scene: the ray through the drawn pixel, the ground under it with its fallbacks, the
 // reference text and the object queries with their filters.
+#include "../path/path_test_support.h"
 #include "modeled_resources.h"
 #include "render/gfx_drawn_scene.h"
 #include "render/gfx_modeled_object.h"
@@ -151,6 +152,29 @@ TEST_F(ScenePick, GroundUnderTheMouseFollowsTheCamera) {
     scene->GetLocationUnderMouse(false, hit, 0, 0);
     EXPECT_NEAR(hit.x, 800, 0.05f);
     EXPECT_NEAR(hit.y, 1000, 0.05f);
+}
+
+TEST_F(ScenePick, AWalkMeshAboveTheGroundIsPickedOnLevelOne) {
+    // A 64-unit bridge deck at height 40 over (330 ... 394, 260 ... 324).
+    auto pathMap = std::make_shared<gpathmap>(2048.0f, 2048.0f);
+    pathMap->add_instance(5, path_test::translation(330, 260, 40), path_test::translation(-330, -260, -40), 0,
+                          0, path_test::load_mesh(path_test::flat_square(64, 0)));
+    pathMap->apply_queued_changes(1000, [](gpathmap&, const path_world_rect&) {});
+    GFXSceneSource source = grids.Source();
+    source.pathMap = pathMap;
+    GFXScene withBridge(source);
+    // Looking down at 45 degrees towards (400, 300): the line crosses the deck's height at x = 360.
+    withBridge.camera = LookAt({0, 300, 400}, {400, 300, 0});
+    GFXTerrainHit hit;
+    withBridge.GetLocationUnderMouse(false, hit, 0, 0);
+    EXPECT_EQ(hit.walkLevel, 1);
+    EXPECT_NEAR(hit.x, 360, 0.05f);
+    EXPECT_NEAR(hit.y, 300, 0.05f);
+    // Past the deck's end the ground is found.
+    withBridge.camera = LookAt({100, 300, 400}, {500, 300, 0});
+    withBridge.GetLocationUnderMouse(false, hit, 0, 0);
+    EXPECT_EQ(hit.walkLevel, 0);
+    EXPECT_NEAR(hit.x, 500, 0.05f);
 }
 
 TEST(SectionRay, TheWholeLineMeetsTheGrownBox) {
