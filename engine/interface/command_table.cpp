@@ -5,13 +5,20 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
 #include "interface/g_interface.h"
+#include "render/gfx_drawn_scene.h"
+#include "render/gfx_pick.h"
+#include "render/gfx_scene.h"
+#include "scenario/g_scenario.h"
 #include "script/global_state.h"
 #include "script/string.h"
 #include "script/table.h"
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,13 +90,24 @@ int ResumeTrigger(LuaState* state) {
     return NamedWithValues(state, Kind::ResumeTrigger);
 }
 
-// The functions that pick in the drawn scene test their arguments; the picking itself belongs to
-// the drawn scene, which this state does not reach, so they append nothing.
+// A window pixel, truncated to whole pixels, in clip coordinates.
+std::array<float, 2> ClipPoint(float x, float y) {
+    return WindowPixelToClip(std::trunc(x), std::trunc(y));
+}
+
+// The commands that pick act on the drawn scene; with no scenario they do nothing.
 int SelectUnit(LuaState* state) {
-    Self(*state, 2);
-    Text(*state, 1);
-    Boolean(*state, 2);
-    return 0;
+    GInterface& ui = Self(*state, 2);
+    const std::string reference = Text(*state, 1);
+    const bool add = Boolean(*state, 2);
+    GFXScene* scene = DrawnGFXScene();
+    GFXMapObjectBase* twin = scene ? scene->FindObjectByRef(reference) : nullptr;
+    if (!twin || !(twin->flags & GFXTwinFlags::Selectable)) return 0;
+    if (!add) scene->selectedObjects.clear();
+    scene->AddToSelection(*twin);
+    GInputEvent event(Kind::SelectUnits);
+    event.parameters = {GEventValue(!add), GEventValue::ObjectID(twin->objectId)};
+    return Append(ui, std::move(event));
 }
 
 int SelectFromSelection(LuaState* state) {
@@ -103,27 +121,57 @@ int SelectFromSelection(LuaState* state) {
 }
 
 int SelectFrustum(LuaState* state) {
-    Self(*state, 6);
+    GInterface& ui = Self(*state, 6);
+    float corners[4];
     for (int n = 1; n <= 4; ++n)
-        Number(*state, n);
-    if (!state->IsNil(6)) Text(*state, 5);
-    Boolean(*state, 6);
-    return 0;
+        corners[n - 1] = Number(*state, n);
+    const bool byReference = !state->IsNil(6);
+    const std::string reference = byReference ? Text(*state, 5) : std::string();
+    const bool add = Boolean(*state, 6);
+    GFXScene* scene = DrawnGFXScene();
+    if (!scene) return 0;
+    const GMapObjectBaseTemplate* filter = nullptr;
+    if (byReference) {
+        const GFXMapObjectBase* twin = scene->FindObjectByRef(reference);
+        if (!twin || !(twin->flags & GFXTwinFlags::Selectable)) return 0;
+        filter = twin->objectTemplate;
+    }
+    const auto [ax, ay] = ClipPoint(corners[0], corners[1]);
+    const auto [bx, by] = ClipPoint(corners[2], corners[3]);
+    std::vector<GFXPickRecord> picked;
+    // A drawn scene means a running scenario.
+    const auto player = static_cast<uint32_t>(RunningScenario()->LocalPlayer());
+    scene->SelectFrustum(player, ax, ay, bx, by, filter, picked);
+    if (picked.empty()) return 0;
+    GInputEvent event(Kind::SelectUnits);
+    event.parameters.emplace_back(!add);
+    for (const GFXPickRecord& record : picked) {
+        event.parameters.push_back(GEventValue::ObjectID(record.objectId));
+        scene->AddToSelection(*record.twin);
+    }
+    return Append(ui, std::move(event));
 }
 
 int Task(LuaState* state) {
-    Self(*state, 5);
+    GInterface& ui = Self(*state, 5);
+    float points[4];
     for (int n = 1; n <= 4; ++n)
-        Number(*state, n);
-    Boolean(*state, 5);
+        points[n - 1] = Number(*state, n);
+    const bool flag = Boolean(*state, 5);
+    GFXScene* scene = DrawnGFXScene();
+    if (!scene) return 0;
+    const auto [pressX, pressY] = ClipPoint(points[0], points[1]);
+    const auto [releaseX, releaseY] = ClipPoint(points[2], points[3]);
+    scene->CommandTask(flag, ui.pendingCommands, pressX, pressY, releaseX, releaseY);
     return 0;
 }
 
 int TaskToPercentOfMap(LuaState* state) {
-    Self(*state, 3);
-    Number(*state, 1);
-    Number(*state, 2);
-    Boolean(*state, 3);
+    GInterface& ui = Self(*state, 3);
+    const float fx = Number(*state, 1);
+    const float fy = Number(*state, 2);
+    const bool flag = Boolean(*state, 3);
+    if (GFXScene* scene = DrawnGFXScene()) scene->CommandTaskToPercentOfMap(flag, ui.pendingCommands, fx, fy);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "render/gfx_twin_list.h"
 #include "stx/linked_list_child.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -33,12 +34,16 @@ constexpr uint32_t Dead = 0x2000;
 constexpr uint32_t NoReflection = 0x4000;
 } // namespace GFXTwinFlags
 
-// The pick ray of picking: origin, direction and the plane that measures view depth.
+// The pick ray of picking: origin, direction and the plane that measures view depth (depth beyond
+// the near plane), with the camera's projection rows and the screen point for the walk-mesh test.
 struct GFXPickRay {
     GFXVec3 origin{};
     GFXVec3 direction{};
     GFXVec3 depthNormal{};
     float depthDistance = 0.0f;
+    // The camera's x, y, z and w rows, row-major.
+    std::array<float, 16> projection{};
+    float clipX = 0.0f, clipY = 0.0f;
 
     float DepthOf(const GFXVec3& point) const {
         return depthNormal[0] * point[0] + depthNormal[1] * point[1] + depthNormal[2] * point[2] +

@@ -53,6 +53,10 @@ void GFXDropUse(GAnimation* animation) {
     Drop(AnimationManager(), animation);
 }
 
+void ReleaseResourceHandle(GTexture* texture) {
+    if (texture) GFXDropUse(texture);
+}
+
 GMesh* GFXDefaultStaticMesh() {
     return raster.exists() ? Raster().builtIns.geoSphereStatic : nullptr;
 }

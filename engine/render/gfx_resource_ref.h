@@ -18,6 +18,10 @@ void GFXDropUse(GMesh* mesh);
 void GFXDropUse(GTexture* texture);
 void GFXDropUse(GAnimation* animation);
 
+// Gives back the one use a texture handle holds (a mask's, a GUI control's): under the texture
+// manager's lock, never below 0, and nothing is unloaded here. A null handle holds nothing.
+void ReleaseResourceHandle(GTexture* texture);
+
 // The raster's built-in resources; null without a raster state or when one could not be made.
 GMesh* GFXDefaultStaticMesh();
 GMesh* GFXDefaultAnimatedMesh();

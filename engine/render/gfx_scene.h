@@ -4,6 +4,7 @@
 
 #include "map/g_sky_settings.h"
 #include "map/g_timed_revealer.h"
+#include "render/g_cursor_object.h"
 #include "render/gfx_camera_state.h"
 #include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
@@ -16,9 +17,11 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +30,10 @@ class GFXMapObjectBase;
 class GFXModeledObject_Ani_Mask;
 class GMapObjectBaseTemplate;
 class gpathmap;
+struct GFXPickRay;
+struct GInputEvent;
+struct GFXPickRecord;
+struct GFXTerrainHit;
 struct GWaterRecord;
 
 // A marker object not shown this step, for the interface's circle search.
@@ -134,6 +141,8 @@ public:
     const GFXMapObjectBase* FindParentTwin(uint32_t objectId) const;
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
+    // The map's path map; null for scenes built without one.
+    const gpathmap* PathMap() const { return pathMap_.get(); }
 
     // The frame's camera from the view camera (projecting the target only after it moved, then
     // clamping it into the bounds), from the cinematic track at fraction t, or as fly mode left it;
@@ -146,6 +155,43 @@ public:
     GFXCameraVec3 ProjectViewTarget(const GFXCameraVec3& target, const GFXCameraVec3& direction) const;
     // Turns the camera's forward vector about the axis (not normalised here) by angle radians.
     void FlyModeRotate(float angle, const GFXCameraVec3& axis);
+
+    // Picking on the drawn scene, screen points in clip coordinates. The ground location under the
+    // point; nothing hit within reach gives the ray's point on z = 0 (the camera target for a level
+    // ray), clamped one unit inside the map.
+    void GetLocationUnderMouse(bool includeWater, GFXTerrainHit& out, float clipX, float clipY) const;
+    // Terrain (water surfaces with includeWater) then walk meshes, nearer than best, which is lowered.
+    void IntersectTerrain(const GFXPickRay& ray, bool includeWater, GFXTerrainHit& out, float& best) const;
+    // The nearest twin in front of the ground under the point: any modeled twin or sphere icon; a
+    // selectable modeled twin; a targetable one the local selection may act on (the ground location
+    // too). The record's twin stays null when none is.
+    void GetObjectUnderMouse(GFXPickRecord& out, float clipX, float clipY);
+    void GetSelectionUnderMouse(GFXPickRecord& out, float clipX, float clipY);
+    void GetTaskTargetUnderMouse(GFXTerrainHit& location, GFXPickRecord& out, float clipX, float clipY);
+
+    // Scene commands on the drawn scene; the events they build go to the interface's pending list.
+    // The twin an object reference text names: searched in the 3 x 3 sections around the named one,
+    // never an attachment twin; null for a malformed or stale text.
+    GFXMapObjectBase* FindObjectByRef(std::string_view text);
+    // Outlines the twin's object as selected, unless the twin is an attachment.
+    void AddToSelection(const GFXMapObjectBase& twin);
+    // With a local selection: a task on the targetable twin under the release point (and a yellow
+    // flash on it), else a task to the ground from the press point towards the release point when
+    // that lies inside the map. Clip coordinates.
+    void CommandTask(bool flag, std::vector<GInputEvent>& events, float pressX, float pressY, float releaseX,
+                     float releaseY);
+    // With a local selection: a task to the point at those fractions of the camera bounds, when it lies
+    // strictly inside the map.
+    void CommandTaskToPercentOfMap(bool flag, std::vector<GInputEvent>& events, float fx, float fy);
+    // The player's selectable twins inside the screen rectangle (clip corners in any order), of the
+    // filter template when given, creatures or not as the filter is; of those, the group of one mass
+    // selection priority that scores best (size over 1, 3, 9, ... from the highest priority down).
+    void SelectFrustum(uint32_t player, float ax, float ay, float bx, float by,
+                       const GMapObjectBaseTemplate* filter, std::vector<GFXPickRecord>& out);
+    // Modeled twins of the player (any with -1) and of one of the templates standing within radius of
+    // (x, y) on the ground, appended in section and list order.
+    void CollectTwinsInCircle(int32_t player, const std::set<const GMapObjectBaseTemplate*>& templates,
+                              std::vector<GFXMapObjectBase*>& out, float x, float y, float radius);
 
     // Main thread, every frame on the drawn scene: one flag twin per entry shown (rally flags: every
     // entry; order flags: those being walked to, at the mean of their samples on the ground), facing
@@ -213,6 +259,8 @@ public:
     std::array<float, 4> overlayPlacement{};
     // Emptied before each step's objects' update, filled during it.
     std::vector<GFXHiddenMarker> hiddenMarkers;
+    // The placement ghost; copied into the next scene at every step and updated every frame.
+    GCursorObject cursorObject;
 
 private:
     template <class T> static std::array<T, GFXPlayerSlots> FilledSlots(const T& value) {
@@ -231,6 +279,11 @@ private:
                   const std::array<float, 2>& facing, float x, float y, float z, uint32_t owner,
                   uint32_t clock);
     static void RetireFlagsFrom(std::vector<GFXModeledObject_Ani_Mask*>& pool, size_t used);
+    // The picking walk shared by the object queries: the ground under the point, then every list of
+    // the given kinds in every section the ray crosses, asking pickTwin(twin, ray, ground, best).
+    template <class PickTwin>
+    void PickTwins(GFXPickRecord& out, GFXTerrainHit& ground, float clipX, float clipY,
+                   std::initializer_list<GFXTwinKind> kinds, PickTwin pickTwin);
     void BuildFogSections(const std::vector<GFXSceneSource::FogSection>& source);
     GFXTwinPool& Pool() { return pool_; }
 

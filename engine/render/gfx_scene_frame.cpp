@@ -28,5 +28,6 @@ void PrepareSceneFrame(GFXScene& scene, const GFXFrameInputs& inputs) {
     scene.DrawRallyFlags(inputs.flagLook, scene.cinematic, scene.stepCount);
     scene.DrawOrderFlags(inputs.flagLook, scene.cinematic, scene.stepCount);
     scene.UpdateHighlights(inputs.frameSeconds);
+    scene.cursorObject.Update(scene, scene.stepCount);
     scene.sinkOffsets.scale = inputs.stepFraction;
 }

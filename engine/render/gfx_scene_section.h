@@ -31,4 +31,6 @@ struct GFXSceneSection {
     GFXTwinList& List(GFXTwinKind kind) { return twinLists[static_cast<uint32_t>(kind)]; }
     // The box of the square itself, z over the terrain's height range.
     void SetGridBox();
+    // Whether the ray's whole line (behind the eye too) meets a face of the box grown by the twins.
+    bool IsCrossedByRay(const GFXVec3& eye, const GFXVec3& direction) const;
 };

@@ -4,6 +4,7 @@
 
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
+#include "objects/g_template_registry.h"
 #include "scenario/g_scenario.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ void SyncSceneFromMap(GFXScene& scene, const GFXScene& other, GAIMap& map, const
     scene.CopyHighlights(other);
     scene.RebuildSinkOffsets({});
     scene.selectionSummary = source.selection;
+    scene.cursorObject.CopyFrom(other.cursorObject, ActiveTemplateRegistry());
     CollectFlares(scene, map, source.localPlayer);
     CollectTimedRevealers(scene.revealers, map.TimedRevealers(), source.localPlayer);
 }

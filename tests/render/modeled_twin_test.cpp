@@ -72,6 +72,16 @@ TEST_F(ModeledTwins, SettersCountOneUsePerHeldResource) {
     EXPECT_EQ(staticMesh->useCount, 0u);
 }
 
+TEST_F(ModeledTwins, ReleasingATextureHandleDropsOneUseAndStopsAtZero) {
+    GFXAddUse(&paint);
+    GFXAddUse(&paint);
+    for (const uint32_t expected : {1u, 0u, 0u}) {
+        ReleaseResourceHandle(&paint);
+        EXPECT_EQ(paint.useCount, expected);
+    }
+    ReleaseResourceHandle(nullptr);
+}
+
 TEST_F(ModeledTwins, MissingAnimationAndMaskFallBackToBuiltIns) {
     auto* twin = static_cast<GFXModeledObject_Ani_Mask*>(Make(true, true));
     EXPECT_EQ(twin->Animation(), &defaultAnimation);

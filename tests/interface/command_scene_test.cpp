@@ -1,0 +1,123 @@
+// The Command functions that act on the drawn scene of the running scenario: selecting a twin by
+// reference or by rectangle and the task orders. Without a device the back buffer counts as one
+// pixel, so window pixel 1 is the screen's centre (clip 0), pixel 0 clip -2 and pixel 2 clip 2.
+#include "interface_fixture.h"
+
+#include "map/g_ai_map.h"
+#include "raster/g_mesh.h"
+#include "render/gfx_map_scenes.h"
+#include "render/gfx_modeled_object.h"
+#include "render/gfx_scene.h"
+#include "scenario/frame_scenario.h"
+#include "scenario/g_input_event.h"
+#include "scenario/g_scenario.h"
+#include "units/g_unit_object_template.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CommandSceneTest : public test::InterfaceFixture {
+protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        Make("DeclareGlobal('Value', 0)");
+        mainState.Open();
+        scenario = std::make_shared<GScenario>(1, 13, mainState);
+        RunningFrameScenario() = scenario;
+        map = scenario->Maps().Add("A", 32, 32);
+        scene = &MapScene(*map, scenario->DrawnScene().index);
+        scene->camera.position = {0, 300, 400};
+        scene->camera.forward = stx::math::normalize(GCamera::vec3{400, 0, -400});
+        scene->camera.nearDistance = 10.0f;
+        scene->camera.farDistance = 5000.0f;
+        scene->camera.fieldOfView = 60.0f;
+        scene->camera.Update(800, 600);
+        scene->selectionSummary.hasSelection = true;
+        scene->selectionSummary.excludeMask = 0;
+        mesh.bounds.boxMinimum = {-1, -1, 0};
+        mesh.bounds.boxMaximum = {1, 1, 1};
+        mesh.bounds.centre = {0, 0, 0.5f};
+        mesh.bounds.sphereRadius = 0.5f;
+        mesh.boundsStale = false;
+    }
+    void TearDown() override {
+        RunningFrameScenario().reset();
+        scenario.reset();
+        mainState.Close();
+        InterfaceFixture::TearDown();
+    }
+
+    // A twin of player 1 standing at (x, y) on the flat ground, its footprint at least 8 units.
+    GFXModeledObject& Twin(uint32_t id, uint32_t flags, float x, float y,
+                           const GMapObjectBaseTemplate* objectTemplate = nullptr) {
+        auto* twin = scene->NewTwin<GFXModeledObject>(id, objectTemplate ? objectTemplate : &cart, 1.0f);
+        twin->SetMesh(&mesh);
+        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
+        twin->flags |= flags;
+        twin->playerIndex = 1;
+        twin->PlaceInSection(*scene, x, y);
+        return *twin;
+    }
+
+    std::vector<GInputEvent>& Pending() { return ui->pendingCommands; }
+
+    GMesh mesh{3, "box"};
+    GUnitObjectTemplate cart{"Cart"};
+    LuaState mainState;
+    std::shared_ptr<GScenario> scenario;
+    GAIMap* map = nullptr;
+    GFXScene* scene = nullptr;
+};
+
+TEST_F(CommandSceneTest, TaskOnTheTwinUnderTheReleasePoint) {
+    Twin(7, GFXTwinFlags::Targetable, 402, 300);
+    scene->FinishSectionBounds();
+    ASSERT_TRUE(Run("Command:Task(1, 1, 1.9, 1.9, true)"));
+    ASSERT_EQ(Pending().size(), 1u);
+    EXPECT_EQ(Pending()[0].kind, GInputEventKind::TaskOnObject);
+    EXPECT_EQ(Pending()[0].parameters[1].id, 7u);
+    EXPECT_EQ(scene->highlights.at(7).timer, 0.5f);
+}
+
+TEST_F(CommandSceneTest, TaskToPercentOfMapUsesTheCameraBounds) {
+    scene->cameraState.boundsMin = {0, 0};
+    scene->cameraState.boundsMax = {1000, 800};
+    ASSERT_TRUE(Run("Command:TaskToPercentOfMap(0.5, 0.25, false)"));
+    ASSERT_EQ(Pending().size(), 1u);
+    EXPECT_EQ(Pending()[0].kind, GInputEventKind::TaskToLocation);
+    EXPECT_EQ(Pending()[0].parameters[1].number, 500.0f);
+    EXPECT_EQ(Pending()[0].parameters[2].number, 200.0f);
+}
+
+TEST_F(CommandSceneTest, SelectUnitTakesSelectableTwinsOnly) {
+    Twin(7, GFXTwinFlags::Selectable, 400, 300);
+    Twin(8, 0, 420, 300);
+    scene->selectedObjects = {3};
+    ASSERT_TRUE(Run("Command:SelectUnit('0,0,0,1,8', true)"));
+    EXPECT_TRUE(Pending().empty());
+    ASSERT_TRUE(Run("Command:SelectUnit('0,0,0,1,7', false)"));
+    ASSERT_EQ(Pending().size(), 1u);
+    EXPECT_EQ(Pending()[0].kind, GInputEventKind::SelectUnits);
+    EXPECT_TRUE(Pending()[0].parameters[0].boolean) << "clear first";
+    EXPECT_EQ(Pending()[0].parameters[1].id, 7u);
+    EXPECT_EQ(scene->selectedObjects, std::set<uint32_t>{7});
+}
+
+TEST_F(CommandSceneTest, SelectFrustumByReferenceFiltersByItsTemplate) {
+    GUnitObjectTemplate other{"Other"};
+    Twin(7, GFXTwinFlags::Selectable, 400, 300);
+    Twin(8, GFXTwinFlags::Selectable, 410, 300);
+    Twin(9, GFXTwinFlags::Selectable, 405, 310, &other);
+    scene->FinishSectionBounds();
+    ASSERT_TRUE(Run("Command:SelectFrustum(0, 0, 2, 2, '0,0,0,1,7', true)"));
+    ASSERT_EQ(Pending().size(), 1u);
+    EXPECT_EQ(Pending()[0].kind, GInputEventKind::SelectUnits);
+    ASSERT_EQ(Pending()[0].parameters.size(), 3u);
+    EXPECT_FALSE(Pending()[0].parameters[0].boolean);
+    EXPECT_EQ(Pending()[0].parameters[1].id, 7u);
+    EXPECT_EQ(Pending()[0].parameters[2].id, 8u);
+    EXPECT_EQ(scene->selectedObjects, (std::set<uint32_t>{7, 8}));
+}
+
+} // namespace
