@@ -5,7 +5,9 @@
 #include "bindings/script_binding_helpers.h"
 #include "interface/g_interface.h"
 #include "interface/interface_database.h"
+#include "interface/interface_globals.h"
 #include "interface/interface_members.h"
+#include "interface/interface_search.h"
 #include "script/global_state.h"
 #include "script/string.h"
 #include "script/table.h"
@@ -117,4 +119,6 @@ void GInterface::InitializeLua() {
     hooks_->RegisterSettings(*this);
     interface_class_tags.mapObject = LuaTagFirstClass + types.Register("MapObject").index;
     hooks_->RegisterGlobals(*this);
+    RegisterInterfaceGlobals(*this);
+    RegisterInterfaceSearch(*this);
 }

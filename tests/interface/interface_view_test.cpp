@@ -114,6 +114,11 @@ TEST_F(InterfaceViewTest, MoveViewByMouseCoordsDragsTheGroundPointUnderTheMouse)
     EXPECT_NEAR(View().target.x, 25.0f, 1e-3f);
     EXPECT_NEAR(View().target.y, 200.0f, 1e-3f);
     View().target = {100.0f, 200.0f, 0.0f};
+    // A back buffer without size gives no ground point rather than a target that is no number.
+    Raster().backBufferWidth = 0;
+    ASSERT_TRUE(Run("Interface:MoveViewByMouseCoords(400, 300, 600, 300)")) << LastError();
+    EXPECT_EQ(View().target.x, 100.0f);
+    Raster().backBufferWidth = 800;
     // Looking exactly level, no ground point: nothing changes.
     scene->camera.forward = {1.0f, 0.0f, 0.0f};
     scene->camera.side = {0.0f, 1.0f, 0.0f};
