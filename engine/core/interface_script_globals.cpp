@@ -9,6 +9,7 @@
 #include "core/engine_script_functions.h"
 #include "core/scenario_script_functions.h"
 #include "core/script_base_functions.h"
+#include "online/user_script_functions.h"
 #include "raster/g_texture.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
@@ -63,6 +64,9 @@ int LuaSetMouseCursor(LuaState* state) {
 } // namespace
 
 void RegisterInterfaceCoreGlobals(LuaState& state) {
+    // The interface state has the login functions; the main state has not.
+    LuaSetUp_User(state, true);
+    state.RegisterGlobalFunction("Server_GetValue", &Server_GetValue);
     state.RegisterGlobalFunction("GetLastFrameTime", &LuaGetLastFrameTime);
     state.RegisterGlobalFunction("ExitProgram", &LuaExitProgram);
     state.RegisterGlobalFunction("EnableMapRendering", &LuaEnableMapRendering);

@@ -3,7 +3,7 @@
 
 class LuaState;
 
-// GetLastFrameTime, ExitProgram, EnableMapRendering and SetMouseCursor, with the core's functions that
-// the interface state shares with the main state: the server time, DoFile, DeclareGlobal, the scenario
-// requests and the music.
+// The user functions with the login functions and Server_GetValue; GetLastFrameTime, ExitProgram,
+// EnableMapRendering and SetMouseCursor; and the core's functions that the interface state shares with
+// the main state: the server time, DoFile, DeclareGlobal, the scenario requests and the music.
 void RegisterInterfaceCoreGlobals(LuaState& state);
