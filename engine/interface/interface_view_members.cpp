@@ -98,7 +98,10 @@ int ResetView(LuaState* state) {
     const QuellmarSetting& settings = *engine_settings;
     view->angle = settings.viewDefaultAngle;
     view->hover = settings.viewDefaultHover;
-    const float t = (view->hover - settings.viewHoverMin) / (settings.viewHoverMax - settings.viewHoverMin);
+    // Equal hover bounds leave no range to blend over: the zoomed-in values, not a pitch that is no
+    // number.
+    const float span = settings.viewHoverMax - settings.viewHoverMin;
+    const float t = span != 0.0f ? (view->hover - settings.viewHoverMin) / span : 0.0f;
     view->pitch = settings.viewZoomedInPitch * (1.0f - t) + settings.viewZoomedOutPitch * t;
     view->farPlane = settings.viewZoomedInFarPlane * (1.0f - t) + settings.viewZoomedOutFarPlane * t;
     return 0;

@@ -50,6 +50,10 @@ TEST_F(InterfaceViewTest, ResetViewTakesTheSettingsBetweenZoomedInAndOut) {
     EXPECT_NEAR(View().pitch, 38.8889f, 1e-3f);
     EXPECT_NEAR(View().farPlane, 1259.26f, 1e-2f);
     EXPECT_EQ(View().target.x, 7.0f);
+    engine_settings->viewHoverMin = engine_settings->viewHoverMax = 1000.0f;
+    ASSERT_TRUE(Run("Interface:ResetView()")) << LastError();
+    EXPECT_EQ(View().pitch, 35.0f);
+    EXPECT_EQ(View().farPlane, 1000.0f);
 }
 
 TEST_F(InterfaceViewTest, CentringAndMovingChangeTheTargetOnTheGroundOnly) {
