@@ -43,6 +43,13 @@ QUELLMAR_API void Quellmar_MouseDouble(int32_t button, uint32_t wParam, int32_t 
 QUELLMAR_API void Quellmar_SetAppActive(int32_t active);
 QUELLMAR_API void Quellmar_SetFieldofView(float fieldOfView);
 
+// The editor's two ground cursors, kept by the interface (nothing without one): a circle of a radius
+// about a point, off at radius -1, and a rectangle of four corner values in map units.
+QUELLMAR_API void Quellmar_EnableMapCircleCursor(float x, float y, float radius, int32_t flag);
+QUELLMAR_API void Quellmar_DisableMapCircleCursor();
+QUELLMAR_API void Quellmar_EnableMapRectCursor(float a, float b, float c, float d, int32_t flag);
+QUELLMAR_API void Quellmar_DisableMapRectCursor();
+
 // Objects of the current map inside a rectangle (bounds included), appended to one process-wide list:
 // Start writes the list's length to count and returns its first object, Next drops the front and
 // returns the new one; null when the list is or becomes empty, and from Start without a scenario.

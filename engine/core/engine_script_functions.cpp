@@ -300,6 +300,14 @@ uint32_t ServerTimeNow() {
     return static_cast<uint32_t>(units >= unixEpoch ? (units - unixEpoch) / 10'000'000ULL : 0);
 }
 
+void RegisterServerTimeFunctions(LuaState& state) {
+    state.RegisterGlobalFunction("GetServerTime", &GetServerTime);
+    state.RegisterGlobalFunction("AddToServerTime", &AddToServerTime);
+    state.RegisterGlobalFunction("ServerTimePast", &ServerTimePast);
+    state.RegisterGlobalFunction("TillServerTimePast", &TillServerTimePast);
+    state.RegisterGlobalFunction("ServerTimeToDateTime", &ServerTimeToDateTime);
+}
+
 void RegisterEngineGlobalFunctions(LuaState& state) {
     state.RegisterGlobalFunction("Server_GetValue", &Server_GetValue);
     state.RegisterGlobalFunction("KeyPressed", &KeyPressed);
@@ -326,10 +334,6 @@ void RegisterEngineGlobalFunctions(LuaState& state) {
     state.RegisterGlobalFunction("OpenInterfaceWindow", &OpenInterfaceWindow);
     state.RegisterGlobalFunction("InterfaceSignalReturn", &InterfaceSignalReturn);
     state.RegisterGlobalFunction("InterfaceSignal", &InterfaceSignal);
-    state.RegisterGlobalFunction("GetServerTime", &GetServerTime);
-    state.RegisterGlobalFunction("AddToServerTime", &AddToServerTime);
-    state.RegisterGlobalFunction("ServerTimePast", &ServerTimePast);
-    state.RegisterGlobalFunction("TillServerTimePast", &TillServerTimePast);
-    state.RegisterGlobalFunction("ServerTimeToDateTime", &ServerTimeToDateTime);
+    RegisterServerTimeFunctions(state);
     state.RegisterGlobalFunction("SetSteamAchievement", &SetSteamAchievement);
 }

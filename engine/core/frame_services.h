@@ -50,7 +50,8 @@ public:
     virtual void DrawGUIWithPlayerColors(FrameScenario&) {}
     // Empties the request box into the interface's events: chat lines, the dialog, the signals.
     virtual void SyncInterfaceData(uint32_t stepCount, int32_t localPlayer, bool cinematic);
-    virtual void UpdateInterfaceFrame(bool /*cinematic*/, float /*frameSeconds*/) {}
+    // Counts the interface's timed events down by the frame time (while the interface is drawn).
+    virtual void UpdateInterfaceFrame(bool cinematic, float frameSeconds);
     virtual void OnFinishedLoadingScenario(bool cinematic);
     virtual void ClearCinematicState();
     // The game interface (GInterface) with its script (empty: none) and the scenario asked for on

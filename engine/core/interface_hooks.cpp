@@ -1,11 +1,12 @@
 // The engine core's side of the game interface: what it adds to the interface's script state, and
 // the set-up and per-step calls into the interface.
+#include "base/engine_settings.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "core/engine_settings_script.h"
 #include "core/frame_services.h"
+#include "core/interface_script_globals.h"
 #include "core/key_names.h"
-#include "core/script_base_functions.h"
 #include "interface/g_interface.h"
 #include "interface/g_interface_requests.h"
 
@@ -17,16 +18,20 @@ public:
         RegisterSettingClass(state);
         SetAppSettingGlobal(state);
     }
-    void RegisterGlobals(LuaState& state) override {
-        state.RegisterGlobalFunction("DoFile", &LuaDoFile);
-        state.RegisterGlobalFunction("DeclareGlobal", &LuaDeclareGlobal);
-    }
+    void RegisterGlobals(LuaState& state) override { RegisterInterfaceCoreGlobals(state); }
     // The first name of the code in name order; empty for a code without a name.
     std::string KeyName(uint32_t code) override {
         if (!key_name_table.exists()) return {};
         for (const auto& [name, named] : *key_name_table)
             if (named == code) return name;
         return {};
+    }
+    int32_t KeyCode(const std::string& name) override { return static_cast<int32_t>(KeyNameToCode(name)); }
+    // Replaces an earlier address; the end of the frame opens it or drops it.
+    void OpenURL(const std::string& url) override { engine_core->pendingWebAddress = url; }
+    bool InMultiplayerGame() override {
+        FrameOnline* online = frame_online.get();
+        return online && online->MatchState() == MatchStateInGame;
     }
 };
 
@@ -63,6 +68,11 @@ void FrameInterface::SyncInterfaceData(uint32_t, int32_t, bool) {
         request.loadingMusic = std::move(launch.loadingMusic);
         launch = GInterfaceLaunchRequest();
     }
+}
+
+void FrameInterface::UpdateInterfaceFrame(bool, float frameSeconds) {
+    GInterface* ui = RunningInterface();
+    if (ui && engine_settings.exists() && engine_settings->drawInterface) ui->UpdateTimedEvents(frameSeconds);
 }
 
 void FrameInterface::OnFinishedLoadingScenario(bool cinematic) {

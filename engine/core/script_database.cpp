@@ -1,20 +1,10 @@
-// DBExec, the DBQuery class and the table of statements that scripts hold.
+// DBExec and the class DBQuery of the main state, over the gameplay database.
 #include "core/script_database.h"
 
-#include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_lookup.h"
 #include "core/engine_globals.h"
 #include "script/global_state.h"
 #include "script/state.h"
-#include "script/table.h"
-
-#include <sqlite3.h>
-
-#include <cmath>
-#include <string>
-#include <string_view>
-#include <variant>
-#include <vector>
 
 constinit EngineGlobal<ScriptQueryTable> script_queries;
 
@@ -22,138 +12,20 @@ namespace {
 
 constexpr const char* queryClassName = "DBQuery";
 
-void RaiseSqlError(LuaState& state, const std::string& error) {
-    state.RaiseError("Database SQL Error \"" + error + "\"");
-}
-
-// The values after the statement as its parameters, in order: nil as NULL, a whole number as an
-// integer, any other number as a real, a Boolean as 0 or 1, a string as text. Anything else raises
-// the argument type error naming "String".
-std::vector<stx::sql::parameter> BoundParameters(LuaState& state) {
-    std::vector<stx::sql::parameter> parameters;
-    for (int argument = 2; argument <= state.FrameCount(); ++argument) {
-        const LuaValue value = state.ValueAt(argument);
-        switch (value.tag) {
-        case LuaTagNil:
-            parameters.emplace_back(std::monostate{});
-            break;
-        case LuaTagBoolean:
-            parameters.emplace_back(int64_t{value.IsTrue() ? 1 : 0});
-            break;
-        case LuaTagNumber: {
-            const double number = state.ToNumber(argument);
-            if (std::trunc(number) == number && std::fabs(number) < 9.0e15)
-                parameters.emplace_back(static_cast<int64_t>(number));
-            else
-                parameters.emplace_back(number);
-            break;
-        }
-        case LuaTagString:
-            parameters.emplace_back(std::string(state.ToString(argument)));
-            break;
-        default:
-            state.ArgTypeError(argument - 1, argument, "String");
-        }
-    }
-    return parameters;
-}
-
-LuaValue NewString(LuaState& state, const char* text, size_t length) {
-    return LuaValue::String(state.global->NewString(text, length));
-}
-
-// One column of the current row as a script value; nil for SQL NULL and blobs.
-LuaValue ColumnValue(LuaState& state, sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        // The low 32 bits as a signed number: 2^31 and more come back negative.
-        return LuaValue::Number(static_cast<float>(
-            static_cast<int32_t>(static_cast<uint32_t>(sqlite3_column_int64(statement, column)))));
-    case SQLITE_FLOAT:
-        return LuaValue::Number(static_cast<float>(sqlite3_column_double(statement, column)));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        const int bytes = sqlite3_column_bytes(statement, column);
-        return text ? NewString(state, text, static_cast<size_t>(bytes)) : LuaValue::Nil();
-    }
-    default:
-        return LuaValue::Nil();
-    }
-}
-
-void PushRow(LuaState& state, sqlite3_stmt* statement) {
-    state.PushNewTable();
-    LuaTable& row = *state.ToTable(-1);
-    const int columns = sqlite3_column_count(statement);
-    for (int column = 0; column < columns; ++column) {
-        const char* name = sqlite3_column_name(statement, column);
-        if (!name) continue;
-        const LuaValue value = ColumnValue(state, statement, column);
-        if (!value.IsNil()) row.Set(NewString(state, name, std::string_view(name).size()), value);
-    }
-}
-
 } // namespace
 
-uint32_t ScriptQueryTable::Add(std::shared_ptr<stx::sql::query> query) {
-    // Skips 0 (no query) and any word still in use after the counter wrapped.
-    while (next_ == 0 || live_.contains(next_))
-        ++next_;
-    const uint32_t word = next_++;
-    live_.emplace(word, std::move(query));
-    return word;
-}
-
-stx::sql::query* ScriptQueryTable::Find(uint32_t word) const {
-    const auto found = live_.find(word);
-    return found == live_.end() ? nullptr : found->second.get();
-}
-
-void ScriptQueryTable::Release(uint32_t word) {
-    live_.erase(word);
-}
-
 int DBExec(LuaState* state) {
-    state->CheckMinArgCount(1, 1);
-    const char* statement = LuaCheckString(*state, 0, 1);
-    // Values to bind are read before the database is touched, so a wrong one changes nothing.
-    const bool bound = state->FrameCount() > 1;
-    const std::vector<stx::sql::parameter> parameters =
-        bound ? BoundParameters(*state) : std::vector<stx::sql::parameter>{};
-    stx::sql* database = engine_core->gameplayDatabase.get();
-    if (!database) RaiseSqlError(*state, "No database");
-    int changes = 0;
-    std::shared_ptr<stx::sql::query> query = bound ? database->execute_bound(statement, parameters, changes)
-                                                   : database->execute_next(statement, changes);
-    // A database that failed to open reports its open error here rather than passing for success.
-    if (!database->last_error().empty()) RaiseSqlError(*state, database->last_error());
-    if (query) {
-        const uint32_t tag = FindScriptClassTag(*state, queryClassName);
-        if (tag == 0) return state->PushNil(), 1;
-        return state->Push({tag, script_queries->Add(std::move(query))}), 1;
-    }
-    if (changes > 0) return state->PushNumber(static_cast<float>(changes)), 1;
-    return state->PushNil(), 1;
+    return ScriptSqlExec(*state, engine_core->gameplayDatabase.get(), 0,
+                         FindScriptClassTag(*state, queryClassName), *script_queries);
 }
 
 int LuaDBQueryGet(LuaState* state) {
-    const char* key = state->ToString(2);
-    if (std::string_view(key) != "Fetch") state->NoMemberError(queryClassName, key);
-    return state->PushCFunction(&LuaDBQueryFetch), 1;
+    return ScriptSqlQueryGet(*state, queryClassName, &LuaDBQueryFetch);
 }
 
 int LuaDBQueryFetch(LuaState* state) {
-    if (state->Type(1) != FindScriptClassTag(*state, queryClassName)) state->SelfTypeError(queryClassName);
-    state->CheckArgCount(1, 0);
-    const uint32_t word = state->ToHandle(1);
-    stx::sql::query* query = script_queries->Find(word);
-    if (!query || !query->next_row()) {
-        // Done (or failed): the statement goes now, and every later Fetch gives nil again.
-        script_queries->Release(word);
-        return state->PushNil(), 1;
-    }
-    PushRow(*state, query->statement());
-    return 1;
+    return ScriptSqlFetch(*state, FindScriptClassTag(*state, queryClassName), queryClassName,
+                          *script_queries);
 }
 
 uint32_t RegisterDBQueryClass(LuaState& state) {

@@ -47,6 +47,7 @@ GInterface::~GInterface() {
         textures.Release(areaCursor_);
     }
     Close();
+    queries.Clear();
     database.reset();
     FreeStacks();
 }

@@ -7,22 +7,42 @@
 // cursors, which the scene renderer reads under their own lock.
 #pragma once
 
+#include "bindings/script_sql.h"
 #include "interface/engine_interface.h"
 #include "interface/interface_chat_lines.h"
 #include "scenario/g_input_event.h"
+#include "script/collector.h"
 #include "script/state.h"
 #include "stx/sql.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+class GInterface;
 class GInterfaceRequests;
 class GTexture;
+
+struct InterfaceMouse {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool left = false;
+    bool middle = false;
+    bool right = false;
+};
+
+// A function of AddTimedEvent waiting for its time; the references belong to the interface's state.
+struct GInterfaceTimedEvent {
+    CLuaObjectRef function; // empty for nil
+    CLuaObjectRef data;
+    float timeLeft = 0.0f;
+};
 
 // What the engine core adds to the interface's script state: the settings class behind AppSetting,
 // the core's global functions, and the names of key codes. The defaults add nothing.
@@ -34,6 +54,16 @@ public:
     // The engine core's global functions that the interface state shares with the main state.
     virtual void RegisterGlobals(LuaState& /*state*/) {}
     virtual std::string KeyName(uint32_t /*code*/) { return {}; }
+    // The code of a key name as the engine core's key names give it; 0 for a name that names no key.
+    virtual int32_t KeyCode(const std::string& /*name*/) { return 0; }
+    // The GUI manager's mouse position in window pixels and its three buttons.
+    virtual InterfaceMouse Mouse() { return {}; }
+    // Draws the GUI manager's windows with nine black player colours and the portrait colours.
+    virtual void DrawGUI(GInterface& /*ui*/) {}
+    // The engine's pending web address, opened at the end of the frame.
+    virtual void OpenURL(const std::string& /*url*/) {}
+    // Whether the online client's current match is in game.
+    virtual bool InMultiplayerGame() { return false; }
 };
 
 struct GInterfaceCircleCursor {
@@ -111,6 +141,16 @@ public:
     void OnPlayerJoinRoom(const std::string& name, int32_t first, int32_t second);
     void OnPlayerLeaveRoom(const std::string& name);
 
+    // Counts every timed event down by the frame time, in the order added; one at 0 or below calls
+    // its function with its data once (as "GUITimedEvent") and goes. An event added by a call is
+    // reached in the same walk.
+    void UpdateTimedEvents(float frameSeconds);
+    // One complete interface frame at once: cleared to black, the GUI drawn, presented.
+    void DrawLoadingFrame();
+    // Raises OnKeyPressed with the code of the key name; nothing reaches the GUI or the commands.
+    void SimulateKeyPress(const std::string& keyName);
+    InterfaceEngineHooks& Hooks() { return *hooks_; }
+
     // The request box's three steps of the per-step synchronisation (interface_requests_sync.cpp).
     void OnChatUpdate(GInterfaceRequests& box);
     void DeliverDialog(GInterfaceRequests& box);
@@ -120,6 +160,11 @@ public:
     bool cinematic = false;
     std::mt19937 random{5489u};
     std::unique_ptr<stx::sql> database;
+    // The statements DBQuery values of this state hold; released before the database closes.
+    ScriptQueryTable queries;
+    std::list<GInterfaceTimedEvent> timedEvents;
+    // The clock at the first GetTimeRunning; none before it.
+    std::optional<int64_t> timeRunningOrigin;
     InterfaceChatLines chatLines;
     std::set<int32_t> viewGroupRequests;
     std::string scenarioArgument;

@@ -114,6 +114,7 @@ void GInterface::OnAppExit() {
 void GInterface::OnChangeLoadingText(const std::string& text) {
     RaiseInterfaceEvent(*this, "OnChangeLoadingText", FailedHandler::Removed,
                         [&] { return PushStrings(*this, {&text}); });
+    DrawLoadingFrame();
 }
 
 void GInterface::OnFinishedLoadingScenario(bool cinematicNow) {

@@ -1,16 +1,19 @@
 // GInterface::InitializeLua: the interface state's classes, tables and member bindings.
 #include "interface/interface_script_table.h"
 
-#include "base/engine_log.h"
-#include "base/engine_settings.h"
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
 #include "interface/g_interface.h"
+#include "interface/interface_database.h"
+#include "interface/interface_globals.h"
+#include "interface/interface_members.h"
+#include "interface/interface_search.h"
 #include "script/global_state.h"
 #include "script/string.h"
 #include "script/table.h"
 
 #include <ctime>
+#include <deque>
 
 InterfaceClassTags interface_class_tags;
 
@@ -18,29 +21,17 @@ namespace {
 
 constexpr const char* ClassName = "Interface";
 
-int GetScenarioToLoadArg(LuaState* state) {
-    GInterface& ui = InterfaceMemberSelf(*state, 0);
-    if (ui.scenarioArgument.empty()) return state->PushNil(), 1;
-    return state->PushStdString(ui.scenarioArgument), 1;
-}
-
-int DebugOutput(LuaState* state) {
-    GInterface& ui = InterfaceMemberSelf(*state, 1);
-    const std::string text = LuaCheckString(*state, 1, 1);
-    if (engine_settings.exists() && engine_settings->hideErrors) return 0;
-    ui.chatLines.Add(text);
-    engine_log << text << std::endl;
-    return 0;
-}
-
 // The member table, filled once for the engine run; a name registered again replaces its binding.
 LuaInterfacePropertyManager<GInterface>& Members() {
     static LuaInterfacePropertyManager<GInterface> members;
+    static std::deque<CLuaBind_Method> bindings;
     static const bool filled = [] {
-        static CLuaBind_Method getScenarioToLoadArg(&GetScenarioToLoadArg);
-        static CLuaBind_Method debugOutput(&DebugOutput);
-        members.AddBinding("GetScenarioToLoadArg", &getScenarioToLoadArg);
-        members.AddBinding("DebugOutput", &debugOutput);
+        for (const auto group : {InterfaceUtilityMembers, InterfaceViewMembers, InterfaceCursorMembers,
+                                 InterfacePickMembers, InterfaceDatabaseMembers})
+            for (const InterfaceMember& member : group()) {
+                bindings.emplace_back(member.function);
+                members.AddBinding(member.name, &bindings.back());
+            }
         return true;
     }();
     (void)filled;
@@ -78,6 +69,10 @@ void SetActionerTypeGlobal(LuaState& state) {
 
 } // namespace
 
+void InterfaceSetNumberField(LuaState& state, const char* name, float value) {
+    state.ToTable(-1)->Set(LuaValue::String(state.global->NewStringFromText(name)), LuaValue::Number(value));
+}
+
 GInterface& InterfaceMemberSelf(LuaState& state, int count) {
     GInterface* ui = GInterface::FromValue(state, 1, interface_class_tags.interfaceObject);
     if (!ui) state.SelfTypeError(ClassName);
@@ -106,7 +101,9 @@ void GInterface::InitializeLua() {
     Open();
     Members();
     LuaUserTypeRegistry& types = global->UserTypes();
-    interface_class_tags.dbQuery = LuaTagFirstClass + types.Register("DBQuery").index;
+    LuaUserType& queryType = types.Register("DBQuery");
+    queryType.get = &LuaInterfaceDBQueryGet;
+    interface_class_tags.dbQuery = LuaTagFirstClass + queryType.index;
     LuaUserType& interfaceType = types.Register(ClassName);
     interfaceType.get = &LuaInterfaceGet;
     interfaceType.set = &LuaInterfaceSet;
@@ -122,4 +119,6 @@ void GInterface::InitializeLua() {
     hooks_->RegisterSettings(*this);
     interface_class_tags.mapObject = LuaTagFirstClass + types.Register("MapObject").index;
     hooks_->RegisterGlobals(*this);
+    RegisterInterfaceGlobals(*this);
+    RegisterInterfaceSearch(*this);
 }

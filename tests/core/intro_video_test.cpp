@@ -59,9 +59,11 @@ protected:
             test::WriteFile("introvid.ws/framecount.txt", countText);
         }
         Quellmar_SetUp(0, window, 1, "", 1, 0);
-        return Raster().device ? Raster().device->PresentCount() : 0;
+        return Raster().device ? Raster().device->PresentCount() - LoadingFramePresents : 0;
     }
 
+    // Set-up draws one loading frame for each of its four loading texts after the intro.
+    static constexpr uint32_t LoadingFramePresents = 4;
     static inline std::vector<uint32_t> sleeps;
     HWND window = nullptr;
 };

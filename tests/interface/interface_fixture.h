@@ -24,10 +24,16 @@ namespace test {
 
 constexpr const char* TestInterfaceScript = "Resource/Interface/Test.fus";
 
-// Key names as the engine core gives them, for the key events.
+// Key names as the engine core gives them, for the key events; the mouse and the web address as the
+// test sets and reads them.
 class NamingHooks : public InterfaceEngineHooks {
 public:
     std::string KeyName(uint32_t code) override { return "Key" + std::to_string(code); }
+    int32_t KeyCode(const std::string& name) override { return name == "W" ? 87 : -1; }
+    InterfaceMouse Mouse() override { return mouse; }
+    void OpenURL(const std::string& url) override { openedUrl = url; }
+    InterfaceMouse mouse;
+    std::string openedUrl;
     // The scripts declare their globals as the engine's interface scripts do.
     void RegisterGlobals(LuaState& state) override {
         state.RegisterGlobalFunction("DeclareGlobal", &LuaDeclareGlobal);
@@ -37,7 +43,7 @@ public:
 class InterfaceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoadEngineGlobals(RasterGlobal::WithoutRaster);
+        LoadEngineGlobals(rasterGlobal);
         InstallScriptErrorReport();
         std::filesystem::create_directories("user");
         *user_folder = "user";
@@ -54,8 +60,8 @@ protected:
             std::filesystem::create_directories("Resource/Interface");
             WriteFile(TestInterfaceScript, script);
         }
-        ui = std::make_unique<GInterface>(script ? TestInterfaceScript : "", scenarioArgument,
-                                          std::make_shared<NamingHooks>());
+        hooks = std::make_shared<NamingHooks>();
+        ui = std::make_unique<GInterface>(script ? TestInterfaceScript : "", scenarioArgument, hooks);
         return *ui;
     }
     // Runs text in the interface state; true when it compiled and ran.
@@ -84,7 +90,10 @@ protected:
     }
     size_t ErrorCount() { return engine_core->scriptErrors.size(); }
 
+    // Set before SetUp by tests that need the raster state.
+    RasterGlobal rasterGlobal = RasterGlobal::WithoutRaster;
     ScopedTempFolder folder;
+    std::shared_ptr<NamingHooks> hooks;
     std::unique_ptr<GInterface> ui;
 
 private:

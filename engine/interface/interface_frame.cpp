@@ -1,0 +1,39 @@
+// The interface's timed events, its loading frame and simulated key presses.
+#include "interface/g_interface.h"
+
+#include "raster/raster_device.h"
+#include "raster/raster_draw.h"
+#include "raster/raster_state.h"
+#include "stx/math_vector.h"
+
+void GInterface::UpdateTimedEvents(float frameSeconds) {
+    // A list, so records that a call appends keep the walk's place valid and are reached in it.
+    for (auto event = timedEvents.begin(); event != timedEvents.end();) {
+        event->timeLeft -= frameSeconds;
+        if (event->timeLeft > 0.0f) {
+            ++event;
+            continue;
+        }
+        {
+            LuaStackGuard guard(*this);
+            Push(event->function.Value());
+            Push(event->data.Value());
+            // A failure is reported by the script engine; the event goes all the same.
+            CallFunctionNamed("GUITimedEvent", 1, 0);
+        }
+        event = timedEvents.erase(event);
+    }
+}
+
+void GInterface::DrawLoadingFrame() {
+    if (!raster.exists() || !Raster().device) return;
+    RasterClear(0, stx::math::vector4<float>{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+    RasterBeginScene();
+    hooks_->DrawGUI(*this);
+    RasterEndScene();
+    RasterPresent();
+}
+
+void GInterface::SimulateKeyPress(const std::string& keyName) {
+    RaiseKeyEvent("OnKeyPressed", static_cast<uint32_t>(hooks_->KeyCode(keyName)));
+}

@@ -1,0 +1,140 @@
+// What the engine core gives the interface: its global functions in the interface state, the key
+// codes, the web address, the match state, the timed events' frame and the ground-cursor exports.
+#include "base/engine_settings.h"
+#include "core/engine_core_state.h"
+#include "core/engine_globals.h"
+#include "core/frame_services.h"
+#include "frame_doubles.h"
+#include "interface/g_interface.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
+#include "script/global_state.h"
+#include "script/table.h"
+#include "support/installed_service.h"
+#include "support/named_resource_files.h"
+
+namespace {
+
+class InterfaceCore : public test::EngineCoreFixture {
+protected:
+    void SetUp() override {
+        EngineCoreFixture::SetUp();
+        engine_settings->drawInterface = true;
+        FrameInterface core;
+        engine_core->gameInterface = core.CreateInterface("", "");
+        ui = dynamic_cast<GInterface*>(engine_core->gameInterface.get());
+        ASSERT_TRUE(ui);
+        ASSERT_TRUE(Run("DeclareGlobal('Value', 0) DeclareGlobal('Fired', 0)"));
+    }
+    void TearDown() override {
+        engine_core->gameInterface.reset();
+        EngineCoreFixture::TearDown();
+    }
+    bool Run(const std::string& text) { return ui->DoString(text.c_str(), "probe") == 0; }
+    LuaValue Global(const char* name) {
+        return ui->Globals().Get(LuaValue::String(ui->global->NewStringFromText(name)));
+    }
+
+    GInterface* ui = nullptr;
+};
+
+TEST_F(InterfaceCore, TheCoresFunctionsAreGlobalsOfTheInterfaceState) {
+    for (const char* name :
+         {"GetLastFrameTime", "ExitProgram",    "EnableMapRendering", "GetServerTime",
+          "AddToServerTime",  "ServerTimePast", "TillServerTimePast", "ServerTimeToDateTime",
+          "DoFile",           "DeclareGlobal",  "ScenarioExists",     "LoadScenario",
+          "LoadPrevScenario", "SaveGame",       "PlayMusic",          "SetMusicVolume",
+          "SetMouseCursor",   "GetLocalPlayer", "InMultiplayerGame",  "ApplySoundSettings"})
+        EXPECT_EQ(Global(name).tag, LuaTagCFunction) << name;
+}
+
+TEST_F(InterfaceCore, FrameTimeMapRenderingAndWebAddressesReachTheCore) {
+    engine_core->frameTime = 1'250'000;
+    ASSERT_TRUE(
+        Run("Value = GetLastFrameTime() EnableMapRendering(false) Interface:OpenURL('http://a.example/')"));
+    EXPECT_EQ(Global("Value").AsNumber(), 0.125f);
+    EXPECT_FALSE(engine_core->mapRenderingEnabled);
+    EXPECT_EQ(engine_core->pendingWebAddress, "http://a.example/");
+    EXPECT_FALSE(Run("EnableMapRendering(1)"));
+    EXPECT_FALSE(engine_core->mapRenderingEnabled);
+}
+
+TEST_F(InterfaceCore, SetMouseCursorHoldsOneUseOfTheCurrentCursorOnly) {
+    test::NamedResourceFiles files;
+    files.names = {"art/interface/cursor/attack", "art/interface/cursor/move"};
+    test::InstallService(resource_file_system, &files);
+    Raster().textureManager.SetDeferred(true);
+    ASSERT_TRUE(Run("SetMouseCursor('Art/Interface/Cursor/Attack', 3, -4)"));
+    GTexture* first = engine_core->cursorTexture;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "art/interface/cursor/attack");
+    EXPECT_EQ(first->useCount, 1u);
+    ASSERT_TRUE(Run("SetMouseCursor('Art/Interface/Cursor/Move', 0, 0)"));
+    EXPECT_EQ(first->useCount, 0u);
+    EXPECT_EQ(engine_core->cursorTexture->useCount, 1u);
+    EXPECT_FALSE(Run("SetMouseCursor('Art/Interface/Cursor/Move', 0)"));
+    engine_core->cursorTexture = nullptr;
+    Raster().textureManager.DeleteAll();
+    test::InstallService(resource_file_system, nullptr);
+}
+
+TEST_F(InterfaceCore, InMultiplayerGameIsTheMatchBeingInGame) {
+    const struct {
+        int matchState;
+        bool inGame;
+    } cases[] = {{-1, false}, {MatchStateStarting, false}, {MatchStateInGame, true}};
+    for (const auto& c : cases) {
+        services.matchState = c.matchState;
+        ASSERT_TRUE(Run("Value = InMultiplayerGame()"));
+        EXPECT_EQ(Global("Value").IsTrue(), c.inGame) << c.matchState;
+    }
+    ASSERT_TRUE(Run("Value = GetLocalPlayer()"));
+    EXPECT_TRUE(Global("Value").IsNil());
+}
+
+TEST_F(InterfaceCore, SimulatedKeysUseTheCoresKeyNames) {
+    ASSERT_TRUE(
+        Run("function CallBack.OnKeyPressed(name) Value = name end Interface:SimulateKeyPress('up')"));
+    EXPECT_EQ(std::string(ui->global->String(Global("Value").payload)->Text()), "UP");
+}
+
+TEST_F(InterfaceCore, TheFrameCountsTheTimedEventsDownWhileTheInterfaceIsDrawn) {
+    ASSERT_TRUE(Run("Interface:AddTimedEvent(function(d) Fired = d end, 7, 0.5)"));
+    FrameInterface core;
+    core.UpdateInterfaceFrame(false, 0.25f);
+    EXPECT_EQ(Global("Fired").AsNumber(), 0.0f);
+    engine_settings->drawInterface = false;
+    core.UpdateInterfaceFrame(false, 0.25f);
+    EXPECT_EQ(Global("Fired").AsNumber(), 0.0f);
+    engine_settings->drawInterface = true;
+    core.UpdateInterfaceFrame(false, 0.25f);
+    EXPECT_EQ(Global("Fired").AsNumber(), 7.0f);
+}
+
+TEST_F(InterfaceCore, TheGroundCursorExportsReachTheInterface) {
+    Quellmar_EnableMapCircleCursor(10.0f, 20.0f, 5.0f, 1);
+    Quellmar_DisableMapCircleCursor();
+    const GInterfaceCircleCursor circle = ui->CircleCursor();
+    EXPECT_EQ(circle.x, 10.0f);
+    EXPECT_EQ(circle.y, 20.0f);
+    EXPECT_EQ(circle.radius, -1.0f);
+    EXPECT_TRUE(circle.flag);
+    Quellmar_EnableMapRectCursor(100.0f, 63.9f, 0.0f, 32.0f, 7);
+    int32_t cells[4];
+    bool flag = false;
+    ui->RectCursorCells(cells, flag);
+    EXPECT_EQ(cells[0], 3);
+    EXPECT_EQ(cells[1], 1);
+    EXPECT_EQ(cells[3], 1);
+    EXPECT_TRUE(flag);
+    Quellmar_DisableMapRectCursor();
+    ui->RectCursorCells(cells, flag);
+    EXPECT_EQ(cells[0], 0);
+    EXPECT_TRUE(flag);
+    // Without an interface the exports do nothing.
+    engine_core->gameInterface.reset();
+    Quellmar_EnableMapCircleCursor(1.0f, 2.0f, 3.0f, 0);
+    Quellmar_DisableMapRectCursor();
+}
+
+} // namespace
