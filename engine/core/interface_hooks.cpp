@@ -4,8 +4,8 @@
 #include "core/engine_globals.h"
 #include "core/engine_settings_script.h"
 #include "core/frame_services.h"
-#include "core/key_names.h"
 #include "core/script_base_functions.h"
+#include "gui/key_names.h"
 #include "interface/g_interface.h"
 #include "interface/g_interface_requests.h"
 
@@ -21,13 +21,7 @@ public:
         state.RegisterGlobalFunction("DoFile", &LuaDoFile);
         state.RegisterGlobalFunction("DeclareGlobal", &LuaDeclareGlobal);
     }
-    // The first name of the code in name order; empty for a code without a name.
-    std::string KeyName(uint32_t code) override {
-        if (!key_name_table.exists()) return {};
-        for (const auto& [name, named] : *key_name_table)
-            if (named == code) return name;
-        return {};
-    }
+    std::string KeyName(uint32_t code) override { return KeyCodeToName(static_cast<int32_t>(code)); }
 };
 
 GInterface* RunningInterface() {
