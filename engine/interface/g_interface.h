@@ -7,6 +7,7 @@
 // cursors, which the scene renderer reads under their own lock.
 #pragma once
 
+#include "gui/gui_manager.h"
 #include "interface/engine_interface.h"
 #include "interface/interface_chat_lines.h"
 #include "scenario/g_input_event.h"
@@ -115,6 +116,9 @@ public:
     void OnChatUpdate(GInterfaceRequests& box);
     void DeliverDialog(GInterfaceRequests& box);
     void DeliverSignals(GInterfaceRequests& box);
+
+    // The one GUI manager, built after the script state is filled and destroyed first.
+    std::unique_ptr<GUIManager> gui;
 
     // Script-facing state.
     bool cinematic = false;
