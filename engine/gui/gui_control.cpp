@@ -2,6 +2,7 @@
 #include "gui/gui_control.h"
 
 #include "gui/gui_manager.h"
+#include "gui/gui_render_list.h"
 #include "gui/gui_script_call.h"
 #include "gui/gui_window.h"
 #include "script/table.h"
@@ -11,8 +12,9 @@
 
 GUIControl::GUIControl(GUIWindow& window, int32_t horizontal, int32_t vertical, int32_t depthPos, int32_t w,
                        int32_t h, int32_t px, int32_t py)
-    : x(px), y(py), horizontalAlign(horizontal), verticalAlign(vertical), depth(10 * depthPos), width(w),
-      height(h), window_(window), id_(window.Manager().RegisterControl(*this)) {}
+    : x(px), y(py), horizontalAlign(horizontal), verticalAlign(vertical),
+      depth(10 * GUIClampDepthPos(depthPos)), width(w), height(h), window_(window),
+      id_(window.Manager().RegisterControl(*this)) {}
 
 GUIControl::~GUIControl() {
     window_.Manager().UnregisterControl(id_);

@@ -1,6 +1,7 @@
 // The control classes' script members common to every kind of control, and their registration.
 #include "bindings/script_binding_helpers.h"
 #include "gui/gui_control.h"
+#include "gui/gui_render_list.h"
 #include "gui/gui_script_types.h"
 #include "gui/gui_window.h"
 #include "script/global_state.h"
@@ -163,7 +164,7 @@ bool GUIControlSetCommon(LuaState& state, GUIControl& control, const char* key) 
     } else if (Is(key, "Height")) {
         control.height = state.ToInteger(3);
     } else if (Is(key, "DepthPos")) {
-        control.depth = state.ToInteger(3) * 10;
+        control.depth = GUIClampDepthPos(state.ToInteger(3)) * 10;
     } else if (Is(key, "Visible")) {
         control.visible = state.ToBoolean(3);
     } else if (Is(key, "ShadowText")) {

@@ -34,7 +34,7 @@ GUIManager* GUIManager::Current() {
 GUIWindow& GUIManager::RegisterWindow(int32_t depthPos, std::unique_ptr<GUIWindow> window) {
     const uint32_t id = nextWindowId_++;
     window->SetId(id);
-    registry_.emplace(1000 - depthPos, id);
+    registry_.emplace(1000 - GUIClampDepthPos(depthPos), id);
     return *windows_.emplace(id, std::move(window)).first->second;
 }
 
@@ -71,15 +71,6 @@ void GUIManager::Update(LuaState& state, float dt) {
         Busy busy(*this);
         for (const uint32_t id : WindowIds())
             if (GUIWindow* window = FindWindow(id)) window->Update(state, lastX_, lastY_, dt);
-    }
-    ProcessClosedWindows(state);
-}
-
-void GUIManager::SyncWindows(LuaState& state) {
-    {
-        Busy busy(*this);
-        for (const uint32_t id : WindowIds())
-            if (GUIWindow* window = FindWindow(id)) window->RefreshLinks();
     }
     ProcessClosedWindows(state);
 }

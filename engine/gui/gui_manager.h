@@ -3,7 +3,7 @@
 //
 // Lifetime rules that keep script handlers from reaching freed windows and controls:
 // - Close (of a window or a control) only marks it and runs its OnClose; the sweep destroys it.
-// - The sweep runs at the end of the outermost MouseButton, Update and SyncWindows; one asked for
+// - The sweep runs at the end of the outermost MouseButton and Update; one asked for
 //   while a routing call or another sweep is running waits for that call's own sweep.
 // - The manager keeps its pressed and focused windows by ID, and the windows their controls by ID.
 // - IDs come from two counters that start at 1 and never hand out a number twice.
@@ -48,7 +48,6 @@ public:
     void MouseButton(LuaState& state, int32_t code, int32_t x, int32_t y);
     void MouseMove(LuaState& state, int32_t x, int32_t y);
     void Update(LuaState& state, float dt);
-    void SyncWindows(LuaState& state);
     bool AnyControlCapturesInput() const;
     // The focused window's focused control gets the key; false when there is none or it did not use it.
     bool KeyInput(LuaState& state, int32_t key);

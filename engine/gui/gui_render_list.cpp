@@ -40,6 +40,10 @@ float GUIDepthToZ(int32_t depth) {
     return static_cast<float>(1000 - depth) * 0.001f;
 }
 
+int32_t GUIClampDepthPos(int32_t depthPos) {
+    return std::clamp(depthPos, -10'000'000, 10'000'000);
+}
+
 bool GUICommandDrawnBefore(const GUIRenderCommand& a, const GUIRenderCommand& b) {
     if (a.z != b.z) return a.z > b.z;
     if (a.kind != b.kind) return a.kind < b.kind;

@@ -64,6 +64,9 @@ float GUIPixelToNdcX(float x, int32_t width);
 float GUIPixelToNdcY(float y, int32_t height);
 // An integer depth d is drawn at z = (1000 - d) * 0.001: larger depths are nearer and drawn later.
 float GUIDepthToZ(int32_t depth);
+// A script's DepthPos held to +-10,000,000, so that ten times it, plus a window's and a control's
+// depths and their offsets, never overflows.
+int32_t GUIClampDepthPos(int32_t depthPos);
 // The draw order: z descending, then kind, then sort key ascending.
 bool GUICommandDrawnBefore(const GUIRenderCommand& a, const GUIRenderCommand& b);
 

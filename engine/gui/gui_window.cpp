@@ -33,8 +33,8 @@ GUIWindow::GUIWindow(GUIManager& manager, GUIWindowSpec spec)
     : interior(spec.interior), interiorColor(spec.interiorColor), borderColor(spec.borderColor),
       text(std::move(spec.text)), secondColor(spec.secondColor), font(spec.font), titleBar(spec.titleBar),
       onClose(std::move(spec.onClose)), x(spec.x), y(spec.y), horizontalAlign(spec.horizontalAlign),
-      verticalAlign(spec.verticalAlign), depth(10 * spec.depthPos), width(spec.width), height(spec.height),
-      manager_(manager) {
+      verticalAlign(spec.verticalAlign), depth(10 * GUIClampDepthPos(spec.depthPos)), width(spec.width),
+      height(spec.height), manager_(manager) {
     GTexture* windowTexture = manager.RenderList().DefaultTexture(GUIWindowTexture);
     for (size_t piece = 0; piece < GUIFramePieceCount; ++piece) {
         frame[piece].SetTexture(windowTexture);
@@ -182,8 +182,6 @@ void GUIWindow::UnstickAllButtons() {
     for (const Entry& entry : controls_)
         entry.control->Unstick();
 }
-
-void GUIWindow::RefreshLinks() {}
 
 bool GUIWindow::AnyControlCapturesInput() const {
     return std::any_of(controls_.begin(), controls_.end(),

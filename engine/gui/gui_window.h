@@ -117,7 +117,6 @@ public:
     GUIControl* Body() const;
 
     void UnstickAllButtons();
-    void RefreshLinks();
     bool AnyControlCapturesInput() const;
 
     void FadeIn(float seconds);

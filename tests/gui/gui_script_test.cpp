@@ -181,10 +181,39 @@ TEST_F(GUIScriptTest, ControlValuesOfferTheCommonMembers) {
     EXPECT_EQ(Global("w").payload, window.Id());
     EXPECT_EQ(Global("w").tag, gui_class_tags.window);
     EXPECT_EQ(Number("x"), 10.0f);
+    ASSERT_TRUE(Run("c.DepthPos = 3e9 a = c.DepthPos"));
+    EXPECT_EQ(Number("a"), 10'000'000.0f);
     EXPECT_FALSE(Run("c.Caption = 'x'"));
     EXPECT_TRUE(LastErrorIs("GUIStaticText has no member named \"Caption\""));
     EXPECT_FALSE(Run("c.Move(w, 1, 2, 3)"));
     EXPECT_TRUE(LastErrorIs("Self Parameter incorrect type wanted GUIControl"));
+}
+
+TEST_F(GUIScriptTest, ABodyHandlerThatFailsIsEmptiedAndAControlHandlerIsKept) {
+    ASSERT_TRUE(Run("hits = 0 w = GUIManager:CreateWindow(" + ArgumentsWith(0, "") +
+                    ")\n"
+                    "w.OnMouseClick = 5"))
+        << LastError();
+    Gui().MouseButton(State(), GUILeftDown, 10, 10);
+    EXPECT_TRUE(LastErrorIs("CallFunction was used on non-function type with name OnMouseClick"));
+    const size_t errors = engine_core->scriptErrors.size();
+    Gui().MouseButton(State(), GUILeftUp, 10, 10);
+    Gui().MouseButton(State(), GUILeftDown, 10, 10);
+    EXPECT_EQ(engine_core->scriptErrors.size(), errors);
+
+    GUIWindow& window = MakeWindow(400, 400, 5, 200, 100);
+    RecordingControl& control = AddControl(window, 10, 0, 1, 20, 10);
+    SetGlobalControl("c", control);
+    ASSERT_TRUE(
+        Run("c.OnMouseOver = function(self, t) x = t.CurX y = t.CurY hits = hits + 1 error('over') end "
+            "c.OnMouseNotOver = function(self) hits = hits + 10 end"))
+        << LastError();
+    Gui().MouseMove(State(), 415, 405);
+    EXPECT_EQ(Number("x"), 5.0f);
+    EXPECT_EQ(Number("y"), 5.0f);
+    Gui().MouseMove(State(), 700, 700);
+    Gui().MouseMove(State(), 416, 405);
+    EXPECT_EQ(Number("hits"), 12.0f);
 }
 
 TEST_F(GUIScriptTest, FocusMovesBetweenControlsOfAWindow) {
