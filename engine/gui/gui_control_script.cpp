@@ -46,15 +46,6 @@ const ControlClass* ClassOf(uint32_t tag) {
     return nullptr;
 }
 
-const char* KeyText(LuaState& state) {
-    const LuaValue key = state.ValueAt(2);
-    return key.IsString() ? state.global->String(key.payload)->Text() : "";
-}
-
-bool Is(const char* key, const char* name) {
-    return std::strcmp(key, name) == 0;
-}
-
 GUIControl& ControlSelf(LuaState& state, int count) {
     const ControlClass* c = ClassOf(state.Type(1));
     if (!c || !c->commonMethods) state.SelfTypeError("GUIControl");
@@ -100,15 +91,15 @@ GUIControl& LiveControl(LuaState& state, const ControlClass& c) {
 
 template <size_t Class> int ControlGet(LuaState* state) {
     GUIControl& control = LiveControl(*state, Classes[Class]);
-    if (!GUIControlGetCommon(*state, control, KeyText(*state)))
-        state->NoMemberError(Classes[Class].name, KeyText(*state));
+    if (!GUIControlGetCommon(*state, control, GUIMemberKey(*state)))
+        state->NoMemberError(Classes[Class].name, GUIMemberKey(*state));
     return 1;
 }
 
 template <size_t Class> int ControlSet(LuaState* state) {
     GUIControl& control = LiveControl(*state, Classes[Class]);
-    if (!GUIControlSetCommon(*state, control, KeyText(*state)))
-        state->NoMemberError(Classes[Class].name, KeyText(*state));
+    if (!GUIControlSetCommon(*state, control, GUIMemberKey(*state)))
+        state->NoMemberError(Classes[Class].name, GUIMemberKey(*state));
     return 0;
 }
 
@@ -128,17 +119,17 @@ template <size_t... Class> void RegisterClasses(LuaState& state, std::index_sequ
 } // namespace
 
 bool GUIControlGetCommon(LuaState& state, GUIControl& control, const char* key) {
-    if (Is(key, "x")) return state.PushNumber(static_cast<float>(control.x)), true;
-    if (Is(key, "y")) return state.PushNumber(static_cast<float>(control.y)), true;
-    if (Is(key, "Width")) return state.PushNumber(static_cast<float>(control.width)), true;
-    if (Is(key, "Height")) return state.PushNumber(static_cast<float>(control.height)), true;
-    if (Is(key, "DepthPos")) return state.PushNumber(static_cast<float>(control.depth / 10)), true;
-    if (Is(key, "Visible")) return state.PushBoolean(control.visible), true;
-    if (Is(key, "ShadowText")) return state.PushBoolean(control.shadowText), true;
-    if (Is(key, "Parent")) return control.Window().PushToScript(state), true;
-    if (Is(key, "OnClose")) return state.PushObject(control.onClose), true;
-    if (Is(key, "Data")) return state.PushObject(control.data), true;
-    if (Is(key, "TruePos")) {
+    if (GUIKeyIs(key, "x")) return state.PushNumber(static_cast<float>(control.x)), true;
+    if (GUIKeyIs(key, "y")) return state.PushNumber(static_cast<float>(control.y)), true;
+    if (GUIKeyIs(key, "Width")) return state.PushNumber(static_cast<float>(control.width)), true;
+    if (GUIKeyIs(key, "Height")) return state.PushNumber(static_cast<float>(control.height)), true;
+    if (GUIKeyIs(key, "DepthPos")) return state.PushNumber(static_cast<float>(control.depth / 10)), true;
+    if (GUIKeyIs(key, "Visible")) return state.PushBoolean(control.visible), true;
+    if (GUIKeyIs(key, "ShadowText")) return state.PushBoolean(control.shadowText), true;
+    if (GUIKeyIs(key, "Parent")) return control.Window().PushToScript(state), true;
+    if (GUIKeyIs(key, "OnClose")) return state.PushObject(control.onClose), true;
+    if (GUIKeyIs(key, "Data")) return state.PushObject(control.data), true;
+    if (GUIKeyIs(key, "TruePos")) {
         const auto [x, y] = control.GetTruePos(control.Window().width, control.Window().height);
         LuaTableBuilder builder;
         state.PushNewTable(builder);
@@ -146,36 +137,36 @@ bool GUIControlGetCommon(LuaState& state, GUIControl& control, const char* key) 
         LuaSetFieldInt(builder, "y", y);
         return true;
     }
-    if (Is(key, "Close")) return state.PushCFunction(&Close), true;
-    if (Is(key, "Move")) return state.PushCFunction(&Move), true;
-    if (Is(key, "GetMovingPos")) return state.PushCFunction(&GetMovingPos), true;
-    if (Is(key, "Focus")) return state.PushCFunction(&Focus), true;
+    if (GUIKeyIs(key, "Close")) return state.PushCFunction(&Close), true;
+    if (GUIKeyIs(key, "Move")) return state.PushCFunction(&Move), true;
+    if (GUIKeyIs(key, "GetMovingPos")) return state.PushCFunction(&GetMovingPos), true;
+    if (GUIKeyIs(key, "Focus")) return state.PushCFunction(&Focus), true;
     return false;
 }
 
 bool GUIControlSetCommon(LuaState& state, GUIControl& control, const char* key) {
     auto held = [&] { return state.IsNil(3) ? CLuaObjectRef() : state.MakeRef(3); };
-    if (Is(key, "x")) {
+    if (GUIKeyIs(key, "x")) {
         control.x = state.ToInteger(3);
-    } else if (Is(key, "y")) {
+    } else if (GUIKeyIs(key, "y")) {
         control.y = state.ToInteger(3);
-    } else if (Is(key, "Width")) {
+    } else if (GUIKeyIs(key, "Width")) {
         control.width = state.ToInteger(3);
-    } else if (Is(key, "Height")) {
+    } else if (GUIKeyIs(key, "Height")) {
         control.height = state.ToInteger(3);
-    } else if (Is(key, "DepthPos")) {
+    } else if (GUIKeyIs(key, "DepthPos")) {
         control.depth = GUIClampDepthPos(state.ToInteger(3)) * 10;
-    } else if (Is(key, "Visible")) {
+    } else if (GUIKeyIs(key, "Visible")) {
         control.visible = state.ToBoolean(3);
-    } else if (Is(key, "ShadowText")) {
+    } else if (GUIKeyIs(key, "ShadowText")) {
         control.shadowText = state.ToBoolean(3);
-    } else if (Is(key, "OnClose")) {
+    } else if (GUIKeyIs(key, "OnClose")) {
         control.onClose = held();
-    } else if (Is(key, "Data")) {
+    } else if (GUIKeyIs(key, "Data")) {
         control.data = held();
-    } else if (Is(key, "OnMouseOver")) {
+    } else if (GUIKeyIs(key, "OnMouseOver")) {
         control.onMouseOver = held();
-    } else if (Is(key, "OnMouseNotOver")) {
+    } else if (GUIKeyIs(key, "OnMouseNotOver")) {
         control.onMouseNotOver = held();
     } else {
         return false;

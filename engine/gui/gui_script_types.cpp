@@ -16,11 +16,6 @@ GUIClassTags gui_class_tags;
 
 namespace {
 
-const char* KeyText(LuaState& state) {
-    const LuaValue key = state.ValueAt(2);
-    return key.IsString() ? state.global->String(key.payload)->Text() : "";
-}
-
 GUIManager& ManagerSelf(LuaState& state, int count) {
     auto* manager =
         static_cast<GUIManager*>(const_cast<void*>(LuaToEngineValue(state, 1, gui_class_tags.manager)));
@@ -53,7 +48,7 @@ int IsValidControl(LuaState* state) {
 }
 
 int ManagerGet(LuaState* state) {
-    const char* key = KeyText(*state);
+    const char* key = GUIMemberKey(*state);
     const struct {
         const char* name;
         LuaCFunction method;
@@ -62,7 +57,7 @@ int ManagerGet(LuaState* state) {
                    {"IsValidWindow", &IsValidWindow},
                    {"IsValidControl", &IsValidControl}};
     for (const auto& m : methods)
-        if (std::strcmp(key, m.name) == 0) return state->PushCFunction(m.method), 1;
+        if (GUIKeyIs(key, m.name)) return state->PushCFunction(m.method), 1;
     state->NoMemberError("GUIManager", key);
 }
 
@@ -84,9 +79,9 @@ int GetTextHeight(LuaState* state) {
 }
 
 int FontGet(LuaState* state) {
-    const char* key = KeyText(*state);
-    if (std::strcmp(key, "GetTextWidth") == 0) return state->PushCFunction(&GetTextWidth), 1;
-    if (std::strcmp(key, "GetTextHeight") == 0) return state->PushCFunction(&GetTextHeight), 1;
+    const char* key = GUIMemberKey(*state);
+    if (GUIKeyIs(key, "GetTextWidth")) return state->PushCFunction(&GetTextWidth), 1;
+    if (GUIKeyIs(key, "GetTextHeight")) return state->PushCFunction(&GetTextHeight), 1;
     state->NoMemberError("GUIFont", key);
 }
 
@@ -105,6 +100,11 @@ void SetIntTable(LuaState& state, const char* name,
 }
 
 } // namespace
+
+const char* GUIMemberKey(LuaState& state) {
+    const LuaValue key = state.ValueAt(2);
+    return key.IsString() ? state.global->String(key.payload)->Text() : "";
+}
 
 uint32_t GUIValueId(const LuaState& state, int index) {
     return state.ToHandle(index);

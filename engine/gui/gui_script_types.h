@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class GUIControl;
 class GUIManager;
@@ -40,6 +41,12 @@ void RegisterGUIScriptTypes(LuaState& state, GUIManager& manager);
 void RegisterGUIWindowClass(LuaState& state);
 void RegisterGUIControlClasses(LuaState& state);
 int LuaGUIManagerCreateWindow(LuaState* state);
+
+// The key a get or set handler was given: its text, or "" for a key that is no string.
+const char* GUIMemberKey(LuaState& state);
+inline bool GUIKeyIs(const char* key, const char* name) {
+    return std::strcmp(key, name) == 0;
+}
 
 // A value's ID: the payload of a handle or of any registered class, 0 (never an ID) for the rest.
 uint32_t GUIValueId(const LuaState& state, int index);

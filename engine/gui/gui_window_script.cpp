@@ -17,15 +17,6 @@ namespace {
 
 constexpr const char* ClassName = "GUIWindow";
 
-const char* KeyText(LuaState& state) {
-    const LuaValue key = state.ValueAt(2);
-    return key.IsString() ? state.global->String(key.payload)->Text() : "";
-}
-
-bool Is(const char* key, const char* name) {
-    return std::strcmp(key, name) == 0;
-}
-
 // The window a handler's first value names; raises for a destroyed one.
 GUIWindow& LiveWindow(LuaState& state) {
     GUIWindow* window = GUIFindWindow(GUIValueId(state, 1));
@@ -80,23 +71,23 @@ int GetAbsolutePosition(LuaState* state) {
 
 int WindowGet(LuaState* state) {
     GUIWindow& window = LiveWindow(*state);
-    const char* key = KeyText(*state);
-    if (Is(key, "x")) return state->PushNumber(static_cast<float>(window.x)), 1;
-    if (Is(key, "y")) return state->PushNumber(static_cast<float>(window.y)), 1;
-    if (Is(key, "Text")) return state->PushStdString(window.text), 1;
-    if (Is(key, "Visible")) return state->PushBoolean(window.visible), 1;
-    if (Is(key, "FadeIn")) return state->PushCFunction(&FadeIn), 1;
-    if (Is(key, "FadeOut")) return state->PushCFunction(&FadeOut), 1;
-    if (Is(key, "InputLocked")) return state->PushBoolean(window.inputLocked), 1;
-    if (Is(key, "Move")) return state->PushCFunction(&Move), 1;
-    if (Is(key, "Close")) return state->PushCFunction(&Close), 1;
-    if (Is(key, "Width")) return state->PushNumber(static_cast<float>(window.width)), 1;
-    if (Is(key, "Height")) return state->PushNumber(static_cast<float>(window.height)), 1;
-    if (Is(key, "DepthPos")) return state->PushNumber(static_cast<float>(window.depth)), 1;
-    if (Is(key, "Data")) return state->PushObject(window.data), 1;
-    if (Is(key, "StretchInterior")) return state->PushBoolean(window.stretchInterior), 1;
-    if (Is(key, "UnstickAllButtons")) return state->PushCFunction(&UnstickAllButtons), 1;
-    if (Is(key, "GetAbsolutePosition")) return state->PushCFunction(&GetAbsolutePosition), 1;
+    const char* key = GUIMemberKey(*state);
+    if (GUIKeyIs(key, "x")) return state->PushNumber(static_cast<float>(window.x)), 1;
+    if (GUIKeyIs(key, "y")) return state->PushNumber(static_cast<float>(window.y)), 1;
+    if (GUIKeyIs(key, "Text")) return state->PushStdString(window.text), 1;
+    if (GUIKeyIs(key, "Visible")) return state->PushBoolean(window.visible), 1;
+    if (GUIKeyIs(key, "FadeIn")) return state->PushCFunction(&FadeIn), 1;
+    if (GUIKeyIs(key, "FadeOut")) return state->PushCFunction(&FadeOut), 1;
+    if (GUIKeyIs(key, "InputLocked")) return state->PushBoolean(window.inputLocked), 1;
+    if (GUIKeyIs(key, "Move")) return state->PushCFunction(&Move), 1;
+    if (GUIKeyIs(key, "Close")) return state->PushCFunction(&Close), 1;
+    if (GUIKeyIs(key, "Width")) return state->PushNumber(static_cast<float>(window.width)), 1;
+    if (GUIKeyIs(key, "Height")) return state->PushNumber(static_cast<float>(window.height)), 1;
+    if (GUIKeyIs(key, "DepthPos")) return state->PushNumber(static_cast<float>(window.depth)), 1;
+    if (GUIKeyIs(key, "Data")) return state->PushObject(window.data), 1;
+    if (GUIKeyIs(key, "StretchInterior")) return state->PushBoolean(window.stretchInterior), 1;
+    if (GUIKeyIs(key, "UnstickAllButtons")) return state->PushCFunction(&UnstickAllButtons), 1;
+    if (GUIKeyIs(key, "GetAbsolutePosition")) return state->PushCFunction(&GetAbsolutePosition), 1;
     state->NoMemberError(ClassName, key);
 }
 
@@ -112,50 +103,51 @@ GUIColor FourNumbers(LuaState& state) {
 
 int WindowSet(LuaState* state) {
     GUIWindow& window = LiveWindow(*state);
-    const char* key = KeyText(*state);
+    const char* key = GUIMemberKey(*state);
     const char* const pieces[GUIFramePieceCount] = {"LeftEdgeTexture",         "TopEdgeTexture",
                                                     "RightEdgeTexture",        "BottomEdgeTexture",
                                                     "TopLeftCornerTexture",    "TopRightCornerTexture",
                                                     "BottomLeftCornerTexture", "BottomRightCornerTexture"};
-    if (Is(key, "x")) {
+    if (GUIKeyIs(key, "x")) {
         window.x = state->ToInteger(3);
-    } else if (Is(key, "y")) {
+    } else if (GUIKeyIs(key, "y")) {
         window.y = state->ToInteger(3);
-    } else if (Is(key, "Text")) {
+    } else if (GUIKeyIs(key, "Text")) {
         window.text = state->IsString(3) || state->IsNumber(3) ? state->ToString(3) : "";
-    } else if (Is(key, "Visible")) {
+    } else if (GUIKeyIs(key, "Visible")) {
         window.visible = state->ToBoolean(3);
-    } else if (Is(key, "InputLocked")) {
+    } else if (GUIKeyIs(key, "InputLocked")) {
         window.inputLocked = state->ToBoolean(3);
-    } else if (Is(key, "StretchInterior")) {
+    } else if (GUIKeyIs(key, "StretchInterior")) {
         window.stretchInterior = state->ToBoolean(3);
-    } else if (Is(key, "Width")) {
+    } else if (GUIKeyIs(key, "Width")) {
         window.Resize(state->ToInteger(3), window.height);
-    } else if (Is(key, "Height")) {
+    } else if (GUIKeyIs(key, "Height")) {
         window.Resize(window.width, state->ToInteger(3));
-    } else if (Is(key, "Data")) {
+    } else if (GUIKeyIs(key, "Data")) {
         window.data = HeldValue(*state);
-    } else if (Is(key, "InteriorTexture")) {
+    } else if (GUIKeyIs(key, "InteriorTexture")) {
         ReadTextureInfo(*state, 3, window.interior);
-    } else if (Is(key, "InteriorColor")) {
+    } else if (GUIKeyIs(key, "InteriorColor")) {
         window.interiorColor = FourNumbers(*state);
-    } else if (Is(key, "BorderColor")) {
+    } else if (GUIKeyIs(key, "BorderColor")) {
         window.borderColor = FourNumbers(*state);
-    } else if (Is(key, "OnClose")) {
+    } else if (GUIKeyIs(key, "OnClose")) {
         window.onClose = HeldValue(*state);
-    } else if (Is(key, "OnMouseClick") || Is(key, "OnMouseOver") || Is(key, "OnMouseNotOver") ||
-               Is(key, "OnMouseDrag") || Is(key, "OnMouseMove")) {
+    } else if (GUIKeyIs(key, "OnMouseClick") || GUIKeyIs(key, "OnMouseOver") ||
+               GUIKeyIs(key, "OnMouseNotOver") || GUIKeyIs(key, "OnMouseDrag") ||
+               GUIKeyIs(key, "OnMouseMove")) {
         auto* body = static_cast<GUIWindowBody*>(window.Body());
         if (!body) return 0;
-        CLuaObjectRef& handler = Is(key, "OnMouseClick")     ? body->onMouseClick
-                                 : Is(key, "OnMouseOver")    ? body->onBodyMouseOver
-                                 : Is(key, "OnMouseNotOver") ? body->onBodyMouseNotOver
-                                 : Is(key, "OnMouseDrag")    ? body->onMouseDrag
-                                                             : body->onMouseMove;
+        CLuaObjectRef& handler = GUIKeyIs(key, "OnMouseClick")     ? body->onMouseClick
+                                 : GUIKeyIs(key, "OnMouseOver")    ? body->onBodyMouseOver
+                                 : GUIKeyIs(key, "OnMouseNotOver") ? body->onBodyMouseNotOver
+                                 : GUIKeyIs(key, "OnMouseDrag")    ? body->onMouseDrag
+                                                                   : body->onMouseMove;
         handler = HeldValue(*state);
     } else {
         for (size_t piece = 0; piece < GUIFramePieceCount; ++piece)
-            if (Is(key, pieces[piece])) return ReadTextureInfo(*state, 3, window.frame[piece]), 0;
+            if (GUIKeyIs(key, pieces[piece])) return ReadTextureInfo(*state, 3, window.frame[piece]), 0;
         state->NoMemberError(ClassName, key);
     }
     return 0;
@@ -180,8 +172,7 @@ int LuaGUIManagerCreateWindow(LuaState* state) {
     if (!manager) state->SelfTypeError("GUIManager");
     state->CheckArgCount(30, 29);
     // Every argument is tested before anything is built, so a failing call creates nothing.
-    const int numbers[] = {1, 2, 3, 4, 5, 6, 7};
-    for (const int position : numbers)
+    for (int position = 1; position <= 7; ++position)
         LuaCheckNumber(*state, position, position);
     if (!state->IsTable(9)) state->ArgTypeError(8, 8, "Table");
     for (int position = 9; position <= 16; ++position)

@@ -53,8 +53,12 @@ TEST_F(GUIRenderTest, AWindowSetSortsBackToFrontThenByKindThenByTexture) {
     for (size_t i = 1; i < sorted.size(); ++i) {
         const GUIRenderCommand &a = sorted[i - 1], &b = sorted[i];
         ASSERT_GE(a.z, b.z) << i;
-        if (a.z == b.z) ASSERT_LE(a.kind, b.kind) << i;
-        if (a.z == b.z && a.kind == b.kind) ASSERT_LE(a.sortKey, b.sortKey) << i;
+        if (a.z == b.z) {
+            ASSERT_LE(a.kind, b.kind) << i;
+        }
+        if (a.z == b.z && a.kind == b.kind) {
+            ASSERT_LE(a.sortKey, b.sortKey) << i;
+        }
     }
     // Lower window: interior at 10, a control of DepthPos 0 and eight edge tiles at 11 (50 pixels
     // high: two tiles of the 32 and 33 pixel side pieces; 100 wide: two of the 56 pixel top and bottom
@@ -72,8 +76,11 @@ TEST_F(GUIRenderTest, AWindowSetSortsBackToFrontThenByKindThenByTexture) {
     EXPECT_EQ(sorted.size(), 26u);
     EXPECT_EQ(sorted.front().z, GUIDepthToZ(10));
     EXPECT_EQ(sorted.back().z, GUIDepthToZ(31));
-    for (const GUIRenderCommand& c : sorted)
-        if (c.kind == GUICommandKind::TexturedQuad) EXPECT_EQ(c.sortKey, WindowTexture()->resourceId);
+    for (const GUIRenderCommand& c : sorted) {
+        if (c.kind == GUICommandKind::TexturedQuad) {
+            EXPECT_EQ(c.sortKey, WindowTexture()->resourceId);
+        }
+    }
 }
 
 TEST_F(GUIRenderTest, EdgeTilesAreCutToTheWindowAndShowTheMatchingPartOfThePiece) {
