@@ -7,6 +7,8 @@
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"
 
+#include <chrono>
+
 namespace {
 
 constexpr D3DSAMPLERSTATETYPE Filters[3] = {D3DSAMP_MIPFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER};
@@ -14,6 +16,13 @@ constexpr D3DSAMPLERSTATETYPE Filters[3] = {D3DSAMP_MIPFILTER, D3DSAMP_MAGFILTER
 void SetSampler0Filters(DWORD value) {
     for (const D3DSAMPLERSTATETYPE filter : Filters)
         RasterSetSamplerState(0, filter, value);
+}
+
+// Portrait animations run on the time since the first GUI pass of the process.
+float SecondsSinceFirstPass() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<float>(Clock::now() - start).count();
 }
 
 void SetPixelShader(RasterPixelShader shader) {
@@ -47,12 +56,12 @@ void GUIRenderList::DrawCommand(const GUIRenderCommand& command) {
         break;
     }
     case GUICommandKind::Portrait:
-        break;
+        break; // drawn by the pass itself, which has the colours and the time
     }
 }
 
-void GUIRenderList::Draw(const std::vector<std::array<float, 3>>& /*playerColours*/,
-                         const std::array<float, 3>& /*ambient*/, const std::array<float, 3>& /*sun*/) {
+void GUIRenderList::Draw(const std::vector<std::array<float, 3>>& playerColours,
+                         const std::array<float, 3>& ambient, const std::array<float, 3>& sun) {
     RasterClearDepthStencil(0, 1.0f);
     RasterEnableZBuffer();
     RasterSetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -63,8 +72,17 @@ void GUIRenderList::Draw(const std::vector<std::array<float, 3>>& /*playerColour
         remembered[i] = RasterGetSamplerState(Filters[i]);
     RasterSetPixelShaderVector(1.0f, 0.0f, 0.0f, 0.0f);
     Sort();
-    for (const uint32_t index : order_)
-        DrawCommand(commands_[index]);
+    const float time = SecondsSinceFirstPass();
+    for (const uint32_t index : order_) {
+        const GUIRenderCommand& command = commands_[index];
+        if (command.kind != GUICommandKind::Portrait) {
+            DrawCommand(command);
+            continue;
+        }
+        SetSampler0Filters(D3DTEXF_LINEAR);
+        DrawPortrait(command, playerColours, ambient, sun, time);
+        RasterSetPixelShaderVector(1.0f, 0.0f, 0.0f, 0.0f);
+    }
     Clear();
     for (int i = 0; i < 3; ++i)
         RasterSetSamplerState(0, Filters[i], remembered[i]);

@@ -1,6 +1,7 @@
 // Queueing and ordering the GUI's draw commands, and the default interface art.
 #include "gui/gui_render_list.h"
 
+#include "raster/g_shader.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 #include "render/gfx_resource_ref.h"
@@ -54,6 +55,12 @@ GUIRenderList::GUIRenderList() {
     if (!raster.exists()) return;
     for (size_t i = 0; i < GUIDefaultTextureCount; ++i)
         defaultTextures_[i] = Raster().textureManager.Get(DefaultTextureNames[i]);
+    if (Raster().device) {
+        portraitPixelShader_ = RasterLoadPixelShader("object_prt");
+        portraitStaticShader_ = RasterLoadVertexShader("object_prt_static", Raster().builtIns.declStatic);
+        portraitAnimatedShader_ =
+            RasterLoadVertexShader("object_prt_animated", Raster().builtIns.declSkinned);
+    }
     if (Raster().backBufferWidth > 0 && Raster().backBufferHeight > 0)
         SetScreen(static_cast<int32_t>(Raster().backBufferWidth),
                   static_cast<int32_t>(Raster().backBufferHeight));
@@ -62,6 +69,9 @@ GUIRenderList::GUIRenderList() {
 GUIRenderList::~GUIRenderList() {
     for (GTexture* texture : defaultTextures_)
         if (texture) GFXDropUse(texture);
+    if (portraitPixelShader_) RasterReleasePixelShader(portraitPixelShader_);
+    if (portraitStaticShader_) RasterReleaseVertexShader(portraitStaticShader_);
+    if (portraitAnimatedShader_) RasterReleaseVertexShader(portraitAnimatedShader_);
 }
 
 void GUIRenderList::SetScreen(int32_t width, int32_t height) {
@@ -179,6 +189,22 @@ void GUIRenderList::AddTextRange(GFont* font, const std::string& text, int32_t f
     command.corners[0] = Ndc(x, y);
     command.alpha = alpha;
     command.sortKey = font->atlas ? font->atlas->resourceId : 0;
+}
+
+void GUIRenderList::AddPortrait(int32_t depth, GMesh* mesh, GAnimation* animation, float animationSpeed,
+                                const std::array<GTexture*, 3>& textures, int32_t left, int32_t top,
+                                int32_t right, int32_t bottom, float alphaTestLevel, int32_t playerIndex) {
+    GUIRenderCommand& command = Queue(GUICommandKind::Portrait, depth);
+    const float l = static_cast<float>(left), t = static_cast<float>(top);
+    const float r = static_cast<float>(right), b = static_cast<float>(bottom);
+    command.corners = {Ndc(l, t), Ndc(r, t), Ndc(r, b), Ndc(l, b)};
+    command.pixelRect = {left, top, right, bottom};
+    command.mesh = mesh;
+    command.animation = animation;
+    command.animationSpeed = animationSpeed;
+    command.portraitTextures = textures;
+    command.alphaTestLevel = alphaTestLevel;
+    command.playerIndex = playerIndex;
 }
 
 void GUIRenderList::Sort() {

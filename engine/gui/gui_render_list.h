@@ -11,6 +11,7 @@
 
 #include "gui/texture_info.h"
 #include "raster/g_font.h"
+#include "raster/matrix3x4.h"
 #include "raster/raster_screen_quads.h"
 
 #include <array>
@@ -19,7 +20,11 @@
 #include <string>
 #include <vector>
 
+class GAnimation;
+class GMesh;
 class GTexture;
+struct GPixelShader;
+struct GVertexShader;
 
 // RGBA from 0 to 1.
 struct GUIColor {
@@ -52,6 +57,14 @@ struct GUIRenderCommand {
     int32_t first = 0;
     int32_t count = 0;
     float alpha = 1.0f;
+    // Portraits: a small 3D view of a mesh in the pixel rectangle, lit for a player's colour.
+    GMesh* mesh = nullptr;
+    GAnimation* animation = nullptr;
+    float animationSpeed = 0.0f;
+    std::array<GTexture*, 3> portraitTextures{};
+    int32_t playerIndex = 0;
+    float alphaTestLevel = 0.0f;
+    std::array<int32_t, 4> pixelRect{}; // left, top, right, bottom
 };
 
 struct GUITextSlot {
@@ -113,6 +126,12 @@ public:
     // up to first + count.
     void AddTextRange(GFont* font, const std::string& text, int32_t first, int32_t count, float x, float y,
                       int32_t depth, const GUIColorMap& colours, float alpha);
+    // A portrait of the mesh (none: only the rectangle's depth is cleared), posed by the animation at
+    // speed x the pass's time, with up to three textures (the second and third default to the
+    // built-in black and transparent ones).
+    void AddPortrait(int32_t depth, GMesh* mesh, GAnimation* animation, float animationSpeed,
+                     const std::array<GTexture*, 3>& textures, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom, float alphaTestLevel, int32_t playerIndex);
 
     // Orders the queued commands for drawing (once per frame).
     void Sort();
@@ -133,6 +152,8 @@ private:
     GUIRenderCommand& Queue(GUICommandKind kind, int32_t depth);
     GUITextSlot& NewTextSlot(GUIRenderCommand& command);
     void DrawCommand(const GUIRenderCommand& command);
+    void DrawPortrait(const GUIRenderCommand& command, const std::vector<std::array<float, 3>>& playerColours,
+                      const std::array<float, 3>& ambient, const std::array<float, 3>& sun, float time);
     RasterPoint2 Ndc(float x, float y) const;
 
     std::vector<GUIRenderCommand> commands_;
@@ -142,4 +163,10 @@ private:
     int32_t screenWidth_ = 1024;
     int32_t screenHeight_ = 768;
     std::array<GTexture*, GUIDefaultTextureCount> defaultTextures_{};
+    GPixelShader* portraitPixelShader_ = nullptr;
+    GVertexShader* portraitStaticShader_ = nullptr;
+    GVertexShader* portraitAnimatedShader_ = nullptr;
+    // The view rows and bone rows of the portrait being drawn, kept between frames.
+    std::vector<float> portraitConstants_;
+    std::vector<Matrix3x4> portraitBones_;
 };

@@ -2,9 +2,12 @@
 // texture or font), skipped empty pieces, and the draw pass as the stand-in device records it.
 #include "gui_fixture.h"
 #include "raster/font_files.h"
+#include "raster/g_animation.h"
+#include "raster/g_mesh.h"
 #include "raster/g_texture.h"
 #include "raster/raster_fonts.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -183,6 +186,66 @@ TEST_F(GUIRenderTest, TheDrawPassClearsDepthSetsItsStatesAndDrawsEachCommandInOr
     for (size_t i = 2; i < draws.size(); ++i)
         EXPECT_NE(draws[i].textures[0], nullptr) << i;
     EXPECT_TRUE(Gui().RenderList().Commands().empty());
+}
+
+} // namespace
+
+namespace {
+
+class GUIPortraitTest : public test::GUIFixture {
+protected:
+    // The vector count of the last vertex-constant upload before the first indexed draw, and the first
+    // float of the last pixel-constant upload before it.
+    struct Upload {
+        uint32_t vertexVectors = 0;
+        float firstPixelConstant = 0;
+    };
+    Upload DrawnWith() {
+        Upload upload;
+        for (const D3D9CallRecord& call : Device().CurrentFrame().Calls()) {
+            if (call.call == D3D9Call::DrawIndexedPrimitive) break;
+            if (call.call == D3D9Call::SetVertexShaderConstantF) upload.vertexVectors = call.arguments[1];
+            if (call.call == D3D9Call::SetPixelShaderConstantF)
+                upload.firstPixelConstant = std::bit_cast<float>(call.arguments[2]);
+        }
+        return upload;
+    }
+    void Draw(GMesh* mesh, GAnimation* animation) {
+        GUIRenderList& list = Gui().RenderList();
+        list.AddPortrait(7, mesh, animation, 1.0f, {WindowTexture(), nullptr, nullptr}, 10, 20, 74, 84, 0.5f,
+                         2);
+        ForgetCalls();
+        const std::vector<std::array<float, 3>> colours = {{1, 1, 1}, {1, 1, 1}, {0.25f, 0.5f, 0.75f}};
+        list.Draw(colours, {0.1f, 0.1f, 0.1f}, {0.9f, 0.9f, 0.9f});
+    }
+    GTexture* WindowTexture() { return Gui().RenderList().DefaultTexture(GUIWindowTexture); }
+};
+
+TEST_F(GUIPortraitTest, AStaticMeshUsesFourViewRowsAndABonedOneThreeRowsMorePerBone) {
+    GMesh mesh(9001, "portrait");
+    mesh.AllocateBuffers(3, 1, false);
+    Draw(&mesh, nullptr);
+    EXPECT_EQ(DrawnWith().vertexVectors, 4u);
+    EXPECT_FLOAT_EQ(DrawnWith().firstPixelConstant, 0.25f) << "the colour of player 2";
+
+    GAnimation animation(9002, "pose");
+    animation.frameCount = 1;
+    animation.boneCount = 20;
+    animation.boneKeys.assign(20, AnimationKey{0, 0, 0, 1, 0, 0, 0});
+    Draw(&mesh, &animation);
+    EXPECT_EQ(DrawnWith().vertexVectors, 64u);
+}
+
+TEST_F(GUIPortraitTest, APortraitClearsItsRectangleAndLeavesItsOwnDepthBehind) {
+    Draw(nullptr, nullptr);
+    const std::vector<std::string> clears = Device().CurrentFrame().Texts(D3D9Call::Clear);
+    const std::string depth = std::to_string(std::bit_cast<uint32_t>(GUIDepthToZ(7)));
+    EXPECT_EQ(clears, (std::vector<std::string>{"Clear(6,0,1065353216,0)", "Clear(6,0,1065353216,0)",
+                                                "Clear(6,0," + depth + ",0)"}));
+    const std::vector<std::string> viewports = Device().CurrentFrame().Texts(D3D9Call::SetViewport);
+    ASSERT_EQ(viewports.size(), 2u);
+    EXPECT_EQ(viewports[0], "SetViewport(10,20,64,64)");
+    EXPECT_EQ(Device().CurrentFrame().Count(D3D9Call::DrawIndexedPrimitive), 0u);
 }
 
 } // namespace
