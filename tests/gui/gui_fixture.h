@@ -47,11 +47,16 @@ public:
     }
     void OnMouseDrag(LuaState&, const GUIMouseMoveEvent& event) override { drags.push_back(event); }
     void OnMouseMove(LuaState&, const GUIMouseMoveEvent& event) override { moves.push_back(event); }
+    bool OnKeyInput(LuaState&, int32_t key, bool, bool) override {
+        keys.push_back(key);
+        return true;
+    }
     void PushToScript(LuaState& state) override { state.Push(LuaValue{gui_class_tags.staticText, Id()}); }
 
     std::vector<GUIMouseEvent> clicks;
     std::vector<GUIMouseMoveEvent> drags;
     std::vector<GUIMouseMoveEvent> moves;
+    std::vector<int32_t> keys;
     // Script text run in each click, as a handler would.
     std::string onClick;
 };

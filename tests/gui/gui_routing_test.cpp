@@ -210,4 +210,44 @@ TEST_F(GUIRoutingTest, HoverFollowsTheFirstControlUnderThePoint) {
     EXPECT_EQ(Text("log"), "over30,40 out ");
 }
 
+TEST_F(GUIRoutingTest, KeysGoToTheFocusedControlOfTheWindowThatTookTheLastClick) {
+    GUIWindow& left = MakeWindow(0, 0, 1, 100, 100);
+    GUIWindow& right = MakeWindow(200, 0, 1, 100, 100);
+    RecordingControl& leftField = AddControl(left, 0, 0, 1, 50, 50);
+    RecordingControl& rightField = AddControl(right, 0, 0, 1, 50, 50);
+    EXPECT_FALSE(Gui().KeyInput(State(), 'a'));
+    Click(GUILeftDown, 10, 10);
+    EXPECT_TRUE(Gui().KeyInput(State(), 'a'));
+    Click(GUILeftDown, 210, 10);
+    EXPECT_TRUE(Gui().KeyInput(State(), 'b'));
+    EXPECT_EQ(leftField.keys, std::vector<int32_t>{'a'});
+    EXPECT_EQ(rightField.keys, std::vector<int32_t>{'b'});
+    // A click on the window outside its controls takes the focus from the control.
+    Click(GUILeftDown, 280, 80);
+    EXPECT_FALSE(rightField.focused);
+    EXPECT_FALSE(Gui().KeyInput(State(), 'c'));
+}
+
+TEST_F(GUIRoutingTest, TheFrameUpdateHoversTheControlUnderTheLastMousePoint) {
+    GUIWindow& window = MakeWindow(0, 0, 1, 200, 100);
+    RecordingControl& control = AddControl(window, 50, 50, 1, 20, 20);
+    Click(GUILeftDown, 55, 55);
+    Click(GUILeftUp, 55, 55);
+    EXPECT_FALSE(control.mouseOver);
+    Gui().Update(State(), 0.1f);
+    EXPECT_TRUE(control.mouseOver);
+    // Outside the window the update leaves the hovered control as it is; a move clears it.
+    Click(GUILeftDown, 500, 500);
+    Gui().Update(State(), 0.1f);
+    EXPECT_TRUE(control.mouseOver);
+    Gui().MouseMove(State(), 501, 500);
+    EXPECT_FALSE(control.mouseOver);
+    // Over the window's body the body becomes the hovered control instead.
+    Gui().MouseMove(State(), 55, 55);
+    EXPECT_TRUE(control.mouseOver);
+    Click(GUILeftDown, 10, 10);
+    Gui().Update(State(), 0.1f);
+    EXPECT_FALSE(control.mouseOver);
+}
+
 } // namespace
