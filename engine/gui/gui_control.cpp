@@ -1,5 +1,6 @@
 // The control base: placement, the timed move, hit testing and the hover handlers.
 #include "gui/gui_control.h"
+#include "gui/gui_coordinates.h"
 
 #include "gui/gui_manager.h"
 #include "gui/gui_render_list.h"
@@ -12,9 +13,9 @@
 
 GUIControl::GUIControl(GUIWindow& window, int32_t horizontal, int32_t vertical, int32_t depthPos, int32_t w,
                        int32_t h, int32_t px, int32_t py)
-    : x(px), y(py), horizontalAlign(horizontal), verticalAlign(vertical),
-      depth(10 * GUIClampDepthPos(depthPos)), width(w), height(h), window_(window),
-      id_(window.Manager().RegisterControl(*this)) {}
+    : x(GUIClampCoordinate(px)), y(GUIClampCoordinate(py)), horizontalAlign(horizontal),
+      verticalAlign(vertical), depth(10 * GUIClampDepthPos(depthPos)), width(GUIClampCoordinate(w)),
+      height(GUIClampCoordinate(h)), window_(window), id_(window.Manager().RegisterControl(*this)) {}
 
 GUIControl::~GUIControl() {
     window_.Manager().UnregisterControl(id_);
@@ -30,8 +31,8 @@ float GUIControl::MoveFraction() const {
 
 std::pair<int32_t, int32_t> GUIControl::GetMovingPos() const {
     const float f = moveDuration > 0.0f ? MoveFraction() : 0.0f;
-    return {static_cast<int32_t>(static_cast<float>(x) + moveDx * f),
-            static_cast<int32_t>(static_cast<float>(y) + moveDy * f)};
+    return {GUIClampCoordinate(static_cast<float>(x) + moveDx * f),
+            GUIClampCoordinate(static_cast<float>(y) + moveDy * f)};
 }
 
 std::pair<int32_t, int32_t> GUIControl::GetTruePos(int32_t parentWidth, int32_t parentHeight) const {
@@ -66,8 +67,8 @@ void GUIControl::Move(float dx, float dy, float seconds) {
         moveDx = dx, moveDy = dy, moveElapsed = 0.0f, moveDuration = seconds;
         return;
     }
-    x += static_cast<int32_t>(dx);
-    y += static_cast<int32_t>(dy);
+    x = GUIClampCoordinate(static_cast<double>(x) + stx::saturate_cast<int32_t>(dx));
+    y = GUIClampCoordinate(static_cast<double>(y) + stx::saturate_cast<int32_t>(dy));
     moveDx = 0.0f, moveDy = 0.0f, moveElapsed = 0.0f, moveDuration = -1.0f;
 }
 
@@ -75,8 +76,8 @@ void GUIControl::Update(float dt) {
     if (moveDuration <= 0.0f) return;
     moveElapsed += dt;
     if (moveElapsed < moveDuration) return;
-    x += static_cast<int32_t>(moveDx);
-    y += static_cast<int32_t>(moveDy);
+    x = GUIClampCoordinate(static_cast<double>(x) + stx::saturate_cast<int32_t>(moveDx));
+    y = GUIClampCoordinate(static_cast<double>(y) + stx::saturate_cast<int32_t>(moveDy));
     moveElapsed = 0.0f;
     moveDuration = -1.0f;
 }

@@ -1,6 +1,7 @@
 // The control classes' script members common to every kind of control, and their registration.
 #include "bindings/script_binding_helpers.h"
 #include "gui/gui_control.h"
+#include "gui/gui_coordinates.h"
 #include "gui/gui_render_list.h"
 #include "gui/gui_script_types.h"
 #include "gui/gui_window.h"
@@ -147,13 +148,13 @@ bool GUIControlGetCommon(LuaState& state, GUIControl& control, const char* key) 
 bool GUIControlSetCommon(LuaState& state, GUIControl& control, const char* key) {
     auto held = [&] { return state.IsNil(3) ? CLuaObjectRef() : state.MakeRef(3); };
     if (GUIKeyIs(key, "x")) {
-        control.x = state.ToInteger(3);
+        control.x = GUIClampCoordinate(state.ToInteger(3));
     } else if (GUIKeyIs(key, "y")) {
-        control.y = state.ToInteger(3);
+        control.y = GUIClampCoordinate(state.ToInteger(3));
     } else if (GUIKeyIs(key, "Width")) {
-        control.width = state.ToInteger(3);
+        control.width = GUIClampCoordinate(state.ToInteger(3));
     } else if (GUIKeyIs(key, "Height")) {
-        control.height = state.ToInteger(3);
+        control.height = GUIClampCoordinate(state.ToInteger(3));
     } else if (GUIKeyIs(key, "DepthPos")) {
         control.depth = GUIClampDepthPos(state.ToInteger(3)) * 10;
     } else if (GUIKeyIs(key, "Visible")) {

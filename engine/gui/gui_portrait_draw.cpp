@@ -12,7 +12,9 @@
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"
 #include "stx/math_vector.h"
+#include "stx/number_cast.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,7 +60,8 @@ void GUIRenderList::DrawPortrait(const GUIRenderCommand& command,
         RasterSetSamplerAddress(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
         RasterSetSamplerAddress(1, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
         RasterDisableAlphaBlend();
-        RasterEnableAlphaTest(static_cast<DWORD>(command.alphaTestLevel * 127.0f));
+        RasterEnableAlphaTest(static_cast<DWORD>(
+            std::clamp(stx::saturate_cast<int32_t>(command.alphaTestLevel * 127.0f), 0, 255)));
         const RasterBuiltIns& builtIns = Raster().builtIns;
         const auto& textures = command.portraitTextures;
         RasterSetTexture(0, textures[0]);

@@ -1,5 +1,6 @@
 // The window: construction, placement, fades and moves, closing, and its set of controls.
 #include "gui/gui_window.h"
+#include "gui/gui_coordinates.h"
 
 #include "gui/gui_control.h"
 #include "gui/gui_manager.h"
@@ -32,9 +33,10 @@ constexpr size_t ButtonIndex(GUIButton button) {
 GUIWindow::GUIWindow(GUIManager& manager, GUIWindowSpec spec)
     : interior(spec.interior), interiorColor(spec.interiorColor), borderColor(spec.borderColor),
       text(std::move(spec.text)), secondColor(spec.secondColor), font(spec.font), titleBar(spec.titleBar),
-      onClose(std::move(spec.onClose)), x(spec.x), y(spec.y), horizontalAlign(spec.horizontalAlign),
-      verticalAlign(spec.verticalAlign), depth(10 * GUIClampDepthPos(spec.depthPos)), width(spec.width),
-      height(spec.height), manager_(manager) {
+      onClose(std::move(spec.onClose)), x(GUIClampCoordinate(spec.x)), y(GUIClampCoordinate(spec.y)),
+      horizontalAlign(spec.horizontalAlign), verticalAlign(spec.verticalAlign),
+      depth(10 * GUIClampDepthPos(spec.depthPos)), width(GUIClampCoordinate(spec.width)),
+      height(GUIClampCoordinate(spec.height)), manager_(manager) {
     GTexture* windowTexture = manager.RenderList().DefaultTexture(GUIWindowTexture);
     for (size_t piece = 0; piece < GUIFramePieceCount; ++piece) {
         frame[piece].SetTexture(windowTexture);
@@ -216,8 +218,8 @@ float GUIWindow::AlphaFactor() const {
 
 void GUIWindow::Move(float dx, float dy, float seconds) {
     if (seconds > 0.0f) {
-        moveDx = static_cast<int32_t>(dx);
-        moveDy = static_cast<int32_t>(dy);
+        moveDx = GUIClampCoordinate(dx);
+        moveDy = GUIClampCoordinate(dy);
         moveStartX = x;
         moveStartY = y;
         moveElapsed = 0.0f;
@@ -225,16 +227,16 @@ void GUIWindow::Move(float dx, float dy, float seconds) {
         inputLocked = true;
         return;
     }
-    x += static_cast<int32_t>(dx);
-    y += static_cast<int32_t>(dy);
+    x = GUIClampCoordinate(static_cast<double>(x) + stx::saturate_cast<int32_t>(dx));
+    y = GUIClampCoordinate(static_cast<double>(y) + stx::saturate_cast<int32_t>(dy));
 }
 
 void GUIWindow::Resize(int32_t newWidth, int32_t newHeight) {
-    width = newWidth;
-    height = newHeight;
+    width = GUIClampCoordinate(newWidth);
+    height = GUIClampCoordinate(newHeight);
     if (GUIControl* body = Body()) {
-        body->width = newWidth;
-        body->height = newHeight;
+        body->width = width;
+        body->height = height;
     }
 }
 
@@ -257,11 +259,13 @@ void GUIWindow::Update(LuaState& state, int32_t mouseX, int32_t mouseY, float dt
     if (moveDuration > 0.0f) {
         moveElapsed += dt;
         if (moveElapsed < moveDuration) {
-            x = moveStartX + static_cast<int32_t>(static_cast<float>(moveDx) * moveElapsed / moveDuration);
-            y = moveStartY + static_cast<int32_t>(static_cast<float>(moveDy) * moveElapsed / moveDuration);
+            x = moveStartX +
+                stx::saturate_cast<int32_t>(static_cast<float>(moveDx) * moveElapsed / moveDuration);
+            y = moveStartY +
+                stx::saturate_cast<int32_t>(static_cast<float>(moveDy) * moveElapsed / moveDuration);
         } else {
-            x = moveStartX + moveDx;
-            y = moveStartY + moveDy;
+            x = GUIClampCoordinate(static_cast<double>(moveStartX) + moveDx);
+            y = GUIClampCoordinate(static_cast<double>(moveStartY) + moveDy);
             moveDuration = -1.0f;
             inputLocked = false;
         }

@@ -1,5 +1,6 @@
 // The script class GUIWindow and GUIManager:CreateWindow.
 #include "bindings/script_binding_helpers.h"
+#include "gui/gui_coordinates.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_script_types.h"
 #include "gui/gui_window.h"
@@ -109,9 +110,9 @@ int WindowSet(LuaState* state) {
                                                     "TopLeftCornerTexture",    "TopRightCornerTexture",
                                                     "BottomLeftCornerTexture", "BottomRightCornerTexture"};
     if (GUIKeyIs(key, "x")) {
-        window.x = state->ToInteger(3);
+        window.x = GUIClampCoordinate(state->ToInteger(3));
     } else if (GUIKeyIs(key, "y")) {
-        window.y = state->ToInteger(3);
+        window.y = GUIClampCoordinate(state->ToInteger(3));
     } else if (GUIKeyIs(key, "Text")) {
         window.text = state->IsString(3) || state->IsNumber(3) ? state->ToString(3) : "";
     } else if (GUIKeyIs(key, "Visible")) {

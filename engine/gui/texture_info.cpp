@@ -2,6 +2,7 @@
 #include "gui/texture_info.h"
 
 #include "render/gfx_resource_ref.h"
+#include "stx/number_cast.h"
 
 #include <cmath>
 
@@ -43,7 +44,7 @@ namespace {
 
 int32_t RoundedDistance(const GUIPoint& a, const GUIPoint& b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
-    return static_cast<int32_t>(std::sqrt(dx * dx + dy * dy) + 0.5);
+    return stx::saturate_cast<int32_t>(std::sqrt(dx * dx + dy * dy) + 0.5);
 }
 
 } // namespace

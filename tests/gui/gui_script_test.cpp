@@ -1,5 +1,6 @@
 // The GUI's script classes: GUIManager:CreateWindow and its argument checks, the GUIWindow members,
 // GUIFont, the ID tests, and the common members of control values.
+#include "gui/gui_coordinates.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -214,6 +215,28 @@ TEST_F(GUIScriptTest, ABodyHandlerThatFailsIsEmptiedAndAControlHandlerIsKept) {
     Gui().MouseMove(State(), 700, 700);
     Gui().MouseMove(State(), 416, 405);
     EXPECT_EQ(Number("hits"), 12.0f);
+}
+
+TEST_F(GUIScriptTest, HugeAndUndefinedNumbersAreHeldToTheCoordinateLimit) {
+    GUIWindow& window = MakeWindow(0, 0, 1, 200, 100);
+    RecordingControl& control = AddControl(window, 0, 0, 1, 20, 10);
+    SetGlobalControl("c", control);
+    ASSERT_TRUE(Run("local nan = 1e30 * 1e30 - 1e30 * 1e30 "
+                    "w = c.Parent w.x = 1e30 w.Width = -1e30 w:Move(nan, 3e9, 0) a = w.x b = w.y "
+                    "c.x = -1e30 c:Move(1e30, nan, 0) c:Move(1e30, 1e30, 2) x = c.x"))
+        << LastError();
+    EXPECT_EQ(Number("a"), static_cast<float>(GUICoordinateLimit));
+    EXPECT_EQ(Number("b"), static_cast<float>(GUICoordinateLimit));
+    EXPECT_EQ(Number("x"), static_cast<float>(GUICoordinateLimit));
+    EXPECT_EQ(window.width, -GUICoordinateLimit);
+    // Drawing, routing and updating such a window overflow nothing.
+    window.x = -GUICoordinateLimit;
+    Gui().Update(State(), 3.0f);
+    Gui().MouseMove(State(), 5, 5);
+    Gui().MouseButton(State(), GUILeftDown, 5, 5);
+    Gui().QueueCommands();
+    Gui().RenderList().Clear();
+    EXPECT_EQ(control.x, GUICoordinateLimit);
 }
 
 TEST_F(GUIScriptTest, FocusMovesBetweenControlsOfAWindow) {
