@@ -12,6 +12,18 @@ GUIColor Faded(const GUIColor& colour, float factor) {
     return {colour.r, colour.g, colour.b, colour.a * factor};
 }
 
+// The tiles of `step` pixels laid from `from` toward `to` that reach into the screen's 0 .. `screen`:
+// the first one's start, and the end before which the last one starts. Tiles wholly off screen are
+// left out, so a window far larger than the screen queues no more tiles than the screen holds.
+struct TileRun {
+    int32_t start;
+    int32_t end;
+};
+TileRun OnScreenTiles(int32_t from, int32_t to, int32_t step, int32_t screen) {
+    const int32_t skipped = from < 0 ? -from / step : 0;
+    return {from + skipped * step, std::min(to, screen)};
+}
+
 // Tiles a piece over the rectangle from its top-left corner, the last row and column cut to the
 // rectangle and showing only the matching part of the picture. A piece of no width or height is
 // skipped: it would never cover anything.
@@ -20,9 +32,11 @@ void Tile(GUIRenderList& list, const TextureInfo& piece, const GUIRect& rect, in
     const GUISize size = piece.GetSize();
     if (size.width <= 0 || size.height <= 0) return;
     const GUIPoint origin = piece.corners[0];
-    for (int32_t top = rect.top; top < rect.bottom; top += size.height) {
+    const TileRun rows = OnScreenTiles(rect.top, rect.bottom, size.height, list.ScreenHeight());
+    const TileRun columns = OnScreenTiles(rect.left, rect.right, size.width, list.ScreenWidth());
+    for (int32_t top = rows.start; top < rows.end; top += size.height) {
         const int32_t h = std::min(size.height, rect.bottom - top);
-        for (int32_t left = rect.left; left < rect.right; left += size.width) {
+        for (int32_t left = columns.start; left < columns.end; left += size.width) {
             const int32_t w = std::min(size.width, rect.right - left);
             list.AddTexturedQuad(piece.Texture(), static_cast<float>(left), static_cast<float>(top),
                                  static_cast<float>(left + w), static_cast<float>(top + h), depth,
@@ -39,7 +53,8 @@ void VerticalEdge(GUIRenderList& list, const TextureInfo& piece, int32_t left, i
     const GUISize size = piece.GetSize();
     if (!piece.Texture() || size.width <= 0 || size.height <= 0) return;
     const GUIPoint first = piece.corners[0], third = piece.corners[2];
-    for (int32_t y = top; y < bottom; y += size.height) {
+    const TileRun run = OnScreenTiles(top, bottom, size.height, list.ScreenHeight());
+    for (int32_t y = run.start; y < run.end; y += size.height) {
         const int32_t h = std::min(size.height, bottom - y);
         list.AddTexturedQuad(piece.Texture(), static_cast<float>(left), static_cast<float>(y),
                              static_cast<float>(left + size.width), static_cast<float>(y + h), depth,
@@ -54,7 +69,8 @@ void HorizontalEdge(GUIRenderList& list, const TextureInfo& piece, int32_t top, 
     const GUISize size = piece.GetSize();
     if (!piece.Texture() || size.width <= 0 || size.height <= 0) return;
     const GUIPoint first = piece.corners[0], third = piece.corners[2];
-    for (int32_t x = left; x < right; x += size.width) {
+    const TileRun run = OnScreenTiles(left, right, size.width, list.ScreenWidth());
+    for (int32_t x = run.start; x < run.end; x += size.width) {
         const int32_t w = std::min(size.width, right - x);
         list.AddTexturedQuad(piece.Texture(), static_cast<float>(x), static_cast<float>(top),
                              static_cast<float>(x + w), static_cast<float>(top + size.height), depth,

@@ -122,6 +122,23 @@ TEST_F(GUIRenderTest, PiecesOfNoWidthOrHeightAreSkipped) {
     EXPECT_EQ(CountAt(sorted, 12, GUICommandKind::TexturedQuad), 4u);
 }
 
+TEST_F(GUIRenderTest, AWindowFarLargerThanTheScreenQueuesOnlyTheTilesOnIt) {
+    MakeFont();
+    ASSERT_TRUE(Run("w = " + CreateWindowCall(-100000, -100000, 0, 0, 1, 400000, 400000) +
+                    "\n"
+                    "w.InteriorTexture = {'Art/Interface/StandardWindow', 0, 0, 8, 8}\n"
+                    "w.InteriorColor = {1, 1, 1, 1} w.BorderColor = {0, 0, 0, 0}"))
+        << LastError();
+    Gui().QueueCommands();
+    const std::vector<GUIRenderCommand> sorted = Sorted();
+    // 1024 x 768 in 8-pixel tiles; the window's corner is a multiple of 8 off screen.
+    EXPECT_EQ(CountAt(sorted, 10, GUICommandKind::TexturedQuad), 128u * 96u);
+    for (const GUIRenderCommand& c : sorted) {
+        ASSERT_GE(c.corners[2].x, -1.0f);
+        ASSERT_LE(c.corners[0].y, 1.0f + 2.0f / 768);
+    }
+}
+
 TEST_F(GUIRenderTest, AtOneDepthColouredQuadsComeFirstAndTextBeforeTexturedQuads) {
     GFont* font = RasterGetFont(test::FixedFace, 12, 400, false, false, false);
     ASSERT_NE(font, nullptr);
