@@ -15,7 +15,6 @@
 #include "core/enumeration_lists.h"
 #include "core/frame_scenario_host.h"
 #include "core/frame_services.h"
-#include "core/key_names.h"
 #include "core/script_database.h"
 #include "creatures/creature_hooks.h"
 #include "map/g_unit_services.h"
@@ -98,7 +97,6 @@ constexpr GlobalStep steps[] = {
     Plain<server_values>(),
     Plain<online_user_state>(),
     Provided<online_user_requests, EngineOnlineRequests>(),
-    {[] { key_name_table.create(BuildKeyNameTable()); }, [] { key_name_table.destroy(); }},
     {[] { resource_file_system.create(MakePackFileSystem()); }, [] { resource_file_system.destroy(); }},
     // Before the raster state, whose mesh manager reads and writes it.
     Plain<mesh_bounds_cache>(),

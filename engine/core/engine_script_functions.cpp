@@ -7,10 +7,10 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
 #include "core/engine_globals.h"
-#include "core/key_names.h"
 #include "core/scenario_script_functions.h"
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
+#include "gui/key_names.h"
 #include "interface/g_interface_requests.h"
 #include "map/map_script_surface.h"
 #include "objects/custom_properties.h"
@@ -87,8 +87,9 @@ int SetFlyMode(LuaState* state) {
 
 int KeyPressed(LuaState* state) {
     state->CheckArgCount(1, 1);
-    const uint32_t code = KeyNameToCode(LuaCheckString(*state, 0, 1));
-    return state->PushBoolean(code != 0 && Scenario().KeyCodePressed(code)), 1;
+    // Unknown names give -1, and names of bytes above 127 negative codes: no key is held under those.
+    const int32_t code = KeyNameToCode(LuaCheckString(*state, 0, 1));
+    return state->PushBoolean(code > 0 && Scenario().KeyCodePressed(static_cast<uint32_t>(code))), 1;
 }
 
 int ReplaceSelectedUnit(LuaState* state) {

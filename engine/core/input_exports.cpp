@@ -1,7 +1,7 @@
 // Quellmar_KeyDown .. Quellmar_MouseDouble: window input turned into the interface's key and mouse events.
 #include "base/export_guard.h"
 #include "core/engine_globals.h"
-#include "core/key_names.h"
+#include "gui/key_names.h"
 #include "quellmar_api.h"
 #include "raster/raster_draw.h"
 #include "userdata/local_saved_data.h"

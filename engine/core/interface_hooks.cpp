@@ -6,7 +6,7 @@
 #include "core/engine_settings_script.h"
 #include "core/frame_services.h"
 #include "core/interface_script_globals.h"
-#include "core/key_names.h"
+#include "gui/key_names.h"
 #include "interface/g_interface.h"
 #include "interface/g_interface_requests.h"
 
@@ -19,14 +19,8 @@ public:
         SetAppSettingGlobal(state);
     }
     void RegisterGlobals(LuaState& state) override { RegisterInterfaceCoreGlobals(state); }
-    // The first name of the code in name order; empty for a code without a name.
-    std::string KeyName(uint32_t code) override {
-        if (!key_name_table.exists()) return {};
-        for (const auto& [name, named] : *key_name_table)
-            if (named == code) return name;
-        return {};
-    }
-    int32_t KeyCode(const std::string& name) override { return static_cast<int32_t>(KeyNameToCode(name)); }
+    std::string KeyName(uint32_t code) override { return KeyCodeToName(static_cast<int32_t>(code)); }
+    int32_t KeyCode(const std::string& name) override { return KeyNameToCode(name); }
     // Replaces an earlier address; the end of the frame opens it or drops it.
     void OpenURL(const std::string& url) override { engine_core->pendingWebAddress = url; }
     bool InMultiplayerGame() override {

@@ -36,11 +36,14 @@ GInterface::GInterface(const std::string& scriptPath, const std::string& scenari
     InitializeLua();
     RegisterCommandTable(*this);
     local_saved_data::register_script_functions(*this);
+    gui = std::make_unique<GUIManager>(*this);
     if (raster.exists()) areaCursor_ = Raster().textureManager.Get(AreaCursorTexture);
     if (!scriptPath.empty()) RunInterfaceScript(scriptPath);
 }
 
 GInterface::~GInterface() {
+    // No script handler runs here: the windows and controls go without their OnClose.
+    gui.reset();
     if (areaCursor_ && raster.exists()) {
         CTextureManager& textures = Raster().textureManager;
         std::lock_guard<std::recursive_mutex> guard(textures.Lock());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "bindings/script_sql.h"
+#include "gui/gui_manager.h"
 #include "interface/engine_interface.h"
 #include "interface/interface_chat_lines.h"
 #include "scenario/g_input_event.h"
@@ -155,6 +156,9 @@ public:
     void OnChatUpdate(GInterfaceRequests& box);
     void DeliverDialog(GInterfaceRequests& box);
     void DeliverSignals(GInterfaceRequests& box);
+
+    // The one GUI manager, built after the script state is filled and destroyed first.
+    std::unique_ptr<GUIManager> gui;
 
     // Script-facing state.
     bool cinematic = false;

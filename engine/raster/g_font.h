@@ -41,6 +41,12 @@ struct GFontColor {
     float blue = 1.0f;
 };
 
+// One colour change of a text: from character `index` on, `colour`.
+struct GFontSpan {
+    int32_t index = 0;
+    GFontColor colour;
+};
+
 // Indices and counts are code points of UTF-8 text, positions iterators into it, widths pixels. The
 // metric functions touch no device and may run on any thread while the font is not being built.
 class GFont {
@@ -77,6 +83,10 @@ public:
     // Render thread only; leaves its device states set.
     void DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
                   const std::map<int32_t, GFontColor>& spans, float alpha, bool centred);
+    // The same with the spans as an array in ascending index order, which callers can keep between
+    // frames instead of building a map per text.
+    void DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
+                  const GFontSpan* spans, size_t spanCount, float alpha, bool centred);
 
     std::string faceName;
     int32_t lineHeight = 0;

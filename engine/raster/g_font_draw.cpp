@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -69,13 +70,24 @@ float Inverse(int32_t size) {
 
 void GFont::DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
                      const std::map<int32_t, GFontColor>& spans, float alpha, bool centred) {
+    std::vector<GFontSpan> array;
+    array.reserve(spans.size());
+    for (const auto& [index, colour] : spans)
+        array.push_back({index, colour});
+    DrawText(text, first, count, x, y, depth, array.data(), array.size(), alpha, centred);
+}
+
+void GFont::DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
+                     const GFontSpan* spans, size_t spanCount, float alpha, bool centred) {
     first = std::max(first, 0);
     // The span in force at the first character; without one below it, the first span (or white) is
-    // used rather than reading before the map.
-    auto span = spans.upper_bound(first);
-    if (span != spans.begin()) --span;
-    const GFontColor colour = span != spans.end() ? span->second : GFontColor{};
-    auto next = span != spans.end() ? std::next(span) : spans.end();
+    // used rather than reading before the array.
+    const GFontSpan* const spansEnd = spans + spanCount;
+    const GFontSpan* span = std::upper_bound(
+        spans, spansEnd, first, [](int32_t index, const GFontSpan& s) { return index < s.index; });
+    if (span != spans) --span;
+    const GFontColor colour = span != spansEnd ? span->colour : GFontColor{};
+    const GFontSpan* next = span != spansEnd ? span + 1 : spansEnd;
 
     TextBatch batch;
     batch.SetColor(colour, alpha);
@@ -120,9 +132,9 @@ void GFont::DrawText(const std::string& text, int32_t first, int32_t count, floa
             penX += advance;
         }
         ++consumed;
-        if (next != spans.end() && first + consumed >= next->first) {
+        if (next != spansEnd && first + consumed >= next->index) {
             batch.Flush();
-            batch.SetColor(next->second, alpha);
+            batch.SetColor(next->colour, alpha);
             ++next;
         } else if (batch.Full()) {
             batch.Flush();

@@ -3,7 +3,7 @@
 #include "scenario_fixture.h"
 
 #include "base/engine_settings.h"
-#include "core/key_names.h"
+#include "gui/key_names.h"
 #include "support/log_lines.h"
 
 #include <cmath>
@@ -177,7 +177,7 @@ TEST_F(TriggerSetTest, EachKeyPressCountsForOneStep) {
     ASSERT_TRUE(Load("Trigger.K = function() if KeyPressed('A') then seen = seen + 1 end end"))
         << LastError();
     const int32_t lower = 'a';
-    ASSERT_EQ(KeyNameToCode("A"), static_cast<uint32_t>('A'));
+    ASSERT_EQ(KeyNameToCode("A"), 'A');
     Send(3, Event(GInputEventKind::KeyPress, {GEventValue::Number(lower)}));
     Send(3, Event(GInputEventKind::KeyPress, {GEventValue::Number('A')}));
     EXPECT_TRUE(scenario->Triggers().WasKeyPressed('A'));

@@ -1,0 +1,101 @@
+// GUIManager: every window of the interface, their identities, mouse routing, the per-frame update,
+// the per-step refresh, the sweep of closed windows and controls, and drawing through one render list.
+//
+// Lifetime rules that keep script handlers from reaching freed windows and controls:
+// - Close (of a window or a control) only marks it and runs its OnClose; the sweep destroys it.
+// - The sweep runs at the end of the outermost MouseButton and Update; one asked for
+//   while a routing call or another sweep is running waits for that call's own sweep.
+// - The manager keeps its pressed and focused windows by ID, and the windows their controls by ID.
+// - IDs come from two counters that start at 1 and never hand out a number twice.
+#pragma once
+
+#include "gui/gui_mouse_event.h"
+#include "gui/gui_render_list.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class GUIControl;
+class GUIWindow;
+class LuaState;
+
+class GUIManager {
+public:
+    // Builds the render list, makes this the current manager and registers the GUI's script classes
+    // and globals in the interface's script state.
+    explicit GUIManager(LuaState& state);
+    // Destroys every window and control without running any script handler.
+    ~GUIManager();
+    GUIManager(const GUIManager&) = delete;
+    GUIManager& operator=(const GUIManager&) = delete;
+
+    // The manager whose script types are registered; null when there is none.
+    static GUIManager* Current();
+
+    // Gives the window its ID and enters it under 1000 - depthPos; equal keys keep registration order.
+    GUIWindow& RegisterWindow(int32_t depthPos, std::unique_ptr<GUIWindow> window);
+    uint32_t RegisterControl(GUIControl& control);
+    void UnregisterControl(uint32_t id);
+    GUIWindow* FindWindow(uint32_t id) const;
+    GUIControl* FindControl(uint32_t id) const;
+    // Live windows in routing order: highest DepthPos first, equal DepthPos in registration order.
+    std::vector<uint32_t> WindowIds() const;
+
+    void MouseButton(LuaState& state, int32_t code, int32_t x, int32_t y);
+    void MouseMove(LuaState& state, int32_t x, int32_t y);
+    void Update(LuaState& state, float dt);
+    bool AnyControlCapturesInput() const;
+    // The focused window's focused control gets the key; false when there is none or it did not use it.
+    bool KeyInput(LuaState& state, int32_t key);
+    // Destroys every closed window (after each control's OnClose) and every closed control.
+    void ProcessClosedWindows(LuaState& state);
+    // Queues every window's commands, then sorts and draws them.
+    void Render(const std::vector<std::array<float, 3>>& playerColours, const std::array<float, 3>& ambient,
+                const std::array<float, 3>& sun);
+    // Queues every window's commands without drawing (the sorted list is then in RenderList()).
+    void QueueCommands();
+
+    GUIRenderList& RenderList() { return renderList_; }
+    const GUIRenderList& RenderList() const { return renderList_; }
+
+    bool shiftDown = false;
+    bool ctrlDown = false;
+    uint32_t FocusedWindowId() const { return focusedWindow_; }
+
+private:
+    void DestroyWindow(LuaState& state, uint32_t id);
+    GUIWindow* FirstPressedWindow() const;
+
+    // Counts the routing calls running, so a sweep asked for inside one waits for the outermost.
+    class Busy {
+    public:
+        explicit Busy(GUIManager& manager) : manager_(manager) { ++manager_.busy_; }
+        ~Busy() { --manager_.busy_; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        GUIManager& manager_;
+    };
+
+    GUIRenderList renderList_;
+    // Key 1000 - DepthPos; values are window IDs.
+    std::multimap<int32_t, uint32_t> registry_;
+    std::unordered_map<uint32_t, std::unique_ptr<GUIWindow>> windows_; // looked up, never walked
+    std::unordered_map<uint32_t, GUIControl*> controls_;               // looked up, never walked
+    uint32_t nextWindowId_ = 1;
+    uint32_t nextControlId_ = 1;
+    int32_t lastX_ = 0;
+    int32_t lastY_ = 0;
+    std::array<std::pair<int32_t, int32_t>, 3> downPositions_{{{-1, -1}, {-1, -1}, {-1, -1}}};
+    int32_t curX_ = 0;
+    int32_t curY_ = 0;
+    std::array<bool, 3> down_{};
+    std::array<uint32_t, 3> pressedWindow_{};
+    uint32_t focusedWindow_ = 0;
+    int busy_ = 0;
+};
