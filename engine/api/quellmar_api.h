@@ -39,9 +39,35 @@ QUELLMAR_API void Quellmar_MouseDown(int32_t button, uint32_t wParam, int32_t lP
 QUELLMAR_API void Quellmar_MouseUp(int32_t button, uint32_t wParam, int32_t lParam);
 QUELLMAR_API void Quellmar_MouseDouble(int32_t button, uint32_t wParam, int32_t lParam);
 
-// View and window.
+// View and window. Views act on the current map's view requests (taken over by the drawn scene at
+// its next synchronisation) or on the drawn scene's own values; without a scenario they do nothing.
+QUELLMAR_API void Quellmar_SetWindowSize(int32_t width, int32_t height);
 QUELLMAR_API void Quellmar_SetAppActive(int32_t active);
+QUELLMAR_API void Quellmar_EnableWireFrameMode(int32_t on);
+QUELLMAR_API void Quellmar_ShowHiddenObjects(int32_t on);
+QUELLMAR_API void Quellmar_CenterViewOnUnit(void* object);
+QUELLMAR_API void Quellmar_CenterViewOnPoint(float x, float y);
+QUELLMAR_API void Quellmar_MoveViewByMouseCoords(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Each bound is written only through a pointer that is not null.
+QUELLMAR_API void Quellmar_GetViewTargetBounds(float* minX, float* minY, float* maxX, float* maxY);
+QUELLMAR_API void Quellmar_SetViewTargetBounds(float minX, float minY, float maxX, float maxY);
+QUELLMAR_API void Quellmar_MoveViewAngle(float delta);
+QUELLMAR_API void Quellmar_MoveViewDistance(float delta);
+QUELLMAR_API float Quellmar_GetFieldofView();
 QUELLMAR_API void Quellmar_SetFieldofView(float fieldOfView);
+QUELLMAR_API void Quellmar_ResetView();
+QUELLMAR_API void Quellmar_SetFlyMode(int32_t on);
+QUELLMAR_API int32_t Quellmar_IsFlyMode();
+QUELLMAR_API void Quellmar_FlyModeRotate(int32_t aroundUp, float angle);
+QUELLMAR_API void Quellmar_FlyModeMove(float forwardAmount, float sideAmount);
+QUELLMAR_API void* Quellmar_CreateCinematicCamera();
+QUELLMAR_API void Quellmar_EnableMapCircleCursor(float x, float y, float radius, int32_t on);
+QUELLMAR_API void Quellmar_DisableMapCircleCursor();
+QUELLMAR_API void Quellmar_EnableMapRectCursor(float a, float b, float c, float d, int32_t on);
+QUELLMAR_API void Quellmar_DisableMapRectCursor();
+QUELLMAR_API int32_t Quellmar_GetResolutionWidth();
+QUELLMAR_API int32_t Quellmar_GetResolutionHeight();
+QUELLMAR_API void Quellmar_ResetDevice();
 
 // Objects of the current map inside a rectangle (bounds included), appended to one process-wide list:
 // Start writes the list's length to count and returns its first object, Next drops the front and

@@ -33,10 +33,10 @@ TEST(GameProcess, RunsHeadlessAndLeavesTheEngineLog) {
     EXPECT_NE(log.find(" PackManager Initialized\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" Pack Manager Destroyed\n"), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::is_directory("appdata/qv"));
-    // Exports that later subsystems add are reported, never called; the input exports exist.
+    // The launcher finds the exports the engine provides: the window, input and view exports.
     const std::string errors = test::ReadFile("stderr.txt");
-    EXPECT_NE(errors.find("ProcFindFailed for Quellmar_SetWindowSize"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("ProcFindFailed for Quellmar_KeyDown"), std::string::npos) << errors;
+    for (const char* name : {"Quellmar_SetWindowSize", "Quellmar_KeyDown", "Quellmar_ResetDevice"})
+        EXPECT_EQ(errors.find(std::string("ProcFindFailed for ") + name), std::string::npos) << errors;
 }
 
 // The demo content as `make run` plays it: the configuration, the start script, the frame loop and a
