@@ -29,6 +29,24 @@ QUELLMAR_API const char* Quellmar_LoadScenario(const char* name);
 // Saves the scenario under the name with the extension ".twkscn", with that level script text.
 QUELLMAR_API void Quellmar_SaveScenario(const char* name, const char* levelScript);
 
+// The scenario's maps. Names are texts of at most 4095 bytes; a longer or unterminated one is refused.
+QUELLMAR_API int32_t Quellmar_GetMapCount();
+// The map's name (owned by the map), or null for an index at or past the map count.
+QUELLMAR_API const char* Quellmar_GetMapNamebyIndex(uint32_t index);
+// A size below 0 counts as 0; one above what a map holds (1008 cells) adds nothing.
+QUELLMAR_API void Quellmar_AddMap(const char* name, int32_t width, int32_t height);
+QUELLMAR_API void Quellmar_RemoveMap(const char* name);
+QUELLMAR_API void Quellmar_RemoveCurrentMap();
+QUELLMAR_API void Quellmar_SwitchMapFocus(const char* name);
+QUELLMAR_API void Quellmar_SwitchMapFocusToNext();
+// The current map's size in world units.
+QUELLMAR_API int32_t Quellmar_GetMapWidth();
+QUELLMAR_API int32_t Quellmar_GetMapHeight();
+// Clears the scenario's triggers and runs the text as its trigger script.
+QUELLMAR_API void Quellmar_SetTriggerScript(const char* text);
+// Red, green and blue of player 0 to 8 and true; zeros and false for any other index or no scenario.
+QUELLMAR_API int32_t Quellmar_GetPlayerColor(int32_t player, float* colour);
+
 // Input.
 QUELLMAR_API void Quellmar_KeyDown(uint32_t virtualKey, int32_t lParam);
 QUELLMAR_API void Quellmar_KeyUp(uint32_t virtualKey, int32_t lParam);
