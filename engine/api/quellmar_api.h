@@ -87,6 +87,74 @@ QUELLMAR_API int32_t Quellmar_GetResolutionWidth();
 QUELLMAR_API int32_t Quellmar_GetResolutionHeight();
 QUELLMAR_API void Quellmar_ResetDevice();
 
+// Terrain of the current map. Getters clamp grid coordinates into the grid; setters ignore those past
+// it. Splatter layers are 0 to 15: any other layer reads 0 and writes nothing.
+QUELLMAR_API int16_t Quellmar_GetElevation(int32_t x, int32_t y);
+QUELLMAR_API void Quellmar_SetElevation(uint32_t x, uint32_t y, int16_t value);
+// The walk-mesh level at (x, y) when one lies at or below z, else the terrain height.
+QUELLMAR_API float Quellmar_GetGroundLevel(float x, float y, float z);
+QUELLMAR_API uint8_t Quellmar_GetSplatter(int32_t x, int32_t y, uint32_t layer);
+QUELLMAR_API void Quellmar_SetSplatter(uint32_t x, uint32_t y, uint32_t layer, uint8_t weight);
+// The 12-byte water record of a grid vertex, copied as it is.
+QUELLMAR_API void Quellmar_SetWater(uint32_t x, uint32_t y, const void* record);
+QUELLMAR_API void Quellmar_GetWater(int32_t x, int32_t y, void* record);
+// Rebuilds the terrain's render blocks over a rectangle of cells (clamped to the map).
+QUELLMAR_API void Quellmar_RebuildGraphicsBuffers(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The named texture's top level as 32-bit pixels in an engine-owned buffer (valid until the next
+// read-back or Finish), its size and row pitch; null when the buffer is empty. Names that leave the
+// resource tree read nothing.
+QUELLMAR_API const uint8_t* Quellmar_StartSplatterRawData(const char* textureName, int32_t* width,
+                                                          int32_t* height, int32_t* pitch);
+QUELLMAR_API void Quellmar_FinishSplatterRawData();
+
+// The current map's global light, splatter palette (layers 0 to 15), sky and HDR blocks.
+QUELLMAR_API void Quellmar_SetGlobalLight(float ambientRed, float ambientGreen, float ambientBlue,
+                                          float sunRed, float sunGreen, float sunBlue, float sunAngle,
+                                          float sunPitch, float shadowIntensity);
+// Writes each value whose pointer is not null (colours as three floats).
+QUELLMAR_API void Quellmar_GetGlobalLight(float* ambient, float* sunColour, float* sunAngle, float* sunPitch,
+                                          float* shadowIntensity);
+QUELLMAR_API float Quellmar_GetSplatterStretchFactor(uint32_t layer);
+QUELLMAR_API void Quellmar_SetSplatterStretchFactor(uint32_t layer, float stretch);
+QUELLMAR_API const char* Quellmar_GetSplatterName(uint32_t layer);
+QUELLMAR_API void Quellmar_SetSplatterName(uint32_t layer, const char* name);
+// The name the layer's texture was loaded under, or null without one.
+QUELLMAR_API const char* Quellmar_GetSplatterPath(uint32_t layer);
+// Null or empty lets the texture go; a name of the resource tree takes that texture.
+QUELLMAR_API void Quellmar_SetSplatterPath(uint32_t layer, const char* path);
+
+// The sky block: 22 words where a pointer takes four bytes. Texture words are names (null: none);
+// names that get returns point into the textures' own names.
+struct QuellmarSkyProperties {
+    float timeOfDay;
+    const char* colorTexture;
+    float nightStarColor[3];
+    float furtherValues[2];
+    const char* satelliteTexture[3];
+    float satellitePitch[3];
+    float satelliteAngle[3];
+    const char* cloudTexture;
+    float cloudStretch;
+    float cloudOpacity;
+    float cloudCutOff;
+    float cloudDirection;
+    float cloudSpeed;
+};
+static_assert(sizeof(void*) != 4 || sizeof(QuellmarSkyProperties) == 88, "the sky block is 22 words");
+struct QuellmarHDRProperties {
+    int32_t enableToneMapping; // 0 or 1
+    float minExposure;
+    float middleGray;
+    float brightCorrection;
+    float bloomScale;
+    float brightPassThreshold;
+};
+static_assert(sizeof(QuellmarHDRProperties) == 24, "the HDR block is six words");
+QUELLMAR_API int32_t Quellmar_GetSkyProperties(QuellmarSkyProperties* block);
+QUELLMAR_API void Quellmar_SetSkyProperties(const QuellmarSkyProperties* block);
+QUELLMAR_API int32_t Quellmar_GetHDRProperties(QuellmarHDRProperties* block);
+QUELLMAR_API void Quellmar_SetHDRProperties(const QuellmarHDRProperties* block);
+
 // Objects of the current map inside a rectangle (bounds included), appended to one process-wide list:
 // Start writes the list's length to count and returns its first object, Next drops the front and
 // returns the new one; null when the list is or becomes empty, and from Start without a scenario.
