@@ -155,6 +155,152 @@ QUELLMAR_API void Quellmar_SetSkyProperties(const QuellmarSkyProperties* block);
 QUELLMAR_API int32_t Quellmar_GetHDRProperties(QuellmarHDRProperties* block);
 QUELLMAR_API void Quellmar_SetHDRProperties(const QuellmarHDRProperties* block);
 
+// Objects. An object handle is a map object of the running scenario, valid until the object is
+// deleted or the scenario replaced; every handle is looked up among the scenario's objects, and one
+// that is none of them does nothing and gives 0 or null. Players are 0 to 8.
+struct QuellmarLocation {
+    float x;
+    float y;
+    int32_t walkLevel; // 0 ground, 1 walk mesh
+};
+// Null for a missing template (the object ID is used up all the same), a location that is not
+// finite or not on level 0 or 1, an unknown map, or no scenario. A null map is the current map.
+QUELLMAR_API void* Quellmar_CreateObject(const char* templateName, int16_t player,
+                                         const QuellmarLocation* location, float hover, void* map);
+// A copy of the object's template, place, orientation and owner, with its property blocks but no
+// script name.
+QUELLMAR_API void* Quellmar_CreateObjectClone(void* object);
+QUELLMAR_API void Quellmar_DeleteObject(void* object);
+QUELLMAR_API const char* Quellmar_GetTemplateName(void* object);
+// The template's type bits: unit 1, particle effect 2, projectile 4, light 8, marker 16, BI 256,
+// building 0x10000, creature 0x20000.
+QUELLMAR_API uint32_t Quellmar_GetObjectType(void* object);
+QUELLMAR_API void* Quellmar_GetObjectByID(uint32_t id);
+QUELLMAR_API uint32_t Quellmar_GetObjectID(void* object);
+// An object keeps the ID it was made with: this only logs that the ID stays.
+QUELLMAR_API void Quellmar_SetObjectID(void* object, uint32_t id);
+// The ID of the map object stored under the name in the script table "Objects"; 0 for none.
+QUELLMAR_API uint32_t Quellmar_GetObjectByLuaName(const char* scriptName);
+QUELLMAR_API void Quellmar_SetObjectLocation(void* object, QuellmarLocation location);
+// x, y and elevation plus hover.
+QUELLMAR_API void Quellmar_GetObjectPosition(void* object, float* position);
+QUELLMAR_API void Quellmar_RotateObject(void* object, float axisX, float axisY, float axisZ, float angle);
+QUELLMAR_API void Quellmar_GetObjectUpDirection(void* object, float* up);
+QUELLMAR_API void Quellmar_SetObjectHover(void* object, float hover);
+QUELLMAR_API float Quellmar_GetObjectHover(void* object);
+// Unit objects only; scales are relative to the template's default scale.
+QUELLMAR_API void Quellmar_SetObjectScale(void* object, float sx, float sy, float sz);
+QUELLMAR_API void Quellmar_GetObjectScale(void* object, float* scale);
+QUELLMAR_API void Quellmar_ScaleObject(void* object, float sx, float sy, float sz);
+// BIs only; 0 for other objects.
+QUELLMAR_API void Quellmar_SetPlayer(void* object, int32_t player);
+QUELLMAR_API int32_t Quellmar_GetPlayer(void* object);
+// The placement ghost: a null name removes it; a name without a template logs
+// "Type not found for Cursor Unit" and keeps the ghost there is.
+QUELLMAR_API void Quellmar_SetCursorObjectType(const char* templateName, int32_t player);
+QUELLMAR_API void Quellmar_ClearCursorObject();
+QUELLMAR_API void* Quellmar_GetCursorObject();
+
+// Property blocks: fixed records an object's properties are read into (get) and applied from (set).
+// Each get gives true and fills the record only for an object of its kind, each set applies it only
+// to such an object; anything else (another kind, an unknown object, a null record) gives false and
+// touches nothing. Text fields are pointers; the byte layouts below are those of a 32-bit host.
+struct QuellmarMapObjectProperties {
+    float x;
+    float y;
+    int32_t walkLevel; // 0 ground, 1 walk mesh
+    float hover;
+    float spin;
+    float lean;
+    float leanDirection;
+    const char* scriptName; // null: no name
+};
+struct QuellmarUnitObjectProperties {
+    float scale[3]; // relative to the template's default scale
+    float transparency;
+};
+#pragma pack(push, 1)
+struct QuellmarBIProperties {
+    int16_t owner;
+    int16_t hitPoints;
+    float view;
+    int16_t hitPointCap;
+    int8_t defenceRating;
+    uint8_t damageAbsorbtion[7];
+    uint8_t defenceBonus[4];
+};
+#pragma pack(pop)
+struct QuellmarCreatureProperties {
+    int16_t experience;
+    int8_t level;
+    int8_t stance;
+    uint8_t unused4;
+    uint8_t unused5[3];
+    int32_t unused8;
+    uint8_t unused12[2];
+    int8_t agility;
+    int8_t fortitude;
+    int8_t will;
+    int8_t initiative;
+    uint8_t unused18[2];
+    float walkSpeed;
+    float runSpeed;
+};
+struct QuellmarParticleEffectProperties {
+    const char* texture; // the name inside "Resource\Other\Particle\"; null keeps the texture
+    int32_t particleCount;
+    float gravity;
+    float frequency;
+    float waveIntensity;
+    float coneAngleMax;
+    float coneAngleMin;
+    float colapseRate;
+    float emiterScale[3];
+    float color1[3];
+    float color2[3];
+    float opacityInitial;
+    float opacityChange1;
+    float opacityEndChange1;
+    float opacityChange2;
+    float opacityBeginChange2;
+    float lightingEffect;
+    float sizeInitial;
+    float sizeChange1;
+    float sizeEndChange1;
+    float sizeChange2;
+    float sizeBeginChange2;
+    uint8_t unused112[4];
+    float speed;
+    float lifeSpan;
+};
+struct QuellmarLightProperties {
+    float color[3];
+    float intensity;
+};
+static_assert(sizeof(QuellmarUnitObjectProperties) == 16 && sizeof(QuellmarBIProperties) == 22 &&
+                  sizeof(QuellmarCreatureProperties) == 28 && sizeof(QuellmarLightProperties) == 16,
+              "the records' fixed sizes");
+static_assert(sizeof(void*) != 4 || (sizeof(QuellmarMapObjectProperties) == 32 &&
+                                     sizeof(QuellmarParticleEffectProperties) == 124),
+              "the records with text fields on a 32-bit host");
+QUELLMAR_API int32_t Quellmar_GetMapObjectBaseProp(void* object, QuellmarMapObjectProperties* record);
+QUELLMAR_API int32_t Quellmar_SetMapObjectBaseProp(void* object, const QuellmarMapObjectProperties* record);
+QUELLMAR_API int32_t Quellmar_GetUnitObjectProp(void* object, QuellmarUnitObjectProperties* record);
+QUELLMAR_API int32_t Quellmar_SetUnitObjectProp(void* object, const QuellmarUnitObjectProperties* record);
+QUELLMAR_API int32_t Quellmar_GetUnitBIProp(void* object, QuellmarBIProperties* record);
+QUELLMAR_API int32_t Quellmar_SetUnitBIProp(void* object, const QuellmarBIProperties* record);
+// Whether the object is a building; the record is neither read nor written.
+QUELLMAR_API int32_t Quellmar_GetUnitBuildingProp(void* object, void* record);
+QUELLMAR_API int32_t Quellmar_SetUnitBuildingProp(void* object, void* record);
+QUELLMAR_API int32_t Quellmar_GetUnitCreatureProp(void* object, QuellmarCreatureProperties* record);
+QUELLMAR_API int32_t Quellmar_SetUnitCreatureProp(void* object, const QuellmarCreatureProperties* record);
+QUELLMAR_API int32_t Quellmar_GetParticleEffectProp(void* object, QuellmarParticleEffectProperties* record);
+QUELLMAR_API int32_t Quellmar_SetParticleEffectProp(void* object,
+                                                    const QuellmarParticleEffectProperties* record);
+// Get gives the colour scaled to a largest component of 1; set stores it scaled to a length of 1.
+QUELLMAR_API int32_t Quellmar_GetLightProp(void* object, QuellmarLightProperties* record);
+QUELLMAR_API int32_t Quellmar_SetLightProp(void* object, const QuellmarLightProperties* record);
+
 // Objects of the current map inside a rectangle (bounds included), appended to one process-wide list:
 // Start writes the list's length to count and returns its first object, Next drops the front and
 // returns the new one; null when the list is or becomes empty, and from Start without a scenario.

@@ -37,6 +37,10 @@ GMapObjectBase* ExportObject(const void* handle) {
     return found;
 }
 
+bool ValidPlayer(int32_t player) {
+    return player >= 0 && player < static_cast<int32_t>(PlayerCount);
+}
+
 bool ExportRasterReady() {
     return raster.exists() && Raster().device && Raster().backBufferWidth > 0 &&
            Raster().backBufferHeight > 0;

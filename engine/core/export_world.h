@@ -23,6 +23,9 @@ GFXScene* ExportDrawnScene();
 GMapObjectBase* ExportObject(const void* handle);
 // Whether the raster layer has a device to draw with (set-up ran, take-down did not).
 bool ExportRasterReady();
+// Player indexes the host may give: 0 (neutral) to 8.
+bool ValidPlayer(int32_t player);
+
 // Longest text an export reads from a host (names, paths, scripts are far shorter; a level script
 // may be long).
 constexpr size_t ExportNameLimit = 4096;
