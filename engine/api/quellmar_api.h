@@ -307,7 +307,28 @@ QUELLMAR_API int32_t Quellmar_SetLightProp(void* object, const QuellmarLightProp
 QUELLMAR_API void* Quellmar_StartObjectsInRectEnum(float x1, float y1, float x2, float y2, int32_t* count);
 QUELLMAR_API void* Quellmar_NextObjectsInRectEnum();
 
+// Enumerations: Start fills its list and returns the front, Next drops the front and returns the new
+// one; null ends the list. Texts stay valid until the next call of the same family.
+QUELLMAR_API const char* Quellmar_StartTemplateNameEnum();
+QUELLMAR_API const char* Quellmar_NextTemplateNameEnum();
+// Terrain textures under "art\textures\terrain\", subfolder names joined with '-'.
+QUELLMAR_API const char* Quellmar_StartSplatterEnum();
+QUELLMAR_API const char* Quellmar_NextSplatterEnum();
+QUELLMAR_API int32_t Quellmar_GetParticleTextureCount();
+// Null for an index outside 0 .. count - 1.
+QUELLMAR_API const char* Quellmar_GetParticleTextureName(int32_t index);
+// Start copies every script error collected so far.
+QUELLMAR_API const char* Quellmar_StartScriptErrorLogEnum();
+QUELLMAR_API const char* Quellmar_NextScriptErrorLogEnum();
+
 // Debugging.
+QUELLMAR_API void Quellmar_SwitchDebugView();
+QUELLMAR_API void Quellmar_ShowHDRDebug();
+// Stores the level to draw; a level of 0 or more rebuilds every map's path map for the drawing.
+QUELLMAR_API void Quellmar_ShowDebugDrawCollisionMap(int32_t level);
+QUELLMAR_API void Quellmar_ShowDebugDrawWalkMesh(int32_t on);
+// The front buffer as the first of "Screenshot0.bmp" to "Screenshot30.bmp" not yet in the working
+// folder; nothing when all exist.
 QUELLMAR_API void Quellmar_ScreenShot();
 QUELLMAR_API void Quellmar_WritePathMapFile();
 
