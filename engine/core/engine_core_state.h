@@ -66,6 +66,8 @@ struct EngineCoreState {
     bool pathGridOverlay = false;
     // Debug display of the scene renderer, 0 to 6.
     int32_t debugViewMode = 0;
+    // Raised by the host to step the scene renderer's HDR debug display.
+    int32_t hdrDebugCounter = 0;
     RallyFlagResources rallyFlag;
 
     RenderTargetSet renderTargets;

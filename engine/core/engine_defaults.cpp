@@ -13,6 +13,7 @@ namespace {
 void ResetEngineState() {
     EngineCoreState& core = *engine_core;
     core.debugViewMode = 0;
+    core.hdrDebugCounter = 0;
     core.appActive = true;
     core.mapRenderingEnabled = true;
     core.presentArmed = true;

@@ -16,6 +16,8 @@ struct EnumerationLists {
     // The objects found by the rectangle enumeration, by ID: an object deleted while it is still
     // listed is passed over, never handed out.
     std::deque<uint32_t> objectsInRect;
+    // The particle texture name last handed out, valid until the next one is asked for.
+    std::string particleTextureName;
 };
 
 extern EngineGlobal<EnumerationLists> enumeration_lists;

@@ -2,6 +2,7 @@
 // objects of the current map inside a rectangle.
 #include "base/export_guard.h"
 #include "core/enumeration_lists.h"
+#include "core/export_world.h"
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
 #include "quellmar_api.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The front of the list as the object it names; entries whose objects are gone are dropped on the way.
 void* FrontObject(std::deque<uint32_t>& list) {
-    GScenario* scenario = RunningScenario();
+    GScenario* scenario = ExportScenario();
     while (!list.empty()) {
         if (GMapObjectBase* object = scenario ? scenario->ObjectIndex().Find(list.front()) : nullptr)
             return object;
@@ -27,8 +28,8 @@ void* FrontObject(std::deque<uint32_t>& list) {
 void* Quellmar_StartObjectsInRectEnum(float x1, float y1, float x2, float y2, int32_t* count) {
     void* first = nullptr;
     GuardExport("Quellmar_StartObjectsInRectEnum", [&] {
-        GScenario* scenario = RunningScenario();
-        GAIMap* map = scenario ? scenario->Maps().Current() : nullptr;
+        // Between steps: the step worker moves objects between the cells this walks.
+        GAIMap* map = ExportCurrentMap();
         if (!map || !enumeration_lists.exists()) return;
         std::deque<GMapObjectBase*> found;
         map->StartObjectsInRectEnum(x1, y1, x2, y2, found);

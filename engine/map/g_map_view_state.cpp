@@ -19,7 +19,10 @@ void GMapViewState::ResetFromSettings(const GMapViewSettings& settings) {
     angle = std::fmod(settings.defaultAngle, 360.0f);
     if (angle < 0.0f) angle += 360.0f;
     angleChanged = 1;
-    const float t = (hover - settings.hoverMin) / (settings.hoverMax - settings.hoverMin);
+    // Without a hover range (equal or crossed limits) the view stays at the zoomed-in pitch rather than
+    // taking the 0 / 0 of the blend.
+    const float range = settings.hoverMax - settings.hoverMin;
+    const float t = range > 0.0f ? (hover - settings.hoverMin) / range : 0.0f;
     pitch = (1.0f - t) * settings.zoomedInPitch + t * settings.zoomedOutPitch;
     pitchChanged = 1;
 }

@@ -58,8 +58,12 @@ bool ParticleTextureResourceName(const std::string& name, std::string& resource)
 }
 
 void LuaSetParticleTexture(LuaState& state, GTexture*& field) {
+    SetParticleTexture(LuaAssignedResourceName(state), field);
+}
+
+void SetParticleTexture(const std::string& name, GTexture*& field) {
     std::string resource;
-    if (!ParticleTextureResourceName(LuaAssignedResourceName(state), resource)) return;
+    if (!ParticleTextureResourceName(name, resource)) return;
     CTextureManager& manager = raster->textureManager;
     std::lock_guard<std::recursive_mutex> guard(manager.Lock());
     // FindOrAdd: a texture that does not load is reported by the manager and kept.

@@ -22,3 +22,5 @@ bool ParticleTextureResourceName(const std::string& name, std::string& resource)
 // The set side of the particle Texture members: the assigned value (stack index 3) names the texture,
 // the field takes one use of it and gives its old one back. A refused name changes nothing.
 void LuaSetParticleTexture(LuaState& state, GTexture*& field);
+// The same for a name given by other means (the editor's property block).
+void SetParticleTexture(const std::string& name, GTexture*& field);

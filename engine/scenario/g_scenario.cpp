@@ -9,6 +9,7 @@
 #include "base/script_file_read.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
+#include "objects/g_map_object_base.h"
 #include "objects/g_template_registry.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
@@ -158,6 +159,10 @@ const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
     for (uint32_t slot = 0; slot < PlayerCount; ++slot)
         playerColors_[slot] = players_[slot]->colour;
     return &playerColors_;
+}
+
+bool GScenario::IsCursorObject(const GMapObjectBase& object) const {
+    return cursorObjectId_ != 0 && object.ID == cursorObjectId_;
 }
 
 void GScenario::Save(const std::string& path, bool savedGame) {

@@ -109,6 +109,10 @@ public:
     void SetFormationIDCounter(uint32_t id) { nextFormationID_ = id; }
     // The formation ID of a new task order; the counter moves on.
     uint32_t TakeFormationID() { return nextFormationID_++; }
+    // The editor's placement ghost, by object ID (0: none); it changes no path map and is not saved.
+    uint32_t CursorObjectID() const { return cursorObjectId_; }
+    void SetCursorObjectID(uint32_t id) { cursorObjectId_ = id; }
+    bool IsCursorObject(const GMapObjectBase& object) const override;
     // The move and attack orders of this turn's input events, carried out at the next step.
     GUnitOrderQueue& UnitOrders() { return unitOrders_; }
 
@@ -183,6 +187,7 @@ public:
     std::shared_ptr<std::ofstream> creationLog_;
     uint32_t nextObjectID_ = 1;
     uint32_t nextFormationID_ = 1;
+    uint32_t cursorObjectId_ = 0;
     GUnitOrderQueue unitOrders_;
     std::array<SettingColor, PlayerCount> playerColors_{};
     // Shown as the minimap image; holds one use.

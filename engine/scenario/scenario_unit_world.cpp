@@ -18,6 +18,10 @@ void GScenarioUnitWorld::AddUnit(GUnitBI& unit) {
     if (GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner))) owner->AddUnit(unit);
 }
 
+bool GScenarioUnitWorld::IsCursorObject(const GMapObjectBase& object) {
+    return scenario_.IsCursorObject(object);
+}
+
 void GScenarioUnitWorld::RemoveUnit(GUnitBI& unit) {
     if (GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner))) owner->RemoveUnit(unit);
 }

@@ -11,6 +11,7 @@ public:
 
     void AddUnit(GUnitBI& unit) override;
     void RemoveUnit(GUnitBI& unit) override;
+    bool IsCursorObject(const GMapObjectBase& object) override;
     void RemoveUnitFromSelections(GUnitBI& unit) override;
     bool IsPrimarySelection(GUnitBI& unit) override;
     void SetActionerRefresh(int32_t player) override;

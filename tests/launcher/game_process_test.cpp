@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -33,10 +34,17 @@ TEST(GameProcess, RunsHeadlessAndLeavesTheEngineLog) {
     EXPECT_NE(log.find(" PackManager Initialized\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" Pack Manager Destroyed\n"), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::is_directory("appdata/qv"));
-    // Exports that later subsystems add are reported, never called; the input exports exist.
+    // The launcher finds every export but the two that pick under the mouse in the drawn scene.
     const std::string errors = test::ReadFile("stderr.txt");
-    EXPECT_NE(errors.find("ProcFindFailed for Quellmar_SetWindowSize"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("ProcFindFailed for Quellmar_KeyDown"), std::string::npos) << errors;
+    std::vector<std::string> reported;
+    const std::string marker = "ProcFindFailed for ";
+    for (size_t at = errors.find(marker); at != std::string::npos; at = errors.find(marker, at + 1)) {
+        const size_t start = at + marker.size();
+        reported.push_back(errors.substr(start, errors.find_first_of("\n\"", start) - start));
+    }
+    EXPECT_EQ(reported,
+              (std::vector<std::string>{"Quellmar_GetObjectUnderMouse", "Quellmar_GetLocationUnderMouse"}))
+        << errors;
 }
 
 // The demo content as `make run` plays it: the configuration, the start script, the frame loop and a
