@@ -29,10 +29,6 @@ bool Finite(float value) {
     return std::isfinite(value);
 }
 
-EngineInterface* Interface() {
-    return engine_core.exists() ? engine_core->gameInterface.get() : nullptr;
-}
-
 // The ground point under a window pixel, mirrored through the camera's ground position (what the drag
 // arithmetic needs); false when the pixel's ray runs level.
 bool GroundPointUnder(const GCamera& camera, int32_t x, int32_t y, float& groundX, float& groundY) {
@@ -218,30 +214,6 @@ void* Quellmar_CreateCinematicCamera() {
                                  {camera.up.x, camera.up.y, camera.up.z}, 0);
     });
     return created;
-}
-
-void Quellmar_EnableMapCircleCursor(float x, float y, float radius, int32_t on) {
-    GuardExport("Quellmar_EnableMapCircleCursor", [&] {
-        if (EngineInterface* face = Interface()) face->circleCursor = {{x, y, radius, 0.0f}, true, on != 0};
-    });
-}
-
-void Quellmar_DisableMapCircleCursor() {
-    GuardExport("Quellmar_DisableMapCircleCursor", [&] {
-        if (EngineInterface* face = Interface()) face->circleCursor = {};
-    });
-}
-
-void Quellmar_EnableMapRectCursor(float a, float b, float c, float d, int32_t on) {
-    GuardExport("Quellmar_EnableMapRectCursor", [&] {
-        if (EngineInterface* face = Interface()) face->rectCursor = {{a, b, c, d}, true, on != 0};
-    });
-}
-
-void Quellmar_DisableMapRectCursor() {
-    GuardExport("Quellmar_DisableMapRectCursor", [&] {
-        if (EngineInterface* face = Interface()) face->rectCursor = {};
-    });
 }
 
 int32_t Quellmar_GetResolutionWidth() {

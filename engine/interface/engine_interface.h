@@ -1,7 +1,6 @@
 // The game interface as the engine core sees it: loading texts, the exit event, keys and the mouse.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -35,14 +34,4 @@ public:
     std::set<uint32_t> heldKeys;
     bool shiftHeld = false;
     bool ctrlHeld = false;
-
-    // A cursor drawn on the ground: a circle (centre x, y and radius in the first three values) or a
-    // rectangle (four values, in the order the host gives them); shown while present and on.
-    struct GroundCursor {
-        std::array<float, 4> values{};
-        bool present = false;
-        bool on = false;
-    };
-    GroundCursor circleCursor;
-    GroundCursor rectCursor;
 };

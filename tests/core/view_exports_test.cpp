@@ -4,6 +4,7 @@
 
 #include "base/engine_settings.h"
 #include "core/engine_globals.h"
+#include "interface/g_interface.h"
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"
 #include "render/gfx_map_scenes.h"
@@ -228,17 +229,20 @@ TEST_F(ViewExports, WireFrameGoesThroughTheStateCacheAndHiddenObjectsTakeTheLowB
 }
 
 TEST_F(ViewExports, GroundCursorsLiveOnTheInterface) {
-    EngineInterface& face = *engine_core->gameInterface;
+    // The frame doubles make a recording interface; the cursors live on the real one.
+    engine_core->gameInterface = std::make_unique<GInterface>("", "");
+    auto& ui = static_cast<GInterface&>(*engine_core->gameInterface);
     Quellmar_EnableMapCircleCursor(1, 2, 3, 1);
-    EXPECT_TRUE(face.circleCursor.present && face.circleCursor.on);
-    EXPECT_EQ(face.circleCursor.values[2], 3.0f);
-    Quellmar_EnableMapRectCursor(1, 2, 3, 4, 0);
-    EXPECT_TRUE(face.rectCursor.present);
-    EXPECT_FALSE(face.rectCursor.on);
-    EXPECT_EQ(face.rectCursor.values[3], 4.0f);
+    EXPECT_EQ(ui.CircleCursor().radius, 3.0f);
+    EXPECT_TRUE(ui.CircleCursor().flag);
+    Quellmar_EnableMapRectCursor(64, 96, 128, 160, 0);
+    int32_t cells[4] = {};
+    bool flag = true;
+    ui.RectCursorCells(cells, flag);
+    EXPECT_EQ(cells[3], 5);
+    EXPECT_FALSE(flag);
     Quellmar_DisableMapCircleCursor();
-    Quellmar_DisableMapRectCursor();
-    EXPECT_FALSE(face.circleCursor.present || face.rectCursor.present);
+    EXPECT_EQ(ui.CircleCursor().radius, -1.0f);
 }
 
 TEST_F(ViewExports, AfterTakeDownEveryExportReturnsQuietly) {
