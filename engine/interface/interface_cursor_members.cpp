@@ -6,6 +6,7 @@
 #include "interface/interface_members.h"
 #include "interface/interface_scene.h"
 #include "interface/interface_script_table.h"
+#include "render/gfx_drawn_scene.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ int SetUnitHighLightInRadius(LuaState* state) {
     const int32_t y = LuaCheckInteger(*state, 2, 2);
     const float radius = LuaCheckNumber(*state, 3, 3);
     std::string filter = LuaCheckStdString(*state, 4, 4);
-    const GFXScene* scene = InterfaceDrawnScene();
+    const GFXScene* scene = DrawnGFXScene();
     if (!scene) return 0;
-    const InterfaceGroundPoint ground = InterfaceGroundUnderPoint(*scene, InterfaceScreenToClip(x, y));
+    const InterfaceGroundPoint ground = InterfaceGroundUnderPixel(*scene, x, y);
     ui.highlightX = ground.x;
     ui.highlightY = ground.y;
     ui.highlightRadius = radius;
