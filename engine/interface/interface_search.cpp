@@ -3,9 +3,9 @@
 #include "interface/interface_search.h"
 
 #include "bindings/script_binding_helpers.h"
-#include "interface/interface_scene.h"
 #include "objects/search_circle_results.h"
 #include "objects/search_filter.h"
+#include "render/gfx_drawn_scene.h"
 #include "render/gfx_map_object_base.h"
 #include "render/gfx_matrix.h"
 #include "render/gfx_modeled_object.h"
@@ -137,7 +137,7 @@ int Search(LuaState& state, bool sorted) {
     const GMapLocation centre = LuaCheckLocation(state, 0);
     const float radius = LuaCheckNumber(state, 1, 2);
     const int32_t player = LuaCheckInteger(state, 2, 3);
-    GFXScene* scene = InterfaceDrawnScene();
+    GFXScene* scene = DrawnGFXScene();
     if (!scene) return state.PushNil(), 1;
     if (!(radius > 0.0f))
         state.RaiseError("SearchCircle_Sorted got bad Radius (1st parameter) wants number greater then zero");

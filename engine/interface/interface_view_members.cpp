@@ -9,6 +9,8 @@
 #include "interface/interface_script_table.h"
 #include "raster/raster_device.h"
 #include "raster/raster_state.h"
+#include "render/gfx_drawn_scene.h"
+#include "render/gfx_pick.h"
 #include "render/gfx_scene.h"
 
 #include <cmath>
@@ -24,7 +26,7 @@ GFXCameraState* View(LuaState& state, int count) {
     InterfaceMemberSelf(state, count);
     for (int n = 1; n <= count; ++n)
         Number(state, n);
-    GFXScene* scene = InterfaceDrawnScene();
+    GFXScene* scene = DrawnGFXScene();
     return scene ? &scene->cameraState : nullptr;
 }
 
@@ -38,18 +40,15 @@ int MoveViewInScreenSpace(LuaState* state) {
     return 0;
 }
 
-// The ground point on the plane z = 0 under a window pixel along the camera's picking direction;
-// false when the direction runs level.
+// The ground point on the plane z = 0 under a window pixel along the camera's picking ray; false
+// when the ray runs level. The drag ignores the terrain's height on purpose.
 bool GroundUnderPixel(const GCamera& camera, int32_t x, int32_t y, float& groundX, float& groundY) {
     const RasterClipPoint clip = RasterScreenToClip(x, y);
-    const float sideStep = 0.5f * clip.x / camera.xScale;
-    const float upStep = 0.5f * clip.y / camera.yScale;
-    GCamera::vec3 d = camera.forward + camera.side * sideStep + camera.up * upStep;
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length > 0.0f) d = d * (1.0f / length);
-    if (d.z == 0.0f) return false;
-    groundX = camera.position.x - camera.position.z * d.x / d.z;
-    groundY = camera.position.y - camera.position.z * d.y / d.z;
+    const GFXPickRay ray = MakePickRay(camera, clip.x, clip.y);
+    const GFXVec3& d = ray.direction;
+    if (d[2] == 0.0f) return false;
+    groundX = ray.origin[0] - ray.origin[2] * d[0] / d[2];
+    groundY = ray.origin[1] - ray.origin[2] * d[1] / d[2];
     // A screen without size gives no point.
     return std::isfinite(groundX) && std::isfinite(groundY);
 }
@@ -59,7 +58,7 @@ int MoveViewByMouseCoords(LuaState* state) {
     int32_t pixels[4];
     for (int n = 1; n <= 4; ++n)
         pixels[n - 1] = LuaCheckInteger(*state, n, n);
-    GFXScene* scene = InterfaceDrawnScene();
+    GFXScene* scene = DrawnGFXScene();
     if (!scene || !raster.exists()) return 0;
     float x1, y1, x2, y2;
     if (!GroundUnderPixel(scene->camera, pixels[0], pixels[1], x1, y1)) return 0;
@@ -133,7 +132,7 @@ int GetViewPosition(LuaState* state) {
 
 int GetMapSize(LuaState* state) {
     InterfaceMemberSelf(*state, 0);
-    const GFXScene* scene = InterfaceDrawnScene();
+    const GFXScene* scene = DrawnGFXScene();
     if (!scene) return 0;
     state->PushNumber(scene->worldWidth);
     state->PushNumber(scene->worldHeight);
@@ -162,7 +161,7 @@ template <uint32_t InterfaceScreenSize::*side> int GetScreenSide(LuaState* state
 int WorldToScreen(LuaState* state) {
     InterfaceMemberSelf(*state, 3);
     const GCamera::vec3 point{Number(*state, 1), Number(*state, 2), Number(*state, 3)};
-    const GFXScene* scene = InterfaceDrawnScene();
+    const GFXScene* scene = DrawnGFXScene();
     if (!scene) return 0;
     const auto project = [&](const GCamera::plane& row) {
         return row.x * point.x + row.y * point.y + row.z * point.z + row.w;

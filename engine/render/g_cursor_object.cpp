@@ -48,7 +48,14 @@ float CursorAnimationTime(float length, uint32_t stepCount) {
 }
 
 void GCursorObject::SetType(const std::string& name, const GTemplateRegistry* registry) {
-    if (!template_ && name.empty()) return;
+    if (ChangeType(name, registry))
+        templateMissing_ = false;
+    else
+        LogTypeNotFound();
+}
+
+bool GCursorObject::ChangeType(const std::string& name, const GTemplateRegistry* registry) {
+    if (!template_ && name.empty()) return true;
     if (template_ && name.empty()) {
         if (twin_) {
             twin_->Unlink();
@@ -57,16 +64,18 @@ void GCursorObject::SetType(const std::string& name, const GTemplateRegistry* re
         }
         template_.reset();
         ReleaseResources();
-        return;
+        return true;
     }
     std::shared_ptr<GMapObjectBaseTemplate> found = registry ? registry->FindTemplateShared(name) : nullptr;
-    if (!found || !found->Is(GObjectKind::UnitObject)) {
-        RunLoggingSafely([] { engine_log << "Type not found for Cursor Unit" << std::endl; });
-        return;
-    }
-    if (found == template_) return;
+    if (!found || !found->Is(GObjectKind::UnitObject)) return false;
+    if (found == template_) return true;
     ReleaseResources();
     Take(std::move(found));
+    return true;
+}
+
+void GCursorObject::LogTypeNotFound() {
+    RunLoggingSafely([] { engine_log << "Type not found for Cursor Unit" << std::endl; });
 }
 
 void GCursorObject::Take(std::shared_ptr<GMapObjectBaseTemplate> objectTemplate) {
@@ -104,7 +113,11 @@ void GCursorObject::Rotate(const GFXVec3& axis, float angle) {
 }
 
 void GCursorObject::CopyFrom(const GCursorObject& other, const GTemplateRegistry* registry) {
-    SetType(other.template_ ? other.template_->Name : std::string(), registry);
+    // The two scenes copy each other at every step: a template gone from the registry is reported
+    // once, by whichever copy first misses it, until the name is found again.
+    const bool found = ChangeType(other.template_ ? other.template_->Name : std::string(), registry);
+    if (!found && !other.templateMissing_) LogTypeNotFound();
+    templateMissing_ = !found;
     invalid = other.invalid;
     location = other.location;
     forward = other.forward;

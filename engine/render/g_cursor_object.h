@@ -40,7 +40,8 @@ public:
     // Turns forward and up about the (unnormalised) axis.
     void Rotate(const GFXVec3& axis, float angle);
     // The other scene's cursor object: its template by name, then invalid, location, forward, up and
-    // scale.
+    // scale. A template the registry no longer holds keeps the current one and is logged once, not
+    // again by later copies, until the name is found again.
     void CopyFrom(const GCursorObject& other, const GTemplateRegistry* registry);
     // Pushes nil without a template, else a new table of the template, state, orientation angles and
     // footprint.
@@ -78,6 +79,9 @@ public:
     float height = -1.0f;
 
 private:
+    // SetType without the log; false when the name gives no unit-object template (nothing changed).
+    bool ChangeType(const std::string& name, const GTemplateRegistry* registry);
+    static void LogTypeNotFound();
     void Take(std::shared_ptr<GMapObjectBaseTemplate> objectTemplate);
     void ReleaseResources();
     void RetireTwin();
@@ -91,6 +95,8 @@ private:
     GFXResourceRef<GAnimation> animation_;
     // Made in the scene that holds the cursor object, which deletes it with its sections.
     GFXModeledObject* twin_ = nullptr;
+    // The last copy's template name found nothing usable in the registry (and was logged).
+    bool templateMissing_ = false;
 };
 
 // The animation time of the ghost at a step count: a quarter second per step of the step count modulo

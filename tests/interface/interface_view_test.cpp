@@ -143,7 +143,7 @@ TEST_F(InterfaceViewTest, TheGroundUnderAScreenPointIsKeptInsideTheMap) {
     EXPECT_EQ(Number("Value"), 0.0f);
     scene->camera.position = {-500.0f, 1.0e6f, 300.0f};
     ASSERT_TRUE(Run("Interface:SetUnitHighLightInRadius(0, 0, 40, 'Archer')")) << LastError();
-    EXPECT_EQ(ui->highlightX, 0.0f);
+    EXPECT_EQ(ui->highlightX, 1.0f);
     EXPECT_EQ(ui->highlightY, scene->worldHeight - 1.0f);
     EXPECT_EQ(ui->highlightRadius, 40.0f);
     EXPECT_EQ(ui->highlightFilter, "Archer");

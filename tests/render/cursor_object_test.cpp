@@ -139,6 +139,31 @@ TEST_F(CursorObject, OrientationAndCopy) {
     EXPECT_EQ(copy.Template(), nullptr);
 }
 
+TEST_F(CursorObject, ATemplateGoneFromTheRegistryIsLoggedOnceUntilFoundAgain) {
+    // The two scenes copy each other at every step.
+    GCursorObject& drawn = scene->cursorObject;
+    GCursorObject other;
+    drawn.SetType("Hut", &registry);
+    other.CopyFrom(drawn, &registry);
+    // Then the template leaves the registry.
+    GTemplateRegistry without;
+    for (int step = 0; step < 4; ++step) {
+        GCursorObject& to = step % 2 ? drawn : other;
+        to.CopyFrom(step % 2 ? other : drawn, &without);
+        EXPECT_EQ(to.Template(), hut.get()) << "the ghost stays";
+    }
+    EXPECT_EQ(test::LogCount("Type not found for Cursor Unit"), 1u);
+    // Found again, then gone again: one more line.
+    other.CopyFrom(drawn, &registry);
+    drawn.CopyFrom(other, &without);
+    other.CopyFrom(drawn, &without);
+    EXPECT_EQ(test::LogCount("Type not found for Cursor Unit"), 2u);
+    // A name asked for by the interface is reported every time.
+    drawn.SetType("Nothing", &registry);
+    drawn.SetType("Nothing", &registry);
+    EXPECT_EQ(test::LogCount("Type not found for Cursor Unit"), 4u);
+}
+
 TEST_F(CursorObject, InfoTable) {
     LuaState state;
     state.Open();
