@@ -9,10 +9,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// Maps and scenarios may hold objects of these kinds made by other code; only the creature code's
+// own classes are battalion templates and creatures here, so the class is tested, not the kind.
+GBattalionTemplate* AsBattalionTemplate(GMapObjectBaseTemplate& objectTemplate) {
+    return dynamic_cast<GBattalionTemplate*>(&objectTemplate);
+}
+const GBattalionTemplate* AsBattalionTemplate(const GMapObjectBaseTemplate& objectTemplate) {
+    return dynamic_cast<const GBattalionTemplate*>(&objectTemplate);
+}
+GUnitCreature* AsCreature(GMapObjectBase& object) {
+    return dynamic_cast<GUnitCreature*>(&object);
+}
+const GUnitCreature* AsCreature(const GMapObjectBase& object) {
+    return dynamic_cast<const GUnitCreature*>(&object);
+}
+
+} // namespace
+
 std::shared_ptr<GBattalion> GUnitServicesForCreatures::CreateBattalion(GAIMap& map,
                                                                        GMapObjectBaseTemplate& objectTemplate,
                                                                        int32_t player) {
-    GBattalionTemplate* t = objectTemplate.As<GBattalionTemplate>();
+    GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
     if (!t) return nullptr;
     const uint32_t id = map.ObjectIndex() ? map.ObjectIndex()->NextObjectID(t->Name) : 0;
     return std::make_shared<GBattalion>(*t, player, id);
@@ -21,19 +40,19 @@ std::shared_ptr<GBattalion> GUnitServicesForCreatures::CreateBattalion(GAIMap& m
 std::shared_ptr<GBattalion>
 GUnitServicesForCreatures::CreateBattalionWithID(GAIMap&, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
                                                  int32_t player) {
-    GBattalionTemplate* t = objectTemplate.As<GBattalionTemplate>();
+    GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
     return t ? std::make_shared<GBattalion>(*t, player, id) : nullptr;
 }
 
 int32_t GUnitServicesForCreatures::InitialMemberCap(GMapObjectBaseTemplate& objectTemplate) {
-    const GBattalionTemplate* t = objectTemplate.As<GBattalionTemplate>();
+    const GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
     return t ? t->InitialMemberCap : 0;
 }
 
 std::vector<GFormationSlot>
 GUnitServicesForCreatures::FormationSlots(GMapObjectBaseTemplate& objectTemplate) {
     std::vector<GFormationSlot> slots;
-    const GBattalionTemplate* t = objectTemplate.As<GBattalionTemplate>();
+    const GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
     if (!t || t->Formations.empty()) return slots;
     // The formation a new battalion starts with.
     const GFormationPoints* points = t->Formations.Find(t->DefaultFormation);
@@ -45,7 +64,7 @@ GUnitServicesForCreatures::FormationSlots(GMapObjectBaseTemplate& objectTemplate
 
 void GUnitServicesForCreatures::AddMember(const std::shared_ptr<GBattalion>& battalion,
                                           GMapObjectBase& creature) {
-    GUnitCreature* c = creature.As<GUnitCreature>();
+    GUnitCreature* c = AsCreature(creature);
     if (!c || !battalion) return;
     if (c->Battalion && c->Battalion != battalion) c->Battalion->RemoveMember(c->ID);
     battalion->AddMember(*c);
@@ -53,7 +72,7 @@ void GUnitServicesForCreatures::AddMember(const std::shared_ptr<GBattalion>& bat
 }
 
 GBattalion* GUnitServicesForCreatures::BattalionOf(GMapObjectBase& creature, uint32_t& id) {
-    GUnitCreature* c = creature.As<GUnitCreature>();
+    GUnitCreature* c = AsCreature(creature);
     if (!c || !c->Battalion) return nullptr;
     id = c->Battalion->ID;
     return c->Battalion.get();
@@ -128,11 +147,11 @@ void GUnitServicesForCreatures::CollectBattalionActioners(GBattalion& battalion,
 }
 
 float GUnitServicesForCreatures::FormationSpacing(const GMapObjectBaseTemplate& objectTemplate) {
-    const GUnitCreatureTemplate* t = objectTemplate.As<GUnitCreatureTemplate>();
+    const auto* t = dynamic_cast<const GUnitCreatureTemplate*>(&objectTemplate);
     return t ? t->FormationSpacing : 0.0f;
 }
 
 float GUnitServicesForCreatures::LargerScale(const GMapObjectBase& object) {
-    const GUnitCreature* c = object.As<GUnitCreature>();
+    const GUnitCreature* c = AsCreature(object);
     return c ? std::max(c->Scale[0], c->Scale[1]) : 1.0f;
 }
