@@ -35,4 +35,8 @@ public:
     void CollectBattalionActioners(GBattalion& battalion, GShownActioners& out) override;
     float FormationSpacing(const GMapObjectBaseTemplate& objectTemplate) override;
     float LargerScale(const GMapObjectBase& object) override;
+    // At most UnitsPerStep units' worth of orders a step (an order that crosses it is served whole).
+    void ProcessUnitOrderQueue(GScenario& scenario, GUnitOrderQueue& queue) override;
+
+    static constexpr uint32_t UnitsPerStep = 6;
 };
