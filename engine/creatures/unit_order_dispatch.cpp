@@ -22,7 +22,8 @@ uint32_t DispatchToBattalion(LuaState& state, ScriptWorld& world, const GUnitOrd
     GMapObjectBase* target = order.targetID ? world.FindObject(order.targetID) : nullptr;
     if (target && target->Is(GObjectKind::BI)) {
         const std::array<float, 3> at = battalion->GetAveragePosition();
-        const float distance = std::hypot(target->x - at[0], target->y - at[1]);
+        const float dx = target->x - at[0], dy = target->y - at[1];
+        const float distance = std::sqrt(dx * dx + dy * dy);
         if (battalion->Template->IgnoreAttackTaskDistance > distance)
             battalion->ClickOnUnit(state, target, order.flag);
         else

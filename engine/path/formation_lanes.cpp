@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -280,6 +281,18 @@ void fill_segment(const segment& s, formation_lane_map& lanes) {
     }
 }
 
+// About how many cells the edges of all steps cover: each step's length and the band's width.
+size_t traced_cells(const std::vector<segment>& segments) {
+    size_t cells = 0;
+    for (const segment& s : segments) {
+        const int64_t dx = std::abs(static_cast<int64_t>(s.to.cell.x) - s.from.cell.x);
+        const int64_t dy = std::abs(static_cast<int64_t>(s.to.cell.y) - s.from.cell.y);
+        cells += static_cast<size_t>(std::max(dx, dy)) +
+                 static_cast<size_t>(s.from_span.first_width + s.from_span.second_width);
+    }
+    return 2 * cells;
+}
+
 } // namespace
 
 formation_span lateral_span(const cpathmap& map, const path_element& at, path_point2 normal, float width,
@@ -355,7 +368,7 @@ void trace_edge(const cpathmap& map, cell_line_point sideFrom, cell_line_point f
 }
 
 void build_lanes(const cpathmap& map, uint8_t sizeClass, const std::vector<path_element>& leader,
-                 formation_lane_map& lanes, float width) {
+                 formation_lane_map& lanes, float width, size_t threadedFrom) {
     if (leader.size() < 2) return;
     std::vector<segment> segments(leader.size() - 1);
     for (size_t i = 0; i + 1 < leader.size(); ++i) {
@@ -373,12 +386,19 @@ void build_lanes(const cpathmap& map, uint8_t sizeClass, const std::vector<path_
         const bool nextJumps = i + 2 < leader.size() && leader[i + 2].kind == path_step_teleport;
         s.to_span = jumps || nextJumps ? collapsed(s.to) : lateral_span(map, s.to, n, width, sizeClass);
     }
-    // The edge threads write only their own edge lists; the joints only caps, turns and corners.
-    std::thread firstEdge(trace_segment_edges, std::cref(map), sizeClass, true, std::ref(segments));
-    std::thread secondEdge(trace_segment_edges, std::cref(map), sizeClass, false, std::ref(segments));
-    build_joints(map, sizeClass, segments);
-    firstEdge.join();
-    secondEdge.join();
+    // The edge threads write only their own edge lists, the joints only caps, turns and corners, so
+    // traced on the calling thread or on two threads the lanes come out the same.
+    if (traced_cells(segments) >= threadedFrom) {
+        std::thread firstEdge(trace_segment_edges, std::cref(map), sizeClass, true, std::ref(segments));
+        std::thread secondEdge(trace_segment_edges, std::cref(map), sizeClass, false, std::ref(segments));
+        build_joints(map, sizeClass, segments);
+        firstEdge.join();
+        secondEdge.join();
+    } else {
+        trace_segment_edges(map, sizeClass, true, segments);
+        trace_segment_edges(map, sizeClass, false, segments);
+        build_joints(map, sizeClass, segments);
+    }
     for (const segment& s : segments)
         fill_segment(s, lanes);
     const segment& last = segments.back();

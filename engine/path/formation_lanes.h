@@ -7,6 +7,7 @@
 #include "cell_line_stepper.h"
 #include "path_search_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -32,6 +33,12 @@ formation_span lateral_span(const cpathmap& map, const path_element& at, path_po
 // when they see each other, else the cells its neighbours see past dropped and the corners pulled.
 void trace_edge(const cpathmap& map, cell_line_point sideFrom, cell_line_point from, cell_line_point to,
                 cell_line_point sideTo, int32_t level, uint8_t sizeClass, std::vector<cell_line_point>& out);
-// Fills every lane of the map along the leader path; width in cells.
+// Starting and joining two threads costs more than tracing short edges (far more on a busy
+// machine): the two edges are traced on their own threads only from this many cells on.
+constexpr size_t formation_threaded_edge_cells = 16384;
+
+// Fills every lane of the map along the leader path; width in cells. The two edges are traced on two
+// threads when they cover at least `threadedFrom` cells, else on the calling thread; the lanes are
+// the same either way.
 void build_lanes(const cpathmap& map, uint8_t sizeClass, const std::vector<path_element>& leader,
-                 formation_lane_map& lanes, float width);
+                 formation_lane_map& lanes, float width, size_t threadedFrom = formation_threaded_edge_cells);

@@ -89,7 +89,7 @@ void solve_group_simple(const cpathmap& map, const path_cell& destination, uint8
 }
 
 // Whether the destination lies in the circle around the members' bounding-box centre that reaches
-// the farthest member.
+// the farthest member, boundary included.
 bool within_spread(const std::vector<formation_member>& members, const path_location& destination) {
     float minX = members[0].position.x, maxX = minX, minY = members[0].position.y, maxY = minY;
     for (const formation_member& m : members) {
@@ -99,10 +99,12 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
         maxY = std::max(maxY, m.position.y);
     }
     const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
+    // Squared distances: libm's hypot may differ between peers in its last bit.
+    const auto squared = [&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy); };
     float radius = 0.0f;
     for (const formation_member& m : members)
-        radius = std::max(radius, std::hypot(m.position.x - cx, m.position.y - cy));
-    return std::hypot(destination.x - cx, destination.y - cy) <= radius;
+        radius = std::max(radius, squared(m.position.x, m.position.y));
+    return squared(destination.x, destination.y) <= radius;
 }
 
 // The member's way to the point of its lane level with it, then along the lane.

@@ -44,7 +44,7 @@ struct slot_case {
 };
 
 float distance(const path_location& a, const path_location& b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
 
 TEST(FormationSlots, PointsTurnToTheFacing) {
@@ -97,6 +97,43 @@ TEST(FormationSlots, TheBalancingPassEvensOutTwoWalksOfTheSameTotal) {
     EXPECT_FLOAT_EQ(s.members[1].distance, 2.0f);
 }
 
+// The swaps as written: every swap starts a full pass over all pairs again, then the balancing pass.
+std::vector<std::pair<float, float>> reference_slots(const slot_case& c, path_point2 f,
+                                                     const path_location& d) {
+    std::vector<path_location> slots;
+    for (const path_point2& p : c.points)
+        slots.push_back({d.x - p.x * f.x - p.y * f.y, d.y - p.x * f.y + p.y * f.x, d.level});
+    std::vector<float> walk;
+    for (size_t i = 0; i < slots.size(); ++i)
+        walk.push_back(distance(slots[i], c.members[i].position));
+    const size_t n = slots.size();
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (size_t a = 0; a < n && !swapped; ++a)
+            for (size_t b = 0; b < n && !swapped; ++b) {
+                const float da = distance(slots[b], c.members[a].position);
+                const float db = distance(slots[a], c.members[b].position);
+                if (da + db < walk[a] + walk[b]) {
+                    std::swap(slots[a], slots[b]);
+                    walk[a] = da, walk[b] = db, swapped = true;
+                }
+            }
+    }
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b < n; ++b) {
+            const float da = distance(slots[b], c.members[a].position);
+            const float db = distance(slots[a], c.members[b].position);
+            if (std::abs(da + db - walk[a] - walk[b]) < 0.25f && std::abs(da - db) < walk[a] - walk[b]) {
+                std::swap(slots[a], slots[b]);
+                walk[a] = da, walk[b] = db;
+            }
+        }
+    std::vector<std::pair<float, float>> out;
+    for (const path_location& s : slots)
+        out.emplace_back(s.x, s.y);
+    return out;
+}
+
 TEST(FormationSlots, SwapsReachAFixpointOnScatteredGroups) {
     std::mt19937 random(5);
     for (int round = 0; round < 40; ++round) {
@@ -111,6 +148,7 @@ TEST(FormationSlots, SwapsReachAFixpointOnScatteredGroups) {
         }
         slot_case s(points, positions, {0.6f, 0.8f});
         s.assign({500, 500, 0});
+        EXPECT_EQ(s.slots(), reference_slots(s, {0.6f, 0.8f}, {500, 500, 0}));
         slot_case again(points, positions, {0.6f, 0.8f});
         again.assign({500, 500, 0});
         EXPECT_EQ(s.slots(), again.slots());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 using path_test::drawn_map;
@@ -199,6 +200,31 @@ TEST(FormationPaths, TwoSearchesAtOnceGiveTheSameResultAsOneAlone) {
                 for (size_t k = 0; k < x.size(); ++k)
                     EXPECT_TRUE(x[k].x == y[k].x && x[k].y == y[k].y && x[k].kind == y[k].kind);
             }
+    }
+}
+
+TEST(FormationPaths, LanesTracedOnTwoThreadsEqualLanesTracedOnOne) {
+    drawn_map drawn(walled(128, 3), {}, room_always);
+    drawn.rebuild_all();
+    std::vector<path_element> leader;
+    ASSERT_GT(drawn.map.search({10, 12, 0}, {110, 100, 0}, 1, 0, 0, 0, leader), 0);
+    ASSERT_GE(leader.size(), 3u);
+    const auto lanes = [&](size_t threadedFrom) {
+        formation_lane_map map{{0.0f, {}}, {0.25f, {}}, {0.5f, {}}, {1.0f, {}}};
+        build_lanes(drawn.map, 1, leader, map, 6.0f, threadedFrom);
+        return map;
+    };
+    const formation_lane_map alone = lanes(SIZE_MAX);
+    for (int round = 0; round < 4; ++round) {
+        const formation_lane_map threaded = lanes(0);
+        for (const auto& [key, lane] : alone) {
+            const std::vector<path_element>& other = threaded.at(key);
+            ASSERT_EQ(lane.size(), other.size()) << key;
+            ASSERT_GE(lane.size(), 2u);
+            for (size_t i = 0; i < lane.size(); ++i)
+                EXPECT_TRUE(lane[i].cell == other[i].cell && lane[i].kind == other[i].kind)
+                    << key << " " << i;
+        }
     }
 }
 
