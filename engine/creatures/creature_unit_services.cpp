@@ -94,6 +94,20 @@ void GUnitServicesForCreatures::HeartBeat(GBattalion& battalion, LuaState& state
     battalion.HeartBeat(state);
 }
 
+// The pause an order gives (as an ordered walk does): no automatic target search meanwhile.
+constexpr uint32_t OrderedAutoTargetPause = 0xffffff;
+
+void GUnitServicesForCreatures::TakeQueuedOrder(GMapObjectBase& creature, uint32_t formationID) {
+    if (GUnitCreature* c = AsCreature(creature)) {
+        c->AutoTargetPause = OrderedAutoTargetPause;
+        c->FormationID = formationID;
+    }
+}
+
+void GUnitServicesForCreatures::TakeQueuedBattalionOrder(GBattalion& battalion) {
+    battalion.SetEachMember(&GUnitCreature::AutoTargetPause, OrderedAutoTargetPause);
+}
+
 bool GUnitServicesForCreatures::BattalionHasLivingMember(const GBattalion& battalion) {
     return battalion.HasLivingMember();
 }

@@ -19,6 +19,8 @@ public:
     // The battalion's own owner, which its members share; it holds for a battalion without members.
     int32_t BattalionOwner(const GBattalion& battalion) override;
     void HeartBeat(GBattalion& battalion, LuaState& state) override;
+    void TakeQueuedOrder(GMapObjectBase& creature, uint32_t formationID) override;
+    void TakeQueuedBattalionOrder(GBattalion& battalion) override;
     bool BattalionHasLivingMember(const GBattalion& battalion) override;
     bool BattalionHasGarrisonedMember(const GBattalion& battalion) override;
     GMapObjectBase* BattalionFirstMember(const GBattalion& battalion) override;

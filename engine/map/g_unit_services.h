@@ -136,6 +136,10 @@ public:
     // wait for the next step. By default the form above, after which the queue is emptied.
     virtual void ProcessUnitOrderQueue(GScenario& scenario, GUnitOrderQueue& queue);
     virtual void HeartBeat(GBattalion&, LuaState&) {}
+    // A creature's or a battalion's order was queued: no automatic targets until it is carried out,
+    // and the creature takes the order's formation ID.
+    virtual void TakeQueuedOrder(GMapObjectBase& /*creature*/, uint32_t /*formationID*/) {}
+    virtual void TakeQueuedBattalionOrder(GBattalion&) {}
 
     // What the map's searches and place finding read of units and creatures.
     // max(scale x, scale y) x the template's CollisionRadius, and the same with its PathingRadius.

@@ -3,6 +3,7 @@
 #include "battalion_fixture.h"
 
 #include "map/g_unit_order_queue.h"
+#include "scenario/g_selection_list.h"
 
 namespace battalion_test {
 namespace {
@@ -117,6 +118,27 @@ TEST_F(UnitOrderDispatchTest, OrdersWhoseUnitsWentCostNothingAndALaterOrderRepla
     ASSERT_FALSE(creatures[0]->Path.empty());
     EXPECT_EQ(creatures[0]->Path.back().x, 500.0f);
     EXPECT_EQ(creatures[0]->Path.back().y, 900.0f);
+}
+
+TEST_F(UnitOrderDispatchTest, APlayersTaskPausesTargetSearchesUntilTheOrderIsCarriedOut) {
+    GUnitCreature& archer = Creature(200, 300);
+    std::shared_ptr<GBattalion> b = Make(400, 400);
+    GPlayer& player = Player(1);
+    player.AddToSelection(GSelectionEntry(&archer, nullptr), false);
+    player.AddToSelection(GSelectionEntry(nullptr, b.get()), false);
+    player.TaskToLocation({1200, 1200, 0}, false, 1200.0f, 1200.0f);
+    ASSERT_EQ(Queue().BatchCount(), 1u);
+    const uint32_t formationId = Queue().Batch(0).at(0).formationID;
+    EXPECT_EQ(archer.AutoTargetPause, 0xffffffu);
+    EXPECT_EQ(archer.FormationID, formationId);
+    for (const auto& entry : b->Members())
+        EXPECT_EQ(entry.second->AutoTargetPause, 0xffffffu);
+    // The battalion stands nearer and takes the first step's share whole; the archer goes next.
+    Step();
+    EXPECT_TRUE(b->IsMoving());
+    EXPECT_FALSE(Ordered(archer));
+    Step();
+    EXPECT_TRUE(Ordered(archer));
 }
 
 TEST_F(UnitOrderDispatchTest, ABattalionActsOnANearBuildingAndMovesInFormationToAFarOne) {
