@@ -4,6 +4,8 @@
 
 #include "map/g_unit_services.h"
 #include "support/log_lines.h"
+#include "units/g_actioner_tally.h"
+#include "units/g_actioner_template.h"
 
 #include <algorithm>
 
@@ -323,6 +325,42 @@ TEST_F(BattalionMoveTest, AFormationWithTooFewPointsOrAnUnknownNumberRefusesTheM
     }
     EXPECT_FALSE(soldiers.Formations.Find(12));
     EXPECT_GT(b->GetFormationRadius(), 0.0f);
+}
+
+} // namespace
+} // namespace battalion_test
+
+namespace battalion_test {
+namespace {
+
+using BattalionActionerTest = BattalionFixture;
+
+TEST_F(BattalionActionerTest, MembersAreTalliedAndPressedOneByOne) {
+    ASSERT_TRUE(Run("Saved.pressed = 0 Saved.Press = function(u, n) Saved.pressed = Saved.pressed + n end"))
+        << LastError();
+    GActionerTemplate& charge = soldiers.AddActioner("Charge");
+    state.Push(Evaluate("Saved.Press"));
+    charge.Func = state.MakeRef(-1);
+    state.SetTopIndex(-2);
+    std::shared_ptr<GBattalion> b = Make(200, 200);
+    GUnitServices* services = UnitServices();
+    ASSERT_TRUE(services);
+    Members(*b).back()->HideActioner("Charge");
+    GShownActioners shown;
+    services->CollectBattalionActioners(*b, shown);
+    ASSERT_TRUE(shown.contains("Charge"));
+    // Every member that shows the actioner counts once; the one that hides it does not.
+    EXPECT_EQ(shown.at("Charge").count, 8u);
+    EXPECT_EQ(shown.at("Charge").tally->onCount + shown.at("Charge").tally->offCount, 8u);
+
+    // A garrisoned member takes no press; the others each get the arguments.
+    Members(*b).front()->Flags |= 0x20;
+    state.PushNumber(2);
+    const int at = state.FrameCount();
+    services->BattalionActionerPressed(*b, "Charge", at, at);
+    state.SetTopIndex(-2);
+    EXPECT_EQ(Evaluate("Saved.pressed").AsNumber(), 16.0f);
+    Members(*b).front()->Flags &= ~0x20u;
 }
 
 } // namespace
