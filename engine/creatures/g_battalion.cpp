@@ -68,10 +68,13 @@ GUnitCreature* GBattalion::FirstMember() const {
 }
 
 void GBattalion::SaveScript(std::ostream& out) const {
-    auto it = std::find_if(members_.begin(), members_.end(),
-                           [](const auto& entry) { return (entry.second->Flags & GarrisonedFlag) == 0; });
-    if (it == members_.end()) return;
-    const GUnitCreature& first = *it->second;
+    if (members_.empty()) return;
+    // The battalion is made around a member on the map where it has one; garrisoned members join it
+    // like the others, so that a saved game keeps them in their battalion.
+    auto named = std::find_if(members_.begin(), members_.end(),
+                              [](const auto& entry) { return (entry.second->Flags & GarrisonedFlag) == 0; });
+    if (named == members_.end()) named = members_.begin();
+    const GUnitCreature& first = *named->second;
     out << "B=NEB(MapList[" << (first.Map->Index() + 1) << "],";
     WriteQuoted(out, Template->Name);
     out << ',';
@@ -79,8 +82,8 @@ void GBattalion::SaveScript(std::ostream& out) const {
     out << ',';
     WriteIdBytes(out, first.ID);
     out << ")\n";
-    for (++it; it != members_.end(); ++it) {
-        if (it->second->Flags & GarrisonedFlag) continue;
+    for (auto it = members_.begin(); it != members_.end(); ++it) {
+        if (it == named) continue;
         out << "B:AM(";
         WriteIdBytes(out, it->second->ID);
         out << ")\n";

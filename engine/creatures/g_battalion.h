@@ -40,7 +40,9 @@ public:
     const std::map<uint32_t, GUnitCreature*>& Members() const { return members_; }
     int32_t MemberCount() const { return static_cast<int32_t>(members_.size()); }
 
-    // "B=NEB(MapList[...", "B:AM(..." and "B:SMC(..." lines; nothing when every member is garrisoned.
+    // "B=NEB(MapList[...", "B:AM(..." and "B:SMC(..." lines: the battalion made around its first member
+    // outside a garrison (the first member when all are garrisoned), every other member joined, garrisoned
+    // ones included; nothing without members.
     void SaveScript(std::ostream& out) const;
     // Mean x and y, and the most common level (the lowest on a tie).
     GMapLocation GetAverageLocation() const;

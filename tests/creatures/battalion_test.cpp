@@ -101,7 +101,7 @@ TEST_F(BattalionTest, ABattalionWithoutMembersAnswersWithoutAFirstMember) {
     EXPECT_EQ(services->BattalionOwner(b), 1);
 }
 
-TEST_F(BattalionTest, SaveLinesNameTheFirstMemberOutsideAGarrison) {
+TEST_F(BattalionTest, SaveLinesNameTheFirstMemberOutsideAGarrisonAndKeepEveryMember) {
     soldiers.InitialMemberCap = 3;
     soldiers.Name = "Pike \"Men\"";
     std::shared_ptr<GBattalion> b = Make(200, 200);
@@ -116,16 +116,19 @@ TEST_F(BattalionTest, SaveLinesNameTheFirstMemberOutsideAGarrison) {
     EXPECT_EQ(all.str(), "B=NEB(MapList[1],\"Pike \\\"Men\\\"\"," + bytes(b->ID) + "," + bytes(m[0]->ID) +
                              ")\nB:AM(" + bytes(m[1]->ID) + ")\nB:AM(" + bytes(m[2]->ID) + ")\nB:SMC(5)\n");
 
+    // A garrisoned first member is not the one the battalion is made around, but it stays a member.
     m[0]->Flags |= 0x20;
     std::ostringstream later;
     b->SaveScript(later);
     EXPECT_EQ(later.str(), "B=NEB(MapList[1],\"Pike \\\"Men\\\"\"," + bytes(b->ID) + "," + bytes(m[1]->ID) +
-                               ")\nB:AM(" + bytes(m[2]->ID) + ")\nB:SMC(5)\n");
+                               ")\nB:AM(" + bytes(m[0]->ID) + ")\nB:AM(" + bytes(m[2]->ID) + ")\nB:SMC(5)\n");
     for (GUnitCreature* member : m)
         member->Flags |= 0x20;
-    std::ostringstream none;
-    b->SaveScript(none);
-    EXPECT_EQ(none.str(), "");
+    std::ostringstream garrisoned;
+    b->SaveScript(garrisoned);
+    EXPECT_EQ(garrisoned.str(), "B=NEB(MapList[1],\"Pike \\\"Men\\\"\"," + bytes(b->ID) + "," +
+                                    bytes(m[0]->ID) + ")\nB:AM(" + bytes(m[1]->ID) + ")\nB:AM(" +
+                                    bytes(m[2]->ID) + ")\nB:SMC(5)\n");
     for (GUnitCreature* member : m)
         member->Flags &= ~0x20u;
 }
