@@ -212,6 +212,33 @@ TEST_F(BattalionTest, PlacingToTheOwnAverageFacesAlongPlusX) {
     EXPECT_NEAR(first->y, points[0].x + average.y + 100, 1e-3f);
 }
 
+TEST_F(BattalionTest, TheHeartbeatCallsTheTemplatesHandlerAndDropsAFailingOne) {
+    ASSERT_TRUE(Run("Saved.beats = 0 Saved.Beat = function(b) Saved.beats = Saved.beats + 1 end "
+                    "Saved.Fail = function(b) Saved.beats = Saved.beats + 10 error('no') end"))
+        << LastError();
+    std::shared_ptr<GBattalion> b = Make(200, 200);
+    const auto handler = [&](const char* name) {
+        state.Push(Evaluate(name));
+        CLuaObjectRef ref = state.MakeRef(-1);
+        state.SetTopIndex(-2);
+        return ref;
+    };
+    b->HeartBeat(state);
+    EXPECT_EQ(Evaluate("Saved.beats").AsNumber(), 0.0f);
+    soldiers.OnBattalionHeartBeat = handler("Saved.Beat");
+    const int top = state.FrameCount();
+    // The step calls it every fourth step, from the first on.
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_EQ(Evaluate("Saved.beats").AsNumber(), 2.0f);
+    soldiers.OnBattalionHeartBeat = handler("Saved.Fail");
+    b->HeartBeat(state);
+    b->HeartBeat(state);
+    EXPECT_EQ(Evaluate("Saved.beats").AsNumber(), 12.0f);
+    EXPECT_TRUE(soldiers.OnBattalionHeartBeat.IsEmpty());
+    EXPECT_EQ(state.FrameCount(), top);
+}
+
 TEST_F(BattalionTest, QueriesReadEveryMembersAction) {
     std::shared_ptr<GBattalion> b = Make(200, 200);
     EXPECT_TRUE(b->IsIdle());
