@@ -179,6 +179,29 @@ TEST(FormationPaths, EveryLaneKeepsTheTeleportOfALeaderPathThroughATeleporter) {
     }
 }
 
+TEST(FormationPaths, LanesRideALiftOntoAWalkSurface) {
+    std::vector<std::string> surface(64, std::string(96, '#'));
+    for (int y = 10; y < 54; ++y)
+        for (int x = 50; x < 90; ++x)
+            surface[y][x] = '.';
+    drawn_map drawn(open_rows(96, 64), surface, room_always);
+    drawn.rebuild_all();
+    drawn.add_lift(7, {50.5f, 20.5f}, {50.5f, 44.5f});
+    formation_move move(3, 16, 12 * 8, 32 * 8);
+    ASSERT_TRUE(move.run(drawn.map, {78 * 8, 32 * 8, 1}));
+    EXPECT_TRUE(every_member_reaches_its_slot(drawn.map, move));
+    for (const formation_member& m : move.members) {
+        EXPECT_EQ(m.result.back().level, 1);
+        size_t lifts = 0;
+        for (const path_waypoint& w : m.result)
+            if (w.kind == path_step_lift) {
+                ++lifts;
+                EXPECT_EQ(path_cell_of({w.x, w.y, 1}).x, 50);
+            }
+        EXPECT_EQ(lifts, 1u);
+    }
+}
+
 TEST(FormationPaths, TwoSearchesAtOnceGiveTheSameResultAsOneAlone) {
     drawn_map drawn(walled(128, 3), {}, room_always);
     drawn.rebuild_all();
