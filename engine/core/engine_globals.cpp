@@ -17,6 +17,7 @@
 #include "core/frame_services.h"
 #include "core/script_database.h"
 #include "creatures/creature_hooks.h"
+#include "creatures/creature_unit_services.h"
 #include "map/g_unit_services.h"
 #include "map/map_scenario_link.h"
 #include "map/map_script_surface.h"
@@ -111,7 +112,7 @@ constexpr GlobalStep steps[] = {
     Plain<map_script_surface>(),
     Plain<map_scenario_link>(),
     Provided<music_channel_source, RunningScenarioMusic>(),
-    Provided<unit_services, GUnitServicesForUnits>(),
+    Provided<unit_services, GUnitServicesForCreatures>(),
     Plain<unit_world>(),
     Provided<fog_view, GFogViewForUnits>(),
     Provided<creature_hooks, GCreatureHooksForUnits>(),

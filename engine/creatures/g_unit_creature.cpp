@@ -3,6 +3,7 @@
 
 #include "base/engine_settings.h"
 #include "bindings/script_class_tags.h"
+#include "creatures/g_battalion.h"
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
@@ -31,6 +32,11 @@ GUnitCreature::GUnitCreature(GAIMap& map, GUnitCreatureTemplate& t, uint32_t id,
 // A creature the map deletes without removing it first still unfiles its destination.
 GUnitCreature::~GUnitCreature() {
     if (destination_ && destination_->cell) destination_->Remove(*Map, *this);
+    // Out of the member map before the reference goes, which may end the battalion.
+    if (Battalion) {
+        Battalion->RemoveMember(ID);
+        Battalion.reset();
+    }
 }
 
 GUnitCreatureTemplate& GUnitCreature::CreatureTemplate() const {

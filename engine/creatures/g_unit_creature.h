@@ -53,6 +53,9 @@ public:
     // True only while striking or standing ready at that unit.
     bool IsAttackingUnit(const GMapObjectBase& unit) const;
     bool IsAttacking() const override;
+    GBattalion* GetBattalion() const override { return Battalion.get(); }
+    // The owner's bit and the sub-type's bit, as path searches take them.
+    uint64_t PathMask() const;
     // A struck creature's reaction: wound on a hit; counter-attack or defend on a miss.
     void OnHit(GUnitBI* attacker, bool hit, int32_t hitKind) override;
     // The template's "ClickOnUnit" handler when it has one, else an attack order on the unit.
@@ -184,6 +187,8 @@ public:
     std::array<GCreatureRenderStep, 2> RenderSteps;
     // The keys of the Weapon values scripts hold for this creature's weapons.
     GWeaponSlots WeaponSlots;
+    // The battalion the creature belongs to; every member holds one reference.
+    std::shared_ptr<GBattalion> Battalion;
 
 private:
     // Runs the handler of the action kind; true when it changed the action (dispatch again).
@@ -210,8 +215,6 @@ private:
     bool ResumeCombat(LuaState& state);
     void SetOrdered(bool ordered);
 
-    // The owner's bit and the sub-type's bit, as path searches take them.
-    uint64_t PathMask() const;
     // Where the creature may stand for its size: its own cell or the nearest usable one nearby.
     bool NearestUsable(GMapLocation& location) const;
     bool WalkOrRunToKind(LuaState& state, const GMapLocation& location, bool ordered, bool run,

@@ -2,6 +2,7 @@
 // its debug-dump lines.
 #include "creatures/g_unit_creature.h"
 
+#include "creatures/g_battalion.h"
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_creature_dest.h"
 
@@ -135,6 +136,6 @@ void GUnitCreature::DebugDump(std::ostream& out) {
     out << "\tCurWeapon=" << CurWeapon << "\r\n";
     out << "\tSkill=" << Skill << "\r\n";
     out << "\tWeapon.size()=" << Weapons.size() << "\r\n";
-    out << "\tBattalion->ID=" << 0 << "\r\n";
+    out << "\tBattalion->ID=" << (Battalion ? Battalion->ID : 0) << "\r\n";
     if (!Path.empty()) out << "\tPath->Count=" << Path.size() << "\r\n";
 }

@@ -1,6 +1,7 @@
 // The creature's search for a target of its own, by its stance: in reach from where it stands
 // first, then (unless it stands its ground) one it can walk to straight.
 #include "base/engine_settings.h"
+#include "creatures/g_battalion.h"
 #include "creatures/g_unit_creature.h"
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
@@ -42,13 +43,19 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     lists.push_back({x, y, {}});
     const float size = std::max(Scale[0], Scale[1]);
     float radius;
+    GMapLocation centre = Location();
     if (standGround) {
         radius = (std::max(UnitTemplate().CollisionRadius, GetAttackRange()) + RunSpeed * 0.25f) * size;
     } else {
         const float height = Elevation + Hover - Map->GetGroundLevel(x, y);
         radius = std::max(View + height * View * ViewHeightBonus / 132.0f, 0.0f);
+        // A battalion in a fight looks where its members fight, over at least its own spread.
+        if (Battalion && (Battalion->IsInCombat() || Battalion->IsClosingIn())) {
+            centre = Battalion->GetAverageTargetLocation();
+            radius = std::max(radius, 1.1f * Battalion->GetFormationCollisionRadius());
+        }
     }
-    Map->SearchAutoTargets(*this, x, y, defensive && !standGround, lists, radius);
+    Map->SearchAutoTargets(*this, centre.x, centre.y, defensive && !standGround, lists, radius);
 
     const gpathmap* pathMap = Map->PathMap().get();
     const float pathing = size * CreatureTemplate().PathingRadius;

@@ -73,3 +73,20 @@ std::vector<GUnitOrder> GUnitOrderQueue::Batch(size_t b) const {
     ForEachInBatch(b, [&](const GUnitOrder& order) { orders.push_back(order); });
     return orders;
 }
+
+void GUnitOrderQueue::Forget(uint32_t record) {
+    dropped_[record] = true;
+    const auto live = liveRecord_.find(records_[record].entryID);
+    if (live != liveRecord_.end() && live->second == record) liveRecord_.erase(live);
+}
+
+void GUnitOrderQueue::DropFrontBatches(size_t n) {
+    if (n >= openBatches_) {
+        Clear();
+        return;
+    }
+    // The emptied vectors move to the back, where their buffers serve later batches.
+    std::rotate(batches_.begin(), batches_.begin() + static_cast<std::ptrdiff_t>(n),
+                batches_.begin() + static_cast<std::ptrdiff_t>(openBatches_));
+    openBatches_ -= n;
+}

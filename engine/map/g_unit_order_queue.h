@@ -42,6 +42,29 @@ public:
     void Add(const GUnitOrder& order);
     // Forgets everything, keeping the buffers for the next turn.
     void Clear();
+    // Serves orders batch by batch, each batch nearest first, while fewer than `limit` units were
+    // served; dispatch(order) answers how many units the order served (0 for an order whose unit is
+    // gone). Served orders leave the queue, emptied batches with them; the rest wait.
+    template <class Dispatch> void Serve(uint32_t limit, Dispatch&& dispatch) {
+        SortNewestBatch();
+        uint32_t served = 0;
+        size_t emptied = 0;
+        for (; emptied < openBatches_; ++emptied) {
+            std::vector<BatchSlot>& batch = batches_[emptied];
+            size_t next = 0;
+            for (; next < batch.size() && served < limit; ++next) {
+                const uint32_t record = batch[next].record;
+                if (dropped_[record]) continue;
+                // A copy: the dispatch may reach code that files new orders.
+                const GUnitOrder order = records_[record];
+                Forget(record);
+                served += dispatch(order);
+            }
+            batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(next));
+            if (!batch.empty()) break;
+        }
+        DropFrontBatches(emptied);
+    }
 
     size_t BatchCount() const { return openBatches_; }
     // Records held, the replaced ones not yet compacted away included.
@@ -62,6 +85,10 @@ private:
         uint32_t record;
     };
     void SortNewestBatch() const;
+    // Marks the record served and no longer its entry's live order.
+    void Forget(uint32_t record);
+    // Takes the first n batches (empty) out of the list; an empty queue starts afresh.
+    void DropFrontBatches(size_t n);
     // Drops the replaced records from the arena once they outnumber the live ones, so a queue that
     // is not carried out for a while (a paused game) grows only with its live orders.
     void CompactIfMostlyDropped();

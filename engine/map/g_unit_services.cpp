@@ -2,10 +2,16 @@
 #include "map/g_unit_services.h"
 
 #include "bindings/script_world.h"
+#include "map/g_unit_order_queue.h"
 #include "objects/g_map_object_base.h"
 #include "script/state.h"
 
 constinit EngineService<GUnitServices> unit_services;
+
+void GUnitServices::ProcessUnitOrderQueue(GScenario& scenario, GUnitOrderQueue& queue) {
+    ProcessQueuedUnitOrders(scenario);
+    queue.Clear();
+}
 
 std::array<float, 2> GUnitServices::PositionEnd(const GMapObjectBase& creature) {
     return {creature.x, creature.y};

@@ -132,12 +132,14 @@ public:
     // The step's unit work: the unit orders queued since the last step (first thing of a step with
     // unit AI on), and a battalion's heartbeat with the main script state (every 4th step).
     virtual void ProcessQueuedUnitOrders(GScenario&) {}
-    // The same with the scenario's queue of unit orders (what the player's orders put in); by default
-    // the form above. The scenario empties the queue afterwards.
-    virtual void ProcessUnitOrderQueue(GScenario& scenario, const GUnitOrderQueue&) {
-        ProcessQueuedUnitOrders(scenario);
-    }
+    // Serves the scenario's queue of unit orders (what the players' orders put in); orders left over
+    // wait for the next step. By default the form above, after which the queue is emptied.
+    virtual void ProcessUnitOrderQueue(GScenario& scenario, GUnitOrderQueue& queue);
     virtual void HeartBeat(GBattalion&, LuaState&) {}
+    // A creature's or a battalion's order was queued: no automatic targets until it is carried out,
+    // and the creature takes the order's formation ID.
+    virtual void TakeQueuedOrder(GMapObjectBase& /*creature*/, uint32_t /*formationID*/) {}
+    virtual void TakeQueuedBattalionOrder(GBattalion&) {}
 
     // What the map's searches and place finding read of units and creatures.
     // max(scale x, scale y) x the template's CollisionRadius, and the same with its PathingRadius.

@@ -18,6 +18,8 @@
 #include <set>
 #include <vector>
 
+struct formation_member;
+
 // Nothing is computed eagerly: whoever changes what stands on the map queues a change for the world
 // rectangle (update_area); the map's step update applies queued changes one at a time: reset the
 // rectangle (mark_dirty_region), let the objects stamp themselves back in, rebuild (rebuild_dirty_region).
@@ -68,6 +70,14 @@ public:
     // 0 with the list empty when there is no path (also for a non-finite start or goal).
     int32_t find_path(const path_location& start, const path_location& goal, uint32_t maskLow,
                       uint32_t maskHigh, int32_t flag, std::vector<path_waypoint>& out, float size) const;
+
+    // Formation moves (formation_paths.h): the solver that places the members' slots, and the search
+    // that gives every member a path along its own lane of a band laid along one leader path; true
+    // when every member got its path.
+    class cset_formation;
+    bool find_formation_paths(const path_location& destination, uint32_t maskLow, uint32_t maskHigh,
+                              float width, float depth, cset_formation& formation,
+                              std::vector<formation_member>& members, float memberSize) const;
 
     // Queries. Positions outside the map count as blocked. The step worker asks them; the view's
     // (is_circle_walkable, is_quad_walkable, get_ground_level, ray_intersect) may also run on the main

@@ -1,7 +1,7 @@
 // The path search's entry point: world positions to cells, the start snapped, cells to waypoints.
 #include "gpathmap.h"
 
-#include "cpath_teleporter.h"
+#include "path_waypoints.h"
 
 #include <cmath>
 
@@ -22,24 +22,7 @@ int32_t gpathmap::find_path(const path_location& start, const path_location& goa
     const int32_t closed = search(startCell, goalCell, sizeClass, maskLow, maskHigh, flag, cells);
     if (closed == 0 || cells.size() < 2) return 0;
 
-    size_t first = cells.front().cell == unsnappedStart ? 1 : 0;
-    out.reserve(cells.size() - first);
-    for (size_t i = first; i < cells.size(); ++i) {
-        const path_element& element = cells[i];
-        path_waypoint waypoint{static_cast<float>(element.cell.x) * 8.0f,
-                               static_cast<float>(element.cell.y) * 8.0f,
-                               element.cell.level,
-                               element.kind,
-                               0,
-                               0};
-        if (element.kind == path_step_teleport) {
-            if (const auto* teleporter = dynamic_cast<const cpath_teleporter*>(element.owner.get())) {
-                waypoint.teleporter_owner = teleporter->owner();
-                waypoint.teleporter_time = teleporter->time_value();
-            }
-        }
-        out.push_back(waypoint);
-    }
+    path_waypoints_from_cells(cells, cells.front().cell == unsnappedStart ? 1 : 0, out);
     out.back().x = goal.x;
     out.back().y = goal.y;
     return closed;

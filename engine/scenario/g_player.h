@@ -61,6 +61,7 @@ public:
     void AddUnit(GUnitBI& unit);
     void RemoveUnit(GUnitBI& unit);
     // A battalion that is destroyed or changes owner; its constructor does the adding side.
+    void AddBattalion(GBattalion& battalion);
     void RemoveBattalion(GBattalion& battalion);
     // Empties the selection (its primary ID to 0 when it held anything) and the focus entry.
     void ClearSelection();

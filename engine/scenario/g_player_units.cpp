@@ -60,6 +60,15 @@ void GPlayer::RemoveUnit(GUnitBI& unit) {
     EnterUnit(*this, unit, -1);
 }
 
+void GPlayer::AddBattalion(GBattalion& battalion) {
+    GUnitServices* services = UnitServices();
+    if (!services) return;
+    if (GMapObjectBaseTemplate* objectTemplate = services->BattalionTemplate(battalion))
+        CountPopulation(*this, *services, *objectTemplate, 1);
+    battalions.insert_or_assign(services->BattalionID(battalion), &battalion);
+    battalionsModified = true;
+}
+
 void GPlayer::RemoveBattalion(GBattalion& battalion) {
     GUnitServices* services = UnitServices();
     if (!services) return;

@@ -131,6 +131,7 @@ public:
     GObjectIDIndex& ObjectIndex() { return objectIndex_; }
     const GObjectIDIndex& ObjectIndex() const { return objectIndex_; }
     stx::sorted_id_map<GBattalion*>& BattalionIndex() { return battalionIndex_; }
+    const stx::sorted_id_map<GBattalion*>& BattalionIndex() const { return battalionIndex_; }
     // Where the script generator's draws are logged, or null when the settings ask for no log.
     std::ostream* RandomLog() const;
 

@@ -62,6 +62,12 @@ void QueueOrder(GUnitOrderQueue& queue, const GSelectionEntry& entry, const GMap
     const GMapLocation goal = target ? target->Location() : destination;
     order.distance = Distance(from, goal.x, goal.y);
     queue.Add(order);
+    if (GUnitServices* services = UnitServices()) {
+        if (entry.unit)
+            services->TakeQueuedOrder(services->UnitObject(*entry.unit), formationID);
+        else if (entry.battalion)
+            services->TakeQueuedBattalionOrder(*entry.battalion);
+    }
 }
 
 } // namespace

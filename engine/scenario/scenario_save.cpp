@@ -5,6 +5,7 @@
 #include "scenario/scenario_saving.h"
 
 #include "base/engine_log.h"
+#include "creatures/g_battalion.h"
 #include "map/g_ai_map.h"
 #include "map/map_bin.h"
 #include "objects/custom_properties.h"
@@ -102,9 +103,11 @@ std::string ScenarioPropertiesText(const GScenario& scenario, bool savedGame) {
     return out.str();
 }
 
-std::string BattalionsText() {
+std::string BattalionsText(const GScenario& scenario) {
     std::ostringstream out;
     out << "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n";
+    for (const auto& entry : scenario.BattalionIndex())
+        entry.value->SaveScript(out);
     return out.str();
 }
 
@@ -139,7 +142,7 @@ bool WriteArchive(stx::zip::archive_writer& archive, const GScenario& scenario,
                 archive.add_member(MapObjectCellMemberName(i, x, y), objects.str());
             }
     }
-    if (savedGame) archive.add_member(BattalionsMember, BattalionsText());
+    if (savedGame) archive.add_member(BattalionsMember, BattalionsText(scenario));
     archive.add_member(LevelScriptMember, levelScriptText);
     return true;
 }

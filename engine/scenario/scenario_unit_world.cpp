@@ -97,3 +97,24 @@ int64_t GScenarioUnitWorld::PopulationRoom(int32_t player) {
     GPlayer* owner = InRange(player) ? scenario_.Player(static_cast<uint32_t>(player)) : nullptr;
     return owner ? int64_t{owner->populationCap} - owner->population : INT64_MAX;
 }
+
+void GScenarioUnitWorld::EnterBattalion(uint32_t id, GBattalion& battalion) {
+    scenario_.BattalionIndex().insert_or_assign(id, &battalion);
+}
+
+void GScenarioUnitWorld::LeaveBattalion(uint32_t id, GBattalion& battalion) {
+    // An entry another battalion took over under the same ID stays.
+    GBattalion* const* entry = scenario_.BattalionIndex().find(id);
+    if (entry && *entry == &battalion) scenario_.BattalionIndex().erase(id);
+}
+
+void GScenarioUnitWorld::AddBattalion(GBattalion& battalion, int32_t owner) {
+    if (GPlayer* player = InRange(owner) ? scenario_.Player(static_cast<uint32_t>(owner)) : nullptr)
+        player->AddBattalion(battalion);
+}
+
+void GScenarioUnitWorld::RemoveBattalion(GBattalion& battalion, int32_t owner) {
+    if (GPlayer* player = InRange(owner) ? scenario_.Player(static_cast<uint32_t>(owner)) : nullptr)
+        player->RemoveBattalion(battalion);
+    scenario_.RemoveBattalionFromSelections(battalion);
+}

@@ -25,6 +25,10 @@ public:
     uint32_t NextObjectID(const char* templateName) override;
     void NoteSelectedUnitChanged(GUnitBI& unit) override;
     int64_t PopulationRoom(int32_t player) override;
+    void EnterBattalion(uint32_t id, GBattalion& battalion) override;
+    void LeaveBattalion(uint32_t id, GBattalion& battalion) override;
+    void AddBattalion(GBattalion& battalion, int32_t owner) override;
+    void RemoveBattalion(GBattalion& battalion, int32_t owner) override;
 
 private:
     GScenario& scenario_;

@@ -9,8 +9,10 @@
 #include "objects/g_map_object_base_template.h"
 
 void GScenario::RunQueuedUnitOrders() {
-    if (GUnitServices* services = UnitServices()) services->ProcessUnitOrderQueue(*this, unitOrders_);
-    unitOrders_.Clear();
+    if (GUnitServices* services = UnitServices())
+        services->ProcessUnitOrderQueue(*this, unitOrders_);
+    else
+        unitOrders_.Clear();
 }
 
 void GScenario::BattalionHeartBeats() {

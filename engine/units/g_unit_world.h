@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class GAIMap;
+class GBattalion;
 class GMapObjectBase;
 class GUnitBI;
 
@@ -47,6 +48,14 @@ public:
     virtual void NoteSelectedUnitChanged(GUnitBI&) {}
     // The player's PopulationCap minus its Population, without overflow; unlimited without players.
     virtual int64_t PopulationRoom(int32_t /*player*/) { return INT64_MAX; }
+    // The scenario's battalion index: the battalion under its ID (replacing an entry), and out again
+    // while the entry is still this battalion.
+    virtual void EnterBattalion(uint32_t /*id*/, GBattalion&) {}
+    virtual void LeaveBattalion(uint32_t /*id*/, GBattalion&) {}
+    // The owner's battalion bookkeeping (population, cap, instance count, battalion map); taking it
+    // out also drops the battalion from the owner's selection and numbered groups.
+    virtual void AddBattalion(GBattalion&, int32_t /*owner*/) {}
+    virtual void RemoveBattalion(GBattalion&, int32_t /*owner*/) {}
 };
 
 extern EngineService<GUnitWorld> unit_world;

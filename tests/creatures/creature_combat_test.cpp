@@ -3,6 +3,8 @@
 #include "creature_test_support.h"
 #include "creatures/creature_hooks.h"
 #include "creatures/creature_projectile_launch.h"
+#include "creatures/g_battalion.h"
+#include "creatures/g_battalion_template.h"
 #include "creatures/g_unit_creature.h"
 #include "path/gpathmap.h"
 #include "raster/g_animation.h"
@@ -284,6 +286,41 @@ TEST_F(CreatureCombatTest, StanceDecidesWhatAnIdleCreatureTakesOn) {
     c.Update(0, {true, true, false}, hash);
     EXPECT_EQ(c.Action.type, A::Charge);
     EXPECT_EQ(c.Action.targetId, enemy.ID);
+}
+
+TEST_F(CreatureCombatTest, AMemberOfAFightingBattalionLooksWhereItsBattalionFights) {
+    world.relations[{1, 2}] = 0;
+    GBattalionTemplate squad("Squad");
+    for (const bool fighting : {false, true}) {
+        SCOPED_TRACE(fighting);
+        GUnitCreature& c = MakeCreature(1000, 1000, 1);
+        c.View = 200.0f;
+        GUnitCreature& mate = MakeCreature(1000, 1040, 1);
+        GUnitCreature& enemy = MakeCreature(1500, 1000, 2);
+        auto battalion = std::make_shared<GBattalion>(squad, 1, 900u);
+        for (GUnitCreature* member : {&c, &mate}) {
+            battalion->AddMember(*member);
+            member->Battalion = battalion;
+        }
+        if (fighting) {
+            mate.Action.Set(*map, A::Attacking, mate.Location());
+            mate.Action.SetTarget(*map, &enemy);
+        }
+        RefreshBounds();
+        uint32_t hash = 0;
+        c.Update(0, {true, true, false}, hash);
+        // Beyond its own sight the enemy is found only around the battalion's fight.
+        EXPECT_EQ(c.Action.type, fighting ? A::Charge : A::Idle);
+        if (fighting) {
+            EXPECT_EQ(c.Action.targetId, enemy.ID);
+        }
+        mate.Action.SetTarget(*map, nullptr);
+        for (GUnitCreature* member : {&c, &mate, &enemy}) {
+            member->Flags |= GMapObjectFlags::Removed;
+            map->DeleteObject(member);
+        }
+        battalion.reset();
+    }
 }
 
 } // namespace

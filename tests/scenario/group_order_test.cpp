@@ -124,6 +124,42 @@ TEST(UnitOrderQueueTest, AQueueThatIsNotCarriedOutKeepsOnlyItsLiveOrders) {
     EXPECT_EQ(queue.Batch(1999).size(), 19u);
 }
 
+TEST(UnitOrderQueueTest, ServingStopsAtTheLimitBatchByBatchAndTheRestWaits) {
+    GUnitOrderQueue queue;
+    queue.OpenBatch();
+    for (uint32_t entry = 1; entry <= 5; ++entry)
+        queue.Add(Order(entry, static_cast<float>(10 - entry)));
+    queue.OpenBatch();
+    queue.Add(Order(20, 0.0f));
+    queue.Add(Order(21, 1.0f));
+    // Entry 3's order moves to the second batch; the first batch no longer holds it.
+    queue.Add(Order(3, 0.5f));
+    struct Step {
+        uint32_t limit;
+        std::vector<uint32_t> served;
+        size_t batchesLeft;
+    };
+    // Entry 5 weighs 4 units: the order that crosses the limit is served whole.
+    const Step steps[] = {
+        {3, {5}, 2},
+        {3, {4, 2, 1}, 1},
+        {6, {20, 3, 21}, 0},
+        {6, {}, 0},
+    };
+    for (const Step& step : steps) {
+        std::vector<uint32_t> served;
+        queue.Serve(step.limit, [&](const GUnitOrder& order) -> uint32_t {
+            served.push_back(order.entryID);
+            return order.entryID == 5 ? 4 : 1;
+        });
+        EXPECT_EQ(served, step.served);
+        EXPECT_EQ(queue.BatchCount(), step.batchesLeft);
+    }
+    // An order for an entry served earlier is a fresh one.
+    queue.Add(Order(5, 1.0f));
+    ASSERT_EQ(queue.Batch(0).size(), 1u);
+}
+
 class GroupOrderTest : public test::SelectionFixture {
 protected:
     void SetUp() override {

@@ -5,6 +5,8 @@
 
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
+#include "creatures/g_battalion.h"
+#include "creatures/g_battalion_template.h"
 #include "map/g_unit_services.h"
 #include "map/map_bin.h"
 #include "scenario/frame_scenario.h"
@@ -127,6 +129,27 @@ TEST_F(ScenarioArchiveTest, AScenarioSaveWritesItsMembersInOrder) {
                                  "NewObj=M.NewObjectFromSave\nNewDObj=M.NewDeadObjectFromSave\n");
     EXPECT_EQ(members.back().second, "-- level");
     EXPECT_TRUE(test::LogHas("Saving Scenario \"Two.twkscn\""));
+}
+
+TEST_F(ScenarioArchiveTest, ASavedGameWritesEveryBattalionIntoBattalionsTxt) {
+    GBattalionTemplate squad("Squad");
+    squad.InitialMemberCap = 2;
+    GAIMap* map = scenario->Maps().Add("First", 16, 16);
+    std::shared_ptr<GBattalion> battalion = map->NewBattalion(state, &squad, {100, 100, 0}, 1, 1.0f, 0.0f);
+    ASSERT_TRUE(battalion);
+    std::ostringstream lines;
+    battalion->SaveScript(lines);
+    ASSERT_TRUE(SaveScenario(*scenario, "", true, "user/Saves/squad.twksav"));
+    const Members members = ArchiveMembers("user/Saves/squad.twksav");
+    const std::vector<std::string> names = MemberNames(members);
+    const auto found = std::find(names.begin(), names.end(), "Battalions.txt");
+    ASSERT_NE(found, names.end());
+    EXPECT_EQ(members[static_cast<size_t>(found - names.begin())].second,
+              "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n" + lines.str());
+    EXPECT_NE(lines.str().find("B=NEB(MapList[1],\"Squad\","), std::string::npos);
+    // The creatures go before their template.
+    battalion.reset();
+    DropScenario();
 }
 
 TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {

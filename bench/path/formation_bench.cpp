@@ -1,0 +1,124 @@
+// Formation-move benchmark: battalions of 9, 36 and 64 members moved in formation across open maps
+// of 256 and 1024 cells a side and through a choke point (a wall across the map with a door of 6
+// cells), each move beside the same members' independent path searches to the same slots, in the
+// same run.
+#include "creatures/formation_slots.h"
+#include "path/formation_paths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+double micros_since(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+}
+
+bool room_always(uint32_t, int32_t) {
+    return true;
+}
+
+// An open map, or one with a wall across x = side / 2 and a door of `door` cells in its middle.
+std::unique_ptr<gpathmap> make_map(int32_t side, int32_t door) {
+    auto map = std::make_unique<gpathmap>(side * 8.0f, side * 8.0f, &room_always);
+    map->update_area(GPathMapChange(0, 0, side * 8.0f, side * 8.0f));
+    map->apply_queued_changes(1000, [&](gpathmap& m, const path_world_rect&) {
+        if (door <= 0) return;
+        for (int32_t y = 0; y < side; ++y)
+            if (y < side / 2 - door / 2 || y >= side / 2 - door / 2 + door)
+                for (int32_t x = side / 2; x < side / 2 + 2; ++x)
+                    m.grid(0).set(x, y, 0);
+    });
+    return map;
+}
+
+// The default block formation of n members: ceil(sqrt(n)) columns, 18 world units apart.
+std::vector<path_point2> block(int32_t n) {
+    const int32_t columns = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int32_t rows = (n + columns - 1) / columns;
+    std::vector<path_point2> points;
+    float y = (rows - 1) * 18.0f / 2;
+    for (int32_t row = 0, left = n; row < rows; ++row, y -= 18.0f) {
+        const int32_t k = std::min(columns, left);
+        for (int32_t i = 0; i < k; ++i)
+            points.push_back({-(k - 1) * 18.0f / 2 + i * 18.0f, y});
+        left -= k;
+    }
+    return points;
+}
+
+struct timing {
+    double formation = 0;
+    double independent = 0;
+    int moves = 0;
+    int failed = 0;
+};
+
+// One move: the members stand in the block around `from` facing +x and go to `to`.
+void measure(const gpathmap& map, int32_t n, path_location from, path_location to, timing& t) {
+    const std::vector<path_point2> points = block(n);
+    std::vector<formation_member> members(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        members[i].position = {from.x - points[i].x, from.y + points[i].y, 0};
+    cset_formation formation;
+    formation.next_point = points.data();
+    path_point2 lo{1e6f, 1e6f}, hi{-1e6f, -1e6f};
+    for (const path_point2& p : points) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    formation.bounds_min = lo;
+    formation.extent = {hi.x - lo.x, hi.y - lo.y};
+    auto begin = std::chrono::steady_clock::now();
+    const bool ok =
+        map.find_formation_paths(to, 0, 0, formation.extent.y, formation.extent.x, formation, members, 4.0f);
+    t.formation += micros_since(begin);
+    if (!ok) ++t.failed;
+    // The same members searching their own way to the slots the move gave them.
+    std::vector<path_waypoint> path;
+    begin = std::chrono::steady_clock::now();
+    for (const formation_member& m : members)
+        map.find_path(m.position, ok ? m.slot : to, 0, 0, 0, path, 4.0f);
+    t.independent += micros_since(begin);
+    ++t.moves;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int32_t movesPerCase = argc > 1 ? std::atoi(argv[1]) : 20;
+    // A second argument keeps only the maps whose name contains it, as in "open-256".
+    const std::string only = argc > 2 ? argv[2] : "";
+    std::printf("| map | members | moves | formation move (µs) | independent searches (µs) | ratio |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (int32_t side : {256, 1024}) {
+        for (int32_t door : {0, 6}) {
+            const std::string name = std::string(door ? "choke-" : "open-") + std::to_string(side);
+            if (name.find(only) == std::string::npos) continue;
+            const std::unique_ptr<gpathmap> map = make_map(side, door);
+            for (int32_t n : {9, 36, 64}) {
+                std::mt19937 random(static_cast<uint32_t>(side * 100 + n + door));
+                timing t;
+                for (int32_t move = 0; move < movesPerCase; ++move) {
+                    const float span = side * 8.0f;
+                    const auto jitter = [&] { return static_cast<float>(random() % 200) - 100.0f; };
+                    const path_location from{span * 0.2f + jitter(), span * 0.5f + jitter(), 0};
+                    const path_location to{span * 0.8f + jitter(), span * 0.5f + jitter(), 0};
+                    measure(*map, n, from, to, t);
+                }
+                std::printf("| %s | %d | %d%s | %.1f | %.1f | %.2f |\n", name.c_str(), n, t.moves,
+                            t.failed ? " (some failed)" : "", t.formation / t.moves, t.independent / t.moves,
+                            t.formation / t.independent);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,171 @@
+// The battalion answers of the unit services.
+#include "creatures/creature_unit_services.h"
+
+#include "creatures/g_battalion.h"
+#include "creatures/g_battalion_template.h"
+#include "creatures/g_unit_creature.h"
+#include "map/g_ai_map.h"
+#include "objects/g_object_id_index.h"
+
+#include <algorithm>
+
+namespace {
+
+// Maps and scenarios may hold objects of these kinds made by other code; only the creature code's
+// own classes are battalion templates and creatures here, so the class is tested, not the kind.
+GBattalionTemplate* AsBattalionTemplate(GMapObjectBaseTemplate& objectTemplate) {
+    return dynamic_cast<GBattalionTemplate*>(&objectTemplate);
+}
+const GBattalionTemplate* AsBattalionTemplate(const GMapObjectBaseTemplate& objectTemplate) {
+    return dynamic_cast<const GBattalionTemplate*>(&objectTemplate);
+}
+GUnitCreature* AsCreature(GMapObjectBase& object) {
+    return dynamic_cast<GUnitCreature*>(&object);
+}
+const GUnitCreature* AsCreature(const GMapObjectBase& object) {
+    return dynamic_cast<const GUnitCreature*>(&object);
+}
+
+} // namespace
+
+std::shared_ptr<GBattalion> GUnitServicesForCreatures::CreateBattalion(GAIMap& map,
+                                                                       GMapObjectBaseTemplate& objectTemplate,
+                                                                       int32_t player) {
+    GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
+    if (!t) return nullptr;
+    const uint32_t id = map.ObjectIndex() ? map.ObjectIndex()->NextObjectID(t->Name) : 0;
+    return std::make_shared<GBattalion>(*t, player, id);
+}
+
+std::shared_ptr<GBattalion>
+GUnitServicesForCreatures::CreateBattalionWithID(GAIMap&, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
+                                                 int32_t player) {
+    GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
+    return t ? std::make_shared<GBattalion>(*t, player, id) : nullptr;
+}
+
+int32_t GUnitServicesForCreatures::InitialMemberCap(GMapObjectBaseTemplate& objectTemplate) {
+    const GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
+    return t ? t->InitialMemberCap : 0;
+}
+
+std::vector<GFormationSlot>
+GUnitServicesForCreatures::FormationSlots(GMapObjectBaseTemplate& objectTemplate) {
+    std::vector<GFormationSlot> slots;
+    const GBattalionTemplate* t = AsBattalionTemplate(objectTemplate);
+    if (!t || t->Formations.empty()) return slots;
+    // The formation a new battalion starts with.
+    const GFormationPoints* points = t->Formations.Find(t->DefaultFormation);
+    if (!points) points = &t->Formations.First().second;
+    for (const path_point2& p : *points)
+        slots.push_back({p.x, p.y});
+    return slots;
+}
+
+void GUnitServicesForCreatures::AddMember(const std::shared_ptr<GBattalion>& battalion,
+                                          GMapObjectBase& creature) {
+    GUnitCreature* c = AsCreature(creature);
+    if (!c || !battalion) return;
+    if (c->Battalion && c->Battalion != battalion) c->Battalion->RemoveMember(c->ID);
+    battalion->AddMember(*c);
+    c->Battalion = battalion;
+}
+
+GBattalion* GUnitServicesForCreatures::BattalionOf(GMapObjectBase& creature, uint32_t& id) {
+    GUnitCreature* c = AsCreature(creature);
+    if (!c || !c->Battalion) return nullptr;
+    id = c->Battalion->ID;
+    return c->Battalion.get();
+}
+
+uint32_t GUnitServicesForCreatures::BattalionID(const GBattalion& battalion) {
+    return battalion.ID;
+}
+
+GMapObjectBaseTemplate* GUnitServicesForCreatures::BattalionTemplate(const GBattalion& battalion) {
+    return battalion.Template;
+}
+
+int32_t GUnitServicesForCreatures::BattalionOwner(const GBattalion& battalion) {
+    return battalion.Owner;
+}
+
+void GUnitServicesForCreatures::HeartBeat(GBattalion& battalion, LuaState& state) {
+    battalion.HeartBeat(state);
+}
+
+// The pause an order gives (as an ordered walk does): no automatic target search meanwhile.
+constexpr uint32_t OrderedAutoTargetPause = 0xffffff;
+
+void GUnitServicesForCreatures::TakeQueuedOrder(GMapObjectBase& creature, uint32_t formationID) {
+    if (GUnitCreature* c = AsCreature(creature)) {
+        c->AutoTargetPause = OrderedAutoTargetPause;
+        c->FormationID = formationID;
+    }
+}
+
+void GUnitServicesForCreatures::TakeQueuedBattalionOrder(GBattalion& battalion) {
+    battalion.SetEachMember(&GUnitCreature::AutoTargetPause, OrderedAutoTargetPause);
+}
+
+bool GUnitServicesForCreatures::BattalionHasLivingMember(const GBattalion& battalion) {
+    return battalion.HasLivingMember();
+}
+
+bool GUnitServicesForCreatures::BattalionHasGarrisonedMember(const GBattalion& battalion) {
+    return battalion.HasGarrisonedMember();
+}
+
+GMapObjectBase* GUnitServicesForCreatures::BattalionFirstMember(const GBattalion& battalion) {
+    return battalion.FirstMember();
+}
+
+GMapLocation GUnitServicesForCreatures::BattalionAverageLocation(const GBattalion& battalion) {
+    return battalion.GetAverageLocation();
+}
+
+std::array<float, 3> GUnitServicesForCreatures::BattalionAveragePosition(const GBattalion& battalion) {
+    return battalion.GetAveragePosition();
+}
+
+float GUnitServicesForCreatures::BattalionFormationRadius(const GBattalion& battalion) {
+    return battalion.GetFormationRadius();
+}
+
+float GUnitServicesForCreatures::BattalionHealth(const GBattalion& battalion) {
+    return battalion.GetHealthPercent();
+}
+
+float GUnitServicesForCreatures::BattalionFatigue(const GBattalion& battalion) {
+    return battalion.GetFatiguePercent();
+}
+
+void GUnitServicesForCreatures::SetBattalionStance(GBattalion& battalion, int32_t stance) {
+    battalion.SetEachMember(&GUnitCreature::Stance, stance);
+}
+
+void GUnitServicesForCreatures::BattalionActionerPressed(GBattalion& battalion, const std::string& name,
+                                                         int first, int last) {
+    battalion.ActionerPressed(name, first, last);
+}
+
+void GUnitServicesForCreatures::ForEachBattalionMember(const GBattalion& battalion,
+                                                       const std::function<void(GMapObjectBase&)>& f) {
+    for (const auto& entry : battalion.Members())
+        f(*entry.second);
+}
+
+void GUnitServicesForCreatures::CollectBattalionActioners(GBattalion& battalion, GShownActioners& out) {
+    for (const auto& entry : battalion.Members())
+        CollectShownActioners(*entry.second, out);
+}
+
+float GUnitServicesForCreatures::FormationSpacing(const GMapObjectBaseTemplate& objectTemplate) {
+    const auto* t = dynamic_cast<const GUnitCreatureTemplate*>(&objectTemplate);
+    return t ? t->FormationSpacing : 0.0f;
+}
+
+float GUnitServicesForCreatures::LargerScale(const GMapObjectBase& object) {
+    const GUnitCreature* c = AsCreature(object);
+    return c ? std::max(c->Scale[0], c->Scale[1]) : 1.0f;
+}

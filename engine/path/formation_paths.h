@@ -1,0 +1,54 @@
+// Formation moves: one leader path from the members' common start to the destination, slots in the
+// formation's shape at the destination, a band of parallel lanes along the leader path as wide as
+// the formation and the free room allow, and for each member a path that joins its lane near it and
+// leaves it near its slot. When the destination lies within the group's spread, or the way is short
+// beside the formation's depth, each member simply searches its own way to its slot.
+//
+// Everything is built on the caller's stack for one call; only the members' result paths leave it.
+// The two edges of the band are traced on two threads that read the path map and write only their
+// own lists; both are joined before the lanes are built, so the result never depends on which
+// finishes first, and any number of calls may run at once on one unchanging path map.
+#pragma once
+
+#include "gpathmap.h"
+
+#include <cstdint>
+#include <vector>
+
+// One member of a formation move, filled by the caller (position) and by the move.
+struct formation_member {
+    // Where the member stood when the order was given (world units).
+    path_location position;
+    path_cell cell;
+    // The cell on the common level, snapped into the common area.
+    path_cell start_cell;
+    // The member's place across the formation, 0 to 1.
+    float lane_key = 0.0f;
+    path_point2 point;
+    // From the member's position to its slot.
+    float distance = 0.0f;
+    path_location slot;
+    std::vector<path_waypoint> result;
+};
+
+// The solver that gives each member its formation point and slot; the battalion code derives it.
+class gpathmap::cset_formation {
+public:
+    virtual ~cset_formation() = default;
+    // Fills every member's lane key, point, slot and distance, consuming one point per member.
+    virtual void assign_members(const path_location& destination, const std::vector<path_element>& leader,
+                                std::vector<formation_member>& members) = 0;
+
+    // The direction the formation faces at the destination; (0, 0) takes the leader path's end.
+    path_point2 facing;
+    // The next formation point (x behind the front along the facing, y across it).
+    const path_point2* next_point = nullptr;
+    path_point2 bounds_min;
+    // x: the formation's depth, y: its width.
+    path_point2 extent;
+};
+
+// Unit vector of a cell path's last step; (1, 0) for fewer than 2 elements or a last step of length 0.
+path_point2 path_end_direction(const std::vector<path_element>& path);
+// The summed Euclidean step lengths, in cells.
+float path_length(const std::vector<path_element>& path);

@@ -1,0 +1,307 @@
+// Formation paths: every member's path ends on its slot and can be walked, the simple way inside the
+// group's spread, lanes through a narrow passage and a teleporter, two searches at once, bad input.
+#include "path/formation_lanes.h"
+#include "path/formation_paths.h"
+#include "path_search_support.h"
+#include "path_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+using path_test::drawn_map;
+using path_test::open_rows;
+using path_test::path_is_walkable;
+using path_test::room_always;
+
+namespace {
+
+// Points in member order, no swaps: the path code's side of the move alone.
+class in_order_formation : public gpathmap::cset_formation {
+public:
+    void assign_members(const path_location& destination, const std::vector<path_element>& leader,
+                        std::vector<formation_member>& members) override {
+        path_point2 f = facing;
+        if (f.x == 0.0f && f.y == 0.0f) f = path_end_direction(leader);
+        for (formation_member& m : members) {
+            const path_point2 p = *next_point++;
+            m.lane_key = extent.y != 0.0f ? (p.y - bounds_min.y) / extent.y : 0.0f;
+            m.point = p;
+            m.slot = {destination.x - p.x * f.x - p.y * f.y, destination.y - p.x * f.y + p.y * f.x,
+                      destination.level};
+        }
+    }
+};
+
+// A square block of n x n points, `step` world units apart, centred on 0.
+std::vector<path_point2> block(int n, float step) {
+    std::vector<path_point2> points;
+    const float half = (n - 1) * step / 2;
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column)
+            points.push_back({column * step - half, half - row * step});
+    return points;
+}
+
+struct formation_move {
+    std::vector<path_point2> points;
+    std::vector<formation_member> members;
+    in_order_formation formation;
+
+    // Members standing on the points around (x, y) in world units.
+    formation_move(int n, float step, float x, float y) : points(block(n, step)) {
+        for (const path_point2& p : points) {
+            formation_member m;
+            m.position = {x + p.x, y + p.y, 0};
+            members.push_back(m);
+        }
+    }
+    bool run(const gpathmap& map, const path_location& destination, float size = 4.0f) {
+        formation.next_point = points.data();
+        float minX = 1e6f, minY = 1e6f, maxX = -1e6f, maxY = -1e6f;
+        for (const path_point2& p : points) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        formation.bounds_min = {minX, minY};
+        formation.extent = {maxX - minX, maxY - minY};
+        return map.find_formation_paths(destination, 0, 0, formation.extent.y, formation.extent.x, formation,
+                                        members, size);
+    }
+};
+
+::testing::AssertionResult every_member_reaches_its_slot(const gpathmap& map, const formation_move& move) {
+    for (size_t i = 0; i < move.members.size(); ++i) {
+        const formation_member& m = move.members[i];
+        if (m.result.empty()) return ::testing::AssertionFailure() << "member " << i << " has no path";
+        const path_waypoint& end = m.result.back();
+        if (path_cell_of({end.x, end.y, end.level}) != path_cell_of(m.slot) &&
+            !(end.x == m.slot.x && end.y == m.slot.y))
+            return ::testing::AssertionFailure()
+                   << "member " << i << " ends at (" << end.x << ", " << end.y << ") instead of its slot ("
+                   << m.slot.x << ", " << m.slot.y << ")";
+        auto walkable = path_is_walkable(map, path_cell_of(m.position), m.result, 1);
+        if (!walkable) return walkable << " (member " << i << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A wall across x = 40 with a gap of `gap` cells around y = 32.
+std::vector<std::string> walled(int size, int gap) {
+    std::vector<std::string> rows = open_rows(size, size);
+    for (int y = 0; y < size; ++y)
+        if (y < 32 - gap / 2 || y >= 32 - gap / 2 + gap) rows[y][40] = '#';
+    return rows;
+}
+
+TEST(FormationPaths, EveryMemberEndsOnItsSlotOverOpenGroundAndThroughAChokePoint) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int n;
+    };
+    const Case cases[] = {
+        {"open, 9 members", open_rows(96, 96), 3},
+        {"open, 36 members", open_rows(96, 96), 6},
+        {"choke point of 4 cells, 9 members", walled(96, 4), 3},
+        {"choke point of 2 cells, 16 members", walled(96, 2), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawn_map drawn(c.rows, {}, room_always);
+        drawn.rebuild_all();
+        formation_move move(c.n, 16, 20 * 8, 20 * 8);
+        ASSERT_TRUE(move.run(drawn.map, {70 * 8, 60 * 8, 0}));
+        EXPECT_TRUE(every_member_reaches_its_slot(drawn.map, move));
+        // Not the simple way: the lanes run side by side, so the members do not all share one line.
+        size_t distinctSecondCells = 0;
+        std::vector<std::pair<int, int>> seen;
+        for (const formation_member& m : move.members) {
+            const path_waypoint& w = m.result[std::min<size_t>(1, m.result.size() - 1)];
+            const std::pair<int, int> cell{static_cast<int>(w.x) / 8, static_cast<int>(w.y) / 8};
+            if (std::find(seen.begin(), seen.end(), cell) == seen.end())
+                seen.push_back(cell), ++distinctSecondCells;
+        }
+        EXPECT_GT(distinctSecondCells, 1u);
+    }
+}
+
+TEST(FormationPaths, ADestinationInsideTheSpreadTakesEachMembersOwnSearch) {
+    drawn_map drawn(open_rows(64, 64), {}, room_always);
+    drawn.rebuild_all();
+    formation_move move(3, 24, 30 * 8, 30 * 8);
+    const path_location destination{31 * 8, 30 * 8 + 4, 0};
+    ASSERT_TRUE(move.run(drawn.map, destination));
+    for (const formation_member& m : move.members) {
+        std::vector<path_element> cells;
+        const path_cell slot = path_cell_of(m.slot);
+        ASSERT_GT(drawn.map.search(m.start_cell, slot, 1, 0, 0, 0, cells), 0);
+        std::vector<path_waypoint> expected;
+        for (size_t i = cells.front().cell == m.cell ? 1 : 0; i < cells.size(); ++i)
+            expected.push_back({cells[i].cell.x * 8.0f, cells[i].cell.y * 8.0f, 0});
+        expected.back().x = m.slot.x;
+        expected.back().y = m.slot.y;
+        ASSERT_EQ(m.result.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(m.result[i].x, expected[i].x);
+            EXPECT_EQ(m.result[i].y, expected[i].y);
+        }
+    }
+    // A way no longer than three formation depths is short as well.
+    formation_move near(3, 24, 30 * 8, 30 * 8);
+    ASSERT_TRUE(near.run(drawn.map, {30 * 8 + 100, 30 * 8, 0}));
+    EXPECT_TRUE(every_member_reaches_its_slot(drawn.map, near));
+}
+
+TEST(FormationPaths, EveryLaneKeepsTheTeleportOfALeaderPathThroughATeleporter) {
+    std::vector<std::string> rows = open_rows(96, 64);
+    for (int y = 0; y < 64; ++y)
+        rows[y][48] = '#';
+    drawn_map drawn(rows, {}, room_always);
+    drawn.map.add_teleporter(7, 30 * 8, 32 * 8, 0, 70 * 8, 32 * 8, 0, 0, 0, 2);
+    drawn.rebuild_all();
+    formation_move move(3, 16, 12 * 8, 32 * 8);
+    ASSERT_TRUE(move.run(drawn.map, {88 * 8, 32 * 8, 0}));
+    EXPECT_TRUE(every_member_reaches_its_slot(drawn.map, move));
+    for (const formation_member& m : move.members) {
+        size_t teleports = 0;
+        for (size_t i = 0; i < m.result.size(); ++i) {
+            if (m.result[i].kind != path_step_teleport) continue;
+            ++teleports;
+            EXPECT_EQ(m.result[i].teleporter_owner, 7u);
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(path_cell_of({m.result[i - 1].x, m.result[i - 1].y, 0}), (path_cell{30, 32, 0}));
+            EXPECT_EQ(path_cell_of({m.result[i].x, m.result[i].y, 0}), (path_cell{70, 32, 0}));
+        }
+        EXPECT_EQ(teleports, 1u);
+    }
+}
+
+TEST(FormationPaths, LanesRideALiftOntoAWalkSurface) {
+    std::vector<std::string> surface(64, std::string(96, '#'));
+    for (int y = 10; y < 54; ++y)
+        for (int x = 50; x < 90; ++x)
+            surface[y][x] = '.';
+    drawn_map drawn(open_rows(96, 64), surface, room_always);
+    drawn.rebuild_all();
+    drawn.add_lift(7, {50.5f, 20.5f}, {50.5f, 44.5f});
+    formation_move move(3, 16, 12 * 8, 32 * 8);
+    ASSERT_TRUE(move.run(drawn.map, {78 * 8, 32 * 8, 1}));
+    EXPECT_TRUE(every_member_reaches_its_slot(drawn.map, move));
+    for (const formation_member& m : move.members) {
+        EXPECT_EQ(m.result.back().level, 1);
+        size_t lifts = 0;
+        for (const path_waypoint& w : m.result)
+            if (w.kind == path_step_lift) {
+                ++lifts;
+                EXPECT_EQ(path_cell_of({w.x, w.y, 1}).x, 50);
+            }
+        EXPECT_EQ(lifts, 1u);
+    }
+}
+
+TEST(FormationPaths, TwoSearchesAtOnceGiveTheSameResultAsOneAlone) {
+    drawn_map drawn(walled(128, 3), {}, room_always);
+    drawn.rebuild_all();
+    formation_move alone(5, 16, 16 * 8, 20 * 8);
+    ASSERT_TRUE(alone.run(drawn.map, {100 * 8, 90 * 8, 0}));
+    for (int round = 0; round < 4; ++round) {
+        formation_move a(5, 16, 16 * 8, 20 * 8), b(5, 16, 16 * 8, 20 * 8);
+        bool okA = false, okB = false;
+        std::thread first([&] { okA = a.run(drawn.map, {100 * 8, 90 * 8, 0}); });
+        std::thread second([&] { okB = b.run(drawn.map, {100 * 8, 90 * 8, 0}); });
+        first.join();
+        second.join();
+        ASSERT_TRUE(okA && okB);
+        for (size_t i = 0; i < alone.members.size(); ++i)
+            for (const formation_move* other : {&a, &b}) {
+                const std::vector<path_waypoint>& x = alone.members[i].result;
+                const std::vector<path_waypoint>& y = other->members[i].result;
+                ASSERT_EQ(x.size(), y.size()) << "member " << i;
+                for (size_t k = 0; k < x.size(); ++k)
+                    EXPECT_TRUE(x[k].x == y[k].x && x[k].y == y[k].y && x[k].kind == y[k].kind);
+            }
+    }
+}
+
+TEST(FormationPaths, LanesTracedOnTwoThreadsEqualLanesTracedOnOne) {
+    drawn_map drawn(walled(128, 3), {}, room_always);
+    drawn.rebuild_all();
+    std::vector<path_element> leader;
+    ASSERT_GT(drawn.map.search({10, 12, 0}, {110, 100, 0}, 1, 0, 0, 0, leader), 0);
+    ASSERT_GE(leader.size(), 3u);
+    const auto lanes = [&](size_t threadedFrom) {
+        formation_lane_map map{{0.0f, {}}, {0.25f, {}}, {0.5f, {}}, {1.0f, {}}};
+        build_lanes(drawn.map, 1, leader, map, 6.0f, threadedFrom);
+        return map;
+    };
+    const formation_lane_map alone = lanes(SIZE_MAX);
+    for (int round = 0; round < 4; ++round) {
+        const formation_lane_map threaded = lanes(0);
+        for (const auto& [key, lane] : alone) {
+            const std::vector<path_element>& other = threaded.at(key);
+            ASSERT_EQ(lane.size(), other.size()) << key;
+            ASSERT_GE(lane.size(), 2u);
+            for (size_t i = 0; i < lane.size(); ++i)
+                EXPECT_TRUE(lane[i].cell == other[i].cell && lane[i].kind == other[i].kind)
+                    << key << " " << i;
+        }
+    }
+}
+
+TEST(FormationPaths, BadInputFailsWithoutReadingPastAnything) {
+    std::vector<std::string> rows = open_rows(64, 64);
+    // A closed box around (50, 50).
+    for (int i = 44; i <= 56; ++i)
+        rows[44][i] = rows[56][i] = rows[i][44] = rows[i][56] = '#';
+    drawn_map drawn(rows, {}, room_always);
+    drawn.rebuild_all();
+    formation_move none(0, 16, 80, 80);
+    EXPECT_FALSE(none.run(drawn.map, {400, 400, 0}));
+    formation_move boxedIn(3, 16, 10 * 8, 10 * 8);
+    EXPECT_FALSE(boxedIn.run(drawn.map, {50 * 8, 50 * 8, 0}));
+    formation_move lost(3, 16, 10 * 8, 10 * 8);
+    EXPECT_FALSE(lost.run(drawn.map, {NAN, 50 * 8, 0}));
+    // Members split by the box's wall and on both levels still share the most common area.
+    formation_move split(3, 16, 10 * 8, 10 * 8);
+    split.members[0].position = {50 * 8, 50 * 8, 0};
+    split.members[1].position.level = 1;
+    ASSERT_TRUE(split.run(drawn.map, {30 * 8, 30 * 8, 0}));
+    for (size_t i = 2; i < split.members.size(); ++i)
+        EXPECT_FALSE(split.members[i].result.empty()) << i;
+}
+
+TEST(FormationPaths, LateralSpanShrinksToTheFreeRoom) {
+    drawn_map drawn(walled(96, 4), {}, room_always);
+    drawn.rebuild_all();
+    // Open ground: the full width, shared evenly.
+    const formation_span open = lateral_span(drawn.map, {{20, 20, 0}, path_step_walk, nullptr}, {0, 1}, 8, 1);
+    EXPECT_FLOAT_EQ(open.first_width + open.second_width, 8.0f);
+    EXPECT_EQ(open.first.y - open.second.y, 8);
+    // In the gap of the wall the span is held to the gap.
+    const formation_span gap = lateral_span(drawn.map, {{40, 31, 0}, path_step_walk, nullptr}, {0, 1}, 8, 1);
+    EXPECT_LE(gap.first.y - gap.second.y, 4);
+    EXPECT_GE(gap.second.y, 30);
+    EXPECT_LE(gap.first.y, 33);
+}
+
+TEST(FormationPaths, PathEndDirectionAndLength) {
+    const auto path = [](std::initializer_list<std::pair<int, int>> cells) {
+        std::vector<path_element> out;
+        for (const auto& [x, y] : cells)
+            out.push_back({{x, y, 0}, path_step_walk, nullptr});
+        return out;
+    };
+    EXPECT_EQ(path_end_direction(path({})).x, 1.0f);
+    EXPECT_EQ(path_end_direction(path({{3, 3}})).x, 1.0f);
+    EXPECT_EQ(path_end_direction(path({{3, 3}, {3, 3}})).x, 1.0f);
+    const path_point2 d = path_end_direction(path({{0, 0}, {3, 3}, {3, 7}}));
+    EXPECT_FLOAT_EQ(d.x, 0.0f);
+    EXPECT_FLOAT_EQ(d.y, 1.0f);
+    EXPECT_FLOAT_EQ(path_length(path({{0, 0}, {3, 4}, {3, 7}})), 8.0f);
+    EXPECT_FLOAT_EQ(path_length(path({{5, 5}})), 0.0f);
+}
+
+} // namespace
