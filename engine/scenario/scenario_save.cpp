@@ -10,6 +10,7 @@
 #include "objects/custom_properties.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_members.h"
+#include "scenario/scenario_resume_state.h"
 #include "scenario/scenario_save_file.h"
 #include "scenario/scenario_save_steps.h"
 #include "script/global_state.h"
@@ -139,7 +140,10 @@ bool WriteArchive(stx::zip::archive_writer& archive, const GScenario& scenario,
                 archive.add_member(MapObjectCellMemberName(i, x, y), objects.str());
             }
     }
-    if (savedGame) archive.add_member(BattalionsMember, BattalionsText());
+    if (savedGame) {
+        archive.add_member(ResumeStateMember, ResumeStateText(scenario));
+        archive.add_member(BattalionsMember, BattalionsText());
+    }
     archive.add_member(LevelScriptMember, levelScriptText);
     return true;
 }
