@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -66,6 +67,7 @@ void BM_CreatureBattle(benchmark::State& state) {
     std::vector<double> steps;
     double ordersMs = 0.0;
     int fighting = 0;
+    uint32_t endState = 0;
     for (auto _ : state) {
         // The template outlives the map, whose destruction deletes its creatures.
         GUnitCreatureTemplate soldiers("Bench-Soldier");
@@ -122,8 +124,13 @@ void BM_CreatureBattle(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hash);
         fighting = 0;
-        for (GUnitCreature* c : creatures)
+        endState = 0;
+        for (GUnitCreature* c : creatures) {
             if (c->Action.type & GCreatureActionType::StationaryCombat) ++fighting;
+            for (uint32_t value : {std::bit_cast<uint32_t>(c->x), std::bit_cast<uint32_t>(c->y),
+                                   static_cast<uint32_t>(c->HitPoints), c->Action.type})
+                endState = (endState ^ value) * 16777619u;
+        }
     }
     std::sort(steps.begin(), steps.end());
     const auto at = [&](double q) {
@@ -136,6 +143,8 @@ void BM_CreatureBattle(benchmark::State& state) {
     state.counters["orders_ms"] = ordersMs;
     state.counters["fighting_at_end"] = fighting;
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    // Where every creature ended, its hit points and action: equal figures mean equal simulations.
+    state.counters["end_state"] = endState;
     LuaEngineMainState = previousMain;
     unit_world.exchange(savedWorld);
     creature_hooks.exchange(savedHooks);

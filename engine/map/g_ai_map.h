@@ -10,6 +10,7 @@
 
 #include "bindings/g_map_location.h"
 #include "map/g_cinematic_state.h"
+#include "map/g_creature_neighbour_index.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
 #include "map/g_map_cell.h"
@@ -217,8 +218,11 @@ public:
     // The other creatures on the walk level whose collision circle reaches into the circle around
     // where they are going and which pass the test, by squared distance; returns the size of out.
     // Nothing for a creature without collision.
+    // The test sees only creatures within reach, in the walk order. The search reads the creature
+    // neighbour index, which a creature keeps in step by RefileCreature when its PositionEnd changes.
     size_t CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
                                 const GNeighbourTest& test, GObjectsByDistance& out, float radius);
+    void RefileCreature(const GMapObjectBase& creature);
     // No destination of another creature on the walk level touches the circle.
     bool IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius);
     bool IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
@@ -457,6 +461,7 @@ private:
     // while queued is simply not found (ForgetObject covers IDs taken again). Each queue run in
     // rounds has a spare buffer to take turns with (stx::queue_round).
     std::vector<uint32_t> movedObjects_;
+    GCreatureNeighbourIndex creatureIndex_;
     std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_, spareGarrisonEntries_;
     std::vector<uint32_t> garrisonExits_, spareGarrisonExits_;
     std::vector<uint32_t> pendingCreations_, spareCreations_;

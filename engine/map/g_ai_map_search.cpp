@@ -209,21 +209,20 @@ size_t GAIMap::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, 
     GUnitServices* services = UnitServices();
     if (!services || !(creature.Flags & GMapObjectFlags::HasCollision)) return 0;
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return out.size();
-    ForEachCellIn(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
-                  [&](GMapCell& cell) {
-                      for (const GMapCellPlayerLists& lists : cell.players) {
-                          if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
-                          ForEachObject(lists.creatures, [&](GMapObjectBase& candidate) {
-                              if (&candidate == &creature || candidate.MapLevel != walkLevel) return;
-                              if (test && !test(creature, candidate)) return;
-                              const float reach = services->CollisionRadius(candidate) + radius;
-                              const std::array<float, 2> end = services->PositionEnd(candidate);
-                              const float d2 = SquaredDistance(x, y, end[0], end[1]);
-                              if (reach * reach > d2) out.emplace(d2, &candidate);
-                          });
-                      }
-                  });
+    // The buffer of an earlier search of this thread, taken over so no search allocates once it has
+    // grown (a search the test starts finds it gone and uses its own).
+    static thread_local std::vector<GCreatureNeighbour> scratch;
+    std::vector<GCreatureNeighbour> found;
+    found.swap(scratch);
+    creatureIndex_.Collect(*this, *services, creature, x, y, walkLevel, radius, found);
+    for (const GCreatureNeighbour& neighbour : found)
+        if (!test || test(creature, *neighbour.object)) out.emplace(neighbour.d2, neighbour.object);
+    scratch.swap(found);
     return out.size();
+}
+
+void GAIMap::RefileCreature(const GMapObjectBase& creature) {
+    if (GUnitServices* services = UnitServices()) creatureIndex_.Refile(creature, *services);
 }
 
 namespace {
