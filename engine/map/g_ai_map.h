@@ -10,6 +10,7 @@
 
 #include "bindings/g_map_location.h"
 #include "map/g_cinematic_state.h"
+#include "map/g_creature_dest_index.h"
 #include "map/g_creature_neighbour_index.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
@@ -223,6 +224,9 @@ public:
     size_t CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
                                 const GNeighbourTest& test, GObjectsByDistance& out, float radius);
     void RefileCreature(const GMapObjectBase& creature);
+    // The filed destinations in squares, kept in step by GCreatureDest as it is filed, moved and
+    // unfiled; the area tests read it.
+    GCreatureDestIndex& DestinationIndex() { return destinationIndex_; }
     // No destination of another creature on the walk level touches the circle.
     bool IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius);
     bool IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
@@ -445,6 +449,9 @@ private:
     // The 16 layers one after the other, each one byte per vertex, as the MapBin member stores them.
     stx::big_vector<uint8_t> splatter_;
     stx::big_vector<GWaterRecord> water_;
+    // Before the cells, so they outlive the objects and destinations the cells delete last.
+    GCreatureNeighbourIndex creatureIndex_;
+    GCreatureDestIndex destinationIndex_;
     std::vector<GMapCell> cells_;
     std::shared_ptr<gpathmap> pathMap_;
     std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;
@@ -461,7 +468,6 @@ private:
     // while queued is simply not found (ForgetObject covers IDs taken again). Each queue run in
     // rounds has a spare buffer to take turns with (stx::queue_round).
     std::vector<uint32_t> movedObjects_;
-    GCreatureNeighbourIndex creatureIndex_;
     std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_, spareGarrisonEntries_;
     std::vector<uint32_t> garrisonExits_, spareGarrisonExits_;
     std::vector<uint32_t> pendingCreations_, spareCreations_;

@@ -3,6 +3,7 @@
 // players, two walk levels and several collision radii, going somewhere other than where they stand,
 // while creatures are moved, re-filed, linked into other cells, added and deleted between searches
 // and list boxes fall out of date. Every search must hand over the same creatures in the same order.
+// The area tests likewise against the walk over the cells' destination buckets.
 #include "search_test_support.h"
 
 #include "map/g_map_search_range.h"
@@ -206,6 +207,80 @@ TEST_F(CreatureNeighbourIndexTest, EqualDistancesComeInCellPlayerAndListOrder) {
     order.clear();
     map->CollectUnitsInRadius(asking, 512, 300, 0, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{eastPlayer0, eastNew, eastOld}));
+}
+
+// The area test the destination index answers for: the buckets of the margin range whose box touches
+// the disc, any destination not left out overlapping it.
+bool WalkTheBuckets(GAIMap& map, const GCreatureDest* leftOut, float x, float y, int32_t level,
+                    float radius) {
+    if (level != 0 && level != 1) return true;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return false;
+    const GCellRange range = MarginRangeOfCircle(x, y, radius, map.CellsAcross(), map.CellsDown());
+    for (int32_t row = range.y0; row < range.y1; ++row)
+        for (int32_t column = range.x0; column < range.x1; ++column) {
+            const GMapCell& cell = map.Cells()[static_cast<size_t>(row) * map.CellsAcross() + column];
+            const GCreatureDestBucket& bucket = cell.destinations[static_cast<size_t>(level)];
+            if (bucket.Empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) continue;
+            for (const GCreatureDest* d = bucket.head; d; d = d->Next()) {
+                if (d == leftOut) continue;
+                const float reach = d->radius + radius;
+                if (reach * reach > (x - d->x) * (x - d->x) + (y - d->y) * (y - d->y)) return false;
+            }
+        }
+    return true;
+}
+
+TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinationsMove) {
+    // Each destination belongs to a creature standing at the origin; the services name it.
+    std::vector<std::pair<SearchObject*, GCreatureDest*>> owners;
+    const float radii[] = {0.0f, 4.0f, 8.0f, 31.0f};
+    for (int k = 0; k < 400; ++k) {
+        SearchObject& c = Add(SearchList::Creatures, 10, 10);
+        auto* d = new GCreatureDest(Coordinate(100, 2400), Coordinate(100, 2400), Next(6) == 0 ? 1 : 0,
+                                    radii[Next(4)]);
+        d->FileInCell(*map);
+        neighbours.destinationOf[c.ID] = d;
+        owners.emplace_back(&c, d);
+    }
+    RebuildBounds();
+    const float queryRadii[] = {0.0f, 4.0f, 12.0f, 40.0f, 300.0f, -6.0f};
+    size_t clear = 0, blocked = 0;
+    for (int round = 0; round < 6000; ++round) {
+        auto& [owner, d] = owners[Next(static_cast<uint32_t>(owners.size()))];
+        switch (Next(8)) {
+        case 0: // moves, within its cell, across cells, across levels, off the grid
+        case 1: {
+            const float x = Next(20) == 0 ? -900.0f : Coordinate(100, 2400);
+            d->SetLocation(*map, {x, Coordinate(100, 2400), static_cast<int32_t>(Next(5) == 0)}, *owner);
+            break;
+        }
+        case 2:
+            if (Next(3) == 0)
+                d->Remove(*map, *owner);
+            else
+                d->FileInCell(*map);
+            break;
+        case 3:
+            if (Next(3) == 0) RebuildBounds();
+            break;
+        default: {
+            const float x = Coordinate(-100, 2700), y = Coordinate(-100, 2700);
+            const int32_t level = static_cast<int32_t>(Next(7) == 0 ? 2 : Next(5) == 0);
+            const float radius = queryRadii[Next(6)];
+            const bool expected = WalkTheBuckets(*map, d, x, y, level, radius);
+            ASSERT_EQ(map->IsAreaClear(*owner, x, y, level, radius), expected)
+                << x << "," << y << " level " << level << " radius " << radius;
+            ASSERT_EQ(map->IsAreaClearExcept({d}, x, y, level, radius), expected);
+            ++(expected ? clear : blocked);
+        }
+        }
+    }
+    EXPECT_GT(clear, 300u);
+    EXPECT_GT(blocked, 300u);
+    for (auto& [owner, d] : owners) {
+        d->Remove(*map, *owner);
+        delete d;
+    }
 }
 
 } // namespace
