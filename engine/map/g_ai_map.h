@@ -338,8 +338,9 @@ public:
     }
     // Applies up to the setting PathMapUpdatePerStepLimit of the path map's queued changes: each
     // region is reset, the terrain stamped in, the walk meshes and then the collision footprints of
-    // the objects of the cells around it stamped again, and the region rebuilt. The step worker calls
-    // it with true every step (moving units that no longer fit is the creatures' part), scenario
+    // the objects of the cells around it stamped again, and the region rebuilt; with moveUnits the
+    // creatures of the rebuilt region that no longer fit where they stand then move to the nearest
+    // free place (RelocateStuckCreatures). The step worker calls it with true every step, scenario
     // start-up with false.
     void UpdatePathMap(bool moveUnits);
     // Blocks the ground-level path cells of the region that lie across the line 10 units under the
