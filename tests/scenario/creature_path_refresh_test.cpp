@@ -1,38 +1,14 @@
 // Creatures in a running scenario when the ground under them changes: the step's path-map refresh
 // rebuilds the region and moves the creatures that no longer fit there to the nearest free place,
 // idling those that stood still, while start-up's refresh moves nobody.
-#include "scenario_fixture.h"
-
-#include "core/engine_globals.h"
-#include "creatures/g_unit_creature.h"
-#include "creatures/g_unit_creature_template.h"
-#include "map/g_ai_map.h"
-#include "path/gpathmap.h"
-#include "quellmar_api.h"
+#include "creature_scenario_fixture.h"
 
 #include <cmath>
 
 namespace {
 
-class CreaturePathRefreshTest : public test::ScenarioFixture {
+class CreaturePathRefreshTest : public test::CreatureScenarioFixture {
 protected:
-    void SetUp() override {
-        ScenarioFixture::SetUp();
-        engine_settings->pathMapUpdatesPerStep = 1000;
-        soldiers.CollisionRadius = 4.0f;
-        map = scenario->Maps().Add("Field", 96, 96);
-        map->PathMap()->update_area(GPathMapChange(0, 0, map->WorldWidth(), map->WorldHeight()));
-        map->UpdatePathMap(false);
-    }
-    void TearDown() override {
-        DropScenario();
-        ScenarioFixture::TearDown();
-    }
-    GUnitCreature& Make(float x, float y) {
-        GMapObjectBase* object = map->NewObject(state, &soldiers, scenario->NextObjectID(soldiers.Name),
-                                                {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1);
-        return *object->As<GUnitCreature>();
-    }
     // Terrain vertices 32 units apart, alternately 0 and 200 high: no path cell of the square is
     // walkable; the region is queued for the next refresh.
     void Cliffs(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -46,14 +22,6 @@ protected:
     bool FitsWhereItStands(const GUnitCreature& c) {
         return map->PathMap()->has_clearance({c.x, c.y, c.MapLevel}, c.Scale[0] * soldiers.PathingRadius);
     }
-    void RunStep() {
-        engine_core->stepAccumulator = StepLength;
-        Quellmar_Run();
-        scenario->JoinStepThread();
-    }
-
-    GUnitCreatureTemplate soldiers{"Soldier"};
-    GAIMap* map = nullptr;
 };
 
 TEST_F(CreaturePathRefreshTest, TheStepMovesCreaturesTheRebuiltGroundNoLongerHolds) {
