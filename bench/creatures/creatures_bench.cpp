@@ -2,7 +2,8 @@
 // with the path map built, each ordered to attack its opposite number, then stepped
 // like the scenario's object pass (heart beat, seek and re-path phases by position) followed by the
 // map's update. Reports the orders' path searches once, and per step the median and 99th percentile
-// in milliseconds, with the peak resident memory.
+// in milliseconds of wall-clock and of processor time, with the peak resident memory and a digest
+// of the end state.
 #include "base/engine_settings.h"
 #include "creatures/creature_hooks.h"
 #include "creatures/g_unit_creature.h"
@@ -20,8 +21,10 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -48,6 +51,13 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The processor time of this thread: on a machine busy with other work, the step's own cost.
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_CreatureBattle(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     GUnitServicesForUnits services;
@@ -63,9 +73,10 @@ void BM_CreatureBattle(benchmark::State& state) {
     LuaEngineMainState = &scripts;
     engine_settings->unitAIEnabled = true;
     engine_settings->pathMapUpdatesPerStep = 1000;
-    std::vector<double> steps;
+    std::vector<double> steps, cpuSteps;
     double ordersMs = 0.0;
     int fighting = 0;
+    uint32_t endState = 0;
     for (auto _ : state) {
         // The template outlives the map, whose destruction deletes its creatures.
         GUnitCreatureTemplate soldiers("Bench-Soldier");
@@ -108,9 +119,11 @@ void BM_CreatureBattle(benchmark::State& state) {
         ordersMs = Milliseconds(std::chrono::steady_clock::now() - ordersStart);
         map.Update(0);
         steps.clear();
+        cpuSteps.clear();
         uint32_t hash = 0;
         for (uint32_t n = 0; n < stepCount; ++n) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadMilliseconds();
             for (size_t i = 0; i < creatures.size(); ++i) {
                 GUnitCreature* c = creatures[i];
                 if (c->Flags & (GMapObjectFlags::Removed | GMapObjectFlags::Garrisoned)) continue;
@@ -119,23 +132,34 @@ void BM_CreatureBattle(benchmark::State& state) {
             }
             map.Update(n & 1);
             steps.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+            cpuSteps.push_back(ThreadMilliseconds() - cpuStart);
         }
         benchmark::DoNotOptimize(hash);
         fighting = 0;
-        for (GUnitCreature* c : creatures)
+        endState = 0;
+        for (GUnitCreature* c : creatures) {
             if (c->Action.type & GCreatureActionType::StationaryCombat) ++fighting;
+            for (uint32_t value : {std::bit_cast<uint32_t>(c->x), std::bit_cast<uint32_t>(c->y),
+                                   static_cast<uint32_t>(c->HitPoints), c->Action.type})
+                endState = (endState ^ value) * 16777619u;
+        }
     }
     std::sort(steps.begin(), steps.end());
-    const auto at = [&](double q) {
-        return steps[std::min(steps.size() - 1, size_t(q * double(steps.size())))];
+    std::sort(cpuSteps.begin(), cpuSteps.end());
+    const auto at = [](const std::vector<double>& sorted, double q) {
+        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
     };
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p99_ms"] = at(0.99);
+    state.counters["median_ms"] = at(steps, 0.5);
+    state.counters["p99_ms"] = at(steps, 0.99);
+    state.counters["cpu_median_ms"] = at(cpuSteps, 0.5);
+    state.counters["cpu_p99_ms"] = at(cpuSteps, 0.99);
     state.counters["orders_ms"] = ordersMs;
     state.counters["fighting_at_end"] = fighting;
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    // Where every creature ended, its hit points and action: equal figures mean equal simulations.
+    state.counters["end_state"] = endState;
     LuaEngineMainState = previousMain;
     unit_world.exchange(savedWorld);
     creature_hooks.exchange(savedHooks);

@@ -26,7 +26,7 @@ bool GCreatureHooksForUnits::FindFreeSpot(GMapObjectBase& creature, GAIMap& map)
         c->x = place.x;
         c->y = place.y;
     }
-    c->PositionEnd = {c->x, c->y};
+    c->SetPositionEnd(c->x, c->y);
     return true;
 }
 

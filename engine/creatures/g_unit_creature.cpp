@@ -45,7 +45,12 @@ GUnitCreatureTemplate& GUnitCreature::CreatureTemplate() const {
 
 void GUnitCreature::SetLocation(float newX, float newY, int32_t level) {
     GUnitBI::SetLocation(newX, newY, level);
-    PositionEnd = {newX, newY};
+    SetPositionEnd(newX, newY);
+}
+
+void GUnitCreature::SetPositionEnd(float endX, float endY) {
+    PositionEnd = {endX, endY};
+    Map->RefileCreature(*this);
 }
 
 void GUnitCreature::PushToScript(LuaState& state) {

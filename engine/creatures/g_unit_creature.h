@@ -67,6 +67,9 @@ public:
     bool IsHiddenByFog();
     // Where the current step's move ends.
     void GetMoveTarget(std::array<float, 2>& out) const { out = PositionEnd; }
+    // Sets PositionEnd and files it in the map's creature neighbour index: every change of
+    // PositionEnd goes through here, so the neighbour searches of the step see it.
+    void SetPositionEnd(float endX, float endY);
 
     GUnitCreatureTemplate& CreatureTemplate() const;
     bool IsMoving() const { return (Action.type & GCreatureActionType::Moving) != 0; }
@@ -160,6 +163,7 @@ public:
     bool SearchedThisStep = false;
     bool MayRepathThisStep = false;
 
+    // Written through SetPositionEnd.
     std::array<float, 2> PositionEnd{0.0f, 0.0f};
     GCreatureAction Action;
     GCreatureAction PrevAction;

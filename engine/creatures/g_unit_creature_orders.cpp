@@ -14,7 +14,7 @@ void GUnitCreature::Idle(LuaState& state) {
     AutoTargetPause = 0;
     Action.Reset(*Map, GCreatureActionType::Idle);
     destination_->SetLocation(*Map, Location(), *this);
-    PositionEnd = {x, y};
+    SetPositionEnd(x, y);
     CallAnimatedEventHandler(state, "OnIdle", CreatureTemplate().Handler(GCreatureEvent::OnIdle));
 }
 
@@ -24,7 +24,7 @@ void GUnitCreature::Stuck(LuaState& state) {
     // creature returns to the previous action.
     PrevAction.CopyFrom(*Map, Action);
     Action.Reset(*Map, GCreatureActionType::Stuck);
-    PositionEnd = {x, y};
+    SetPositionEnd(x, y);
     PrevAnimation = CurAnimation;
     PrevAnimationPosition = AnimationPosition;
     CallAnimatedEventHandler(state, "OnStuck", CreatureTemplate().Handler(GCreatureEvent::OnStuck));

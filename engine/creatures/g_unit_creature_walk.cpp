@@ -162,7 +162,7 @@ bool GUnitCreature::Walk(float speed) {
             x = cur.x;
             y = cur.y;
             MapLevel = cur.walkLevel;
-            PositionEnd = {x, y};
+            SetPositionEnd(x, y);
             Map->QueueGarrisonEntry(ownerId, ID);
             return true;
         }
@@ -172,7 +172,7 @@ bool GUnitCreature::Walk(float speed) {
         x = cur.x;
         y = cur.y;
         MapLevel = cur.walkLevel;
-        PositionEnd = {x, y};
+        SetPositionEnd(x, y);
         if (!FindPathTo(destination, ordered)) return false;
     }
     const float limit = CrowdLimit(cur, remaining);
@@ -183,7 +183,7 @@ bool GUnitCreature::Walk(float speed) {
         Path.erase(Path.begin(), Path.begin() + static_cast<std::ptrdiff_t>(passed));
         if (!advanced) return false;
     }
-    PositionEnd = {end.x, end.y};
+    SetPositionEnd(end.x, end.y);
     MapLevel = end.walkLevel;
     return true;
 }
@@ -253,5 +253,5 @@ void GUnitCreature::Separate() {
     const path_location candidate{x + dirX * push, y + dirY * push, MapLevel};
     const gpathmap* pathMap = Map->PathMap().get();
     if (!pathMap || pathMap->has_clearance(candidate, size * t.PathingRadius))
-        PositionEnd = {candidate.x, candidate.y};
+        SetPositionEnd(candidate.x, candidate.y);
 }

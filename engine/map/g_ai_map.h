@@ -10,6 +10,8 @@
 
 #include "bindings/g_map_location.h"
 #include "map/g_cinematic_state.h"
+#include "map/g_creature_dest_index.h"
+#include "map/g_creature_neighbour_index.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
 #include "map/g_map_cell.h"
@@ -217,8 +219,14 @@ public:
     // The other creatures on the walk level whose collision circle reaches into the circle around
     // where they are going and which pass the test, by squared distance; returns the size of out.
     // Nothing for a creature without collision.
+    // The test sees only creatures within reach, in the walk order. The search reads the creature
+    // neighbour index, which a creature keeps in step by RefileCreature when its PositionEnd changes.
     size_t CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
                                 const GNeighbourTest& test, GObjectsByDistance& out, float radius);
+    void RefileCreature(const GMapObjectBase& creature);
+    // The filed destinations in squares, kept in step by GCreatureDest as it is filed, moved and
+    // unfiled; the area tests read it.
+    GCreatureDestIndex& DestinationIndex() { return destinationIndex_; }
     // No destination of another creature on the walk level touches the circle.
     bool IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius);
     bool IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
@@ -330,8 +338,9 @@ public:
     }
     // Applies up to the setting PathMapUpdatePerStepLimit of the path map's queued changes: each
     // region is reset, the terrain stamped in, the walk meshes and then the collision footprints of
-    // the objects of the cells around it stamped again, and the region rebuilt. The step worker calls
-    // it with true every step (moving units that no longer fit is the creatures' part), scenario
+    // the objects of the cells around it stamped again, and the region rebuilt; with moveUnits the
+    // creatures of the rebuilt region that no longer fit where they stand then move to the nearest
+    // free place (RelocateStuckCreatures). The step worker calls it with true every step, scenario
     // start-up with false.
     void UpdatePathMap(bool moveUnits);
     // Blocks the ground-level path cells of the region that lie across the line 10 units under the
@@ -441,6 +450,9 @@ private:
     // The 16 layers one after the other, each one byte per vertex, as the MapBin member stores them.
     stx::big_vector<uint8_t> splatter_;
     stx::big_vector<GWaterRecord> water_;
+    // Before the cells, so they outlive the objects and destinations the cells delete last.
+    GCreatureNeighbourIndex creatureIndex_;
+    GCreatureDestIndex destinationIndex_;
     std::vector<GMapCell> cells_;
     std::shared_ptr<gpathmap> pathMap_;
     std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;

@@ -149,6 +149,8 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
 
     for (GMapCell& cell : cells_)
         cell.UpdateBounds();
+    // Built afresh at the step's first search, whatever moved without telling it.
+    creatureIndex_.Invalidate();
 
     GUnitServices* unitServices = UnitServices();
     const stx::queue_round<std::pair<uint32_t, uint32_t>> entries(garrisonEntries_, spareGarrisonEntries_);

@@ -32,32 +32,39 @@ bool Overlaps(const GBounds2& box, const path_world_rect& region) {
 
 } // namespace
 
-void GAIMap::UpdatePathMap(bool /*moveUnits*/) {
+void GAIMap::UpdatePathMap(bool moveUnits) {
     if (!pathMap_) return;
     const int32_t limit =
         engine_settings.exists()
             ? static_cast<int32_t>(std::min<uint32_t>(engine_settings->pathMapUpdatesPerStep, INT32_MAX))
             : 1;
-    pathMap_->apply_queued_changes(limit, [this](gpathmap& pathMap, const path_world_rect& region) {
-        StampTerrainIntoPathMap(pathMap, region);
-        if (cells_.empty()) return;
-        // One cell before the region to two after it: an object's footprint may reach past its cell.
-        const int32_t lastColumn = static_cast<int32_t>(blocksAcross_) - 1;
-        const int32_t lastRow = static_cast<int32_t>(blocksDown_) - 1;
-        const int32_t x0 = std::max(CellOf(region.min_x, ObjectCellUnits, lastColumn) - 1, 0);
-        const int32_t y0 = std::max(CellOf(region.min_y, ObjectCellUnits, lastRow) - 1, 0);
-        const int32_t x1 = std::min(CellOf(region.max_x, ObjectCellUnits, lastColumn) + 2, lastColumn + 1);
-        const int32_t y1 = std::min(CellOf(region.max_y, ObjectCellUnits, lastRow) + 2, lastRow + 1);
-        auto forEachCell = [&](auto&& f) {
-            for (int32_t row = y0; row < y1; ++row)
-                for (int32_t column = x0; column < x1; ++column) {
-                    GMapCell& cell = cells_[static_cast<size_t>(row) * blocksAcross_ + column];
-                    if (Overlaps(cell.bounds, region)) f(cell);
-                }
-        };
-        forEachCell([&](GMapCell& cell) { cell.StampWalkMeshes(pathMap); });
-        forEachCell([&](GMapCell& cell) { cell.StampCollisions(pathMap); });
-    });
+    pathMap_->apply_queued_changes(
+        limit,
+        [this](gpathmap& pathMap, const path_world_rect& region) {
+            StampTerrainIntoPathMap(pathMap, region);
+            if (cells_.empty()) return;
+            // One cell before the region to two after it: an object's footprint may reach past its cell.
+            const int32_t lastColumn = static_cast<int32_t>(blocksAcross_) - 1;
+            const int32_t lastRow = static_cast<int32_t>(blocksDown_) - 1;
+            const int32_t x0 = std::max(CellOf(region.min_x, ObjectCellUnits, lastColumn) - 1, 0);
+            const int32_t y0 = std::max(CellOf(region.min_y, ObjectCellUnits, lastRow) - 1, 0);
+            const int32_t x1 =
+                std::min(CellOf(region.max_x, ObjectCellUnits, lastColumn) + 2, lastColumn + 1);
+            const int32_t y1 = std::min(CellOf(region.max_y, ObjectCellUnits, lastRow) + 2, lastRow + 1);
+            auto forEachCell = [&](auto&& f) {
+                for (int32_t row = y0; row < y1; ++row)
+                    for (int32_t column = x0; column < x1; ++column) {
+                        GMapCell& cell = cells_[static_cast<size_t>(row) * blocksAcross_ + column];
+                        if (Overlaps(cell.bounds, region)) f(cell);
+                    }
+            };
+            forEachCell([&](GMapCell& cell) { cell.StampWalkMeshes(pathMap); });
+            forEachCell([&](GMapCell& cell) { cell.StampCollisions(pathMap); });
+        },
+        [this, moveUnits](gpathmap&, const path_world_rect& region) {
+            // Creatures the rebuilt region no longer fits move to the nearest free place.
+            if (moveUnits) RelocateStuckCreatures(region.min_x, region.min_y, region.max_x, region.max_y);
+        });
 }
 
 void GAIMap::StampTerrainIntoPathMap(gpathmap& pathMap, const path_world_rect& region) const {

@@ -209,47 +209,32 @@ size_t GAIMap::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, 
     GUnitServices* services = UnitServices();
     if (!services || !(creature.Flags & GMapObjectFlags::HasCollision)) return 0;
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return out.size();
-    ForEachCellIn(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
-                  [&](GMapCell& cell) {
-                      for (const GMapCellPlayerLists& lists : cell.players) {
-                          if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
-                          ForEachObject(lists.creatures, [&](GMapObjectBase& candidate) {
-                              if (&candidate == &creature || candidate.MapLevel != walkLevel) return;
-                              if (test && !test(creature, candidate)) return;
-                              const float reach = services->CollisionRadius(candidate) + radius;
-                              const std::array<float, 2> end = services->PositionEnd(candidate);
-                              const float d2 = SquaredDistance(x, y, end[0], end[1]);
-                              if (reach * reach > d2) out.emplace(d2, &candidate);
-                          });
-                      }
-                  });
+    // The buffer of an earlier search of this thread, taken over so no search allocates once it has
+    // grown (a search the test starts finds it gone and uses its own).
+    static thread_local std::vector<GCreatureNeighbour> scratch;
+    std::vector<GCreatureNeighbour> found;
+    found.swap(scratch);
+    creatureIndex_.Collect(*this, *services, creature, x, y, walkLevel, radius, found);
+    for (const GCreatureNeighbour& neighbour : found)
+        if (!test || test(creature, *neighbour.object)) out.emplace(neighbour.d2, neighbour.object);
+    scratch.swap(found);
     return out.size();
+}
+
+void GAIMap::RefileCreature(const GMapObjectBase& creature) {
+    if (GUnitServices* services = UnitServices()) creatureIndex_.Refile(creature, *services);
 }
 
 namespace {
 
 // The area test of IsAreaClear and IsAreaClearExcept; `left out` names the destinations not counted.
 template <class LeftOut>
-bool AreaClear(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, float x, float y,
-               int32_t walkLevel, float radius, LeftOut&& leftOut) {
+bool AreaClear(const GCreatureDestIndex& index, const std::vector<GMapCell>& cells, uint32_t across,
+               uint32_t down, float x, float y, int32_t walkLevel, float radius, LeftOut&& leftOut) {
     if (walkLevel != 0 && walkLevel != 1) return true;
     // A NaN circle touches nothing, but is no place to stand either.
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return false;
-    bool clear = true;
-    ForEachCellIn(cells, across, MarginRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
-        if (!clear) return;
-        const GCreatureDestBucket& bucket = cell.destinations[static_cast<size_t>(walkLevel)];
-        if (bucket.Empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return;
-        for (const GCreatureDest* destination = bucket.head; destination; destination = destination->Next()) {
-            if (leftOut(destination)) continue;
-            const float reach = destination->radius + radius;
-            if (reach * reach > SquaredDistance(x, y, destination->x, destination->y)) {
-                clear = false;
-                return;
-            }
-        }
-    });
-    return clear;
+    return !index.AnyOverlaps(cells, across, down, x, y, walkLevel, radius, leftOut);
 }
 
 } // namespace
@@ -257,14 +242,13 @@ bool AreaClear(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, flo
 bool GAIMap::IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius) {
     GUnitServices* services = UnitServices();
     const GCreatureDest* own = services ? services->DestinationOf(creature) : nullptr;
-    return AreaClear(cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
+    return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
                      [own](const GCreatureDest* destination) { return destination == own; });
 }
 
 bool GAIMap::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
                                float radius) const {
-    auto& cells = const_cast<std::vector<GMapCell>&>(cells_);
-    return AreaClear(cells, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
+    return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
                      [&excluded](const GCreatureDest* destination) {
                          return std::find(excluded.begin(), excluded.end(), destination) != excluded.end();
                      });

@@ -84,6 +84,7 @@ void GCreatureDest::FileInCell(GAIMap& map) {
     walkLevel = ClampLevel(walkLevel);
     BucketOf(*target, walkLevel).Link(*this);
     cell = target;
+    map.DestinationIndex().Refile(map, *this);
 }
 
 void GCreatureDest::SetLocation(GAIMap& map, const GMapLocation& location, const GMapObjectBase& creature) {
@@ -116,12 +117,14 @@ void GCreatureDest::SetLocation(GAIMap& map, const GMapLocation& location, const
         walkLevel = level;
         BucketOf(*cell, walkLevel).Link(*this);
     }
+    if (target && cell) map.DestinationIndex().Refile(map, *this);
     if (calledTo != 0) ReleaseTarget(map, creature.ID);
 }
 
 void GCreatureDest::Remove(GAIMap& map, const GMapObjectBase& creature) {
     if (cell) BucketOf(*cell, walkLevel).Unlink(*this);
     cell = nullptr;
+    map.DestinationIndex().Unfile(*this);
     ReleaseTarget(map, creature.ID);
 }
 

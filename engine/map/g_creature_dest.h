@@ -40,6 +40,8 @@ struct GCreatureDest : stx::linked_list_child {
     uint32_t calledTo = 0;
     // The cell whose bucket holds the destination; null while it is not filed.
     GMapCell* cell = nullptr;
+    // Its entry in the map's destination index, -1 for none.
+    int32_t indexSlot = -1;
 };
 
 struct GCreatureDestBucket {

@@ -25,6 +25,7 @@ void GMapCell::Link(GMapCellList& list, GMapObjectBase& object) {
     ++list.count;
     list.changed = 1;
     dirty = 1;
+    if (IsCreatureList(list)) ++creatureLinks;
 }
 
 void GMapCell::Unlink(GMapCellList& list, GMapObjectBase& object) {
@@ -43,6 +44,7 @@ void GMapCell::Unlink(GMapCellList& list, GMapObjectBase& object) {
     --list.count;
     list.changed = 1;
     dirty = 1;
+    if (IsCreatureList(list)) ++creatureLinks;
 }
 
 void GMapCell::Mark(GMapCellList& list) {

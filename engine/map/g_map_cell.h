@@ -78,6 +78,12 @@ public:
     // Adds the battalion of every creature of the cell (all players) that belongs to one.
     void CollectBattalions(GBattalionSet& battalions) const;
 
+    bool IsCreatureList(const GMapCellList& list) const {
+        for (const GMapCellPlayerLists& player : players)
+            if (&list == &player.creatures) return true;
+        return false;
+    }
+
     // The lists in the order the bounds are built.
     template <class F> void ForEachList(F&& f) {
         f(unitObjects);
@@ -94,6 +100,9 @@ public:
     }
 
     uint8_t dirty = 1;
+    // Moves on with every link and unlink of a creature list, so that what mirrors those lists (the
+    // map's creature neighbour index) sees the cell changed.
+    uint32_t creatureLinks = 0;
     GBounds2 bounds = EmptyBounds2;
     uint32_t fogSectionIndex = 0xffffffffu;
     GMapCellList unitObjects;

@@ -47,3 +47,21 @@ void GObjectIDIndex::CompactIfIdle() {
     entries_.resize(out);
     holes_ = 0;
 }
+
+void GObjectIDIndex::MoveToFront(const std::vector<uint32_t>& ids) {
+    std::vector<Entry> ordered;
+    ordered.reserve(position_.size());
+    std::vector<bool> taken(entries_.size(), false);
+    for (uint32_t id : ids) {
+        const uint32_t position = position_.find(id);
+        if (position == stx::id_slot_table::no_slot || taken[position]) continue;
+        taken[position] = true;
+        ordered.push_back(entries_[position]);
+    }
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].object && !taken[i]) ordered.push_back(entries_[i]);
+    entries_ = std::move(ordered);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        position_.assign(entries_[i].id, static_cast<uint32_t>(i));
+    holes_ = 0;
+}

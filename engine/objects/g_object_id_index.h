@@ -53,6 +53,9 @@ public:
     // Removes the entry only when it is this object.
     void EraseObject(uint32_t id, const GMapObjectBase* object);
     size_t Size() const { return position_.size(); }
+    // Puts the entries of the listed IDs first, in the listed order, and the others after them in
+    // their own order (a saved game's object pass order); unknown and repeated IDs are skipped.
+    void MoveToFront(const std::vector<uint32_t>& ids);
 
     // Calls f(object) for every entry in index order; f may insert and erase entries.
     template <class F> void ForEach(F&& f) {
@@ -61,6 +64,11 @@ public:
             if (GMapObjectBase* object = entries_[i].object) f(object);
         --walks_;
         CompactIfIdle();
+    }
+    // The same order for readers; f must not insert or erase entries.
+    template <class F> void ForEach(F&& f) const {
+        for (const Entry& entry : entries_)
+            if (entry.object) f(entry.object);
     }
 
     // The scenario's services; without a scenario the step count is 0 and fresh IDs continue after

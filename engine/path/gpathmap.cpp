@@ -155,12 +155,13 @@ void gpathmap::rebuild_dirty_region() {
                         (y1 - 1) / path_block_cells + 1);
 }
 
-void gpathmap::apply_queued_changes(int32_t limit, const stamper& stamp) {
+void gpathmap::apply_queued_changes(int32_t limit, const stamper& stamp, const stamper& rebuilt) {
     for (int32_t i = 0; i < limit; ++i) {
         path_world_rect rect;
         if (!mark_dirty_region(rect)) return;
         if (stamp) stamp(*this, rect);
         rebuild_dirty_region();
+        if (rebuilt) rebuilt(*this, rect);
     }
 }
 

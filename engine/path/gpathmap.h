@@ -51,8 +51,9 @@ public:
     void update_area(GPathMapChange change);
     bool mark_dirty_region(path_world_rect& rect);
     void rebuild_dirty_region();
-    // The map's per-step update: at most `limit` queued changes, each reset, stamped and rebuilt.
-    void apply_queued_changes(int32_t limit, const stamper& stamp);
+    // The map's per-step update: at most `limit` queued changes, each reset, stamped and rebuilt;
+    // `rebuilt` is called with each region once it is rebuilt.
+    void apply_queued_changes(int32_t limit, const stamper& stamp, const stamper& rebuilt = {});
 
     void update_block_bounds(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1);
     std::shared_ptr<gpath_mesh_instance> add_instance(uint32_t ownerKey, const path_transform& transform,

@@ -18,6 +18,7 @@
 #include "scenario/scenario_loading.h"
 #include "scenario/scenario_members.h"
 #include "scenario/scenario_names.h"
+#include "scenario/scenario_resume_state.h"
 #include "scenario/scenario_save_file.h"
 #include "scenario/scenario_script_files.h"
 #include "script/global_state.h"
@@ -287,6 +288,9 @@ bool ScenarioLoader::LoadSteps(const std::string& path) {
     Log("Scenario Trigger Script Loaded");
 
     InitializeAfterLoad(!creationDisabled);
+    // Last, so that nothing the load ran draws from the restored generators.
+    if (archive_.ReadMember(ResumeStateMember, text) && !RestoreResumeState(scenario_, text))
+        Log("Scenario member " + Quoted(ResumeStateMember) + " refused: it does not parse");
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "objects/custom_properties.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_members.h"
+#include "scenario/scenario_resume_state.h"
 #include "scenario/scenario_save_file.h"
 #include "scenario/scenario_save_steps.h"
 #include "script/global_state.h"
@@ -142,7 +143,10 @@ bool WriteArchive(stx::zip::archive_writer& archive, const GScenario& scenario,
                 archive.add_member(MapObjectCellMemberName(i, x, y), objects.str());
             }
     }
-    if (savedGame) archive.add_member(BattalionsMember, BattalionsText(scenario));
+    if (savedGame) {
+        archive.add_member(ResumeStateMember, ResumeStateText(scenario));
+        archive.add_member(BattalionsMember, BattalionsText(scenario));
+    }
     archive.add_member(LevelScriptMember, levelScriptText);
     return true;
 }

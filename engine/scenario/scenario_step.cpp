@@ -19,6 +19,7 @@
 #include "stx/number_cast.h"
 #include "units/sync_hash.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <thread>
@@ -59,6 +60,12 @@ ScenarioStep::ScenarioStep(GScenario& scenario, LuaState& mainState)
 ScenarioStep::~ScenarioStep() {
     singleStepDue_ = false;
     Join();
+    // What a headless run shows of the simulation it played.
+    if (stepsRun_ > 0)
+        RunLoggingSafely([&] {
+            engine_log << "Simulation ran " << stepsRun_ << " steps, " << bodyMilliseconds_ / stepsRun_
+                       << " ms a step, last checksum " << checksum_ << std::endl;
+        });
 }
 
 void ScenarioStep::Join() {
@@ -115,6 +122,7 @@ void ScenarioStep::SwapScenes(bool waitingForPeers) {
 void ScenarioStep::Run() {
     // Nothing may leave the worker thread: a failed log write or allocation ends this step's body.
     // Focus changes that scripts ask for during the body wait for the next swap.
+    const auto start = std::chrono::steady_clock::now();
     scenario_.Maps().SetFocusDeferred(true);
     try {
         if (count_ > ScenarioStartTimeLimitSteps && engine_settings.exists())
@@ -128,6 +136,9 @@ void ScenarioStep::Run() {
         RunLoggingSafely([&] { engine_log << "Simulation step failed: " << failure.what() << std::endl; });
     }
     scenario_.Maps().SetFocusDeferred(false);
+    ++stepsRun_;
+    bodyMilliseconds_ +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void ScenarioStep::RunUnpaused() {

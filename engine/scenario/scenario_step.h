@@ -37,6 +37,7 @@ class ScenarioStep {
 public:
     // The body reaches the scenario's players, maps, indexes and triggers, and the main script state.
     ScenarioStep(GScenario& scenario, LuaState& mainState);
+    // Joins the worker and logs how many bodies ran, their mean time and the last checksum.
     ~ScenarioStep();
     ScenarioStep(const ScenarioStep&) = delete;
     ScenarioStep& operator=(const ScenarioStep&) = delete;
@@ -86,6 +87,9 @@ private:
     uint32_t checksum_ = 0;
     bool paused_ = false;
     bool drawnScenePaused_ = false;
+    // Bodies run and their wall-clock time, logged when the scenario goes; never part of game state.
+    uint32_t stepsRun_ = 0;
+    double bodyMilliseconds_ = 0.0;
     // The text of the InterfaceData file as last written; none before the first write.
     std::optional<std::string> writtenInterfaceData_;
 };

@@ -38,7 +38,7 @@ TEST_F(CreatureHooksTest, OnlyCreaturesHaveDestinations) {
 TEST_F(CreatureHooksTest, LeavingWaitsOutTheTeleporterTimeThenFindsRoom) {
     GUnitCreature& c = MakeCreature(900, 1000);
     c.Path = {{1200, 1000, 0, 0, 0, 2}};
-    c.PositionEnd = {0, 0};
+    c.SetPositionEnd(0, 0);
     EXPECT_FALSE(creatureHooks.FindFreeSpot(c, *map));
     EXPECT_FALSE(creatureHooks.FindFreeSpot(c, *map));
     EXPECT_EQ(c.Path[0].teleporter_time, 0);

@@ -34,7 +34,7 @@ TEST_F(CreatureOrdersTest, IdleDropsPathOrderAndTargetAndComesHome) {
     c.AutoTargetPause = 9;
     c.Action.Set(*map, GCreatureActionType::Run, {5, 6, 0});
     c.Action.SetTarget(*map, &a);
-    c.PositionEnd = {910, 1000};
+    c.SetPositionEnd(910, 1000);
     c.Destination().SetLocation(*map, {950, 1020, 0}, c);
     c.Idle(state);
     EXPECT_TRUE(c.Path.empty());

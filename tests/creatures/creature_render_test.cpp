@@ -45,7 +45,7 @@ TEST_F(CreatureRenderTest, WithoutUnitAIFacingStaysAndTheTwinMovesStraight) {
     engine_settings->unitAIEnabled = false;
     GUnitCreature& c = MakeCreature(900, 1000);
     c.RenderFacing = {0.0f, 1.0f};
-    c.PositionEnd = {903, 1004};
+    c.SetPositionEnd(903, 1004);
     c.Hover = 2.0f;
     c.SyncRenderTwin(0);
     EXPECT_EQ(c.RenderFacing, (std::array<float, 2>{0, 1}));
@@ -62,7 +62,7 @@ TEST_F(CreatureRenderTest, OnAWalkLevelWithoutMeshTheHoverCountsOnce) {
     c.MapLevel = 1;
     c.Elevation = 40.0f;
     c.Hover = 3.0f;
-    c.PositionEnd = {905, 1000};
+    c.SetPositionEnd(905, 1000);
     EXPECT_EQ(c.GetStandingHeight(900, 1000, 1, 40.0f), 40.0f);
     EXPECT_EQ(c.GetStandingHeight(900, 1000, 7, 12.0f), 12.0f);
     c.SyncRenderTwin(0);

@@ -195,7 +195,7 @@ TEST_F(CreatureStepTest, SeparateStepsAwayFromAFightingNeighbour) {
 
     // Nobody fighting: nothing moves.
     fighter.Action.Set(*map, A::Walk, {0, 0, 0});
-    c.PositionEnd = {c.x, c.y};
+    c.SetPositionEnd(c.x, c.y);
     c.Separate();
     EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{1005, 1000}));
 }
@@ -219,7 +219,7 @@ TEST_F(CreatureStepTest, TheHashTakesTheCreatureAndLeavingTheMapRemovesIt) {
     uint32_t hash = 7;
     EXPECT_FALSE(c.Update(0, {}, hash));
     EXPECT_EQ(hash, SyncHashMix(7, c.ID));
-    c.PositionEnd = {-5, 1000};
+    c.SetPositionEnd(-5, 1000);
     EXPECT_TRUE(c.Update(0, {}, hash));
 }
 

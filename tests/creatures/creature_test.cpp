@@ -164,7 +164,7 @@ TEST_F(CreatureObjectTest, AttackingAndMovingFollowTheActionKind) {
 
 TEST_F(CreatureObjectTest, SetLocationMovesPositionEnd) {
     GUnitCreature& c = MakeCreature(900, 1000);
-    c.PositionEnd = {1, 2};
+    c.SetPositionEnd(1, 2);
     c.SetLocation(950, 1010, 0);
     EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{950, 1010}));
 }
@@ -218,7 +218,7 @@ TEST_F(CreatureObjectTest, FogHidesTheCreatureOnlyWhenFogIsOnAndItsGroundFogged)
 
 TEST_F(CreatureObjectTest, MoveTargetIsWhereTheStepEnds) {
     GUnitCreature& c = MakeCreature(900, 1000);
-    c.PositionEnd = {905, 1003};
+    c.SetPositionEnd(905, 1003);
     std::array<float, 2> out{};
     c.GetMoveTarget(out);
     EXPECT_EQ(out, (std::array<float, 2>{905, 1003}));
@@ -236,7 +236,7 @@ TEST_F(CreatureObjectTest, ChangedValuesWriteTheirLinesInOrder) {
     GUnitCreature& c = MakeCreature(900, 1000);
     RecordingUnit& a = Make(targets, 1000, 1000);
     c.Skill = 1;
-    c.PositionEnd = {901.5f, 1000};
+    c.SetPositionEnd(901.5f, 1000);
     c.Path = {{10, 20, 0, 0, 0, 0}, {30, 40, 1, 2, 0x01020304u, 3}};
     c.WalkSpeed = 20;
     c.FormationID = 0x100u;

@@ -81,4 +81,23 @@ TEST(ObjectIDIndex, AgreesWithAListInInsertionOrder) {
     }
 }
 
+TEST(ObjectIDIndex, MovingIdsToTheFrontKeepsTheRestInOrderAndSkipsUnknownOnes) {
+    GObjectIDIndex index;
+    for (uint32_t id : {1u, 2u, 3u, 4u, 5u, 6u})
+        index.Insert(id, Object(id));
+    index.Erase(2);
+    // 9 is unknown, 2 was erased, 5 is listed twice.
+    index.MoveToFront({5, 9, 3, 2, 5});
+    EXPECT_EQ(Walk(index),
+              (std::vector<GMapObjectBase*>{Object(5), Object(3), Object(1), Object(4), Object(6)}));
+    EXPECT_EQ(index.Size(), 5u);
+    for (uint32_t id : {1u, 3u, 4u, 5u, 6u})
+        EXPECT_EQ(index.Find(id), Object(id)) << id;
+    // Later inserts and erases work on the new order.
+    index.Erase(3);
+    index.Insert(2, Object(2));
+    EXPECT_EQ(Walk(index),
+              (std::vector<GMapObjectBase*>{Object(5), Object(1), Object(4), Object(6), Object(2)}));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "scenario_archive_support.h"
 #include "scenario_fixture.h"
 
+#include "base/engine_random.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "creatures/g_battalion.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -244,6 +246,74 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     ASSERT_EQ(MemberNames(second), MemberNames(first));
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_EQ(second[i].second, first[i].second) << first[i].first;
+}
+
+// The IDs of the index in object pass order.
+std::vector<uint32_t> PassOrder(const GScenario& scenario) {
+    std::vector<uint32_t> ids;
+    scenario.ObjectIndex().ForEach([&](const GMapObjectBase* object) { ids.push_back(object->ID); });
+    return ids;
+}
+
+TEST_F(ScenarioArchiveTest, ASavedGameResumesItsStepCountGeneratorAndObjectPassOrder) {
+    BuildGame();
+    GAIMap& first = *scenario->Maps().At(0);
+    // Created in an order the cell-by-cell load does not give back.
+    Place(first, light, 900, 700.0f, 700.0f);
+    Place(first, light, 901, 10.0f, 10.0f);
+    const std::vector<uint32_t> order = PassOrder(*scenario);
+    std::vector<uint32_t> randoms;
+    uint32_t k = 0;
+    scenario->ObjectIndex().ForEach([&](GMapObjectBase* object) {
+        object->Random = 0x9E3779B9u * ++k;
+        randoms.push_back(object->Random);
+    });
+    scenario->Step().SetCount(1234);
+    for (int draw = 0; draw < 700; ++draw)
+        (*script_random)();
+    const std::mt19937 generator = *script_random;
+    const std::string target = "user/Saves/game.twksav";
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
+    const Members members = ArchiveMembers(target);
+    const auto resume = std::find_if(members.begin(), members.end(),
+                                     [](const auto& m) { return m.first == "ResumeState.txt"; });
+    ASSERT_NE(resume, members.end());
+    EXPECT_EQ(resume->second.rfind("Step=1234\nScriptRandom=", 0), 0u);
+
+    (*script_random).seed(99);
+    ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
+    EXPECT_EQ(scenario->StepCount(), 1234u);
+    EXPECT_TRUE(*script_random == generator);
+    EXPECT_EQ(PassOrder(*scenario), order);
+    std::vector<uint32_t> loadedRandoms;
+    scenario->ObjectIndex().ForEach([&](GMapObjectBase* object) { loadedRandoms.push_back(object->Random); });
+    EXPECT_EQ(loadedRandoms, randoms);
+
+    // Without the member, or with one that does not parse, the game loads as it always did: from
+    // step 0 with the generator as seeded, objects in load order.
+    const struct {
+        const char* member;
+        bool logged;
+    } cases[] = {{nullptr, false},
+                 {"Step=12\nScriptRandom=1 2 3\n", true},
+                 {"Step=x\n", true},
+                 {"Step=5\nObject=900\n", true},
+                 {"Steps=5\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member ? c.member : "no member");
+        Members edited;
+        for (const auto& member : members)
+            if (member.first != "ResumeState.txt")
+                edited.push_back(member);
+            else if (c.member)
+                edited.emplace_back(member.first, c.member);
+        WriteZip("user/Saves/edited.twksav", edited);
+        ASSERT_TRUE(Load("Saves/edited.twksav"));
+        EXPECT_EQ(scenario->StepCount(), 0u);
+        EXPECT_TRUE(*script_random == std::mt19937(13));
+        EXPECT_NE(PassOrder(*scenario), order);
+        EXPECT_EQ(test::LogHas("Scenario member \"ResumeState.txt\" refused: it does not parse"), c.logged);
+    }
 }
 
 TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {

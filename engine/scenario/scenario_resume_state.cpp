@@ -1,0 +1,66 @@
+// Writing and applying the resume-state member of a saved game.
+#include "scenario/scenario_resume_state.h"
+
+#include "base/engine_random.h"
+#include "objects/g_map_object_base.h"
+#include "scenario/g_scenario.h"
+
+#include <optional>
+#include <random>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+std::string ResumeStateText(const GScenario& scenario) {
+    std::ostringstream out;
+    out << "Step=" << scenario.Step().Count() << "\n";
+    if (script_random.exists()) out << "ScriptRandom=" << *script_random << "\n";
+    scenario.ObjectIndex().ForEach([&](const GMapObjectBase* object) {
+        if (!(object->Flags & GMapObjectFlags::NoSave))
+            out << "Object=" << object->ID << " " << object->Random << "\n";
+    });
+    return out.str();
+}
+
+bool RestoreResumeState(GScenario& scenario, const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    bool haveStep = false;
+    uint32_t step = 0;
+    std::optional<std::mt19937> generator;
+    std::vector<std::pair<uint32_t, uint32_t>> objects;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) return false;
+        const std::string key = line.substr(0, equals);
+        std::istringstream value(line.substr(equals + 1));
+        if (key == "Step") {
+            if (!(value >> step)) return false;
+            haveStep = true;
+        } else if (key == "ScriptRandom") {
+            generator.emplace();
+            if (!(value >> *generator)) return false;
+        } else if (key == "Object") {
+            uint32_t id = 0, random = 0;
+            if (!(value >> id >> random)) return false;
+            objects.emplace_back(id, random);
+        } else {
+            return false;
+        }
+        value >> std::ws;
+        if (!value.eof()) return false;
+    }
+    if (!haveStep) return false;
+    scenario.Step().SetCount(step);
+    if (generator && script_random.exists()) *script_random = *generator;
+    std::vector<uint32_t> order;
+    order.reserve(objects.size());
+    for (const auto& [id, random] : objects) {
+        order.push_back(id);
+        if (GMapObjectBase* object = scenario.ObjectIndex().Find(id)) object->Random = random;
+    }
+    scenario.ObjectIndex().MoveToFront(order);
+    return true;
+}

@@ -1,0 +1,287 @@
+// The creature neighbour search against the walk over the cells' creature lists it stands in for,
+// on seeded layouts: creatures on a 16-unit lattice (so equal distances abound) and off it, of nine
+// players, two walk levels and several collision radii, going somewhere other than where they stand,
+// while creatures are moved, re-filed, linked into other cells, added and deleted between searches
+// and list boxes fall out of date. Every search must hand over the same creatures in the same order.
+// The area tests likewise against the walk over the cells' destination buckets.
+#include "search_test_support.h"
+
+#include "map/g_map_search_range.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace map_test {
+namespace {
+
+// Answers PositionEnd from a table (its place when it has no entry), as creatures going somewhere.
+class NeighbourServices : public SearchUnitServices {
+public:
+    std::array<float, 2> PositionEnd(const GMapObjectBase& creature) override {
+        const auto found = end.find(creature.ID);
+        return found == end.end() ? std::array<float, 2>{creature.x, creature.y} : found->second;
+    }
+    std::map<uint32_t, std::array<float, 2>> end;
+};
+
+using Found = std::vector<std::pair<float, uint32_t>>;
+
+// The walk the index answers for: cells of the margin range row by row, players 0 to 8, lists whose
+// box touches the circle, each from its head.
+Found WalkTheCells(GAIMap& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
+                   int32_t level, float radius) {
+    Found found;
+    if (!(asking.Flags & GMapObjectFlags::HasCollision) || std::isnan(x) || std::isnan(y) ||
+        std::isnan(radius))
+        return found;
+    const GCellRange range = MarginRangeOfCircle(x, y, radius, map.CellsAcross(), map.CellsDown());
+    for (int32_t row = range.y0; row < range.y1; ++row)
+        for (int32_t column = range.x0; column < range.x1; ++column) {
+            const GMapCell& cell = map.Cells()[static_cast<size_t>(row) * map.CellsAcross() + column];
+            for (const GMapCellPlayerLists& lists : cell.players) {
+                if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
+                for (GMapObjectBase* c = lists.creatures.head; c; c = c->NextInCell) {
+                    if (c == &asking || c->MapLevel != level) continue;
+                    const float reach = services.CollisionRadius(*c) + radius;
+                    const std::array<float, 2> end = services.PositionEnd(*c);
+                    const float dx = x - end[0], dy = y - end[1];
+                    const float d2 = dx * dx + dy * dy;
+                    if (reach * reach > d2) found.emplace_back(d2, c->ID);
+                }
+            }
+        }
+    return found;
+}
+
+class CreatureNeighbourIndexTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        test::InstallService(unit_services, &neighbours);
+    }
+    uint32_t Next(uint32_t range) {
+        random_ = random_ * 1664525u + 1013904223u;
+        return (random_ >> 8) % range;
+    }
+    float Coordinate(float low, float span) {
+        // Half on the lattice, half anywhere.
+        if (Next(2) == 0) return low + static_cast<float>(Next(static_cast<uint32_t>(span / 16))) * 16.0f;
+        return low + static_cast<float>(Next(static_cast<uint32_t>(span) * 64)) / 64.0f;
+    }
+    SearchObject& AddCreature(float low, float span) {
+        SearchObject& c = Add(SearchList::Creatures, Coordinate(low, span), Coordinate(low, span),
+                              static_cast<int32_t>(Next(9)), nullptr, Next(8) == 0 ? 1 : 0);
+        c.Flags |= GMapObjectFlags::HasCollision;
+        const float radii[] = {0.0f, 4.0f, 4.0f, 8.0f, 31.0f};
+        neighbours.collisionRadius[c.ID] = radii[Next(5)];
+        SetEnd(c);
+        creatures.push_back(&c);
+        return c;
+    }
+    // Where it is going: where it stands, a step away, or far off in another cell.
+    void SetEnd(SearchObject& c) {
+        const uint32_t kind = Next(4);
+        if (kind == 0) {
+            neighbours.end.erase(c.ID);
+        } else if (kind == 3) {
+            neighbours.end[c.ID] = {Coordinate(0, 2600), Coordinate(0, 2600)};
+        } else {
+            neighbours.end[c.ID] = {c.x + Coordinate(-8, 16), c.y + Coordinate(-8, 16)};
+        }
+        map->RefileCreature(c);
+    }
+    // Moves it to a new place, into the list of that place's cell as the map's update would.
+    void Relink(SearchObject& c, float x, float y) {
+        c.UnlinkFromCell(*c.CurrentCell);
+        c.x = x;
+        c.y = y;
+        c.CurrentCell = &map->CellAt(x, y);
+        c.LinkToCell(*c.CurrentCell);
+    }
+    void Remove(size_t k) {
+        SearchObject* c = creatures[k];
+        c->UnlinkFromCell(*c->CurrentCell);
+        neighbours.end.erase(c->ID);
+        delete c;
+        creatures.erase(creatures.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    void Check(GMapObjectBase& asking, float x, float y, int32_t level, float radius) {
+        const Found expected = WalkTheCells(*map, neighbours, asking, x, y, level, radius);
+        Found visited;
+        const GNeighbourTest record = [&](GMapObjectBase&, GMapObjectBase& candidate) {
+            const std::array<float, 2> end = neighbours.PositionEnd(candidate);
+            visited.emplace_back((x - end[0]) * (x - end[0]) + (y - end[1]) * (y - end[1]), candidate.ID);
+            return true;
+        };
+        GObjectsByDistance out;
+        map->CollectUnitsInRadius(asking, x, y, level, record, out, radius);
+        ASSERT_EQ(visited, expected) << "at " << x << "," << y << " level " << level << " radius " << radius;
+        Found sorted = expected;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        Found byDistance;
+        for (const auto& [d2, object] : out)
+            byDistance.emplace_back(d2, object->ID);
+        ASSERT_EQ(byDistance, sorted);
+    }
+
+    NeighbourServices neighbours;
+    std::vector<SearchObject*> creatures;
+
+private:
+    uint32_t random_ = 2026;
+};
+
+TEST_F(CreatureNeighbourIndexTest, SearchesAgreeWithTheCellWalkWhileCreaturesComeMoveAndGo) {
+    for (int k = 0; k < 500; ++k)
+        AddCreature(200, 2000);
+    RebuildBounds();
+    const float radii[] = {
+        0.0f, 5.0f, 14.0f, 14.0f, 30.0f, 120.0f, 700.0f, -20.0f, std::numeric_limits<float>::infinity()};
+    size_t searches = 0, hits = 0;
+    for (int round = 0; round < 3000; ++round) {
+        switch (Next(10)) {
+        case 0: // moves inside or across cells, the list order changing
+            if (!creatures.empty()) {
+                SearchObject& c = *creatures[Next(static_cast<uint32_t>(creatures.size()))];
+                Relink(c, Coordinate(100, 2400), Coordinate(100, 2400));
+            }
+            break;
+        case 1:
+            if (!creatures.empty()) Remove(Next(static_cast<uint32_t>(creatures.size())));
+            break;
+        case 2:
+            AddCreature(100, 2400);
+            break;
+        case 3:
+            if (Next(4) == 0) RebuildBounds();
+            break;
+        case 4:
+        case 5:
+            if (!creatures.empty()) SetEnd(*creatures[Next(static_cast<uint32_t>(creatures.size()))]);
+            break;
+        default: {
+            // From a creature's PositionEnd as the walk asks, or from anywhere.
+            SearchObject& asking = *creatures[Next(static_cast<uint32_t>(creatures.size()))];
+            const std::array<float, 2> end = neighbours.PositionEnd(asking);
+            const bool own = Next(3) != 0;
+            const float x = own ? end[0] : Coordinate(-300, 3000);
+            const float y = own ? end[1] : Coordinate(-300, 3000);
+            const float radius = radii[Next(9)];
+            Check(asking, x, y, asking.MapLevel, radius);
+            if (HasFatalFailure()) return;
+            ++searches;
+            hits += WalkTheCells(*map, neighbours, asking, x, y, asking.MapLevel, radius).size() > 1;
+        }
+        }
+    }
+    // The layouts were crowded enough to test the order among several finds.
+    EXPECT_GT(searches, 1000u);
+    EXPECT_GT(hits, searches / 4);
+    while (!creatures.empty())
+        Remove(creatures.size() - 1);
+}
+
+TEST_F(CreatureNeighbourIndexTest, EqualDistancesComeInCellPlayerAndListOrder) {
+    // Four creatures 16 units from the centre on each side, in two cells and two players; the two of
+    // one list come newest first.
+    SearchObject& asking = Add(SearchList::Creatures, 512, 300);
+    asking.Flags |= GMapObjectFlags::HasCollision;
+    const uint32_t west = Add(SearchList::Creatures, 496, 300, 2).ID;
+    const uint32_t eastOld = Add(SearchList::Creatures, 528, 300, 1).ID;
+    const uint32_t eastNew = Add(SearchList::Creatures, 512, 316, 1).ID;
+    const uint32_t eastPlayer0 = Add(SearchList::Creatures, 512, 284, 0).ID;
+    RebuildBounds();
+    std::vector<uint32_t> order;
+    const GNeighbourTest record = [&](GMapObjectBase&, GMapObjectBase& c) {
+        order.push_back(c.ID);
+        return false;
+    };
+    GObjectsByDistance none;
+    map->CollectUnitsInRadius(asking, 512, 300, 0, record, none, 17);
+    EXPECT_EQ(order, (std::vector<uint32_t>{west, eastPlayer0, eastNew, eastOld}));
+    // A creature whose PositionEnd moved is found where it is going once it is re-filed.
+    neighbours.end[west] = {700, 300};
+    map->RefileCreature(*map->Cells()[0].players[2].creatures.head);
+    order.clear();
+    map->CollectUnitsInRadius(asking, 512, 300, 0, record, none, 17);
+    EXPECT_EQ(order, (std::vector<uint32_t>{eastPlayer0, eastNew, eastOld}));
+}
+
+// The area test the destination index answers for: the buckets of the margin range whose box touches
+// the disc, any destination not left out overlapping it.
+bool WalkTheBuckets(GAIMap& map, const GCreatureDest* leftOut, float x, float y, int32_t level,
+                    float radius) {
+    if (level != 0 && level != 1) return true;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return false;
+    const GCellRange range = MarginRangeOfCircle(x, y, radius, map.CellsAcross(), map.CellsDown());
+    for (int32_t row = range.y0; row < range.y1; ++row)
+        for (int32_t column = range.x0; column < range.x1; ++column) {
+            const GMapCell& cell = map.Cells()[static_cast<size_t>(row) * map.CellsAcross() + column];
+            const GCreatureDestBucket& bucket = cell.destinations[static_cast<size_t>(level)];
+            if (bucket.Empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) continue;
+            for (const GCreatureDest* d = bucket.head; d; d = d->Next()) {
+                if (d == leftOut) continue;
+                const float reach = d->radius + radius;
+                if (reach * reach > (x - d->x) * (x - d->x) + (y - d->y) * (y - d->y)) return false;
+            }
+        }
+    return true;
+}
+
+TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinationsMove) {
+    // Each destination belongs to a creature standing at the origin; the services name it.
+    std::vector<std::pair<SearchObject*, GCreatureDest*>> owners;
+    const float radii[] = {0.0f, 4.0f, 8.0f, 31.0f};
+    for (int k = 0; k < 400; ++k) {
+        SearchObject& c = Add(SearchList::Creatures, 10, 10);
+        auto* d = new GCreatureDest(Coordinate(100, 2400), Coordinate(100, 2400), Next(6) == 0 ? 1 : 0,
+                                    radii[Next(4)]);
+        d->FileInCell(*map);
+        neighbours.destinationOf[c.ID] = d;
+        owners.emplace_back(&c, d);
+    }
+    RebuildBounds();
+    const float queryRadii[] = {0.0f, 4.0f, 12.0f, 40.0f, 300.0f, -6.0f};
+    size_t clear = 0, blocked = 0;
+    for (int round = 0; round < 6000; ++round) {
+        auto& [owner, d] = owners[Next(static_cast<uint32_t>(owners.size()))];
+        switch (Next(8)) {
+        case 0: // moves, within its cell, across cells, across levels, off the grid
+        case 1: {
+            const float x = Next(20) == 0 ? -900.0f : Coordinate(100, 2400);
+            d->SetLocation(*map, {x, Coordinate(100, 2400), static_cast<int32_t>(Next(5) == 0)}, *owner);
+            break;
+        }
+        case 2:
+            if (Next(3) == 0)
+                d->Remove(*map, *owner);
+            else
+                d->FileInCell(*map);
+            break;
+        case 3:
+            if (Next(3) == 0) RebuildBounds();
+            break;
+        default: {
+            const float x = Coordinate(-100, 2700), y = Coordinate(-100, 2700);
+            const int32_t level = static_cast<int32_t>(Next(7) == 0 ? 2 : Next(5) == 0);
+            const float radius = queryRadii[Next(6)];
+            const bool expected = WalkTheBuckets(*map, d, x, y, level, radius);
+            ASSERT_EQ(map->IsAreaClear(*owner, x, y, level, radius), expected)
+                << x << "," << y << " level " << level << " radius " << radius;
+            ASSERT_EQ(map->IsAreaClearExcept({d}, x, y, level, radius), expected);
+            ++(expected ? clear : blocked);
+        }
+        }
+    }
+    EXPECT_GT(clear, 300u);
+    EXPECT_GT(blocked, 300u);
+    for (auto& [owner, d] : owners) {
+        d->Remove(*map, *owner);
+        delete d;
+    }
+}
+
+} // namespace
+} // namespace map_test
