@@ -49,6 +49,11 @@ QUELLMAR_API void Quellmar_SetFieldofView(float fieldOfView);
 QUELLMAR_API void* Quellmar_StartObjectsInRectEnum(float x1, float y1, float x2, float y2, int32_t* count);
 QUELLMAR_API void* Quellmar_NextObjectsInRectEnum();
 
+// The particle texture list built at set-up: its length, and the name at an index (the empty text
+// outside 0 to count - 1). The name stays valid until the next call.
+QUELLMAR_API int32_t Quellmar_GetParticleTextureCount();
+QUELLMAR_API const char* Quellmar_GetParticleTextureName(int32_t index);
+
 // Debugging.
 QUELLMAR_API void Quellmar_ScreenShot();
 QUELLMAR_API void Quellmar_WritePathMapFile();
