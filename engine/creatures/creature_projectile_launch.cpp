@@ -36,7 +36,8 @@ std::array<float, 3> CreatureLaunchPoint(GUnitCreature& creature, int32_t bone) 
     return ToWorld(creature, {m.m[0][3], m.m[1][3], m.m[2][3]});
 }
 
-void LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon, GUnitBI& target) {
+GMapObjectBase* LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon,
+                                         GUnitBI& target) {
     GProjectileLaunch launch;
     launch.launcherId = creature.ID;
     launch.targetId = target.ID;
@@ -54,5 +55,6 @@ void LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& we
     launch.targetVelocity = target.GetMoveDirection();
     launch.targetZ = ToWorld(target, {0.0f, 0.0f, 0.0f})[2];
     launch.targetHalfHeight = target.UnitTemplate().CollisionHeight * 0.5f;
-    if (GProjectileLauncher* launcher = projectile_launcher.get()) launcher->Launch(launch);
+    GProjectileLauncher* launcher = projectile_launcher.get();
+    return launcher ? launcher->Launch(launch) : nullptr;
 }

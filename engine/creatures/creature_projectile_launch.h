@@ -52,5 +52,7 @@ std::array<float, 3> UnitMiddle(GUnitObject& unit);
 std::array<float, 3> CreatureLaunchPoint(GUnitCreature& creature, int32_t bone);
 
 // Launches the weapon's projectile from the creature at the target. A launch bone outside the
-// current animation's bones (or without an animation) is not used.
-void LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon, GUnitBI& target);
+// current animation's bones (or without an animation) is not used. The projectile made, or null
+// when nothing was launched.
+GMapObjectBase* LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon,
+                                         GUnitBI& target);

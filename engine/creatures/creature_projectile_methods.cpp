@@ -62,17 +62,20 @@ int FireProjectile(LuaState* state) {
 }
 
 // The weapon must be one of this creature's own: a weapon of another creature is no position in this
-// creature's list. The launch goes through the creatures' projectile launcher, which makes the
-// projectile, so the call answers nil.
+// creature's list. The result is the projectile launched, or nil when none was.
 int FireWeaponProjectile(LuaState* state) {
     GUnitCreature& creature = LuaCheckCreatureSelf(*state, 2);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
     const GWeaponSlot* slot = nullptr;
     const GCreatureWeapon* weapon = LuaToCreatureWeapon(*state, 3, &slot);
     if (!weapon || slot->creatureId != creature.ID) state->ArgTypeError(2, 2, "Weapon");
-    if (weapon->ProjectileTemplate) LaunchCreatureProjectile(creature, *weapon, target);
+    GMapObjectBase* projectile =
+        weapon->ProjectileTemplate ? LaunchCreatureProjectile(creature, *weapon, target) : nullptr;
     StrikeFlags.projectileFired = 1;
-    state->PushNil();
+    if (projectile)
+        projectile->PushToScript(*state);
+    else
+        state->PushNil();
     return 1;
 }
 

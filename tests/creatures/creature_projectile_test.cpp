@@ -64,7 +64,7 @@ protected:
 
 TEST_F(CreatureProjectileTest, AWeaponLaunchIsFiledTiedToItsWeaponAndAnnounced) {
     StrikeFlags.Clear();
-    ASSERT_TRUE(Holds("X = S:FireWeaponProjectile(V, S.Weapon[1])", "X == nil"));
+    ASSERT_TRUE(Holds("X = S:FireWeaponProjectile(V, S.Weapon[1])", "X ~= nil and X == launched"));
     GProjectileObject* p = Fired();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Template, registry.FindTemplate("Arrow"));
@@ -75,7 +75,7 @@ TEST_F(CreatureProjectileTest, AWeaponLaunchIsFiledTiedToItsWeaponAndAnnounced) 
     EXPECT_EQ(p->InitialPosition, (GVector3{shooter->x, shooter->y, shooter->Elevation + 15.0f}));
     EXPECT_FLOAT_EQ(p->InitialVelocity[0], 0.0f);
     EXPECT_GT(p->InitialVelocity[1], 0.0f);
-    EXPECT_TRUE(Holds("", "launched ~= nil and launched.Name == 'Arrow'"));
+    EXPECT_TRUE(Holds("", "X.Name == 'Arrow' and X.Player == 1"));
     EXPECT_EQ(StrikeFlags.projectileFired, 1);
 }
 
