@@ -116,6 +116,20 @@ TEST_F(CreatureProjectileTest, AWeaponHandlerTakesTheHitInsteadOfTheRoll) {
     map->DeleteObject(p);
 }
 
+TEST_F(CreatureProjectileTest, AProjectileWhoseLauncherIsGoneStopsWithoutDamageOrOnHit) {
+    const int32_t before = aimed->HitPoints;
+    ASSERT_TRUE(Run("S:FireWeaponProjectile(V, S.Weapon[1])"));
+    GProjectileObject* p = Fired();
+    ASSERT_NE(p, nullptr);
+    map->DeleteObject(shooter);
+    shooter = nullptr;
+    ASSERT_GT(StepToHit(*p), 0);
+    EXPECT_EQ(aimed->HitPoints, before);
+    EXPECT_TRUE(Holds("", "hits == 0"));
+    EXPECT_EQ(p->LauncherID, 0u);
+    map->DeleteObject(p);
+}
+
 TEST_F(CreatureProjectileTest, ALaunchOfATemplateThatIsNoProjectileMakesNothing) {
     ASSERT_TRUE(Run("S.Weapon[1].Projectile = 'Targets'"));
     ASSERT_TRUE(Holds("X = S:FireWeaponProjectile(V, S.Weapon[1])", "X == nil and launched == 0"));
