@@ -18,6 +18,7 @@
 #include "core/script_database.h"
 #include "creatures/creature_hooks.h"
 #include "creatures/creature_unit_services.h"
+#include "creatures/weapon_projectile_launcher.h"
 #include "map/g_unit_services.h"
 #include "map/map_scenario_link.h"
 #include "map/map_script_surface.h"
@@ -116,6 +117,7 @@ constexpr GlobalStep steps[] = {
     Plain<unit_world>(),
     Provided<fog_view, GFogViewForUnits>(),
     Provided<creature_hooks, GCreatureHooksForUnits>(),
+    Provided<projectile_launcher, GWeaponProjectileLauncher>(),
     Provided<scene_renderer, GFXSceneRenderer>(),
     Provided<scenario_host, FrameScenarioHost>(),
     Provided<frame_game, FrameGame>(),

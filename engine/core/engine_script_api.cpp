@@ -13,6 +13,7 @@
 #include "core/script_database.h"
 #include "creatures/creature_script.h"
 #include "map/g_ai_map_script.h"
+#include "objects/g_child_particle_object.h"
 #include "objects/g_child_text_object.h"
 #include "objects/map_object_script_members.h"
 #include "online/user_script_functions.h"
@@ -62,6 +63,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_Creature(state);
     LuaSetUp_ChildModeled(state);
     LuaSetUp_ChildText(state);
+    LuaSetUp_ChildParticle(state);
     LuaSetUp_Dead(state);
     EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);

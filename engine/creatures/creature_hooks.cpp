@@ -1,7 +1,8 @@
-// Garrison exits and idling of creatures on behalf of the units that hold them.
+// Garrison exits, idling and projectile hits of creatures on behalf of the units that hold them.
 #include "creatures/creature_hooks.h"
 
 #include "creatures/g_unit_creature.h"
+#include "creatures/g_unit_creature_template.h"
 #include "creatures/weapon_script.h"
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
@@ -56,4 +57,24 @@ GMapObjectBase* GCreatureHooksForUnits::AttackTarget(GMapObjectBase& creature) {
 const GDamage* GCreatureHooksForUnits::WeaponDamage(LuaState& state, int slot) {
     const GCreatureWeapon* weapon = LuaToWeapon(state, slot + 1);
     return weapon ? &weapon->Damage : nullptr;
+}
+
+void GCreatureHooksForUnits::ProjectileHit(GMapObjectBase& launcher, GMapObjectBase& projectile,
+                                           GUnitBI* target) {
+    GUnitCreature* c = launcher.As<GUnitCreature>();
+    GCreatureWeapon* weapon = c ? c->CurrentWeapon() : nullptr;
+    if (!weapon) return;
+    std::vector<GCreatureWeaponTemplate>& entries = c->CreatureTemplate().Weapons;
+    const size_t index = static_cast<size_t>(c->CurWeapon);
+    CLuaObjectRef none;
+    weapon->HandleProjectileHit(index < entries.size() ? entries[index].OnProjectileHit : none, projectile,
+                                *c, target);
+}
+
+void GCreatureHooksForUnits::PushCurrentWeapon(LuaState& state, GMapObjectBase& creature) {
+    GUnitCreature* c = creature.As<GUnitCreature>();
+    if (c && c->CurrentWeapon())
+        LuaPushCreatureWeapon(state, *c, static_cast<uint32_t>(c->CurWeapon));
+    else
+        state.PushNil();
 }

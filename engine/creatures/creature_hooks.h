@@ -1,5 +1,5 @@
-// The creature behaviour units ask for through their creature slot: destinations, garrison exits
-// and idling.
+// The creature behaviour units ask for through their creature slot: destinations, garrison exits,
+// idling and the hits of creatures' projectiles.
 #pragma once
 
 #include "units/g_creature_hooks.h"
@@ -16,4 +16,8 @@ public:
     const GDamage* WeaponDamage(LuaState& state, int slot) override;
     // Back in the cell under the creature with its destination filed, heading for that destination.
     void Ungarrison(GMapObjectBase& creature) override;
+    // The current weapon with its template entry's OnProjectileHit; nothing for a creature whose
+    // current weapon index names none.
+    void ProjectileHit(GMapObjectBase& launcher, GMapObjectBase& projectile, GUnitBI* target) override;
+    void PushCurrentWeapon(LuaState& state, GMapObjectBase& creature) override;
 };

@@ -1,40 +1,58 @@
 // The hand-over of a creature weapon's projectile launch: what is launched, by whom, at what, and
-// from where. Launches go to the installed launcher; without one they are kept, in launch order,
-// for whoever takes them.
+// from where, given to the projectile launcher slot. Without a launcher nothing is launched.
 #pragma once
+
+#include "base/engine_service.h"
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
+class GAIMap;
+class GMapObjectBase;
 class GMapObjectBaseTemplate;
 class GCreatureWeapon;
 class GUnitBI;
 class GUnitCreature;
+class GUnitObject;
 
 struct GProjectileLaunch {
     uint32_t launcherId = 0;
     uint32_t targetId = 0;
     GMapObjectBaseTemplate* projectile = nullptr;
+    // The weapon's place in the launcher's list.
+    int32_t weaponIndex = -1;
     // The launch bone of the current animation, or -1 when the weapon names none inside it.
     int32_t boneIndex = -1;
     float animationPosition = 0.0f;
-    // The launcher's position at its standing height.
+    GAIMap* map = nullptr;
+    int32_t player = 0;
+    // World points: the launch bone (or half-way up the launcher) and half-way up the target.
     std::array<float, 3> from{};
-    int32_t walkLevel = 0;
+    std::array<float, 3> aim{};
+    // The target's movement, and its world height and half its collision height for the log.
+    std::array<float, 3> targetVelocity{};
+    float targetZ = 0.0f;
+    float targetHalfHeight = 0.0f;
     bool operator==(const GProjectileLaunch&) const = default;
 };
 
 class GProjectileLauncher {
 public:
     virtual ~GProjectileLauncher() = default;
-    virtual void Launch(const GProjectileLaunch& launch) = 0;
+    // The projectile made and filed, or null when nothing was launched.
+    virtual GMapObjectBase* Launch(const GProjectileLaunch& launch) = 0;
 };
 
-// The launcher the creatures use; null keeps launches in PendingProjectileLaunches.
-void SetProjectileLauncher(GProjectileLauncher* launcher);
-std::vector<GProjectileLaunch>& PendingProjectileLaunches();
+extern EngineService<GProjectileLauncher> projectile_launcher;
+
+// Half-way up the unit's collision height, in the world.
+std::array<float, 3> UnitMiddle(GUnitObject& unit);
+// The bone's place at the current animation position when the creature has a mesh and a loaded
+// animation with that bone; else half-way up the creature.
+std::array<float, 3> CreatureLaunchPoint(GUnitCreature& creature, int32_t bone);
 
 // Launches the weapon's projectile from the creature at the target. A launch bone outside the
-// current animation's bones (or without an animation) is not used.
-void LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon, GUnitBI& target);
+// current animation's bones (or without an animation) is not used. The projectile made, or null
+// when nothing was launched.
+GMapObjectBase* LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon,
+                                         GUnitBI& target);

@@ -12,41 +12,12 @@
 #include "objects/g_projectile_object.h"
 #include "objects/g_template_registry.h"
 #include "raster/g_animation.h"
-#include "raster/matrix3x4.h"
 #include "script/state.h"
 #include "units/g_strike_flags.h"
 #include "units/g_unit_object_template.h"
 #include "units/g_unit_world.h"
 
-#include <array>
-#include <vector>
-
 namespace {
-
-// A model-space point carried into the world by the object's matrix (three rows of four).
-GVector3 ToWorld(GMapObjectBase& object, const GVector3& p) {
-    const float* m = object.GetMatrix();
-    return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
-            m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
-}
-
-// Half-way up the unit's collision height, in the world.
-GVector3 Middle(GUnitObject& unit) {
-    return ToWorld(unit, {0.0f, 0.0f, unit.UnitTemplate().CollisionHeight * 0.5f});
-}
-
-// The bone's place at the current animation position when the creature has a mesh and a loaded
-// animation with that bone; else half-way up the creature.
-GVector3 LaunchPoint(GUnitCreature& creature, int32_t bone) {
-    GAnimation* animation = creature.CurAnimation;
-    if (!creature.CurMesh || !animation || !animation->IsLoaded() || bone < 0 ||
-        static_cast<uint32_t>(bone) >= animation->boneCount)
-        return Middle(creature);
-    std::vector<Matrix3x4> bones(animation->boneCount);
-    animation->GetBoneMatrices(true, bones.data(), creature.AnimationPosition);
-    const Matrix3x4& m = bones[static_cast<size_t>(bone)];
-    return ToWorld(creature, {m.m[0][3], m.m[1][3], m.m[2][3]});
-}
 
 // A resource argument: a value of its class, or nil for none.
 template <class Resource> Resource* OptResource(LuaState& state, int slot, uint32_t tag, const char* type) {
@@ -77,8 +48,8 @@ int FireProjectile(LuaState* state) {
         state->PushNil();
         return 1;
     }
-    const GVector3 launch = LaunchPoint(creature, bone);
-    const GVector3 aim = Middle(target);
+    const GVector3 launch = CreatureLaunchPoint(creature, bone);
+    const GVector3 aim = UnitMiddle(target);
     const uint32_t id = UnitWorld().NextObjectID("Generic Projectile");
     auto* projectile = new GProjectileObject(*creature.Map, *generic, id, launch, launchValue, aim, {0, 0, 0},
                                              mesh, texture, animation, creature.Owner);
@@ -91,17 +62,20 @@ int FireProjectile(LuaState* state) {
 }
 
 // The weapon must be one of this creature's own: a weapon of another creature is no position in this
-// creature's list. The launch goes through the creatures' projectile launcher, which makes the
-// projectile, so the call answers nil.
+// creature's list. The result is the projectile launched, or nil when none was.
 int FireWeaponProjectile(LuaState* state) {
     GUnitCreature& creature = LuaCheckCreatureSelf(*state, 2);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
     const GWeaponSlot* slot = nullptr;
     const GCreatureWeapon* weapon = LuaToCreatureWeapon(*state, 3, &slot);
     if (!weapon || slot->creatureId != creature.ID) state->ArgTypeError(2, 2, "Weapon");
-    if (weapon->ProjectileTemplate) LaunchCreatureProjectile(creature, *weapon, target);
+    GMapObjectBase* projectile =
+        weapon->ProjectileTemplate ? LaunchCreatureProjectile(creature, *weapon, target) : nullptr;
     StrikeFlags.projectileFired = 1;
-    state->PushNil();
+    if (projectile)
+        projectile->PushToScript(*state);
+    else
+        state->PushNil();
     return 1;
 }
 

@@ -20,6 +20,8 @@ public:
     void PushToScript(LuaState& state) override;
     GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& location, float hover,
                                  const GVector3& forward, const GVector3& up, int32_t player) override;
+    // Particle templates make child emitters.
+    GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectArgs& args) override;
 
     ParticleEmitterSettings Settings;
     // Steps; -1 never turns off by itself.

@@ -275,10 +275,13 @@ bool GProjectileObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&)
         Elevation = InitialPosition[2] + InitialVelocity[2] * t - Gravity / 2.0f * t * t;
         if (HitBoneIndex >= 0) HandleHit(hit && hit->Is(GObjectKind::BI) ? hit : nullptr);
     }
+    // Projectiles draw static meshes only; their children ride on the twin and never fade.
     if (CurMesh && !CurMesh->animated) {
         RefreshTwin(slot);
-    } else if (twins_[slot]) {
-        twins_[slot]->detached = true;
+        ChildList.UpdateAll(slot, *Map, false, *twins_[slot]);
+    } else {
+        if (twins_[slot]) twins_[slot]->detached = true;
+        ChildList.ReleaseRenderAll(slot, AnimationPosition);
     }
     AdvanceAnimation();
     return false;

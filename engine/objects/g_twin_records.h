@@ -105,6 +105,13 @@ struct GParticleTwinRecord : GTwinRecord {
     float matrix[3][4]{};
     bool noReflection = false;
     uint32_t fogSectionIndex = 0xffffffffu;
+    // A child emitter's twin (flag 8 of the renderer's twin flags): objectId is the parent's, childId
+    // the emitter's own. While the parent moves between steps the twin follows it at the emitter's
+    // place in the parent's frame.
+    bool child = false;
+    uint32_t childId = 0;
+    bool moving = false;
+    std::array<float, 3> childPosition{}, childForward{}, childUp{};
 };
 
 // A text label attached to an object: objectId is the parent's, childId the label's own. The renderer

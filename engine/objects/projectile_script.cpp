@@ -9,6 +9,7 @@
 #include "bindings/script_world.h"
 #include "map/g_map_cell.h"
 #include "map/g_unit_services.h"
+#include "objects/child_object_methods.h"
 #include "objects/g_projectile_object.h"
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
@@ -226,13 +227,14 @@ void SetHitRating(LuaState& state, GMapObjectBase& o) {
     Projectile(o).HitRating = AssignedInteger(state);
 }
 
+// The self argument, then exactly count arguments after it (a negative count checks none).
 GProjectileObject& CheckProjectileSelf(LuaState& state, int count) {
     const LuaValue self = state.ValueAt(1);
     GMapObjectBase* object = IsScriptClassTag(self.tag, ScriptClassTags.projectileObject)
                                  ? EngineScriptWorld().FindObject(self.payload)
                                  : nullptr;
     if (!object || !object->Is(GObjectKind::Projectile)) state.SelfTypeError(objectClassName);
-    state.CheckArgCount(count + 1, count);
+    if (count >= 0) state.CheckArgCount(count + 1, count);
     return Projectile(*object);
 }
 
@@ -245,6 +247,11 @@ int CheckHit(LuaState* state) {
     const GMapObjectBase* object = reinterpret_cast<const GMapObjectBase*>(target);
     state->PushBoolean(object && ProjectileHitRoll(p, *object, defence, attack));
     return 1;
+}
+
+// A child-object method on the projectile; it checks its own counts.
+template <int (*Method)(LuaState&, GModeledObject&)> int ChildMethod(LuaState* state) {
+    return Method(*state, CheckProjectileSelf(*state, -1));
 }
 
 int SetAge(LuaState* state) {
@@ -314,6 +321,10 @@ void AddMembers() {
     static CLuaBind_Functions<GMapObjectBase> animationPosition(&GetAnimationPosition, &SetAnimationPosition);
     static CLuaBind_Method checkHit(&CheckHit);
     static CLuaBind_Method setAge(&SetAge);
+    static CLuaBind_Method newChildObject(&ChildMethod<LuaNewChildObject>);
+    static CLuaBind_Method getChildObject(&ChildMethod<LuaGetChildObject>);
+    static CLuaBind_Method destroyChildObject(&ChildMethod<LuaDestroyChildObject>);
+    static CLuaBind_Method newChildObjectSaved(&ChildMethod<LuaNewChildObjectSaved>);
     objectMembers.InheritBindings(MapObjectMemberTable());
     const std::pair<const char*, CLuaBind_Value_Base*> objectList[] = {
         {"Name", &name},
@@ -331,6 +342,10 @@ void AddMembers() {
         {"AnimationPosition", &animationPosition},
         {"CheckHit", &checkHit},
         {"SetAge", &setAge},
+        {"NewChildObject", &newChildObject},
+        {"GetChildObject", &getChildObject},
+        {"DestroyChildObject", &destroyChildObject},
+        {"NewChildObjectSaved", &newChildObjectSaved},
     };
     for (const auto& [memberName, binding] : objectList)
         objectMembers.AddBinding(memberName, binding);

@@ -9,6 +9,7 @@
 #include "base/script_file_read.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
+#include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_template_registry.h"
 #include "raster/g_texture.h"
@@ -146,6 +147,10 @@ GScenario::~GScenario() {
 
 std::ostream* GScenario::ProjectileLog() {
     return projectileLog_.get();
+}
+
+bool GScenario::HidesInFog(const GAIMap& map, float x, float y) const {
+    return fogOfWar_ && !cinematic_ && map.IsFogged(x, y);
 }
 
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {

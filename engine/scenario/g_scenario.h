@@ -73,6 +73,8 @@ public:
     }
     uint32_t StepCount() const override { return step_.Count(); }
     std::ostream* ProjectileLog() override;
+    // The local view's fog bits of the map, while the fog of war is on and no cinematic runs.
+    bool HidesInFog(const GAIMap& map, float x, float y) const override;
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
     bool IsCinematic() const override { return cinematic_; }
     void SetCinematic(bool on) { cinematic_ = on; }

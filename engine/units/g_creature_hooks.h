@@ -27,6 +27,12 @@ public:
     virtual const GDamage* WeaponDamage(LuaState& /*state*/, int /*slot*/) { return nullptr; }
     // The unit the creature's attack aims at; null when it attacks nothing.
     virtual GMapObjectBase* AttackTarget(GMapObjectBase& /*creature*/) { return nullptr; }
+    // A hit of the creature's projectile, resolved by its current weapon (the weapon's damage roll or
+    // its OnProjectileHit event); target is the BI struck, or null.
+    virtual void ProjectileHit(GMapObjectBase& /*launcher*/, GMapObjectBase& /*projectile*/,
+                               GUnitBI* /*target*/) {}
+    // Pushes the creature's current weapon as a Weapon value; nil when it has none.
+    virtual void PushCurrentWeapon(LuaState& state, GMapObjectBase& creature);
 };
 
 extern EngineService<GCreatureHooks> creature_hooks;

@@ -44,4 +44,8 @@ public:
     bool BuildGestationTable(GMapObjectBase& building, LuaState& state, uint32_t textureClassTag,
                              int32_t& count, int32_t buildingNumber) override;
     GFogUnitView FogUnitView(const GMapObjectBase& unit) override;
+    bool ProjectileTarget(const GMapObjectBase& unit, GProjectileTargetShape& out) override;
+    void ProjectileHit(GMapObjectBase& launcher, GMapObjectBase& projectile, GMapObjectBase* target) override;
+    bool ProjectileDefence(const GMapObjectBase& target, int32_t& defence) override;
+    void PushLauncherWeapon(LuaState& state, GMapObjectBase& launcher) override;
 };

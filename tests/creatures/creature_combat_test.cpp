@@ -38,10 +38,9 @@ protected:
         swing.length = 2.0f;
         swing.events = {{1, 0.5f}, {4, 0.5f}, {4, 1.0f}};
         swing.boneCount = 3;
-        PendingProjectileLaunches().clear();
     }
     void TearDown() override {
-        PendingProjectileLaunches().clear();
+        test::InstallService(projectile_launcher, nullptr);
         test::InstallService(unit_services, nullptr);
         CreatureTest::TearDown();
     }
@@ -60,8 +59,18 @@ protected:
         return state.ValueAt(-1).AsNumber();
     }
 
+    // Records launches instead of making projectiles.
+    struct LaunchRecorder : GProjectileLauncher {
+        GMapObjectBase* Launch(const GProjectileLaunch& launch) override {
+            made.push_back(launch);
+            return nullptr;
+        }
+        std::vector<GProjectileLaunch> made;
+    };
+
     GUnitServicesForUnits unitServices;
     GCreatureHooksForUnits creatureHooks;
+    LaunchRecorder launches;
     GUnitCreatureTemplate soldiers{"Soldiers"};
     GAnimation swing{9, "swing"};
 };
@@ -185,31 +194,29 @@ TEST_F(CreatureCombatTest, ProjectileWeaponsLaunchThroughTheLauncherWithABoneIns
     attacker.Weapons[0].ProjectileTemplate = &targets;
     RecordingUnit& target = Make(targets, 1006, 1000, 2);
     attacker.CurAnimation = &swing;
+    test::InstallService(projectile_launcher, &launches);
     for (const auto& [bone, kept] : {std::pair{2, 2}, {3, -1}, {-4, -1}, {0, 0}}) {
-        PendingProjectileLaunches().clear();
+        launches.made.clear();
         attacker.Weapons[0].LaunchBoneIndex = bone;
         attacker.AttemptWeaponStrike(target, 1);
-        ASSERT_EQ(PendingProjectileLaunches().size(), 1u);
-        const GProjectileLaunch& launch = PendingProjectileLaunches()[0];
+        ASSERT_EQ(launches.made.size(), 1u);
+        const GProjectileLaunch& launch = launches.made[0];
         EXPECT_EQ(launch.boneIndex, kept) << bone;
         EXPECT_EQ(launch.launcherId, attacker.ID);
         EXPECT_EQ(launch.targetId, target.ID);
         EXPECT_EQ(launch.projectile, &targets);
+        EXPECT_EQ(launch.weaponIndex, 0);
+        EXPECT_EQ(launch.player, 1);
     }
     // The projectile's hit decides; the target is not struck by the launch.
     EXPECT_TRUE(target.hits.empty());
 
-    struct Recorder : GProjectileLauncher {
-        void Launch(const GProjectileLaunch& launch) override { launches.push_back(launch); }
-        std::vector<GProjectileLaunch> launches;
-    } recorder;
-    SetProjectileLauncher(&recorder);
+    launches.made.clear();
     attacker.CurAnimation = nullptr;
     attacker.Weapons[0].LaunchBoneIndex = 1;
     attacker.AttemptWeaponStrike(target, 1);
-    SetProjectileLauncher(nullptr);
-    ASSERT_EQ(recorder.launches.size(), 1u);
-    EXPECT_EQ(recorder.launches[0].boneIndex, -1);
+    ASSERT_EQ(launches.made.size(), 1u);
+    EXPECT_EQ(launches.made[0].boneIndex, -1);
 }
 
 TEST_F(CreatureCombatTest, AWoundPlaysOutThenTheCreatureResumes) {

@@ -158,17 +158,23 @@ TEST_F(CreatureMethodsTest, DropOffsAreSearchedForResourceTypesOneToSixteen) {
 }
 
 TEST_F(CreatureMethodsTest, FiringAWeaponProjectileLaunchesItFromThisCreature) {
-    PendingProjectileLaunches().clear();
-    SetProjectileLauncher(nullptr);
+    struct Recorder : GProjectileLauncher {
+        GMapObjectBase* Launch(const GProjectileLaunch& launch) override {
+            made.push_back(launch);
+            return nullptr;
+        }
+        std::vector<GProjectileLaunch> made;
+    } recorder;
+    test::InstallService(projectile_launcher, &recorder);
     ASSERT_TRUE(Run("C.Weapon[1].Projectile = 'Targets'"));
     StrikeFlags.Clear();
     EXPECT_TRUE(Holds("X = C:FireWeaponProjectile(U, C.Weapon[1])", "X == nil"));
+    test::InstallService(projectile_launcher, nullptr);
     EXPECT_EQ(StrikeFlags.projectileFired, 1);
-    ASSERT_EQ(PendingProjectileLaunches().size(), 1u);
-    EXPECT_EQ(PendingProjectileLaunches()[0].launcherId, creature->ID);
-    EXPECT_EQ(PendingProjectileLaunches()[0].targetId, target->ID);
-    EXPECT_EQ(PendingProjectileLaunches()[0].projectile, targets.get());
-    PendingProjectileLaunches().clear();
+    ASSERT_EQ(recorder.made.size(), 1u);
+    EXPECT_EQ(recorder.made[0].launcherId, creature->ID);
+    EXPECT_EQ(recorder.made[0].targetId, target->ID);
+    EXPECT_EQ(recorder.made[0].projectile, targets.get());
 }
 
 TEST_F(CreatureMethodsTest, FireProjectileLaunchesTheGenericProjectileAtTheTargetsMiddle) {

@@ -3,9 +3,11 @@
 #include "objects_test_support.h"
 
 #include "map/g_unit_services.h"
+#include "objects/g_child_text_object.h"
 #include "objects/g_projectile_object.h"
 #include "objects/map_object_script_members.h"
 #include "objects/projectile_script.h"
+#include "raster/g_mesh.h"
 #include "support/installed_service.h"
 #include "support/map_unit_services.h"
 
@@ -139,6 +141,70 @@ TEST_F(ProjectileScript, HitRollThreshold) {
     EXPECT_FALSE(ProjectileHitRoll(p, p, 0, 0)) << "a projectile is no BI";
     EXPECT_EQ(p.Random, 1u) << "no roll is drawn for a target that is no BI";
     EXPECT_NE(Fails("P:CheckHit(P, 0)"), "") << "three arguments";
+}
+
+TEST_F(ProjectileScript, ChildrenAreMadeFoundAndDestroyedOnTheProjectile) {
+    LuaSetUp_ChildText(state);
+    ASSERT_TRUE(registry.AddTemplate(std::make_shared<GTextObjectTemplate>("Label")));
+    GProjectileObject& p = MakeProjectile();
+    ASSERT_TRUE(Run("a = P:NewChildObject('tag', 3, {1, 2, 3}, 90, 0, 0, false, 'Label')"));
+    ASSERT_EQ(p.ChildList.Count(), 1u);
+    const GChildMapObjectBase& child = *p.ChildList.Head();
+    EXPECT_EQ(child.UserValue, 3);
+    EXPECT_EQ(child.Position, (GVector3{1, 2, 3}));
+    EXPECT_EQ(child.Parent, &p);
+    ASSERT_TRUE(
+        Run("b = P:GetChildObject('tag') == a and 1 or 0 c = P:GetChildObject('none') == nil and 1 or 0"));
+    EXPECT_EQ(Global("b"), "1");
+    EXPECT_EQ(Global("c"), "1");
+    // A saved child keeps the ID its four bytes give.
+    ASSERT_TRUE(Run("a = P:NewChildObjectSaved(nil, 44, 1, 0, 0, 7, 4, 5, 6, 0, 0, 0, false, 'Label')"));
+    ASSERT_EQ(p.ChildList.Count(), 2u);
+    EXPECT_EQ(p.ChildList.Tail()->ID, 300u);
+    EXPECT_EQ(p.ChildList.Tail()->Position, (GVector3{4, 5, 6}));
+    EXPECT_NE(Fails("P:NewChildObject('x', 0, {0, 0, 0}, 0, 0, 0, false, 'Nope')")
+                  .find("Map Object Template not found \"Nope\""),
+              std::string::npos);
+    EXPECT_NE(Fails("P.GetChildObject(nil)").find("ProjectileObject"), std::string::npos);
+    EXPECT_NE(Fails("P:GetChildObject()").find("Incorrect number of paramters"), std::string::npos);
+    EXPECT_EQ(p.ChildList.Count(), 2u);
+    ASSERT_TRUE(Run("a = P:DestroyChildObject('tag') and 1 or 0 b = P:DestroyChildObject('tag') and 1 or 0"));
+    EXPECT_EQ(Global("a"), "1");
+    EXPECT_EQ(Global("b"), "0");
+    ASSERT_TRUE(Run("for i = 2, 50 do P:NewChildObject(nil, i, {0, 0, 0}, 0, 0, 0, false, 'Label') end"));
+    EXPECT_EQ(p.ChildList.Count(), 50u);
+    EXPECT_NE(Fails("P:NewChildObject(nil, 0, {0, 0, 0}, 0, 0, 0, false, 'Label')")
+                  .find("Object can't have more then 50 child objects limit has already been reached"),
+              std::string::npos);
+    map->DeleteObject(&p);
+}
+
+TEST_F(ProjectileScript, ChildrenRideOnTheTwinOfAProjectileWithAStaticMesh) {
+    LuaSetUp_ChildText(state);
+    ASSERT_TRUE(registry.AddTemplate(std::make_shared<GTextObjectTemplate>("Label")));
+    GProjectileObject& p = MakeProjectile();
+    ASSERT_TRUE(Run("a = P:NewChildObject('tag', 0, {0, 0, 4}, 0, 0, 0, false, 'Label')"));
+    const auto& label = static_cast<const GChildTextObject&>(*p.ChildList.Head());
+    uint32_t hash = 0;
+    // Without a mesh the projectile draws nothing, and neither does its child.
+    EXPECT_FALSE(p.Update(1, {}, hash));
+    EXPECT_EQ(label.Twin(1), nullptr);
+    Raster().meshManager.SetDeferred(true);
+    GMesh* mesh = Raster().meshManager.FindOrAdd("arrow");
+    // The projectile holds one use, which it gives back when it goes.
+    Raster().meshManager.AddRef(mesh);
+    p.CurMesh = mesh;
+    EXPECT_FALSE(p.Update(1, {}, hash));
+    ASSERT_NE(label.Twin(1), nullptr);
+    EXPECT_FALSE(label.Twin(1)->flags & GTextTwinRecord::Detached);
+    // An animated mesh is not drawn: the child's twin is detached with the projectile's.
+    mesh->animated = true;
+    EXPECT_FALSE(p.Update(1, {}, hash));
+    EXPECT_TRUE(label.Twin(1)->flags & GTextTwinRecord::Detached);
+    mesh->animated = false;
+    map->DeleteObject(&p);
+    Raster().meshManager.SetDeferred(false);
+    Raster().meshManager.DeleteAll();
 }
 
 } // namespace
