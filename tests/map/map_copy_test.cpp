@@ -16,6 +16,7 @@
 #include "objects/object_orientation.h"
 #include "path/gpathmap.h"
 #include "raster/g_texture.h"
+#include "script/compiler_test_support.h"
 #include "script/global_state.h"
 #include "script/script_test_support.h"
 #include "stx/zip_writer.h"
@@ -130,6 +131,12 @@ protected:
         std::vector<CopiedObject*> out;
         index.ForEach([&](GMapObjectBase* object) { out.push_back(dynamic_cast<CopiedObject*>(object)); });
         return out;
+    }
+
+    // The number a script left in the global, or -1 when it holds no number.
+    float Number(const char* name) {
+        const LuaValue value = state.Globals().Get(LuaValue::String(state.global->NewStringFromText(name)));
+        return value.IsNumber() ? value.AsNumber() : -1.0f;
     }
 
     GObjectIDIndex index;
@@ -319,6 +326,39 @@ TEST_F(MapCopyTest, TheScriptMethodsCheckTheirArgumentsLogAndAnswer) {
         EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr(c.error)) << c.call;
     }
     EXPECT_EQ(Objects().size(), 2u);
+}
+
+TEST_F(MapCopyTest, CopiedMembersIncludeOnlyFilesInsideTheResourceTree) {
+    // Every name is there to open: only the copy's rule refuses the two that leave the tree.
+    const std::string inside = "Scripts/inc.fus", absolute = "/tmp/inc.fus",
+                      climbing = "Piece.twkscn/../Scripts/inc.fus";
+    test::MemoryFiles files(*state.global);
+    for (const std::string& name : {inside, absolute, climbing})
+        files.Add(name, "ran = ran + 1\n");
+    Members members = SourceMembers();
+    // Cells (2, 0), (3, 0) and (0, 1), after the MapBin member.
+    members[3].second = Header + "#include \"" + inside + "\"\n";
+    members[4].second = Header + "#include \"" + absolute + "\"\n";
+    members[5].second = Header + "#include \"" + climbing + "\"\n";
+    WriteFolder("Piece.twkscn", members);
+    DeclareGlobals({"ran"});
+    ASSERT_TRUE(Run("ran = 0"));
+    test::CapturedErrors::texts().clear();
+
+    ASSERT_TRUE(Copy("Piece", 0));
+    const std::vector<std::string>& errors = test::CapturedErrors::texts();
+    for (const std::string& refused : {absolute, climbing})
+        EXPECT_NE(std::find(errors.begin(), errors.end(),
+                            "Couldn't Open File \"" + refused + "\": not a name inside the resource tree"),
+                  errors.end())
+            << refused << ": " << testing::PrintToString(errors);
+    EXPECT_EQ(test::MemoryFiles::opened(), std::vector<std::string>{inside});
+    EXPECT_EQ(Number("ran"), 1.0f);
+    // The refused members stopped alone: the other cells' objects were copied.
+    EXPECT_EQ(Objects().size(), 2u);
+    // Outside a copy the state's own opener decides again.
+    ASSERT_TRUE(Run("--\n#include \"" + absolute + "\"\n")) << test::CapturedErrors::Last();
+    EXPECT_EQ(Number("ran"), 2.0f);
 }
 
 } // namespace
