@@ -3,6 +3,7 @@
 #include "bench_map_bin.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_fog_view.h"
+#include "map/g_fog_worker_pool.h"
 #include "map/g_map_cell.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
@@ -110,6 +111,15 @@ void BM_ReferenceStartJoinEightThreads(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReferenceStartJoinEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The kept threads' cost alone: one pass of the fog pass's pool with nothing to do (the pass's
+// threads are started once and woken every pass).
+void BM_ReferenceEmptyPoolPass(benchmark::State& state) {
+    const std::shared_ptr<GFogWorkerPool> pool = SharedFogWorkerPool();
+    for (auto _ : state)
+        pool->Run([](uint32_t) {});
+}
+BENCHMARK(BM_ReferenceEmptyPoolPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pass's bit work alone, on the calling thread: every section cleared and every unit's circle
 // revealed into it (circles outside a section return at once).

@@ -12,6 +12,7 @@
 #include "map/g_cinematic_state.h"
 #include "map/g_creature_dest_index.h"
 #include "map/g_creature_neighbour_index.h"
+#include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
 #include "map/g_map_cell.h"
@@ -41,6 +42,7 @@
 #include <string>
 #include <vector>
 
+class GFogWorkerPool;
 class GScenario;
 class GBattalion;
 class GObjectIDIndex;
@@ -456,6 +458,9 @@ private:
     std::vector<GMapCell> cells_;
     std::shared_ptr<gpathmap> pathMap_;
     std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;
+    // The fog pass's orders (kept for their capacity) and its threads, taken on the first pass.
+    std::vector<DrawReadableFogofWar_order> fogOrders_;
+    std::shared_ptr<GFogWorkerPool> fogWorkers_;
     std::array<GFXTerrainSectionGrid, 2> terrainSections_;
 
     uint32_t width_ = 0, height_ = 0;

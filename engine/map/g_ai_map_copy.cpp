@@ -2,6 +2,7 @@
 // one.
 #include "map/g_ai_map.h"
 
+#include "base/contained_includes.h"
 #include "map/g_ai_map_script.h"
 #include "map/map_copy_source.h"
 #include "objects/creation_switch.h"
@@ -81,6 +82,9 @@ bool GAIMap::MapCopy(LuaState& state, const std::string& scenarioName, int32_t q
     placement.ty = centreY - s * halfWidth - c * halfHeight;
     {
         CopyMode mode(*this, placement, keepScriptNames);
+        // The copied members are stored scripts like a loaded scenario's: their #include stays in the
+        // resource tree.
+        ScopedContainedIncludes includes(state);
         for (const GMapCopySource::ObjectMember& member : source.objectMembers)
             if (member.present) RunObjectMember(state, member);
     }

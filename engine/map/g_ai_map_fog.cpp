@@ -2,13 +2,13 @@
 #include "map/g_ai_map.h"
 #include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_view.h"
+#include "map/g_fog_worker_pool.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_marker_object.h"
 #include "stx/number_cast.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 float FogRevealRadius(const GAIMap& map, const GMapObjectBase& unit) {
@@ -38,9 +38,10 @@ bool HasUnits(const GMapCellPlayerLists& lists) {
 
 } // namespace
 
-void DrawReadableFogofWarWorker(const GAIMap& map, GFogWorkQueue& queue) {
-    DrawReadableFogofWar_order order;
-    while (queue.try_pop(order)) {
+void DrawReadableFogofWarWorker(const GAIMap& map, const std::vector<DrawReadableFogofWar_order>& orders,
+                                uint32_t worker, uint32_t workers) {
+    for (size_t k = worker; k < orders.size(); k += workers) {
+        const DrawReadableFogofWar_order& order = orders[k];
         const GMapCellPlayerLists& lists = order.cell->players[order.player];
         RevealList(map, *order.section, lists.BIs, false);
         RevealList(map, *order.section, lists.buildings, false);
@@ -66,7 +67,8 @@ bool GAIMap::IsFogged(float x, float y) const {
 void GAIMap::UpdateFogofWar() {
     GFogView& view = FogView();
     const int32_t local = view.LocalPlayer();
-    GFogWorkQueue queue;
+    std::vector<DrawReadableFogofWar_order>& orders = fogOrders_;
+    orders.clear();
     for (const std::shared_ptr<GFogofWarSection>& pointer : fogSections_) {
         GFogofWarSection& section = *pointer;
         section.ClearBits();
@@ -81,7 +83,7 @@ void GAIMap::UpdateFogofWar() {
             for (uint32_t row = row0; row < row1; ++row)
                 for (uint32_t column = column0; column < column1; ++column) {
                     GMapCell& cell = cells_[size_t{row} * blocksAcross_ + column];
-                    if (HasUnits(cell.players[player])) queue.push({&section, &cell, player});
+                    if (HasUnits(cell.players[player])) orders.push_back({&section, &cell, player});
                 }
         }
         for (uint32_t row = row0; row < row1; ++row)
@@ -101,10 +103,10 @@ void GAIMap::UpdateFogofWar() {
     }
     CountDownTimedRevealers();
 
-    std::vector<std::thread> workers;
-    workers.reserve(FogWorkerCount);
-    for (uint32_t k = 0; k < FogWorkerCount; ++k)
-        workers.emplace_back([this, &queue] { DrawReadableFogofWarWorker(*this, queue); });
-    for (std::thread& worker : workers)
-        worker.join();
+    if (orders.empty()) return;
+    if (!fogWorkers_) fogWorkers_ = SharedFogWorkerPool();
+    const uint32_t workers = fogWorkers_->ThreadCount();
+    fogWorkers_->Run([this, &orders, workers](uint32_t worker) {
+        DrawReadableFogofWarWorker(*this, orders, worker, workers);
+    });
 }

@@ -2,9 +2,8 @@
 // the circles of each order's units.
 #pragma once
 
-#include "stx/asyncronous_work_queue.h"
-
 #include <cstdint>
+#include <vector>
 
 class GAIMap;
 class GMapCell;
@@ -18,15 +17,16 @@ struct DrawReadableFogofWar_order {
     uint32_t player = 0;
 };
 
-using GFogWorkQueue = stx::asyncronous_work_queue<DrawReadableFogofWar_order>;
-
-// The number of threads each pass starts.
+// The number of threads each pass runs on.
 constexpr uint32_t FogWorkerCount = 8;
 
 // A unit's reveal radius on its map: V + (elevation + hover - ground) x ViewHeightBonus x V / 132
 // with V the template's FogofWarView, never below 0.
 float FogRevealRadius(const GAIMap& map, const GMapObjectBase& unit);
 
-// Takes orders until the queue is empty, revealing each unit of the order's BIs, buildings and
-// creatures (in that order, from each list's head) into its section.
-void DrawReadableFogofWarWorker(const GAIMap& map, GFogWorkQueue& queue);
+// Worker `worker` of `workers`: takes the orders worker, worker + workers, worker + 2 x workers, ...,
+// revealing each unit of the order's BIs, buildings and creatures (in that order, from each list's
+// head) into its section. The split does not depend on the schedule, and the bits do not depend on
+// the split: reveals only set bits.
+void DrawReadableFogofWarWorker(const GAIMap& map, const std::vector<DrawReadableFogofWar_order>& orders,
+                                uint32_t worker, uint32_t workers);

@@ -1,6 +1,7 @@
 // Reading and checking a map copy's source scenario before anything of the target changes.
 #include "map/map_copy_source.h"
 
+#include "base/contained_names.h"
 #include "base/engine_log.h"
 #include "map/map_bin.h"
 #include "map/map_units.h"
@@ -46,23 +47,9 @@ void Log(const std::string& line) {
 
 } // namespace
 
-bool IsRelativeSourceName(const std::string& name) {
-    if (name.empty() || name.find(':') != std::string::npos) return false;
-    std::string part;
-    for (size_t k = 0; k <= name.size(); ++k) {
-        if (k < name.size() && name[k] != '/' && name[k] != '\\') {
-            part.push_back(name[k]);
-            continue;
-        }
-        if (part.empty() || part == "." || part == "..") return false;
-        part.clear();
-    }
-    return true;
-}
-
 bool ReadMapCopySource(const std::string& name, GMapCopySource& out) {
     out = {};
-    if (!IsRelativeSourceName(name)) {
+    if (!IsContainedName(name)) {
         Log("\"" + name + "\" is not a relative name");
         return false;
     }

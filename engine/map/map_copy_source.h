@@ -19,13 +19,9 @@ struct GMapCopySource {
     std::vector<ObjectMember> objectMembers;
 };
 
-// A source name is relative: not empty, no drive, no leading separator, no empty, "." or ".."
-// component.
-bool IsRelativeSourceName(const std::string& name);
-
 // Reads "<name>.twkscn" (a folder holding "MapBin0.map", on disk or in a pack, or else a ZIP
 // archive): its MapBin0 member, checked as the loader checks it, and every "MapObject0_x_y.txt" of
 // its object cells. A missing object member is logged and left out; a refused name, a missing or
 // faulty MapBin0 member and an object member that is there but cannot be read are logged and give
-// false.
+// false. The name must be contained (IsContainedName): relative, without "." or ".." components.
 bool ReadMapCopySource(const std::string& name, GMapCopySource& out);

@@ -2,7 +2,7 @@
 // files an #include may open confined to the resource tree.
 #pragma once
 
-#include "script/global_state.h"
+#include "base/contained_includes.h"
 
 #include <string>
 
@@ -11,17 +11,3 @@ class LuaState;
 // Compiles and runs the text (which may hold any bytes) as one chunk; an error is reported by the
 // script layer and false comes back. The stack is left as it was.
 bool RunMemberScript(LuaState& state, const std::string& text, const std::string& chunkName);
-
-// While alive, the state's #include opens only names that stay inside the resource tree (see
-// IsContainedName); others are not found. The previous opener comes back at the end.
-class ScopedContainedIncludes {
-public:
-    explicit ScopedContainedIncludes(LuaState& state);
-    ~ScopedContainedIncludes();
-    ScopedContainedIncludes(const ScopedContainedIncludes&) = delete;
-    ScopedContainedIncludes& operator=(const ScopedContainedIncludes&) = delete;
-
-private:
-    LuaGlobalState& global_;
-    LuaFileOpener previous_;
-};

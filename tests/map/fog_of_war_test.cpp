@@ -234,22 +234,19 @@ TEST_F(FogPass, BitsDoNotDependOnOrderOrThreads) {
             ASSERT_EQ(map->FogSections()[s]->bits, first[s]) << "run " << run;
     }
 
-    // The same orders run shuffled on one thread, then on three threads from a reversed queue.
+    // The same orders run shuffled on one thread, then split over three threads.
     std::vector<DrawReadableFogofWar_order> orders;
     for (const auto& section : map->FogSections())
         for (uint32_t cell = 0; cell < map->CellsAcross() * map->CellsDown(); ++cell)
             for (uint32_t player : {1u, 2u})
                 orders.push_back({section.get(), &map->CellByIndex(cell), player});
-    for (int threads : {1, 3}) {
+    for (uint32_t threads : {1u, 3u}) {
         std::shuffle(orders.begin(), orders.end(), random);
         for (const auto& section : map->FogSections())
             section->ClearBits();
-        GFogWorkQueue queue;
-        for (const DrawReadableFogofWar_order& order : orders)
-            queue.push(order);
         std::vector<std::thread> workers;
-        for (int k = 0; k < threads; ++k)
-            workers.emplace_back([&] { DrawReadableFogofWarWorker(*map, queue); });
+        for (uint32_t k = 0; k < threads; ++k)
+            workers.emplace_back([&, k] { DrawReadableFogofWarWorker(*map, orders, k, threads); });
         for (std::thread& worker : workers)
             worker.join();
         for (size_t s = 0; s < first.size(); ++s)

@@ -36,6 +36,86 @@ TEST_F(MapTest, ANew32By16MapWithAFourByteNameWrites16846Bytes) {
     EXPECT_EQ(bytes.substr(16 + 561 * 18, 12), std::string("\0\0\0\0\0\0\0\0\x01\xF0\0\0", 12));
 }
 
+// Little-endian fields, as the member stores them.
+void AppendLittle(std::string& out, uint64_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k)
+        out.push_back(static_cast<char>(value >> (8 * k) & 0xff));
+}
+
+TEST_F(MapTest, ASmallEditedMapWritesExactlyItsFieldsInOrder) {
+    const auto map = NewMap(16, 32, "Tor");
+    const uint32_t across = 17, down = 33;
+    struct Vertex {
+        int32_t x, y;
+        int16_t elevation;
+        uint32_t layer;
+        uint8_t weight;
+        uint32_t colour;
+        int32_t valueA;
+        int16_t surface, valueB;
+    };
+    // The grid's corners and a vertex inside it, with sign bits and high bytes set. Water lies above
+    // the ground (the block build of a load dries water enclosed below it).
+    const Vertex edits[] = {
+        {0, 0, -300, 0, 1, 0x00112233u, -2, 100, 7},
+        {16, 0, 0x1234, 15, 0xAB, 0x00FFFFFFu, 65536, 0x1300, -1},
+        {0, 32, -1, 7, 0x80, 0u, 0, -4095, 0},
+        {16, 32, 32767, 3, 0xFF, 0x00010203u, -65536, 4095, 32767},
+        {5, 7, -32768, 9, 2, 0x00ABCDEFu, 1, -4094, -32768},
+    };
+    for (const Vertex& v : edits) {
+        map->SetElevation(v.x, v.y, v.elevation);
+        map->SetSplatter(v.x, v.y, v.layer, v.weight);
+        GWaterRecord water;
+        water.colour = v.colour;
+        water.valueA = v.valueA;
+        water.surface = v.surface;
+        water.valueB = v.valueB;
+        map->SetWater(v.x, v.y, water);
+    }
+    auto edited = [&](uint32_t x, uint32_t y) -> const Vertex* {
+        for (const Vertex& v : edits)
+            if (uint32_t(v.x) == x && uint32_t(v.y) == y) return &v;
+        return nullptr;
+    };
+
+    std::string expected;
+    AppendLittle(expected, 3, 4);
+    expected += "Tor";
+    AppendLittle(expected, 16, 4);
+    AppendLittle(expected, 32, 4);
+    for (uint32_t y = 0; y < down; ++y)
+        for (uint32_t x = 0; x < across; ++x) {
+            const Vertex* v = edited(x, y);
+            AppendLittle(expected, uint16_t(v ? v->elevation : 0), 2);
+        }
+    for (uint32_t layer = 0; layer < 16; ++layer)
+        for (uint32_t y = 0; y < down; ++y)
+            for (uint32_t x = 0; x < across; ++x) {
+                const Vertex* v = edited(x, y);
+                AppendLittle(expected, v && v->layer == layer ? v->weight : 0, 1);
+            }
+    for (uint32_t y = 0; y < down; ++y)
+        for (uint32_t x = 0; x < across; ++x) {
+            const Vertex* v = edited(x, y);
+            AppendLittle(expected, v ? v->colour : 0, 4);
+            AppendLittle(expected, uint32_t(v ? v->valueA : 0), 4);
+            AppendLittle(expected, uint16_t(v ? v->surface : int16_t{-4095}), 2);
+            AppendLittle(expected, uint16_t(v ? v->valueB : 0), 2);
+        }
+    ASSERT_EQ(expected.size(), 4u + 3 + 8 + 561u * 30);
+
+    const std::string written = WriteMapBin(*map);
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        ASSERT_EQ(static_cast<uint8_t>(written[k]), static_cast<uint8_t>(expected[k])) << "byte " << k;
+    // What a load of the member writes back is the member.
+    const std::string again = WriteMapBin(*ReadMapBin(written));
+    ASSERT_EQ(again.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        ASSERT_EQ(static_cast<uint8_t>(again[k]), static_cast<uint8_t>(expected[k])) << "byte " << k;
+}
+
 TEST_F(MapTest, ANewMapRoundTripsByteForByte) {
     const auto map = NewMap(64, 32, "Round trip");
     const std::string written = WriteMapBin(*map);

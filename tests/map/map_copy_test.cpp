@@ -1,6 +1,7 @@
 // Copying another stored scenario's first map: objects turned about the source centre under fresh
 // IDs, the switches the object members run under, the path-map change, folder and archive sources,
-// sources refused before anything changes, and the two script methods.
+// sources refused before anything changes, the two script methods, the include rule of copied
+// members and the script names copied objects drop or keep.
 #include "map_script_class_fixture.h"
 
 #include "bindings/script_class_tags.h"
@@ -13,18 +14,25 @@
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_object_id_index.h"
 #include "objects/g_template_registry.h"
+#include "objects/light_script.h"
+#include "objects/map_object_script_members.h"
+#include "objects/map_object_script_world.h"
 #include "objects/object_orientation.h"
 #include "path/gpathmap.h"
 #include "raster/g_texture.h"
+#include "script/compiler_test_support.h"
 #include "script/global_state.h"
 #include "script/script_test_support.h"
+#include "stx/memfile.h"
 #include "stx/zip_writer.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -130,6 +138,12 @@ protected:
         std::vector<CopiedObject*> out;
         index.ForEach([&](GMapObjectBase* object) { out.push_back(dynamic_cast<CopiedObject*>(object)); });
         return out;
+    }
+
+    // The number a script left in the global, or -1 when it holds no number.
+    float Number(const char* name) {
+        const LuaValue value = state.Globals().Get(LuaValue::String(state.global->NewStringFromText(name)));
+        return value.IsNumber() ? value.AsNumber() : -1.0f;
     }
 
     GObjectIDIndex index;
@@ -319,6 +333,121 @@ TEST_F(MapCopyTest, TheScriptMethodsCheckTheirArgumentsLogAndAnswer) {
         EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr(c.error)) << c.call;
     }
     EXPECT_EQ(Objects().size(), 2u);
+}
+
+TEST_F(MapCopyTest, CopiedMembersIncludeOnlyFilesInsideTheResourceTree) {
+    // Every name is there to open: only the copy's rule refuses the two that leave the tree.
+    const std::string inside = "Scripts/inc.fus", absolute = "/tmp/inc.fus",
+                      climbing = "Piece.twkscn/../Scripts/inc.fus";
+    test::MemoryFiles files(*state.global);
+    for (const std::string& name : {inside, absolute, climbing})
+        files.Add(name, "ran = ran + 1\n");
+    Members members = SourceMembers();
+    // Cells (2, 0), (3, 0) and (0, 1), after the MapBin member.
+    members[3].second = Header + "#include \"" + inside + "\"\n";
+    members[4].second = Header + "#include \"" + absolute + "\"\n";
+    members[5].second = Header + "#include \"" + climbing + "\"\n";
+    WriteFolder("Piece.twkscn", members);
+    DeclareGlobals({"ran"});
+    ASSERT_TRUE(Run("ran = 0"));
+    test::CapturedErrors::texts().clear();
+
+    ASSERT_TRUE(Copy("Piece", 0));
+    const std::vector<std::string>& errors = test::CapturedErrors::texts();
+    for (const std::string& refused : {absolute, climbing})
+        EXPECT_NE(std::find(errors.begin(), errors.end(),
+                            "Couldn't Open File \"" + refused + "\": not a name inside the resource tree"),
+                  errors.end())
+            << refused << ": " << testing::PrintToString(errors);
+    EXPECT_EQ(test::MemoryFiles::opened(), std::vector<std::string>{inside});
+    EXPECT_EQ(Number("ran"), 1.0f);
+    // The refused members stopped alone: the other cells' objects were copied.
+    EXPECT_EQ(Objects().size(), 2u);
+    // Outside a copy the state's own opener decides again.
+    ASSERT_TRUE(Run("--\n#include \"" + absolute + "\"\n")) << test::CapturedErrors::Last();
+    EXPECT_EQ(Number("ran"), 2.0f);
+}
+
+// Real lights with the shared members, written by the map's own writers: a copied "O.ScriptName="
+// line goes through the member scripts set and the global Objects table.
+class NamedMapCopyTest : public MapCopyTest {
+protected:
+    void SetUp() override {
+        MapCopyTest::SetUp();
+        test::InstallService(script_world, &world);
+        LuaSetUp_MapObjectBase(state);
+        LuaSetUp_Light(state);
+        DeclareGlobals({"Objects", "L", "X"});
+        ASSERT_TRUE(Run("Objects = {} NewLightObjectTemplate('Lamp')")) << test::CapturedErrors::Last();
+    }
+    void TearDown() override {
+        test::InstallService(script_world, nullptr);
+        MapCopyTest::TearDown();
+    }
+    // A 64 x 32 scenario "Piece" in folder form: a light named "Gate" at (100, 50) and an unnamed one
+    // in another cell, written as a save writes them.
+    void WriteNamedSource() {
+        GObjectIDIndex sourceIndex;
+        GMapContext context = DefaultContext();
+        context.objectIndex = &sourceIndex;
+        GAIMap source(context, 0, "Piece", 64, 32);
+        world.SetIndex(&sourceIndex);
+        GMapObjectBaseTemplate* lamp = registry.FindTemplate("Lamp");
+        GMapObjectBase* gate = source.NewObject(state, lamp, 7, {100, 50, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
+        source.NewObject(state, lamp, 8, {1600, 700, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
+        gate->PushToScript(state);
+        state.Globals().Set(LuaValue::String(state.global->NewStringFromText("L")), state.ValueAt(-1));
+        state.SetTopIndex(0);
+        ASSERT_TRUE(Run("L.ScriptName = 'Gate' L = nil")) << test::CapturedErrors::Last();
+
+        Members members;
+        auto writer = std::make_shared<stx::memfile::writer>();
+        source.WriteBinary(writer);
+        members.emplace_back("MapBin0.map", std::string(writer->bytes().begin(), writer->bytes().end()));
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 4; ++x) {
+                std::ostringstream cell;
+                source.WriteObjectScriptHeader(x, y, cell, false);
+                members.emplace_back("MapObject0_" + std::to_string(x) + "_" + std::to_string(y) + ".txt",
+                                     cell.str());
+            }
+        EXPECT_NE(members[1].second.find("O.ScriptName=\"Gate\""), std::string::npos) << members[1].second;
+        WriteFolder("Piece.twkscn", members);
+        // The source's objects go with it; the copy starts from an empty Objects table.
+        ASSERT_TRUE(Run("Objects = {}"));
+        world.SetIndex(&index);
+    }
+    bool True(const char* name) {
+        return state.Globals().Get(LuaValue::String(state.global->NewStringFromText(name))).IsTrue();
+    }
+    size_t NamedObjects() {
+        size_t named = 0;
+        index.ForEach([&](GMapObjectBase* object) { named += !object->LuaName.IsEmpty(); });
+        return named;
+    }
+
+    GMapObjectScriptWorld world{&index, &registry};
+};
+
+TEST_F(NamedMapCopyTest, CopiedObjectsDropTheirScriptNamesUnlessAskedToKeepThem) {
+    WriteNamedSource();
+    ASSERT_TRUE(Run("X = M:MapCopy('Piece', 0, 3200, 3200, false, true, true, true, false)"))
+        << test::CapturedErrors::Last();
+    EXPECT_TRUE(True("X"));
+    ASSERT_TRUE(Run("X = Objects.Gate == nil"));
+    EXPECT_TRUE(True("X"));
+    EXPECT_EQ(index.Size(), 2u);
+    EXPECT_EQ(NamedObjects(), 0u);
+
+    ASSERT_TRUE(Run("X = M:MapCopy('Piece', 0, 3200, 3200, false, true, true, true, true)"))
+        << test::CapturedErrors::Last();
+    EXPECT_TRUE(True("X"));
+    EXPECT_EQ(index.Size(), 4u);
+    EXPECT_EQ(NamedObjects(), 1u);
+    // The name names the new light, placed about the target centre (cell 100, 100).
+    ASSERT_TRUE(Run("X = Objects.Gate.PosX")) << test::CapturedErrors::Last();
+    EXPECT_EQ(Number("X"), 3200.0f - 1024.0f + 100.0f);
+    EXPECT_FALSE(IgnoreScriptNames());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The MapProperties member: every line in its order and number format, the optional satellite,
 // sky and palette lines, forward-slash texture names and the writer's progress lines in the log.
-#include "map_test_support.h"
+#include "map_script_class_fixture.h"
 
 #include "raster/g_texture.h"
+#include "raster/resource_file_system.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
+#include "support/named_resource_files.h"
 
 #include <sstream>
 
@@ -84,6 +87,81 @@ TEST_F(MapSaveMembersTest, AMapWithoutSkyTexturesWritesNoTextureLines) {
     EXPECT_EQ(out.str().find("Texture"), std::string::npos);
     EXPECT_NE(out.str().find("M.SkyCloudSpeed=0\r\nM:SetViewTargetBounds(0,0,512,512)\r\n"),
               std::string::npos);
+}
+
+// The member run as a script on a new map, in a script state with the Map class and the textures it
+// names, gives the same member when that map is written.
+class MapSettingsRoundTripTest : public map_test::MapScriptClassTest {
+protected:
+    void SetUp() override {
+        MapScriptClassTest::SetUp();
+        test::InstallService(resource_file_system, &files);
+        Raster().textureManager.SetDeferred(true);
+        files.names = {"resource/gaia/skydome/skycolorseta",
+                       "resource/gaia/skydome/cloudpatternb",
+                       "art/sky/moon",
+                       "art/sky/sun",
+                       "art/sky/dusk",
+                       "art/textures/terrain/grass01",
+                       "art/rock"};
+        DeclareGlobals({"MapList", "Fresh"});
+    }
+    void TearDown() override {
+        test::InstallService(resource_file_system, nullptr);
+        MapScriptClassTest::TearDown();
+    }
+    std::string Written(GAIMap& map) {
+        std::ostringstream out;
+        map.WriteSettingsScript(0, out);
+        return out.str();
+    }
+
+    test::NamedResourceFiles files;
+};
+
+TEST_F(MapSettingsRoundTripTest, WritingRunningAndWritingAgainGivesTheSameMember) {
+    auto source = NewMap(32, 32);
+    source->Ambient = {0.125f, 0.5f, 1.0f / 3.0f};
+    source->SunColor = {1.0f, 0.0f, 2.5f};
+    source->SunAngle = -45.5f;
+    source->SunPitch = 1e6f;
+    source->ShadowIntensity = 0.0f;
+    source->HDREnableToneMaping = true;
+    source->HDRMinExposure = 0.0001f;
+    source->HDRBrightPassThreshold = 12345678.0f;
+    source->Sky.SkyTimeofDay = 17.75f;
+    source->Sky.SkyNightStarColor = {0.25f, 0.5f, 0.75f, 1.0f};
+    ASSERT_TRUE(Run("Fresh = nil")); // the globals exist before the scripts use them
+    SetMapGlobal("Fresh", source.get());
+    ASSERT_TRUE(Run("Fresh.SkySatellite1Texture = 'art/sky/moon' Fresh.SkySatellite3Texture = 'art/sky/sun'"
+                    " Fresh.SkyColorTexture = 'art/sky/dusk'"
+                    " Fresh.SplatterPalette[2].Texture = 'Resource/Terrain/Grass01'"
+                    " Fresh.SplatterPalette[16].Texture = 'art/rock'"))
+        << test::CapturedErrors::Last();
+    source->Sky.SkySatelliteAngle = {10.0f, 20.0f, -30.25f};
+    source->Sky.SkySatellitePitch = {0.5f, 1.5f, 2.5f};
+    source->Sky.SkyCloudDirection = 270.0f;
+    source->Sky.SkyCloudSpeed = 0.001f;
+    source->SplatterPalette[1].Name = "Grass with spaces";
+    source->SplatterPalette[1].Stretch = 0.5f;
+    source->SplatterPalette[15].Name = "";
+    source->SplatterPalette[15].Stretch = 1e-5f;
+    source->ViewState.boundsMinX = 32.5f;
+    source->ViewState.boundsMinY = -64.0f;
+    source->ViewState.boundsMaxX = 1000.0f;
+    source->ViewState.boundsMaxY = 999.75f;
+    const std::string first = Written(*source);
+    for (const char* line :
+         {"M.SkySatellite1Texture=\"art/sky/moon\"\r\n", "M.SkySatellite3Angle=-30.25\r\n",
+          "M.SplatterPalette[2].Texture=\"art/textures/terrain/grass01\"\r\n",
+          "M.SplatterPalette[16].Stretch=1e-05\r\n", "M:SetViewTargetBounds(32.5,-64,1000,999.75)\r\n"})
+        EXPECT_NE(first.find(line), std::string::npos) << line;
+
+    auto fresh = NewMap(32, 32);
+    SetMapGlobal("Fresh", fresh.get());
+    ASSERT_TRUE(Run("MapList = {Fresh}"));
+    ASSERT_TRUE(Run(first)) << first << test::CapturedErrors::Last();
+    EXPECT_EQ(Written(*fresh), first);
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+// The threads kept for the fog pass: every job index runs once per pass on its own thread, the pass
+// returns only when all have returned, the same threads serve every pass, passes never overlap, and
+// the shared pool is joined when its last holder lets it go.
+#include "map/g_fog_of_war_pass.h"
+#include "map/g_fog_worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(FogWorkerPool, EachPassRunsEveryIndexOnceOnTheSameThreadsAndWaitsForAll) {
+    GFogWorkerPool pool(4);
+    ASSERT_EQ(pool.ThreadCount(), 4u);
+    std::vector<std::thread::id> firstThreads;
+    for (int pass = 0; pass < 50; ++pass) {
+        std::vector<std::atomic<int>> calls(4);
+        std::vector<std::thread::id> threads(4);
+        pool.Run([&](uint32_t k) {
+            // The last index finishes late: Run must still wait for it.
+            if (k == 3 && pass % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            threads[k] = std::this_thread::get_id();
+            ++calls[k];
+        });
+        for (uint32_t k = 0; k < 4; ++k)
+            ASSERT_EQ(calls[k].load(), 1) << "pass " << pass << " index " << k;
+        if (pass == 0) firstThreads = threads;
+        EXPECT_EQ(threads, firstThreads) << "pass " << pass;
+    }
+    EXPECT_EQ(std::set<std::thread::id>(firstThreads.begin(), firstThreads.end()).size(), 4u);
+    EXPECT_EQ(std::count(firstThreads.begin(), firstThreads.end(), std::this_thread::get_id()), 0);
+}
+
+TEST(FogWorkerPool, PassesOfTwoCallersDoNotOverlap) {
+    GFogWorkerPool pool(3);
+    std::atomic<int> active{0}, most{0};
+    auto caller = [&] {
+        for (int pass = 0; pass < 20; ++pass)
+            pool.Run([&](uint32_t) {
+                const int now = ++active;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --active;
+            });
+    };
+    std::thread a(caller), b(caller);
+    a.join();
+    b.join();
+    EXPECT_LE(most.load(), 3);
+}
+
+TEST(FogWorkerPool, TheSharedPoolHasTheFogThreadsAndEndsWithItsLastHolder) {
+    std::shared_ptr<GFogWorkerPool> first = SharedFogWorkerPool(), second = SharedFogWorkerPool();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->ThreadCount(), FogWorkerCount);
+    std::weak_ptr<GFogWorkerPool> held = first;
+    first.reset();
+    EXPECT_FALSE(held.expired());
+    second.reset();
+    EXPECT_TRUE(held.expired());
+    // A later pass starts a new pool.
+    EXPECT_EQ(SharedFogWorkerPool()->ThreadCount(), FogWorkerCount);
+}
+
+} // namespace
