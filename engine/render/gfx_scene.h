@@ -132,6 +132,9 @@ public:
     // The newest twin with a stored matrix made in this scene for the object id and not yet deleted;
     // what child movements follow.
     const GFXMapObjectBase* FindParentTwin(uint32_t objectId) const;
+    // Makes the twin the one found for its object id again, after an attachment twin made under the
+    // same id took its place.
+    void KeepParentTwin(GFXMapObjectBase& twin);
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
 
