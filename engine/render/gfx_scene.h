@@ -9,6 +9,7 @@
 #include "render/gfx_fog_section_view.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
+#include "render/gfx_shadow_projector.h"
 #include "render/gfx_twin_pool.h"
 #include "scenario/g_player.h"
 #include "stx/camera.h"
@@ -210,6 +211,7 @@ public:
     GFXVec3 sunColour{0.75f, 0.75f, 0.75f};
     // Degrees.
     float sunAngle = 0.0f, sunPitch = 90.0f;
+    GFXShadowProjector shadowProjector;
     GFXHdrSettings hdrSettings;
     // The path-grid overlay and the two corners it is drawn between.
     GFXResourceRef<GTexture> overlayTexture;
