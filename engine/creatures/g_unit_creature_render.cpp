@@ -56,8 +56,16 @@ void GUnitCreature::SyncRenderTwin(uint32_t sceneIndex) {
     step.shown = shown;
     if (!shown) {
         ViewCircle = 0.0f;
+        HideRenderTwin(sceneIndex);
         return;
     }
+    GModeledTwinRecord& twin = RefreshTwinRecord(sceneIndex, CurPlayerMask != nullptr);
+    // The twin's matrix shows the render facing. The forward is put back afterwards: what is drawn
+    // differs between peers (fog, local player) and must not reach the simulation.
+    const GVector3 forward = Forward;
+    if (engine_settings->unitAIEnabled) Forward = {RenderFacing[0], RenderFacing[1], 0.0f};
+    GUnitObject::SyncRenderTwin(twin);
+    Forward = forward;
     // The end point's fallback is the start's standing height without its hover, so that a creature
     // on a walk level with no mesh under it is raised by its hover once.
     const float fromHeight = GetStandingHeight(x, y, MapLevel, Elevation);
@@ -68,5 +76,18 @@ void GUnitCreature::SyncRenderTwin(uint32_t sceneIndex) {
     if (engine_settings->unitAIEnabled)
         RenderFacing = TurnTowards(RenderFacing, Forward2d, t.TurnSpeed * 0.25f * RadiansPerDegree);
     step.facingTo = RenderFacing;
+    twin.moveFrom = step.from;
+    twin.moveTo = step.to;
+    if (engine_settings->unitAIEnabled) {
+        twin.motion = GModeledTwinRecord::Motion::Turning;
+        twin.turnFrom = {step.facingFrom[0], step.facingFrom[1], 0.0f};
+        twin.turnTo = {step.facingTo[0], step.facingTo[1], 0.0f};
+    } else {
+        twin.motion = GModeledTwinRecord::Motion::Straight;
+    }
+    twin.maskTexture = CurPlayerMask;
+    twin.player = Owner;
     ViewCircle = ComputeViewCircle(t.FogofWarView);
+    SetBITwinFlags(twin);
+    FeedRenderTwin(sceneIndex, twin);
 }

@@ -7,6 +7,7 @@
 struct GLightTwinRecord;
 struct GModeledTwinRecord;
 struct GSphereIconRecord;
+struct GTextTwinRecord;
 
 class GMapRenderScenes {
 public:
@@ -17,6 +18,8 @@ public:
     virtual void FeedLight(uint32_t /*sceneIndex*/, const GLightTwinRecord& /*record*/) {}
     virtual void FeedSphereIcon(uint32_t /*sceneIndex*/, const GSphereIconRecord& /*record*/) {}
     virtual void FeedModeled(uint32_t /*sceneIndex*/, const GModeledTwinRecord& /*record*/) {}
-    // The object goes: its twins in both copies are retired.
+    // Children's twins (modeled and text) are kept under the child's own ID.
+    virtual void FeedText(uint32_t /*sceneIndex*/, const GTextTwinRecord& /*record*/) {}
+    // The object (or child) goes: its twins in both copies are retired.
     virtual void RetireObjectTwins(uint32_t /*objectId*/) {}
 };

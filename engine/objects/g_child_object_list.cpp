@@ -1,7 +1,10 @@
 // The child base and the list of a map object's children.
 #include "objects/g_child_object_list.h"
 
+#include "map/g_ai_map.h"
+#include "map/g_map_render_scenes.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_modeled_object.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/string.h"
@@ -12,6 +15,10 @@ GChildMapObjectBase::GChildMapObjectBase(GModeledObject& parent, const GChildObj
     : Template(args.objectTemplate), UserValue(args.userValue), Position(args.position),
       Forward(args.forward), Upward(args.up), Parent(&parent), ID(args.id), Name(args.name),
       UseParentDrawDistance(args.useParentDrawDistance) {}
+
+GMapRenderScenes* GChildMapObjectBase::RenderScenes() const {
+    return Parent && Parent->Map ? Parent->Map->RenderScenes.get() : nullptr;
+}
 
 GChildMapObjectBase::~GChildMapObjectBase() {
     if (LuaEngineMainState && LuaEngineMainState->global)

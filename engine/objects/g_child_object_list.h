@@ -11,6 +11,7 @@
 
 class GAIMap;
 class GMapObjectBaseTemplate;
+class GMapRenderScenes;
 class GModeledObject;
 class LuaState;
 struct GModeledTwinRecord;
@@ -52,6 +53,8 @@ public:
     virtual void SaveScript(std::ostream& /*out*/, bool /*gameSave*/) {}
     // The name's text; empty when the child has none.
     std::string_view NameText() const;
+    // The render scenes of the parent's map, which keep the child's twins; null when it has none.
+    GMapRenderScenes* RenderScenes() const;
 
     GChildMapObjectBase* Next = nullptr;
     GChildMapObjectBase* Prev = nullptr;

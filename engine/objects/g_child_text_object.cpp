@@ -3,6 +3,7 @@
 #include "objects/g_child_text_object.h"
 
 #include "bindings/script_binding_helpers.h"
+#include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/g_map_object_base_template.h"
 #include "script/state.h"
@@ -37,6 +38,11 @@ void GChildTextObject::Update(uint32_t sceneIndex, GAIMap&, bool, const GModeled
             m[row][0] * Position[0] + m[row][1] * Position[1] + m[row][2] * Position[2] + m[row][3];
     twin->flags |= 0x4000u | 0x8u;
     twin->childId = ID;
+    if (GMapRenderScenes* scenes = RenderScenes()) scenes->FeedText(sceneIndex & 1, *twin);
+}
+
+GChildTextObject::~GChildTextObject() {
+    if (GMapRenderScenes* scenes = RenderScenes()) scenes->RetireObjectTwins(ID);
 }
 
 void GChildTextObject::ReleaseRender(uint32_t sceneIndex, float) {
@@ -44,6 +50,7 @@ void GChildTextObject::ReleaseRender(uint32_t sceneIndex, float) {
         twin->flags |= GTextTwinRecord::Detached;
         twin->detached = true;
         twin->moving = false;
+        if (GMapRenderScenes* scenes = RenderScenes()) scenes->FeedText(sceneIndex & 1, *twin);
     }
 }
 

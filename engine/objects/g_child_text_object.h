@@ -12,6 +12,8 @@
 class GChildTextObject : public GChildMapObjectBase {
 public:
     using GChildMapObjectBase::GChildMapObjectBase;
+    // Retires the label's twins with the label.
+    ~GChildTextObject() override;
 
     // Places the label at the parent twin's transform of its position; the map and fade are unused.
     void Update(uint32_t sceneIndex, GAIMap& map, bool fade, const GModeledTwinRecord& parentTwin) override;

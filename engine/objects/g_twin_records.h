@@ -53,8 +53,9 @@ struct GLightTwinRecord : GTwinRecord {
 
 // A mesh drawn with its animation, texture and world matrix (markers and other modeled objects).
 struct GModeledTwinRecord : GTwinRecord {
-    // Twin flags: 0x2 and 0x100, 0x200, 0x4000 (shadow and reflection switches), 0x1000 forces a new
-    // twin at the next update.
+    // Twin flags: 0x1, 0x2, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x800, 0x2000 and 0x4000 as the
+    // twin keeps them; 0x1000 here forces a new twin at the next update (the creature switch says
+    // whether the twin is a creature's).
     static constexpr uint32_t Renew = 0x1000;
     bool animated = false;
     // Drawn with a player-colour mask texture.
@@ -84,6 +85,15 @@ struct GModeledTwinRecord : GTwinRecord {
     // The object moved this step and is drawn moving between steps; a child's twin then follows
     // its parent's at its offset.
     bool moving = false;
+    // A creature's twin (kept through refreshes of a fitting kind) and the largest animation time
+    // shown.
+    bool creature = false;
+    float animationEnd = 1000000.0f;
+    // How the twin moves over the step: standing, straight from moveFrom to moveTo, or straight while
+    // its facing turns from turnFrom to turnTo.
+    enum class Motion : uint8_t { Still, Straight, Turning };
+    Motion motion = Motion::Still;
+    std::array<float, 3> moveFrom{}, moveTo{}, turnFrom{}, turnTo{};
     // A child's twin: the child's own ID (objectId is then the parent's) and its place in the
     // parent's frame, which the moving twin follows.
     uint32_t childId = 0;

@@ -45,7 +45,22 @@ void GFXMapScenes::FeedSphereIcon(uint32_t sceneIndex, const GSphereIconRecord& 
 }
 
 void GFXMapScenes::FeedModeled(uint32_t sceneIndex, const GModeledTwinRecord& record) {
-    FeedModeledTwin(objectTwins_[record.objectId].modeled, sceneIndex & 1, *scenes[sceneIndex & 1], record);
+    const uint32_t slot = sceneIndex & 1;
+    GFXScene& scene = *scenes[slot];
+    if (record.childId == 0) {
+        FeedModeledTwin(objectTwins_[record.objectId].modeled, slot, scene, record);
+        return;
+    }
+    // A child's twin is kept under the child's own ID; made under its parent's, it must not take the
+    // parent's place as the twin that moving children follow.
+    FeedModeledTwin(objectTwins_[record.childId].modeled, slot, scene, record);
+    const auto parent = objectTwins_.find(record.objectId);
+    if (parent != objectTwins_.end() && parent->second.modeled[slot])
+        scene.KeepParentTwin(*parent->second.modeled[slot]);
+}
+
+void GFXMapScenes::FeedText(uint32_t sceneIndex, const GTextTwinRecord& record) {
+    FeedTextTwin(objectTwins_[record.childId].text, sceneIndex & 1, *scenes[sceneIndex & 1], record);
 }
 
 void GFXMapScenes::RetireObjectTwins(uint32_t objectId) {
@@ -54,5 +69,6 @@ void GFXMapScenes::RetireObjectTwins(uint32_t objectId) {
     RetireTwins(found->second.light);
     RetireTwins(found->second.icon);
     RetireTwins(found->second.modeled);
+    RetireTwins(found->second.text);
     objectTwins_.erase(found);
 }

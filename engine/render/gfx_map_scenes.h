@@ -19,6 +19,7 @@ public:
     void FeedLight(uint32_t sceneIndex, const GLightTwinRecord& record) override;
     void FeedSphereIcon(uint32_t sceneIndex, const GSphereIconRecord& record) override;
     void FeedModeled(uint32_t sceneIndex, const GModeledTwinRecord& record) override;
+    void FeedText(uint32_t sceneIndex, const GTextTwinRecord& record) override;
     void RetireObjectTwins(uint32_t objectId) override;
 
     std::array<std::unique_ptr<GFXScene>, 2> scenes;
@@ -26,7 +27,7 @@ public:
 private:
     // Each kind's pair of twins of one object, scene 0 and scene 1.
     struct ObjectTwins {
-        GFXTwinPair light{}, icon{}, modeled{};
+        GFXTwinPair light{}, icon{}, modeled{}, text{};
     };
     // Only looked up and erased, never walked, so its order reaches nothing. The step worker touches
     // only its own scene's half of each entry, and the main thread none while the worker runs.

@@ -91,6 +91,10 @@ void GFXScene::Forget(const GFXMapObjectBase& twin) {
     if (found != parentTwins_.end() && found->second == &twin) parentTwins_.erase(found);
 }
 
+void GFXScene::KeepParentTwin(GFXMapObjectBase& twin) {
+    if (twin.scene_ == this && twin.StoredMatrix()) parentTwins_[twin.objectId] = &twin;
+}
+
 const GFXMapObjectBase* GFXScene::FindParentTwin(uint32_t objectId) const {
     const auto found = parentTwins_.find(objectId);
     return found == parentTwins_.end() ? nullptr : found->second;

@@ -10,6 +10,7 @@
 #include "render/gfx_fog_section_view.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
+#include "render/gfx_shadow_projector.h"
 #include "render/gfx_twin_pool.h"
 #include "scenario/g_player.h"
 #include "stx/camera.h"
@@ -139,6 +140,9 @@ public:
     // The newest twin with a stored matrix made in this scene for the object id and not yet deleted;
     // what child movements follow.
     const GFXMapObjectBase* FindParentTwin(uint32_t objectId) const;
+    // Makes the twin the one found for its object id again, after an attachment twin made under the
+    // same id took its place.
+    void KeepParentTwin(GFXMapObjectBase& twin);
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
     // The map's path map; null for scenes built without one.
@@ -253,6 +257,7 @@ public:
     GFXVec3 sunColour{0.75f, 0.75f, 0.75f};
     // Degrees.
     float sunAngle = 0.0f, sunPitch = 90.0f;
+    GFXShadowProjector shadowProjector;
     GFXHdrSettings hdrSettings;
     // The path-grid overlay and the two corners it is drawn between.
     GFXResourceRef<GTexture> overlayTexture;

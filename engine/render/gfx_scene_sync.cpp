@@ -8,6 +8,7 @@
 #include "scenario/g_scenario.h"
 
 #include <algorithm>
+#include <map>
 
 GFXSceneSyncSource GFXSceneSyncSource::From(const GScenario* scenario) {
     GFXSceneSyncSource source;
@@ -83,6 +84,47 @@ void CollectFlares(GFXScene& scene, const GAIMap& map, int32_t localPlayer) {
     }
 }
 
+GFXCameraVec3 CameraVec(const std::array<float, 3>& v) {
+    return {v[0], v[1], v[2]};
+}
+
+// The cinematic camera's two step views and fade levels: fully covered while the map is blacked out.
+void CopyCameraTrack(GFXScene& scene, const GAIMap& map) {
+    GFXCameraTrackState& track = scene.trackState;
+    track.farPlane = map.MaxFarPlane;
+    GCameraView view0, view1;
+    map.Cinematic.track.GetStepView(view0, view1);
+    track.position0 = CameraVec(view0.position);
+    track.position1 = CameraVec(view1.position);
+    track.direction0 = CameraVec(view0.direction);
+    track.direction1 = CameraVec(view1.direction);
+    track.fov0 = view0.fieldOfView;
+    track.fov1 = view1.fieldOfView;
+    track.fadeColour = CameraVec(map.Cinematic.fadeColour);
+    if (map.Cinematic.faded)
+        track.fade0 = track.fade1 = 1.0f;
+    else
+        map.Cinematic.GetFadeLevels(track.fade0, track.fade1);
+}
+
+// The running hover changes: each one's height change spread over its steps.
+void RebuildSinks(GFXScene& scene, const GAIMap& map) {
+    std::map<uint32_t, GFXSinkRecord> records;
+    for (const auto& [objectId, modifier] : map.HoverModifiers())
+        records[objectId] = {0, modifier.hoverDelta, static_cast<uint32_t>(modifier.counter),
+                             modifier.steps > 0 ? static_cast<uint32_t>(modifier.steps) : 0u};
+    scene.RebuildSinkOffsets(records);
+}
+
+// The passability overlay around the view's target, or none.
+void UpdateOverlay(GFXScene& scene, GAIMap& map) {
+    std::array<float, 2> minCorner{}, maxCorner{};
+    GTexture* texture = map.UpdatePathGridOverlay(minCorner, maxCorner, scene.cameraState.target.x,
+                                                  scene.cameraState.target.y);
+    scene.overlayTexture.Set(texture);
+    if (texture) scene.overlayPlacement = {minCorner[0], minCorner[1], maxCorner[0], maxCorner[1]};
+}
+
 } // namespace
 
 void SyncSceneFromMap(GFXScene& scene, const GFXScene& other, GAIMap& map, const GFXSceneSyncSource& source) {
@@ -91,17 +133,22 @@ void SyncSceneFromMap(GFXScene& scene, const GFXScene& other, GAIMap& map, const
     scene.paused = source.paused;
     scene.minimapRedraw = 1;
     scene.minimapBasePending = 0;
+    // The map asks for a fresh HDR adaptation once, when its grids were built.
+    scene.hdrReset = map.SceneRefreshPending;
+    map.SceneRefreshPending = 0;
     scene.fogOfWarOn = source.fogOfWar && !source.cinematic;
     CopyPlayers(scene, source);
     CopyLights(scene, map);
+    scene.shadowProjector.SetSun(map.SunAngle, map.SunPitch, map.ShadowIntensity, map.MaxShadowDistance);
     scene.cameraState.SyncFrom(map.ViewState, other.cameraState);
     scene.cinematic = source.cinematic;
     scene.flyMode = other.flyMode;
-    scene.trackState.farPlane = map.MaxFarPlane;
+    CopyCameraTrack(scene, map);
     scene.CopyHighlights(other);
-    scene.RebuildSinkOffsets({});
+    RebuildSinks(scene, map);
     scene.selectionSummary = source.selection;
     scene.cursorObject.CopyFrom(other.cursorObject, ActiveTemplateRegistry());
+    UpdateOverlay(scene, map);
     CollectFlares(scene, map, source.localPlayer);
     CollectTimedRevealers(scene.revealers, map.TimedRevealers(), source.localPlayer);
 }

@@ -5,16 +5,50 @@
 #include "render/gfx_light_object.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_modeled_twin.h"
+#include "render/gfx_resource_ref.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_sphere_icon.h"
+#include "render/gfx_text_object.h"
 
 #include <cstring>
 
 namespace {
 
-// The record's switches that the twin keeps: shadow, footprint kinds and reflection.
-constexpr uint32_t RecordFlagBits = GFXTwinFlags::NoShadow | GFXTwinFlags::RectangleFootprint |
-                                    GFXTwinFlags::CircleFootprint | GFXTwinFlags::NoReflection;
+// The record's switches that the twin keeps; the creature bit comes from the record's own switch.
+constexpr uint32_t RecordFlagBits =
+    GFXTwinFlags::ModeledAttachment | GFXTwinFlags::NoShadow | GFXTwinFlags::Attachment |
+    GFXTwinFlags::Selectable | GFXTwinFlags::Targetable | GFXTwinFlags::OnWalkMesh |
+    GFXTwinFlags::RectangleFootprint | GFXTwinFlags::CircleFootprint | GFXTwinFlags::HasWalkMesh |
+    GFXTwinFlags::Dead | GFXTwinFlags::NoReflection;
+
+GFXVec3 Vec(const std::array<float, 3>& v) {
+    return {v[0], v[1], v[2]};
+}
+
+// The step's motion: a child follows its parent's twin while the parent moves; others stand, move
+// straight or move while turning.
+void SetMotion(GFXModeledObject& twin, const GModeledTwinRecord& record) {
+    if (record.childId != 0) {
+        if (record.moving)
+            twin.SetMovementChild(record.objectId, Vec(record.childPosition), Vec(record.childForward),
+                                  Vec(record.childUp));
+        else
+            twin.movement.reset();
+        return;
+    }
+    switch (record.motion) {
+    case GModeledTwinRecord::Motion::Straight:
+        twin.SetMovementStrait(Vec(record.moveFrom), Vec(record.moveTo));
+        break;
+    case GModeledTwinRecord::Motion::Turning:
+        twin.SetMovementStraitAndTurning(Vec(record.moveFrom), Vec(record.moveTo), Vec(record.turnFrom),
+                                         Vec(record.turnTo));
+        break;
+    case GModeledTwinRecord::Motion::Still:
+        twin.movement.reset();
+        break;
+    }
+}
 
 // False when the record only detaches the twin.
 bool Shown(GFXMapObjectBase& twin, const GTwinRecord& record) {
@@ -65,13 +99,21 @@ void FeedModeledTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const 
         slot->Retire();
         slot = nullptr;
     }
-    GFXModeledObject* twin = RefreshMaskedModeledTwin(
-        twins, index, scene, record.objectId, record.objectTemplate, record.mesh, record.masked, record.view);
-    twin->flags = (twin->flags & ~RecordFlagBits) | (record.flags & RecordFlagBits);
+    GFXModeledObject* twin =
+        RefreshMaskedModeledTwin(twins, index, scene, record.objectId, record.objectTemplate, record.mesh,
+                                 record.masked, record.view > 0.0f ? record.view : record.maxDrawDistance);
+    twin->flags = (twin->flags & ~(RecordFlagBits | GFXTwinFlags::Creature)) |
+                  (record.flags & RecordFlagBits) | (record.creature ? GFXTwinFlags::Creature : 0u);
+    // A child's twin answers to its parent's ID; the second ID names the child itself.
+    twin->ownerId = record.childId != 0 ? record.childId : record.objectId;
     if (!Shown(*twin, record)) return;
     twin->SetMesh(record.mesh);
     twin->SetAnimation(record.animation, record.animationTime);
-    twin->texture.Set(record.texture);
+    twin->SetAnimationEnd(record.animationEnd);
+    twin->texture.Set(record.texture ? record.texture : GFXWhiteTexture());
+    twin->normalMap.Set(record.normalMap);
+    twin->overlay.Set(record.overlay);
+    twin->SetMaskTexture(record.maskTexture);
     std::memcpy(twin->matrix.data(), record.matrix, sizeof(record.matrix));
     twin->opacity = record.fadeStart;
     twin->fadeSlope = record.fadeSlope;
@@ -80,5 +122,26 @@ void FeedModeledTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const 
     twin->waterDepth = record.waterValue;
     twin->waterColour = record.waterColour;
     twin->playerIndex = static_cast<uint32_t>(record.player);
+    const auto& fog = scene.FogSections();
+    twin->fogSection = record.fogSection < fog.size() ? &fog[record.fogSection] : nullptr;
+    SetMotion(*twin, record);
     twin->PlaceInSection(scene, twin->matrix[3], twin->matrix[7]);
+}
+
+void FeedTextTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GTextTwinRecord& record) {
+    GFXMapObjectBase*& slot = twins[index & 1];
+    if (!slot)
+        slot = scene.NewTwin<GFXTextObject>(record.objectId, record.objectTemplate, record.maxDrawDistance);
+    auto& label = static_cast<GFXTextObject&>(*slot);
+    label.ownerId = record.childId;
+    if (!Shown(label, record)) return;
+    label.flags |= GFXTwinFlags::NoReflection | GFXTwinFlags::Attachment;
+    label.text = record.text;
+    label.position = Vec(record.position);
+    if (record.moving)
+        label.SetMovementChild(record.objectId, Vec(record.childPosition), Vec(record.childForward),
+                               Vec(record.childUp));
+    else
+        label.movement.reset();
+    label.PlaceInSection(scene, record.position[0], record.position[1]);
 }

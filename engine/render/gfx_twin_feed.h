@@ -9,6 +9,7 @@
 struct GLightTwinRecord;
 struct GModeledTwinRecord;
 struct GSphereIconRecord;
+struct GTextTwinRecord;
 
 // Each writes twins[index] in the scene from the record: a detached record detaches the twin (made
 // first when missing, so the slot's kind is settled) and leaves its section alone.
@@ -16,3 +17,6 @@ void FeedLightTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GL
 void FeedSphereIconTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GSphereIconRecord& record);
 // The modeled kind follows the record's mesh and mask; its renew flag replaces the twin.
 void FeedModeledTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GModeledTwinRecord& record);
+// A label's twin takes the record's text and position; while the parent moves it follows the parent's
+// twin at the label's place in the parent's frame.
+void FeedTextTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GTextTwinRecord& record);

@@ -6,6 +6,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/custom_properties.h"
 #include "objects/object_orientation.h"
@@ -64,6 +65,7 @@ GChildModeledObject::~GChildModeledObject() {
     Template->RemoveInstance();
     for (auto& twin : twins_)
         RetireTwin(twin);
+    if (GMapRenderScenes* scenes = RenderScenes()) scenes->RetireObjectTwins(ID);
     if (LuaEngineMainState && LuaEngineMainState->global)
         LuaEngineMainState->global->engineHandles.Revoke(Scale.data());
 }
@@ -94,7 +96,12 @@ void GChildModeledObject::ReleaseRender(uint32_t sceneIndex, float parentAnimati
     if (auto& twin = twins_[sceneIndex & 1]) {
         twin->detached = true;
         twin->moving = false;
+        FeedTwin(sceneIndex, *twin);
     }
+}
+
+void GChildModeledObject::FeedTwin(uint32_t sceneIndex, const GModeledTwinRecord& twin) {
+    if (GMapRenderScenes* scenes = RenderScenes()) scenes->FeedModeled(sceneIndex & 1, twin);
 }
 
 void GChildModeledObject::Update(uint32_t sceneIndex, GAIMap& map, bool fade,
@@ -105,10 +112,14 @@ void GChildModeledObject::Update(uint32_t sceneIndex, GAIMap& map, bool fade,
         AdvanceOwnClock();
     const uint32_t slot = sceneIndex & 1;
     if (!CurMesh) {
-        if (twins_[slot]) twins_[slot]->detached = true;
+        if (twins_[slot]) {
+            twins_[slot]->detached = true;
+            FeedTwin(slot, *twins_[slot]);
+        }
         return;
     }
     RefreshTwin(slot, map, fade, parentTwin);
+    FeedTwin(slot, *twins_[slot]);
 }
 
 void GChildModeledObject::RefreshTwin(uint32_t slot, GAIMap& map, bool fade,

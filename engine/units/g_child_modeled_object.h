@@ -46,6 +46,8 @@ public:
 
 private:
     void RefreshTwin(uint32_t slot, GAIMap& map, bool fade, const GModeledTwinRecord& parentTwin);
+    // Hands the record to the scenes of the parent's map.
+    void FeedTwin(uint32_t sceneIndex, const GModeledTwinRecord& twin);
 
     std::array<std::unique_ptr<GModeledTwinRecord>, 2> twins_;
 };

@@ -7,6 +7,7 @@
 #include "bindings/script_class_tags.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "raster/g_animation.h"
 #include "raster/g_mesh.h"
@@ -44,6 +45,7 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
 GDeadObject::~GDeadObject() {
     for (auto& twin : twins_)
         RetireTwin(twin);
+    if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
     // Scale views handed to scripts stop resolving.
     if (LuaEngineMainState && LuaEngineMainState->global)
         LuaEngineMainState->global->engineHandles.Revoke(Scale.data());
@@ -141,7 +143,10 @@ bool GDeadObject::TopFades() const {
 void GDeadObject::RefreshTwin(uint32_t slot, bool topFade) {
     std::unique_ptr<GModeledTwinRecord>& twin = twins_[slot];
     if (!CurMesh) {
-        if (twin) twin->detached = true;
+        if (twin) {
+            twin->detached = true;
+            if (Map->RenderScenes) Map->RenderScenes->FeedModeled(slot, *twin);
+        }
         ChildList.ReleaseRenderAll(slot, AnimationPosition);
         return;
     }
@@ -183,6 +188,7 @@ void GDeadObject::RefreshTwin(uint32_t slot, bool topFade) {
     twin->maskTexture = CurPlayerMask;
     twin->player = PlayerColourIndex;
     twin->sectionPoint = {x, y};
+    if (Map->RenderScenes) Map->RenderScenes->FeedModeled(slot, *twin);
     ChildList.UpdateAll(slot, *Map, topFade, *twin);
 }
 

@@ -147,6 +147,7 @@ bool GUnitBI::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& sync
     RegenerateAndDecay(sceneIndex);
     ShownThisStep = DecideShown();
     ViewCircle = ShownThisStep ? ComputeViewCircle(t.FogofWarView) : 0.0f;
+    SyncBIRenderTwin(sceneIndex, ShownThisStep);
     syncHash = MixSyncHash(syncHash);
     return false;
 }

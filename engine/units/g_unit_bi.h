@@ -135,6 +135,13 @@ protected:
     void BeatAndDecayResources(GObjectStepPhase phase);
     // The view circle for a field of view F, widened by the height above the ground.
     float ComputeViewCircle(float fieldOfView) const;
+    // The twin of the scene slot: hidden, or refreshed with the player mask and the owner, its
+    // shadow, reflection, selectable and targetable switches set, handed to the scenes and followed by
+    // the children.
+    void SyncBIRenderTwin(uint32_t sceneIndex, bool shown);
+    // The twin flags of a BI: shadow and reflection as for any unit, selectable and targetable while
+    // alive and not fully transparent.
+    void SetBITwinFlags(GModeledTwinRecord& twin) const;
     // A unit of the given owner's list in the cell.
     GMapCellList& OwnList(GMapCell& cell) const;
 

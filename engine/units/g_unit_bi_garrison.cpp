@@ -28,9 +28,11 @@ bool GUnitBI::AddToGarrison(GMapObjectBase& creature, uint32_t) {
     return true;
 }
 
-void GUnitBI::HideGarrisonedFromView(uint32_t) {
+void GUnitBI::HideGarrisonedFromView(uint32_t sceneIndex) {
     if (GarrisonList.empty()) return;
-    // Garrisoned creatures have no render twin to detach here: the scene leaves out what is hidden.
+    // Members sit in no cell, so no object pass reaches them: their twins are hidden from here.
+    for (uint32_t id : GarrisonList)
+        if (auto* member = dynamic_cast<GUnitObject*>(GarrisonMember(id))) member->HideRenderTwin(sceneIndex);
     GCreatureHooks* hooks = CreatureHooks();
     GMapObjectBase* front = GarrisonMember(GarrisonList.front());
     // A member that is gone takes its turn: it leaves the list.

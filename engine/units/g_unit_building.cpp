@@ -143,6 +143,7 @@ bool GUnitBuilding::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t
     ShownThisStep = DecideShown();
     // The building's own View, where other BIs use their template's FogofWarView.
     ViewCircle = ShownThisStep ? ComputeViewCircle(View) : 0.0f;
+    SyncBIRenderTwin(sceneIndex, ShownThisStep);
     syncHash = MixSyncHash(syncHash);
     if (engine_settings->thoroughOutOfSyncCheck)
         syncHash = SyncHashMix(syncHash, static_cast<uint32_t>(GestationQueue.size()));

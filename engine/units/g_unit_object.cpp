@@ -4,7 +4,9 @@
 
 #include "base/engine_settings.h"
 #include "bindings/script_class_tags.h"
+#include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_unit_object_template.h"
@@ -33,6 +35,7 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
 // The template use is taken and given back by the base (GMapObjectBase) with the object's life.
 GUnitObject::~GUnitObject() {
     --Template->InstanceCount;
+    if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
     // Point values of the unit's scale stop resolving.
     if (LuaEngineMainState && LuaEngineMainState->global)
         LuaEngineMainState->global->engineHandles.Revoke(Scale.data());
@@ -54,10 +57,19 @@ void GUnitObject::MarkCellChanged(GMapCell& cell) {
     cell.Mark(cell.unitObjects);
 }
 
-bool GUnitObject::Update(uint32_t, GObjectStepPhase phase, uint32_t&) {
+bool GUnitObject::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t&) {
     if (phase.every4 && engine_settings->unitAIEnabled && LuaEngineMainState)
         CallEventHandler(*LuaEngineMainState, "HeartBeat", UnitTemplate().OnHeartBeat);
     AdvanceUnitAnimation();
+    if (!CurMesh) {
+        HideRenderTwin(sceneIndex);
+        return false;
+    }
+    GModeledTwinRecord& twin = RefreshTwinRecord(sceneIndex, false);
+    SyncRenderTwin(twin);
+    twin.motion = GModeledTwinRecord::Motion::Still;
+    SetShadowAndReflection(twin);
+    FeedRenderTwin(sceneIndex, twin);
     return false;
 }
 

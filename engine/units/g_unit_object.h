@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objects/g_modeled_object.h"
+#include "objects/g_twin_records.h"
 
 #include <array>
 #include <cstdint>
@@ -38,8 +39,8 @@ public:
     bool InsideCircle(float px, float py, float radius) const override;
     void OnRemoved() override;
     void OnCreated(LuaState& state, bool raiseEvents) override;
-    // No render twin is kept by the simulation here: the drawn scene places itself.
-    void SetRenderPosition(float, float, float) override {}
+    // Moves both twin records to the point and stops their motion; the scenes take it at the next feed.
+    void SetRenderPosition(float px, float py, float pz) override;
     void DebugDump(std::ostream& out) override;
     void AddToCellBounds(std::array<float, 4>& box) const override { AddCollisionToBounds(box); }
     void SaveKindScript(std::ostream& out, bool gameSave) override { SaveUnitScript(out, gameSave); }
@@ -72,7 +73,26 @@ public:
     // forward.x and forward.y over their 2-D length; a vertical forward keeps the previous value.
     std::array<float, 2> Forward2d{1.0f, 0.0f};
 
+    // The render twin of one scene slot as last handed to the map's scenes; null before the first.
+    const GModeledTwinRecord* RenderTwin(uint32_t sceneIndex) const {
+        return renderTwins_[sceneIndex & 1].get();
+    }
+    // The unit shows nothing in that scene copy: its twin there is detached and its children release
+    // their render state with the unit's animation position.
+    void HideRenderTwin(uint32_t sceneIndex);
+
 protected:
+    // The twin record of the slot, made (or made anew for another mesh kind or mask) and shown again.
+    GModeledTwinRecord& RefreshTwinRecord(uint32_t slot, bool masked);
+    // The render state into the twin: world matrix, mesh, textures, animation, fade, player, scale,
+    // water, footprint and walk-mesh flags.
+    void SyncRenderTwin(GModeledTwinRecord& twin) const;
+    // The no-shadow and no-reflection switches from the transparency and the template.
+    void SetShadowAndReflection(GModeledTwinRecord& twin) const;
+    // Hands the twin to the map's scenes, then updates the children against it.
+    void FeedRenderTwin(uint32_t slot, GModeledTwinRecord& twin);
+    // Top fading: outside the free-flying camera, in game mode, for templates that fade their top.
+    bool TopFades() const;
     void RecomputeForward2d();
     // The footprint square (x - R, y - R)-(x + R, y + R) queued for the path map.
     void QueueFootprint();
@@ -82,6 +102,7 @@ protected:
 
 private:
     std::weak_ptr<gpath_mesh_instance> walkMesh_;
+    std::array<std::unique_ptr<GModeledTwinRecord>, 2> renderTwins_;
 };
 
 // key + index + "\n" when the list holds two or more entries and the first entry holding the current

@@ -3,6 +3,7 @@
 #include "creature_test_support.h"
 #include "creatures/g_unit_creature.h"
 #include "raster/g_mesh.h"
+#include "support/render_scenes_double.h"
 
 #include <cmath>
 
@@ -102,6 +103,39 @@ TEST_F(CreatureRenderTest, HiddenCreaturesKeepTheirFacingAndViewNothing) {
         }
     }
     engine_settings->drawHiddenUnits = false;
+}
+
+TEST_F(CreatureRenderTest, TheTwinShowsTheRenderFacingAndTurnsAndMovesOverTheStep) {
+    auto recorder = std::make_unique<test::RenderScenesDouble>();
+    test::RenderScenesDouble& scenes = *recorder;
+    map->RenderScenes = std::move(recorder);
+    soldiers.TurnSpeed = 180.0f;
+    GUnitCreature& c = MakeCreature(900, 1000);
+    c.RenderFacing = {0.0f, 1.0f};
+    c.Forward2d = {1.0f, 0.0f};
+    c.PositionEnd = {904, 1000};
+    const GVector3 forward = c.Forward;
+    c.SyncRenderTwin(1);
+    const GModeledTwinRecord* twin = scenes.Last(1, c.ID);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_TRUE(twin->creature);
+    // The matrix's forward column is the facing shown at the start of the step.
+    EXPECT_NEAR(twin->matrix[0][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(twin->matrix[1][0], 1.0f, 1e-6f);
+    EXPECT_EQ(c.Forward, forward);
+    EXPECT_EQ(twin->motion, GModeledTwinRecord::Motion::Turning);
+    EXPECT_EQ(twin->moveFrom[0], 900.0f);
+    EXPECT_EQ(twin->moveTo[0], 904.0f);
+    EXPECT_EQ(twin->turnFrom, (std::array<float, 3>{0, 1, 0}));
+    EXPECT_EQ(twin->turnTo, (std::array<float, 3>{c.RenderFacing[0], c.RenderFacing[1], 0}));
+
+    engine_settings->unitAIEnabled = false;
+    c.SyncRenderTwin(1);
+    EXPECT_EQ(scenes.Last(1, c.ID)->motion, GModeledTwinRecord::Motion::Straight);
+    c.Flags |= GMapObjectFlags::Garrisoned;
+    c.SyncRenderTwin(1);
+    EXPECT_TRUE(scenes.Last(1, c.ID)->detached);
+    EXPECT_EQ(scenes.Last(0, c.ID), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Each map's two scenes: built from the map's grids, driven by the step through the scene renderer.
 #include "core/engine_globals.h"
 #include "map/g_ai_map.h"
+#include "objects/g_twin_records.h"
 #include "raster/raster_state.h"
 #include "render/gfx_map_scenes.h"
 #include "render/gfx_scene_renderer.h"
@@ -78,6 +79,32 @@ TEST_F(MapScenes, TwinsStillInAMapsScenesGoWithTheMap) {
     scene.NewTwin<GFXSphereIcon>(2, nullptr, 1.0f)->Retire();
     // The address sanitizer reports any twin the map's destruction leaves behind.
     map.reset();
+}
+
+TEST_F(MapScenes, AChildsTwinIsKeptUnderItsOwnIdAndLeavesTheParentsTwinTheOneFollowed) {
+    map = NewMap(0, 16, 16);
+    MapScene(*map, 0);
+    GMapRenderScenes& feed = *map->RenderScenes;
+    GModeledTwinRecord parent;
+    parent.objectId = 7;
+    parent.matrix[0][0] = parent.matrix[1][1] = parent.matrix[2][2] = 1.0f;
+    feed.FeedModeled(0, parent);
+    GFXScene& scene = *FindMapScene(*map, 0);
+    const GFXMapObjectBase* parentTwin = scene.FindParentTwin(7);
+    ASSERT_NE(parentTwin, nullptr);
+    GModeledTwinRecord child = parent;
+    child.childId = 8;
+    feed.FeedModeled(0, child);
+    EXPECT_EQ(scene.FindParentTwin(7), parentTwin);
+    feed.FeedModeled(0, parent);
+    EXPECT_TRUE(scene.RetiredTwins().empty());
+
+    feed.RetireObjectTwins(8);
+    ASSERT_EQ(scene.RetiredTwins().size(), 1u);
+    EXPECT_NE(scene.RetiredTwins()[0], parentTwin);
+    EXPECT_EQ(scene.RetiredTwins()[0]->ownerId, 8u);
+    scene.DeleteRetiredTwins();
+    EXPECT_EQ(scene.FindParentTwin(7), parentTwin);
 }
 
 } // namespace

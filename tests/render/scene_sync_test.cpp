@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class SceneSync : public ::testing::Test {
@@ -183,6 +185,83 @@ TEST_F(SceneSync, TheSelectionIsPublishedIntoTheWrittenScene) {
     EXPECT_EQ(seven.count, 2u);
     EXPECT_EQ(seven.moving, 1);
     EXPECT_EQ(scene.orderFlags.entries.at(8).moving, 0);
+}
+
+TEST_F(SceneSync, TheHDRResetOfANewMapIsTakenOnce) {
+    GAIMap fresh({}, 1, "Fresh", 32, 32);
+    EXPECT_EQ(fresh.SceneRefreshPending, 1);
+    SyncSceneFromMap(MapScene(fresh, 0), MapScene(fresh, 1), fresh, source);
+    EXPECT_EQ(MapScene(fresh, 0).hdrReset, 1);
+    EXPECT_EQ(fresh.SceneRefreshPending, 0);
+    SyncSceneFromMap(MapScene(fresh, 1), MapScene(fresh, 0), fresh, source);
+    EXPECT_EQ(MapScene(fresh, 1).hdrReset, 0);
+}
+
+TEST_F(SceneSync, TheShadowProjectorTakesTheSunSoftenedNearTheHorizon) {
+    map->ShadowIntensity = 0.25f;
+    map->MaxShadowDistance = 1500.0f;
+    map->SunAngle = 0.0f;
+    map->SunPitch = 90.0f;
+    Sync();
+    const GFXShadowProjector& straightDown = Next().shadowProjector;
+    EXPECT_EQ(straightDown.strength, 0.25f);
+    EXPECT_EQ(straightDown.distanceLimit, 1500.0f);
+    EXPECT_NEAR(straightDown.lightAxis[2], -1.0f, 1e-6f);
+    EXPECT_NEAR(straightDown.upAxis[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(straightDown.sideAxis[1]), 1.0f, 1e-6f);
+
+    const struct {
+        float pitch;
+        float elevationDegrees;
+    } cases[] = {{0.0f, 15.95f}, {-30.0f, 15.95f}, {20.0f, 20.0f}, {45.0f, 45.0f}, {180.0f, 164.05f}};
+    for (const auto& c : cases) {
+        map->SunPitch = c.pitch;
+        Sync();
+        const float elevation = std::asin(-Next().shadowProjector.lightAxis[2]) / 0.017453292f;
+        const float measured = Next().shadowProjector.lightAxis[0] > 0.0f ? 180.0f - elevation : elevation;
+        EXPECT_NEAR(measured, c.elevationDegrees, 0.01f) << c.pitch;
+    }
+}
+
+TEST_F(SceneSync, TheCinematicTrackAndFadeLevelsComeFromTheMap) {
+    GCameraView view;
+    view.position = {10.0f, 20.0f, 30.0f};
+    view.direction = {0.0f, 1.0f, 0.0f};
+    view.fieldOfView = 40.0f;
+    map->Cinematic.track.SetKey(view);
+    map->Cinematic.fadeColour = {0.5f, 0.25f, 0.0f};
+    map->Cinematic.fadeDuration = 4;
+    map->Cinematic.fadeCounter = 1;
+    map->MaxFarPlane = 5000.0f;
+    Sync();
+    const GFXCameraTrackState& track = Next().trackState;
+    EXPECT_EQ(track.position0, (GFXCameraVec3{10.0f, 20.0f, 30.0f}));
+    EXPECT_EQ(track.position1, track.position0);
+    EXPECT_EQ(track.direction1, (GFXCameraVec3{0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(track.fov0, 40.0f);
+    EXPECT_EQ(track.farPlane, 5000.0f);
+    EXPECT_EQ(track.fadeColour, (GFXCameraVec3{0.5f, 0.25f, 0.0f}));
+    EXPECT_EQ(track.fade0, 0.25f);
+    EXPECT_EQ(track.fade1, 0.5f);
+    // Blacked out, both steps are fully covered whatever the counters say.
+    map->Cinematic.faded = true;
+    map->Cinematic.fadeDuration = 0;
+    Sync();
+    EXPECT_EQ(Next().trackState.fade0, 1.0f);
+    EXPECT_EQ(Next().trackState.fade1, 1.0f);
+}
+
+TEST_F(SceneSync, SinkingOffsetsSpreadEachRunningHoverChangeOverItsSteps) {
+    map->AddHoverModifier(12, 10.0f, 4.0f, 2.0f);
+    map->AddHoverModifier(15, 0.0f, 1.0f, 0.25f);
+    Next().sinkOffsets.scale = 0.5f;
+    Sync();
+    const GFXSinkOffsets& sinks = Next().sinkOffsets;
+    EXPECT_EQ(sinks.scale, 0.0f);
+    ASSERT_EQ(sinks.perStep.size(), 2u);
+    EXPECT_EQ(sinks.perStep.at(12), -6.0f / 8.0f);
+    EXPECT_EQ(sinks.perStep.at(15), 1.0f);
+    EXPECT_EQ(Next().overlayTexture.Get(), nullptr) << "no overlay while DrawCollisionMapLevel is -1";
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "modeled_resources.h"
 #include "objects/g_twin_records.h"
 #include "render/gfx_light_object.h"
+#include "render/gfx_map_object_movement.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_sphere_icon.h"
+#include "render/gfx_text_object.h"
 #include "render/gfx_twin_feed.h"
 #include "render_test_support.h"
 
@@ -129,6 +131,106 @@ TEST_F(TwinFeed, ModeledTwinsAreReplacedForANewKindOrWhenRenewed) {
     EXPECT_EQ(scene->RetiredTwins(), (std::vector<GFXMapObjectBase*>{first, second}));
     scene->DeleteRetiredTwins();
     EXPECT_EQ(Listed(0, 0, GFXTwinKind::AnimatedModeled), std::vector<const GFXMapObjectBase*>{twins[0]});
+}
+
+TEST_F(TwinFeed, ModeledRecordsCarryTexturesMaskMotionAndTheCreatureSwitch) {
+    GModeledTwinRecord record = Modeled(animatedMesh.get(), true, 100, 100);
+    record.texture = nullptr;
+    record.normalMap = &paint;
+    record.maskTexture = nullptr;
+    record.animationEnd = 0.5f;
+    record.creature = true;
+    record.flags = GFXTwinFlags::Selectable | GFXTwinFlags::Targetable;
+    record.fogSection = 0;
+    record.motion = GModeledTwinRecord::Motion::Turning;
+    record.moveFrom = {100, 100, 0};
+    record.moveTo = {104, 100, 0};
+    record.turnFrom = {1, 0, 0};
+    record.turnTo = {0, 1, 0};
+    FeedModeledTwin(twins, 0, *scene, record);
+    auto* twin = static_cast<GFXModeledObject_Ani_Mask*>(twins[0]);
+    ASSERT_EQ(twin->Kind(), GFXTwinKind::AnimatedMaskedModeled);
+    // No texture draws the engine's white one; no mask the white mask.
+    EXPECT_EQ(twin->texture.Get(), &white);
+    EXPECT_EQ(twin->normalMap.Get(), &paint);
+    EXPECT_EQ(twin->mask.Get(), &white);
+    EXPECT_EQ(twin->animationEnd, 0.5f);
+    EXPECT_EQ(twin->fogSection, &scene->FogSections()[0]);
+    EXPECT_EQ(twin->flags & (GFXTwinFlags::Selectable | GFXTwinFlags::Targetable | GFXTwinFlags::Creature),
+              GFXTwinFlags::Selectable | GFXTwinFlags::Targetable | GFXTwinFlags::Creature);
+    ASSERT_NE(twin->movement, nullptr);
+    EXPECT_EQ(twin->movement->Kind(), GFXMovementKind::StraitAndTurning);
+
+    // The creature's twin of a fitting kind is kept; standing still drops the motion, moving
+    // straight gives a straight one.
+    record.motion = GModeledTwinRecord::Motion::Still;
+    record.fogSection = 0xffffffffu;
+    FeedModeledTwin(twins, 0, *scene, record);
+    EXPECT_EQ(twins[0], twin);
+    EXPECT_EQ(twin->movement, nullptr);
+    EXPECT_EQ(twin->fogSection, nullptr);
+    record.motion = GModeledTwinRecord::Motion::Straight;
+    FeedModeledTwin(twins, 0, *scene, record);
+    ASSERT_NE(twin->movement, nullptr);
+    EXPECT_EQ(twin->movement->Kind(), GFXMovementKind::Strait);
+    EXPECT_EQ(static_cast<GFXMapObjectMovement_Strait&>(*twin->movement).to, (GFXVec3{104, 100, 0}));
+    record.creature = false;
+    FeedModeledTwin(twins, 0, *scene, record);
+    EXPECT_EQ(twin->flags & GFXTwinFlags::Creature, 0u);
+}
+
+TEST_F(TwinFeed, AChildsTwinAnswersToItsParentAndFollowsItWhileItMoves) {
+    GModeledTwinRecord parent = Modeled(staticMesh.get(), false, 100, 100);
+    FeedModeledTwin(twins, 0, *scene, parent);
+    GModeledTwinRecord child = Modeled(staticMesh.get(), false, 110, 100);
+    child.childId = 40;
+    child.flags = GFXTwinFlags::ModeledAttachment | GFXTwinFlags::Attachment;
+    child.moving = true;
+    child.childPosition = {10, 0, 0};
+    child.childForward = {1, 0, 0};
+    child.childUp = {0, 0, 1};
+    GFXTwinPair childTwins{};
+    FeedModeledTwin(childTwins, 0, *scene, child);
+    GFXMapObjectBase* twin = childTwins[0];
+    EXPECT_EQ(twin->objectId, 12u);
+    EXPECT_EQ(twin->ownerId, 40u);
+    EXPECT_EQ(twin->flags & (GFXTwinFlags::ModeledAttachment | GFXTwinFlags::Attachment),
+              GFXTwinFlags::ModeledAttachment | GFXTwinFlags::Attachment);
+    ASSERT_NE(twin->movement, nullptr);
+    EXPECT_EQ(twin->movement->Kind(), GFXMovementKind::Child);
+    child.moving = false;
+    FeedModeledTwin(childTwins, 0, *scene, child);
+    EXPECT_EQ(twin->movement, nullptr);
+}
+
+TEST_F(TwinFeed, ALabelsTwinIsAPointInTheTextListOfItsSection) {
+    GTextTwinRecord record;
+    record.objectId = 12;
+    record.childId = 13;
+    record.text = "Ahoy";
+    record.position = {600, 40, 30};
+    FeedTextTwin(twins, 1, *scene, record);
+    auto* label = static_cast<GFXTextObject*>(twins[1]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Ahoy");
+    EXPECT_EQ(label->ownerId, 13u);
+    EXPECT_EQ(label->flags & (GFXTwinFlags::NoReflection | GFXTwinFlags::Attachment),
+              GFXTwinFlags::NoReflection | GFXTwinFlags::Attachment);
+    EXPECT_EQ(Listed(1, 0, GFXTwinKind::TextLabel), std::vector<const GFXMapObjectBase*>{label});
+    const GFXBox& box = scene->Section(1, 0).List(GFXTwinKind::TextLabel).box;
+    EXPECT_EQ(box.min, (GFXVec3{600, 40, 30}));
+    EXPECT_EQ(box.max, (GFXVec3{600, 40, 30}));
+
+    record.moving = true;
+    record.position = {100, 40, 30};
+    FeedTextTwin(twins, 1, *scene, record);
+    EXPECT_TRUE(Listed(1, 0, GFXTwinKind::TextLabel).empty());
+    EXPECT_EQ(Listed(0, 0, GFXTwinKind::TextLabel), std::vector<const GFXMapObjectBase*>{label});
+    ASSERT_NE(label->movement, nullptr);
+    EXPECT_EQ(label->movement->Kind(), GFXMovementKind::Child);
+    record.detached = true;
+    FeedTextTwin(twins, 1, *scene, record);
+    EXPECT_NE(label->flags & GFXTwinFlags::Detached, 0u);
 }
 
 } // namespace

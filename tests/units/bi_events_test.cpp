@@ -1,6 +1,8 @@
 // The BI unit's events and the stat table, death leaving a corpse, and the view circle.
 #include "unit_test_support.h"
 
+#include "raster/g_mesh.h"
+
 #include "map/g_map_cell.h"
 #include "raster/g_animation.h"
 #include "raster/g_texture.h"
@@ -140,8 +142,8 @@ TEST_F(BIEventsTest, DeathLeavesACorpseWithTheUnitsLook) {
 TEST_F(BIEventsTest, TheViewCircleWidensWithHeightForOwnersTheLocalPlayerSeesFor) {
     tower.FogofWarView = 132;
     tower.ViewHeightBonus = 0.5f;
-    GMesh* mesh = reinterpret_cast<GMesh*>(&tower);
-    tower.Meshes = {{-1, mesh}};
+    GMesh body(1, "body");
+    tower.Meshes = {{-1, &body}};
     GUnitBI& own = MakeBI(tower, 1000, 1000, 1);
     GUnitBI& ally = MakeBI(tower, 1200, 1000, 2);
     own.ViewHeightBonus = ally.ViewHeightBonus = 0.5f;

@@ -1,6 +1,8 @@
 // Save lines and debug-dump lines of unit objects and BI units, byte for byte.
 #include "unit_test_support.h"
 
+#include "raster/g_mesh.h"
+
 #include "raster/g_animation.h"
 #include "raster/raster_state.h"
 
@@ -138,8 +140,8 @@ TEST_F(UnitSaveTest, ResourcesDecayAndVisibilityFollowsOwnerFogAndSeenFlag) {
     tower.ResourceAmount = 1.0f;
     tower.ResourceDecayRate = 2.0f;
     tower.VisibleOnlyByOwner = true;
-    GMesh* mesh = reinterpret_cast<GMesh*>(&tower);
-    tower.Meshes = {{-1, mesh}};
+    GMesh body(1, "body");
+    tower.Meshes = {{-1, &body}};
     GUnitBI& own = MakeBI(tower, 1000, 1000, 1);
     GUnitBI& foreign = MakeBI(tower, 1200, 1000, 2);
     uint32_t hash = 0;
