@@ -200,6 +200,13 @@ QUELLMAR_API int32_t Quellmar_GetPlayer(void* object);
 QUELLMAR_API void Quellmar_SetCursorObjectType(const char* templateName, int32_t player);
 QUELLMAR_API void Quellmar_ClearCursorObject();
 QUELLMAR_API void* Quellmar_GetCursorObject();
+// The object whose drawn twin is nearest under the window pixel; null when none is or without a
+// scenario.
+QUELLMAR_API void* Quellmar_GetObjectUnderMouse(int32_t x, int32_t y);
+// Writes the ground under the window pixel (terrain, water surfaces when selector is not 0, then walk
+// meshes) into location when something lies within reach; leaves it as it was otherwise. Always 1.
+QUELLMAR_API int32_t Quellmar_GetLocationUnderMouse(int32_t x, int32_t y, int32_t selector,
+                                                    QuellmarLocation* location);
 
 // Property blocks: fixed records an object's properties are read into (get) and applied from (set).
 // Each get gives true and fills the record only for an object of its kind, each set applies it only

@@ -245,6 +245,44 @@ TEST_F(ViewExports, GroundCursorsLiveOnTheInterface) {
     EXPECT_EQ(ui.CircleCursor().radius, -1.0f);
 }
 
+// Looking straight down from 500 above (1000, 1000) on the flat new map, or level across it.
+void LookFrom(GFXScene& scene, bool level) {
+    scene.camera.position = {1000, 1000, 500};
+    scene.camera.forward = level ? GCamera::vec3{1, 0, 0} : GCamera::vec3{0, 0, -1};
+    scene.camera.side = level ? GCamera::vec3{0, -1, 0} : GCamera::vec3{1, 0, 0};
+    scene.camera.up = level ? GCamera::vec3{0, 0, 1} : GCamera::vec3{0, 1, 0};
+    scene.camera.xScale = scene.camera.yScale = 1;
+}
+
+TEST_F(ViewExports, PicksUnderTheMouseAskTheDrawnScene) {
+    const QuellmarLocation untouched{-7, -7, 9};
+    QuellmarLocation location = untouched;
+    // Without a scenario: nothing, the location left as it was, and 1 all the same.
+    EXPECT_EQ(Quellmar_GetObjectUnderMouse(10, 10), nullptr);
+    EXPECT_EQ(Quellmar_GetLocationUnderMouse(10, 10, 0, &location), 1);
+    EXPECT_EQ(location.walkLevel, 9);
+
+    GScenario& scenario = NewScenario();
+    GFXScene& scene = DrawnScene(scenario);
+    const RasterState& r = Raster();
+    const int32_t midX = static_cast<int32_t>(r.backBufferWidth / 2);
+    const int32_t midY = static_cast<int32_t>(r.backBufferHeight / 2);
+    LookFrom(scene, false);
+    EXPECT_EQ(Quellmar_GetLocationUnderMouse(midX, midY, 1, &location), 1);
+    EXPECT_NEAR(location.x, 1000.0f, 2.0f);
+    EXPECT_NEAR(location.y, 1000.0f, 2.0f);
+    EXPECT_EQ(location.walkLevel, 0);
+    EXPECT_EQ(Quellmar_GetLocationUnderMouse(midX, midY, 0, nullptr), 1);
+    // An empty map shows no object under any pixel.
+    EXPECT_EQ(Quellmar_GetObjectUnderMouse(midX, midY), nullptr);
+    // A level ray above flat ground meets nothing within reach: the location stays.
+    LookFrom(scene, true);
+    location = untouched;
+    EXPECT_EQ(Quellmar_GetLocationUnderMouse(midX, midY, 0, &location), 1);
+    EXPECT_EQ(location.x, untouched.x);
+    EXPECT_EQ(location.walkLevel, untouched.walkLevel);
+}
+
 TEST_F(ViewExports, AfterTakeDownEveryExportReturnsQuietly) {
     NewScenario();
     TakeDown();
@@ -257,6 +295,7 @@ TEST_F(ViewExports, AfterTakeDownEveryExportReturnsQuietly) {
     Quellmar_SetFlyMode(1);
     EXPECT_EQ(Quellmar_IsFlyMode(), 0);
     EXPECT_EQ(Quellmar_CreateCinematicCamera(), nullptr);
+    EXPECT_EQ(Quellmar_GetObjectUnderMouse(1, 1), nullptr);
 }
 
 } // namespace

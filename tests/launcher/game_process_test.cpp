@@ -34,7 +34,7 @@ TEST(GameProcess, RunsHeadlessAndLeavesTheEngineLog) {
     EXPECT_NE(log.find(" PackManager Initialized\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" Pack Manager Destroyed\n"), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::is_directory("appdata/qv"));
-    // The launcher finds every export but the two that pick under the mouse in the drawn scene.
+    // The launcher finds every export.
     const std::string errors = test::ReadFile("stderr.txt");
     std::vector<std::string> reported;
     const std::string marker = "ProcFindFailed for ";
@@ -42,9 +42,7 @@ TEST(GameProcess, RunsHeadlessAndLeavesTheEngineLog) {
         const size_t start = at + marker.size();
         reported.push_back(errors.substr(start, errors.find_first_of("\n\"", start) - start));
     }
-    EXPECT_EQ(reported,
-              (std::vector<std::string>{"Quellmar_GetObjectUnderMouse", "Quellmar_GetLocationUnderMouse"}))
-        << errors;
+    EXPECT_EQ(reported, std::vector<std::string>{}) << errors;
 }
 
 // The demo content as `make run` plays it: the configuration, the start script, the frame loop and a
