@@ -1,6 +1,7 @@
 // What units ask of the running scenario and its players.
 #include "scenario/scenario_unit_world.h"
 
+#include "map/g_ai_map.h"
 #include "map/g_unit_services.h"
 #include "scenario/g_player.h"
 #include "scenario/g_scenario.h"
@@ -78,6 +79,10 @@ uint32_t GScenarioUnitWorld::StepCount() {
 
 bool GScenarioUnitWorld::FogOfWar() {
     return scenario_.FogOfWarEnabled();
+}
+
+bool GScenarioUnitWorld::IsFogged(const GAIMap& map, float x, float y) {
+    return map.IsFogged(x, y);
 }
 
 bool GScenarioUnitWorld::Cinematic() {

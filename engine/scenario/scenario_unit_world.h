@@ -21,6 +21,7 @@ public:
     bool SharesView(int32_t player) override;
     uint32_t StepCount() override;
     bool FogOfWar() override;
+    bool IsFogged(const GAIMap& map, float x, float y) override;
     bool Cinematic() override;
     uint32_t NextObjectID(const char* templateName) override;
     void NoteSelectedUnitChanged(GUnitBI& unit) override;
