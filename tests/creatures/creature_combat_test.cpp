@@ -122,7 +122,9 @@ TEST_F(CreatureCombatTest, CounterAttacksNeedARollAboveTheStrikersCounterParry) 
             const bool counters = int64_t{RandomIntInRange(copy, 0, 31)} + parry > 31;
             struck.OnHit(&striker, false, 1);
             EXPECT_EQ(struck.Action.type, counters ? A::Attacking : A::Defend) << parry << " " << seed;
-            if (parry == 0) EXPECT_FALSE(counters);
+            if (parry == 0) {
+                EXPECT_FALSE(counters);
+            }
         }
     }
 }
