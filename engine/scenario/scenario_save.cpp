@@ -17,6 +17,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
+#include "stx/exact_float_stream.h"
 #include "stx/exceptions.h"
 #include "stx/host_path.h"
 #include "stx/zip_writer.h"
@@ -83,6 +84,7 @@ void Remove(const std::string& path) {
 
 std::string ScenarioPropertiesText(const GScenario& scenario, bool savedGame) {
     std::ostringstream out;
+    stx::write_exact_floats(out);
     WriteIdBytes(out, "SetObjectIDCurrentIndex", scenario.ObjectIDCounter());
     if (!savedGame) return out.str();
     out << "DisableCreation()\r\n";
@@ -106,6 +108,7 @@ std::string ScenarioPropertiesText(const GScenario& scenario, bool savedGame) {
 
 std::string BattalionsText(const GScenario& scenario) {
     std::ostringstream out;
+    stx::write_exact_floats(out);
     out << "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n";
     for (const auto& entry : scenario.BattalionIndex())
         entry.value->SaveScript(out);
@@ -134,11 +137,13 @@ bool WriteArchive(stx::zip::archive_writer& archive, const GScenario& scenario,
     for (uint32_t i = 0; i < maps.Count(); ++i) {
         GAIMap& map = *maps.At(i);
         std::ostringstream properties;
+        stx::write_exact_floats(properties);
         map.WriteSettingsScript(i, properties);
         archive.add_member(MapPropertiesMemberName(i), properties.str());
         for (uint32_t y = 0; y < map.CellsDown(); ++y)
             for (uint32_t x = 0; x < map.CellsAcross(); ++x) {
                 std::ostringstream objects;
+                stx::write_exact_floats(objects);
                 map.WriteObjectScriptHeader(x, y, objects, savedGame);
                 archive.add_member(MapObjectCellMemberName(i, x, y), objects.str());
             }

@@ -167,10 +167,12 @@ TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
     EXPECT_EQ(members[names.size() - 2].second, "var B;\r\nvar NEB=MapList[1].NewEmptyBattalion;\r\n");
 
     const std::string& properties = members[0].second;
+    // Numbers are written in full, so a loaded game gets back exactly the values saved (1 / 3 and
+    // 123456789 would read back as other floats from "0.333333" and "1.23457e+08").
     for (const char* line : {"SetObjectIDCurrentIndex(4,3,2,1)\r\nDisableCreation()\r\n"
                              "SetFormationIDCurrentIndex(77,0,0,0)\r\nPlayer[0].Resource[1]=0\r\n",
-                             "Player[0].Resource[16]=2.5\r\n", "Player[8].Resource[1]=0.333333\r\n",
-                             "Player[4].Resource[8]=1.23457e+08\r\n",
+                             "Player[0].Resource[16]=2.5\r\n", "Player[8].Resource[1]=0.33333334\r\n",
+                             "Player[4].Resource[8]=123456792\r\n",
                              "Player[8].Resource[16]=0\r\nvar M\r\nM=MapList[1]\r\nM=MapList[2]\r\n"
                              "M:AddMinimapFlare(\"Beacon \\\"north\\\"\",2,10.5,20,64,1,0,0,\"\")\r\n",
                              "Saved[\"Name\"]=\"He said \\\"go\\\" \\\\ \\n\"\r\n",
@@ -232,6 +234,8 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     EXPECT_EQ(scenario->ObjectIDCounter(), 0x01020304u);
     EXPECT_EQ(scenario->FormationIDCounter(), 77u);
     EXPECT_EQ(scenario->Player(0)->resources[15], 2.5f);
+    EXPECT_EQ(scenario->Player(8)->resources[0], 1.0f / 3.0f);
+    EXPECT_EQ(scenario->Player(4)->resources[7], 123456789.0f);
     EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->bits, firstBits);
     EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->fresh, 0);
     EXPECT_EQ(scenario->Maps().At(1)->MinimapFlares().count("Beacon \"north\""), 1u);
