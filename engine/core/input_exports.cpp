@@ -57,9 +57,9 @@ int16_t ButtonOf(int32_t button) {
 void Quellmar_KeyDown(uint32_t virtualKey, int32_t) {
     WithInterface("Quellmar_KeyDown", [&](EngineInterface& ui) {
         if (virtualKey == VirtualShift) {
-            ui.shiftHeld = true;
+            ui.SetShiftHeld(true);
         } else if (virtualKey == VirtualControl) {
-            ui.ctrlHeld = true;
+            ui.SetCtrlHeld(true);
         } else if (IsSpecialVirtualKey(virtualKey)) {
             const uint32_t code = virtualKey + SpecialKeyBase;
             ui.KeyPressed(code);
@@ -78,11 +78,11 @@ void Quellmar_KeyDown(uint32_t virtualKey, int32_t) {
 void Quellmar_KeyUp(uint32_t virtualKey, int32_t) {
     WithInterface("Quellmar_KeyUp", [&](EngineInterface& ui) {
         if (virtualKey == VirtualShift) {
-            ui.shiftHeld = false;
+            ui.SetShiftHeld(false);
             return;
         }
         if (virtualKey == VirtualControl) {
-            ui.ctrlHeld = false;
+            ui.SetCtrlHeld(false);
             return;
         }
         uint32_t code = virtualKey;
@@ -95,7 +95,6 @@ void Quellmar_KeyUp(uint32_t virtualKey, int32_t) {
             if (IsDigitKey(virtualKey)) ui.ReleaseKey(virtualKey + CtrlDigitOffset);
         }
         ui.ReleaseKey(code);
-        ui.OnKeyUp(code);
     });
 }
 

@@ -9,6 +9,8 @@
 #include "gui/key_names.h"
 #include "interface/g_interface.h"
 #include "interface/g_interface_requests.h"
+#include "scenario/g_scenario.h"
+#include "script/state.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ public:
         FrameOnline* online = frame_online.get();
         return online && online->MatchState() == MatchStateInGame;
     }
+    bool SubmitToMatch(std::vector<GInputEvent>& commands) override {
+        if (!InMultiplayerGame() || !ScenarioRunning()) return false;
+        frame_online.get()->SubmitLocalInput(*RunningFrameScenario(), commands);
+        commands.clear();
+        return true;
+    }
 };
 
 GInterface* RunningInterface() {
@@ -40,18 +48,22 @@ std::unique_ptr<EngineInterface> FrameInterface::CreateInterface(const std::stri
     return std::make_unique<GInterface>(script, scenarioArgument, std::make_shared<CoreInterfaceHooks>());
 }
 
-void FrameInterface::SyncInterfaceData(uint32_t, int32_t, bool) {
+void FrameInterface::SyncInterfaceData(uint32_t stepCount, int32_t, bool cinematic) {
     GInterface* ui = RunningInterface();
     GInterfaceRequests* box = engine_core->interfaceRequests.get();
     if (!ui || !box) return;
-    ui->OnChatUpdate(*box);
-    ui->DeliverDialog(*box);
-    ui->DeliverSignals(*box);
-    // In an online match the step's commands go to the other players for a later turn.
-    FrameOnline* online = frame_online.get();
-    if (online && online->MatchState() == MatchStateInGame && ScenarioRunning())
-        online->SubmitLocalInput(*RunningFrameScenario(), ui->pendingCommands);
-    // An online launch's scenario goes to the engine, which loads it at the next frame start.
+    GInterfaceStep step;
+    step.stepCount = stepCount;
+    step.cinematic = cinematic;
+    step.mainState = LuaEngineMainState;
+    if (GScenario* scenario = RunningScenario()) {
+        step.player = scenario->LocalGPlayer();
+        step.minimap = scenario->MiniMapTexture();
+        step.mainState = &scenario->MainState();
+    }
+    ui->SyncInterfaceData(step, *box);
+    // An online launch's scenario goes to the engine, which loads it at the next frame start. The
+    // step worker that writes the request under its lock is joined now.
     GInterfaceLaunchRequest& launch = ui->launchRequest;
     if (!launch.scenario.empty()) {
         std::lock_guard<std::mutex> guard(engine_core->scenarioRequestLock);
@@ -59,14 +71,16 @@ void FrameInterface::SyncInterfaceData(uint32_t, int32_t, bool) {
         request.name = std::move(launch.scenario);
         request.localPlayerIndex = launch.localPlayer;
         request.randomSeed = launch.randomSeed;
-        request.loadingMusic = std::move(launch.loadingMusic);
+        // Without music of its own the launch keeps the loading music chosen before.
+        if (!launch.loadingMusic.empty()) request.loadingMusic = std::move(launch.loadingMusic);
         launch = GInterfaceLaunchRequest();
     }
 }
 
-void FrameInterface::UpdateInterfaceFrame(bool, float frameSeconds) {
+void FrameInterface::UpdateInterfaceFrame(bool cinematic, float frameSeconds) {
     GInterface* ui = RunningInterface();
-    if (ui && engine_settings.exists() && engine_settings->drawInterface) ui->UpdateTimedEvents(frameSeconds);
+    if (ui && engine_settings.exists() && engine_settings->drawInterface)
+        ui->UpdateInterfaceFrame(cinematic, frameSeconds);
 }
 
 void FrameInterface::OnFinishedLoadingScenario(bool cinematic) {

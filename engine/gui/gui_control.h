@@ -17,6 +17,7 @@
 class GUIManager;
 class GUIRenderList;
 class GUIWindow;
+class GUIGeneric_Syncronizer;
 class LuaState;
 
 class GUIControl {
@@ -49,6 +50,8 @@ public:
     virtual void Unstick() {}
     virtual void OnGotFocus(LuaState& /*state*/) {}
     virtual void OnLostFocus(LuaState& /*state*/) {}
+    // Once per simulation step: a control tied to a unit or group reads its value through `generic`.
+    virtual void RefreshLinks(GUIGeneric_Syncronizer& /*generic*/) {}
     // Pushes the control's script value (class tag, ID).
     virtual void PushToScript(LuaState& state) = 0;
 

@@ -75,6 +75,19 @@ void GUIManager::Update(LuaState& state, float dt) {
     ProcessClosedWindows(state);
 }
 
+void GUIManager::SyncWindows(LuaState& state, GUIGeneric_Syncronizer& generic) {
+    {
+        Busy busy(*this);
+        for (const uint32_t windowId : WindowIds()) {
+            GUIWindow* window = FindWindow(windowId);
+            if (!window) continue;
+            for (const uint32_t controlId : window->ControlIds())
+                if (GUIControl* control = FindControl(controlId)) control->RefreshLinks(generic);
+        }
+    }
+    ProcessClosedWindows(state);
+}
+
 bool GUIManager::AnyControlCapturesInput() const {
     for (const auto& [key, id] : registry_)
         if (FindWindow(id)->AnyControlCapturesInput()) return true;

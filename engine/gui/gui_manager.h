@@ -20,6 +20,7 @@
 #include <vector>
 
 class GUIControl;
+class GUIGeneric_Syncronizer;
 class GUIWindow;
 class LuaState;
 
@@ -49,6 +50,8 @@ public:
     void MouseMove(LuaState& state, int32_t x, int32_t y);
     void Update(LuaState& state, float dt);
     bool AnyControlCapturesInput() const;
+    // Every control of every window (routing order, control order) refreshes its links; then the sweep.
+    void SyncWindows(LuaState& state, GUIGeneric_Syncronizer& generic);
     // The focused window's focused control gets the key; false when there is none or it did not use it.
     bool KeyInput(LuaState& state, int32_t key);
     // Destroys every closed window (after each control's OnClose) and every closed control.
@@ -65,6 +68,9 @@ public:
     bool shiftDown = false;
     bool ctrlDown = false;
     uint32_t FocusedWindowId() const { return focusedWindow_; }
+    // The mouse position of the last move, in window pixels.
+    int32_t MouseX() const { return lastX_; }
+    int32_t MouseY() const { return lastY_; }
 
 private:
     void DestroyWindow(LuaState& state, uint32_t id);

@@ -25,7 +25,14 @@ public:
         heldKeys.insert(code);
         OnKeyDown(code);
     }
-    void ReleaseKey(uint32_t code) { heldKeys.erase(code); }
+    // Forgets the code as held (when it was) and raises OnKeyUp.
+    void ReleaseKey(uint32_t code) {
+        heldKeys.erase(code);
+        OnKeyUp(code);
+    }
+    // The Shift and Control keys only set these flags (and the GUI's).
+    virtual void SetShiftHeld(bool down) { shiftHeld = down; }
+    virtual void SetCtrlHeld(bool down) { ctrlHeld = down; }
 
     // The GUI manager's routing of mouse events to its windows.
     virtual void MouseMove(int32_t /*x*/, int32_t /*y*/) {}

@@ -44,6 +44,7 @@ GInterface::GInterface(const std::string& scriptPath, const std::string& scenari
 GInterface::~GInterface() {
     // No script handler runs here: the windows and controls go without their OnClose.
     gui.reset();
+    SetMiniMapBase(nullptr);
     if (areaCursor_ && raster.exists()) {
         CTextureManager& textures = Raster().textureManager;
         std::lock_guard<std::recursive_mutex> guard(textures.Lock());

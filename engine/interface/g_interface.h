@@ -10,8 +10,10 @@
 #include "bindings/script_sql.h"
 #include "gui/gui_manager.h"
 #include "interface/engine_interface.h"
+#include "interface/generic_synchroniser.h"
 #include "interface/interface_chat_lines.h"
 #include "scenario/g_input_event.h"
+#include "scenario/g_selection_info.h"
 #include "script/collector.h"
 #include "script/state.h"
 #include "stx/sql.h"
@@ -28,6 +30,7 @@
 
 class GInterface;
 class GInterfaceRequests;
+class GPlayer;
 class GTexture;
 
 struct InterfaceMouse {
@@ -65,6 +68,9 @@ public:
     virtual void OpenURL(const std::string& /*url*/) {}
     // Whether the online client's current match is in game.
     virtual bool InMultiplayerGame() { return false; }
+    // In an online match that is in game: hands the commands to the match, empties them and answers
+    // true. Otherwise false, and the commands go to the local player.
+    virtual bool SubmitToMatch(std::vector<GInputEvent>& /*commands*/) { return false; }
 };
 
 struct GInterfaceCircleCursor {
@@ -82,10 +88,20 @@ struct GInterfaceRectCursor {
 // The scenario that an online launch asks for; an empty name means none is pending.
 struct GInterfaceLaunchRequest {
     std::string scenario;
-    int32_t localPlayer = 0;
-    uint32_t randomSeed = 0;
+    int32_t localPlayer = 1;
+    uint32_t randomSeed = 13;
     std::string loadingMusic;
     bool flag = false;
+};
+
+// What one simulation step gives the interface; a step without a scenario has no player.
+struct GInterfaceStep {
+    uint32_t stepCount = 0;
+    bool cinematic = false;
+    GPlayer* player = nullptr;
+    GTexture* minimap = nullptr;
+    // The game's script state; none before it exists.
+    LuaState* mainState = nullptr;
 };
 
 class GInterface : public LuaState, public EngineInterface {
@@ -124,7 +140,13 @@ public:
     void OnMouseAwayFromScreenEdge();
     void OnKeyDown(uint32_t code) override;
     void OnKeyUp(uint32_t code) override;
+    // The focused control's key input, then OnKeyPressed, then command 17 with the code upper-cased.
     void KeyPressed(uint32_t code) override;
+    // The GUI manager's routing and flags (interface_input.cpp).
+    void MouseMove(int32_t x, int32_t y) override;
+    void MouseButton(int32_t event, int32_t x, int32_t y) override;
+    void SetShiftHeld(bool down) override;
+    void SetCtrlHeld(bool down) override;
     void OnMouseWheelScroll(int32_t delta) override;
     void OnSetMiniMapBase();
     // The online events: each writes its log line first, with or without a handler.
@@ -142,6 +164,9 @@ public:
     void OnPlayerJoinRoom(const std::string& name, int32_t first, int32_t second);
     void OnPlayerLeaveRoom(const std::string& name);
 
+    // Once per frame while the interface is drawn: timed events, the GUI's update, the system
+    // cursor; with a scenario also the screen-edge events, the camera keys and OnViewChanged.
+    void UpdateInterfaceFrame(bool cinematicFrame, float frameSeconds);
     // Counts every timed event down by the frame time, in the order added; one at 0 or below calls
     // its function with its data once (as "GUITimedEvent") and goes. An event added by a call is
     // reached in the same walk.
@@ -151,6 +176,15 @@ public:
     // Raises OnKeyPressed with the code of the key name; nothing reaches the GUI or the commands.
     void SimulateKeyPress(const std::string& keyName);
     InterfaceEngineHooks& Hooks() { return *hooks_; }
+
+    // Once per simulation step, between two step workers: the main state's time limit, InterfaceData
+    // mirrored into __InterfaceData, the request box emptied into events, the cinematic events; with
+    // a local player also the commands handed over, the player events, the GUI's links refreshed and
+    // the view centred on a requested group (interface_data_sync.cpp).
+    void SyncInterfaceData(const GInterfaceStep& step, GInterfaceRequests& box);
+    // Resources always; actioners, groups, gestation and objectives by the player's flags; the
+    // minimap; the selection when it differs from the last one raised (interface_player_events.cpp).
+    void RaisePlayerEvents(GPlayer& player, bool minimapChanged);
 
     // The request box's three steps of the per-step synchronisation (interface_requests_sync.cpp).
     void OnChatUpdate(GInterfaceRequests& box);
@@ -192,12 +226,23 @@ private:
     void RunInterfaceScript(const std::string& path);
     // Raises a key event with the key's name; a failing handler is removed.
     void RaiseKeyEvent(const char* event, uint32_t code);
+    void RaiseSelectionIfChanged(GPlayer& player);
+    // Holds one use of the texture and gives back the one of the held texture.
+    void SetMiniMapBase(GTexture* texture);
+    // The last requested group below 30 becomes the current map's view centre; requests are emptied.
+    void MoveViewToRequestedGroup(GPlayer& player);
+    void RaiseScreenEdgeEvent();
+    // Moves the drawn view for the held camera keys, then raises OnViewChanged with its eye.
+    void UpdateView();
 
     std::shared_ptr<InterfaceEngineHooks> hooks_;
     GTexture* areaCursor_ = nullptr;
     std::mutex cursorLock_;
     GInterfaceCircleCursor circle_;
     GInterfaceRectCursor rect_;
+    std::vector<GSelectionInfo> selectionSnapshot_;
+    GTexture* minimapBase_ = nullptr;
+    GenericChunkCache syncChunks_;
 };
 
 // The script class tags of the interface state, set by its set-up.

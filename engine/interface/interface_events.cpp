@@ -168,10 +168,6 @@ void GInterface::OnKeyUp(uint32_t code) {
     RaiseKeyEvent("OnKeyUp", code);
 }
 
-void GInterface::KeyPressed(uint32_t code) {
-    RaiseKeyEvent("OnKeyPressed", code);
-}
-
 void GInterface::OnMouseWheelScroll(int32_t delta) {
     RaiseInterfaceEvent(*this, "OnMouseWheelScroll", FailedHandler::Removed, [&] {
         PushNumber(static_cast<float>(delta));

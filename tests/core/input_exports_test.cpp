@@ -43,7 +43,7 @@ TEST_F(InputExports, KeysBecomeTheirEngineCodes) {
         {"Ctrl+5", {{true, Ctrl}, {true, '5'}}, {"KeyPressed(0x20009)", "OnKeyDown(0x20009)"}, {0x20009}},
         {"Ctrl+5 released",
          {{true, Ctrl}, {true, '5'}, {false, '5'}},
-         {"KeyPressed(0x20009)", "OnKeyDown(0x20009)", "OnKeyUp(0x35)"},
+         {"KeyPressed(0x20009)", "OnKeyDown(0x20009)", "OnKeyUp(0x20009)", "OnKeyUp(0x35)"},
          {}},
         {"Ctrl+C copies",
          {{true, Ctrl}, {true, 'C'}, {false, 'C'}},

@@ -8,6 +8,7 @@
 #include "interface/g_interface.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
+#include "raster/render_thread.h"
 #include "script/global_state.h"
 #include "script/table.h"
 #include "support/installed_service.h"
@@ -100,6 +101,8 @@ TEST_F(InterfaceCore, SimulatedKeysUseTheCoresKeyNames) {
 
 TEST_F(InterfaceCore, TheFrameCountsTheTimedEventsDownWhileTheInterfaceIsDrawn) {
     ASSERT_TRUE(Run("Interface:AddTimedEvent(function(d) Fired = d end, 7, 0.5)"));
+    // The frame runs on the render thread, where the interface shows or hides the system cursor.
+    RasterSetRenderThread();
     FrameInterface core;
     core.UpdateInterfaceFrame(false, 0.25f);
     EXPECT_EQ(Global("Fired").AsNumber(), 0.0f);
@@ -109,6 +112,7 @@ TEST_F(InterfaceCore, TheFrameCountsTheTimedEventsDownWhileTheInterfaceIsDrawn) 
     engine_settings->drawInterface = true;
     core.UpdateInterfaceFrame(false, 0.25f);
     EXPECT_EQ(Global("Fired").AsNumber(), 7.0f);
+    RasterClearRenderThread();
 }
 
 TEST_F(InterfaceCore, TheGroundCursorExportsReachTheInterface) {

@@ -29,9 +29,10 @@ protected:
             turn.events.push_back(Event(GInputEventKind::Pause + i, {GEventValue::Number(float(i))}));
         }
         engine_core->interfaceRequests = std::make_unique<GInterfaceRequests>();
-        auto ui = std::make_unique<GInterface>("", "");
-        interface = ui.get();
-        engine_core->gameInterface = std::move(ui);
+        // With the engine core's hooks, through which a match takes the commands.
+        engine_core->gameInterface = frame_interface.get()->CreateInterface("", "");
+        interface = dynamic_cast<GInterface*>(engine_core->gameInterface.get());
+        ASSERT_NE(interface, nullptr);
     }
     void TearDown() override {
         online->Client().match.reset();
@@ -69,12 +70,16 @@ TEST_F(OnlineMatchHooks, TheInterfacesCommandsAreSubmittedWithTheStepsChecksum) 
     EXPECT_EQ(turn.events[0].kind, GInputEventKind::SetStance);
     EXPECT_EQ(turn.checksum, scenario->Step().Checksum());
 
-    // Outside a match the commands stay with the interface.
+    EXPECT_TRUE(scenario->Player(1)->inputQueue.empty()) << "the match took them";
+
+    // Outside a match the commands go to the local player.
     online->EndMultiplayerGame();
     EXPECT_EQ(online->MatchState(), -1);
     interface->pendingCommands.push_back(GInputEvent(GInputEventKind::Pause));
     frame_interface.get()->SyncInterfaceData(scenario->StepCount(), 1, false);
-    EXPECT_EQ(interface->pendingCommands.size(), 1u);
+    EXPECT_TRUE(interface->pendingCommands.empty());
+    ASSERT_EQ(scenario->Player(1)->inputQueue.size(), 1u);
+    EXPECT_EQ(scenario->Player(1)->inputQueue[0].kind, GInputEventKind::Pause);
 }
 
 TEST_F(OnlineMatchHooks, ALaunchRequestBecomesTheEnginesScenarioRequest) {
@@ -87,6 +92,18 @@ TEST_F(OnlineMatchHooks, ALaunchRequestBecomesTheEnginesScenarioRequest) {
     EXPECT_EQ(engine_core->scenarioRequest.localPlayerIndex, 3);
     EXPECT_EQ(engine_core->scenarioRequest.randomSeed, 4242u);
     EXPECT_TRUE(interface->launchRequest.scenario.empty()) << "carried once";
+    EXPECT_EQ(interface->launchRequest.localPlayer, 1);
+    EXPECT_EQ(interface->launchRequest.randomSeed, 13u);
+}
+
+TEST_F(OnlineMatchHooks, ALaunchWithoutMusicKeepsTheChosenLoadingMusic) {
+    engine_core->scenarioRequest.loadingMusic = "Music/Chosen.ogg";
+    for (const char* music : {"", "Music/Launch.ogg"}) {
+        interface->launchRequest.scenario = "Levels/2/Base.twkscn";
+        interface->launchRequest.loadingMusic = music;
+        frame_interface.get()->SyncInterfaceData(0, 0, false);
+        EXPECT_EQ(engine_core->scenarioRequest.loadingMusic, *music ? music : "Music/Chosen.ogg");
+    }
 }
 
 } // namespace

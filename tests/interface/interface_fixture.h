@@ -32,8 +32,17 @@ public:
     int32_t KeyCode(const std::string& name) override { return name == "W" ? 87 : -1; }
     InterfaceMouse Mouse() override { return mouse; }
     void OpenURL(const std::string& url) override { openedUrl = url; }
+    // A match in game takes the commands into `submitted`.
+    bool SubmitToMatch(std::vector<GInputEvent>& commands) override {
+        if (!inMatch) return false;
+        submitted.insert(submitted.end(), commands.begin(), commands.end());
+        commands.clear();
+        return true;
+    }
     InterfaceMouse mouse;
     std::string openedUrl;
+    bool inMatch = false;
+    std::vector<GInputEvent> submitted;
     // The scripts declare their globals as the engine's interface scripts do.
     void RegisterGlobals(LuaState& state) override {
         state.RegisterGlobalFunction("DeclareGlobal", &LuaDeclareGlobal);
