@@ -5,6 +5,7 @@
 #include "interface/interface_scene.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
+#include "render/gfx_drawn_scene.h"
 #include "render/gfx_scene.h"
 #include "scenario/g_scenario.h"
 
@@ -41,7 +42,7 @@ void GInterface::RaiseScreenEdgeEvent() {
 }
 
 void GInterface::UpdateView() {
-    GFXScene* scene = InterfaceDrawnScene();
+    GFXScene* scene = DrawnGFXScene();
     if (!scene) return;
     GFXCameraState& view = scene->cameraState;
     const float step =
