@@ -246,6 +246,45 @@ TEST_F(BattalionScriptTest, MovesTakeAFreshFormationIdExceptThoseThatAttackOnSig
               std::string::npos);
 }
 
+TEST_F(BattalionScriptTest, AttacksGroupsAndTeleportsActOnTheMembers) {
+    BuildPathMap();
+    // Creatures attack only with an attack handler.
+    ASSERT_TRUE(Run("T.OnAttack = function(c, t) end"));
+    std::shared_ptr<GBattalion> b = MakeGuards(200, 200);
+    GUnitCreature& enemy = MakeCreature(Pikeman(), 600, 200, "C");
+    enemy.SetPlayer(2);
+    ASSERT_TRUE(Run("B:ChargeUnit(C)")) << LastError();
+    // Every member took the order and holds to its target.
+    for (GUnitCreature* member : Members(*b)) {
+        EXPECT_EQ(member->Action.targetId, enemy.ID);
+        EXPECT_EQ(member->AutoTargetPause, 0xffffffu);
+    }
+
+    const auto& group = Player(1).numberedGroups[2].entries;
+    ASSERT_TRUE(Run("B:AddToNumberedGroup(2)")) << LastError();
+    ASSERT_EQ(group.size(), 1u);
+    EXPECT_EQ(group[0].battalion, b.get());
+    ASSERT_TRUE(Run("B:RemoveFromAllNumberedGroups()"));
+    EXPECT_TRUE(group.empty());
+
+    ASSERT_TRUE(Run("B:TeleportToPosition(400, 300)"));
+    GMapLocation average = b->GetAverageLocation();
+    EXPECT_NEAR(average.x, 400.0f, 30.0f);
+    EXPECT_NEAR(average.y, 300.0f, 30.0f);
+    ASSERT_TRUE(Run("B:TeleportToMarker(C)"));
+    average = b->GetAverageLocation();
+    EXPECT_NEAR(average.x, 600.0f, 30.0f);
+    EXPECT_NEAR(average.y, 200.0f, 30.0f);
+
+    const ErrorCase errors[] = {
+        {"B:AttackUnit()", "Incorrect number of paramters wanted 1 got 0"},
+        {"B:AttackUnit(5)", "Paramter 1 incorrect type"},
+        {"B:TeleportToPosition(1)", "Incorrect number of paramters wanted 2 or 3 got 1"},
+        {"B:Perform(1, 1)", "Incorrect number of paramters wanted 3 got 2"},
+    };
+    ExpectErrors(errors);
+}
+
 TEST_F(BattalionScriptTest, AddMemberByIdRefusesCreaturesItCannotTake) {
     std::shared_ptr<GBattalion> b = MakeGuards(200, 200);
     std::shared_ptr<GBattalion> other = map->NewBattalion(state, &Guards(), {400, 400, 0}, 1, 1.0f, 0.0f);
