@@ -8,6 +8,7 @@
 #include "objects/script_member_binding.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
+#include "units/g_unit_bi_template.h"
 
 #include <algorithm>
 #include <array>
@@ -108,8 +109,13 @@ Binding curWeapon{[](LuaState& state, GBattalion& b) {
                   }};
 Binding hideFromEnemies = FlagBitMember<GUnitBIFlags::HiddenFromEnemies>();
 Binding skill = MemberValue<&GUnitCreature::Skill>();
+// A player outside 0 to 8 leaves the battalion as it is, as its members refuse one; a value that is
+// not a number gives player 0.
 Binding player{[](LuaState& state, GBattalion& b) { state.PushNumber(static_cast<float>(b.Owner)); },
-               [](LuaState& state, GBattalion& b) { b.SetPlayer(AssignedInteger(state)); }};
+               [](LuaState& state, GBattalion& b) {
+                   const int32_t owner = AssignedInteger(state);
+                   if (owner >= 0 && owner < static_cast<int32_t>(UnitPlayerCount)) b.SetPlayer(owner);
+               }};
 
 } // namespace
 

@@ -285,6 +285,25 @@ TEST_F(BattalionScriptTest, AttacksGroupsAndTeleportsActOnTheMembers) {
     ExpectErrors(errors);
 }
 
+TEST_F(BattalionScriptTest, APlayerOutOfRangeLeavesTheOwnerAsItIs) {
+    std::shared_ptr<GBattalion> b = MakeGuards(200, 200);
+    const struct {
+        const char* statements;
+        int32_t owner;
+    } cases[] = {{"B.Player = 99", 1},
+                 {"B.Player = -5", 1},
+                 {"B.Player = 9", 1},
+                 {"B.Player = 3.7", 3},
+                 {"B.Player = 'gaia'", 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Run(c.statements)) << LastError();
+        EXPECT_EQ(b->Owner, c.owner) << c.statements;
+        for (GUnitCreature* member : Members(*b))
+            EXPECT_EQ(member->Owner, c.owner) << c.statements;
+    }
+    Step();
+}
+
 TEST_F(BattalionScriptTest, AddMemberByIdRefusesCreaturesItCannotTake) {
     std::shared_ptr<GBattalion> b = MakeGuards(200, 200);
     std::shared_ptr<GBattalion> other = map->NewBattalion(state, &Guards(), {400, 400, 0}, 1, 1.0f, 0.0f);
