@@ -11,6 +11,7 @@
 #include "core/frame_services.h"
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
+#include "creatures/battalion_script.h"
 #include "creatures/creature_script.h"
 #include "map/g_ai_map_script.h"
 #include "objects/g_child_particle_object.h"
@@ -61,6 +62,7 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_BI(state);
     LuaSetUp_Building(state);
     LuaSetUp_Creature(state);
+    LuaSetUp_Battalion(state);
     LuaSetUp_ChildModeled(state);
     LuaSetUp_ChildText(state);
     LuaSetUp_ChildParticle(state);

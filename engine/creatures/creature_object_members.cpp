@@ -4,6 +4,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "creatures/creature_script.h"
 #include "creatures/creature_script_classes.h"
+#include "creatures/g_battalion.h"
 #include "creatures/g_unit_creature.h"
 #include "creatures/g_unit_creature_template.h"
 #include "objects/script_member_binding.h"
@@ -122,10 +123,19 @@ Binding pathLock{
         c.RefreshWalkMesh();
     }};
 
+// The creature's battalion as a Battalion value; nil outside one.
+Binding battalion{[](LuaState& state, Object& o) {
+                      if (const auto& b = Creature(o).Battalion)
+                          b->PushToScript(state);
+                      else
+                          state.PushNil();
+                  },
+                  nullptr};
+
 } // namespace
 
 void AddCreatureObjectMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 22> members = {{
+    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 23> members = {{
         {"Experience", &experience},
         {"Range", &range},
         {"RangeHeightBonus", &rangeHeightBonus},
@@ -148,6 +158,7 @@ void AddCreatureObjectMembers(LuaInterfacePropertyManagerBase& table) {
         {"HideFromEnemies", &hideFromEnemies},
         {"Skill", &skill},
         {"PathLock", &pathLock},
+        {"Battalion", &battalion},
     }};
     for (const auto& [name, binding] : members)
         table.AddBinding(name, binding);

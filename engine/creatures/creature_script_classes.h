@@ -9,6 +9,7 @@ struct CreatureScriptClassTags {
     uint32_t weapon = 0;
     uint32_t weaponTemplate = 0;
     uint32_t creatureObjectTemplate = 0;
+    uint32_t battalionTemplate = 0;
     // A creature's weapons (the payload is the creature's ID) and a template's (its handle word).
     uint32_t weaponList = 0;
     uint32_t weaponTemplateList = 0;

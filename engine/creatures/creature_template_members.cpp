@@ -123,11 +123,12 @@ Binding onSwim = EventMember<GCreatureEvent::OnSwim>();
 Binding onClimb = EventMember<GCreatureEvent::OnClimb>();
 Binding onStuck = EventMember<GCreatureEvent::OnStuck>();
 
-// SetAttackAttachPoint (key, x1, y1, ...): the points replace the list under a number key (its
-// integer part) or a name; a key of another type stores nothing. A coordinate that is no number
-// counts as 0; an odd last coordinate is dropped.
+// SetAttackAttachPoint (key, x1, y1, ...), on creature and battalion templates: the points replace the list
+// under a number key (its integer part) or a name; a key of another type stores nothing. A coordinate that is
+// no number counts as 0; an odd last coordinate is dropped.
 int SetAttackAttachPoint(LuaState* state) {
     const void* found = LuaToEngineValue(*state, 1, CreatureScriptClasses.creatureObjectTemplate);
+    if (!found) found = LuaToEngineValue(*state, 1, CreatureScriptClasses.battalionTemplate);
     if (!found) state->SelfTypeError("CreatureTemplate");
     C& t = *static_cast<C*>(const_cast<void*>(found));
     state->CheckMinArgCount(4, 3);

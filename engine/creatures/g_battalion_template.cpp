@@ -1,6 +1,10 @@
 // The battalion template: its formations, the default block and the footprint radius.
 #include "creatures/g_battalion_template.h"
 
+#include "bindings/script_binding_helpers.h"
+#include "creatures/creature_script_classes.h"
+#include "script/state.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +30,16 @@ GBattalionTemplate::GBattalionTemplate(const std::string& name)
     : GUnitCreatureTemplate(name, GObjectKind::Battalion) {}
 
 GBattalionTemplate::~GBattalionTemplate() = default;
+
+void GBattalionTemplate::PushToScript(LuaState& state) {
+    if (CreatureScriptClasses.battalionTemplate == 0) {
+        state.PushNil();
+        return;
+    }
+    // As a creature template, which the inherited members take it for.
+    LuaPushEngineValue(state, CreatureScriptClasses.battalionTemplate,
+                       static_cast<GUnitCreatureTemplate*>(this));
+}
 
 float GBattalionTemplate::LargerScale() const {
     return std::max(DefaultScale[0], DefaultScale[1]);

@@ -37,6 +37,9 @@ public:
     explicit GBattalionTemplate(const std::string& name);
     ~GBattalionTemplate() override;
 
+    // A BattalionTemplate value; nil while that class is not registered.
+    void PushToScript(LuaState& state) override;
+
     // Before a new battalion picks its formation: resolves the weapon projectiles, then builds the
     // default block when there is no formation, else cuts or pads every formation to MaxMemberCap.
     void PrepareFormations();

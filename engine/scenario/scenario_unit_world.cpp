@@ -93,6 +93,10 @@ uint32_t GScenarioUnitWorld::NextObjectID(const char* templateName) {
     return scenario_.NextObjectID(templateName);
 }
 
+uint32_t GScenarioUnitWorld::TakeFormationID() {
+    return scenario_.TakeFormationID();
+}
+
 void GScenarioUnitWorld::NoteSelectedUnitChanged(GUnitBI& unit) {
     if (GPlayer* owner = scenario_.Player(static_cast<uint32_t>(unit.Owner)))
         owner->NoteSelectedUnitChanged(unit);

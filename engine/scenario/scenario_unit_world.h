@@ -24,6 +24,7 @@ public:
     bool IsFogged(const GAIMap& map, float x, float y) override;
     bool Cinematic() override;
     uint32_t NextObjectID(const char* templateName) override;
+    uint32_t TakeFormationID() override;
     void NoteSelectedUnitChanged(GUnitBI& unit) override;
     int64_t PopulationRoom(int32_t player) override;
     void EnterBattalion(uint32_t id, GBattalion& battalion) override;

@@ -44,6 +44,8 @@ public:
     virtual bool IsCursorObject(const GMapObjectBase&) { return false; }
     // A fresh object ID from the scenario's counter, for a corpse; 0 when there is none.
     virtual uint32_t NextObjectID(const char* /*templateName*/) { return 0; }
+    // A fresh formation ID from the scenario's counter (its value before the increment); 0 without one.
+    virtual uint32_t TakeFormationID() { return 0; }
     // GPlayer::NoteSelectedUnitChanged of the building's owner: its production queue changed.
     virtual void NoteSelectedUnitChanged(GUnitBI&) {}
     // The player's PopulationCap minus its Population, without overflow; unlimited without players.
