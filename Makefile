@@ -1,6 +1,6 @@
 # Entry points: `make run` plays the demo content, `make test` runs every test suite.
 JOBS ?= $(shell nproc)
-FRAMES ?= 120
+FRAMES ?= 400
 
 .PHONY: run test deps build-release build-debug tsan fuzz fuzz-seeds bench clean format
 

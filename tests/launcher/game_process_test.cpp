@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,6 +69,68 @@ TEST(GameProcess, PlaysTheDemoContentUpAndDown) {
     ASSERT_EQ(RunGame("-dev86 -w", 2), 0) << test::ReadFile("stderr.txt");
     EXPECT_NE(test::ReadFile("appdata/qv/InterfaceData.dat").find("InterfaceData[\"Carried\"]=\"over\"\r\n"),
               std::string::npos);
+}
+
+// One of the demo battle's reports: the seconds and, per army, the creatures standing and their hit points.
+struct BattleReport {
+    int seconds = -1;
+    int standing[2] = {-1, -1};
+    int health[2] = {-1, -1};
+};
+
+std::vector<BattleReport> BattleReports(const std::string& log) {
+    std::vector<BattleReport> reports;
+    const std::string marker = " Demo battle after ";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+        BattleReport r;
+        const std::string line = log.substr(at + 1, log.find('\n', at) - at - 1);
+        if (std::sscanf(line.c_str(),
+                        "Demo battle after %d s: Demo-Guard %d standing (%d hit points), Demo-Raider %d "
+                        "standing (%d hit points)",
+                        &r.seconds, &r.standing[0], &r.health[0], &r.standing[1], &r.health[1]) == 5)
+            reports.push_back(r);
+    }
+    return reports;
+}
+
+// The step count and the last checksum of the line the scenario logs when it goes; empty without it.
+std::string SimulationSummary(const std::string& log) {
+    const size_t at = log.find(" Simulation ran ");
+    if (at == std::string::npos) return "";
+    const std::string line = log.substr(at + 1, log.find('\n', at) - at - 1);
+    return line.substr(0, line.find(',')) + line.substr(line.find(", last checksum"));
+}
+
+// The demo battle as `make run` plays it, cut short: the scenario loads, both armies stand whole at
+// first, they meet and lose creatures and hit points, and a second run gives the same simulation.
+TEST(GameProcess, PlaysTheDemoBattleTheSameWayTwice) {
+    test::ScopedTempFolder folder;
+    std::filesystem::copy(std::string(QM_SOURCE_DIR) + "/content", ".",
+                          std::filesystem::copy_options::recursive);
+    constexpr int frames = 140;
+    ASSERT_EQ(RunGame("-dev86 -w", frames), 0) << test::ReadFile("stderr.txt");
+    const std::string log = test::ReadFile("Log1.txt");
+    for (const char* line :
+         {" MapBin 0 Loaded\n", " Scenario Subfile Loaded \"MapObject0.txt\"\n", " Scenario Loaded\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    const std::vector<BattleReport> reports = BattleReports(log);
+    ASSERT_GE(reports.size(), 2u) << log;
+    const BattleReport& first = reports.front();
+    const BattleReport& last = reports.back();
+    EXPECT_EQ(first.seconds, 0);
+    EXPECT_EQ(first.standing[0], 200);
+    EXPECT_EQ(first.standing[1], 200);
+    EXPECT_EQ(first.health[0], 200 * 60);
+    EXPECT_EQ(first.health[1], 200 * 50);
+    for (int army = 0; army < 2; ++army) {
+        EXPECT_LT(last.standing[army], first.standing[army]) << log;
+        EXPECT_LT(last.health[army], first.health[army]) << log;
+    }
+    const std::string summary = SimulationSummary(log);
+    EXPECT_NE(summary, "") << log;
+
+    ASSERT_EQ(RunGame("-dev86 -w", frames), 0) << test::ReadFile("stderr.txt");
+    EXPECT_EQ(SimulationSummary(test::ReadFile("Log1.txt")), summary);
 }
 
 // Set-up that cannot go on names the file and the reason, and the game ends with a failure status.
