@@ -16,9 +16,6 @@ namespace {
 GBattalionTemplate* AsBattalionTemplate(GMapObjectBaseTemplate& objectTemplate) {
     return dynamic_cast<GBattalionTemplate*>(&objectTemplate);
 }
-const GBattalionTemplate* AsBattalionTemplate(const GMapObjectBaseTemplate& objectTemplate) {
-    return dynamic_cast<const GBattalionTemplate*>(&objectTemplate);
-}
 GUnitCreature* AsCreature(GMapObjectBase& object) {
     return dynamic_cast<GUnitCreature*>(&object);
 }

@@ -82,7 +82,9 @@ TEST_F(CreatureMovesTest, WalkOrRunChoosesTheGaitOrRefuses) {
         EXPECT_EQ(GlobalNumber("runs"), k.runs) << k.name;
         EXPECT_EQ(c.FormationID, k.taken ? 0u : 7u) << k.name;
         EXPECT_EQ(c.AutoTargetPause, k.taken ? 0u : 5u) << k.name;
-        if (k.taken) EXPECT_EQ(c.Action.location.x, 1200.0f) << k.name;
+        if (k.taken) {
+            EXPECT_EQ(c.Action.location.x, 1200.0f) << k.name;
+        }
         engine_settings->unitAIEnabled = true;
     }
 }

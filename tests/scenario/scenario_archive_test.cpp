@@ -613,7 +613,9 @@ TEST_F(ScenarioArchiveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewGameUnderIt
         ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
         EXPECT_EQ(scenario->LevelScript(), row.loaded);
         EXPECT_EQ(scenario->FileName(), "user\\Saves/game.twksav");
-        if (row.step >= SaveStep::BackupMade) EXPECT_EQ(test::ReadFile("user/Saves/game.twkbak"), oldBytes);
+        if (row.step >= SaveStep::BackupMade) {
+            EXPECT_EQ(test::ReadFile("user/Saves/game.twkbak"), oldBytes);
+        }
         // A stopped save leaves nothing in the way of the next.
         ASSERT_TRUE(SaveScenario(*scenario, "-- next", true, target));
         EXPECT_EQ(ArchiveMembers(target).back().second, "-- next");
