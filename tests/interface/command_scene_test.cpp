@@ -11,6 +11,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/g_input_event.h"
 #include "scenario/g_scenario.h"
+#include "support/scene_view.h"
 #include "units/g_unit_object_template.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,10 @@ protected:
         RunningFrameScenario() = scenario;
         map = scenario->Maps().Add("A", 32, 32);
         scene = &MapScene(*map, scenario->DrawnScene().index);
-        scene->camera.position = {0, 300, 400};
-        scene->camera.forward = stx::math::normalize(GCamera::vec3{400, 0, -400});
-        scene->camera.nearDistance = 10.0f;
-        scene->camera.farDistance = 5000.0f;
-        scene->camera.fieldOfView = 60.0f;
-        scene->camera.Update(800, 600);
+        test::LookDownAt45Degrees(scene->camera);
         scene->selectionSummary.hasSelection = true;
         scene->selectionSummary.excludeMask = 0;
-        mesh.bounds.boxMinimum = {-1, -1, 0};
-        mesh.bounds.boxMaximum = {1, 1, 1};
-        mesh.bounds.centre = {0, 0, 0.5f};
-        mesh.bounds.sphereRadius = 0.5f;
-        mesh.boundsStale = false;
+        test::SetSmallBoxBounds(mesh);
     }
     void TearDown() override {
         RunningFrameScenario().reset();
