@@ -43,13 +43,7 @@ protected:
     // A twin of player 1 standing at (x, y) on the flat ground, its footprint at least 8 units.
     GFXModeledObject& Twin(uint32_t id, uint32_t flags, float x, float y,
                            const GMapObjectBaseTemplate* objectTemplate = nullptr) {
-        auto* twin = scene->NewTwin<GFXModeledObject>(id, objectTemplate ? objectTemplate : &cart, 1.0f);
-        twin->SetMesh(&mesh);
-        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
-        twin->flags |= flags;
-        twin->playerIndex = 1;
-        twin->PlaceInSection(*scene, x, y);
-        return *twin;
+        return test::StandingTwin(*scene, id, objectTemplate ? objectTemplate : &cart, mesh, flags, 1, x, y);
     }
 
     std::vector<GInputEvent>& Pending() { return ui->pendingCommands; }

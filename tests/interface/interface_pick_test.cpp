@@ -38,13 +38,7 @@ protected:
 
     // A twin of player 2 standing at (x, y) on the ground.
     GFXModeledObject& Twin(uint32_t id, uint32_t flags, float x, float y) {
-        auto* twin = scene->NewTwin<GFXModeledObject>(id, &cart, 1.0f);
-        twin->SetMesh(&mesh);
-        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
-        twin->flags |= flags;
-        twin->playerIndex = 2;
-        twin->PlaceInSection(*scene, x, y);
-        return *twin;
+        return test::StandingTwin(*scene, id, &cart, mesh, flags, 2, x, y);
     }
 
     // How many results the call gives (-1 when it fails).

@@ -1,8 +1,10 @@
 // The view the picking and selection tests share: a camera looking down at 45 degrees over flat
-// ground, and a small box mesh for the twins standing on it.
+// ground, a small box mesh, and twins standing on the ground with it.
 #pragma once
 
 #include "raster/g_mesh.h"
+#include "render/gfx_modeled_object.h"
+#include "render/gfx_scene.h"
 #include "stx/camera.h"
 #include "stx/math_vector.h"
 
@@ -26,6 +28,19 @@ inline void SetSmallBoxBounds(GMesh& mesh) {
     mesh.bounds.centre = {0, 0, 0.5f};
     mesh.bounds.sphereRadius = 0.5f;
     mesh.boundsStale = false;
+}
+
+// A twin of the player's standing upright at (x, y) on the ground, filed in its section.
+inline GFXModeledObject& StandingTwin(GFXScene& scene, uint32_t id,
+                                      const GMapObjectBaseTemplate* objectTemplate, GMesh& mesh,
+                                      uint32_t flags, uint32_t player, float x, float y) {
+    auto* twin = scene.NewTwin<GFXModeledObject>(id, objectTemplate, 1.0f);
+    twin->SetMesh(&mesh);
+    twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
+    twin->flags |= flags;
+    twin->playerIndex = player;
+    twin->PlaceInSection(scene, x, y);
+    return *twin;
 }
 
 } // namespace test
