@@ -1,7 +1,7 @@
 // Picking benchmark on a 64 x 64-section map of rolling hills: the terrain walk of a grazing diagonal
 // ray (the worst case: its line stays within the height range of every section it crosses) and a pick
 // under the mouse among 10,000 sphere-icon twins, in microseconds per call.
-#include "map/g_water_record.h"
+#include "bench_scene_grids.h"
 #include "path/gpath_mesh_instance.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_pick.h"
@@ -22,25 +22,14 @@ constexpr uint32_t sections = 64;
 constexpr uint32_t gridSide = sections * 16 + 1;
 constexpr uint32_t twinCount = 10000;
 
-struct Hills {
-    Hills()
-        : elevation(gridSide * gridSide), water(elevation.size()), corners((sections + 1) * (sections + 1)) {
+// Rolling hills over the whole map.
+struct Hills : BenchSceneGrids {
+    Hills() : BenchSceneGrids(sections) {
         for (uint32_t y = 0; y < gridSide; ++y)
             for (uint32_t x = 0; x < gridSide; ++x)
                 elevation[y * gridSide + x] =
                     static_cast<int16_t>(40.0 * std::sin(x * 0.37) * std::cos(y * 0.23));
     }
-    GFXSceneSource Source() const {
-        GFXSceneSource source;
-        source.sectionsAcross = source.sectionsDown = sections;
-        source.elevation = elevation.data();
-        source.water = water.data();
-        source.sectionCornerGrid = corners.data();
-        return source;
-    }
-    std::vector<int16_t> elevation;
-    std::vector<GWaterRecord> water;
-    std::vector<float> corners;
 };
 
 // Section height ranges as the step's bounds pass sets them.

@@ -2,7 +2,7 @@
 // (bounds reset, each twin's straight movement set and its section placement, bounds finished) and one
 // frame's interpolation of every twin, in nanoseconds per twin, beside plain structs that do the same
 // position arithmetic in one array.
-#include "map/g_water_record.h"
+#include "bench_scene_grids.h"
 #include "objects/g_twin_records.h"
 #include "render/gfx_map_object_movement.h"
 #include "render/gfx_particle_effect.h"
@@ -21,23 +21,6 @@ namespace {
 constexpr uint32_t twinCount = 10000;
 constexpr uint32_t sections = 64;
 constexpr float world = sections * 512.0f;
-
-struct Grids {
-    Grids()
-        : elevation((sections * 16 + 1) * (sections * 16 + 1), 0), water(elevation.size()),
-          corners((sections + 1) * (sections + 1), 0.0f) {}
-    GFXSceneSource Source() const {
-        GFXSceneSource source;
-        source.sectionsAcross = source.sectionsDown = sections;
-        source.elevation = elevation.data();
-        source.water = water.data();
-        source.sectionCornerGrid = corners.data();
-        return source;
-    }
-    std::vector<int16_t> elevation;
-    std::vector<GWaterRecord> water;
-    std::vector<float> corners;
-};
 
 // Each twin walks its own straight line, wrapping at the map's edge.
 struct Walker {
@@ -98,7 +81,7 @@ public:
     float Probe() const { return twins_[twinCount / 2]->matrix[3]; }
 
 private:
-    Grids grids_;
+    BenchSceneGrids grids_{sections};
     GFXScene scene_;
     std::vector<Walker> walkers_;
     std::vector<GFXParticleEffect*> twins_;
@@ -133,7 +116,7 @@ void BM_FrameInterpolate(benchmark::State& state) {
 // The objects' path: each light's record of the step handed to the scene, its pair of twins found by
 // object id as the map's scenes keep them, the twin refreshed and placed.
 void BM_LightFeedStep(benchmark::State& state) {
-    Grids grids;
+    BenchSceneGrids grids(sections);
     GFXScene scene(grids.Source());
     std::vector<Walker> walkers = MakeWalkers();
     std::vector<GLightTwinRecord> records(twinCount);

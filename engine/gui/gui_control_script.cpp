@@ -64,16 +64,13 @@ int Close(LuaState* state) {
 
 int Move(LuaState* state) {
     GUIControl& control = ControlSelf(*state, 3);
-    const float dx = LuaCheckNumber(*state, 1, 1), dy = LuaCheckNumber(*state, 2, 2);
-    control.Move(dx, dy, LuaCheckNumber(*state, 3, 3));
+    const auto [dx, dy, seconds] = GUICheckMoveArguments(*state);
+    control.Move(dx, dy, seconds);
     return 0;
 }
 
 int GetMovingPos(LuaState* state) {
-    const auto [x, y] = ControlSelf(*state, 0).GetMovingPos();
-    state->PushNumber(static_cast<float>(x));
-    state->PushNumber(static_cast<float>(y));
-    return 2;
+    return GUIPushPoint(*state, ControlSelf(*state, 0).GetMovingPos());
 }
 
 int Focus(LuaState* state) {

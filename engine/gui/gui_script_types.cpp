@@ -110,6 +110,16 @@ uint32_t GUIValueId(const LuaState& state, int index) {
     return state.ToHandle(index);
 }
 
+GUIMoveArguments GUICheckMoveArguments(LuaState& state) {
+    return {LuaCheckNumber(state, 1, 1), LuaCheckNumber(state, 2, 2), LuaCheckNumber(state, 3, 3)};
+}
+
+int GUIPushPoint(LuaState& state, std::pair<int32_t, int32_t> point) {
+    state.PushNumber(static_cast<float>(point.first));
+    state.PushNumber(static_cast<float>(point.second));
+    return 2;
+}
+
 GUIWindow* GUIFindWindow(uint32_t id) {
     GUIManager* manager = GUIManager::Current();
     return manager ? manager->FindWindow(id) : nullptr;

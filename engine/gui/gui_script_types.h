@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 class GUIControl;
 class GUIManager;
@@ -52,6 +53,17 @@ inline bool GUIKeyIs(const char* key, const char* name) {
 uint32_t GUIValueId(const LuaState& state, int index);
 GUIWindow* GUIFindWindow(uint32_t id);
 GUIControl* GUIFindControl(uint32_t id);
+
+// The arguments of the Move method windows and controls both offer (dx, dy, seconds), checked as
+// numbers in that order.
+struct GUIMoveArguments {
+    float dx;
+    float dy;
+    float seconds;
+};
+GUIMoveArguments GUICheckMoveArguments(LuaState& state);
+// Pushes a point as two numbers, x then y, and answers how many values a handler returns.
+int GUIPushPoint(LuaState& state, std::pair<int32_t, int32_t> point);
 
 // Reads the picture table at the stack index into the record: "TextureInfo must be a table" for any
 // other value, which leaves the record as it was.

@@ -3,10 +3,34 @@
 
 #include "gui/gui_manager.h"
 #include "gui/gui_script_call.h"
+#include "gui/gui_script_types.h"
 #include "gui/gui_window.h"
 #include "script/table.h"
 
 #include <utility>
+
+namespace {
+
+// The three points where the buttons last went down, as both mouse records carry them.
+template <class Event> void SetDownPoints(LuaTableBuilder& builder, const Event& event) {
+    LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
+    LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
+    LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
+    LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
+    LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
+    LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
+}
+
+void SetMoveFields(LuaTableBuilder& builder, const GUIMouseMoveEvent& event) {
+    LuaSetFieldInt(builder, "CurX", event.CurX);
+    LuaSetFieldInt(builder, "CurY", event.CurY);
+    LuaSetFieldInt(builder, "LastX", event.LastX);
+    LuaSetFieldInt(builder, "LastY", event.LastY);
+    LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
+    LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
+}
+
+} // namespace
 
 GUIWindowBody::GUIWindowBody(GUIWindow& window, CLuaObjectRef onClick, CLuaObjectRef onOver,
                              CLuaObjectRef onNotOver, CLuaObjectRef onDrag)
@@ -38,12 +62,7 @@ void GUIWindowBody::OnMouseClick(LuaState& state, const GUIMouseEvent& event) {
     Call(state, onMouseClick, "OnMouseClick", [&] {
         LuaTableBuilder builder;
         state.PushNewTable(builder);
-        LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
-        LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
-        LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
-        LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
-        LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
-        LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
+        SetDownPoints(builder, event);
         LuaSetFieldInt(builder, "CurX", event.CurX);
         LuaSetFieldInt(builder, "CurY", event.CurY);
         LuaSetFieldInt(builder, "Type", event.Type);
@@ -54,11 +73,7 @@ void GUIWindowBody::OnMouseClick(LuaState& state, const GUIMouseEvent& event) {
 }
 
 void GUIWindowBody::OnMouseOver(LuaState& state, int32_t px, int32_t py) {
-    Call(state, onBodyMouseOver, "OnMouseOver", [&] {
-        state.PushNumber(static_cast<float>(px));
-        state.PushNumber(static_cast<float>(py));
-        return 2;
-    });
+    Call(state, onBodyMouseOver, "OnMouseOver", [&] { return GUIPushPoint(state, {px, py}); });
 }
 
 void GUIWindowBody::OnMouseNotOver(LuaState& state) {
@@ -72,18 +87,8 @@ void GUIWindowBody::OnMouseDrag(LuaState& state, const GUIMouseMoveEvent& event)
         LuaSetFieldBoolean(builder, "LeftDown", event.LeftDown);
         LuaSetFieldBoolean(builder, "MiddleDown", event.MiddleDown);
         LuaSetFieldBoolean(builder, "RightDown", event.RightDown);
-        LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
-        LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
-        LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
-        LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
-        LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
-        LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
-        LuaSetFieldInt(builder, "CurX", event.CurX);
-        LuaSetFieldInt(builder, "CurY", event.CurY);
-        LuaSetFieldInt(builder, "LastX", event.LastX);
-        LuaSetFieldInt(builder, "LastY", event.LastY);
-        LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
-        LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
+        SetDownPoints(builder, event);
+        SetMoveFields(builder, event);
         return 1;
     });
 }
@@ -92,12 +97,7 @@ void GUIWindowBody::OnMouseMove(LuaState& state, const GUIMouseMoveEvent& event)
     Call(state, onMouseMove, "OnMouseMoveFunc", [&] {
         LuaTableBuilder builder;
         state.PushNewTable(builder);
-        LuaSetFieldInt(builder, "CurX", event.CurX);
-        LuaSetFieldInt(builder, "CurY", event.CurY);
-        LuaSetFieldInt(builder, "LastX", event.LastX);
-        LuaSetFieldInt(builder, "LastY", event.LastY);
-        LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
-        LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
+        SetMoveFields(builder, event);
         return 1;
     });
 }

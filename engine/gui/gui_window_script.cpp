@@ -46,8 +46,8 @@ int FadeOut(LuaState* state) {
 
 int Move(LuaState* state) {
     GUIWindow& window = CheckWindowArg(*state, 3);
-    const float dx = LuaCheckNumber(*state, 1, 1), dy = LuaCheckNumber(*state, 2, 2);
-    window.Move(dx, dy, LuaCheckNumber(*state, 3, 3));
+    const auto [dx, dy, seconds] = GUICheckMoveArguments(*state);
+    window.Move(dx, dy, seconds);
     return 0;
 }
 
@@ -64,10 +64,7 @@ int UnstickAllButtons(LuaState* state) {
 int GetAbsolutePosition(LuaState* state) {
     GUIWindow& window = CheckWindowArg(*state, 2);
     const int32_t horizontal = LuaCheckInteger(*state, 1, 1), vertical = LuaCheckInteger(*state, 2, 2);
-    const auto [x, y] = window.GetAbsolutePosition(horizontal, vertical);
-    state->PushNumber(static_cast<float>(x));
-    state->PushNumber(static_cast<float>(y));
-    return 2;
+    return GUIPushPoint(*state, window.GetAbsolutePosition(horizontal, vertical));
 }
 
 int WindowGet(LuaState* state) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/g_square_chains.h"
 #include "stx/id_slot_table.h"
 
 class GAIMap;
@@ -30,8 +31,6 @@ struct GCreatureNeighbour {
 
 class GCreatureNeighbourIndex {
 public:
-    static constexpr float SquareSize = 32.0f;
-
     // Replaces `out` with the creatures found, in walk order. The caller has checked the centre and
     // radius for NaN.
     void Collect(GAIMap& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
@@ -52,17 +51,9 @@ private:
     };
     void Rebuild(GAIMap& map, GUnitServices& services);
     bool CellsChanged(const GAIMap& map, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
-    int32_t SquareOf(float x, float y) const;
-    int32_t SquareCoordinate(float v, int32_t count) const;
-    void Link(int32_t entry, int32_t square);
-    void Unlink(int32_t entry);
 
     bool built_ = false;
-    int32_t across_ = 0, down_ = 0;
-    float inverse_ = 1.0f / SquareSize;
-    float maxRadius_ = 0.0f;
-    std::vector<Entry> entries_;
-    std::vector<int32_t> heads_;
+    GSquareChains<Entry> squares_;
     std::vector<uint32_t> cellLinks_;
     stx::id_slot_table byId_;
 };

@@ -3,12 +3,15 @@
 
 #include "map/g_ai_map.h"
 #include "map/g_map_render_scenes.h"
+#include "objects/custom_properties.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_modeled_object.h"
+#include "objects/object_orientation.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/string.h"
 
+#include <ostream>
 #include <string_view>
 
 GChildMapObjectBase::GChildMapObjectBase(GModeledObject& parent, const GChildObjectArgs& args)
@@ -41,6 +44,23 @@ const LuaString* StringOf(const CLuaObjectRef& name) {
 std::string_view GChildMapObjectBase::NameText() const {
     const LuaString* text = StringOf(Name);
     return text ? std::string_view(text->Text(), text->length) : std::string_view();
+}
+
+void GChildMapObjectBase::WriteCreationLine(std::ostream& out, bool syncAnimationToParent) const {
+    float spin = 0.0f, lean = 0.0f, leanDirection = 0.0f;
+    AnglesFromOrientation(spin, lean, leanDirection, Forward, Upward);
+    out << "C=O:NewChildObjectSaved(";
+    WriteQuoted(out, NameText());
+    out << ",";
+    for (int byte = 0; byte < 4; ++byte)
+        out << ((ID >> (8 * byte)) & 0xffu) << ",";
+    out << UserValue << ",";
+    for (float value : {Position[0], Position[1], Position[2], spin * 57.29578f, lean * 57.29578f,
+                        leanDirection * 57.29578f})
+        out << value << ",";
+    out << (syncAnimationToParent ? "true" : "false") << ",";
+    WriteQuoted(out, Template->Name);
+    out << "," << (UseParentDrawDistance ? "true" : "false") << ")\n";
 }
 
 bool ChildNamesMatch(const CLuaObjectRef& a, const CLuaObjectRef& b) {

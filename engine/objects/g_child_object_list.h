@@ -56,6 +56,10 @@ public:
     // The render scenes of the parent's map, which keep the child's twins; null when it has none.
     GMapRenderScenes* RenderScenes() const;
 
+    // The line that makes the child again on loading, `C=O:NewChildObjectSaved(...)`, with the
+    // kind's animation-sync flag.
+    void WriteCreationLine(std::ostream& out, bool syncAnimationToParent) const;
+
     GChildMapObjectBase* Next = nullptr;
     GChildMapObjectBase* Prev = nullptr;
     GMapObjectBaseTemplate* Template = nullptr;

@@ -3,9 +3,7 @@
 #include "objects/g_child_particle_object.h"
 
 #include "bindings/script_binding_helpers.h"
-#include "objects/custom_properties.h"
 #include "objects/g_particle_object.h"
-#include "objects/object_orientation.h"
 #include "script/state.h"
 
 #include <cmath>
@@ -21,16 +19,11 @@ GChildMapObjectBase* GParticleObjectTemplate::CreateChild(GModeledObject& parent
 GChildParticleObject::GChildParticleObject(GModeledObject& parent, GParticleObjectTemplate& objectTemplate,
                                            const GChildObjectArgs& args)
     : GChildMapObjectBase(parent, args), Settings(objectTemplate.Settings) {
-    Settings.Texture = nullptr;
-    MoveTextureUse(Settings.Texture, objectTemplate.Settings.Texture);
-    Ramp.TimeToTurnOff = objectTemplate.TimeToTurnOff;
+    AdoptTemplateEmitter(objectTemplate, Settings, Ramp);
 }
 
 GChildParticleObject::~GChildParticleObject() {
-    RevokeEmitterVectors(Settings);
-    MoveTextureUse(Settings.Texture, nullptr);
-    for (auto& twin : twins_)
-        if (twin) MoveTextureUse(twin->settings.Texture, nullptr);
+    ReleaseEmitter(Settings, twins_);
 }
 
 namespace {
@@ -91,17 +84,5 @@ void GChildParticleObject::PushToScript(LuaState& state) {
 }
 
 void GChildParticleObject::SaveScript(std::ostream& out, bool) {
-    float spin = 0.0f, lean = 0.0f, leanDirection = 0.0f;
-    AnglesFromOrientation(spin, lean, leanDirection, Forward, Upward);
-    out << "C=O:NewChildObjectSaved(";
-    WriteQuoted(out, NameText());
-    out << ",";
-    for (int byte = 0; byte < 4; ++byte)
-        out << ((ID >> (8 * byte)) & 0xffu) << ",";
-    out << UserValue << ",";
-    for (float value : {Position[0], Position[1], Position[2]})
-        out << value << ",";
-    out << spin * 57.29578f << "," << lean * 57.29578f << "," << leanDirection * 57.29578f << ",false,";
-    WriteQuoted(out, Template->Name);
-    out << "," << (UseParentDrawDistance ? "true" : "false") << ")\n";
+    WriteCreationLine(out, false);
 }

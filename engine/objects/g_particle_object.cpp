@@ -30,6 +30,21 @@ void RevokeEmitterVectors(ParticleEmitterSettings& settings) {
     LuaRevokeEngineValue(&settings.Color2);
 }
 
+void AdoptTemplateEmitter(const GParticleObjectTemplate& source, ParticleEmitterSettings& settings,
+                          ParticleRamp& ramp) {
+    settings.Texture = nullptr;
+    MoveTextureUse(settings.Texture, source.Settings.Texture);
+    ramp.TimeToTurnOff = source.TimeToTurnOff;
+}
+
+void ReleaseEmitter(ParticleEmitterSettings& settings,
+                    std::array<std::unique_ptr<GParticleTwinRecord>, 2>& twins) {
+    RevokeEmitterVectors(settings);
+    MoveTextureUse(settings.Texture, nullptr);
+    for (auto& twin : twins)
+        if (twin) MoveTextureUse(twin->settings.Texture, nullptr);
+}
+
 void WriteEmitterMatrix(float (&rows)[3][4], const GVector3& f, const GVector3& u,
                         const std::array<float, 3>& position) {
     GVector3 s{u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
@@ -70,16 +85,11 @@ GParticleObject::GParticleObject(GAIMap& map, GParticleObjectTemplate& objectTem
                      location.walkLevel, hover, forward, up),
       Settings(objectTemplate.Settings) {
     ++objectTemplate.InstanceCount;
-    Settings.Texture = nullptr;
-    MoveTextureUse(Settings.Texture, objectTemplate.Settings.Texture);
-    Ramp.TimeToTurnOff = objectTemplate.TimeToTurnOff;
+    AdoptTemplateEmitter(objectTemplate, Settings, Ramp);
 }
 
 GParticleObject::~GParticleObject() {
-    RevokeEmitterVectors(Settings);
-    MoveTextureUse(Settings.Texture, nullptr);
-    for (auto& twin : particles_)
-        if (twin) MoveTextureUse(twin->settings.Texture, nullptr);
+    ReleaseEmitter(Settings, particles_);
     --Template->InstanceCount;
 }
 

@@ -76,3 +76,11 @@ void WriteEmitterMatrix(float (&rows)[3][4], const GVector3& forward, const GVec
                         const std::array<float, 3>& position);
 // The Point3D words naming the three vectors of the record stop resolving.
 void RevokeEmitterVectors(ParticleEmitterSettings& settings);
+// Gives settings copied from the template a texture use of their own, and the ramp the template's
+// turn-off countdown.
+void AdoptTemplateEmitter(const GParticleObjectTemplate& source, ParticleEmitterSettings& settings,
+                          ParticleRamp& ramp);
+// Releases the texture uses of an emitter and of its twins; Point3D values naming the emitter's
+// vectors stop resolving.
+void ReleaseEmitter(ParticleEmitterSettings& settings,
+                    std::array<std::unique_ptr<GParticleTwinRecord>, 2>& twins);

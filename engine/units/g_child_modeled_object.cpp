@@ -8,8 +8,6 @@
 #include "map/g_map_cell.h"
 #include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
-#include "objects/custom_properties.h"
-#include "objects/object_orientation.h"
 #include "raster/g_animation.h"
 #include "raster/g_mesh.h"
 #include "script/global_state.h"
@@ -201,20 +199,7 @@ void GChildModeledObject::RefreshTwin(uint32_t slot, GAIMap& map, bool fade,
 
 void GChildModeledObject::SaveScript(std::ostream& out, bool gameSave) {
     const GUnitObjectTemplate& t = UnitTemplate();
-    float spin = 0.0f, lean = 0.0f, leanDirection = 0.0f;
-    AnglesFromOrientation(spin, lean, leanDirection, Forward, Upward);
-    out << "C=O:NewChildObjectSaved(";
-    WriteQuoted(out, NameText());
-    out << ",";
-    for (int byte = 0; byte < 4; ++byte)
-        out << ((ID >> (8 * byte)) & 0xffu) << ",";
-    out << UserValue << ",";
-    for (float value : {Position[0], Position[1], Position[2], spin * 57.29578f, lean * 57.29578f,
-                        leanDirection * 57.29578f})
-        out << value << ",";
-    out << (SyncAnimationToParent ? "true" : "false") << ",";
-    WriteQuoted(out, Template->Name);
-    out << "," << (UseParentDrawDistance ? "true" : "false") << ")\n";
+    WriteCreationLine(out, SyncAnimationToParent);
     if (gameSave) {
         WriteCurrentResourceLine(out, "C.cmsh=", t.Meshes, CurMesh, t.DefaultMesh);
         WriteCurrentResourceLine(out, "C.ctxt=", t.Textures, CurTexture, t.DefaultTexture);

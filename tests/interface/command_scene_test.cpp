@@ -11,6 +11,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/g_input_event.h"
 #include "scenario/g_scenario.h"
+#include "support/scene_view.h"
 #include "units/g_unit_object_template.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,10 @@ protected:
         RunningFrameScenario() = scenario;
         map = scenario->Maps().Add("A", 32, 32);
         scene = &MapScene(*map, scenario->DrawnScene().index);
-        scene->camera.position = {0, 300, 400};
-        scene->camera.forward = stx::math::normalize(GCamera::vec3{400, 0, -400});
-        scene->camera.nearDistance = 10.0f;
-        scene->camera.farDistance = 5000.0f;
-        scene->camera.fieldOfView = 60.0f;
-        scene->camera.Update(800, 600);
+        test::LookDownAt45Degrees(scene->camera);
         scene->selectionSummary.hasSelection = true;
         scene->selectionSummary.excludeMask = 0;
-        mesh.bounds.boxMinimum = {-1, -1, 0};
-        mesh.bounds.boxMaximum = {1, 1, 1};
-        mesh.bounds.centre = {0, 0, 0.5f};
-        mesh.bounds.sphereRadius = 0.5f;
-        mesh.boundsStale = false;
+        test::SetSmallBoxBounds(mesh);
     }
     void TearDown() override {
         RunningFrameScenario().reset();
@@ -51,13 +43,7 @@ protected:
     // A twin of player 1 standing at (x, y) on the flat ground, its footprint at least 8 units.
     GFXModeledObject& Twin(uint32_t id, uint32_t flags, float x, float y,
                            const GMapObjectBaseTemplate* objectTemplate = nullptr) {
-        auto* twin = scene->NewTwin<GFXModeledObject>(id, objectTemplate ? objectTemplate : &cart, 1.0f);
-        twin->SetMesh(&mesh);
-        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
-        twin->flags |= flags;
-        twin->playerIndex = 1;
-        twin->PlaceInSection(*scene, x, y);
-        return *twin;
+        return test::StandingTwin(*scene, id, objectTemplate ? objectTemplate : &cart, mesh, flags, 1, x, y);
     }
 
     std::vector<GInputEvent>& Pending() { return ui->pendingCommands; }

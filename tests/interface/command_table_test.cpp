@@ -1,6 +1,8 @@
 // The Command object: the command each function appends, and the errors of wrong calls.
 #include "interface_fixture.h"
 
+#include "support/script_value_text.h"
+
 namespace {
 
 class CommandTableTest : public test::InterfaceFixture {
@@ -8,23 +10,6 @@ protected:
     void SetUp() override {
         InterfaceFixture::SetUp();
         Make("DeclareGlobal('Value', 0)");
-    }
-    std::string Describe(const GEventValue& value) {
-        switch (value.kind) {
-        case GEventValue::Kind::Number: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%g", value.number);
-            return text;
-        }
-        case GEventValue::Kind::Boolean:
-            return value.boolean ? "true" : "false";
-        case GEventValue::Kind::String:
-            return "'" + value.text + "'";
-        case GEventValue::Kind::Nil:
-            return "nil";
-        default:
-            return "<other>";
-        }
     }
     // The one command appended by the script: "kind [values] {name=value ...}"; empty when none was.
     std::string Appended(const std::string& script) {
@@ -34,10 +19,10 @@ protected:
         const GInputEvent& event = ui->pendingCommands.back();
         std::string text = std::to_string(event.kind) + " [";
         for (size_t i = 0; i < event.parameters.size(); ++i)
-            text += (i ? "," : "") + Describe(event.parameters[i]);
+            text += (i ? "," : "") + test::DescribeEventValue(event.parameters[i]);
         text += "]";
         for (const auto& [name, value] : event.named)
-            text += " " + name + "=" + Describe(value);
+            text += " " + name + "=" + test::DescribeEventValue(value);
         return text;
     }
 };

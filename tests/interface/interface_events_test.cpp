@@ -3,8 +3,8 @@
 #include "interface_fixture.h"
 
 #include "interface/interface_events.h"
+#include "support/script_value_text.h"
 
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -31,22 +31,8 @@ protected:
     }
     // A value as text; a table as its array entries, then the named entries the events use.
     std::string Describe(LuaValue value) {
-        switch (value.tag) {
-        case LuaTagNil:
-            return "nil";
-        case LuaTagBoolean:
-            return value.payload ? "true" : "false";
-        case LuaTagHandle:
-            return "<handle>";
-        case LuaTagNumber: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%g", value.AsNumber());
-            return text;
-        }
-        case LuaTagString:
-            return Text(value);
-        case LuaTagTable: {
-            const LuaTable& table = *ui->global->Table(value.payload);
+        return test::DescribeScriptValue(*ui->global, value, [&](LuaValue tableValue) {
+            const LuaTable& table = *ui->global->Table(tableValue.payload);
             std::string text = "{";
             for (int i = 1; !Entry(table, i).IsNil(); ++i)
                 text += std::to_string(i) + "=" + Describe(Entry(table, i)) + ";";
@@ -55,10 +41,7 @@ protected:
                 if (!entry.IsNil()) text += std::string(key) + "=" + Describe(entry) + ";";
             }
             return text + "}";
-        }
-        default:
-            return "<other>";
-        }
+        });
     }
 };
 
@@ -73,7 +56,7 @@ TEST_F(InterfaceEventsTest, EveryEventReachesItsHandlerWithItsArguments) {
     } cases[] = {
         {"OnAppExit", [](GInterface& ui) { ui.OnAppExit(); }, 0, "OnAppExit"},
         {"OnChangeLoadingText", [](GInterface& ui) { ui.OnChangeLoadingText("Loading"); }, 1,
-         "OnChangeLoadingText|Loading"},
+         "OnChangeLoadingText|'Loading'"},
         {"OnFinishedLoadingScenario", [](GInterface& ui) { ui.OnFinishedLoadingScenario(false); }, 0,
          "OnFinishedLoadingScenario"},
         {"OnViewChanged", [](GInterface& ui) { ui.OnViewChanged(1, 2, 3, 45, -30); }, 5,
@@ -82,33 +65,34 @@ TEST_F(InterfaceEventsTest, EveryEventReachesItsHandlerWithItsArguments) {
          "OnMouseAtScreenEdge|0|200"},
         {"OnMouseAwayFromScreenEdge", [](GInterface& ui) { ui.OnMouseAwayFromScreenEdge(); }, 0,
          "OnMouseAwayFromScreenEdge"},
-        {"OnKeyDown", [](GInterface& ui) { ui.OnKeyDown(65); }, 1, "OnKeyDown|Key65"},
-        {"OnKeyUp", [](GInterface& ui) { ui.OnKeyUp(66); }, 1, "OnKeyUp|Key66"},
-        {"OnKeyPressed", [](GInterface& ui) { ui.KeyPressed(67); }, 1, "OnKeyPressed|Key67"},
+        {"OnKeyDown", [](GInterface& ui) { ui.OnKeyDown(65); }, 1, "OnKeyDown|'Key65'"},
+        {"OnKeyUp", [](GInterface& ui) { ui.OnKeyUp(66); }, 1, "OnKeyUp|'Key66'"},
+        {"OnKeyPressed", [](GInterface& ui) { ui.KeyPressed(67); }, 1, "OnKeyPressed|'Key67'"},
         {"OnMouseWheelScroll", [](GInterface& ui) { ui.OnMouseWheelScroll(-120); }, 1,
          "OnMouseWheelScroll|-120"},
         {"OnSetMiniMapBase", [](GInterface& ui) { ui.OnSetMiniMapBase(); }, 0, "OnSetMiniMapBase"},
-        {"OnLoginResult", [](GInterface& ui) { ui.OnLoginResult("ok"); }, 1, "OnLoginResult|ok"},
+        {"OnLoginResult", [](GInterface& ui) { ui.OnLoginResult("ok"); }, 1, "OnLoginResult|'ok'"},
         {"OnServerDisconnected", [](GInterface& ui) { ui.OnServerDisconnected("bye"); }, 1,
-         "OnServerDisconnected|bye"},
+         "OnServerDisconnected|'bye'"},
         {"OnServerShutdown", [](GInterface& ui) { ui.OnServerShutdown(4000000000u); }, 1,
          "OnServerShutdown|4e+09"},
         {"OnPlayerDisconnected", [](GInterface& ui) { ui.OnPlayerDisconnected("Ann"); }, 1,
-         "OnPlayerDisconnected|Ann"},
+         "OnPlayerDisconnected|'Ann'"},
         {"OnGameLaunchStatus", [](GInterface& ui) { ui.OnGameLaunchStatus("Waiting"); }, 1,
-         "OnGameLaunchStatus|Waiting"},
+         "OnGameLaunchStatus|'Waiting'"},
         {"OnReceivedChat", [](GInterface& ui) { ui.OnReceivedChat(77, 3, 255, "Bob", "hi"); }, 5,
-         "OnReceivedChat|<handle>|3|FF|Bob|hi"},
+         "OnReceivedChat|<handle>|3|'FF'|'Bob'|'hi'"},
         {"OnReceivedWhisper", [](GInterface& ui) { ui.OnReceivedWhisper(77, 4096, "Bob", 0, "Ann", "psst"); },
-         6, "OnReceivedWhisper|<handle>|1000|Bob||Ann|psst"},
+         6, "OnReceivedWhisper|<handle>|'1000'|'Bob'|''|'Ann'|'psst'"},
         {"OnReceivedClientList",
          [](GInterface& ui) {
              ui.OnReceivedClientList(2, {{10, "Ann"}, {11, "Bob"}});
          },
-         2, "OnReceivedClientList|2|{1={ID=A;Name=Ann;};2={ID=B;Name=Bob;};}"},
+         2, "OnReceivedClientList|2|{1={ID='A';Name='Ann';};2={ID='B';Name='Bob';};}"},
         {"OnPlayerJoinRoom", [](GInterface& ui) { ui.OnPlayerJoinRoom("Cy", 1, -2); }, 3,
-         "OnPlayerJoinRoom|Cy|1|-2"},
-        {"OnPlayerLeaveRoom", [](GInterface& ui) { ui.OnPlayerLeaveRoom("Cy"); }, 1, "OnPlayerLeaveRoom|Cy"},
+         "OnPlayerJoinRoom|'Cy'|1|-2"},
+        {"OnPlayerLeaveRoom", [](GInterface& ui) { ui.OnPlayerLeaveRoom("Cy"); }, 1,
+         "OnPlayerLeaveRoom|'Cy'"},
     };
     Make(Helpers);
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "path/gpathmap.h"
 #include "raster/g_mesh.h"
 #include "render/gfx_modeled_object.h"
+#include "support/scene_view.h"
 #include "units/g_unit_object_template.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,8 @@ protected:
     void SetUp() override {
         InterfaceSceneFixture::SetUp();
         map = scenario->DrawnScene().map;
-        // Looking down at 45 degrees from (0, 300, 400): the centre pixel meets z = 0 at (400, 300)
-        // and a height h at x = 400 - h.
-        scene->camera.position = {0, 300, 400};
-        scene->camera.forward = stx::math::normalize(GCamera::vec3{400, 0, -400});
-        scene->camera.nearDistance = 10.0f;
-        scene->camera.farDistance = 5000.0f;
-        scene->camera.fieldOfView = 60.0f;
-        scene->camera.Update(800, 600);
-        mesh.bounds.boxMinimum = {-1, -1, 0};
-        mesh.bounds.boxMaximum = {1, 1, 1};
-        mesh.bounds.centre = {0, 0, 0.5f};
-        mesh.bounds.sphereRadius = 0.5f;
-        mesh.boundsStale = false;
+        test::LookDownAt45Degrees(scene->camera);
+        test::SetSmallBoxBounds(mesh);
         ASSERT_TRUE(Run("DeclareGlobal('Level', 0) DeclareGlobal('Name', 0) DeclareGlobal('Count', 0) "
                         "function Count(...) return arg.count end"));
     }
@@ -48,13 +38,7 @@ protected:
 
     // A twin of player 2 standing at (x, y) on the ground.
     GFXModeledObject& Twin(uint32_t id, uint32_t flags, float x, float y) {
-        auto* twin = scene->NewTwin<GFXModeledObject>(id, &cart, 1.0f);
-        twin->SetMesh(&mesh);
-        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
-        twin->flags |= flags;
-        twin->playerIndex = 2;
-        twin->PlaceInSection(*scene, x, y);
-        return *twin;
+        return test::StandingTwin(*scene, id, &cart, mesh, flags, 2, x, y);
     }
 
     // How many results the call gives (-1 when it fails).

@@ -18,24 +18,18 @@ namespace map_test {
 namespace {
 
 // An object of any kind, filed in the list of its kind and owner.
-class FiledObject : public GMapObjectBase {
+class FiledObject : public ListedObject {
 public:
     FiledObject(GObjectKind kind, GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
                 const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
                 int32_t player)
-        : GMapObjectBase(kind, map, objectTemplate, id, location.x, location.y, location.walkLevel, hover,
-                         forward, up),
+        : ListedObject(kind, map, objectTemplate, id, location.x, location.y, location.walkLevel, hover,
+                       forward, up),
           player_(player) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.Push(LuaValue::Number(static_cast<float>(ID))); }
-    void SetRenderPosition(float, float, float) override {}
     int32_t GetPlayer() const override { return player_; }
 
 private:
-    GMapCellList& List(GMapCell& cell) const {
+    GMapCellList& List(GMapCell& cell) const override {
         GMapCellPlayerLists& owner = cell.players[static_cast<size_t>(player_)];
         if (Is(GObjectKind::DeadObject)) return cell.deadObjects;
         if (Is(GObjectKind::Light)) return cell.lights;

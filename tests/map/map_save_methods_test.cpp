@@ -29,25 +29,18 @@ namespace map_test {
 namespace {
 
 // An object filed in the lights list, or in the dead-object list when made by the dead-object maker.
-// Scripts see it as its ID, so a test can read what a creation returned.
-class SavedObject : public GMapObjectBase {
+class SavedObject : public ListedObject {
 public:
     SavedObject(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id,
                 const GMapLocation& location, float hover, const GVector3& forward, const GVector3& up,
                 bool dead, bool creature = false)
-        : GMapObjectBase(creature ? GObjectKind::Creature : GObjectKind::Plain, map, objectTemplate, id,
-                         location.x, location.y, location.walkLevel, hover, forward, up),
+        : ListedObject(creature ? GObjectKind::Creature : GObjectKind::Plain, map, objectTemplate, id,
+                       location.x, location.y, location.walkLevel, hover, forward, up),
           dead_(dead) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.Push(LuaValue::Number(static_cast<float>(ID))); }
-    void SetRenderPosition(float, float, float) override {}
     bool IsDead() const { return dead_; }
 
 private:
-    GMapCellList& List(GMapCell& cell) const { return dead_ ? cell.deadObjects : cell.lights; }
+    GMapCellList& List(GMapCell& cell) const override { return dead_ ? cell.deadObjects : cell.lights; }
     bool dead_;
 };
 

@@ -7,6 +7,8 @@
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
 #include "map/g_ai_map_script.h"
+#include "map/g_map_cell.h"
+#include "objects/g_map_object_base.h"
 #include "objects/g_template_registry.h"
 #include "script/global_state.h"
 #include "script/script_test_support.h"
@@ -15,6 +17,22 @@
 #include <string>
 
 namespace map_test {
+
+// A test object filed in the cell list its kind chooses; scripts see it as its ID, so a test can read
+// what a creation returned.
+class ListedObject : public GMapObjectBase {
+public:
+    using GMapObjectBase::GMapObjectBase;
+    void LinkToCell(GMapCell& cell) override { cell.Link(List(cell), *this); }
+    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(List(cell), *this); }
+    void MarkCellChanged(GMapCell& cell) override { cell.Mark(List(cell)); }
+    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
+    void PushToScript(LuaState& state) override { state.Push(LuaValue::Number(static_cast<float>(ID))); }
+    void SetRenderPosition(float, float, float) override {}
+
+private:
+    virtual GMapCellList& List(GMapCell& cell) const = 0;
+};
 
 class MapScriptClassTest : public MapTest {
 protected:

@@ -11,28 +11,21 @@
 namespace objects_test {
 namespace {
 
-class ChildParticle : public ObjectsTest {
+class ChildParticle : public ChildObjectsTest {
 protected:
     void SetUp() override {
-        ObjectsTest::SetUp();
+        ChildObjectsTest::SetUp();
         LuaSetUp_ChildParticle(state);
         DeclareGlobals({"E", "a", "b"});
-        parent = Make(100, 200);
-        parentTemplate.MaxDrawDistance = 5000.0f;
         sparks.MaxDrawDistance = 100.0f;
         sparks.TimeToTurnOff = -1;
-        parentTwin.objectId = parent->ID;
-        parentTwin.objectTemplate = &parentTemplate;
         // Turned a quarter about z, scaled by 2, standing at (100, 200, 5).
-        const float rows[3][4] = {{0, -2, 0, 100}, {2, 0, 0, 200}, {0, 0, 2, 5}};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c)
-                parentTwin.matrix[r][c] = rows[r][c];
+        SetParentMatrix({{0, -2, 0, 100}, {2, 0, 0, 200}, {0, 0, 2, 5}});
         emitter = Attach(4321, false);
     }
     void TearDown() override {
         ChildParticleEffectTag = 0;
-        ObjectsTest::TearDown();
+        ChildObjectsTest::TearDown();
     }
     GChildParticleObject* Attach(uint32_t id, bool parentDistance) {
         GChildObjectArgs args;
@@ -47,15 +40,8 @@ protected:
         state.SetTopIndex(0);
         return child;
     }
-    std::string ErrorOf(const std::string& text) {
-        if (state.DoString(text.c_str(), "test") == 0) return "(no error)";
-        return LastError();
-    }
 
     GParticleObjectTemplate sparks{"Sparks"};
-    TestTemplate parentTemplate{"Tower"};
-    GModeledTwinRecord parentTwin;
-    TestObject* parent = nullptr;
     GChildParticleObject* emitter = nullptr;
 };
 

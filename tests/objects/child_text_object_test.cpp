@@ -11,22 +11,15 @@
 namespace objects_test {
 namespace {
 
-class ChildText : public ObjectsTest {
+class ChildText : public ChildObjectsTest {
 protected:
     void SetUp() override {
-        ObjectsTest::SetUp();
+        ChildObjectsTest::SetUp();
         LuaSetUp_ChildText(state);
         DeclareGlobals({"L", "R"});
-        parent = Make(100, 200);
-        parentTemplate.MaxDrawDistance = 5000.0f;
         textTemplate.MaxDrawDistance = 100.0f;
-        parentTwin.objectId = parent->ID;
-        parentTwin.objectTemplate = &parentTemplate;
         // Unrotated at (100, 200) with elevation plus hover 5 and scale (1, 1, 2).
-        const float rows[3][4] = {{1, 0, 0, 100}, {0, 1, 0, 200}, {0, 0, 2, 5}};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c)
-                parentTwin.matrix[r][c] = rows[r][c];
+        SetParentMatrix({{1, 0, 0, 100}, {0, 1, 0, 200}, {0, 0, 2, 5}});
         GChildObjectArgs args;
         args.objectTemplate = &textTemplate;
         args.id = 4321;
@@ -39,17 +32,10 @@ protected:
     }
     void TearDown() override {
         ChildTextObjectTag = 0;
-        ObjectsTest::TearDown();
-    }
-    std::string ErrorOf(const std::string& text) {
-        if (state.DoString(text.c_str(), "test") == 0) return "(no error)";
-        return LastError();
+        ChildObjectsTest::TearDown();
     }
 
     GTextObjectTemplate textTemplate{"Text-Text"};
-    TestTemplate parentTemplate{"Tower"};
-    GModeledTwinRecord parentTwin;
-    TestObject* parent = nullptr;
     GChildTextObject* label = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "objects/g_modeled_object.h"
 #include "objects/g_object_id_index.h"
 #include "objects/g_template_registry.h"
+#include "objects/g_twin_records.h"
 #include "objects/map_object_script_world.h"
 #include "objects/script_class_handlers.h"
 #include "raster/raster_state.h"
@@ -117,6 +118,11 @@ protected:
         const auto& errors = engine_core->scriptErrors;
         return errors.empty() ? std::string() : errors.back();
     }
+    // The error the text raises; "(no error)" when it runs.
+    std::string ErrorOf(const std::string& text) {
+        if (state.DoString(text.c_str(), "test") == 0) return "(no error)";
+        return LastError();
+    }
     std::string Global(const char* name);
     // Script assignments reach only globals that exist: the tests' own start as false.
     void DeclareGlobals(std::initializer_list<const char*> names) {
@@ -143,6 +149,28 @@ protected:
 
 private:
     test::SavedScriptGlobals savedGlobals_;
+};
+
+// A parent object at (100, 200) whose template draws to 5000 units, and the twin of it its children
+// are placed against.
+class ChildObjectsTest : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        parent = Make(100, 200);
+        parentTemplate.MaxDrawDistance = 5000.0f;
+        parentTwin.objectId = parent->ID;
+        parentTwin.objectTemplate = &parentTemplate;
+    }
+    void SetParentMatrix(const float (&rows)[3][4]) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                parentTwin.matrix[r][c] = rows[r][c];
+    }
+
+    TestTemplate parentTemplate{"Tower"};
+    GModeledTwinRecord parentTwin;
+    TestObject* parent = nullptr;
 };
 
 } // namespace objects_test

@@ -4,11 +4,11 @@
 
 #include "core/engine_globals.h"
 #include "script/script_test_support.h"
+#include "support/script_value_text.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace online_test {
@@ -40,25 +40,7 @@ protected:
         return described;
     }
 
-    std::string Describe(LuaValue value) {
-        switch (value.tag) {
-        case LuaTagNil:
-            return "nil";
-        case LuaTagBoolean:
-            return value.payload ? "true" : "false";
-        case LuaTagNumber: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%g", static_cast<double>(value.AsNumber()));
-            return text;
-        }
-        case LuaTagString:
-            return "'" + test::StringOf(state, value) + "'";
-        case LuaTagTable:
-            return "table";
-        default:
-            return "other";
-        }
-    }
+    std::string Describe(LuaValue value) { return test::DescribeScriptValue(*state.global, value); }
 
     std::string Log() const { return test::ReadFile(folder.path() / "Log1.txt"); }
     std::string UserFolder() const { return folder.path().string(); }

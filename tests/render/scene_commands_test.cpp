@@ -8,6 +8,7 @@
 #include "render/gfx_sphere_icon.h"
 #include "render_test_support.h"
 #include "scenario/g_input_event.h"
+#include "support/scene_view.h"
 #include "units/g_unit_building.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@ protected:
 
     void NewScene() {
         scene = grids.MakeScene();
-        scene->camera.position = {0, 300, 400};
-        scene->camera.forward = stx::math::normalize(GCamera::vec3{400, 0, -400});
-        scene->camera.nearDistance = 10.0f;
-        scene->camera.farDistance = 5000.0f;
-        scene->camera.fieldOfView = 60.0f;
-        scene->camera.Update(800, 600);
+        test::LookDownAt45Degrees(scene->camera);
         staticMesh->bounds = test::BoundsOf({-1, -1, 0}, {1, 1, 1}, 0.5f, 0.5f, MeshShapeBox);
         scene->ResetSectionBounds();
     }

@@ -14,6 +14,7 @@
 #include "scenario/player_script.h"
 #include "scenario/scenario_loading.h"
 #include "scenario/scenario_saving.h"
+#include "support/scripted_world.h"
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 #include "units/g_unit_bi_template.h"
@@ -23,30 +24,11 @@
 
 namespace {
 
-// AddResource(player slot, resource 1..16, amount): how the test world moves player resources.
-int AddResource(LuaState* state) {
-    auto* scenario = dynamic_cast<GScenario*>(RunningFrameScenario().get());
-    const int slot = static_cast<int>(state->ToNumber(1));
-    const int resource = static_cast<int>(state->ToNumber(2));
-    if (scenario && slot >= 0 && slot < 9 && resource >= 1 && resource <= 16)
-        scenario->Player(slot)->resources[resource - 1] += state->ToNumber(3);
-    return 0;
-}
-
-const char* const WorldScript = "Trigger.Economy = function()\n"
-                                "  AddResource(Random(9), Random(16) + 1, Random(100) / 7)\n"
-                                "end\n"
-                                "Trigger.Raids = function()\n"
-                                "  Wait(Random(3))\n"
-                                "  AddResource(2, 1, -Random(50))\n"
-                                "  SetObjectIDCurrentIndex(Random(256), 1, 0, 0)\n"
-                                "end\n";
-
 class StepDeterminismTest : public test::ScenarioFixture {
 protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
-        state.RegisterGlobalFunction("AddResource", &AddResource);
+        test::RegisterScriptedWorldFunctions(state);
         state.RegisterGlobalFunction("Random", &LuaRandom);
         // What the saved units' and players' lines run through.
         LuaSetUp_Player(state);
@@ -61,7 +43,7 @@ protected:
     std::vector<uint32_t> Play(bool singleThread, uint32_t seed, int drift = -1) {
         engine_settings->singleThreadedStep = singleThread;
         NewScenario(1, seed);
-        EXPECT_TRUE(scenario->Triggers().RunMapScript(WorldScript)) << LastError();
+        EXPECT_TRUE(scenario->Triggers().RunMapScript(test::ScriptedWorldTriggers)) << LastError();
         std::vector<uint32_t> checksums;
         RunTo(60, checksums, drift);
         return checksums;

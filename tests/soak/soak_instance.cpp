@@ -14,6 +14,7 @@
 #include "scenario/g_scenario.h"
 #include "scenario/script_triggers.h"
 #include "script/state.h"
+#include "support/scripted_world.h"
 
 #include <unistd.h>
 
@@ -23,29 +24,13 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
 
-// AddResource(player slot, resource 1..16, amount): how the world and the orders move resources.
-int AddResource(LuaState* state) {
-    auto* scenario = dynamic_cast<GScenario*>(RunningFrameScenario().get());
-    const int slot = static_cast<int>(state->ToNumber(1));
-    const int resource = static_cast<int>(state->ToNumber(2));
-    if (scenario && slot >= 0 && slot < 9 && resource >= 1 && resource <= 16)
-        scenario->Player(slot)->resources[resource - 1] += state->ToNumber(3);
-    return 0;
-}
-
 // Two sides raid each other's stores every few steps; the players' orders arrive as the Order signal.
-const char* const WorldScript = "Trigger.Economy = function()\n"
-                                "  AddResource(Random(9), Random(16) + 1, Random(100) / 7)\n"
-                                "end\n"
-                                "Trigger.Raids = function()\n"
-                                "  Wait(Random(3))\n"
-                                "  AddResource(1 + Random(3), 1, -Random(50))\n"
-                                "  SetObjectIDCurrentIndex(Random(256), 1, 0, 0)\n"
-                                "end\n"
+const std::string WorldScript = std::string(test::ScriptedWorldTriggers) +
                                 "CallBack.Order = function(target, resource, amount)\n"
                                 "  AddResource(target, resource, amount - Random(5))\n"
                                 "end\n";
@@ -95,7 +80,7 @@ public:
         RegisterScriptValueClasses(state_);
         LuaSetUp_Map(state_);
         LuaSetUp_Scenario(state_);
-        state_.RegisterGlobalFunction("AddResource", &AddResource);
+        test::RegisterScriptedWorldFunctions(state_);
         state_.RegisterGlobalFunction("Random", &LuaRandom);
         conline_settings online;
         online.peer.local_port = 0;

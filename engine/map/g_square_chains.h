@@ -1,0 +1,101 @@
+// GSquareChains: a uniform grid of 32-unit squares over a map's world area, each square holding a
+// chain of entries in one flat array, for the indexes that let an area search read only the squares
+// its disc reaches instead of every entry of the map cells around it.
+//
+// Entry is the index's own record; it carries its square and the links of its chain (`square`,
+// `next`, `prev`). The grid also keeps the largest radius filed, so that a search reads every square
+// an entry whose disc can overlap its own may be filed in. Points outside the world area (and NaN)
+// file into the edge squares, and a search clamps its squares the same way, so every entry stays
+// findable.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+template <class Entry> class GSquareChains {
+public:
+    static constexpr float SquareSize = 32.0f;
+
+    bool IsSetUp() const { return !heads_.empty(); }
+    // Sizes the grid for a world area; drops every entry and the largest radius.
+    void SetUp(float worldWidth, float worldHeight) {
+        const float width = std::max(worldWidth, SquareSize);
+        const float height = std::max(worldHeight, SquareSize);
+        const float side = std::max({SquareSize, width / MaxSquaresPerSide, height / MaxSquaresPerSide});
+        inverse_ = 1.0f / side;
+        across_ = std::max(1, static_cast<int32_t>(std::ceil(width * inverse_)));
+        down_ = std::max(1, static_cast<int32_t>(std::ceil(height * inverse_)));
+        heads_.assign(static_cast<size_t>(across_) * static_cast<size_t>(down_), -1);
+        entries_.clear();
+        maxRadius_ = 0.0f;
+    }
+
+    std::vector<Entry>& Entries() { return entries_; }
+    Entry& At(int32_t entry) { return entries_[static_cast<size_t>(entry)]; }
+
+    int32_t SquareOf(float x, float y) const {
+        return SquareCoordinate(y, down_) * across_ + SquareCoordinate(x, across_);
+    }
+    // Puts the entry at the head of the square's chain.
+    void Link(int32_t entry, int32_t square) {
+        Entry& e = At(entry);
+        e.square = square;
+        e.prev = -1;
+        e.next = heads_[static_cast<size_t>(square)];
+        if (e.next >= 0) At(e.next).prev = entry;
+        heads_[static_cast<size_t>(square)] = entry;
+    }
+    // Takes the entry out of its square's chain; its own links are left for the caller to reuse.
+    void Unlink(int32_t entry) {
+        Entry& e = At(entry);
+        if (e.prev >= 0)
+            At(e.prev).next = e.next;
+        else
+            heads_[static_cast<size_t>(e.square)] = e.next;
+        if (e.next >= 0) At(e.next).prev = e.prev;
+    }
+    void Widen(float radius) { maxRadius_ = std::max(maxRadius_, radius); }
+
+    // Calls visit(entry) for every entry of the squares a disc of the radius around (x, y) can
+    // overlap an entry's disc from, until a call answers true; answers whether one did.
+    template <class Visit> bool AnyInReach(float x, float y, float radius, Visit&& visit) const {
+        if (heads_.empty()) return false;
+        // Whatever an entry's radius, |its radius + radius| stays within this; the margin covers the
+        // rounding of the squared test.
+        float extent = std::fabs(radius) + maxRadius_;
+        extent += extent * (1.0f / 1024.0f) + 1.0f;
+        const int32_t sx0 = SquareCoordinate(x - extent, across_),
+                      sx1 = SquareCoordinate(x + extent, across_);
+        const int32_t sy0 = SquareCoordinate(y - extent, down_), sy1 = SquareCoordinate(y + extent, down_);
+        for (int32_t sy = sy0; sy <= sy1; ++sy)
+            for (int32_t sx = sx0; sx <= sx1; ++sx)
+                for (int32_t k = heads_[static_cast<size_t>(sy) * static_cast<size_t>(across_) +
+                                        static_cast<size_t>(sx)];
+                     k >= 0;) {
+                    const Entry& e = entries_[static_cast<size_t>(k)];
+                    k = e.next;
+                    if (visit(e)) return true;
+                }
+        return false;
+    }
+
+private:
+    // Squares per side at most; a larger map takes larger squares.
+    static constexpr int32_t MaxSquaresPerSide = 2048;
+
+    int32_t SquareCoordinate(float v, int32_t count) const {
+        const float q = v * inverse_;
+        if (!(q > 0.0f)) return 0;
+        if (q >= static_cast<float>(count)) return count - 1;
+        return std::min(static_cast<int32_t>(q), count - 1);
+    }
+
+    int32_t across_ = 0, down_ = 0;
+    float inverse_ = 1.0f / SquareSize;
+    float maxRadius_ = 0.0f;
+    std::vector<Entry> entries_;
+    std::vector<int32_t> heads_;
+};
