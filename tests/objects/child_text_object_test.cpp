@@ -119,7 +119,9 @@ TEST_F(ChildText, VisibilityUsesTheTextTemplatesDistanceTheViewAndTheWaterSide) 
     for (const auto& c : cases) {
         bool above = true, below = true;
         EXPECT_EQ(TextTwinVisible(twin, c.camera, c.inView, grid, above, below), c.visible) << c.label;
-        if (c.visible) EXPECT_FALSE(above || below) << "standing exactly at the surface";
+        if (c.visible) {
+            EXPECT_FALSE(above || below) << "standing exactly at the surface";
+        }
     }
     GTextTwinRecord negative = twin;
     negative.position = {-40, -40, 12};

@@ -76,7 +76,9 @@ TEST_F(CreatureGarrisonTest, AFullOrRemovedHolderLeavesTheCreatureIdleAtTheFarEn
         EXPECT_EQ(c.x, 2000.0f);
         EXPECT_EQ(c.y, 2000.0f);
         EXPECT_TRUE(c.Path.empty());
-        if (!k.removed) EXPECT_TRUE(holder.GarrisonList.empty());
+        if (!k.removed) {
+            EXPECT_TRUE(holder.GarrisonList.empty());
+        }
         c.Flags |= GMapObjectFlags::Removed;
         if (!k.removed) holder.Flags |= GMapObjectFlags::Removed;
         RunStep();
