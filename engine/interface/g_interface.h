@@ -182,6 +182,8 @@ public:
     // a local player also the commands handed over, the player events, the GUI's links refreshed and
     // the view centred on a requested group (interface_data_sync.cpp).
     void SyncInterfaceData(const GInterfaceStep& step, GInterfaceRequests& box);
+    // The minimap base picture the step synchronisation holds a use of; null while there is none.
+    GTexture* MinimapBase() const { return minimapBase_; }
     // Resources always; actioners, groups, gestation and objectives by the player's flags; the
     // minimap; the selection when it differs from the last one raised (interface_player_events.cpp).
     void RaisePlayerEvents(GPlayer& player, bool minimapChanged);

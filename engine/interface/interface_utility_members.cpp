@@ -4,6 +4,7 @@
 #include "base/engine_log.h"
 #include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
+#include "gui/gui_script_types.h"
 #include "interface/g_interface.h"
 #include "interface/interface_members.h"
 #include "interface/interface_script_table.h"
@@ -38,10 +39,14 @@ int GetCurrentScenarioName(LuaState* state) {
     return state->PushStdString(scenario->FileName()), 1;
 }
 
-// The interface keeps no minimap base picture of its own, so there is none to give: nil.
+// The picture the step synchronisation keeps, as a GUITexture value (holding no use of its own).
 int GetMiniMapBaseTexture(LuaState* state) {
-    InterfaceMemberSelf(*state, 0);
-    return state->PushNil(), 1;
+    GInterface& ui = InterfaceMemberSelf(*state, 0);
+    if (GTexture* texture = ui.MinimapBase())
+        LuaPushEngineValue(*state, gui_class_tags.texture, texture);
+    else
+        state->PushNil();
+    return 1;
 }
 
 // A file or folder on disk, relative to the working folder; pack archives are not searched.

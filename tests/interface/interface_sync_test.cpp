@@ -3,6 +3,7 @@
 #include "interface_scene_fixture.h"
 
 #include "base/engine_settings.h"
+#include "gui/gui_script_types.h"
 #include "interface/g_interface_requests.h"
 #include "map/g_ai_map.h"
 #include "raster/g_texture.h"
@@ -134,7 +135,8 @@ TEST_F(InterfaceSyncTest, OnlyGroupRequestsBelowThirtyMoveTheViewCentre) {
 }
 
 TEST_F(InterfaceSyncTest, ANewMiniMapBaseRaisesItsEventOnce) {
-    ASSERT_TRUE(Run("Count = 0 CallBack.OnSetMiniMapBase = function() Count = Count + 1 end"));
+    ASSERT_TRUE(Run(
+        "DeclareGlobal('Base', 0) Count = 0 CallBack.OnSetMiniMapBase = function() Count = Count + 1 end"));
     GTexture& texture = *Raster().textureManager.GetColorTexture("Mini", 0xFF00FF00);
     const uint32_t uses = texture.useCount;
     GInterfaceStep step = Step();
@@ -143,10 +145,15 @@ TEST_F(InterfaceSyncTest, ANewMiniMapBaseRaisesItsEventOnce) {
     Sync(step);
     EXPECT_EQ(Global("Count").AsNumber(), 1.0f);
     EXPECT_EQ(texture.useCount, uses + 1) << "the interface holds one use";
+    ASSERT_TRUE(Run("Base = Interface:GetMiniMapBaseTexture()")) << LastError();
+    EXPECT_EQ(Global("Base").tag, gui_class_tags.texture);
+    EXPECT_EQ(texture.useCount, uses + 1) << "a GUITexture value holds no use";
     step.minimap = nullptr;
     Sync(step);
     EXPECT_EQ(Global("Count").AsNumber(), 2.0f);
     EXPECT_EQ(texture.useCount, uses);
+    ASSERT_TRUE(Run("Base = Interface:GetMiniMapBaseTexture()"));
+    EXPECT_TRUE(Global("Base").IsNil());
 }
 
 } // namespace
