@@ -59,19 +59,19 @@ struct Scene {
         const int32_t columnWidth = manager->RenderList().ScreenWidth() / 6;
         const int32_t rowHeight = manager->RenderList().ScreenHeight() / 5;
         for (int w = 0; w < WindowCount; ++w) {
-            GUIWindowSpec spec;
-            spec.x = 8 + (w % 6) * columnWidth;
-            spec.y = 8 + (w / 6) * rowHeight;
-            spec.depthPos = w % 5;
-            spec.width = columnWidth - 16;
-            spec.height = rowHeight - 16;
-            spec.interiorColor = {0.2f, 0.2f, 0.3f, 0.9f};
-            spec.borderColor = {1, 1, 1, 1};
+            GUIWindowLayout layout;
+            layout.x = 8 + (w % 6) * columnWidth;
+            layout.y = 8 + (w / 6) * rowHeight;
+            layout.depthPos = w % 5;
+            layout.width = columnWidth - 16;
+            layout.height = rowHeight - 16;
+            layout.interiorColor = {0.2f, 0.2f, 0.3f, 0.9f};
+            layout.borderColor = {1, 1, 1, 1};
             GUIWindow& window =
-                manager->RegisterWindow(spec.depthPos, std::make_unique<GUIWindow>(*manager, spec));
+                manager->RegisterWindow(layout.depthPos, std::make_unique<GUIWindow>(*manager, layout));
             for (int c = 0; c < ControlsPerWindow; ++c)
                 window.AddControl(std::make_unique<Label>(
-                    window, 4 + (c % 2) * (spec.width / 2), 4 + (c / 2) * (spec.height - 8) / 20,
+                    window, 4 + (c % 2) * (layout.width / 2), 4 + (c / 2) * (layout.height - 8) / 20,
                     "Label " + std::to_string(w) + "." + std::to_string(c)));
         }
     }

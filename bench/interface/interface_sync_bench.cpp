@@ -131,10 +131,10 @@ struct World {
         ui->DoString("CallBack.OnResourcesChanged = function(r, p, c) Pop = p end "
                      "CallBack.OnSelectionChanged3 = function(t, many) Count = t.Count end",
                      "bench");
-        GUIWindowSpec spec;
-        spec.width = 400;
-        spec.height = 300;
-        GUIWindow& window = ui->gui->RegisterWindow(1, std::make_unique<GUIWindow>(*ui->gui, spec));
+        GUIWindowLayout layout;
+        layout.width = 400;
+        layout.height = 300;
+        GUIWindow& window = ui->gui->RegisterWindow(1, std::make_unique<GUIWindow>(*ui->gui, layout));
         for (int c = 0; c < TiedControls; ++c) {
             auto bar = c < UnitTiedControls
                            ? std::make_unique<TiedBar>(window, 1 + c, UnitScript(c))

@@ -30,21 +30,21 @@ constexpr size_t ButtonIndex(GUIButton button) {
 
 } // namespace
 
-GUIWindow::GUIWindow(GUIManager& manager, GUIWindowSpec spec)
-    : interior(spec.interior), interiorColor(spec.interiorColor), borderColor(spec.borderColor),
-      text(std::move(spec.text)), secondColor(spec.secondColor), font(spec.font), titleBar(spec.titleBar),
-      onClose(std::move(spec.onClose)), x(GUIClampCoordinate(spec.x)), y(GUIClampCoordinate(spec.y)),
-      horizontalAlign(spec.horizontalAlign), verticalAlign(spec.verticalAlign),
-      depth(10 * GUIClampDepthPos(spec.depthPos)), width(GUIClampCoordinate(spec.width)),
-      height(GUIClampCoordinate(spec.height)), manager_(manager) {
+GUIWindow::GUIWindow(GUIManager& manager, GUIWindowLayout layout)
+    : interior(layout.interior), interiorColor(layout.interiorColor), borderColor(layout.borderColor),
+      text(std::move(layout.text)), secondColor(layout.secondColor), font(layout.font),
+      titleBar(layout.titleBar), onClose(std::move(layout.onClose)), x(GUIClampCoordinate(layout.x)),
+      y(GUIClampCoordinate(layout.y)), horizontalAlign(layout.horizontalAlign),
+      verticalAlign(layout.verticalAlign), depth(10 * GUIClampDepthPos(layout.depthPos)),
+      width(GUIClampCoordinate(layout.width)), height(GUIClampCoordinate(layout.height)), manager_(manager) {
     GTexture* windowTexture = manager.RenderList().DefaultTexture(GUIWindowTexture);
     for (size_t piece = 0; piece < GUIFramePieceCount; ++piece) {
         frame[piece].SetTexture(windowTexture);
         frame[piece].corners = DefaultFrame[piece];
     }
     auto body =
-        std::make_unique<GUIWindowBody>(*this, std::move(spec.onMouseClick), std::move(spec.onMouseOver),
-                                        std::move(spec.onMouseNotOver), std::move(spec.onMouseDrag));
+        std::make_unique<GUIWindowBody>(*this, std::move(layout.onMouseClick), std::move(layout.onMouseOver),
+                                        std::move(layout.onMouseNotOver), std::move(layout.onMouseDrag));
     bodyId_ = AddControl(std::move(body)).Id();
 }
 

@@ -28,7 +28,7 @@ class LuaState;
 constexpr int32_t GUITitleBandHeight = 24;
 
 // What CreateWindow gives a window.
-struct GUIWindowSpec {
+struct GUIWindowLayout {
     int32_t x = 0;
     int32_t y = 0;
     int32_t horizontalAlign = 0;
@@ -67,7 +67,7 @@ enum GUIFramePiece : size_t {
 class GUIWindow {
 public:
     // Builds the window and its body; the creator registers it with the manager afterwards.
-    GUIWindow(GUIManager& manager, GUIWindowSpec spec);
+    GUIWindow(GUIManager& manager, GUIWindowLayout layout);
     // Destroys the remaining controls without running any handler.
     ~GUIWindow();
     GUIWindow(const GUIWindow&) = delete;

@@ -181,34 +181,34 @@ int LuaGUIManagerCreateWindow(LuaState* state) {
     for (int position = 20; position <= 23; ++position)
         LuaCheckNumber(*state, position, position);
     if (state->Type(25) != gui_class_tags.font) state->ArgTypeError(24, 24, "GUIFont");
-    GUIWindowSpec spec;
-    spec.onMouseClick = state->GetOptionalFunctionRef(25, 25);
-    spec.onMouseOver = state->GetOptionalFunctionRef(26, 26);
-    spec.onMouseNotOver = state->GetOptionalFunctionRef(27, 27);
-    spec.onMouseDrag = state->GetOptionalFunctionRef(28, 28);
-    spec.onClose = state->GetOptionalFunctionRef(29, 29);
-    ReadTextureInfo(*state, 9, spec.interior);
+    GUIWindowLayout layout;
+    layout.onMouseClick = state->GetOptionalFunctionRef(25, 25);
+    layout.onMouseOver = state->GetOptionalFunctionRef(26, 26);
+    layout.onMouseNotOver = state->GetOptionalFunctionRef(27, 27);
+    layout.onMouseDrag = state->GetOptionalFunctionRef(28, 28);
+    layout.onClose = state->GetOptionalFunctionRef(29, 29);
+    ReadTextureInfo(*state, 9, layout.interior);
 
-    spec.x = LuaCheckInteger(*state, 1, 1);
-    spec.y = LuaCheckInteger(*state, 2, 2);
-    spec.horizontalAlign = LuaCheckInteger(*state, 3, 3);
-    spec.verticalAlign = LuaCheckInteger(*state, 4, 4);
-    spec.depthPos = LuaCheckInteger(*state, 5, 5);
-    spec.width = LuaCheckInteger(*state, 6, 6);
-    spec.height = LuaCheckInteger(*state, 7, 7);
-    spec.interiorColor = {ColourArgument(*state, 9), ColourArgument(*state, 10), ColourArgument(*state, 11),
-                          ColourArgument(*state, 12)};
-    spec.borderColor = {ColourArgument(*state, 13), ColourArgument(*state, 14), ColourArgument(*state, 15),
-                        ColourArgument(*state, 16)};
-    spec.titleBar = LuaCheckBoolean(*state, 17, 17);
-    spec.closeButton = LuaCheckBoolean(*state, 18, 18);
-    spec.text = LuaCheckStdString(*state, 19, 19);
-    spec.secondColor = {ColourArgument(*state, 20), ColourArgument(*state, 21), ColourArgument(*state, 22),
-                        ColourArgument(*state, 23)};
-    spec.font = static_cast<GFont*>(const_cast<void*>(LuaToEngineValue(*state, 25, gui_class_tags.font)));
-    const int32_t depthPos = spec.depthPos;
+    layout.x = LuaCheckInteger(*state, 1, 1);
+    layout.y = LuaCheckInteger(*state, 2, 2);
+    layout.horizontalAlign = LuaCheckInteger(*state, 3, 3);
+    layout.verticalAlign = LuaCheckInteger(*state, 4, 4);
+    layout.depthPos = LuaCheckInteger(*state, 5, 5);
+    layout.width = LuaCheckInteger(*state, 6, 6);
+    layout.height = LuaCheckInteger(*state, 7, 7);
+    layout.interiorColor = {ColourArgument(*state, 9), ColourArgument(*state, 10), ColourArgument(*state, 11),
+                            ColourArgument(*state, 12)};
+    layout.borderColor = {ColourArgument(*state, 13), ColourArgument(*state, 14), ColourArgument(*state, 15),
+                          ColourArgument(*state, 16)};
+    layout.titleBar = LuaCheckBoolean(*state, 17, 17);
+    layout.closeButton = LuaCheckBoolean(*state, 18, 18);
+    layout.text = LuaCheckStdString(*state, 19, 19);
+    layout.secondColor = {ColourArgument(*state, 20), ColourArgument(*state, 21), ColourArgument(*state, 22),
+                          ColourArgument(*state, 23)};
+    layout.font = static_cast<GFont*>(const_cast<void*>(LuaToEngineValue(*state, 25, gui_class_tags.font)));
+    const int32_t depthPos = layout.depthPos;
     GUIWindow& window =
-        manager->RegisterWindow(depthPos, std::make_unique<GUIWindow>(*manager, std::move(spec)));
+        manager->RegisterWindow(depthPos, std::make_unique<GUIWindow>(*manager, std::move(layout)));
     window.PushToScript(*state);
     return 1;
 }

@@ -124,12 +124,12 @@ protected:
 
     // A window made in C++, registered like CreateWindow does.
     GUIWindow& MakeWindow(int x, int y, int depthPos, int width, int height, bool titleBar = false) {
-        GUIWindowSpec spec;
-        spec.x = x, spec.y = y, spec.depthPos = depthPos, spec.width = width, spec.height = height;
-        spec.interiorColor = {1, 1, 1, 1};
-        spec.borderColor = {1, 1, 1, 1};
-        spec.titleBar = titleBar;
-        return Gui().RegisterWindow(depthPos, std::make_unique<GUIWindow>(Gui(), std::move(spec)));
+        GUIWindowLayout layout;
+        layout.x = x, layout.y = y, layout.depthPos = depthPos, layout.width = width, layout.height = height;
+        layout.interiorColor = {1, 1, 1, 1};
+        layout.borderColor = {1, 1, 1, 1};
+        layout.titleBar = titleBar;
+        return Gui().RegisterWindow(depthPos, std::make_unique<GUIWindow>(Gui(), std::move(layout)));
     }
     RecordingControl& AddControl(GUIWindow& window, int x, int y, int depthPos, int width, int height) {
         return static_cast<RecordingControl&>(window.AddControl(
