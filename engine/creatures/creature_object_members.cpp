@@ -25,22 +25,13 @@ GUnitCreature& Creature(Object& object) {
 }
 
 template <float GUnitCreature::*Field> Binding FloatMember() {
-    return Binding{[](LuaState& state, Object& o) { state.PushNumber(Creature(o).*Field); },
-                   [](LuaState& state, Object& o) { Creature(o).*Field = AssignedFloat(state); }};
+    return FloatFieldMember<Object, GUnitCreature, Field>();
 }
 template <int32_t GUnitCreature::*Field> Binding IntegerMember() {
-    return Binding{
-        [](LuaState& state, Object& o) { state.PushNumber(static_cast<float>(Creature(o).*Field)); },
-        [](LuaState& state, Object& o) { Creature(o).*Field = AssignedInteger(state); }};
+    return IntegerFieldMember<Object, GUnitCreature, Field>();
 }
 template <uint32_t Flag> Binding FlagBitMember() {
-    return Binding{[](LuaState& state, Object& o) { state.PushBoolean((o.Flags & Flag) != 0); },
-                   [](LuaState& state, Object& o) {
-                       if (AssignedFlag(state))
-                           o.Flags |= Flag;
-                       else
-                           o.Flags &= ~Flag;
-                   }};
+    return FlagBitFieldMember<Object, Flag>();
 }
 
 // Weapon 1 of the creature's list; creatures copy at least one weapon from their template, and a

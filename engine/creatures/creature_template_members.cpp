@@ -30,12 +30,10 @@ GCreatureWeaponTemplate& FirstWeapon(T& t) {
 }
 
 template <float C::*Field> Binding FloatMember() {
-    return Binding{[](LuaState& state, T& t) { state.PushNumber(Creature(t).*Field); },
-                   [](LuaState& state, T& t) { Creature(t).*Field = AssignedFloat(state); }};
+    return FloatFieldMember<T, C, Field>();
 }
 template <int32_t C::*Field> Binding IntegerMember() {
-    return Binding{[](LuaState& state, T& t) { state.PushNumber(static_cast<float>(Creature(t).*Field)); },
-                   [](LuaState& state, T& t) { Creature(t).*Field = AssignedInteger(state); }};
+    return IntegerFieldMember<T, C, Field>();
 }
 template <bool C::*Field> Binding FlagMember() {
     return Binding{[](LuaState& state, T& t) { state.PushBoolean(Creature(t).*Field); },

@@ -43,3 +43,26 @@ inline int32_t AssignedInteger(LuaState& state) {
 inline bool AssignedFlag(LuaState& state) {
     return state.ToBoolean(3);
 }
+
+// A number or flag member over a field of Derived, the class the bound object of type Base really is
+// (a member table is registered only on classes whose objects are Derived).
+template <class Base, class Derived, float Derived::*Field> CLuaBind_Functions<Base> FloatFieldMember() {
+    return {[](LuaState& state, Base& o) { state.PushNumber(static_cast<Derived&>(o).*Field); },
+            [](LuaState& state, Base& o) { static_cast<Derived&>(o).*Field = AssignedFloat(state); }};
+}
+template <class Base, class Derived, int32_t Derived::*Field> CLuaBind_Functions<Base> IntegerFieldMember() {
+    return {[](LuaState& state, Base& o) {
+                state.PushNumber(static_cast<float>(static_cast<Derived&>(o).*Field));
+            },
+            [](LuaState& state, Base& o) { static_cast<Derived&>(o).*Field = AssignedInteger(state); }};
+}
+// One bit of the object's Flags.
+template <class Base, uint32_t Flag> CLuaBind_Functions<Base> FlagBitFieldMember() {
+    return {[](LuaState& state, Base& o) { state.PushBoolean((o.Flags & Flag) != 0); },
+            [](LuaState& state, Base& o) {
+                if (AssignedFlag(state))
+                    o.Flags |= Flag;
+                else
+                    o.Flags &= ~Flag;
+            }};
+}

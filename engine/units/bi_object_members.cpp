@@ -30,21 +30,13 @@ GUnitBI& BI(Object& object) {
 }
 
 template <float GUnitBI::*Field> Binding FloatMember() {
-    return Binding{[](LuaState& state, Object& o) { state.PushNumber(BI(o).*Field); },
-                   [](LuaState& state, Object& o) { BI(o).*Field = AssignedFloat(state); }};
+    return FloatFieldMember<Object, GUnitBI, Field>();
 }
 template <int32_t GUnitBI::*Field> Binding IntegerMember() {
-    return Binding{[](LuaState& state, Object& o) { state.PushNumber(static_cast<float>(BI(o).*Field)); },
-                   [](LuaState& state, Object& o) { BI(o).*Field = AssignedInteger(state); }};
+    return IntegerFieldMember<Object, GUnitBI, Field>();
 }
 template <uint32_t Flag> Binding FlagBitMember() {
-    return Binding{[](LuaState& state, Object& o) { state.PushBoolean((o.Flags & Flag) != 0); },
-                   [](LuaState& state, Object& o) {
-                       if (AssignedFlag(state))
-                           o.Flags |= Flag;
-                       else
-                           o.Flags &= ~Flag;
-                   }};
+    return FlagBitFieldMember<Object, Flag>();
 }
 
 // A dead unit stays dead; 0 or less kills whatever the killable flag; 1 raises OnOneHP.

@@ -23,12 +23,10 @@ using Binding = CLuaBind_Functions<T>;
 constexpr int assignedIndex = 3;
 
 template <float T::*Field> Binding FloatMember() {
-    return Binding{[](LuaState& state, T& t) { state.PushNumber(t.*Field); },
-                   [](LuaState& state, T& t) { t.*Field = AssignedFloat(state); }};
+    return FloatFieldMember<T, T, Field>();
 }
 template <int32_t T::*Field> Binding IntegerMember() {
-    return Binding{[](LuaState& state, T& t) { state.PushNumber(static_cast<float>(t.*Field)); },
-                   [](LuaState& state, T& t) { t.*Field = AssignedInteger(state); }};
+    return IntegerFieldMember<T, T, Field>();
 }
 template <int32_t T::*Field> Binding CapMember() {
     return Binding{[](LuaState& state, T& t) { state.PushNumber(static_cast<float>(t.*Field)); },
