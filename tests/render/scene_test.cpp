@@ -1,16 +1,31 @@
 // The render scene: layout, heights, section lookup and the per-step section bounds.
+#include "../path/path_test_support.h"
 #include "raster/g_texture.h"
+#include "raster/raster_state.h"
 #include "render/gfx_light_object.h"
 #include "render/gfx_sphere_icon.h"
 #include "render_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+class SceneTextures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        raster.create();
+        Raster().textureManager.SetDeferred(true);
+    }
+    void TearDown() override {
+        Raster().textureManager.DeleteAll();
+        raster.destroy();
+    }
+};
 
 TEST(RenderScene, DerivesItsSizesAndNumbersItsSectionsRowByRow) {
     TestSceneGrids grids(3, 2);
@@ -122,6 +137,56 @@ TEST(RenderScene, GroundHeightIsTheTerrainWithoutAWalkMesh) {
     EXPECT_EQ(scene->GetGroundHeight(0.0f, 0.0f, 1), 16.0f);
 }
 
+TEST(RenderScene, GroundHeightTakesAWalkMeshOnlyOnItsLevelAndAboveTheTerrain) {
+    // A 64-unit deck at height 40 over (330 ... 394, 260 ... 324).
+    auto pathMap = std::make_shared<gpathmap>(2048.0f, 2048.0f);
+    pathMap->add_instance(5, path_test::translation(330, 260, 40), path_test::translation(-330, -260, -40), 0,
+                          0, path_test::load_mesh(path_test::flat_square(64, 0)));
+    pathMap->apply_queued_changes(1000, [](gpathmap&, const path_world_rect&) {});
+    struct Case {
+        const char* name;
+        int16_t terrain;
+        float x, y;
+        int32_t walkLevel;
+        float expected;
+    };
+    const Case cases[] = {
+        {"on the deck, level 1", 0, 360, 300, 1, 40},
+        {"on the deck, level 0", 0, 360, 300, 0, 0},
+        {"beside the deck, level 1", 0, 200, 300, 1, 0},
+        {"deck below the terrain", 100, 360, 300, 1, 100},
+    };
+    for (const Case& c : cases) {
+        TestSceneGrids grids(4, 4);
+        std::fill(grids.elevation.begin(), grids.elevation.end(), c.terrain);
+        GFXSceneSource source = grids.Source();
+        source.pathMap = pathMap;
+        const GFXScene scene(source);
+        EXPECT_NEAR(scene.GetGroundHeight(c.x, c.y, c.walkLevel), c.expected, 1e-3f) << c.name;
+    }
+}
+
+// Fog views hold one use of their fog section's texture while the scene keeps them.
+TEST_F(SceneTextures, FogViewsHoldOneUseOfTheirTexture) {
+    TestSceneGrids grids(20, 4);
+    GFXSceneSource source = grids.Source();
+    ASSERT_EQ(source.fogSections.size(), 2u);
+    source.fogSections[0].texture.Take("fog0");
+    source.fogSections[1].texture.Take("fog1");
+    GTexture* first = source.fogSections[0].texture.Get();
+    GTexture* second = source.fogSections[1].texture.Get();
+    ASSERT_NE(first, nullptr);
+    {
+        const GFXScene scene(source);
+        EXPECT_EQ(scene.FogSections()[0].texture.Get(), first);
+        EXPECT_EQ(scene.FogSections()[1].texture.Get(), second);
+        EXPECT_EQ(first->useCount, 2u);
+        EXPECT_EQ(second->useCount, 2u);
+    }
+    EXPECT_EQ(first->useCount, 1u);
+    EXPECT_EQ(second->useCount, 1u);
+}
+
 class SectionBounds : public ::testing::Test {
 protected:
     SectionBounds() : grids(2, 1), scene(grids.MakeScene()) {
@@ -171,6 +236,25 @@ TEST_F(SectionBounds, TwinsGrowTheSectionButLightsOnlyTheirOwnList) {
     EXPECT_EQ(lights.box.min[0], FLT_MAX);
     EXPECT_EQ(lights.head, light);
     EXPECT_EQ(section.box.max[2], 50.0f);
+}
+
+TEST_F(SectionBounds, EveryListButTheLightsGrowsTheSectionsBoxAndRectangle) {
+    for (uint32_t kind = 0; kind < GFXTwinKindCount; ++kind) {
+        scene->ResetSectionBounds();
+        GFXSceneSection& section = scene->Section(0, 0);
+        GFXTwinList& list = section.twinLists[kind];
+        list.box.Grow(GFXVec3{100, 100, 300});
+        list.rect = {90, 80, 700, 110};
+        scene->FinishSectionBounds();
+        const bool grows = kind != static_cast<uint32_t>(GFXTwinKind::Light);
+        EXPECT_EQ(section.box.max[2], grows ? 300.0f : 50.0f) << kind;
+        EXPECT_EQ(section.rect.maxX, grows ? 700.0f : -FLT_MAX) << kind;
+        EXPECT_EQ(section.rect.minY, grows ? 80.0f : FLT_MAX) << kind;
+        // The list's own bounds are finished either way.
+        EXPECT_EQ(list.box.min[2], 300.0f) << kind;
+        EXPECT_EQ(list.centre, (GFXVec3{100, 100, 300})) << kind;
+        EXPECT_EQ(scene->Section(1, 0).rect.maxX, -FLT_MAX) << kind;
+    }
 }
 
 TEST_F(SectionBounds, ABelowTerrainBoxIsRaisedToTheLowestGround) {
