@@ -6,20 +6,33 @@
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 
+#include <mutex>
+
 namespace {
 
+// Counts kept without a manager have a lock of their own: the twins of both scenes may count uses of
+// one resource from the step worker and the main thread at once.
+std::mutex& UnmanagedCountLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 void Add(CResourceManager* manager, CResourceManaged* resource) {
-    if (manager)
+    if (manager) {
         manager->AddRef(resource);
-    else
-        ++resource->useCount;
+        return;
+    }
+    std::lock_guard guard(UnmanagedCountLock());
+    ++resource->useCount;
 }
 
 void Drop(CResourceManager* manager, CResourceManaged* resource) {
-    if (manager)
+    if (manager) {
         manager->Release(resource);
-    else if (resource->useCount > 0)
-        --resource->useCount;
+        return;
+    }
+    std::lock_guard guard(UnmanagedCountLock());
+    if (resource->useCount > 0) --resource->useCount;
 }
 
 CResourceManager* MeshManager() {

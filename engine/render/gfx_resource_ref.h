@@ -10,7 +10,7 @@ class GMesh;
 class GTexture;
 
 // Counts one use more or less through the resource's manager (under its lock). Without a raster
-// state (headless tools and tests) the count of the resource itself is kept.
+// state (headless tools and tests) the count of the resource itself is kept, under a lock of its own.
 void GFXAddUse(GMesh* mesh);
 void GFXAddUse(GTexture* texture);
 void GFXAddUse(GAnimation* animation);
