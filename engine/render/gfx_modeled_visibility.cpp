@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -79,6 +80,9 @@ bool ShapeVisible(const GFXModeledObject& twin, const MeshBounds& bounds, const 
                   const Tests& tests, bool skipFrustum, HeightRange& heights) {
     const GFXMatrix34& m = twin.matrix;
     const GFXVec3 centre = TransformPoint(m, ToVec3(bounds.centre));
+    // A matrix or movement gone bad puts the twin nowhere: no view draws it, even without a frustum
+    // test or a draw distance to compare with.
+    if (!std::isfinite(centre[0]) || !std::isfinite(centre[1]) || !std::isfinite(centre[2])) return false;
     if (twin.objectTemplate) {
         const GFXVec3 toCentre{centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
         if (Length(toCentre) > twin.objectTemplate->MaxDrawDistance) return false;

@@ -9,6 +9,8 @@
 #include "stx/camera.h"
 #include "stx/selection_frustum.h"
 
+#include <limits>
+
 namespace {
 
 // A volume whose answers the test sets, counting the sphere tests.
@@ -156,6 +158,28 @@ TEST_F(ModeledVisibility, OtherVolumesFallBackToEndSpheresForCapsulesOnly) {
         failing.boundingSphere = false;
         EXPECT_FALSE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, failing)) << c.name;
         twin->Destroy();
+    }
+}
+
+TEST_F(ModeledVisibility, ATwinAtANonFinitePlaceIsInNoView) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float x, y, z;
+    };
+    GTextObjectTemplate far("Far");
+    far.MaxDrawDistance = 1.0e30f;
+    for (const Case& c : {Case{nan, 50, 100}, Case{0, inf, 100}, Case{0, 50, -inf}}) {
+        for (const GMapObjectBaseTemplate* objectTemplate :
+             {static_cast<GMapObjectBaseTemplate*>(&far), static_cast<GMapObjectBaseTemplate*>(nullptr)}) {
+            GFXModeledObject* twin = Twin(Shape(MeshShapeSphere, 2.0f), c.x, c.y, c.z);
+            twin->objectTemplate = objectTemplate;
+            FixedVolume volume;
+            EXPECT_FALSE(Visible(*twin, true)) << c.x << "," << c.y << "," << c.z;
+            EXPECT_FALSE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, volume)) << c.x;
+            EXPECT_FALSE(twin->IsVisibleInReflection(staticMesh->bounds, {0, 0, 100}, volume)) << c.x;
+            twin->Destroy();
+        }
     }
 }
 
