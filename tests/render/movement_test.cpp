@@ -224,6 +224,22 @@ TEST_F(Movements, BoundsCoverTheWholeStep) {
     EXPECT_EQ(box.min, (GFXVec3{-1, -1, 0}));
     EXPECT_EQ(box.max, (GFXVec3{11, 1, 2}));
 
+    // The stored matrix lends only its rotation (a quarter turn about z here); the positions are the
+    // motion's own. Turning movements grow the bounds as straight ones do.
+    GFXMapObjectMovement_StraitAndTurning turning;
+    turning.from = strait.from;
+    turning.to = strait.to;
+    turning.fromDirection = {1, 0, 0};
+    turning.toDirection = {0, 1, 0};
+    const GFXMatrix34 turned{0, -1, 0, 1000, 1, 0, 0, 1000, 0, 0, 1, 1000};
+    for (const GFXMapObjectMovement* movement :
+         {static_cast<GFXMapObjectMovement*>(&strait), static_cast<GFXMapObjectMovement*>(&turning)}) {
+        GFXBox turnedBox;
+        movement->ExtendBounds(turnedBox, turned, One, {0, 0, 0}, {2, 1, 1});
+        EXPECT_EQ(turnedBox.min, (GFXVec3{-1, 0, 0}));
+        EXPECT_EQ(turnedBox.max, (GFXVec3{10, 2, 1}));
+    }
+
     GFXMapObjectMovement_Arc arc;
     arc.velocity = {10, 0, 10};
     arc.gravity = 10.0f;
