@@ -15,6 +15,7 @@
 #include "core/frame_services.h"
 #include "core/intro_video.h"
 #include "core/script_error_report.h"
+#include "core/script_resource_sources.h"
 #include "objects/particle_textures.h"
 #include "quellmar_api.h"
 #include "raknet/raknet_log.h"
@@ -249,6 +250,7 @@ void SetUpEngine(int32_t buildMode, HWND window, int32_t windowed, const char* s
 
     RasterInstallModules();
     SetUpRaster(window, windowed != 0);
+    InstallScriptResourceSources(Raster().meshManager, Raster().animationManager);
     const QuellmarSetting& settings = *engine_settings;
     SetUpAudio(window, {settings.audioDistanceFactor, settings.audioMinDistance, settings.audioMaxDistance,
                         settings.audioRollOffFactor});
@@ -319,6 +321,8 @@ void Quellmar_TakeDown() {
         services.game.DestroyTemplateRegistry();
         ReleaseRallyFlagResources(core);
         services.device.TakeDownRendererModules();
+        // The templates have given their uses back; the managers delete their resources next.
+        RemoveScriptResourceSources();
         if (raster.exists() && Raster().device) RasterTakeDown();
         AudioTakeDown();
         core.cursorTexture = nullptr;

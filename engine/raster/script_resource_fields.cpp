@@ -57,6 +57,14 @@ void SetScriptAnimationSource(ScriptResourceSource<GAnimation>* source) {
     animationSource.Set(source);
 }
 
+void ReleaseScriptMesh(GMesh* mesh) {
+    if (mesh) meshSource.Get().Release(mesh);
+}
+
+void ReleaseScriptAnimation(GAnimation* animation) {
+    if (animation) animationSource.Get().Release(animation);
+}
+
 void LuaAssignTexture(LuaState& state, GTexture*& field) {
     AssignTexture(state, field, ResourceUse::Counted);
 }

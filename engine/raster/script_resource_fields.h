@@ -59,10 +59,15 @@ void LuaAssignResource(LuaState& state, ScriptResourceSource<Resource>& source, 
     field = resource;
 }
 
-// Mesh and animation resources arrive with their file formats; until their sources are installed
-// (by the raster back end, over its managers) every name gives no resource. Null uninstalls.
+// Meshes and animations come from the sources the engine installs over its managers while the raster
+// back end is up; without one every name gives no resource. Null uninstalls. The source must be
+// removed before its manager deletes its resources.
 void SetScriptMeshSource(ScriptResourceSource<GMesh>* source);
 void SetScriptAnimationSource(ScriptResourceSource<GAnimation>* source);
+// One use given back through the installed source (nothing without one, or for null): the holders of
+// counted fields call these when they go.
+void ReleaseScriptMesh(GMesh* mesh);
+void ReleaseScriptAnimation(GAnimation* animation);
 
 // The assignments on the engine's managers; the NoRef forms are the uncounted ones.
 void LuaAssignTexture(LuaState& state, GTexture*& field);

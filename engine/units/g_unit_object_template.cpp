@@ -4,6 +4,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "path/walk_mesh_registry.h"
+#include "raster/script_resource_fields.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_child_modeled_object.h"
@@ -18,6 +19,11 @@ GUnitObjectTemplate::GUnitObjectTemplate(const std::string& name, GObjectKind ki
     : GMapObjectBaseTemplate(kind, name) {}
 
 GUnitObjectTemplate::~GUnitObjectTemplate() {
+    // Script-filled mesh and animation entries each hold one use (texture entries hold none).
+    for (auto& [index, mesh] : Meshes)
+        ReleaseScriptMesh(mesh);
+    for (auto& [index, animation] : Animations)
+        ReleaseScriptAnimation(animation);
     if (!LuaEngineMainState || !LuaEngineMainState->global) return;
     LuaEngineHandles& handles = LuaEngineMainState->global->engineHandles;
     handles.Revoke(&Meshes);

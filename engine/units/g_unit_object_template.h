@@ -49,6 +49,8 @@ public:
     // leaves the resource tree is refused with a log line and leaves the template without one.
     void SetWalkMesh(const std::string& name);
 
+    // Mesh and animation entries stored by scripts hold one use each, given back when an entry is
+    // replaced and when the template goes.
     std::map<int32_t, GMesh*> Meshes;
     // Textures, normal maps, player masks and overlays.
     std::map<int32_t, GTexture*> Textures;

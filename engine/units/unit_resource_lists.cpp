@@ -28,7 +28,9 @@ template <> struct ListKind<GMesh> {
     static constexpr const char* badIndex = "MeshList indexed with non-number";
     static uint32_t& Tag() { return UnitScriptClasses.meshList; }
     static uint32_t ValueTag() { return ScriptClassTags.mesh; }
-    static void Assign(LuaState& state, GMesh*& field) { LuaAssignMeshNoRef(state, field); }
+    // Each entry holds one use of its mesh.
+    static void Assign(LuaState& state, GMesh*& field) { LuaAssignMesh(state, field); }
+    static void Release(GMesh* mesh) { ReleaseScriptMesh(mesh); }
 };
 template <> struct ListKind<GTexture> {
     static constexpr const char* name = "TextureList";
@@ -40,13 +42,17 @@ template <> struct ListKind<GTexture> {
         LuaAssignTextureNoRef(state, field);
         if (field) field->MaxBytes = engine_settings->maxUnitTextureSize;
     }
+    // Texture entries hold no use: the render twins take the uses of the textures they show.
+    static void Release(GTexture*) {}
 };
 template <> struct ListKind<GAnimation> {
     static constexpr const char* name = "AnimationList";
     static constexpr const char* badIndex = "AnimationList indexed with non-number";
     static uint32_t& Tag() { return UnitScriptClasses.animationList; }
     static uint32_t ValueTag() { return ScriptClassTags.animation; }
-    static void Assign(LuaState& state, GAnimation*& field) { LuaAssignAnimationNoRef(state, field); }
+    // Each entry holds one use of its animation.
+    static void Assign(LuaState& state, GAnimation*& field) { LuaAssignAnimation(state, field); }
+    static void Release(GAnimation* animation) { ReleaseScriptAnimation(animation); }
 };
 
 template <class R> std::map<int32_t, R*>& ResolveList(LuaState& state) {
@@ -78,7 +84,11 @@ template <class R> int ListSet(LuaState* state) {
     if (!IsResourceTreeName(LuaAssignedResourceName(*state), ListKind<R>::name)) return 0;
     R* resource = nullptr;
     ListKind<R>::Assign(*state, resource);
-    if (resource) list[index] = resource;
+    if (!resource) return 0;
+    // The new use is counted before the replaced entry's goes, so storing the same name again keeps it.
+    R*& entry = list[index];
+    ListKind<R>::Release(entry);
+    entry = resource;
     return 0;
 }
 
