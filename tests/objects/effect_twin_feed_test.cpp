@@ -109,8 +109,8 @@ TEST_F(EffectTwinFeed, AnEffectsTwinCopiesItsSettingsMatrixFlagsAndFogView) {
     for (size_t k = 0; k < expected.size(); ++k)
         EXPECT_FLOAT_EQ(twin.matrix[k], expected[k]) << k;
     const uint32_t fogSection = effect.CurrentCell->fogSectionIndex;
-    EXPECT_EQ(twin.fogView,
-              fogSection < written.FogSections().size() ? &written.FogSections()[fogSection] : nullptr);
+    ASSERT_LT(fogSection, written.FogSections().size());
+    EXPECT_EQ(twin.fogView, &written.FogSections()[fogSection]);
     // Reflections come back with the template's switch.
     effects->HasReflection = true;
     Step(effect, 1);
