@@ -6,6 +6,7 @@
 
 struct GLightTwinRecord;
 struct GModeledTwinRecord;
+struct GParticleTwinRecord;
 struct GSphereIconRecord;
 struct GTextTwinRecord;
 
@@ -18,7 +19,8 @@ public:
     virtual void FeedLight(uint32_t /*sceneIndex*/, const GLightTwinRecord& /*record*/) {}
     virtual void FeedSphereIcon(uint32_t /*sceneIndex*/, const GSphereIconRecord& /*record*/) {}
     virtual void FeedModeled(uint32_t /*sceneIndex*/, const GModeledTwinRecord& /*record*/) {}
-    // Children's twins (modeled and text) are kept under the child's own ID.
+    // Children's twins (modeled, particle and text) are kept under the child's own ID.
+    virtual void FeedParticle(uint32_t /*sceneIndex*/, const GParticleTwinRecord& /*record*/) {}
     virtual void FeedText(uint32_t /*sceneIndex*/, const GTextTwinRecord& /*record*/) {}
     // The object (or child) goes: its twins in both copies are retired.
     virtual void RetireObjectTwins(uint32_t /*objectId*/) {}

@@ -3,6 +3,7 @@
 #include "objects/g_child_particle_object.h"
 
 #include "bindings/script_binding_helpers.h"
+#include "map/g_map_render_scenes.h"
 #include "objects/g_particle_object.h"
 #include "script/state.h"
 
@@ -24,6 +25,7 @@ GChildParticleObject::GChildParticleObject(GModeledObject& parent, GParticleObje
 
 GChildParticleObject::~GChildParticleObject() {
     ReleaseEmitter(Settings, twins_);
+    if (GMapRenderScenes* scenes = RenderScenes()) scenes->RetireObjectTwins(ID);
 }
 
 namespace {
@@ -69,6 +71,7 @@ void GChildParticleObject::Update(uint32_t sceneIndex, GAIMap&, bool, const GMod
     MoveTextureUse(twin->settings.Texture, Settings.Texture);
     twin->noReflection = !Template->HasReflection;
     twin->child = true;
+    if (GMapRenderScenes* scenes = RenderScenes()) scenes->FeedParticle(sceneIndex & 1, *twin);
 }
 
 void GChildParticleObject::ReleaseRender(uint32_t sceneIndex, float) {
@@ -76,6 +79,7 @@ void GChildParticleObject::ReleaseRender(uint32_t sceneIndex, float) {
     if (auto& twin = twins_[sceneIndex & 1]) {
         twin->detached = true;
         twin->moving = false;
+        if (GMapRenderScenes* scenes = RenderScenes()) scenes->FeedParticle(sceneIndex & 1, *twin);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
+#include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "objects/g_object_id_index.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
@@ -90,6 +92,7 @@ GParticleObject::GParticleObject(GAIMap& map, GParticleObjectTemplate& objectTem
 
 GParticleObject::~GParticleObject() {
     ReleaseEmitter(Settings, particles_);
+    if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
     --Template->InstanceCount;
 }
 
@@ -123,6 +126,10 @@ bool GParticleObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&) {
         RefreshParticleTwin(slot);
     }
     RefreshIcon(slot);
+    if (GMapRenderScenes* scenes = Map->RenderScenes.get()) {
+        if (particles_[slot]) scenes->FeedParticle(slot, *particles_[slot]);
+        if (icons_[slot]) scenes->FeedSphereIcon(slot, *icons_[slot]);
+    }
     return false;
 }
 

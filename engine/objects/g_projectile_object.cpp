@@ -7,6 +7,7 @@
 #include "bindings/script_class_tags.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/g_object_id_index.h"
 #include "raster/g_animation.h"
@@ -127,6 +128,7 @@ GProjectileObject::~GProjectileObject() {
     GiveUse(state.meshManager, CurMesh);
     GiveUse(state.textureManager, CurTexture);
     GiveUse(state.animationManager, CurAnimation);
+    if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
 }
 
 void GProjectileObject::LinkToCell(GMapCell& cell) {
@@ -280,7 +282,10 @@ bool GProjectileObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&)
         RefreshTwin(slot);
         ChildList.UpdateAll(slot, *Map, false, *twins_[slot]);
     } else {
-        if (twins_[slot]) twins_[slot]->detached = true;
+        if (twins_[slot]) {
+            twins_[slot]->detached = true;
+            if (Map->RenderScenes) Map->RenderScenes->FeedModeled(slot, *twins_[slot]);
+        }
         ChildList.ReleaseRenderAll(slot, AnimationPosition);
     }
     AdvanceAnimation();
@@ -288,23 +293,26 @@ bool GProjectileObject::Update(uint32_t sceneIndex, GObjectStepPhase, uint32_t&)
 }
 
 void GProjectileObject::RefreshTwin(uint32_t slot) {
-    std::unique_ptr<GProjectileTwinRecord>& twin = twins_[slot];
+    std::unique_ptr<GModeledTwinRecord>& twin = twins_[slot];
     if (!twin) {
-        twin = NewTwinRecord<GProjectileTwinRecord>(ID, Template, Template->MaxDrawDistance);
+        twin = NewTwinRecord<GModeledTwinRecord>(ID, Template, Template->MaxDrawDistance);
     }
     twin->detached = false;
-    twin->initialVelocity = InitialVelocity;
-    twin->initialPosition = InitialPosition;
-    twin->startAge = static_cast<float>(std::max(AgeStep - 1, 0));
-    twin->hitAge = HitAge;
-    twin->gravity = Gravity;
+    // The twin flies the same arc between steps and stops at the hit age; children follow it.
+    twin->motion = GModeledTwinRecord::Motion::Arc;
+    twin->moving = true;
+    twin->arcVelocity = InitialVelocity;
+    twin->arcStart = InitialPosition;
+    twin->arcStepsSinceLaunch = std::max(AgeStep - 1, 0);
+    twin->arcFlightSteps = HitAge;
+    twin->arcGravity = Gravity;
     twin->mesh = CurMesh;
     // Null stands for the renderer's default texture.
     twin->texture = CurTexture;
     twin->fadeStart = Transparency;
     twin->scale = Scale;
     GetWorldMatrix(twin->matrix);
-    twin->fogSectionIndex = CurrentCell ? CurrentCell->fogSectionIndex : 0xffffffffu;
+    twin->fogSection = CurrentCell ? CurrentCell->fogSectionIndex : 0xffffffffu;
     const int32_t across = static_cast<int32_t>(Map->WorldWidth() / 32.0f);
     const int32_t down = static_cast<int32_t>(Map->WorldHeight() / 32.0f);
     GWaterRecord water;
@@ -316,6 +324,7 @@ void GProjectileObject::RefreshTwin(uint32_t slot) {
     twin->flags &= ~(0x100u | 0x200u | 0x2u | 0x4000u);
     if (Transparency <= 0.0f) twin->flags |= 0x2u;
     if (!Template->HasReflection) twin->flags |= 0x4000u;
+    if (Map->RenderScenes) Map->RenderScenes->FeedModeled(slot, *twin);
 }
 
 void GProjectileObject::SetAge(int32_t age) {

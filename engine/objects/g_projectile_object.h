@@ -46,16 +46,6 @@ public:
     CLuaObjectRef OnHit;
 };
 
-// What a projectile's twin needs to follow the arc between steps by itself.
-struct GProjectileTwinRecord : GModeledTwinRecord {
-    std::array<float, 3> initialVelocity{};
-    std::array<float, 3> initialPosition{};
-    float startAge = 0.0f;
-    float hitAge = 0.0f;
-    float gravity = 0.0f;
-    uint32_t fogSectionIndex = 0xffffffffu;
-};
-
 // The ballistic solution of a launch, kept apart from the object so it can be checked alone.
 struct GLaunchSolution {
     GVector3 forward{1.0f, 0.0f, 0.0f};
@@ -112,7 +102,7 @@ public:
     GProjectileObjectTemplate& ProjectileTemplate() const {
         return static_cast<GProjectileObjectTemplate&>(*Template);
     }
-    const GProjectileTwinRecord* Twin(uint32_t sceneIndex) const { return twins_[sceneIndex & 1].get(); }
+    const GModeledTwinRecord* Twin(uint32_t sceneIndex) const { return twins_[sceneIndex & 1].get(); }
 
     int32_t AgeStep = 0;
     GVector3 InitialPosition{};
@@ -135,5 +125,5 @@ private:
     void OrientAlongFlight(float t);
     void RefreshTwin(uint32_t slot);
 
-    std::array<std::unique_ptr<GProjectileTwinRecord>, 2> twins_;
+    std::array<std::unique_ptr<GModeledTwinRecord>, 2> twins_;
 };

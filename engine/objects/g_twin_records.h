@@ -89,11 +89,17 @@ struct GModeledTwinRecord : GTwinRecord {
     // shown.
     bool creature = false;
     float animationEnd = 1000000.0f;
-    // How the twin moves over the step: standing, straight from moveFrom to moveTo, or straight while
-    // its facing turns from turnFrom to turnTo.
-    enum class Motion : uint8_t { Still, Straight, Turning };
+    // How the twin moves over the step: standing, straight from moveFrom to moveTo, straight while
+    // its facing turns from turnFrom to turnTo, or along a projectile's arc.
+    enum class Motion : uint8_t { Still, Straight, Turning, Arc };
     Motion motion = Motion::Still;
     std::array<float, 3> moveFrom{}, moveTo{}, turnFrom{}, turnTo{};
+    // The arc: launch velocity (units a second) and point, gravity, the steps flown when this step
+    // began and the age at which the flight ends (the twin stops there and fades out).
+    std::array<float, 3> arcVelocity{}, arcStart{};
+    float arcGravity = 0.0f;
+    int32_t arcStepsSinceLaunch = 0;
+    float arcFlightSteps = 0.0f;
     // A child's twin: the child's own ID (objectId is then the parent's) and its place in the
     // parent's frame, which the moving twin follows.
     uint32_t childId = 0;

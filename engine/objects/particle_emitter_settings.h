@@ -46,6 +46,9 @@ struct ParticleEmitterSettings {
     // The emission cycle's phase.
     GStepPair Time{0.0f, 0.0f};
     float VisualSize = 4.0f;
+
+    // Field by field (a NaN differs from itself).
+    bool operator==(const ParticleEmitterSettings&) const = default;
 };
 
 namespace ParticleMode {

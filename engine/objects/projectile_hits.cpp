@@ -89,7 +89,8 @@ HitVec3 Vec(const std::array<float, 3>& v) {
     return {v[0], v[1], v[2]};
 }
 
-// The nearer hit of one unit on the segment: ties keep the unit met first.
+// The nearer hit of one unit on the segment: at the same distance the lower object ID wins, so the
+// choice never depends on the order in which the cell lists were filled.
 void TestUnit(GMapObjectBase& unit, const GStepSegment& segment, bool boxAllowed, GMapObjectBase*& bestObject,
               float& best) {
     GUnitServices* services = UnitServices();
@@ -115,7 +116,7 @@ void TestUnit(GMapObjectBase& unit, const GStepSegment& segment, bool boxAllowed
                                Vec(segment.direction), Vec(segment.start), segment.length,
                                segment.horizontalSquared, shape.radius, shape.height, distance);
     }
-    if (hit && distance < best) {
+    if (hit && (distance < best || (distance == best && bestObject && unit.ID < bestObject->ID))) {
         best = distance;
         bestObject = &unit;
     }

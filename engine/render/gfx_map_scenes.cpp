@@ -51,12 +51,22 @@ void GFXMapScenes::FeedModeled(uint32_t sceneIndex, const GModeledTwinRecord& re
         FeedModeledTwin(objectTwins_[record.objectId].modeled, slot, scene, record);
         return;
     }
-    // A child's twin is kept under the child's own ID; made under its parent's, it must not take the
-    // parent's place as the twin that moving children follow.
+    // A child's twin is kept under the child's own ID.
     FeedModeledTwin(objectTwins_[record.childId].modeled, slot, scene, record);
-    const auto parent = objectTwins_.find(record.objectId);
+    KeepParentTwin(slot, record.objectId);
+}
+
+void GFXMapScenes::FeedParticle(uint32_t sceneIndex, const GParticleTwinRecord& record) {
+    const uint32_t slot = sceneIndex & 1;
+    FeedParticleTwin(objectTwins_[record.child ? record.childId : record.objectId].particle, slot,
+                     *scenes[slot], record);
+    if (record.child) KeepParentTwin(slot, record.objectId);
+}
+
+void GFXMapScenes::KeepParentTwin(uint32_t slot, uint32_t parentId) {
+    const auto parent = objectTwins_.find(parentId);
     if (parent != objectTwins_.end() && parent->second.modeled[slot])
-        scene.KeepParentTwin(*parent->second.modeled[slot]);
+        scenes[slot]->KeepParentTwin(*parent->second.modeled[slot]);
 }
 
 void GFXMapScenes::FeedText(uint32_t sceneIndex, const GTextTwinRecord& record) {
@@ -69,6 +79,7 @@ void GFXMapScenes::RetireObjectTwins(uint32_t objectId) {
     RetireTwins(found->second.light);
     RetireTwins(found->second.icon);
     RetireTwins(found->second.modeled);
+    RetireTwins(found->second.particle);
     RetireTwins(found->second.text);
     objectTwins_.erase(found);
 }

@@ -19,6 +19,7 @@ public:
     void FeedLight(uint32_t sceneIndex, const GLightTwinRecord& record) override;
     void FeedSphereIcon(uint32_t sceneIndex, const GSphereIconRecord& record) override;
     void FeedModeled(uint32_t sceneIndex, const GModeledTwinRecord& record) override;
+    void FeedParticle(uint32_t sceneIndex, const GParticleTwinRecord& record) override;
     void FeedText(uint32_t sceneIndex, const GTextTwinRecord& record) override;
     void RetireObjectTwins(uint32_t objectId) override;
 
@@ -27,8 +28,11 @@ public:
 private:
     // Each kind's pair of twins of one object, scene 0 and scene 1.
     struct ObjectTwins {
-        GFXTwinPair light{}, icon{}, modeled{}, text{};
+        GFXTwinPair light{}, icon{}, modeled{}, particle{}, text{};
     };
+    // A child's twin is made under its parent's ID; it must not take the place of the parent's
+    // modeled twin as the one that moving children follow.
+    void KeepParentTwin(uint32_t slot, uint32_t parentId);
     // Only looked up and erased, never walked, so its order reaches nothing. The step worker touches
     // only its own scene's half of each entry, and the main thread none while the worker runs.
     std::unordered_map<uint32_t, ObjectTwins> objectTwins_;

@@ -1,4 +1,5 @@
-// A particle emitter's bounds: two opposite corners of its box carried by its matrix.
+// A particle emitter's settings copy, its bounds (two opposite corners of its box carried by its
+// matrix) and its visibility.
 #include "render/gfx_particle_effect.h"
 
 #include "objects/g_map_object_base_template.h"
@@ -6,6 +7,12 @@
 #include "stx/camera.h"
 
 #include <cmath>
+
+void GFXParticleEffect::SetSettings(const ParticleEmitterSettings& settings) {
+    texture_.Set(settings.Texture);
+    settings_ = settings;
+    extent = settings.VisualSize;
+}
 
 void GFXParticleEffect::GrowBounds(GFXTwinList& list) const {
     list.box.Grow(TransformPoint(matrix, {-extent, -extent, -extent}));

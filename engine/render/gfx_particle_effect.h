@@ -1,11 +1,10 @@
-// GFXParticleEffect: the twin of a particle emitter, with the emitter's parameter block.
+// GFXParticleEffect: the twin of a particle emitter, with its own copy of the emitter's settings.
 #pragma once
 
-#include "raster/g_texture_handle.h"
+#include "objects/particle_emitter_settings.h"
 #include "render/gfx_map_object_base.h"
 #include "render/gfx_matrix.h"
-
-#include <array>
+#include "render/gfx_resource_ref.h"
 
 struct GCamera;
 struct GFXFogSectionView;
@@ -16,12 +15,14 @@ public:
     GFXParticleEffect(uint32_t objectId, const GMapObjectBaseTemplate* objectTemplate, float viewDistance)
         : GFXMapObjectBase(GFXTwinKind::ParticleEffect, objectId, objectTemplate, viewDistance) {}
 
+    // Copies the emitter record whole; the twin holds one use of the copy's texture (the use of a
+    // texture it held before goes back) and its extent becomes the record's VisualSize.
+    void SetSettings(const ParticleEmitterSettings& settings);
+    const ParticleEmitterSettings& Settings() const { return settings_; }
+
     // Rotation and translation, row-major 3 x 4 (translation in the fourth column).
     GFXMatrix34 matrix = GFXIdentity34;
-    // The parameter block copied from the particle object: its texture (one use held), the words
-    // between, and the extent (half the size of the emitter's box).
-    GTextureHandle texture;
-    std::array<uint32_t, 37> parameters{};
+    // Half the size of the emitter's box.
     float extent = 0.0f;
     const GFXFogSectionView* fogView = nullptr;
 
@@ -33,4 +34,9 @@ public:
 
 protected:
     void GrowBounds(GFXTwinList& list) const override;
+
+private:
+    ParticleEmitterSettings settings_;
+    // The use held of settings_.Texture, given back when the twin is destroyed.
+    GFXResourceRef<GTexture> texture_;
 };

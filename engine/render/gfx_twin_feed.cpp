@@ -5,6 +5,7 @@
 #include "render/gfx_light_object.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_modeled_twin.h"
+#include "render/gfx_particle_effect.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_sphere_icon.h"
@@ -25,15 +26,21 @@ GFXVec3 Vec(const std::array<float, 3>& v) {
     return {v[0], v[1], v[2]};
 }
 
+// A child's twin follows its parent's twin at the child's place in the parent's frame while the
+// parent moves, and stands otherwise.
+template <class Record> void FollowParent(GFXMapObjectBase& twin, const Record& record) {
+    if (record.moving)
+        twin.SetMovementChild(record.objectId, Vec(record.childPosition), Vec(record.childForward),
+                              Vec(record.childUp));
+    else
+        twin.movement.reset();
+}
+
 // The step's motion: a child follows its parent's twin while the parent moves; others stand, move
 // straight or move while turning.
 void SetMotion(GFXModeledObject& twin, const GModeledTwinRecord& record) {
     if (record.childId != 0) {
-        if (record.moving)
-            twin.SetMovementChild(record.objectId, Vec(record.childPosition), Vec(record.childForward),
-                                  Vec(record.childUp));
-        else
-            twin.movement.reset();
+        FollowParent(twin, record);
         return;
     }
     switch (record.motion) {
@@ -44,10 +51,20 @@ void SetMotion(GFXModeledObject& twin, const GModeledTwinRecord& record) {
         twin.SetMovementStraitAndTurning(Vec(record.moveFrom), Vec(record.moveTo), Vec(record.turnFrom),
                                          Vec(record.turnTo));
         break;
+    case GModeledTwinRecord::Motion::Arc:
+        twin.SetMovementArc(Vec(record.arcVelocity), Vec(record.arcStart), record.arcGravity,
+                            record.arcStepsSinceLaunch, record.arcFlightSteps);
+        break;
     case GModeledTwinRecord::Motion::Still:
         twin.movement.reset();
         break;
     }
+}
+
+// The scene copy's view of the fog section, or null for none.
+const GFXFogSectionView* FogView(const GFXScene& scene, uint32_t fogSection) {
+    const auto& fog = scene.FogSections();
+    return fogSection < fog.size() ? &fog[fogSection] : nullptr;
 }
 
 // False when the record only detaches the twin.
@@ -89,6 +106,29 @@ void FeedSphereIconTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene,
     icon.PlaceInSection(scene, record.position[0], record.position[1]);
 }
 
+void FeedParticleTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene,
+                      const GParticleTwinRecord& record) {
+    GFXMapObjectBase*& slot = twins[index & 1];
+    if (!slot)
+        slot =
+            scene.NewTwin<GFXParticleEffect>(record.objectId, record.objectTemplate, record.maxDrawDistance);
+    auto& effect = static_cast<GFXParticleEffect&>(*slot);
+    // A child emitter's twin answers to its parent's ID; the second ID names the child itself.
+    effect.ownerId = record.child ? record.childId : record.objectId;
+    if (!Shown(effect, record)) return;
+    effect.SetSettings(record.settings);
+    std::memcpy(effect.matrix.data(), record.matrix, sizeof(record.matrix));
+    effect.flags &= ~(GFXTwinFlags::NoReflection | GFXTwinFlags::Attachment);
+    if (record.noReflection) effect.flags |= GFXTwinFlags::NoReflection;
+    if (record.child) {
+        effect.flags |= GFXTwinFlags::Attachment;
+        FollowParent(effect, record);
+    } else {
+        effect.fogView = FogView(scene, record.fogSectionIndex);
+    }
+    effect.PlaceInSection(scene, effect.matrix[3], effect.matrix[7]);
+}
+
 void FeedModeledTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GModeledTwinRecord& record) {
     GFXMapObjectBase*& slot = twins[index & 1];
     if (slot && record.detached) {
@@ -122,8 +162,7 @@ void FeedModeledTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const 
     twin->waterDepth = record.waterValue;
     twin->waterColour = record.waterColour;
     twin->playerIndex = static_cast<uint32_t>(record.player);
-    const auto& fog = scene.FogSections();
-    twin->fogSection = record.fogSection < fog.size() ? &fog[record.fogSection] : nullptr;
+    twin->fogSection = FogView(scene, record.fogSection);
     SetMotion(*twin, record);
     twin->PlaceInSection(scene, twin->matrix[3], twin->matrix[7]);
 }
@@ -138,10 +177,6 @@ void FeedTextTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GTe
     label.flags |= GFXTwinFlags::NoReflection | GFXTwinFlags::Attachment;
     label.text = record.text;
     label.position = Vec(record.position);
-    if (record.moving)
-        label.SetMovementChild(record.objectId, Vec(record.childPosition), Vec(record.childForward),
-                               Vec(record.childUp));
-    else
-        label.movement.reset();
+    FollowParent(label, record);
     label.PlaceInSection(scene, record.position[0], record.position[1]);
 }

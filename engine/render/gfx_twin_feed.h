@@ -8,6 +8,7 @@
 
 struct GLightTwinRecord;
 struct GModeledTwinRecord;
+struct GParticleTwinRecord;
 struct GSphereIconRecord;
 struct GTextTwinRecord;
 
@@ -15,6 +16,9 @@ struct GTextTwinRecord;
 // first when missing, so the slot's kind is settled) and leaves its section alone.
 void FeedLightTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GLightTwinRecord& record);
 void FeedSphereIconTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GSphereIconRecord& record);
+// The emitter's twin takes the record's settings (with a use of their texture), matrix and fog view;
+// a child emitter's twin follows its parent's twin while the parent moves.
+void FeedParticleTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GParticleTwinRecord& record);
 // The modeled kind follows the record's mesh and mask; its renew flag replaces the twin.
 void FeedModeledTwin(GFXTwinPair& twins, uint32_t index, GFXScene& scene, const GModeledTwinRecord& record);
 // A label's twin takes the record's text and position; while the parent moves it follows the parent's

@@ -1,4 +1,4 @@
-// Projectile hits: the search order over players, cells and lists with ties kept by the first met,
+// Projectile hits: the nearest unit over players, cells and lists with ties to the lower object ID,
 // the hittable tables and their script form, the terrain test and the handling of a hit.
 #include "objects_test_support.h"
 
@@ -8,6 +8,7 @@
 #include "support/installed_service.h"
 #include "support/map_unit_services.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace objects_test {
@@ -94,18 +95,24 @@ TEST_F(ProjectileHitTest, NearestUnitOnThePathIsHit) {
     EXPECT_EQ(p.HitBoneIndex, 0);
 }
 
-TEST_F(ProjectileHitTest, TiesGoToTheFirstInSearchOrder) {
+TEST_F(ProjectileHitTest, TiesGoToTheLowerObjectId) {
     struct Case {
         const char* what;
         int32_t firstPlayer, secondPlayer;
-        uint32_t expected;
+        uint32_t firstId, secondId;
     };
-    // Same distance: the lower player slot first; in one list, the most recently linked first.
-    for (const Case& c : {Case{"player slot", 5, 3, 602}, Case{"list order", 3, 3, 602}}) {
-        Target& a = AddTarget(150, 300, c.firstPlayer, 601);
-        Target& b = AddTarget(150, 300, c.secondPlayer, 602);
+    // Same distance: neither the player slot searched first nor the list order (the most recently
+    // linked first) decides, only the ID.
+    for (const Case& c :
+         {Case{"lower ID in the later slot", 5, 3, 601, 602},
+          Case{"lower ID in the earlier slot", 3, 5, 601, 602}, Case{"lower ID linked last", 3, 3, 604, 603},
+          Case{"lower ID linked first", 3, 3, 605, 606}}) {
+        Target& a = AddTarget(150, 300, c.firstPlayer, c.firstId);
+        Target& b = AddTarget(150, 300, c.secondPlayer, c.secondId);
         GProjectileObject& p = Shoot();
-        EXPECT_EQ(p.FindStepHit()->ID, c.expected) << c.what;
+        GMapObjectBase* hit = p.FindStepHit();
+        ASSERT_NE(hit, nullptr) << c.what;
+        EXPECT_EQ(hit->ID, std::min(c.firstId, c.secondId)) << c.what;
         map->DeleteObject(&p);
         for (Target* t : {&a, &b}) {
             t->UnlinkFromCell(*t->CurrentCell);

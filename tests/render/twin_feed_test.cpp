@@ -4,6 +4,7 @@
 #include "render/gfx_light_object.h"
 #include "render/gfx_map_object_movement.h"
 #include "render/gfx_modeled_object.h"
+#include "render/gfx_particle_effect.h"
 #include "render/gfx_sphere_icon.h"
 #include "render/gfx_text_object.h"
 #include "render/gfx_twin_feed.h"
@@ -177,6 +178,81 @@ TEST_F(TwinFeed, ModeledRecordsCarryTexturesMaskMotionAndTheCreatureSwitch) {
     record.creature = false;
     FeedModeledTwin(twins, 0, *scene, record);
     EXPECT_EQ(twin->flags & GFXTwinFlags::Creature, 0u);
+    // A projectile's twin takes the whole arc.
+    record.motion = GModeledTwinRecord::Motion::Arc;
+    record.arcVelocity = {300, 0, 80};
+    record.arcStart = {100, 100, 50};
+    record.arcGravity = 70.0f;
+    record.arcStepsSinceLaunch = 3;
+    record.arcFlightSteps = 9.5f;
+    FeedModeledTwin(twins, 0, *scene, record);
+    ASSERT_NE(twin->movement, nullptr);
+    ASSERT_EQ(twin->movement->Kind(), GFXMovementKind::Arc);
+    const auto& arc = static_cast<const GFXMapObjectMovement_Arc&>(*twin->movement);
+    EXPECT_EQ(arc.velocity, (GFXVec3{300, 0, 80}));
+    EXPECT_EQ(arc.start, (GFXVec3{100, 100, 50}));
+    EXPECT_EQ(arc.gravity, 70.0f);
+    EXPECT_EQ(arc.stepsSinceLaunch, 3);
+    EXPECT_EQ(arc.flightSteps, 9.5f);
+}
+
+TEST_F(TwinFeed, ParticleRecordsCarryTheirSettingsAndOneTextureUse) {
+    GParticleTwinRecord record;
+    record.objectId = 30;
+    record.settings.Texture = &paint;
+    record.settings.Gravity = 2.5f;
+    record.settings.AgeMax = {0.25f, 0.5f};
+    record.settings.VisualSize = 20.0f;
+    record.noReflection = true;
+    record.fogSectionIndex = 0;
+    record.matrix[0][0] = record.matrix[1][1] = record.matrix[2][2] = 1.0f;
+    record.matrix[0][3] = 600;
+    record.matrix[1][3] = 40;
+    FeedParticleTwin(twins, 1, *scene, record);
+    auto* effect = static_cast<GFXParticleEffect*>(twins[1]);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->Settings(), record.settings);
+    EXPECT_EQ(effect->extent, 20.0f);
+    EXPECT_EQ(paint.useCount, 1u);
+    EXPECT_EQ(effect->fogView, &scene->FogSections()[0]);
+    EXPECT_EQ(effect->flags & (GFXTwinFlags::NoReflection | GFXTwinFlags::Attachment),
+              GFXTwinFlags::NoReflection);
+    EXPECT_EQ(Listed(1, 0, GFXTwinKind::ParticleEffect), std::vector<const GFXMapObjectBase*>{effect});
+    // Fed again: the use stays one; a new texture moves it; detached keeps the old copy.
+    FeedParticleTwin(twins, 1, *scene, record);
+    EXPECT_EQ(paint.useCount, 1u);
+    record.settings.Texture = &white;
+    FeedParticleTwin(twins, 1, *scene, record);
+    EXPECT_EQ(paint.useCount, 0u);
+    EXPECT_EQ(white.useCount, 1u);
+    record.detached = true;
+    record.settings.Gravity = 9.0f;
+    FeedParticleTwin(twins, 1, *scene, record);
+    EXPECT_NE(effect->flags & GFXTwinFlags::Detached, 0u);
+    EXPECT_EQ(effect->Settings().Gravity, 2.5f);
+
+    // A child emitter answers to its parent's ID, is an attachment and follows the moving parent.
+    GParticleTwinRecord child = record;
+    child.detached = false;
+    child.child = true;
+    child.childId = 31;
+    child.moving = true;
+    child.settings.Texture = &paint;
+    GFXTwinPair childTwins{};
+    FeedParticleTwin(childTwins, 1, *scene, child);
+    GFXMapObjectBase* childTwin = childTwins[1];
+    EXPECT_EQ(childTwin->objectId, 30u);
+    EXPECT_EQ(childTwin->ownerId, 31u);
+    EXPECT_NE(childTwin->flags & GFXTwinFlags::Attachment, 0u);
+    ASSERT_NE(childTwin->movement, nullptr);
+    EXPECT_EQ(childTwin->movement->Kind(), GFXMovementKind::Child);
+
+    // Destroyed twins give their uses back.
+    RetireTwins(twins);
+    RetireTwins(childTwins);
+    scene->DeleteRetiredTwins();
+    EXPECT_EQ(paint.useCount, 0u);
+    EXPECT_EQ(white.useCount, 0u);
 }
 
 TEST_F(TwinFeed, AChildsTwinAnswersToItsParentAndFollowsItWhileItMoves) {
