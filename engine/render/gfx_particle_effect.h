@@ -7,6 +7,7 @@
 #include "render/gfx_resource_ref.h"
 
 struct GCamera;
+class GFXCullVolume;
 struct GFXFogSectionView;
 class GFXScene;
 
@@ -31,11 +32,16 @@ public:
     // says whether the emitter's box reaches above and below the water of its tile.
     bool IsVisible(const GCamera& camera, bool skipFrustum, const GFXScene& waterGrid, bool& outAboveWater,
                    bool& outBelowWater) const;
+    // The water-reflection view: twins marked to stay out of reflections never pass; the draw distance
+    // counts from the reflected eye, and the volume sees a fixed sphere of radius 32 at the emitter.
+    bool IsVisibleInReflection(const GFXVec3& eye, const GFXCullVolume& reflectionVolume) const;
 
 protected:
     void GrowBounds(GFXTwinList& list) const override;
 
 private:
+    bool WithinDrawDistance(const GFXVec3& eye) const;
+
     ParticleEmitterSettings settings_;
     // The use held of settings_.Texture, given back when the twin is destroyed.
     GFXResourceRef<GTexture> texture_;

@@ -1,5 +1,6 @@
-// The main-view tests of particle effects and sphere icons: draw distance, frustum, detaching and
-// where they lie against the water.
+// The main-view tests of particle effects and sphere icons (draw distance, frustum, detaching and
+// where they lie against the water) and the particle effects' reflection-view test.
+#include "render/gfx_cull_volume.h"
 #include "render/gfx_particle_effect.h"
 #include "render/gfx_sphere_icon.h"
 #include "render_test_support.h"
@@ -79,6 +80,47 @@ TEST_F(TwinVisibility, AnEffectAtANonFinitePlaceIsNotDrawn) {
     bool above = false, below = false;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(Effect(nan, 40, 100, 10, 5000)->IsVisible(camera, true, *scene, above, below));
+}
+
+// A reflection volume that answers as the test sets and remembers the sphere it was asked about.
+class SphereVolume : public GFXCullVolume {
+public:
+    bool IsSphereVisible(const GFXVec3& centre, float radius) const override {
+        askedCentre = centre;
+        askedRadius = radius;
+        return sees;
+    }
+    bool IsHullVisible8(const GFXVec3*) const override { return sees; }
+    bool IsHullVisible4(const GFXVec3*) const override { return sees; }
+
+    bool sees = true;
+    mutable GFXVec3 askedCentre{};
+    mutable float askedRadius = 0.0f;
+};
+
+TEST_F(TwinVisibility, ReflectionsTestTheFlagTheReflectedEyeTheVolumeAndDetaching) {
+    struct Case {
+        const char* what;
+        GFXVec3 eye;
+        bool noReflection, volumeSees, detached, visible;
+    };
+    for (const Case& c :
+         {Case{"seen", {300, 40, -200}, false, true, false, true},
+          Case{"kept out of reflections", {300, 40, -200}, true, true, false, false},
+          Case{"beyond its draw distance from the reflected eye", {300, 40, -800}, false, true, false, false},
+          Case{"outside the volume", {300, 40, -200}, false, false, false, false},
+          Case{"detached", {300, 40, -200}, false, true, true, false}}) {
+        GFXParticleEffect* effect = Effect(300, 40, 100, 10, 500);
+        if (c.noReflection) effect->flags |= GFXTwinFlags::NoReflection;
+        if (c.detached) effect->Detach();
+        SphereVolume volume;
+        volume.sees = c.volumeSees;
+        EXPECT_EQ(effect->IsVisibleInReflection(c.eye, volume), c.visible) << c.what;
+        if (c.visible) {
+            EXPECT_EQ(volume.askedCentre, (GFXVec3{300, 40, 100}));
+            EXPECT_EQ(volume.askedRadius, 32.0f) << "a fixed radius, whatever the emitter's extent";
+        }
+    }
 }
 
 TEST_F(TwinVisibility, SphereIconsHaveNoDrawDistance) {
