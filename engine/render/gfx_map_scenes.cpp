@@ -64,9 +64,13 @@ void GFXMapScenes::FeedParticle(uint32_t sceneIndex, const GParticleTwinRecord& 
 }
 
 void GFXMapScenes::KeepParentTwin(uint32_t slot, uint32_t parentId) {
+    // The parent's modeled twin, or the emitter twin of a particle effect that carries children.
+    GFXMapObjectBase* parentTwin = nullptr;
     const auto parent = objectTwins_.find(parentId);
-    if (parent != objectTwins_.end() && parent->second.modeled[slot])
-        scenes[slot]->KeepParentTwin(*parent->second.modeled[slot]);
+    if (parent != objectTwins_.end())
+        parentTwin =
+            parent->second.modeled[slot] ? parent->second.modeled[slot] : parent->second.particle[slot];
+    scenes[slot]->KeepParentTwin(parentId, parentTwin);
 }
 
 void GFXMapScenes::FeedText(uint32_t sceneIndex, const GTextTwinRecord& record) {

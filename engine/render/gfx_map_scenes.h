@@ -30,8 +30,8 @@ private:
     struct ObjectTwins {
         GFXTwinPair light{}, icon{}, modeled{}, particle{}, text{};
     };
-    // A child's twin is made under its parent's ID; it must not take the place of the parent's
-    // modeled twin as the one that moving children follow.
+    // A child's twin is made under its parent's ID; it must not take the place of the parent's own
+    // twin as the one that moving children follow, nor stand in for a parent that has none.
     void KeepParentTwin(uint32_t slot, uint32_t parentId);
     // Only looked up and erased, never walked, so its order reaches nothing. The step worker touches
     // only its own scene's half of each entry, and the main thread none while the worker runs.

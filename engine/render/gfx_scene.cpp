@@ -91,8 +91,11 @@ void GFXScene::Forget(const GFXMapObjectBase& twin) {
     if (found != parentTwins_.end() && found->second == &twin) parentTwins_.erase(found);
 }
 
-void GFXScene::KeepParentTwin(GFXMapObjectBase& twin) {
-    if (twin.scene_ == this && twin.StoredMatrix()) parentTwins_[twin.objectId] = &twin;
+void GFXScene::KeepParentTwin(uint32_t parentId, GFXMapObjectBase* twin) {
+    if (twin && twin->scene_ == this && twin->StoredMatrix())
+        parentTwins_[parentId] = twin;
+    else
+        parentTwins_.erase(parentId);
 }
 
 const GFXMapObjectBase* GFXScene::FindParentTwin(uint32_t objectId) const {

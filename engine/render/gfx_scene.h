@@ -140,9 +140,9 @@ public:
     // The newest twin with a stored matrix made in this scene for the object id and not yet deleted;
     // what child movements follow.
     const GFXMapObjectBase* FindParentTwin(uint32_t objectId) const;
-    // Makes the twin the one found for its object id again, after an attachment twin made under the
-    // same id took its place.
-    void KeepParentTwin(GFXMapObjectBase& twin);
+    // Makes the parent's own twin the one found for its object id again, after an attachment twin made
+    // under the same id took its place; with no parent twin, the id finds nothing.
+    void KeepParentTwin(uint32_t parentId, GFXMapObjectBase* twin);
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
     // The map's path map; null for scenes built without one.

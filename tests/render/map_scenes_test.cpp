@@ -107,4 +107,31 @@ TEST_F(MapScenes, AChildsTwinIsKeptUnderItsOwnIdAndLeavesTheParentsTwinTheOneFol
     EXPECT_EQ(scene.FindParentTwin(7), parentTwin);
 }
 
+TEST_F(MapScenes, AChildOfAParentWithNoTwinIsFollowedByNoSibling) {
+    map = NewMap(0, 16, 16);
+    MapScene(*map, 0);
+    GMapRenderScenes& feed = *map->RenderScenes;
+    GModeledTwinRecord child;
+    child.objectId = 7;
+    child.childId = 8;
+    feed.FeedModeled(0, child);
+    GParticleTwinRecord emitter;
+    emitter.objectId = 7;
+    emitter.childId = 9;
+    emitter.child = true;
+    feed.FeedParticle(0, emitter);
+    GFXScene& scene = *FindMapScene(*map, 0);
+    EXPECT_EQ(scene.FindParentTwin(7), nullptr);
+
+    // A particle effect carrying children: its own emitter twin is the one they follow.
+    GParticleTwinRecord parentEmitter;
+    parentEmitter.objectId = 7;
+    feed.FeedParticle(0, parentEmitter);
+    const GFXMapObjectBase* parentTwin = scene.FindParentTwin(7);
+    ASSERT_NE(parentTwin, nullptr);
+    feed.FeedModeled(0, child);
+    feed.FeedParticle(0, emitter);
+    EXPECT_EQ(scene.FindParentTwin(7), parentTwin);
+}
+
 } // namespace
