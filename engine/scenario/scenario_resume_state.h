@@ -1,5 +1,6 @@
 // The state a saved game needs to go on exactly as the saved one would have: the step count, the
-// shared script generator, and each object's place in the object pass with its own random state.
+// shared script generator, each object's place in the object pass with its own random state, and the
+// unit and creature state the object lines leave out (scenario_resume_units.h).
 // It is a member of its own, read by the engine (never run as a script); a saved game without it
 // loads with a fresh step count and generator.
 #pragma once
@@ -11,7 +12,8 @@ class GScenario;
 constexpr const char* ResumeStateMember = "ResumeState.txt";
 
 // The member's text: "Step=" count, "ScriptRandom=" the generator's state, then one
-// "Object=" ID " " random-state line per object, in object pass order.
+// "Object=" ID " " random-state line per object, in object pass order, each unit's followed by its
+// "Unit=" and "Creature=" lines.
 std::string ResumeStateText(const GScenario& scenario);
 
 // Applies a member's text to a loaded scenario: the step count, the generator, and the saved objects

@@ -1,15 +1,26 @@
 // Two small armies of creatures fighting in a scenario with no scripts: every step's checksum is the
 // same run after run, with the step on its worker thread and on the main thread; a changed seed
-// shows in the checksums.
+// shows in the checksums; and a battle saved in the middle and loaded back goes on with the same
+// checksums as the one that never stopped.
+#include "scenario_archive_support.h"
 #include "scenario_fixture.h"
 
 #include "core/engine_globals.h"
+#include "creatures/creature_script.h"
 #include "creatures/g_unit_creature.h"
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
+#include "objects/map_object_script_members.h"
 #include "path/gpathmap.h"
 #include "quellmar_api.h"
 #include "raster/g_animation.h"
+#include "scenario/player_script.h"
+#include "scenario/scenario_loading.h"
+#include "scenario/scenario_saving.h"
+#include "units/actioner_script.h"
+#include "units/bi_script.h"
+#include "units/dead_script.h"
+#include "units/static_model_script.h"
 
 #include <vector>
 
@@ -38,6 +49,15 @@ protected:
         soldiers.Handler(GCreatureEvent::OnAttack) = state.MakeRef(-1);
         soldiers.Handler(GCreatureEvent::OnAttackReady) = state.MakeRef(-1);
         state.SetTopIndex(0);
+        // What the saved creatures' and players' lines run through.
+        LuaSetUp_Player(state);
+        LuaSetUp_MapObjectBase(state);
+        LuaSetUp_StaticModeled(state);
+        LuaSetUp_Actioner(state);
+        LuaSetUp_BI(state);
+        LuaSetUp_Dead(state);
+        LuaSetUp_Creature(state);
+        templates.AddTemplate(soldiers);
     }
     void TearDown() override {
         // The map deletes its creatures before their template goes.
@@ -51,12 +71,17 @@ protected:
     };
 
     // Two armies 100 units apart, each creature ordered onto its opposite number, stepped as the
-    // frame steps a game.
-    Battle Play(bool singleThread, uint32_t seed) {
+    // frame steps a game. With a save step, saved there and loaded back into a fresh scenario before
+    // going on.
+    Battle Play(bool singleThread, uint32_t seed, size_t saveAt = 0) {
         engine_settings->singleThreadedStep = singleThread;
+        engine_settings->thoroughOutOfSyncCheck = true;
         engine_settings->pathMapUpdatesPerStep = 1000;
         NewScenario(1, seed);
         GAIMap& map = *scenario->Maps().Add("Field", 96, 96);
+        // A peak between the armies: the cells around the 200-high terrain vertex cannot be walked,
+        // so the searched paths lead around them.
+        map.SetElevation(11, 10, 200);
         map.PathMap()->update_area(GPathMapChange(0, 0, map.WorldWidth(), map.WorldHeight()));
         map.UpdatePathMap(false);
         std::vector<GUnitCreature*> creatures;
@@ -73,13 +98,15 @@ protected:
         for (size_t k = 0; k < creatures.size(); ++k)
             EXPECT_TRUE(creatures[k]->AttackUnit(state, *creatures[k ^ 1], false, true));
         Battle battle;
-        while (battle.checksums.size() < Steps) {
-            engine_core->stepAccumulator = StepLength;
-            Quellmar_Run();
-            scenario->JoinStepThread();
-            if (scenario->StepCount() > battle.checksums.size())
-                battle.checksums.push_back(scenario->Step().Checksum());
+        if (saveAt > 0) {
+            RunTo(saveAt, battle.checksums);
+            EXPECT_TRUE(SaveScenario(*scenario, "", true, "Battle.twksav"));
+            NewScenario(1, seed);
+            EXPECT_TRUE(LoadScenario(*scenario, "Battle.twksav", ""));
+            EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
+            EXPECT_EQ(scenario->StepCount(), saveAt);
         }
+        RunTo(Steps, battle.checksums);
         scenario->ObjectIndex().ForEach([&](const GMapObjectBase* object) {
             if (const GUnitCreature* c = object->As<GUnitCreature>())
                 battle.hitPointsLost += soldiers.HitPointCap - c->HitPoints;
@@ -87,6 +114,17 @@ protected:
         return battle;
     }
 
+    // Steps until the list holds the checksums of the first `steps` steps.
+    void RunTo(size_t steps, std::vector<uint32_t>& checksums) {
+        while (checksums.size() < steps) {
+            engine_core->stepAccumulator = StepLength;
+            Quellmar_Run();
+            scenario->JoinStepThread();
+            if (scenario->StepCount() > checksums.size()) checksums.push_back(scenario->Step().Checksum());
+        }
+    }
+
+    scenario_test::ArchiveTemplates templates;
     GUnitCreatureTemplate soldiers{"Soldier"};
     GAnimation swing{1, "swing"};
 };
@@ -98,6 +136,19 @@ TEST_F(BattleDeterminismTest, EveryStepsChecksumAgreesAcrossRunsAndThreadModes) 
     EXPECT_EQ(Play(false, 13).checksums, first.checksums);
     EXPECT_EQ(Play(true, 13).checksums, first.checksums);
     EXPECT_NE(Play(false, 14).checksums, first.checksums);
+}
+
+TEST_F(BattleDeterminismTest, ABattleSavedAndLoadedInTheMiddleGoesOnWithTheSameChecksums) {
+    const Battle straight = Play(false, 13);
+    // On the way, just before the first blows (step 11), and in the fight.
+    for (const bool singleThread : {false, true})
+        for (const size_t saveAt : {3u, 10u, 20u, 45u, 100u}) {
+            SCOPED_TRACE(testing::Message()
+                         << "saved at step " << saveAt << (singleThread ? " on the main thread" : ""));
+            const Battle resumed = Play(singleThread, 13, saveAt);
+            EXPECT_EQ(resumed.checksums, straight.checksums);
+            EXPECT_EQ(resumed.hitPointsLost, straight.hitPointsLost);
+        }
 }
 
 } // namespace
