@@ -4,6 +4,7 @@
 #include "base/engine_random.h"
 #include "objects/g_map_object_base.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_resume_triggers.h"
 #include "scenario/scenario_resume_units.h"
 
 #include <optional>
@@ -21,6 +22,7 @@ std::string ResumeStateText(const GScenario& scenario) {
         out << "Object=" << object->ID << " " << object->Random << "\n";
         GUnitResumeLines::Write(out, *object);
     });
+    GTriggerResumeLines::Write(out, scenario.Triggers());
     return out.str();
 }
 
@@ -32,6 +34,7 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
     std::optional<std::mt19937> generator;
     std::vector<std::pair<uint32_t, uint32_t>> objects;
     GUnitResumeLines units;
+    GTriggerResumeLines triggers;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
@@ -40,6 +43,10 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
         const std::string key = line.substr(0, equals);
         if (GUnitResumeLines::IsKey(key)) {
             if (!units.Read(key, line.substr(equals + 1))) return false;
+            continue;
+        }
+        if (GTriggerResumeLines::IsKey(key)) {
+            if (!triggers.Read(key, line.substr(equals + 1))) return false;
             continue;
         }
         std::istringstream value(line.substr(equals + 1));
@@ -70,5 +77,6 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
     }
     scenario.ObjectIndex().MoveToFront(order);
     units.Apply(scenario);
+    triggers.Apply(scenario.Triggers());
     return true;
 }

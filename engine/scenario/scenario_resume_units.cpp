@@ -4,53 +4,12 @@
 
 #include "creatures/g_unit_creature.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_resume_numbers.h"
 #include "units/g_unit_object_template.h"
 
-#include <charconv>
 #include <ostream>
-#include <system_error>
 
 namespace {
-
-// Space-separated numbers, each in the shortest form that reads back exactly.
-class NumberWriter {
-public:
-    explicit NumberWriter(std::ostream& out) : out_(out) {}
-    template <class T> NumberWriter& operator<<(T value) {
-        char text[64];
-        const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-        out_ << ' ' << std::string_view(text, error == std::errc() ? end - text : 0);
-        return *this;
-    }
-
-private:
-    std::ostream& out_;
-};
-
-// Reads the numbers back; fails on anything else, and when text is left over at the end.
-class NumberReader {
-public:
-    explicit NumberReader(const std::string& text) : at_(text.data()), end_(text.data() + text.size()) {}
-    template <class T> NumberReader& operator>>(T& value) {
-        while (at_ < end_ && *at_ == ' ')
-            ++at_;
-        const auto [next, error] = std::from_chars(at_, end_, value);
-        if (error != std::errc() || (next < end_ && *next != ' ')) ok_ = false;
-        at_ = next;
-        return *this;
-    }
-    // True when every number read and nothing but spaces is left.
-    bool Done() {
-        while (at_ < end_ && *at_ == ' ')
-            ++at_;
-        return ok_ && at_ == end_;
-    }
-
-private:
-    const char* at_;
-    const char* end_;
-    bool ok_ = true;
-};
 
 int32_t AnimationIndex(const GUnitObjectTemplate& t, const GAnimation* animation) {
     for (const auto& [index, entry] : t.Animations)
@@ -64,27 +23,29 @@ void GUnitResumeLines::Write(std::ostream& out, const GMapObjectBase& object) {
     const GUnitObject* unit = object.As<GUnitObject>();
     if (!unit) return;
     out << "Unit=" << unit->ID;
-    NumberWriter(out) << unit->Forward[0] << unit->Forward[1] << unit->Forward[2] << unit->Forward2d[0]
-                      << unit->Forward2d[1] << AnimationIndex(unit->UnitTemplate(), unit->CurAnimation)
-                      << unit->AnimationPosition << unit->AnimationLoop << unit->AnimationSpeed
-                      << unit->AnimationEnd << AnimationIndex(unit->UnitTemplate(), unit->PrevAnimation)
-                      << unit->PrevAnimationPosition;
+    resume_numbers::Writer(out) << unit->Forward[0] << unit->Forward[1] << unit->Forward[2]
+                                << unit->Forward2d[0] << unit->Forward2d[1]
+                                << AnimationIndex(unit->UnitTemplate(), unit->CurAnimation)
+                                << unit->AnimationPosition << unit->AnimationLoop << unit->AnimationSpeed
+                                << unit->AnimationEnd
+                                << AnimationIndex(unit->UnitTemplate(), unit->PrevAnimation)
+                                << unit->PrevAnimationPosition;
     out << "\n";
     const GUnitCreature* creature = object.As<GUnitCreature>();
     if (!creature) return;
     out << "Creature=" << creature->ID;
     const uint32_t ordered = (creature->Flags & GCreatureFlags::Ordered) != 0 ? 1 : 0;
-    NumberWriter(out) << ordered << uint32_t{creature->SearchedThisStep}
-                      << uint32_t{creature->MayRepathThisStep} << creature->Action.targetX
-                      << creature->Action.targetY << creature->Action.targetLevel
-                      << creature->PrevAction.targetX << creature->PrevAction.targetY
-                      << creature->PrevAction.targetLevel << creature->AutoTargetPause
-                      << creature->RenderFacing[0] << creature->RenderFacing[1];
+    resume_numbers::Writer(out) << ordered << uint32_t{creature->SearchedThisStep}
+                                << uint32_t{creature->MayRepathThisStep} << creature->Action.targetX
+                                << creature->Action.targetY << creature->Action.targetLevel
+                                << creature->PrevAction.targetX << creature->PrevAction.targetY
+                                << creature->PrevAction.targetLevel << creature->AutoTargetPause
+                                << creature->RenderFacing[0] << creature->RenderFacing[1];
     out << "\n";
 }
 
 bool GUnitResumeLines::Read(const std::string& key, const std::string& value) {
-    NumberReader in(value);
+    resume_numbers::Reader in(value);
     if (key == "Unit") {
         UnitRecord r;
         in >> r.id >> r.forward[0] >> r.forward[1] >> r.forward[2] >> r.forward2d[0] >> r.forward2d[1] >>
