@@ -83,13 +83,13 @@ TEST_F(CreatureTeleportTest, ATeleportWaypointPutsTheWalkerAtTheFarEndAndItWalks
     EXPECT_EQ(step.from[0], 2000.0f);
     EXPECT_EQ(step.from[1], 2000.0f);
     EXPECT_EQ(step.to[0], 2008.0f);
-    // A path searched from the far end to the destination, holding no teleport; the wait moved on to
-    // the first waypoint after the jump; the order stands.
-    ASSERT_FALSE(c.Path.empty());
-    EXPECT_TRUE(std::none_of(c.Path.begin(), c.Path.end(),
-                             [](const path_waypoint& w) { return w.kind == path_step_teleport; }));
-    EXPECT_EQ(c.Path.back().x, goal.x);
-    EXPECT_EQ(c.Path.back().y, goal.y);
+    // What is left of the path after the jump already ends at the destination, so it is kept: the
+    // one waypoint on, carrying the teleport's wait; the order stands.
+    ASSERT_EQ(c.Path.size(), 1u);
+    EXPECT_EQ(c.Path[0].kind, path_step_walk);
+    EXPECT_EQ(c.Path[0].x, goal.x);
+    EXPECT_EQ(c.Path[0].y, goal.y);
+    EXPECT_EQ(c.Path[0].teleporter_time, 5);
     EXPECT_EQ(c.Destination().x, goal.x);
     EXPECT_EQ(c.Action.type, A::Walk);
     EXPECT_NE(c.Flags & GCreatureFlags::Ordered, 0u);
@@ -101,6 +101,25 @@ TEST_F(CreatureTeleportTest, ATeleportWaypointPutsTheWalkerAtTheFarEndAndItWalks
     EXPECT_EQ(c.y, goal.y);
     EXPECT_TRUE(c.Path.empty());
     ExpectFiledOnlyAt(c, goal.x, goal.y, {nearCell});
+}
+
+TEST_F(CreatureTeleportTest, AJumpWhosePathLeadsElsewhereSearchesOnFromTheFarEnd) {
+    GUnitCreature& c = Walker({{902, 1000, 0}, {2000, 2000, 0, path_step_teleport, 0, 5}, {2104, 2000, 0}});
+    // The destination was moved since the path was made.
+    c.Destination().SetLocation(*map, {2200, 2160, 0}, c);
+    RunStep();
+    EXPECT_EQ(c.x, 2000.0f);
+    EXPECT_EQ(c.y, 2000.0f);
+    ExpectFiledOnlyAt(c, 2000, 2000, {&map->CellAt(900, 1000)});
+    // A new path from the far end, searched on the path map, to the destination.
+    ASSERT_FALSE(c.Path.empty());
+    EXPECT_EQ(c.Path.back().x, 2200.0f);
+    EXPECT_EQ(c.Path.back().y, 2160.0f);
+    EXPECT_TRUE(std::none_of(c.Path.begin(), c.Path.end(), [](const path_waypoint& w) {
+        return w.kind == path_step_teleport || w.teleporter_time != 0;
+    }));
+    EXPECT_GT(c.PositionEnd[0], 2000.0f);
+    EXPECT_GT(c.PositionEnd[1], 2000.0f);
 }
 
 TEST_F(CreatureTeleportTest, AScriptTeleportMovesTheCreatureAtOnceAndStopsIt) {
