@@ -130,6 +130,7 @@ public:
     void BattalionHeartBeats();
 
     GTriggerSet& Triggers() { return triggers_; }
+    const GTriggerSet& Triggers() const { return triggers_; }
     GObjectIDIndex& ObjectIndex() { return objectIndex_; }
     const GObjectIDIndex& ObjectIndex() const { return objectIndex_; }
     stx::sorted_id_map<GBattalion*>& BattalionIndex() { return battalionIndex_; }

@@ -89,14 +89,14 @@ GTrigger* GTriggerSet::FindTrigger(const std::string& name) {
 
 void GTriggerSet::EnableTrigger(const std::string& name, const std::vector<GEventValue>& values) {
     GTrigger* trigger = FindTrigger(name);
-    if (!trigger || trigger->waiting) return;
+    if (!trigger || trigger->Suspended()) return;
     trigger->enabled = true;
     trigger->parameters = ParametersAfterName(values);
 }
 
 void GTriggerSet::ResumeTrigger(const std::string& name, const std::vector<GEventValue>& values) {
     GTrigger* trigger = FindTrigger(name);
-    if (!trigger || !trigger->waiting) return;
+    if (!trigger || !trigger->Suspended()) return;
     trigger->wait = 0;
     trigger->enabled = true;
     trigger->parameters = ParametersAfterName(values);
@@ -138,6 +138,7 @@ GTriggerSet::Outcome GTriggerSet::Resume(GTrigger& trigger) {
     Outcome outcome;
     // A fresh run calls a copy of the function, so slot 1 keeps it for later runs.
     if (!trigger.waiting) thread.PushValue(1);
+    trigger.restartsAfterWait = false;
     trigger.wait = 0;
     const int count = static_cast<int>(trigger.parameters.size());
     for (const GEventValue& value : trigger.parameters)
@@ -170,7 +171,16 @@ void GTriggerSet::RunStep() {
         if (trigger->enabled) --trigger->wait;
     for (auto it = triggers_.begin(); it != triggers_.end();) {
         GTrigger& trigger = *it->second;
-        if (!trigger.enabled || (trigger.waiting && trigger.wait > 0)) {
+        if (!trigger.enabled || (trigger.Suspended() && trigger.wait > 0)) {
+            ++it;
+            continue;
+        }
+        if (trigger.restartsAfterWait) {
+            // Its run ends here as at a yield that was its function's last statement, taking the
+            // values sent to it; the function starts again at the next step.
+            trigger.restartsAfterWait = false;
+            trigger.wait = 0;
+            trigger.parameters.clear();
             ++it;
             continue;
         }

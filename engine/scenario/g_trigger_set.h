@@ -16,6 +16,9 @@ class LuaState;
 // One trigger: its coroutine (from the script class base), how many steps it still waits, its name
 // and the values handed to it at its next resumption.
 struct GTrigger : ScriptTrigger {
+    // Suspended at a yield, or held for a restart after a load: either way the wait counts.
+    bool Suspended() const { return waiting || restartsAfterWait; }
+
     int32_t wait = 0;
     std::string name;
     std::vector<GEventValue> parameters;
@@ -48,6 +51,11 @@ public:
     void RunStep();
 
     GTrigger* RunningTrigger() const { return running_; }
+    // The pressed keys with the steps each still counts as pressed; a saved game's restore sets them.
+    const std::map<int32_t, int32_t>& KeyPresses() const { return keyPresses_; }
+    void SetKeyPress(int32_t keyCode, int32_t steps) { keyPresses_[keyCode] = steps; }
+    // The triggers by name, in the order a step runs them.
+    const std::map<std::string, std::unique_ptr<GTrigger>>& Triggers() const { return triggers_; }
     size_t Size() const { return triggers_.size(); }
 
 private:

@@ -4,6 +4,8 @@
 #include "base/engine_random.h"
 #include "objects/g_map_object_base.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_resume_triggers.h"
+#include "scenario/scenario_resume_units.h"
 
 #include <optional>
 #include <random>
@@ -16,9 +18,11 @@ std::string ResumeStateText(const GScenario& scenario) {
     out << "Step=" << scenario.Step().Count() << "\n";
     if (script_random.exists()) out << "ScriptRandom=" << *script_random << "\n";
     scenario.ObjectIndex().ForEach([&](const GMapObjectBase* object) {
-        if (!(object->Flags & GMapObjectFlags::NoSave))
-            out << "Object=" << object->ID << " " << object->Random << "\n";
+        if (object->Flags & GMapObjectFlags::NoSave) return;
+        out << "Object=" << object->ID << " " << object->Random << "\n";
+        GUnitResumeLines::Write(out, *object);
     });
+    GTriggerResumeLines::Write(out, scenario.Triggers());
     return out.str();
 }
 
@@ -29,12 +33,22 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
     uint32_t step = 0;
     std::optional<std::mt19937> generator;
     std::vector<std::pair<uint32_t, uint32_t>> objects;
+    GUnitResumeLines units;
+    GTriggerResumeLines triggers;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const size_t equals = line.find('=');
         if (equals == std::string::npos) return false;
         const std::string key = line.substr(0, equals);
+        if (GUnitResumeLines::IsKey(key)) {
+            if (!units.Read(key, line.substr(equals + 1))) return false;
+            continue;
+        }
+        if (GTriggerResumeLines::IsKey(key)) {
+            if (!triggers.Read(key, line.substr(equals + 1))) return false;
+            continue;
+        }
         std::istringstream value(line.substr(equals + 1));
         if (key == "Step") {
             if (!(value >> step)) return false;
@@ -62,5 +76,7 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
         if (GMapObjectBase* object = scenario.ObjectIndex().Find(id)) object->Random = random;
     }
     scenario.ObjectIndex().MoveToFront(order);
+    units.Apply(scenario);
+    triggers.Apply(scenario.Triggers());
     return true;
 }

@@ -107,6 +107,7 @@ int LuaTriggerReset(LuaState* state) {
     if (!trigger) return 0;
     trigger->enabled = true;
     trigger->waiting = false;
+    trigger->restartsAfterWait = false;
     if (trigger->thread) RestartThread(*trigger->thread);
     return 0;
 }

@@ -19,6 +19,10 @@ struct ScriptTrigger {
 
     bool enabled = false;
     bool waiting = false;
+    // Restored from a saved game while suspended: its coroutine's place is not kept, so it counts as
+    // suspended at a yield that ended its function: it waits out the rest of its wait, its run ends
+    // there, and it starts again from its first line at the next step.
+    bool restartsAfterWait = false;
     // The trigger's coroutine on the engine's main state; the value at the base of its stack is its
     // main function.
     std::unique_ptr<LuaState> thread;
