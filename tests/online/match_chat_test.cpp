@@ -1,0 +1,121 @@
+// Chat between the players of an online match: a line goes from player to player (not through the
+// server) to the addressed slot only, a line to one's own slot is echoed locally, and a received
+// line is shown only when its sender holds a slot, its length fits and its control characters are
+// made harmless.
+#include "match_players.h"
+
+#include "online/match_chat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using online_test::MatchTest;
+
+class MatchChatTest : public MatchTest {
+protected:
+    // The sender's part of a chat record at a receiver: channel, user ID in upper-case hex, name.
+    std::string From(uint32_t slot) const {
+        char id[24];
+        std::snprintf(id, sizeof id, "%llX", static_cast<unsigned long long>(players[slot]->userId));
+        return std::to_string(MatchChatChannel(slot)) + "," + id + "," + players[slot]->name + ",";
+    }
+    static std::vector<uint8_t> ChatBytes(const std::string& text) {
+        std::vector<uint8_t> bytes = {online_message::Chat};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    }
+};
+
+TEST_F(MatchChatTest, ALineReachesTheAddressedPlayerOnly) {
+    AddPlayers(3);
+    ASSERT_TRUE(LaunchIntoGame());
+    players[0]->client->SendChat(MatchChatChannel(1), "hello Bob");
+    players[2]->client->SendChat(MatchChatChannel(1), "and from Cy");
+    ASSERT_TRUE(Pump([&] { return players[1]->Chats().size() > 30; }));
+    PumpFor(50);
+    // Lines from different players are in no fixed order.
+    const std::string chats = players[1]->Chats();
+    EXPECT_NE(chats.find(From(0) + "hello Bob|"), std::string::npos) << chats;
+    EXPECT_NE(chats.find(From(2) + "and from Cy|"), std::string::npos) << chats;
+    EXPECT_EQ(players[0]->Chats(), "");
+    EXPECT_EQ(players[2]->Chats(), "");
+}
+
+TEST_F(MatchChatTest, ALineToOnesOwnSlotIsEchoedAndNotSent) {
+    AddPlayers(2);
+    ASSERT_TRUE(LaunchIntoGame());
+    players[1]->client->SendChat(MatchChatChannel(1), "note to self");
+    EXPECT_EQ(players[1]->Chats(), From(1) + "note to self|");
+    PumpFor(50);
+    EXPECT_EQ(players[0]->Chats(), "");
+}
+
+TEST_F(MatchChatTest, WhatCannotBeSentIsNotSentAndLongLinesAreCut) {
+    AddPlayers(2);
+    // Before any match, a match channel addresses no one.
+    players[0]->client->SendChat(MatchChatChannel(1), "too early");
+    ASSERT_TRUE(LaunchIntoGame());
+    players[0]->client->SendChat(MatchChatChannel(1), "");
+    players[0]->client->SendChat(MatchChatChannel(2), "no such slot");
+    players[0]->client->SendChat(MatchChatChannel(MaxMatchPlayers), "no such slot");
+    PumpFor(50);
+    EXPECT_EQ(players[1]->Chats(), "");
+    const std::string longLine(300, 'x');
+    players[0]->client->SendChat(MatchChatChannel(1), longLine);
+    ASSERT_TRUE(Pump([&] { return !players[1]->Chats().empty(); }));
+    EXPECT_EQ(players[1]->Chats(), From(0) + std::string(MaxChatBytes, 'x') + "|");
+}
+
+TEST_F(MatchChatTest, AReceivedLineIsShownOnlyFromASlotWithinTheLengthAndWithoutControlCharacters) {
+    AddPlayers(3);
+    ASSERT_TRUE(LaunchIntoGame());
+    conline& first = *players[0]->client;
+    // Copies: the slots change below, and go with the match.
+    const conline_player_slot second = first.match->slots[1];
+    const conline_player_slot third = first.match->slots[2];
+    const conline_player_slot own = first.match->slots[0];
+    const RakNet::SystemAddress stranger("127.0.0.1", 9);
+    const struct {
+        const char* what;
+        std::string text;
+        RakNet::SystemAddress from;
+        RakNet::RakNetGUID guid;
+        std::string shown; // empty: dropped
+    } cases[] = {
+        {"from a slot", "hi", second.address, second.connected_guid, From(1) + "hi|"},
+        {"255 bytes", std::string(255, 'y'), third.address, third.connected_guid,
+         From(2) + std::string(255, 'y') + "|"},
+        {"256 bytes", std::string(256, 'y'), second.address, second.connected_guid, ""},
+        {"empty", "", second.address, second.connected_guid, ""},
+        {"control characters", std::string("a\nb\r\x1b[2J\0c\x7f", 11), second.address, second.connected_guid,
+         From(1) + "a b  [2J c |"},
+        {"one slot's address, another's GUID", "spoof", second.address, third.connected_guid, ""},
+        {"no slot's address", "spoof", stranger, second.connected_guid, ""},
+        {"the local slot's own address", "spoof", own.address, own.guid, ""},
+    };
+    for (const auto& c : cases) {
+        Inject(first, ChatBytes(c.text), c.from, c.guid);
+        EXPECT_EQ(players[0]->Chats(), c.shown) << c.what;
+        players[0]->ui->DoString("Chats = ''", "test");
+    }
+    // A player who left speaks no more.
+    first.match->slots[1].address = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    Inject(first, ChatBytes("gone"), second.address, second.connected_guid);
+    EXPECT_EQ(players[0]->Chats(), "");
+    // Without a match nothing is shown.
+    first.EndMultiplayerGame();
+    Inject(first, ChatBytes("late"), third.address, third.connected_guid);
+    EXPECT_EQ(players[0]->Chats(), "");
+}
+
+TEST(MatchChatText, ControlCharactersBecomeSpacesAndOtherBytesStay) {
+    EXPECT_EQ(ShownChatText(std::string("\x01\t\x1f \x7f", 5)), "     ");
+    EXPECT_EQ(ShownChatText("Grüße ~!"), "Grüße ~!");
+    EXPECT_EQ(MatchChatSlot(MatchChatChannel(7)), 7);
+    EXPECT_EQ(MatchChatSlot(0), -1);
+}
+
+} // namespace
