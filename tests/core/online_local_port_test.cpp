@@ -6,26 +6,11 @@
 #include "online/conline.h"
 #include "online/router_port_mapping.h"
 #include "raknet/rak_peer_interface.h"
+#include "support/free_udp_port.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// A UDP port that was free a moment ago.
-uint16_t FreeUdpPort() {
-    const int sock = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    return ntohs(address.sin_port);
-}
 
 class OnlineLocalPort : public test::EngineScriptFixture {
 protected:
@@ -52,7 +37,7 @@ protected:
 };
 
 TEST_F(OnlineLocalPort, ThePeerBindsTheSettingsPortAndTheRouterForwardsIt) {
-    const uint16_t port = FreeUdpPort();
+    const uint16_t port = test::FreeUdpPort();
     engine_settings->onlineLocalPort = port;
     EngineOnlineClient online;
     EXPECT_EQ(BoundPort(online), port);
