@@ -137,6 +137,9 @@ private:
     // Lockstep (conline_lockstep.cpp).
     void SendInput(uint32_t turn, uint32_t checksum, std::vector<GInputEvent>& commands, bool agrees);
     void ReceiveInput(stx::memfile::reader& in, uint32_t slotIndex);
+    // The server's line of a channel: dropped for channels from ChatChannels on and for texts that
+    // do not fit.
+    void HandleChat(stx::memfile::reader& in);
     // A match player's chat line: dropped unless its sender holds a slot and the text fits.
     void HandlePeerChat(const RakNet::Packet& packet, stx::memfile::reader& in);
     // The slot whose player sent the packet over its own connection, or -1.

@@ -113,6 +113,9 @@ void conline::HandleServerPacket(const RakNet::Packet& packet) {
     case online_message::Launch:
         HandleLaunch(in);
         return;
+    case online_message::Chat:
+        HandleChat(in);
+        return;
     default:
         if (IsConnectionNotice(id)) ConnectionFailed(id);
         // Every other id is no message of this client's: dropped.

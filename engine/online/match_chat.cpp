@@ -1,4 +1,5 @@
-// The chat line of an online match: sending to a slot, the local echo and the handler of a peer's line.
+// Chat: sending to a server channel or a match slot, the local echo, and the handlers of the server's
+// channel lines and of a match player's line.
 #include "online/match_chat.h"
 
 #include "interface/g_interface.h"
@@ -64,4 +65,15 @@ void conline::HandlePeerChat(const RakNet::Packet& packet, stx::memfile::reader&
     const conline_player_slot& sender = match->slots[static_cast<uint32_t>(slot)];
     ui_->OnReceivedChat(ChatTime(settings_.clock()), MatchChatChannel(static_cast<uint32_t>(slot)),
                         sender.user_id, ShownChatText(sender.name), ShownChatText(text));
+}
+
+void conline::HandleChat(stx::memfile::reader& in) {
+    const uint32_t time = online_wire::ReadU32(in);
+    const uint8_t channel = online_wire::ReadU8(in);
+    if (channel >= ChatChannels) return;
+    const uint64_t senderId = online_wire::ReadU64(in);
+    const std::string senderName = online_wire::ReadStr16(in);
+    if (online_wire::BytesLeft(in) > MaxChatBytes) return;
+    const std::string text = online_wire::ReadRest(in);
+    if (ui_) ui_->OnReceivedChat(time, channel, senderId, ShownChatText(senderName), ShownChatText(text));
 }

@@ -1,5 +1,6 @@
-// The chat line of an online match, which goes from player to player (not through the server): its
-// message id, its length limit and the form in which a received text may be shown and logged.
+// Chat lines: in a server channel, through the server, or between the players of an online match,
+// from player to player. Their message id, limits and the form in which a received text may be
+// shown and logged.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@ namespace online_message {
 constexpr uint8_t Chat = 140;
 } // namespace online_message
 
+// The server's channels are 0 to 63; its lines for other channels are dropped.
+constexpr uint32_t ChatChannels = 64;
 // A chat line holds at most this many bytes: longer texts are cut when sent, dropped when received.
 constexpr uint32_t MaxChatBytes = 255;
 

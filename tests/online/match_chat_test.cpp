@@ -1,13 +1,16 @@
 // Chat between the players of an online match: a line goes from player to player (not through the
 // server) to the addressed slot only, a line to one's own slot is echoed locally, and a received
 // line is shown only when its sender holds a slot, its length fits and its control characters are
-// made harmless.
+// made harmless. Channel chat goes through the server under the same limits.
 #include "match_players.h"
 
 #include "online/match_chat.h"
+#include "online/online_wire.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -109,6 +112,41 @@ TEST_F(MatchChatTest, AReceivedLineIsShownOnlyFromASlotWithinTheLengthAndWithout
     first.EndMultiplayerGame();
     Inject(first, ChatBytes("late"), third.address, third.connected_guid);
     EXPECT_EQ(players[0]->Chats(), "");
+}
+
+// The server's line of a channel: time, channel, sender ID, sender name (str16), then the text.
+std::vector<uint8_t> ServerLine(uint8_t channel, const std::string& name, const std::string& text) {
+    stx::memfile::writer out;
+    online_wire::WriteU8(out, online_message::Chat);
+    online_wire::WriteU32(out, 1700000000u);
+    online_wire::WriteU8(out, channel);
+    online_wire::WriteU64(out, 0xABCDEF);
+    online_wire::WriteU16(out, static_cast<uint16_t>(name.size()));
+    online_wire::WriteBytes(out, name);
+    online_wire::WriteBytes(out, text);
+    return out.bytes();
+}
+
+TEST_F(MatchChatTest, ChannelChatGoesThroughTheServerUnderTheSameLimits) {
+    AddPlayers(1);
+    online_test::match_player& player = *players[0];
+    // Channel 300 travels as its low 8 bits.
+    player.client->SendChat(300, "hi all");
+    ASSERT_TRUE(server->WaitFor([&] { return server->Count(online_message::Chat) == 1; }));
+    const std::vector<uint8_t> sent = {online_message::Chat, 44, 'h', 'i', ' ', 'a', 'l', 'l'};
+    const std::vector<std::vector<uint8_t>> received = server->Received();
+    EXPECT_NE(std::find(received.begin(), received.end(), sent), received.end());
+
+    std::vector<uint8_t> cut = ServerLine(1, "Zed", "");
+    cut.resize(1 + 4 + 1 + 8 + 2 + 1); // the name ends early
+    for (const std::vector<uint8_t>& line :
+         {ServerLine(44, "Ann", "accepted"), ServerLine(64, "Ann", "no such channel"),
+          ServerLine(0, "Ann", std::string(256, 'z')), ServerLine(63, "A\tnn", "bell\a"), cut,
+          ServerLine(0, "Ann", "last")})
+        server->SendToClients(line);
+    ASSERT_TRUE(Pump([&] { return player.Chats().find("last|") != std::string::npos; }));
+    EXPECT_EQ(player.Chats(), "44,ABCDEF,Ann,accepted|63,ABCDEF,A nn,bell |0,ABCDEF,Ann,last|");
+    EXPECT_EQ(test::LogCountStarting("Network: Malformed Packet 140"), 1u);
 }
 
 TEST(MatchChatText, ControlCharactersBecomeSpacesAndOtherBytesStay) {
