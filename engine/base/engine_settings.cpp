@@ -96,4 +96,5 @@ void WriteDefaultSettings(QuellmarSetting& s, bool editorMode) {
     s.collisionForce = 10.0f;
     s.pathMapUpdatesPerStep = 1;
     s.selectionHighlightColor = {1.0f, 1.0f, 0.0f};
+    s.onlineLocalPort = DefaultOnlineLocalPort;
 }

@@ -91,7 +91,12 @@ struct QuellmarSetting {
     float collisionForce = 0;
     uint32_t pathMapUpdatesPerStep = 0;
     SettingColor selectionHighlightColor;
+    // The UDP port of the online client's peer; 0 lets the system choose. Several engines on one
+    // host need one each.
+    uint32_t onlineLocalPort = 0;
 };
+
+constexpr uint32_t DefaultOnlineLocalPort = 30844;
 
 // Four maps of the largest size fit with room to spare, on a machine of 4 GB (see the README).
 constexpr uint32_t DefaultScenarioLoadMemoryBudget = 2048; // megabytes

@@ -7,6 +7,7 @@
 #include "core/engine_globals.h"
 #include "interface/g_interface.h"
 #include "online/conline.h"
+#include "online/router_port_mapping.h"
 #include "scenario/g_player.h"
 #include "scenario/g_scenario.h"
 
@@ -16,6 +17,15 @@ GInterface* CurrentInterface() {
     return engine_core.exists() ? dynamic_cast<GInterface*>(engine_core->gameInterface.get()) : nullptr;
 }
 
+// The setting OnlineLocalPort; a number no port can have gives the default port, with a log line.
+uint16_t LocalPortSetting() {
+    if (!engine_settings.exists()) return static_cast<uint16_t>(DefaultOnlineLocalPort);
+    const uint32_t port = engine_settings->onlineLocalPort;
+    if (port <= 0xFFFF) return static_cast<uint16_t>(port);
+    engine_log << "OnlineLocalPort " << port << " is no port; using " << DefaultOnlineLocalPort << std::endl;
+    return static_cast<uint16_t>(DefaultOnlineLocalPort);
+}
+
 } // namespace
 
 EngineOnlineClient::EngineOnlineClient() = default;
@@ -23,7 +33,20 @@ EngineOnlineClient::~EngineOnlineClient() = default;
 
 conline& EngineOnlineClient::Client() {
     // No Steam user is available here, so the login carries the user ID 0.
-    if (!client_) client_ = std::make_unique<conline>(conline_settings{});
+    if (!client_) {
+        conline_settings settings;
+        const uint16_t port = LocalPortSetting();
+        settings.peer.local_port = port;
+        // The router forwards the port the peer binds; a port the system chooses has no mapping.
+        settings.open_router_port = [port] {
+            if (port == 0) return false;
+            network::router_port_settings router = network::RouterPortSettings();
+            router.port = port;
+            network::SetRouterPortSettings(router);
+            return network::OpenRouterPort();
+        };
+        client_ = std::make_unique<conline>(settings);
+    }
     client_->SetInterface(CurrentInterface());
     return *client_;
 }

@@ -40,7 +40,7 @@ struct SettingKey {
 using Q = QuellmarSetting;
 
 // Spelled as content spells them, misspellings included.
-const std::array<SettingKey, 67> settingKeys = {{
+const std::array<SettingKey, 68> settingKeys = {{
     {"MusicStreamQuanity", &Q::musicStreamQuantity, Writable},
     {"EnableTriggerScript", &Q::triggerScriptsEnabled, ReadWrite},
     {"EnableBackgroundMusic", &Q::backgroundMusicEnabled, ReadWrite},
@@ -106,6 +106,7 @@ const std::array<SettingKey, 67> settingKeys = {{
     {"CollisionForce", &Q::collisionForce, ReadWrite},
     {"PathMapUpdatePerStepLimit", &Q::pathMapUpdatesPerStep, ReadWrite},
     {"SelectionHighlightColor", &Q::selectionHighlightColor, ReadWrite},
+    {"OnlineLocalPort", &Q::onlineLocalPort, ReadWrite},
     {"Resolution", IgnoredKey{}, ReadWrite},
     {"UsePS14", IgnoredKey{}, ReadWrite},
 }};

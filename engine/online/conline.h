@@ -108,6 +108,13 @@ public:
     // at most the largest delay, and announce its turns the largest delay further.
     static constexpr uint32_t FarTurnLimit = 2 * conline_match::HighestDelay + 16;
 
+    // Chat (match_chat.cpp). A channel of 0 or more goes to the server when connected; channel
+    // -1 - i goes to the match's slot i, and to the local slot only as an echo. Empty texts are not
+    // sent; longer ones are cut to MaxChatBytes.
+    void SendChat(int32_t channel, const std::string& text);
+    // Raises OnReceivedChat for a line the local player sent to its own slot.
+    void EchoLocalChat(uint32_t slot, const std::string& text);
+
 private:
     void HandleServerPacket(const RakNet::Packet& packet);
     void HandlePeerPacket(const RakNet::Packet& packet);
@@ -130,6 +137,11 @@ private:
     // Lockstep (conline_lockstep.cpp).
     void SendInput(uint32_t turn, uint32_t checksum, std::vector<GInputEvent>& commands, bool agrees);
     void ReceiveInput(stx::memfile::reader& in, uint32_t slotIndex);
+    // The server's line of a channel: dropped for channels from ChatChannels on and for texts that
+    // do not fit.
+    void HandleChat(stx::memfile::reader& in);
+    // A match player's chat line: dropped unless its sender holds a slot and the text fits.
+    void HandlePeerChat(const RakNet::Packet& packet, stx::memfile::reader& in);
     // The slot whose player sent the packet over its own connection, or -1.
     int SenderSlot(const RakNet::Packet& packet) const;
     conline_match_settings MatchSettings() const;

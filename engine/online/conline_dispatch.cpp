@@ -5,6 +5,7 @@
 #include "online/conline.h"
 #include "online/launch_message.h"
 #include "online/login_messages.h"
+#include "online/match_chat.h"
 #include "online/network_udp_proxy_result_handler.h"
 #include "online/online_wire.h"
 #include "online/packet_reader.h"
@@ -112,6 +113,9 @@ void conline::HandleServerPacket(const RakNet::Packet& packet) {
     case online_message::Launch:
         HandleLaunch(in);
         return;
+    case online_message::Chat:
+        HandleChat(in);
+        return;
     default:
         if (IsConnectionNotice(id)) ConnectionFailed(id);
         // Every other id is no message of this client's: dropped.
@@ -159,6 +163,9 @@ void conline::HandlePeerPacket(const RakNet::Packet& packet) {
         if (slot >= 0) ReceiveInput(in, static_cast<uint32_t>(slot));
         return;
     }
+    case online_message::Chat:
+        HandlePeerChat(packet, in);
+        return;
     default:
         if (IsConnectionNotice(id)) PlayerConnectFailed(packet, id);
         return;

@@ -97,6 +97,7 @@ TEST_F(SettingsTest, EveryReadableKeyGivesItsGameAndEditorDefault) {
         {"DoThoroughOutofSyncCheck", B(false), B(false)},
         {"CollisionForce", N(10), N(10)},
         {"PathMapUpdatePerStepLimit", N(1), N(1)},
+        {"OnlineLocalPort", N(30844), N(30844)},
     };
     for (const bool editor : {false, true}) {
         WriteDefaultSettings(settings(), editor);

@@ -169,16 +169,6 @@ protected:
                 EXPECT_TRUE(Same(players[i]->Take(step, slot), first)) << "step " << step << " slot " << slot;
         }
     }
-    void Inject(conline& client, const std::vector<uint8_t>& bytes, RakNet::SystemAddress from,
-                RakNet::RakNetGUID guid) {
-        RakNet::Packet packet;
-        std::vector<uint8_t> copy = bytes;
-        packet.data = copy.data();
-        packet.length = static_cast<unsigned>(copy.size());
-        packet.systemAddress = from;
-        packet.guid = guid;
-        client.HandlePacket(packet);
-    }
 };
 
 TEST_F(LockstepTest, TwoAndThreeClientsHandTheSameCommandsToEachPlayerAtEachTurn) {

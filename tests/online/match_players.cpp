@@ -3,6 +3,7 @@
 
 #include "raknet/nat_punchthrough_client.h"
 #include "raknet/rak_peer_interface.h"
+#include "raknet/raknet_packet.h"
 #include "script/global_state.h"
 
 #include <chrono>
@@ -15,7 +16,11 @@ namespace {
 constexpr const char* RecordingScript =
     "DeclareGlobal('Statuses', '') DeclareGlobal('Left', '')\n"
     "function CallBack.OnGameLaunchStatus(s) Statuses = Statuses .. s .. '|' end\n"
-    "function CallBack.OnPlayerDisconnected(s) Left = Left .. s .. '|' end\n";
+    "function CallBack.OnPlayerDisconnected(s) Left = Left .. s .. '|' end\n"
+    "DeclareGlobal('Chats', '')\n"
+    "function CallBack.OnReceivedChat(time, channel, id, name, text)\n"
+    "  Chats = Chats .. channel .. ',' .. id .. ',' .. name .. ',' .. text .. '|'\n"
+    "end\n";
 
 } // namespace
 
@@ -63,6 +68,10 @@ std::string match_player::Statuses() {
 
 std::string match_player::Disconnected() {
     return GlobalText("Left");
+}
+
+std::string match_player::Chats() {
+    return GlobalText("Chats");
 }
 
 std::vector<GInputEvent> match_player::Take(uint32_t step, uint32_t slot) {
@@ -175,6 +184,17 @@ void MatchTest::PumpFor(int milliseconds) {
             player->client->Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void MatchTest::Inject(conline& client, const std::vector<uint8_t>& bytes, RakNet::SystemAddress from,
+                       RakNet::RakNetGUID guid) {
+    RakNet::Packet packet;
+    std::vector<uint8_t> copy = bytes;
+    packet.data = copy.data();
+    packet.length = static_cast<unsigned>(copy.size());
+    packet.systemAddress = from;
+    packet.guid = guid;
+    client.HandlePacket(packet);
 }
 
 } // namespace online_test

@@ -27,6 +27,8 @@ public:
     // Every OnGameLaunchStatus text so far, each followed by "|".
     std::string Statuses();
     std::string Disconnected();
+    // Every OnReceivedChat as "channel,sender ID,sender name,text", each followed by "|".
+    std::string Chats();
     // The commands that TakeInputForTurn hands to the slot's queue at the step.
     std::vector<GInputEvent> Take(uint32_t step, uint32_t slot);
 
@@ -58,6 +60,9 @@ protected:
     // Updates every client until done() holds; false when ten seconds passed first.
     bool Pump(const std::function<bool()>& done);
     void PumpFor(int milliseconds);
+    // Hands the client a packet as if it came from that address and GUID.
+    static void Inject(conline& client, const std::vector<uint8_t>& bytes, RakNet::SystemAddress from,
+                       RakNet::RakNetGUID guid);
 
     int64_t now = 1'000'000'000;
     conline_match_settings settings;
