@@ -51,7 +51,8 @@ void GFogofWarSection::RevealCircle(const float* centre, float radius) {
         const int64_t end = std::min<int64_t>(x1, 1 - Trunc((cx + h) * -0.0625f)) - x0;
         if (end <= start) continue;
         const int64_t first = (row - y0) * stride + start;
-        stx::fill_bit_run(bits.data(), static_cast<uint32_t>(first), static_cast<uint32_t>(end - start),
-                          true);
+        // Circles of other threads' orders may cover the same cells.
+        stx::fill_shared_bit_run(bits.data(), static_cast<uint32_t>(first),
+                                 static_cast<uint32_t>(end - start), true);
     }
 }

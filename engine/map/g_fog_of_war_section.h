@@ -35,9 +35,10 @@ struct GFogofWarSection {
     // Bytes of the texture's contents as the device reads them back; 0 without a texture.
     uint64_t TextureBytes() const;
 
-    // Sets the bits of the fog cells of this section that the circle covers, whole bytes as 0xFF and
-    // the partial bytes at a run's ends by atomic OR, so several threads may reveal at once. A
-    // centre or radius that is not finite reveals nothing.
+    // Sets the bits of the fog cells of this section that the circle covers, every byte atomically
+    // (whole bytes by relaxed stores of 0xFF, the partial bytes at a run's ends by atomic OR), so
+    // several threads may reveal overlapping circles at once. A centre or radius that is not finite
+    // reveals nothing.
     void RevealCircle(const float* centre, float radius);
     // Clears every bit; one thread only.
     void ClearBits();

@@ -10,6 +10,7 @@
 #include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/g_object_id_index.h"
+#include "objects/resource_uses.h"
 #include "path/gpathmap.h"
 #include "raster/g_animation.h"
 #include "raster/g_mesh.h"
@@ -18,7 +19,6 @@
 #include "script/state.h"
 
 #include <cmath>
-#include <mutex>
 #include <ostream>
 
 GMarkerObjectTemplate::GMarkerObjectTemplate(const std::string& name)
@@ -38,33 +38,20 @@ GMapObjectBase* GMarkerObjectTemplate::CreateObject(GAIMap& map, uint32_t id, co
     return new GMarkerObject(map, *this, id, location, hover, forward, up, player);
 }
 
-namespace {
-
-template <class Resource> void TakeUse(CResourceManager& manager, Resource*& resource) {
-    if (resource && !manager.AddRef(resource)) resource = nullptr;
-}
-
-template <class Resource> void GiveUse(CResourceManager& manager, Resource* resource) {
-    std::lock_guard<std::recursive_mutex> guard(manager.Lock());
-    if (resource) manager.Release(resource);
-}
-
-} // namespace
-
 void GMarkerObjectTemplate::AddMarkerInstance() {
     ++InstanceCount;
     RasterState& state = *raster;
-    TakeUse(state.meshManager, Mesh);
-    TakeUse(state.textureManager, Texture);
-    TakeUse(state.animationManager, Animation);
+    TakeResourceUse(state.meshManager, Mesh);
+    TakeResourceUse(state.textureManager, Texture);
+    TakeResourceUse(state.animationManager, Animation);
 }
 
 void GMarkerObjectTemplate::RemoveMarkerInstance() {
     --InstanceCount;
     RasterState& state = *raster;
-    GiveUse(state.meshManager, Mesh);
-    GiveUse(state.textureManager, Texture);
-    GiveUse(state.animationManager, Animation);
+    GiveResourceUse(state.meshManager, Mesh);
+    GiveResourceUse(state.textureManager, Texture);
+    GiveResourceUse(state.animationManager, Animation);
 }
 
 GMarkerObject::GMarkerObject(GAIMap& map, GMarkerObjectTemplate& objectTemplate, uint32_t id,

@@ -17,9 +17,9 @@ void apply_mask(uint8_t& byte, uint8_t mask, bool value) {
         shared.fetch_and(static_cast<uint8_t>(~mask), std::memory_order_relaxed);
 }
 
-} // namespace
-
-void fill_bit_run(uint8_t* bytes, uint32_t first, uint32_t count, bool value) {
+// The end bytes by apply_mask, the whole bytes between them by fill_whole(first byte, count, fill).
+template <class FillWhole>
+void fill_run(uint8_t* bytes, uint32_t first, uint32_t count, bool value, FillWhole fill_whole) {
     uint64_t bit = first;
     uint64_t left = count;
     if (left == 0) return;
@@ -31,10 +31,24 @@ void fill_bit_run(uint8_t* bytes, uint32_t first, uint32_t count, bool value) {
         left -= taken;
     }
     const uint64_t wholeBytes = left / 8;
-    std::memset(bytes + bit / 8, value ? 0xFF : 0x00, wholeBytes);
+    fill_whole(bytes + bit / 8, wholeBytes, static_cast<uint8_t>(value ? 0xFF : 0x00));
     bit += wholeBytes * 8;
     left -= wholeBytes * 8;
     if (left != 0) apply_mask(bytes[bit / 8], static_cast<uint8_t>((1u << left) - 1), value);
+}
+
+} // namespace
+
+void fill_bit_run(uint8_t* bytes, uint32_t first, uint32_t count, bool value) {
+    fill_run(bytes, first, count, value,
+             [](uint8_t* from, uint64_t n, uint8_t fill) { std::memset(from, fill, n); });
+}
+
+void fill_shared_bit_run(uint8_t* bytes, uint32_t first, uint32_t count, bool value) {
+    fill_run(bytes, first, count, value, [](uint8_t* from, uint64_t n, uint8_t fill) {
+        for (uint64_t k = 0; k < n; ++k)
+            std::atomic_ref<uint8_t>(from[k]).store(fill, std::memory_order_relaxed);
+    });
 }
 
 } // namespace stx

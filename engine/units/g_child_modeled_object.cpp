@@ -48,6 +48,8 @@ constexpr uint32_t Selectable = 0x20, Shadowless = 0x2, NoReflection = 0x4000;
 
 GChildModeledObject::GChildModeledObject(GModeledObject& parent, const GChildObjectArgs& args)
     : GChildMapObjectBase(parent, args) {
+    // Before the current resources: it may settle the default indexes.
+    Template->As<GUnitObjectTemplate>()->AddInstanceResources();
     const GUnitObjectTemplate& t = UnitTemplate();
     CurMesh = GUnitObjectTemplate::Entry(t.Meshes, t.DefaultMesh);
     CurTexture = GUnitObjectTemplate::Entry(t.Textures, t.DefaultTexture);
@@ -56,11 +58,10 @@ GChildModeledObject::GChildModeledObject(GModeledObject& parent, const GChildObj
     CurAnimation = GUnitObjectTemplate::Entry(t.Animations, t.DefaultAnimation);
     Scale = t.DefaultScale;
     SyncAnimationToParent = args.syncAnimationToParent;
-    Template->AddInstance();
 }
 
 GChildModeledObject::~GChildModeledObject() {
-    Template->RemoveInstance();
+    Template->As<GUnitObjectTemplate>()->RemoveInstanceResources();
     for (auto& twin : twins_)
         RetireTwin(twin);
     if (GMapRenderScenes* scenes = RenderScenes()) scenes->RetireObjectTwins(ID);

@@ -33,6 +33,8 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
                          float hover, const GVector3& forward, const GVector3& up, int32_t playerColourIndex)
     : GModeledObject(GObjectKind::DeadObject, map, t, id, location, hover, forward, up),
       PlayerColourIndex(playerColourIndex) {
+    // Before the current resources: it may settle the default indexes.
+    t.AddInstanceResources();
     Transparency = InitialTransparency;
     CurMesh = GUnitObjectTemplate::Entry(t.Meshes, t.DefaultMesh);
     CurAnimation = GUnitObjectTemplate::Entry(t.Animations, t.DefaultAnimation);
@@ -43,6 +45,7 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
 }
 
 GDeadObject::~GDeadObject() {
+    static_cast<GUnitObjectTemplate*>(Template)->RemoveInstanceResources();
     for (auto& twin : twins_)
         RetireTwin(twin);
     if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);

@@ -19,7 +19,8 @@ public:
 
     GDeadObject(GAIMap& map, GUnitObjectTemplate& objectTemplate, uint32_t id, const GMapLocation& location,
                 float hover, const GVector3& forward, const GVector3& up, int32_t playerColourIndex);
-    // Gives back the texture uses its twins hold; script views of its scale stop resolving.
+    // Gives back its use of the template's resources and the texture uses its twins hold; script
+    // views of its scale stop resolving.
     ~GDeadObject() override;
 
     void LinkToCell(GMapCell& cell) override;

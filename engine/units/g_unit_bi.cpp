@@ -27,7 +27,6 @@ GUnitBI::GUnitBI(GObjectKind kind, GAIMap& map, GUnitBITemplate& t, uint32_t id,
     Seen = Owner == world.LocalPlayer();
     world.AddUnit(*this);
     if (t.Killable) Flags |= GUnitBIFlags::Killable;
-    t.AddInstanceResources();
     CurPlayerMask = GUnitObjectTemplate::Entry(t.Textures, t.DefaultPlayerMask);
     t.SetDefaultActionerMasks(ActionerMasks);
 }
@@ -41,7 +40,6 @@ GUnitBI::~GUnitBI() {
         handles.Revoke(&DamageResistance);
         handles.Revoke(&DefenceBonus);
     }
-    BITemplate().RemoveInstanceResources();
     std::deque<uint32_t> garrison;
     garrison.swap(GarrisonList);
     for (uint32_t id : garrison)

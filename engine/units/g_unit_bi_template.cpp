@@ -127,6 +127,7 @@ int32_t GUnitBITemplate::TakeStepAmount(uint32_t step) {
 }
 
 void GUnitBITemplate::AddInstanceResources() {
+    GUnitObjectTemplate::AddInstanceResources();
     CTextureManager& textures = Raster().textureManager;
     if (Icon) textures.AddRef(Icon);
     for (const auto& root : Actioners)
@@ -135,6 +136,7 @@ void GUnitBITemplate::AddInstanceResources() {
 }
 
 void GUnitBITemplate::RemoveInstanceResources() {
+    GUnitObjectTemplate::RemoveInstanceResources();
     CTextureManager& textures = Raster().textureManager;
     if (Icon) textures.Release(Icon);
     for (const auto& root : Actioners)

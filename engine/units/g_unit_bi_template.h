@@ -57,9 +57,9 @@ public:
     void ApplyObjectTypeModifiers(LuaState& state, uint32_t player, GMapObjectBase& unit);
     // Whole hit points of regeneration due this step, shared by every unit of the template.
     int32_t TakeStepAmount(uint32_t step);
-    // One unit's uses of the icon textures; settles FogofWarView.
-    void AddInstanceResources();
-    void RemoveInstanceResources();
+    // The unit template's uses, then the icon textures; settles FogofWarView.
+    void AddInstanceResources() override;
+    void RemoveInstanceResources() override;
 
     GTexture* Icon = nullptr;
     std::string ShortName;

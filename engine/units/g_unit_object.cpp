@@ -20,6 +20,8 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
     RecomputeForward2d();
     // Live units of the template; the template's first-instance work keys on this.
     ++objectTemplate.InstanceCount;
+    // Before the current resources: it may settle the default indexes.
+    objectTemplate.AddInstanceResources();
     Scale = objectTemplate.DefaultScale;
     if (objectTemplate.Selectable) Flags |= 0x400;
     if (objectTemplate.Targetable) Flags |= 0x800;
@@ -32,9 +34,10 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
     CurOverlay = GUnitObjectTemplate::Entry(objectTemplate.Textures, objectTemplate.DefaultOverlay);
 }
 
-// The template use is taken and given back by the base (GMapObjectBase) with the object's life.
+// The base template's use (sound effects, search alias) is given back by GMapObjectBase.
 GUnitObject::~GUnitObject() {
     --Template->InstanceCount;
+    UnitTemplate().RemoveInstanceResources();
     if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
     // Point values of the unit's scale stop resolving.
     if (LuaEngineMainState && LuaEngineMainState->global)

@@ -3,7 +3,12 @@
 
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
+#include "objects/resource_uses.h"
 #include "path/walk_mesh_registry.h"
+#include "raster/g_animation.h"
+#include "raster/g_mesh.h"
+#include "raster/g_texture.h"
+#include "raster/raster_state.h"
 #include "raster/script_resource_fields.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -53,6 +58,25 @@ float GUnitObjectTemplate::FootprintRadius(const std::array<float, 3>& scale) co
 
 void GUnitObjectTemplate::SetWalkMesh(const std::string& name) {
     WalkMesh = name.empty() || !IsResourceTreeName(name, "Walk mesh") ? nullptr : get_walk_mesh(name);
+}
+
+void GUnitObjectTemplate::AddInstanceResources() {
+    ++UseCount;
+    // Without a raster state (a simulation without graphics) nothing is loaded or counted.
+    if (!raster.exists()) return;
+    RasterState& state = Raster();
+    TakeResourceUses(state.meshManager, Meshes, DefaultMesh);
+    TakeResourceUses(state.textureManager, Textures, DefaultTexture);
+    TakeResourceUses(state.animationManager, Animations, DefaultAnimation);
+}
+
+void GUnitObjectTemplate::RemoveInstanceResources() {
+    --UseCount;
+    if (!raster.exists()) return;
+    RasterState& state = Raster();
+    GiveResourceUses(state.meshManager, Meshes);
+    GiveResourceUses(state.textureManager, Textures);
+    GiveResourceUses(state.animationManager, Animations);
 }
 
 void GUnitObjectTemplate::SetCollisionRadius(float radius) {

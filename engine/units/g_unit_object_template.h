@@ -48,6 +48,11 @@ public:
     // The walk mesh of that name from the walk-mesh registry (loaded on first use); a name that
     // leaves the resource tree is refused with a log line and leaves the template without one.
     void SetWalkMesh(const std::string& name);
+    // One use per unit, corpse and child mesh of the template: UseCount and one use of every mesh,
+    // texture and animation of the lists (an entry that cannot be loaded becomes null; a negative
+    // default mesh, texture or animation index becomes the first index left holding a resource).
+    virtual void AddInstanceResources();
+    virtual void RemoveInstanceResources();
 
     // Mesh and animation entries stored by scripts hold one use each, given back when an entry is
     // replaced and when the template goes.

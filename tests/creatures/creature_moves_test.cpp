@@ -23,6 +23,10 @@ protected:
         soldiers.Handler(GCreatureEvent::OnWalk) = GlobalRef("Walked");
         soldiers.Handler(GCreatureEvent::OnRun) = GlobalRef("Ran");
     }
+    void TearDown() override {
+        ForgetResources(soldiers);
+        CreatureTest::TearDown();
+    }
     GUnitCreature& MakeCreature(float x, float y) {
         GMapObjectBase* object = map->NewObject(state, &soldiers, 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1);
         return *object->As<GUnitCreature>();

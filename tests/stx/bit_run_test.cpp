@@ -1,5 +1,5 @@
-// Bit runs: exact bytes for edge positions, an oracle over many runs, and neighbouring runs written
-// from several threads at once.
+// Bit runs: exact bytes for edge positions (both writers), an oracle over many runs, neighbouring runs
+// written from several threads at once, and overlapping runs of one value from several threads.
 #include "stx/bit_run.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +25,12 @@ TEST(BitRun, TableOfRuns) {
         {8, 1, true, {0, 0}, {0, 1}},
         {1, 22, true, {0, 0, 0}, {0xFE, 0xFF, 0x7F}},
     };
-    for (const Row& row : cases) {
-        std::vector<uint8_t> bytes = row.before;
-        stx::fill_bit_run(bytes.data(), row.first, row.count, row.value);
-        EXPECT_EQ(bytes, row.after) << row.first << "+" << row.count;
-    }
+    for (const auto fill : {&stx::fill_bit_run, &stx::fill_shared_bit_run})
+        for (const Row& row : cases) {
+            std::vector<uint8_t> bytes = row.before;
+            fill(bytes.data(), row.first, row.count, row.value);
+            EXPECT_EQ(bytes, row.after) << row.first << "+" << row.count;
+        }
 }
 
 TEST(BitRun, MatchesBitByBitOracle) {
@@ -62,6 +63,23 @@ TEST(BitRun, NeighbouringRunsFromManyThreads) {
     for (std::thread& worker : workers)
         worker.join();
     for (uint32_t bit = 0; bit < threads * runsPerThread * runLength; ++bit)
+        ASSERT_TRUE(bytes[bit / 8] & (1u << (bit % 8))) << bit;
+}
+
+TEST(BitRun, OverlappingSharedRunsOfOneValueFromManyThreads) {
+    // Every thread sets runs of 37 bits starting every 11 bits, so each byte is written by several
+    // threads at once, whole bytes included.
+    constexpr uint32_t threads = 8, runs = 600, step = 11, runLength = 37;
+    std::vector<uint8_t> bytes((runs * step + runLength) / 8 + 1);
+    std::vector<std::thread> workers;
+    for (uint32_t t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (uint32_t k = 0; k < runs; ++k)
+                stx::fill_shared_bit_run(bytes.data(), ((k + t * 75) % runs) * step, runLength, true);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (uint32_t bit = 0; bit < (runs - 1) * step + runLength; ++bit)
         ASSERT_TRUE(bytes[bit / 8] & (1u << (bit % 8))) << bit;
 }
 

@@ -21,6 +21,7 @@ protected:
         Declare({"Log", "Handler", "Other"});
     }
     void TearDown() override {
+        ForgetResources(tower);
         map.reset();
         test::InstallService(unit_services, nullptr);
         UnitTest::TearDown();

@@ -28,6 +28,8 @@ protected:
         Declare({"U", "Ok", "P", "M"});
         rock.CollisionHeight = 2.0f;
         rock.Meshes[1] = &mesh;
+        // No mesh at the default index: the unit starts without one.
+        rock.DefaultMesh = 0;
         unit = static_cast<GUnitObject*>(
             map->NewObject(state, &rock, 0, {500, 500, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1));
         SetGlobalObject("U", *unit);

@@ -23,6 +23,10 @@ protected:
         UnitTest::SetUp();
         engine_settings->pathMapUpdatesPerStep = 100;
     }
+    void TearDown() override {
+        ForgetResources(rock);
+        UnitTest::TearDown();
+    }
     GUnitObject& MakeUnit(GUnitObjectTemplate& t, float x, float y) {
         return *static_cast<GUnitObject*>(
             map->NewObject(state, &t, 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));

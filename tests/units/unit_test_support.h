@@ -8,12 +8,14 @@
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "objects/g_object_id_index.h"
+#include "raster/raster_state.h"
 #include "support/installed_service.h"
 #include "units/g_creature_hooks.h"
 #include "units/g_unit_bi.h"
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_world.h"
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -114,16 +116,30 @@ protected:
         test::InstallService(unit_world, &world);
         test::InstallService(creature_hooks, &hooks);
         engine_settings->unitAIEnabled = true;
+        // The tests' resources have no files: units take their uses with loading deferred.
+        RasterState& raster = Raster();
+        for (CResourceManager* manager : std::initializer_list<CResourceManager*>{
+                 &raster.meshManager, &raster.textureManager, &raster.animationManager})
+            manager->SetDeferred(true);
         GMapContext context = map_test::DefaultContext();
         context.objectIndex = &index;
         map = std::make_unique<GAIMap>(context, 0, "Units", 160, 160);
     }
     void TearDown() override {
+        ForgetResources(tower);
+        ForgetResources(soldier);
         map.reset();
         test::InstallService(creature_hooks, nullptr);
         test::InstallService(unit_world, nullptr);
         LuaEngineMainState = previousMain_;
         MapTest::TearDown();
+    }
+    // Tests fill template lists with resources of their own, gone once the test body ends: the objects
+    // the map still holds when it goes must give no uses of them back.
+    static void ForgetResources(GUnitObjectTemplate& t) {
+        t.Meshes.clear();
+        t.Textures.clear();
+        t.Animations.clear();
     }
     GUnitBI& MakeBI(GUnitBITemplate& t, float x, float y, int32_t owner = 1) {
         return *static_cast<GUnitBI*>(
