@@ -2,11 +2,13 @@
 // it goes, so the resource stays loaded while an object of the template shows it.
 #pragma once
 
+#include "objects/taken_resource_uses.h"
 #include "raster/resource_managed.h"
 #include "raster/resource_manager.h"
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 // Counts one use. A resource whose load fails gives the use back and is dropped (set to null), so
 // later objects go without it and no flush retries it; one still loaded from an earlier use (released,
@@ -25,18 +27,23 @@ template <class Resource> void GiveResourceUse(CResourceManager& manager, Resour
     if (resource) manager.Release(resource);
 }
 
-// TakeResourceUse on every entry of an indexed list; a negative default index becomes the first index
-// (in index order) that still holds a resource.
+// TakeResourceUse on every entry of an indexed list, each use taken added to taken; a negative default
+// index becomes the first index (in index order) that still holds a resource.
 template <class Resource>
-void TakeResourceUses(CResourceManager& manager, std::map<int32_t, Resource*>& list, int32_t& defaultIndex) {
+void TakeResourceUses(CResourceManager& manager, std::map<int32_t, Resource*>& list, int32_t& defaultIndex,
+                      std::vector<Resource*>& taken) {
     for (auto& [index, resource] : list) {
         TakeResourceUse(manager, resource);
-        if (defaultIndex < 0 && resource) defaultIndex = index;
+        if (!resource) continue;
+        taken.push_back(resource);
+        if (defaultIndex < 0) defaultIndex = index;
     }
 }
 
-template <class Resource>
-void GiveResourceUses(CResourceManager& manager, const std::map<int32_t, Resource*>& list) {
-    for (const auto& [index, resource] : list)
+// Gives back exactly the uses taken, whatever the list holds by now (scripts may have replaced its
+// entries while the object lived), and forgets them.
+template <class Resource> void GiveResourceUses(CResourceManager& manager, std::vector<Resource*>& taken) {
+    for (Resource* resource : taken)
         GiveResourceUse(manager, resource);
+    taken.clear();
 }

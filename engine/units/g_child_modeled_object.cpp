@@ -49,7 +49,7 @@ constexpr uint32_t Selectable = 0x20, Shadowless = 0x2, NoReflection = 0x4000;
 GChildModeledObject::GChildModeledObject(GModeledObject& parent, const GChildObjectArgs& args)
     : GChildMapObjectBase(parent, args) {
     // Before the current resources: it may settle the default indexes.
-    Template->As<GUnitObjectTemplate>()->AddInstanceResources();
+    Template->As<GUnitObjectTemplate>()->AddInstanceResources(templateUses_);
     const GUnitObjectTemplate& t = UnitTemplate();
     CurMesh = GUnitObjectTemplate::Entry(t.Meshes, t.DefaultMesh);
     CurTexture = GUnitObjectTemplate::Entry(t.Textures, t.DefaultTexture);
@@ -61,7 +61,7 @@ GChildModeledObject::GChildModeledObject(GModeledObject& parent, const GChildObj
 }
 
 GChildModeledObject::~GChildModeledObject() {
-    Template->As<GUnitObjectTemplate>()->RemoveInstanceResources();
+    Template->As<GUnitObjectTemplate>()->RemoveInstanceResources(templateUses_);
     for (auto& twin : twins_)
         RetireTwin(twin);
     if (GMapRenderScenes* scenes = RenderScenes()) scenes->RetireObjectTwins(ID);

@@ -5,6 +5,7 @@
 
 #include "objects/g_child_object_list.h"
 #include "objects/g_twin_records.h"
+#include "objects/taken_resource_uses.h"
 
 #include <array>
 #include <limits>
@@ -50,4 +51,6 @@ private:
     void FeedTwin(uint32_t sceneIndex, const GModeledTwinRecord& twin);
 
     std::array<std::unique_ptr<GModeledTwinRecord>, 2> twins_;
+    // The template's resource uses this object took.
+    GTakenResourceUses templateUses_;
 };

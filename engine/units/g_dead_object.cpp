@@ -34,7 +34,7 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
     : GModeledObject(GObjectKind::DeadObject, map, t, id, location, hover, forward, up),
       PlayerColourIndex(playerColourIndex) {
     // Before the current resources: it may settle the default indexes.
-    t.AddInstanceResources();
+    t.AddInstanceResources(templateUses_);
     Transparency = InitialTransparency;
     CurMesh = GUnitObjectTemplate::Entry(t.Meshes, t.DefaultMesh);
     CurAnimation = GUnitObjectTemplate::Entry(t.Animations, t.DefaultAnimation);
@@ -45,7 +45,7 @@ GDeadObject::GDeadObject(GAIMap& map, GUnitObjectTemplate& t, uint32_t id, const
 }
 
 GDeadObject::~GDeadObject() {
-    static_cast<GUnitObjectTemplate*>(Template)->RemoveInstanceResources();
+    static_cast<GUnitObjectTemplate*>(Template)->RemoveInstanceResources(templateUses_);
     for (auto& twin : twins_)
         RetireTwin(twin);
     if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);

@@ -4,6 +4,7 @@
 
 #include "objects/g_modeled_object.h"
 #include "objects/g_twin_records.h"
+#include "objects/taken_resource_uses.h"
 
 #include <array>
 #include <iosfwd>
@@ -51,4 +52,6 @@ private:
     bool TopFades() const;
 
     std::array<std::unique_ptr<GModeledTwinRecord>, 2> twins_;
+    // The template's resource uses this object took.
+    GTakenResourceUses templateUses_;
 };

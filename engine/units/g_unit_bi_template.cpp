@@ -126,19 +126,17 @@ int32_t GUnitBITemplate::TakeStepAmount(uint32_t step) {
     return stx::saturate_cast<int32_t>(RegenerationAccumulator);
 }
 
-void GUnitBITemplate::AddInstanceResources() {
-    GUnitObjectTemplate::AddInstanceResources();
+void GUnitBITemplate::AddInstanceResources(GTakenResourceUses& taken) {
+    GUnitObjectTemplate::AddInstanceResources(taken);
     CTextureManager& textures = Raster().textureManager;
-    if (Icon) textures.AddRef(Icon);
+    // The icons' uses go back with the lists' (recorded with them).
+    const auto takeIcon = [&](GTexture* icon) {
+        if (!icon) return;
+        textures.AddRef(icon);
+        taken.textures.push_back(icon);
+    };
+    takeIcon(Icon);
     for (const auto& root : Actioners)
-        if (root->Icon) textures.AddRef(root->Icon);
+        takeIcon(root->Icon);
     if (FogofWarView < 0.0f) FogofWarView = View;
-}
-
-void GUnitBITemplate::RemoveInstanceResources() {
-    GUnitObjectTemplate::RemoveInstanceResources();
-    CTextureManager& textures = Raster().textureManager;
-    if (Icon) textures.Release(Icon);
-    for (const auto& root : Actioners)
-        if (root->Icon) textures.Release(root->Icon);
 }

@@ -58,8 +58,7 @@ public:
     // Whole hit points of regeneration due this step, shared by every unit of the template.
     int32_t TakeStepAmount(uint32_t step);
     // The unit template's uses, then the icon textures; settles FogofWarView.
-    void AddInstanceResources() override;
-    void RemoveInstanceResources() override;
+    void AddInstanceResources(GTakenResourceUses& taken) override;
 
     GTexture* Icon = nullptr;
     std::string ShortName;

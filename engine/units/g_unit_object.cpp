@@ -21,7 +21,7 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
     // Live units of the template; the template's first-instance work keys on this.
     ++objectTemplate.InstanceCount;
     // Before the current resources: it may settle the default indexes.
-    objectTemplate.AddInstanceResources();
+    objectTemplate.AddInstanceResources(templateUses_);
     Scale = objectTemplate.DefaultScale;
     if (objectTemplate.Selectable) Flags |= 0x400;
     if (objectTemplate.Targetable) Flags |= 0x800;
@@ -37,7 +37,7 @@ GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& obj
 // The base template's use (sound effects, search alias) is given back by GMapObjectBase.
 GUnitObject::~GUnitObject() {
     --Template->InstanceCount;
-    UnitTemplate().RemoveInstanceResources();
+    UnitTemplate().RemoveInstanceResources(templateUses_);
     if (Map->RenderScenes) Map->RenderScenes->RetireObjectTwins(ID);
     // Point values of the unit's scale stop resolving.
     if (LuaEngineMainState && LuaEngineMainState->global)

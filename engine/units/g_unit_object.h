@@ -4,6 +4,7 @@
 
 #include "objects/g_modeled_object.h"
 #include "objects/g_twin_records.h"
+#include "objects/taken_resource_uses.h"
 
 #include <array>
 #include <cstdint>
@@ -102,6 +103,8 @@ protected:
 
 private:
     std::weak_ptr<gpath_mesh_instance> walkMesh_;
+    // The template's resource uses this object took.
+    GTakenResourceUses templateUses_;
     std::array<std::unique_ptr<GModeledTwinRecord>, 2> renderTwins_;
 };
 

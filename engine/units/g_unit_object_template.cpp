@@ -60,23 +60,23 @@ void GUnitObjectTemplate::SetWalkMesh(const std::string& name) {
     WalkMesh = name.empty() || !IsResourceTreeName(name, "Walk mesh") ? nullptr : get_walk_mesh(name);
 }
 
-void GUnitObjectTemplate::AddInstanceResources() {
+void GUnitObjectTemplate::AddInstanceResources(GTakenResourceUses& taken) {
     ++UseCount;
     // Without a raster state (a simulation without graphics) nothing is loaded or counted.
     if (!raster.exists()) return;
     RasterState& state = Raster();
-    TakeResourceUses(state.meshManager, Meshes, DefaultMesh);
-    TakeResourceUses(state.textureManager, Textures, DefaultTexture);
-    TakeResourceUses(state.animationManager, Animations, DefaultAnimation);
+    TakeResourceUses(state.meshManager, Meshes, DefaultMesh, taken.meshes);
+    TakeResourceUses(state.textureManager, Textures, DefaultTexture, taken.textures);
+    TakeResourceUses(state.animationManager, Animations, DefaultAnimation, taken.animations);
 }
 
-void GUnitObjectTemplate::RemoveInstanceResources() {
+void GUnitObjectTemplate::RemoveInstanceResources(GTakenResourceUses& taken) {
     --UseCount;
     if (!raster.exists()) return;
     RasterState& state = Raster();
-    GiveResourceUses(state.meshManager, Meshes);
-    GiveResourceUses(state.textureManager, Textures);
-    GiveResourceUses(state.animationManager, Animations);
+    GiveResourceUses(state.meshManager, taken.meshes);
+    GiveResourceUses(state.textureManager, taken.textures);
+    GiveResourceUses(state.animationManager, taken.animations);
 }
 
 void GUnitObjectTemplate::SetCollisionRadius(float radius) {

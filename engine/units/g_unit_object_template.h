@@ -12,6 +12,7 @@
 class GAnimation;
 class GMesh;
 class GTexture;
+struct GTakenResourceUses;
 struct gpath_mesh_real;
 
 namespace GCollisionShape {
@@ -49,10 +50,11 @@ public:
     // leaves the resource tree is refused with a log line and leaves the template without one.
     void SetWalkMesh(const std::string& name);
     // One use per unit, corpse and child mesh of the template: UseCount and one use of every mesh,
-    // texture and animation of the lists (an entry that cannot be loaded becomes null; a negative
-    // default mesh, texture or animation index becomes the first index left holding a resource).
-    virtual void AddInstanceResources();
-    virtual void RemoveInstanceResources();
+    // texture and animation of the lists, recorded in taken (an entry that cannot be loaded becomes
+    // null; a negative default mesh, texture or animation index becomes the first index left holding
+    // a resource). Removing gives back exactly what was taken.
+    virtual void AddInstanceResources(GTakenResourceUses& taken);
+    void RemoveInstanceResources(GTakenResourceUses& taken);
 
     // Mesh and animation entries stored by scripts hold one use each, given back when an entry is
     // replaced and when the template goes.

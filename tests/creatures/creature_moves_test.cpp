@@ -148,6 +148,8 @@ TEST_F(CreatureMovesTest, PerformPlaysByLoopsAndSpeed) {
         EXPECT_EQ(c.AnimationEnd, k.end);
         EXPECT_EQ(c.AnimationPosition, 0.0f);
     }
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 TEST_F(CreatureMovesTest, AnimationLoopsCompleteAndStopAtTheEnd) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -63,18 +64,25 @@ TEST_F(ResourceUsesTest, ListsDropWhatFailsAndSettleANegativeDefaultOnTheFirstKe
     body.loaded = spare.loaded = true;
     std::map<int32_t, Resource*> list{{-4, &broken}, {2, &body}, {9, &spare}, {11, nullptr}};
     int32_t defaultIndex = -1;
-    TakeResourceUses(manager, list, defaultIndex);
+    std::vector<Resource*> first, second;
+    TakeResourceUses(manager, list, defaultIndex, first);
     EXPECT_EQ(list[-4], nullptr);
     EXPECT_EQ(defaultIndex, 2) << "the first index still holding a resource";
     EXPECT_EQ(broken.useCount, 0u);
+    EXPECT_EQ(first, (std::vector<Resource*>{&body, &spare}));
     int32_t chosen = 9;
-    TakeResourceUses(manager, list, chosen);
+    TakeResourceUses(manager, list, chosen, second);
     EXPECT_EQ(chosen, 9) << "a default already set stays";
     EXPECT_EQ(body.useCount, 2u);
-    GiveResourceUses(manager, list);
-    GiveResourceUses(manager, list);
-    GiveResourceUses(manager, list);
-    EXPECT_EQ(body.useCount, 0u) << "never below 0";
+    // The list changes before the uses go back: exactly what was taken is given back.
+    list[2] = &spare;
+    GiveResourceUses(manager, first);
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(body.useCount, 1u);
+    EXPECT_EQ(spare.useCount, 1u);
+    GiveResourceUses(manager, second);
+    GiveResourceUses(manager, second);
+    EXPECT_EQ(body.useCount, 0u);
     EXPECT_EQ(spare.useCount, 0u);
 }
 

@@ -138,6 +138,8 @@ TEST_F(BIEventsTest, DeathLeavesACorpseWithTheUnitsLook) {
     // A second kill leaves no second corpse.
     unit.Kill();
     EXPECT_EQ(index.Find(5001), nullptr);
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 TEST_F(BIEventsTest, TheViewCircleWidensWithHeightForOwnersTheLocalPlayerSeesFor) {
@@ -162,6 +164,8 @@ TEST_F(BIEventsTest, TheViewCircleWidensWithHeightForOwnersTheLocalPlayerSeesFor
     ally.Hover = 0;
     ally.Update(0, {}, hash);
     EXPECT_EQ(ally.ViewCircle, 132.0f);
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 } // namespace

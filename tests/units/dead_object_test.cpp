@@ -301,6 +301,8 @@ TEST_F(DeadObjectTest, SaveLinesDifferForGamesAndScenarios) {
         EXPECT_EQ(out.str(), c.lines);
     }
     tower.Meshes.clear();
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 } // namespace

@@ -103,6 +103,21 @@ TEST_F(TemplateUsesTest, CorpsesTakeOneUseOfEachResourceAndGiveItBack) {
     EXPECT_EQ(Uses(), start);
 }
 
+TEST_F(TemplateUsesTest, ListsChangedWhileACorpseLivesTakeBackExactlyWhatItTook) {
+    GMesh* helm = Raster().meshManager.FindOrAdd("guard-helm");
+    // A use held elsewhere (a render twin, say).
+    Raster().meshManager.AddRef(helm);
+    const std::vector<uint32_t> start = Uses();
+    const uint32_t helmStart = helm->useCount;
+    GDeadObject& corpse = Corpse(1000, 1000);
+    // A script replaces and adds entries while the corpse lies there.
+    guard->Meshes = {{0, helm}, {1, fall}, {2, stand}};
+    map->DeleteObject(&corpse);
+    EXPECT_EQ(Uses(), start);
+    EXPECT_EQ(helm->useCount, helmStart) << "no use of an entry the corpse never took";
+    Raster().meshManager.Release(helm);
+}
+
 TEST_F(TemplateUsesTest, SavingAndLoadingCorpsesLeavesTheUsesWhereTheyWere) {
     const std::vector<uint32_t> start = Uses();
     for (const bool gameSave : {true, false}) {

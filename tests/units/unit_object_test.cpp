@@ -141,6 +141,8 @@ TEST_F(UnitObjectTest, AnimationsWrapAtLoopTimesLengthStopAtTheEndAndTreatLoopZe
         unit.AdvanceUnitAnimation();
         EXPECT_NEAR(unit.AnimationPosition, c.expected, 1e-6f) << c.loop << " " << c.start;
     }
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 TEST_F(UnitObjectTest, HandlersMayNameAnimationsByNumberOrTable) {
@@ -175,6 +177,8 @@ TEST_F(UnitObjectTest, HandlersMayNameAnimationsByNumberOrTable) {
     EXPECT_EQ(unit.AnimationLoop, 1);
     CLuaObjectRef empty;
     EXPECT_FALSE(unit.CallAnimatedEventHandler(state, "OnX", empty));
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 TEST_F(UnitObjectTest, ARefreshedWalkMeshKeepsExactlyItsNewLiftsAfterOneRebuild) {

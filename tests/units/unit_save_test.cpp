@@ -88,6 +88,8 @@ TEST_F(UnitSaveTest, ResourceChoicesAreWrittenOnlyForListsOfTwoAndAChangedIndex)
     // A frame time of 0 cannot give a frame number.
     walk.frameTime = 0.0f;
     EXPECT_EQ(Saved(unit, true), "");
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 TEST_F(UnitSaveTest, DumpLinesFollowTheUnitObjectLines) {
@@ -167,6 +169,8 @@ TEST_F(UnitSaveTest, ResourcesDecayAndVisibilityFollowsOwnerFogAndSeenFlag) {
     foreign.Flags |= GMapObjectFlags::Garrisoned;
     foreign.Update(0, {}, hash);
     EXPECT_FALSE(foreign.ShownThisStep);
+    // The objects give back their uses of this test's resources before those go.
+    map.reset();
 }
 
 } // namespace

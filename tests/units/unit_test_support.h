@@ -134,8 +134,8 @@ protected:
         LuaEngineMainState = previousMain_;
         MapTest::TearDown();
     }
-    // Tests fill template lists with resources of their own, gone once the test body ends: the objects
-    // the map still holds when it goes must give no uses of them back.
+    // Tests fill template lists with resources of their own, gone once the test body ends: the
+    // templates, which outlive the body, must not reach them.
     static void ForgetResources(GUnitObjectTemplate& t) {
         t.Meshes.clear();
         t.Textures.clear();
