@@ -20,6 +20,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
+#include "support/bench_creatures.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
 #include "support/installed_service.h"
@@ -38,38 +39,6 @@ namespace {
 constexpr int SelectedUnits = 50;
 constexpr int TiedControls = 30;
 constexpr int UnitTiedControls = 20;
-
-class BenchCreature : public GMapObjectBase {
-public:
-    BenchCreature(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, const GMapLocation& at,
-                  float hover, const GVector3& forward, const GVector3& up)
-        : GMapObjectBase(GObjectKind::Creature, map, objectTemplate, id, at.x, at.y, at.walkLevel, hover,
-                         forward, up) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(cell.players[1].creatures, *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.players[1].creatures, *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.players[1].creatures); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.PushNumber(static_cast<float>(ID)); }
-    void SetRenderPosition(float, float, float) override {}
-    int32_t GetPlayer() const override { return 1; }
-};
-
-class BenchCreatureTemplate : public GMapObjectBaseTemplate {
-public:
-    BenchCreatureTemplate() : GMapObjectBaseTemplate(GObjectKind::Creature, "Bench-Archer") {}
-    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
-    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& at, float hover,
-                                 const GVector3& forward, const GVector3& up, int32_t) override {
-        return new BenchCreature(map, *this, id, at, hover, forward, up);
-    }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-};
-
-class BenchUnitServices : public GUnitServices {
-public:
-    GMapObjectBase& UnitObject(GUnitBI& unit) override { return *reinterpret_cast<GMapObjectBase*>(&unit); }
-    std::array<int32_t, 2> HitPoints(const GMapObjectBase&) override { return {10, 10}; }
-};
 
 // A control tied to a unit or a group, as a button's cooldown or a progress bar's fill.
 class TiedBar : public GUIControl {
@@ -98,7 +67,7 @@ const char* GroupScript() {
 struct World {
     LuaState scripts;
     BenchUnitServices services;
-    BenchCreatureTemplate creatureTemplate;
+    BenchCreatureTemplate creatureTemplate{"Bench-Archer"};
     std::shared_ptr<GScenario> scenario;
     std::unique_ptr<GInterface> ui;
     GInterfaceRequests box;

@@ -14,6 +14,7 @@
 #include "scenario/g_scenario.h"
 #include "scenario/group_order_layout.h"
 #include "script/state.h"
+#include "support/bench_creatures.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
 #include "support/bench_walker.h"
@@ -31,40 +32,6 @@ namespace {
 
 constexpr uint32_t ordersPerTurn = 255;
 constexpr uint32_t turns = 20;
-
-class BenchCreature : public GMapObjectBase {
-public:
-    BenchCreature(GAIMap& map, GMapObjectBaseTemplate& objectTemplate, uint32_t id, const GMapLocation& at,
-                  float hover, const GVector3& forward, const GVector3& up)
-        : GMapObjectBase(GObjectKind::Creature, map, objectTemplate, id, at.x, at.y, at.walkLevel, hover,
-                         forward, up) {}
-    void LinkToCell(GMapCell& cell) override { cell.Link(cell.players[1].creatures, *this); }
-    void UnlinkFromCell(GMapCell& cell) override { cell.Unlink(cell.players[1].creatures, *this); }
-    void MarkCellChanged(GMapCell& cell) override { cell.Mark(cell.players[1].creatures); }
-    bool Update(uint32_t, GObjectStepPhase, uint32_t&) override { return false; }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-    void SetRenderPosition(float, float, float) override {}
-    int32_t GetPlayer() const override { return 1; }
-};
-
-class BenchCreatureTemplate : public GMapObjectBaseTemplate {
-public:
-    BenchCreatureTemplate() : GMapObjectBaseTemplate(GObjectKind::Creature, "Bench-Spearman") {}
-    GTemplateTypeBits GetTypeBits() const override { return 0x10; }
-    GMapObjectBase* CreateObject(GAIMap& map, uint32_t id, const GMapLocation& at, float hover,
-                                 const GVector3& forward, const GVector3& up, int32_t) override {
-        return new BenchCreature(map, *this, id, at, hover, forward, up);
-    }
-    void PushToScript(LuaState& state) override { state.PushNil(); }
-};
-
-// Creatures of player 1 with 10 hit points and a collision radius of 4; no battalions.
-class BenchUnitServices : public GUnitServices {
-public:
-    GMapObjectBase& UnitObject(GUnitBI& unit) override { return *reinterpret_cast<GMapObjectBase*>(&unit); }
-    std::array<int32_t, 2> HitPoints(const GMapObjectBase&) override { return {10, 10}; }
-    float CollisionRadius(const GMapObjectBase&) override { return 4.0f; }
-};
 
 struct Order {
     float x, y, endX, endY;
@@ -101,7 +68,7 @@ void BM_TurnOfOrders(benchmark::State& state) {
     LuaEngineMainState = &scripts;
     BenchUnitServices services;
     test::InstallService(unit_services, &services);
-    BenchCreatureTemplate creatureTemplate;
+    BenchCreatureTemplate creatureTemplate{"Bench-Spearman"};
     const std::vector<Order> orders = MakeOrders();
     double seconds = 0;
     size_t records = 0;
