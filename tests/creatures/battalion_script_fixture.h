@@ -11,6 +11,7 @@
 #include "creatures/creature_script_classes.h"
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
+#include "support/script_case_checks.h"
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 #include "units/static_model_script.h"
@@ -20,7 +21,10 @@
 
 namespace battalion_test {
 
-class BattalionScriptTest : public BattalionFixture {
+class BattalionScriptTest : public BattalionFixture, public test::ScriptCaseChecks<BattalionScriptTest> {
+    // The table checks call ErrorOf and Holds.
+    friend class test::ScriptCaseChecks<BattalionScriptTest>;
+
 protected:
     void SetUp() override {
         BattalionFixture::SetUp();
@@ -91,28 +95,11 @@ protected:
         const std::string text = LastError();
         return text.substr(0, text.find('\n'));
     }
-    template <class Cases> void ExpectErrors(const Cases& cases) {
-        for (const auto& c : cases) {
-            const std::string raised = ErrorOf(c.statements);
-            EXPECT_NE(raised.find(c.error), std::string::npos)
-                << c.statements << " raised \"" << raised << "\"";
-        }
-    }
-    template <class Cases> void ExpectHolds(const Cases& cases) {
-        for (const auto& c : cases)
-            EXPECT_TRUE(Holds(c.statements, c.condition)) << c.statements << " / " << c.condition;
-    }
 
     std::unique_ptr<GTemplateRegistry> registry = std::make_unique<GTemplateRegistry>();
 };
 
-struct ErrorCase {
-    const char* statements;
-    const char* error;
-};
-struct HoldsCase {
-    const char* statements;
-    const char* condition;
-};
+using test::ErrorCase;
+using test::HoldsCase;
 
 } // namespace battalion_test

@@ -12,12 +12,17 @@
 #include "creatures/creature_script_classes.h"
 #include "creatures/g_unit_creature.h"
 #include "creatures/g_unit_creature_template.h"
+#include "support/script_case_checks.h"
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 
 namespace creature_test {
 
-class CreatureScriptTest : public unit_test::TemplateScriptTest {
+class CreatureScriptTest : public unit_test::TemplateScriptTest,
+                           public test::ScriptCaseChecks<CreatureScriptTest> {
+    // The table checks call ErrorOf and Holds.
+    friend class test::ScriptCaseChecks<CreatureScriptTest>;
+
 protected:
     void SetUp() override {
         TemplateScriptTest::SetUp();
@@ -56,18 +61,6 @@ protected:
             map->NewObject(state, &Pikeman(), 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, owner);
         return *object->As<GUnitCreature>();
     }
-    // Every case's first error line contains its text.
-    template <class Cases> void ExpectErrors(const Cases& cases) {
-        for (const auto& c : cases) {
-            const std::string raised = ErrorOf(c.statements);
-            EXPECT_NE(raised.find(c.error), std::string::npos)
-                << c.statements << " raised \"" << raised << "\"";
-        }
-    }
-    template <class Cases> void ExpectHolds(const Cases& cases) {
-        for (const auto& c : cases)
-            EXPECT_TRUE(Holds(c.statements, c.condition)) << c.statements << " / " << c.condition;
-    }
 
     GMapObjectScriptWorld objectWorld{&index, owned.get()};
     GCreatureHooksForUnits creatureHooks;
@@ -76,13 +69,7 @@ protected:
     GUnitBI* target = nullptr;
 };
 
-struct ErrorCase {
-    const char* statements;
-    const char* error;
-};
-struct HoldsCase {
-    const char* statements;
-    const char* condition;
-};
+using test::ErrorCase;
+using test::HoldsCase;
 
 } // namespace creature_test
