@@ -6,6 +6,7 @@
 #include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_twin_flags.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
 
@@ -36,7 +37,7 @@ void GChildTextObject::Update(uint32_t sceneIndex, GAIMap&, bool, const GModeled
     for (int row = 0; row < 3; ++row)
         twin->position[row] =
             m[row][0] * Position[0] + m[row][1] * Position[1] + m[row][2] * Position[2] + m[row][3];
-    twin->flags |= 0x4000u | 0x8u;
+    twin->flags |= GTwinFlags::NoReflection | GTwinFlags::Attachment;
     twin->childId = ID;
     if (GMapRenderScenes* scenes = RenderScenes()) scenes->FeedText(sceneIndex & 1, *twin);
 }

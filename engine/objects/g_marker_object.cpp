@@ -10,6 +10,7 @@
 #include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/g_object_id_index.h"
+#include "objects/g_twin_flags.h"
 #include "objects/resource_uses.h"
 #include "path/gpathmap.h"
 #include "raster/g_animation.h"
@@ -138,7 +139,8 @@ void GMarkerObject::RefreshTwin(GModeledTwinRecord& twin, bool drawn) {
     twin.waterHeight = static_cast<float>(water.surface);
     twin.waterValue = static_cast<float>(water.valueB);
     twin.waterColour = water.colour;
-    twin.flags &= ~(0x100u | 0x200u | 0x2u | 0x4000u);
+    twin.flags &= ~(GTwinFlags::RectangleFootprint | GTwinFlags::CircleFootprint | GTwinFlags::NoShadow |
+                    GTwinFlags::NoReflection);
     twin.player = Player;
     twin.view = View;
 }

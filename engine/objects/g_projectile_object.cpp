@@ -10,6 +10,7 @@
 #include "map/g_map_render_scenes.h"
 #include "map/g_water_record.h"
 #include "objects/g_object_id_index.h"
+#include "objects/g_twin_flags.h"
 #include "raster/g_animation.h"
 #include "raster/g_mesh.h"
 #include "raster/g_texture.h"
@@ -321,9 +322,10 @@ void GProjectileObject::RefreshTwin(uint32_t slot) {
     twin->waterHeight = static_cast<float>(water.surface);
     twin->waterValue = static_cast<float>(water.valueB);
     twin->waterColour = water.colour;
-    twin->flags &= ~(0x100u | 0x200u | 0x2u | 0x4000u);
-    if (Transparency <= 0.0f) twin->flags |= 0x2u;
-    if (!Template->HasReflection) twin->flags |= 0x4000u;
+    twin->flags &= ~(GTwinFlags::RectangleFootprint | GTwinFlags::CircleFootprint | GTwinFlags::NoShadow |
+                     GTwinFlags::NoReflection);
+    if (Transparency <= 0.0f) twin->flags |= GTwinFlags::NoShadow;
+    if (!Template->HasReflection) twin->flags |= GTwinFlags::NoReflection;
     if (Map->RenderScenes) Map->RenderScenes->FeedModeled(slot, *twin);
 }
 

@@ -2,6 +2,7 @@
 // the render scene to draw. Records only; drawing and section placement belong to the renderer.
 #pragma once
 
+#include "objects/g_twin_flags.h"
 #include "objects/particle_emitter_settings.h"
 
 #include <array>
@@ -133,7 +134,7 @@ struct GParticleTwinRecord : GTwinRecord {
 // A text label attached to an object: objectId is the parent's, childId the label's own. The renderer
 // draws the text; the record carries where and what.
 struct GTextTwinRecord : GTwinRecord {
-    static constexpr uint32_t Detached = 0x4;
+    static constexpr uint32_t Detached = GTwinFlags::Detached;
     uint32_t flags = 0;
     uint32_t childId = 0;
     std::array<float, 3> position{};

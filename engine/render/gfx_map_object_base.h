@@ -2,6 +2,7 @@
 // flags, its place in a section list and its retirement to the scene for deletion.
 #pragma once
 
+#include "objects/g_twin_flags.h"
 #include "render/gfx_matrix.h"
 #include "render/gfx_twin_list.h"
 #include "stx/linked_list_child.h"
@@ -18,21 +19,7 @@ class GMapObjectBaseTemplate;
 struct GFXSceneSection;
 
 // The bits of GFXMapObjectBase::flags.
-namespace GFXTwinFlags {
-constexpr uint32_t ModeledAttachment = 0x1;
-constexpr uint32_t NoShadow = 0x2;
-constexpr uint32_t Detached = 0x4;
-constexpr uint32_t Attachment = 0x8;
-constexpr uint32_t Selectable = 0x20;
-constexpr uint32_t Targetable = 0x40;
-constexpr uint32_t OnWalkMesh = 0x80;
-constexpr uint32_t RectangleFootprint = 0x100;
-constexpr uint32_t CircleFootprint = 0x200;
-constexpr uint32_t HasWalkMesh = 0x800;
-constexpr uint32_t Creature = 0x1000;
-constexpr uint32_t Dead = 0x2000;
-constexpr uint32_t NoReflection = 0x4000;
-} // namespace GFXTwinFlags
+namespace GFXTwinFlags = GTwinFlags;
 
 // The pick ray of picking: origin, direction and the plane that measures view depth (depth beyond
 // the near plane), with the camera's projection rows and the screen point for the walk-mesh test.

@@ -1,6 +1,7 @@
 // Child meshes: their defaults from the unit template, the twin placed in the parent's frame each
 // step, and the save lines read back by the parent's NewChildObjectSaved.
 #include "units/g_child_modeled_object.h"
+#include "objects/g_twin_flags.h"
 
 #include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
@@ -42,7 +43,7 @@ GVector3 Cross(const GVector3& a, const GVector3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-constexpr uint32_t Selectable = 0x20, Shadowless = 0x2, NoReflection = 0x4000;
+using namespace GTwinFlags;
 
 } // namespace
 
@@ -190,10 +191,10 @@ void GChildModeledObject::RefreshTwin(uint32_t slot, GAIMap& map, bool fade,
     twin->waterColour = water.colour;
 
     twin->player = parentTwin.player;
-    twin->flags &= ~(Selectable | Shadowless | NoReflection);
-    twin->flags |= 0x1u | 0x8u;
+    twin->flags &= ~(Selectable | NoShadow | NoReflection);
+    twin->flags |= ModeledAttachment | Attachment;
     if ((parentTwin.flags & Selectable) && twin->fadeStart > 0.0f && t.Selectable) twin->flags |= Selectable;
-    if (!(twin->fadeStart > 0.0f && t.CastsShadow)) twin->flags |= Shadowless;
+    if (!(twin->fadeStart > 0.0f && t.CastsShadow)) twin->flags |= NoShadow;
     if (!t.HasReflection) twin->flags |= NoReflection;
     twin->sectionPoint = {position[0], position[1]};
 }

@@ -1,6 +1,7 @@
 // GDeadObject: construction from the unit template, the dying, pose and decay state machine, the
 // per-step twin and the save lines.
 #include "units/g_dead_object.h"
+#include "objects/g_twin_flags.h"
 
 #include "base/engine_log.h"
 #include "base/engine_settings.h"
@@ -184,10 +185,12 @@ void GDeadObject::RefreshTwin(uint32_t slot, bool topFade) {
     twin->waterHeight = static_cast<float>(water.surface);
     twin->waterValue = static_cast<float>(water.valueB);
     twin->waterColour = water.colour;
-    twin->flags &= ~(0x100u | 0x200u | 0x800u | 0x1000u | 0x20u | 0x2u | 0x4000u);
-    twin->flags |= 0x2000u;
-    if (!(Transparency > 0.0f && UnitTemplate().CastsShadow)) twin->flags |= 0x2u;
-    if (!Template->HasReflection) twin->flags |= 0x4000u;
+    twin->flags &=
+        ~(GTwinFlags::RectangleFootprint | GTwinFlags::CircleFootprint | GTwinFlags::HasWalkMesh |
+          GTwinFlags::Creature | GTwinFlags::Selectable | GTwinFlags::NoShadow | GTwinFlags::NoReflection);
+    twin->flags |= GTwinFlags::Dead;
+    if (!(Transparency > 0.0f && UnitTemplate().CastsShadow)) twin->flags |= GTwinFlags::NoShadow;
+    if (!Template->HasReflection) twin->flags |= GTwinFlags::NoReflection;
     twin->maskTexture = CurPlayerMask;
     twin->player = PlayerColourIndex;
     twin->sectionPoint = {x, y};

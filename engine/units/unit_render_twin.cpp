@@ -1,5 +1,6 @@
 // A unit's render twin of one scene slot: refreshed from the unit's render state, handed to the
 // map's scenes and followed by the unit's children.
+#include "objects/g_twin_flags.h"
 #include "units/g_unit_object.h"
 
 #include "units/g_unit_bi.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-constexpr uint32_t NoShadow = 0x2;
-constexpr uint32_t Selectable = 0x20;
-constexpr uint32_t Targetable = 0x40;
-constexpr uint32_t OnWalkMesh = 0x80;
-constexpr uint32_t RectangleFootprint = 0x100;
-constexpr uint32_t CircleFootprint = 0x200;
-constexpr uint32_t HasWalkMesh = 0x800;
-constexpr uint32_t NoReflection = 0x4000;
+using namespace GTwinFlags;
 
 } // namespace
 
