@@ -2,6 +2,7 @@
 #include "bindings/script_sql.h"
 
 #include "bindings/script_binding_helpers.h"
+#include "script/clock.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,6 +54,76 @@ std::vector<stx::sql::parameter> BoundParameters(LuaState& state, int textSlot) 
     }
     return parameters;
 }
+
+// What one statement (or one step of a query's rows) may add to the database file.
+constexpr int64_t MaxStatementGrowthBytes = 64 << 20;
+
+int64_t PragmaValue(sqlite3* connection, const char* pragma) {
+    sqlite3_stmt* statement = nullptr;
+    int64_t value = -1;
+    if (sqlite3_prepare_v2(connection, pragma, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+void SetMaxPageCount(sqlite3* connection, int64_t pages) {
+    const std::string pragma = "PRAGMA max_page_count=" + std::to_string(pages);
+    sqlite3_exec(connection, pragma.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Script SQL runs inside SQLite, where the script's own time checks never run, and one statement
+// can write without end (a recursive INSERT): while it lives, the statement stops at the script's
+// run-time limit and may add at most MaxStatementGrowthBytes to the file.
+class StatementBounds {
+public:
+    StatementBounds(LuaState& state, sqlite3* connection)
+        : connection_(connection), start_(LuaMillisecondClock()), limit_(state.RunTimeLimit()) {
+        if (!connection_) return;
+        if (limit_ != 0) sqlite3_progress_handler(connection_, 1000, &StatementBounds::Progress, this);
+        const int64_t pageSize = PragmaValue(connection_, "PRAGMA page_size");
+        const int64_t pages = PragmaValue(connection_, "PRAGMA page_count");
+        previousMaxPages_ = PragmaValue(connection_, "PRAGMA max_page_count");
+        if (pageSize > 0 && pages >= 0 && previousMaxPages_ > 0) {
+            capPages_ = pages + MaxStatementGrowthBytes / pageSize;
+            if (capPages_ < previousMaxPages_) SetMaxPageCount(connection_, capPages_);
+        }
+    }
+    ~StatementBounds() {
+        if (!connection_) return;
+        sqlite3_progress_handler(connection_, 0, nullptr, nullptr);
+        if (capPages_ > 0 && capPages_ < previousMaxPages_) SetMaxPageCount(connection_, previousMaxPages_);
+    }
+    StatementBounds(const StatementBounds&) = delete;
+    StatementBounds& operator=(const StatementBounds&) = delete;
+
+    // The error to raise for a failed statement: the bound it ran into, or SQLite's own text.
+    std::string Error(const std::string& sqliteError) const {
+        if (timedOut_) return "Run time limit reached";
+        if (connection_ && sqlite3_errcode(connection_) == SQLITE_FULL)
+            return "Statement adds more than " + std::to_string(MaxStatementGrowthBytes >> 20) +
+                   " MB to the database";
+        return sqliteError;
+    }
+    bool HitBound() const {
+        return timedOut_ || (connection_ && sqlite3_errcode(connection_) == SQLITE_FULL);
+    }
+
+private:
+    static int Progress(void* context) {
+        auto* self = static_cast<StatementBounds*>(context);
+        if (LuaMillisecondClock() - self->start_ > self->limit_) self->timedOut_ = true;
+        return self->timedOut_ ? 1 : 0;
+    }
+
+    sqlite3* connection_;
+    uint32_t start_;
+    uint32_t limit_;
+    bool timedOut_ = false;
+    int64_t previousMaxPages_ = -1;
+    int64_t capPages_ = -1;
+};
 
 LuaValue NewString(LuaState& state, const char* text, size_t length) {
     return LuaValue::String(state.global->NewString(text, length));
@@ -118,10 +190,16 @@ int ScriptSqlExec(LuaState& state, stx::sql* database, int textSlot, uint32_t qu
         bound ? BoundParameters(state, textSlot) : std::vector<stx::sql::parameter>{};
     if (!database) RaiseSqlError(state, "No database");
     int changes = 0;
-    std::shared_ptr<stx::sql::query> query = bound ? database->execute_bound(statement, parameters, changes)
-                                                   : database->execute_next(statement, changes);
-    // A database that failed to open reports its open error here rather than passing for success.
-    if (!database->last_error().empty()) RaiseSqlError(state, database->last_error());
+    std::shared_ptr<stx::sql::query> query;
+    std::string error;
+    {
+        StatementBounds bounds(state, database->connection());
+        query = bound ? database->execute_bound(statement, parameters, changes)
+                      : database->execute_next(statement, changes);
+        // A database that failed to open reports its open error here rather than passing for success.
+        if (!database->last_error().empty()) error = bounds.Error(database->last_error());
+    }
+    if (!error.empty()) RaiseSqlError(state, error);
     if (query) {
         if (queryTag == 0) return state.PushNil(), 1;
         return state.Push({queryTag, queries.Add(std::move(query))}), 1;
@@ -135,7 +213,18 @@ int ScriptSqlFetch(LuaState& state, uint32_t queryTag, const char* className, Sc
     state.CheckArgCount(1, 0);
     const uint32_t word = state.ToHandle(1);
     stx::sql::query* query = queries.Find(word);
-    if (!query || !query->next_row()) {
+    bool row = false;
+    std::string error;
+    if (query) {
+        StatementBounds bounds(state, sqlite3_db_handle(query->statement()));
+        row = query->next_row();
+        if (!row && bounds.HitBound()) error = bounds.Error("");
+    }
+    if (!error.empty()) {
+        queries.Release(word);
+        RaiseSqlError(state, error);
+    }
+    if (!row) {
         // Done (or failed): the statement goes now, and every later Fetch gives nil again.
         queries.Release(word);
         return state.PushNil(), 1;

@@ -127,6 +127,8 @@ public:
     // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
     // ID order.
     void RunQueuedUnitOrders();
+    // How many more battalions than the pass started with one heartbeat pass may visit.
+    static constexpr size_t BattalionPassCreationMargin = 1024;
     void BattalionHeartBeats();
 
     GTriggerSet& Triggers() { return triggers_; }

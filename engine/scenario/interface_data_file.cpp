@@ -6,6 +6,7 @@
 #include "script/state.h"
 #include "script/string.h"
 #include "script/table.h"
+#include "stx/exceptions.h"
 #include "stx/file.h"
 
 #include <cmath>
@@ -111,11 +112,13 @@ std::optional<LuaValue> ReadValue(LuaState& state, const std::string& line, size
 
 } // namespace
 
-std::string WriteInterfaceDataText(LuaState& state) {
+std::string WriteInterfaceDataText(LuaState& state, bool* truncated) {
     std::string out;
+    if (truncated) *truncated = false;
     LuaTable* table = InterfaceDataTable(state, false);
     if (!table) return out;
     LuaValue key, value;
+    int entries = 0;
     while (table->Next(key, value)) {
         std::string valueText;
         if (value.IsString()) {
@@ -139,9 +142,15 @@ std::string WriteInterfaceDataText(LuaState& state) {
             char number[LuaApiNumberBufferSize];
             keyText.assign(number, LuaFormatNumberForApi(key.AsNumber(), number));
         }
-        out += LinePrefix;
-        AppendEscaped(out, keyText);
-        out += "\"]" + valueText + "\r\n";
+        std::string line = LinePrefix;
+        AppendEscaped(line, keyText);
+        line += "\"]" + valueText + "\r\n";
+        if (entries == InterfaceDataMaxEntries || out.size() + line.size() > InterfaceDataMaxBytes) {
+            if (truncated) *truncated = true;
+            break;
+        }
+        out += line;
+        ++entries;
     }
     return out;
 }
@@ -167,6 +176,11 @@ int ReadInterfaceDataText(LuaState& state, const std::string& text, const std::s
                        << std::endl;
             continue;
         }
+        if (restored == InterfaceDataMaxEntries) {
+            engine_log << sourceName << " line " << lineNumber << ": more than " << InterfaceDataMaxEntries
+                       << " interface data entries, the rest is not read" << std::endl;
+            break;
+        }
         // Re-fetched: interning the strings above may have moved the state's tables.
         LuaTable* table = InterfaceDataTable(state, true);
         table->Set(LuaValue::String(state.global->NewString(key->data(), key->size())), *value);
@@ -176,16 +190,32 @@ int ReadInterfaceDataText(LuaState& state, const std::string& text, const std::s
 }
 
 void RestoreInterfaceData(LuaState& state, const std::string& userFolder) {
-    std::string text;
     const std::string saved = userFolder + "\\" + InterfaceDataFile;
-    if (stx::file::read_all(saved, text))
-        ReadInterfaceDataText(state, text, saved);
-    else if (stx::file::read_all(InterfaceDataFile, text))
-        ReadInterfaceDataText(state, text, InterfaceDataFile);
+    const std::shared_ptr<stx::file::reader> file = stx::file::open_reader(saved);
+    if (!file) return;
+    // One byte more than the bound tells a file that holds too much from one that is just full.
+    std::string text(InterfaceDataMaxBytes + 1, '\0');
+    try {
+        text.resize(file->read_some(text.data(), static_cast<uint32_t>(text.size())));
+    } catch (const stx::critical_exception& error) {
+        engine_log << saved << ": " << error.what() << std::endl;
+        return;
+    }
+    if (text.size() > InterfaceDataMaxBytes) {
+        engine_log << saved << ": more than " << InterfaceDataMaxBytes
+                   << " bytes of interface data, the rest is not read" << std::endl;
+        // Only whole lines: a cut line would be refused as malformed.
+        text.resize(text.rfind('\n', InterfaceDataMaxBytes - 1) + 1);
+    }
+    ReadInterfaceDataText(state, text, saved);
 }
 
 void SaveInterfaceData(LuaState& state, const std::string& userFolder) {
     const std::string path = userFolder + "\\" + InterfaceDataFile;
-    if (!stx::file::write_all(path, WriteInterfaceDataText(state)))
-        engine_log << "Could not write \"" << path << "\"" << std::endl;
+    bool truncated = false;
+    const std::string text = WriteInterfaceDataText(state, &truncated);
+    if (truncated)
+        engine_log << path << ": InterfaceData holds more than " << InterfaceDataMaxEntries << " entries or "
+                   << InterfaceDataMaxBytes << " bytes, the rest is not saved" << std::endl;
+    if (!stx::file::write_all(path, text)) engine_log << "Could not write \"" << path << "\"" << std::endl;
 }

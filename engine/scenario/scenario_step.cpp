@@ -206,8 +206,12 @@ void ScenarioStep::WriteInterfaceData() {
     const LuaTable& entries = *state_.global->Table(table.payload);
     std::ostringstream text;
     LuaValue key, value;
+    int written = 0;
     while (entries.Next(key, value)) {
         if (!key.IsString()) continue;
+        // A script can fill the table without end: the file keeps only what a restore would read.
+        if (written == InterfaceDataMaxEntries || static_cast<size_t>(text.tellp()) > InterfaceDataMaxBytes)
+            break;
         const LuaString& keyText = *state_.global->String(key.payload);
         std::ostringstream line;
         // The file is run as a script later: keys and texts are written as escaped literals, so an
@@ -226,9 +230,10 @@ void ScenarioStep::WriteInterfaceData() {
             continue;
         }
         text << line.str() << "\r\n";
+        ++written;
     }
     // Written again only when the text changed, so a steady game does no file I/O here.
-    std::string written = text.str();
-    if (writtenInterfaceData_ == written) return;
-    if (stx::file::write_all(InterfaceDataFile, written)) writtenInterfaceData_ = std::move(written);
+    std::string fileText = text.str();
+    if (writtenInterfaceData_ == fileText) return;
+    if (stx::file::write_all(InterfaceDataFile, fileText)) writtenInterfaceData_ = std::move(fileText);
 }

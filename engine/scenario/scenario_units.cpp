@@ -2,6 +2,7 @@
 // function for a player's objects of one template.
 #include "scenario/g_scenario.h"
 
+#include "base/engine_log.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "map/g_unit_services.h"
@@ -18,9 +19,19 @@ void GScenario::RunQueuedUnitOrders() {
 void GScenario::BattalionHeartBeats() {
     GUnitServices* services = UnitServices();
     if (!services) return;
-    // A heartbeat may end a battalion: the next one is looked up after each call.
+    // A heartbeat may end a battalion: the next one is looked up after each call. Battalions made
+    // during the pass beat in it too, but only so many: a handler that makes a battalion each time
+    // would otherwise keep one step running for ever. The rest beat from the next step on.
+    const size_t visitLimit = battalionIndex_.size() + BattalionPassCreationMargin;
+    size_t visited = 0;
     for (auto it = battalionIndex_.begin(); it != battalionIndex_.end();) {
         const uint32_t id = it->id;
+        if (visited++ == visitLimit) {
+            engine_log << "Battalion heartbeats made more than " << BattalionPassCreationMargin
+                       << " battalions in one pass; battalion " << id
+                       << " and later ones wait for the next step" << std::endl;
+            return;
+        }
         services->HeartBeat(*it->value, state_);
         it = battalionIndex_.upper_bound(id);
     }

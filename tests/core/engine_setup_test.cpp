@@ -12,6 +12,7 @@
 #include "core/frame_services.h"
 #include "d3d9/d3d9_device.h"
 #include "scenario/frame_scenario.h"
+#include "scenario/interface_data_file.h"
 #include "stx/exceptions.h"
 #include "stx/pack_manager.h"
 #include "stx/zip_test_archives.h"
@@ -269,19 +270,63 @@ TEST_F(EngineSetUpOrder, InterfaceDataSurvivesARestartAndHostileFilesRunNoCode) 
         EXPECT_NE(line, "injected");
 }
 
-TEST_F(EngineSetUpOrder, AWorkingFolderCopyIsReadWhenTheUserFolderHasNone) {
-    test::WriteFile("InterfaceData.dat",
+// A copy in the working folder may be another user's (or one a scenario left there): it is never
+// read. The user's own copy is read as data, line by line.
+TEST_F(EngineSetUpOrder, OnlyTheUserFolderCopyIsReadAndOnlyAsData) {
+    test::WriteFile("InterfaceData.dat", "InterfaceData[\"Other\"]=\"someone else\"\r\n");
+    std::filesystem::create_directories(folder.path() / "qv");
+    test::WriteFile(UserFile("InterfaceData.dat"),
                     "InterfaceData[\"Name\"]=\"demo\"\r\nos.exit()\r\nInterfaceData[\"X\"]=2 Log(\"x\")\r\n");
     Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
-    ASSERT_EQ(LuaEngineMainState->DoString("Log(\"name \" .. InterfaceData.Name .. \" \" .. (InterfaceData.X "
-                                           "== nil and \"nil\" or \"set\"))",
-                                           "probe"),
-              0);
+    ASSERT_EQ(
+        LuaEngineMainState->DoString(
+            "Log(\"name \" .. InterfaceData.Name .. \" \" .. (InterfaceData.X "
+            "== nil and \"nil\" or \"set\") .. \" \" .. (InterfaceData.Other == nil and \"nil\" or \"set\"))",
+            "probe"),
+        0);
+    Quellmar_TakeDown();
+    // The engine names the file by its engine path.
+    const std::string userFile = folder.path().string() + "\\qv\\InterfaceData.dat";
+    EXPECT_TRUE(InOrder(LogLines(),
+                        {userFile + " line 2: not an interface data entry, skipped",
+                         userFile + " line 3: not an interface data entry, skipped", "name demo nil nil"}));
+}
+
+// A scenario once stored a million entries: every later run read them back and carried them into
+// each step. Neither the saved file nor the restore takes more than the bound.
+TEST_F(EngineSetUpOrder, InterfaceDataIsBoundedWhenSavedAndWhenRead) {
+    std::filesystem::create_directories("Resource/Scripts");
+    test::WriteFile("Resource/Scripts/QuellmarStartup.fus",
+                    "for i = 1, " + std::to_string(InterfaceDataMaxEntries + 500) +
+                        " do InterfaceData[\"k\" .. i] = i end\n");
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    Quellmar_TakeDown();
+    const std::string userFile = folder.path().string() + "\\qv\\InterfaceData.dat";
+    const std::string saved = test::ReadFile(UserFile("InterfaceData.dat"));
+    EXPECT_EQ(static_cast<int>(std::count(saved.begin(), saved.end(), '\n')), InterfaceDataMaxEntries);
+    EXPECT_TRUE(
+        InOrder(LogLines(),
+                {userFile + ": InterfaceData holds more than " + std::to_string(InterfaceDataMaxEntries) +
+                 " entries or " + std::to_string(InterfaceDataMaxBytes) + " bytes, the rest is not saved"}));
+
+    // A file written by something else, far over both bounds: only whole lines within the byte bound
+    // are read, and no more entries than the entry bound.
+    std::string huge;
+    for (int i = 0; huge.size() <= 2 * InterfaceDataMaxBytes; ++i)
+        huge += "InterfaceData[\"e" + std::to_string(i) + "\"]=1\r\n";
+    test::WriteFile(UserFile("InterfaceData.dat"), huge);
+    test::WriteFile("Resource/Scripts/QuellmarStartup.fus", "");
+    test::ClearLog();
+    UnloadEngineGlobals();
+    LoadEngineGlobals();
+    Quellmar_SetUp(0, nullptr, 1, "", 0, 0);
+    ASSERT_EQ(LuaEngineMainState->DoString("Log(\"entries \" .. table.count(InterfaceData))", "probe"), 0);
     Quellmar_TakeDown();
     const std::vector<std::string> lines = LogLines();
-    EXPECT_TRUE(
-        InOrder(lines, {"InterfaceData.dat line 2: not an interface data entry, skipped",
-                        "InterfaceData.dat line 3: not an interface data entry, skipped", "name demo nil"}));
+    EXPECT_TRUE(InOrder(lines, {userFile + ": more than " + std::to_string(InterfaceDataMaxBytes) +
+                                    " bytes of interface data, the rest is not read",
+                                "entries " + std::to_string(InterfaceDataMaxEntries)}))
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(EngineSetUpOrder, ASetUpThatFailsBeforeTheRestoreLeavesTheUserInterfaceDataAlone) {

@@ -1,6 +1,8 @@
 // DBExec and DBQuery on a real SQLite file: results, rows, errors and the statements scripts hold.
 #include "core/engine_globals.h"
 #include "core/script_database.h"
+#include "script/clock.h"
+#include "script/state.h"
 #include "script_fixture.h"
 
 #include <filesystem>
@@ -89,6 +91,47 @@ TEST_F(ScriptDatabaseTest, SqlErrorsRaiseWithTheDatabaseText) {
     EXPECT_TRUE(LastErrorIs("Database SQL Error \"No statement\""));
     // The error text lasts only until the next statement.
     EXPECT_TRUE(Run("DBExec('SELECT 1')")) << LastError();
+}
+
+// A recursive statement never reaches the script's own time checks: the run-time limit stops it
+// inside SQLite, whether it runs at DBExec or at a Fetch of its rows.
+uint32_t sqlClockNow = 0;
+uint32_t AdvancingSqlClock() {
+    return sqlClockNow += 1;
+}
+
+TEST_F(ScriptDatabaseTest, EndlessStatementsStopAtTheRunTimeLimit) {
+    const char* const endless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n)";
+    const std::string cases[] = {
+        std::string("DBExec('") + endless + " SELECT x FROM n ORDER BY x DESC'):Fetch()",
+        std::string("DBExec('CREATE TABLE sink(x); ') DBExec('INSERT INTO sink ") + endless +
+            " SELECT x FROM n')",
+    };
+    LuaClockFunction savedClock = LuaMillisecondClock;
+    LuaMillisecondClock = AdvancingSqlClock;
+    state.executionTimeLimit = 2000;
+    for (const std::string& statement : cases) {
+        EXPECT_FALSE(Run(statement.c_str())) << statement;
+        EXPECT_TRUE(LastErrorIs("Database SQL Error \"Run time limit reached\""))
+            << statement << ": " << LastError();
+    }
+    state.executionTimeLimit = 0;
+    LuaMillisecondClock = savedClock;
+    // The connection is usable again, and nothing of the stopped insert stayed.
+    EXPECT_TRUE(
+        LuaRawEqual(Evaluate("DBExec('SELECT count(*) AS c FROM sink'):Fetch().c"), LuaValue::Number(0)))
+        << LastError();
+}
+
+TEST_F(ScriptDatabaseTest, OneStatementCannotGrowTheFileWithoutBound) {
+    ASSERT_TRUE(Run("DBExec('CREATE TABLE sink(x)')")) << LastError();
+    EXPECT_FALSE(Run("DBExec(\"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 200000) "
+                     "INSERT INTO sink SELECT randomblob(1000) FROM n\")"));
+    EXPECT_TRUE(LastErrorIs("Database SQL Error \"Statement adds more than 64 MB to the database\""))
+        << LastError();
+    EXPECT_LT(std::filesystem::file_size("Gameplay.twkdb"), 80u << 20);
+    // The cap is per statement: ordinary writes go on afterwards.
+    EXPECT_TRUE(Run("DBExec(\"INSERT INTO sink VALUES('after')\")")) << LastError();
 }
 
 // A scenario member once attached a database anywhere the user could write, filled it and copied the

@@ -9,9 +9,11 @@
 #include "objects/g_template_registry.h"
 #include "scenario/player_script.h"
 #include "support/installed_service.h"
+#include "support/log_lines.h"
 #include "support/map_unit_services.h"
 #include "units/g_unit_bi_template.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -487,6 +489,36 @@ TEST_F(ScenarioUnitsTest, StepsRunQueuedOrdersAndEveryFourthStepTheBattalionHear
         Step();
     // Without unit AI no orders run; the heartbeat still comes with step 8.
     EXPECT_EQ(calls, (std::vector<std::string>{"heartbeat 2", "heartbeat 9"}));
+}
+
+TEST_F(ScenarioUnitsTest, BattalionsMadeByHeartbeatsWaitForTheNextStepPastTheMargin) {
+    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
+    std::deque<StandInBattalion> battalions;
+    battalions.emplace_back(1, &t, 1);
+    scenario->BattalionIndex().insert_or_assign(1, &battalions.back().AsBattalion());
+    // Every heartbeat makes another battalion, as a hostile handler would; without a bound the pass
+    // never ends. The stand-in stops making them after a while so a failure shows as a wrong count.
+    uint32_t beats = 0;
+    services.services.onHeartBeat = [&](uint32_t) {
+        ++beats;
+        if (battalions.size() >= 10000) return;
+        const uint32_t id = static_cast<uint32_t>(battalions.size()) + 1;
+        battalions.emplace_back(id, &t, 1);
+        scenario->BattalionIndex().insert_or_assign(id, &battalions.back().AsBattalion());
+    };
+    const size_t margin = GScenario::BattalionPassCreationMargin;
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_EQ(beats, 1 + margin);
+    EXPECT_EQ(test::LogCount("Battalion heartbeats made more than " + std::to_string(margin) +
+                             " battalions in one pass; battalion " + std::to_string(margin + 2) +
+                             " and later ones wait for the next step"),
+              1u);
+    // The battalions that waited beat in the next heartbeat step, bounded again.
+    beats = 0;
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_EQ(beats, 2 * margin + 2);
 }
 
 } // namespace
