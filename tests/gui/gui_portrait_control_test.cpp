@@ -9,6 +9,7 @@
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 
+#include <bit>
 #include <map>
 
 namespace {
@@ -165,6 +166,37 @@ TEST_F(GUIPortraitControlTest, APortraitQueuesItsBackgroundAndOneModelCommand) {
     EXPECT_TRUE(LastErrorIs("Attempt to access Portrait that no longer exists"));
     EXPECT_FALSE(Run("a.UnitLinkedTo = 2"));
     EXPECT_TRUE(LastErrorIs("Attempt to access Portrait that no longer exists"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GUIPortraitControlTest, TheDrawPassDrawsALinkedUnitsModelInItsPlayersColour) {
+    // A mesh with buffers, gone before the device at the end of the body.
+    GMesh model(9104, "model");
+    model.AllocateBuffers(3, 1, false);
+    portraits.units[1] = &model;
+    ASSERT_TRUE(Run("a.UnitLinkedTo = 1"));
+    Step();
+    ForgetCalls();
+    const std::vector<std::array<float, 3>> colours(5, {0.25f, 0.5f, 0.75f});
+    Gui().Render(colours, {0.1f, 0.1f, 0.1f}, {0.9f, 0.9f, 0.9f});
+    uint32_t vertexVectors = 0;
+    float firstPixelConstant = 0;
+    for (const D3D9CallRecord& call : Device().CurrentFrame().Calls()) {
+        if (call.call == D3D9Call::DrawIndexedPrimitive) break;
+        if (call.call == D3D9Call::SetVertexShaderConstantF) vertexVectors = call.arguments[1];
+        if (call.call == D3D9Call::SetPixelShaderConstantF)
+            firstPixelConstant = std::bit_cast<float>(call.arguments[2]);
+    }
+    EXPECT_EQ(Device().CurrentFrame().Count(D3D9Call::DrawIndexedPrimitive), 1u);
+    EXPECT_EQ(vertexVectors, 4u) << "a model without an animation: the four view rows";
+    EXPECT_FLOAT_EQ(firstPixelConstant, 0.25f) << "the colour of the unit's player";
+    EXPECT_EQ(Device().CurrentFrame().Texts(D3D9Call::SetViewport).front(), "SetViewport(10,20,64,48)");
+    portraits.units.clear();
+    Step();
+    EXPECT_EQ(model.useCount, 0u);
 }
 
 } // namespace
