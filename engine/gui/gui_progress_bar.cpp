@@ -2,19 +2,24 @@
 #include "gui/gui_progress_bar.h"
 
 #include "bindings/script_binding_helpers.h"
+#include "gui/gui_coordinates.h"
 #include "gui/gui_script_types.h"
 #include "gui/gui_synchronisers.h"
 #include "script/state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The split's offset into the bar: the fraction of the length, truncated; NaN draws as 0. Kept in
-// floating point, so a huge fraction draws far beyond the bar rather than overflowing.
+// The split's offset into the bar: the fraction of the length, truncated; NaN draws as 0. A fraction
+// far outside 0 to 1 draws beyond the bar, held to twice the coordinate limit, which lies off every
+// screen, so no infinite or huge position reaches the device.
 float SplitOffset(int32_t length, float fraction) {
     const double offset = std::trunc(static_cast<double>(length) * static_cast<double>(fraction));
-    return std::isnan(offset) ? 0.0f : static_cast<float>(offset);
+    if (std::isnan(offset)) return 0.0f;
+    constexpr double Limit = 2.0 * GUICoordinateLimit;
+    return static_cast<float>(std::clamp(offset, -Limit, Limit));
 }
 
 } // namespace

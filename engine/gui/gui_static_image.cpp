@@ -3,12 +3,12 @@
 #include "gui/gui_static_image.h"
 
 #include "bindings/script_binding_helpers.h"
+#include "gui/gui_coordinates.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_script_call.h"
 #include "gui/gui_script_types.h"
 #include "raster/g_texture.h"
 #include "script/state.h"
-#include "stx/number_cast.h"
 
 #include <cmath>
 
@@ -57,11 +57,13 @@ bool GUIStaticImage::HitTest(int32_t controlX, int32_t controlY, int32_t pointX,
     const float a = -spin * RadiansPerDegree;
     const float c = std::cos(a), s = std::sin(a);
     const int32_t hw = width / 2, hh = height / 2;
+    // Truncated before the half size is added, then held to the coordinate limit, so no mouse
+    // position, however far away, overflows.
     auto unturn = [&](int32_t& x, int32_t& y) {
         const float dx = static_cast<float>(x) - static_cast<float>(controlX);
         const float dy = static_cast<float>(y) - static_cast<float>(controlY);
-        x = stx::saturate_cast<int32_t>(dx * c - dy * s) + hw;
-        y = stx::saturate_cast<int32_t>(dy * c + dx * s) + hh;
+        x = GUIClampCoordinate(std::trunc(static_cast<double>(dx * c - dy * s)) + hw);
+        y = GUIClampCoordinate(std::trunc(static_cast<double>(dy * c + dx * s)) + hh);
     };
     unturn(event.CurX, event.CurY);
     unturn(event.LeftDownX, event.LeftDownY);
@@ -82,7 +84,8 @@ void GUIStaticImage::Render(GUIRenderList& list, int32_t left, int32_t top, int3
         return;
     }
     if (!texture.Texture()) return;
-    const float a = spin * RadiansPerDegree;
+    // An angle that is no number draws the picture unturned rather than at undefined corners.
+    const float a = std::isfinite(spin) ? spin * RadiansPerDegree : 0.0f;
     const float c = std::cos(a), s = std::sin(a);
     const float hw = static_cast<float>(width) * 0.5f, hh = static_cast<float>(height) * 0.5f;
     const std::array<RasterPoint2, 4> unturned{{{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}}};

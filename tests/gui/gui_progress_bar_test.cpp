@@ -1,6 +1,7 @@
 // Progress bars: creation checks, the fill colour's thresholds, the split for fractions inside and
 // outside 0 to 1, the per-step refresh of a tied property, and destroyed bars.
 #include "control_fixture.h"
+#include "gui/gui_coordinates.h"
 #include "gui/gui_progress_bar.h"
 #include "gui/gui_synchronisers.h"
 
@@ -104,7 +105,10 @@ TEST_F(GUIProgressBarTest, TheSplitIsNotClampedAndUndefinedFractionsDrawAsEmpty)
         EXPECT_EQ(s.secondEnd, 60.0f) << c.fraction;
     }
     ASSERT_TRUE(Run("a.PercentComplete = 1e30"));
-    EXPECT_GT(Edges(true).firstEnd, 1e20f) << "far beyond the bar, without overflow";
+    // Far off the screen, held finite (to the precision device coordinates keep so far out).
+    EXPECT_NEAR(Edges(true).firstEnd, 10.0f + 2.0f * GUICoordinateLimit, 8.0f);
+    ASSERT_TRUE(Run("a.PercentComplete = -1e30 * 1e30"));
+    EXPECT_NEAR(Edges(true).firstEnd, 10.0f - 2.0f * GUICoordinateLimit, 8.0f);
     ASSERT_TRUE(Run("a.PercentComplete = 'full' x = a.PercentComplete"));
     EXPECT_EQ(Number("x"), 0.0f);
 

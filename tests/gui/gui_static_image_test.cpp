@@ -134,6 +134,18 @@ TEST_F(GUIStaticImageTest, ATurnedImageIsHitOnlyInsideItsTurnedPictureAndOnlyWit
         Click(GUILeftUp, c.x, c.y);
         EXPECT_EQ(Number("hits") - before, c.hit ? 2.0f : 0.0f) << c.x << "," << c.y;
     }
+    // A button last pressed far away carries that point into the next click, turned like the rest.
+    Click(GUIRightDown, 2'000'000'000, -2'000'000'000);
+    Click(GUIRightUp, 2'000'000'000, -2'000'000'000);
+    const float before = Number("hits");
+    Click(GUILeftDown, 50, 50);
+    EXPECT_EQ(Number("hits") - before, 1.0f);
+    // An angle that is no number draws the picture unturned.
+    ASSERT_TRUE(Run("a.Spin = 1e30 * 1e30 - 1e30 * 1e30"));
+    const std::vector<GUIRenderCommand> commands = Queued();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_FLOAT_EQ(PixelX(commands[0].corners[0].x), 30.0f);
+    EXPECT_FLOAT_EQ(PixelY(commands[0].corners[0].y), 30.0f);
 }
 
 TEST_F(GUIStaticImageTest, GetPixelGivesFourValuesOrNone) {
