@@ -47,7 +47,7 @@ public:
         : GUIControl(window, 0, 0, 1, 100, 10, 0, 0), link_(link), script_(std::move(script)) {}
     void Render(GUIRenderList&, int32_t, int32_t, int32_t, bool) override {}
     void PushToScript(LuaState& state) override { state.PushNil(); }
-    void RefreshLinks(GUIGeneric_Syncronizer& generic) override {
+    void RefreshLinks(GUIGeneric_Syncronizer& generic, GUIPortrait_Syncronizer&) override {
         value = generic.Synchronize(link_, script_);
     }
     float value = 0.0f;

@@ -18,6 +18,7 @@ class GUIManager;
 class GUIRenderList;
 class GUIWindow;
 class GUIGeneric_Syncronizer;
+class GUIPortrait_Syncronizer;
 class LuaState;
 
 class GUIControl {
@@ -50,10 +51,15 @@ public:
     virtual void Unstick() {}
     virtual void OnGotFocus(LuaState& /*state*/) {}
     virtual void OnLostFocus(LuaState& /*state*/) {}
-    // Once per simulation step: a control tied to a unit or group reads its value through `generic`.
-    virtual void RefreshLinks(GUIGeneric_Syncronizer& /*generic*/) {}
+    // Once per simulation step: a control tied to a unit or group reads its value through `generic`,
+    // a portrait its model through `portrait`.
+    virtual void RefreshLinks(GUIGeneric_Syncronizer& /*generic*/, GUIPortrait_Syncronizer& /*portrait*/) {}
     // Pushes the control's script value (class tag, ID).
     virtual void PushToScript(LuaState& state) = 0;
+    // The members of the control's own script class, tried before the common ones: true when the key
+    // is one of them (the get form pushes the value, the set form stores the value at index 3).
+    virtual bool GetOwnMember(LuaState& /*state*/, const char* /*key*/) { return false; }
+    virtual bool SetOwnMember(LuaState& /*state*/, const char* /*key*/) { return false; }
 
     // Position inside a window of that size, with a running move applied.
     std::pair<int32_t, int32_t> GetTruePos(int32_t parentWidth, int32_t parentHeight) const;

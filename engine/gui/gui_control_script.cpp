@@ -89,14 +89,16 @@ GUIControl& LiveControl(LuaState& state, const ControlClass& c) {
 
 template <size_t Class> int ControlGet(LuaState* state) {
     GUIControl& control = LiveControl(*state, Classes[Class]);
-    if (!GUIControlGetCommon(*state, control, GUIMemberKey(*state)))
+    if (!control.GetOwnMember(*state, GUIMemberKey(*state)) &&
+        !GUIControlGetCommon(*state, control, GUIMemberKey(*state)))
         state->NoMemberError(Classes[Class].name, GUIMemberKey(*state));
     return 1;
 }
 
 template <size_t Class> int ControlSet(LuaState* state) {
     GUIControl& control = LiveControl(*state, Classes[Class]);
-    if (!GUIControlSetCommon(*state, control, GUIMemberKey(*state)))
+    if (!control.SetOwnMember(*state, GUIMemberKey(*state)) &&
+        !GUIControlSetCommon(*state, control, GUIMemberKey(*state)))
         state->NoMemberError(Classes[Class].name, GUIMemberKey(*state));
     return 0;
 }

@@ -75,14 +75,15 @@ void GUIManager::Update(LuaState& state, float dt) {
     ProcessClosedWindows(state);
 }
 
-void GUIManager::SyncWindows(LuaState& state, GUIGeneric_Syncronizer& generic) {
+void GUIManager::SyncWindows(LuaState& state, GUIGeneric_Syncronizer& generic,
+                             GUIPortrait_Syncronizer& portrait) {
     {
         Busy busy(*this);
         for (const uint32_t windowId : WindowIds()) {
             GUIWindow* window = FindWindow(windowId);
             if (!window) continue;
             for (const uint32_t controlId : window->ControlIds())
-                if (GUIControl* control = FindControl(controlId)) control->RefreshLinks(generic);
+                if (GUIControl* control = FindControl(controlId)) control->RefreshLinks(generic, portrait);
         }
     }
     ProcessClosedWindows(state);

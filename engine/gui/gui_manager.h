@@ -21,6 +21,7 @@
 
 class GUIControl;
 class GUIGeneric_Syncronizer;
+class GUIPortrait_Syncronizer;
 class GUIWindow;
 class LuaState;
 
@@ -51,7 +52,7 @@ public:
     void Update(LuaState& state, float dt);
     bool AnyControlCapturesInput() const;
     // Every control of every window (routing order, control order) refreshes its links; then the sweep.
-    void SyncWindows(LuaState& state, GUIGeneric_Syncronizer& generic);
+    void SyncWindows(LuaState& state, GUIGeneric_Syncronizer& generic, GUIPortrait_Syncronizer& portrait);
     // The focused window's focused control gets the key; false when there is none or it did not use it.
     bool KeyInput(LuaState& state, int32_t key);
     // Destroys every closed window (after each control's OnClose) and every closed control.

@@ -3,6 +3,7 @@
 
 #include "bindings/script_binding_helpers.h"
 #include "gui/gui_manager.h"
+#include "gui/gui_mouse_event.h"
 #include "raster/g_font.h"
 #include "raster/raster_fonts.h"
 #include "script/global_state.h"
@@ -118,6 +119,22 @@ int GUIPushPoint(LuaState& state, std::pair<int32_t, int32_t> point) {
     state.PushNumber(static_cast<float>(point.first));
     state.PushNumber(static_cast<float>(point.second));
     return 2;
+}
+
+void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event) {
+    LuaTableBuilder builder;
+    state.PushNewTable(builder);
+    LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
+    LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
+    LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
+    LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
+    LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
+    LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
+    LuaSetFieldInt(builder, "CurX", event.CurX);
+    LuaSetFieldInt(builder, "CurY", event.CurY);
+    LuaSetFieldInt(builder, "Type", event.Type);
+    LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
+    LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
 }
 
 GUIWindow* GUIFindWindow(uint32_t id) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 class GUIControl;
+struct GUIMouseEvent;
 class GUIManager;
 class GUIWindow;
 class LuaState;
@@ -64,6 +65,10 @@ struct GUIMoveArguments {
 GUIMoveArguments GUICheckMoveArguments(LuaState& state);
 // Pushes a point as two numbers, x then y, and answers how many values a handler returns.
 int GUIPushPoint(LuaState& state, std::pair<int32_t, int32_t> point);
+
+// Pushes a new table of a mouse button event as click handlers receive it: the three down points,
+// CurX, CurY, Type, ShiftDown and ControlDown.
+void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event);
 
 // Reads the picture table at the stack index into the record: "TextureInfo must be a table" for any
 // other value, which leaves the record as it was.

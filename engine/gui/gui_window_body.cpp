@@ -11,8 +11,8 @@
 
 namespace {
 
-// The three points where the buttons last went down, as both mouse records carry them.
-template <class Event> void SetDownPoints(LuaTableBuilder& builder, const Event& event) {
+// The three points where the buttons last went down.
+void SetDownPoints(LuaTableBuilder& builder, const GUIMouseMoveEvent& event) {
     LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
     LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
     LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
@@ -60,14 +60,7 @@ void GUIWindowBody::Call(LuaState& state, CLuaObjectRef& handler, const char* la
 void GUIWindowBody::OnMouseClick(LuaState& state, const GUIMouseEvent& event) {
     if (event.CurX < 0 || event.CurX >= width || event.CurY < 0 || event.CurY >= height) return;
     Call(state, onMouseClick, "OnMouseClick", [&] {
-        LuaTableBuilder builder;
-        state.PushNewTable(builder);
-        SetDownPoints(builder, event);
-        LuaSetFieldInt(builder, "CurX", event.CurX);
-        LuaSetFieldInt(builder, "CurY", event.CurY);
-        LuaSetFieldInt(builder, "Type", event.Type);
-        LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
-        LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
+        GUIPushClickTable(state, event);
         return 1;
     });
 }

@@ -1,8 +1,14 @@
 // The script class GUIWindow and GUIManager:CreateWindow.
 #include "bindings/script_binding_helpers.h"
+#include "gui/gui_control_creation.h"
 #include "gui/gui_coordinates.h"
 #include "gui/gui_manager.h"
+#include "gui/gui_portrait.h"
+#include "gui/gui_progress_bar.h"
 #include "gui/gui_script_types.h"
+#include "gui/gui_shape.h"
+#include "gui/gui_static_image.h"
+#include "gui/gui_static_text.h"
 #include "gui/gui_window.h"
 #include "gui/gui_window_body.h"
 #include "script/global_state.h"
@@ -86,6 +92,11 @@ int WindowGet(LuaState* state) {
     if (GUIKeyIs(key, "StretchInterior")) return state->PushBoolean(window.stretchInterior), 1;
     if (GUIKeyIs(key, "UnstickAllButtons")) return state->PushCFunction(&UnstickAllButtons), 1;
     if (GUIKeyIs(key, "GetAbsolutePosition")) return state->PushCFunction(&GetAbsolutePosition), 1;
+    if (GUIKeyIs(key, "CreateStaticText")) return state->PushCFunction(&LuaGUIWindowCreateStaticText), 1;
+    if (GUIKeyIs(key, "CreateStaticImage")) return state->PushCFunction(&LuaGUIWindowCreateStaticImage), 1;
+    if (GUIKeyIs(key, "CreatePortrait")) return state->PushCFunction(&LuaGUIWindowCreatePortrait), 1;
+    if (GUIKeyIs(key, "CreateShape")) return state->PushCFunction(&LuaGUIWindowCreateShape), 1;
+    if (GUIKeyIs(key, "CreateProgressBar")) return state->PushCFunction(&LuaGUIWindowCreateProgressBar), 1;
     state->NoMemberError(ClassName, key);
 }
 
@@ -156,6 +167,10 @@ float ColourArgument(LuaState& state, int position) {
 }
 
 } // namespace
+
+GUIWindow& GUICheckWindowArg(LuaState& state, int count) {
+    return CheckWindowArg(state, count);
+}
 
 void RegisterGUIWindowClass(LuaState& state) {
     LuaUserType& type = state.global->UserTypes().Register(ClassName);

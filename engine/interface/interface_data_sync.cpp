@@ -5,6 +5,7 @@
 #include "interface/g_interface.h"
 #include "interface/g_interface_requests.h"
 #include "interface/generic_synchroniser.h"
+#include "interface/portrait_synchroniser.h"
 #include "map/g_ai_map.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
@@ -99,7 +100,8 @@ void GInterface::SyncInterfaceData(const GInterfaceStep& step, GInterfaceRequest
 
     if (step.mainState) {
         CGeneric_Syncronizer generic(*step.mainState, player, syncChunks_);
-        gui->SyncWindows(*this, generic);
+        CPortrait_Syncronizer portrait(player);
+        gui->SyncWindows(*this, generic, portrait);
     }
     MoveViewToRequestedGroup(player);
 }

@@ -1,7 +1,6 @@
 // The per-step refresh of tied controls: every control of every window reads through the
 // synchroniser it is given, in routing order, and the sweep follows.
-#include "gui/gui_synchronisers.h"
-#include "gui_fixture.h"
+#include "control_fixture.h"
 
 namespace {
 
@@ -19,7 +18,9 @@ class TiedControl : public test::RecordingControl {
 public:
     TiedControl(GUIWindow& window, int32_t tiedLink)
         : RecordingControl(window, 0, 0, 1, 10, 10, 0, 0), link(tiedLink) {}
-    void RefreshLinks(GUIGeneric_Syncronizer& generic) override { value = generic.Synchronize(link, "abc"); }
+    void RefreshLinks(GUIGeneric_Syncronizer& generic, GUIPortrait_Syncronizer&) override {
+        value = generic.Synchronize(link, "abc");
+    }
     int32_t link;
     float value = 0.0f;
 };
@@ -38,14 +39,15 @@ TEST_F(GUISyncTest, EveryControlRefreshesInRoutingOrderAndClosedWindowsGo) {
     Tie(low, 2);
     TiedControl& top = Tie(high, 1005);
     RecordingSynchroniser generic;
-    Gui().SyncWindows(State(), generic);
+    test::NoPortraits portraits;
+    Gui().SyncWindows(State(), generic, portraits);
     EXPECT_EQ(generic.links, (std::vector<int32_t>{1005, 1, 2}));
     EXPECT_EQ(first.value, 4.0f);
     EXPECT_EQ(top.value, 1008.0f);
 
     const uint32_t closedId = high.Id();
     high.Close(State());
-    Gui().SyncWindows(State(), generic);
+    Gui().SyncWindows(State(), generic, portraits);
     EXPECT_EQ(Gui().FindWindow(closedId), nullptr) << "the sweep follows the refresh";
 }
 
