@@ -292,9 +292,13 @@ void LuaState::CollectInFrame() {
 }
 
 uint32_t LuaState::RunTimeLimit() const {
-    if (!global->HasDeadline()) return executionTimeLimit;
+    // A thread without a limit of its own obeys its main state's, whatever that is at the time.
+    const LuaState* main = global->owner;
+    const uint32_t limit =
+        executionTimeLimit != 0 || !main || main == this ? executionTimeLimit : main->executionTimeLimit;
+    if (!global->HasDeadline()) return limit;
     const uint32_t left = global->TimeBeforeDeadline();
-    return executionTimeLimit != 0 ? std::min(executionTimeLimit, left) : left;
+    return limit != 0 ? std::min(limit, left) : left;
 }
 
 LuaValue* LuaState::Execute() {
