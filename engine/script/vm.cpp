@@ -693,7 +693,8 @@ callGeneral : {
     if (tail) {
         // Reuse this frame's record: the callee replaces the function that called it.
         CloseUpValues(b);
-        int32_t tailCalls = frame->tailCalls + 1;
+        // Saturates: a loop of tail calls may run for ever, and the count only tells that any happened.
+        const int32_t tailCalls = frame->tailCalls + (frame->tailCalls < INT32_MAX ? 1 : 0);
         const char* name = frame->name;
         LuaValue* destination = b - 1;
         ptrdiff_t count = top - ra;
