@@ -5,6 +5,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
 #include "core/engine_globals.h"
+#include "script/run_deadline.h"
 #include "script/state.h"
 
 #include <ostream>
@@ -56,8 +57,12 @@ int LuaRollDice(LuaState* state) {
     const uint32_t sides = LuaCheckUnsigned(*state, 1, 2);
     const uint64_t range = sides == 0 ? uint64_t{1} << 32 : sides;
     uint64_t sum = 0; // at most 2^31 rolls of at most 2^32: no overflow
-    for (int32_t roll = 0; roll < dice; ++roll)
+    // Two billion rolls would hold the step far past the script's time limit.
+    LuaRunDeadline deadline(state);
+    for (int32_t roll = 0; roll < dice; ++roll) {
+        deadline.Tick();
         sum += uint64_t{ScriptRandomBelow(*script_random, range)} + 1;
+    }
     state->PushNumber(static_cast<float>(sum));
     LogRandomCall(*state, [&](std::ostream& log) { log << "RollDice(" << dice << ',' << sides << ')'; });
     return 1;

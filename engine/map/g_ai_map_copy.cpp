@@ -70,7 +70,8 @@ bool GAIMap::MapCopy(LuaState& state, const std::string& scenarioName, int32_t q
 
     const int32_t q = ((quarterTurns % 4) + 4) % 4;
     const float c = QuarterCos[q], s = QuarterSin[q];
-    const float centreX = float(TerrainCellSize * centreColumn), centreY = float(TerrainCellSize * centreRow);
+    const float centreX = float(TerrainCellSize) * float(centreColumn);
+    const float centreY = float(TerrainCellSize) * float(centreRow);
     const float halfWidth = 16.0f * float(area.sourceWidth), halfHeight = 16.0f * float(area.sourceHeight);
     GPlacementTransform placement;
     placement.active = 1;
@@ -93,7 +94,8 @@ bool GAIMap::MapCopy(LuaState& state, const std::string& scenarioName, int32_t q
         cell.UpdateBounds();
     RunPendingCreations(true, false);
     if (updatePathMap && pathMap_) {
-        const float x0 = float(TerrainCellSize * area.column), y0 = float(TerrainCellSize * area.row);
+        const float x0 = float(TerrainCellSize) * float(area.column),
+                    y0 = float(TerrainCellSize) * float(area.row);
         pathMap_->update_area(GPathMapChange(x0, y0, x0 + float(TerrainCellSize * int32_t(area.width)),
                                              y0 + float(TerrainCellSize * int32_t(area.height))));
     }

@@ -9,7 +9,11 @@
 #include "script/state.h"
 #include "stx/number_cast.h"
 
+#include <algorithm>
+
 namespace {
+
+constexpr float MapCopyCentreBound = 16777216.0f;
 
 const char* Text(bool value) {
     return value ? "true" : "false";
@@ -28,8 +32,14 @@ int MapCopyWith(LuaState& state, bool updatePathMap) {
         flags[k] = LuaCheckBoolean(state, 5 + k, 5 + k);
 
     const int32_t quarterTurns = stx::saturate_cast<int32_t>(turns);
-    const int32_t column = stx::saturate_cast<int32_t>(x) / TerrainCellSize;
-    const int32_t row = stx::saturate_cast<int32_t>(y) / TerrainCellSize;
+    // A centre far beyond any map lands the copy nowhere; bounded, the cell and unit arithmetic of
+    // the copy cannot overflow.
+    const auto cell = [](float at) {
+        return stx::saturate_cast<int32_t>(std::clamp(at, -MapCopyCentreBound, MapCopyCentreBound)) /
+               TerrainCellSize;
+    };
+    const int32_t column = cell(x);
+    const int32_t row = cell(y);
     const bool copied = map.MapCopy(state, name, quarterTurns, column, row, flags[1], flags[2], flags[3],
                                     flags[4], updatePathMap);
 

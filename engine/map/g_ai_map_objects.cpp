@@ -82,6 +82,8 @@ void GAIMap::DeleteObject(GMapObjectBase* object) {
     if (!object) return;
     object->UnlinkFromCell(*object->CurrentCell);
     object->OnRemoved();
+    // Its destruction handler may have moved it, which files it in a cell again.
+    object->UnlinkFromCell(*object->CurrentCell);
     if (objectIndex_) objectIndex_->EraseObject(object->ID, object);
     if (LuaEngineMainState) object->SetScriptName(*LuaEngineMainState, CLuaObjectRef());
     ForgetObject(*object);

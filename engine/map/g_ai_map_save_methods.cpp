@@ -86,6 +86,7 @@ int NewEmptyBattalion(LuaState* state) {
 
 // GarrisonFromSave: unit ID b1..b4, creature ID b1..b4. A saved garrison member goes straight back
 // into its unit; a unit or creature that is gone, or a full garrison, leaves the creature on the map.
+// A pairing that would loop the garrison lists or give the creature a second holder is an error.
 int GarrisonFromSave(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
     state->CheckArgCount(9, 8);
@@ -95,8 +96,12 @@ int GarrisonFromSave(LuaState* state) {
     GMapObjectBase* unit = index ? index->Find(unitId) : nullptr;
     GMapObjectBase* creature = index ? index->Find(creatureId) : nullptr;
     GUnitServices* services = UnitServices();
-    if (unit && creature && services && unit->Is(GObjectKind::BI) && creature->Is(GObjectKind::Creature))
-        services->AddToGarrison(*unit, *creature, 0);
+    if (!unit || !creature || !services || !unit->Is(GObjectKind::BI) || !creature->Is(GObjectKind::Creature))
+        return 0;
+    if (const char* refusal = services->GarrisonRefusal(*unit, *creature))
+        state->RaiseError("GarrisonFromSave: unit " + std::to_string(unitId) + " cannot hold creature " +
+                          std::to_string(creatureId) + ": " + refusal);
+    services->AddToGarrison(*unit, *creature, 0);
     return 0;
 }
 

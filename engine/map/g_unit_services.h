@@ -82,6 +82,8 @@ public:
     // The answers below are those of a world without units: nothing made, nothing found.
     // GUnitBI::AddToGarrison; false when the BI refuses.
     virtual bool AddToGarrison(GMapObjectBase&, GMapObjectBase&, uint32_t) { return false; }
+    // GUnitBI::GarrisonRefusal: why the unit may not hold the creature, or null.
+    virtual const char* GarrisonRefusal(GMapObjectBase&, GMapObjectBase&) { return nullptr; }
     // GUnitCreature::Idle with the main script state.
     virtual void Idle(GMapObjectBase&) {}
     // GUnitCreature::Ungarrison.

@@ -65,6 +65,26 @@ public:
         --walks_;
         CompactIfIdle();
     }
+    // ForEach that stops once it has passed `extra` entries beyond those held when it began, so
+    // objects that keep making objects cannot hold one walk for ever; what it left waits for the next
+    // walk. Returns the first entry left, or null when the walk reached the end.
+    template <class F> GMapObjectBase* ForEachWithin(size_t extra, F&& f) {
+        const size_t end = entries_.size() + extra;
+        GMapObjectBase* left = nullptr;
+        ++walks_;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            GMapObjectBase* object = entries_[i].object;
+            if (!object) continue;
+            if (i >= end) {
+                left = object;
+                break;
+            }
+            f(object);
+        }
+        --walks_;
+        CompactIfIdle();
+        return left;
+    }
     // The same order for readers; f must not insert or erase entries.
     template <class F> void ForEach(F&& f) const {
         for (const Entry& entry : entries_)

@@ -16,6 +16,7 @@
 #include "objects/search_circle_results.h"
 #include "objects/search_filter.h"
 #include "script/global_state.h"
+#include "script/run_deadline.h"
 #include "script/state.h"
 #include "script/table.h"
 #include "stx/det_math.h"
@@ -277,8 +278,11 @@ int RollDice(LuaState* state) {
     const int32_t count = CheckTruncated(*state, 1);
     const int32_t sides = CheckTruncated(*state, 2);
     int64_t sum = 0;
-    for (int32_t n = 0; n < count; ++n)
+    LuaRunDeadline deadline(state);
+    for (int32_t n = 0; n < count; ++n) {
+        deadline.Tick();
         sum += static_cast<int32_t>(RandomIntInRange(object.Random, 1, static_cast<uint32_t>(sides)));
+    }
     return state->PushNumber(static_cast<float>(sum)), 1;
 }
 

@@ -183,17 +183,21 @@ void ScenarioStep::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
         map->MarkerEntries[sceneIndex & 1].clear();
     const bool unitAI = UnitAIEnabled();
     uint32_t i = 0;
-    scenario_.ObjectIndex().ForEach([&](GMapObjectBase* object) {
-        const uint32_t position = i++;
-        if (object->Flags & GMapObjectFlags::Garrisoned) return;
-        GObjectStepPhase phase;
-        phase.every4 = unitAI && position % 4 == (count_ - 2) % 4;
-        phase.every8 = position % 8 == count_ % 8;
-        phase.every20 = position % 20 == count_ % 20;
-        const bool remove =
-            (object->Flags & GMapObjectFlags::Removed) || object->Update(sceneIndex, phase, checksum);
-        if (remove) object->Map->DeleteObject(object);
-    });
+    const GMapObjectBase* left =
+        scenario_.ObjectIndex().ForEachWithin(ObjectPassCreationMargin, [&](GMapObjectBase* object) {
+            const uint32_t position = i++;
+            if (object->Flags & GMapObjectFlags::Garrisoned) return;
+            GObjectStepPhase phase;
+            phase.every4 = unitAI && position % 4 == (count_ - 2) % 4;
+            phase.every8 = position % 8 == count_ % 8;
+            phase.every20 = position % 20 == count_ % 20;
+            const bool remove =
+                (object->Flags & GMapObjectFlags::Removed) || object->Update(sceneIndex, phase, checksum);
+            if (remove) object->Map->DeleteObject(object);
+        });
+    if (left)
+        engine_log << "Object pass cut short: objects made during it wait for the next step (first: '"
+                   << left->Template->Name << "')" << std::endl;
     if (renderer)
         for (const auto& map : maps)
             renderer->FinishObjectPass({map.get(), sceneIndex});

@@ -12,6 +12,7 @@
 // changes after every body, paused or not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ class LuaState;
 uint32_t MixChecksum(uint32_t hash, uint32_t value);
 
 constexpr uint32_t StepChecksumStart = 97303;
+// How many objects made during one object pass the pass still visits; the rest wait for the next
+// step, so handlers that keep making objects cannot hold a step for ever.
+constexpr size_t ObjectPassCreationMargin = 8192;
 // The main state's run-time limit until the step count passes 20.
 constexpr uint32_t ScenarioStartTimeLimit = 180000;
 constexpr uint32_t ScenarioStartTimeLimitSteps = 20;

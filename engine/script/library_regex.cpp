@@ -7,6 +7,7 @@
 #include "script/global_state.h"
 #include "script/library_registry.h"
 #include "script/regex_syntax.h"
+#include "script/run_deadline.h"
 #include "script/state.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -239,22 +240,6 @@ void AppendReplacement(std::string& out, std::string_view replacement, std::stri
     }
 }
 
-// The state's time limit, counted from the start of the library call.
-class Deadline {
-public:
-    explicit Deadline(LuaState* state)
-        : state_(state), limit_(state->RunTimeLimit()), start_(limit_ != 0 ? LuaMillisecondClock() : 0) {}
-    void Check() const {
-        if (limit_ != 0 && LuaMillisecondClock() - start_ > limit_)
-            state_->RaiseError("Run time limit reached");
-    }
-
-private:
-    LuaState* state_;
-    uint32_t limit_;
-    uint32_t start_;
-};
-
 } // namespace
 
 int LuaRegMatch(LuaState* state) {
@@ -273,7 +258,7 @@ int LuaRegReplace(LuaState* state) {
     std::string_view replacement = StringArgument(state, 2);
     MatchData data(pcre2_match_data_create_from_pattern(CodeFor(state, regex, Search), nullptr));
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
-    const Deadline deadline(state);
+    const LuaRunDeadline deadline(state);
 
     // Every match is replaced, leftmost first. After an empty match the next one may not be empty
     // at the same place; failing that, the search goes on one byte further.

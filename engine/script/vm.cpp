@@ -292,9 +292,13 @@ void LuaState::CollectInFrame() {
 }
 
 uint32_t LuaState::RunTimeLimit() const {
-    if (!global->HasDeadline()) return executionTimeLimit;
+    // A thread without a limit of its own obeys its main state's, whatever that is at the time.
+    const LuaState* main = global->owner;
+    const uint32_t limit =
+        executionTimeLimit != 0 || !main || main == this ? executionTimeLimit : main->executionTimeLimit;
+    if (!global->HasDeadline()) return limit;
     const uint32_t left = global->TimeBeforeDeadline();
-    return executionTimeLimit != 0 ? std::min(executionTimeLimit, left) : left;
+    return limit != 0 ? std::min(limit, left) : left;
 }
 
 LuaValue* LuaState::Execute() {
@@ -689,7 +693,8 @@ callGeneral : {
     if (tail) {
         // Reuse this frame's record: the callee replaces the function that called it.
         CloseUpValues(b);
-        int32_t tailCalls = frame->tailCalls + 1;
+        // Saturates: a loop of tail calls may run for ever, and the count only tells that any happened.
+        const int32_t tailCalls = frame->tailCalls + (frame->tailCalls < INT32_MAX ? 1 : 0);
         const char* name = frame->name;
         LuaValue* destination = b - 1;
         ptrdiff_t count = top - ra;

@@ -66,8 +66,11 @@ public:
     void Kill();
     bool CanTarget(const GUnitBI& other) const;
     bool CanAutoTarget(const GUnitBI& other) const;
-    // Takes the creature in unless the garrison is at its cap.
+    // Takes the creature in unless the garrison is at its cap or GarrisonRefusal refuses it.
     bool AddToGarrison(GMapObjectBase& creature, uint32_t sceneIndex);
+    // Why the creature may not join this garrison, or null: it is this unit, it is garrisoned
+    // already, or this unit sits somewhere in its own garrison (the lists would form a loop).
+    const char* GarrisonRefusal(const GMapObjectBase& creature) const;
     // The garrison's step: at most one creature, the front one, leaves.
     void HideGarrisonedFromView(uint32_t sceneIndex);
     void ReleaseFarthestCalledCreature(uint32_t sparedId);

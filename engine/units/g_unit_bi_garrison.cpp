@@ -9,8 +9,31 @@
 #include "units/g_unit_bi_template.h"
 
 #include <cmath>
+#include <set>
+#include <vector>
+
+const char* GUnitBI::GarrisonRefusal(const GMapObjectBase& creature) const {
+    if (&creature == this) return "a unit cannot hold itself";
+    if (creature.Flags & GMapObjectFlags::Garrisoned) return "the creature is garrisoned already";
+    const GUnitBI* holder = creature.As<GUnitBI>();
+    if (!holder) return nullptr;
+    // The creature's own garrison, member by member down; each ID is followed once.
+    std::vector<uint32_t> pending(holder->GarrisonList.begin(), holder->GarrisonList.end());
+    std::set<uint32_t> seen;
+    while (!pending.empty()) {
+        const uint32_t id = pending.back();
+        pending.pop_back();
+        if (id == ID) return "the unit is inside the creature's own garrison";
+        if (!seen.insert(id).second) continue;
+        if (const GMapObjectBase* member = GarrisonMember(id))
+            if (const GUnitBI* inner = member->As<GUnitBI>())
+                pending.insert(pending.end(), inner->GarrisonList.begin(), inner->GarrisonList.end());
+    }
+    return nullptr;
+}
 
 bool GUnitBI::AddToGarrison(GMapObjectBase& creature, uint32_t) {
+    if (GarrisonRefusal(creature)) return false;
     const GUnitBITemplate& t = BITemplate();
     const uint32_t cap =
         std::max(static_cast<uint32_t>(t.GarrisonCap), static_cast<uint32_t>(t.GarrisonManualCap));

@@ -17,6 +17,11 @@ bool GUnitServicesForUnits::AddToGarrison(GMapObjectBase& unit, GMapObjectBase& 
     return bi && creature.Is(GObjectKind::Creature) && bi->AddToGarrison(creature, sceneIndex);
 }
 
+const char* GUnitServicesForUnits::GarrisonRefusal(GMapObjectBase& unit, GMapObjectBase& creature) {
+    GUnitBI* bi = unit.As<GUnitBI>();
+    return bi ? bi->GarrisonRefusal(creature) : nullptr;
+}
+
 void GUnitServicesForUnits::Idle(GMapObjectBase& creature) {
     if (GCreatureHooks* hooks = CreatureHooks()) hooks->Idle(creature);
 }

@@ -7,6 +7,7 @@
 class GUnitServicesForUnits : public GUnitServices {
 public:
     bool AddToGarrison(GMapObjectBase& unit, GMapObjectBase& creature, uint32_t sceneIndex) override;
+    const char* GarrisonRefusal(GMapObjectBase& unit, GMapObjectBase& creature) override;
     void Idle(GMapObjectBase& creature) override;
     GMapObjectBase* AttackTarget(GMapObjectBase& creature) override;
     void Ungarrison(GMapObjectBase& creature) override;

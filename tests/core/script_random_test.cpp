@@ -4,6 +4,8 @@
 #include "core/script_random.h"
 #include "script_base_fixture.h"
 
+#include "script/clock.h"
+
 #include <limits>
 
 namespace {
@@ -97,6 +99,22 @@ TEST_F(ScriptRandom, BadArgumentsRaise) {
     // A huge limit saturates instead of overflowing.
     ASSERT_TRUE(Run("DeclareGlobal('huge', Random(1e30))"));
     EXPECT_LT(Number("huge"), 2147483648.0f);
+}
+
+uint32_t diceClock = 0;
+uint32_t AdvancingDiceClock() {
+    return diceClock += 10;
+}
+
+TEST_F(ScriptRandom, TwoBillionDiceStopAtTheTimeLimit) {
+    const LuaClockFunction savedClock = LuaMillisecondClock;
+    LuaMillisecondClock = AdvancingDiceClock;
+    state.executionTimeLimit = 100;
+    ExpectError("RollDice(2000000000, 6)", "Run time limit reached");
+    LuaMillisecondClock = savedClock;
+    state.executionTimeLimit = 0;
+    // Only about one clock reading per 4096 rolls: the limit's ten ticks in some 45,000 rolls.
+    EXPECT_LT(diceClock, 200u);
 }
 
 TEST_F(ScriptRandom, OpenRandomLogGetsOneLinePerCall) {

@@ -230,6 +230,20 @@ TEST_F(MapCopyTest, ThePathMapGetsTheStampedAreaUnlessAskedNotTo) {
               (std::array<float, 4>{32 * 84, 32 * 68, 32 * 116, 32 * 132}));
 }
 
+// Far below 0 the copy's unit positions overflowed 32 bits (undefined behaviour the sanitizer stops).
+TEST_F(MapCopyTest, ACentreFarBelowTheMapStampsNothing) {
+    WriteFolder("Piece.twkscn", SourceMembers());
+    const GTerrainRect dirty = map->DirtyTerrainRect;
+    ASSERT_TRUE(Run("R = M:MapCopy('Piece', 0, -1e30, -3e9, false, true, true, true, true)"))
+        << test::CapturedErrors::Last();
+    const LuaValue answer = state.Globals().Get(LuaValue::String(state.global->NewStringFromText("R")));
+    EXPECT_TRUE(answer.IsTrue());
+    EXPECT_EQ(map->DirtyTerrainRect.minX, dirty.minX);
+    EXPECT_EQ(map->DirtyTerrainRect.maxX, dirty.maxX);
+    EXPECT_EQ(map->DirtyTerrainRect.minY, dirty.minY);
+    EXPECT_EQ(map->DirtyTerrainRect.maxY, dirty.maxY);
+}
+
 TEST_F(MapCopyTest, AnArchiveSourceCopiesAsAFolderDoes) {
     const Members members = SourceMembers();
     WriteZip("Piece.twkscn", members);

@@ -172,4 +172,26 @@ TEST_F(CreatureTeleportTest, AScriptTeleportMovesTheCreatureAtOnceAndStopsIt) {
     }
 }
 
+// A destruction handler that moves the creature away must not leave it filed in the far cell once
+// it is freed: the next creature searching there would read it.
+TEST_F(CreatureTeleportTest, ACreatureThatTeleportsInItsDestructionHandlerIsFiledNowhere) {
+    // The main state takes assignments only to globals that exist.
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("Flee")), LuaValue::Number(0));
+    ASSERT_TRUE(Run("function Flee(self) self:TeleportToPosition(2000, 2000) end")) << LastError();
+    state.GetGlobal("Flee");
+    soldiers.OnDestruction = state.MakeRef(-1);
+    state.SetTopIndex(0);
+    GUnitCreature& doomed = Make(900, 1000);
+    map->DeleteObject(&doomed);
+
+    const GMapCell& far = map->CellAt(2000, 2000);
+    for (const GMapCellPlayerLists& lists : far.players)
+        EXPECT_EQ(lists.creatures.head, nullptr);
+    // A neighbour walking there searches the cell's creatures.
+    GUnitCreature& walker = Walker({{1990, 2000, 0}, {2010, 2000, 0}});
+    RunStep();
+    RunStep();
+    map->DeleteObject(&walker);
+}
+
 } // namespace

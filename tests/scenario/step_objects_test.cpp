@@ -7,6 +7,9 @@
 #include "map/g_map_cell.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_object_id_index.h"
+#include "scenario/scenario_step.h"
+#include "script/state.h"
 #include "support/log_lines.h"
 
 #include <vector>
@@ -35,7 +38,17 @@ public:
     bool Update(uint32_t, GObjectStepPhase phase, uint32_t& hash) override {
         Visits().push_back({ID, phase});
         hash = MixChecksum(hash, ID);
-        return removeOnUpdate;
+        if (replaceOnUpdate && Visits().size() < SpawnCap) Replace();
+        return removeOnUpdate || replaceOnUpdate;
+    }
+    // Makes a copy of itself that replaces itself in turn, as a destruction handler making a
+    // replacement would; capped so a pass that never ends shows as too many visits.
+    static constexpr size_t SpawnCap = 4 * ObjectPassCreationMargin;
+    void Replace() {
+        auto* copy = static_cast<StepObject*>(Map->NewObject(*LuaEngineMainState, Template,
+                                                             Index()->NextObjectID("Stone"), Location(), 0.0f,
+                                                             {1, 0, 0}, {0, 0, 1}, owner));
+        copy->replaceOnUpdate = true;
     }
     void PushToScript(LuaState& state) override { state.Push(LuaValue{LuaTagFirstClass + 40, ID}); }
     void SetRenderPosition(float, float, float) override {}
@@ -43,6 +56,7 @@ public:
     void SetPlayer(int32_t player) override { owner = player; }
 
     bool removeOnUpdate = false;
+    bool replaceOnUpdate = false;
     int32_t owner = 0;
 };
 
@@ -111,6 +125,22 @@ TEST_F(StepObjectsTest, PhaseFlagsFollowTheWalkPositionAndSkippedObjectsStillCou
     scenario->Step().Run();
     for (const Visit& visit : Visits())
         EXPECT_FALSE(visit.phase.every4);
+}
+
+TEST_F(StepObjectsTest, ObjectsMadeInThePassPastItsMarginWaitForTheNextStep) {
+    Make()->replaceOnUpdate = true;
+    scenario->Step().Run();
+    // The one object held at the start and the margin's worth of those made during the pass.
+    EXPECT_EQ(Visits().size(), 1 + ObjectPassCreationMargin);
+    EXPECT_EQ(scenario->ObjectIndex().Size(), 1u);
+    EXPECT_EQ(test::LogCount("Object pass cut short: objects made during it wait for the next step "
+                             "(first: 'Stone')"),
+              1u);
+    const uint32_t waiting = Visits().back().id + 1;
+    Visits().clear();
+    scenario->Step().Run();
+    ASSERT_FALSE(Visits().empty());
+    EXPECT_EQ(Visits().front().id, waiting);
 }
 
 TEST_F(StepObjectsTest, TriggerEventsNameOnlyTheSendersObjects) {

@@ -1,6 +1,8 @@
 // States and threads: stack geometry and growth, the index rule, thread sets and type names.
 #include "script_test_support.h"
 
+#include "script/clock.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +171,28 @@ TEST(LuaStateTest, AThreadOutlivingItsOwnerIsCutLoose) {
     main.reset();
     EXPECT_EQ(thread->global, nullptr);
     thread.reset(); // must not touch the freed global state
+}
+
+uint32_t threadClock = 0;
+uint32_t AdvancingThreadClock() {
+    return threadClock += 10;
+}
+
+// A trigger's thread that loops for ever is stopped by the main state's limit, also when the main
+// state's limit changes after the thread was made.
+TEST(LuaStateTest, AThreadObeysItsMainStatesTimeLimit) {
+    test::CapturedErrors errors;
+    LuaState main;
+    main.Open();
+    auto thread = LuaState::NewThread(main);
+    main.executionTimeLimit = 100;
+    const LuaClockFunction savedClock = LuaMillisecondClock;
+    LuaMillisecondClock = AdvancingThreadClock;
+    EXPECT_NE(thread->DoString("while true do end", "loop"), 0);
+    LuaMillisecondClock = savedClock;
+    EXPECT_EQ(test::CapturedErrors::Last(), "Run time limit reached on line 1 in loop\r\n");
+    thread->Close();
+    main.Close();
 }
 
 TEST(LuaStateTest, TypeNamesByTag) {

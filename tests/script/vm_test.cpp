@@ -601,6 +601,23 @@ TEST_F(VmTest, AnEndlessLoopStopsAtTheTimeLimit) {
     LuaMillisecondClock = saved;
 }
 
+TEST_F(VmTest, TheTailCallCountStopsAtItsLargestValue) {
+    // Stands for two billion tail calls made before: the calling frame's count is one short.
+    SetGlobal(s.state, "NearLimit", LuaValue::CFunction(s.global().InternCFunction([](LuaState* state) {
+                  (state->ci - 1)->tailCalls = std::numeric_limits<int32_t>::max() - 1;
+                  return 0;
+              })));
+    for (const char* name : {"f", "g", "result"})
+        SetGlobal(s.state, name, LuaValue::Number(0));
+    ASSERT_EQ(s.state.DoString("function f(k) if k == 0 then return 7 end return f(k - 1) end\n"
+                               "function g() NearLimit() return f(3) end\n"
+                               "result = g()",
+                               "tail"),
+              0)
+        << CapturedErrors::Last();
+    EXPECT_EQ(s.state.Globals().Get(Str("result")).AsNumber(), 7.0f);
+}
+
 TEST_F(VmTest, CallingANonFunctionFails) {
     ProtoBuilder p(s.state);
     p.Op(ABx(OP_LOADK, 0, p.K(1.0f))).Op(ABC(OP_CALL, 0, 1, 1)).Op(ABC(OP_RETURN, 0, 1, 0));

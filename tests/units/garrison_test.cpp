@@ -164,6 +164,63 @@ TEST_F(GarrisonSaveTest, TroopsInABuildingAreSavedAndGoBackIntoIt) {
     EXPECT_EQ(copy->CellAt(300, 200).players[0].creatures.head, nullptr);
 }
 
+// A crafted save or script pairing garrisons into a loop: saving such lists never ends.
+TEST_F(GarrisonSaveTest, GarrisonFromSaveRefusesLoopsAndSecondHolders) {
+    LuaPushMap(state, map.get());
+    state.Globals().Set(LuaValue::String(state.global->NewStringFromText("CurMap")), state.ValueAt(-1));
+    state.SetTopIndex(0);
+    GUnitBI& hall = MakeBI(*hallTemplate, 200, 200, 2);
+    const auto make = [&](float y) -> GUnitBI& {
+        return *static_cast<GUnitBI*>(
+            map->NewObject(state, troopTemplate.get(), 0, {300, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 2));
+    };
+    GUnitBI& outer = make(200);
+    GUnitBI& inner = make(210);
+    GUnitBI& innermost = make(220);
+    const auto call = [](const GMapObjectBase& unit, const GMapObjectBase& creature) {
+        std::ostringstream text;
+        text << "CurMap:GarrisonFromSave(";
+        const uint32_t ids[] = {unit.ID, creature.ID};
+        for (int k = 0; k < 8; ++k)
+            text << ((ids[k / 4] >> (8 * (k % 4))) & 0xff) << (k == 7 ? ")" : ",");
+        return text.str();
+    };
+    ASSERT_EQ(ErrorOf(call(outer, inner) + " " + call(inner, innermost)), "");
+    const auto refusal = [&](const GMapObjectBase& unit, const GMapObjectBase& creature, const char* why) {
+        return "GarrisonFromSave: unit " + std::to_string(unit.ID) + " cannot hold creature " +
+               std::to_string(creature.ID) + ": " + why;
+    };
+    const struct {
+        GUnitBI* unit;
+        GUnitBI* creature;
+        std::string error;
+    } cases[] = {
+        {&hall, &hall, ""}, // not a creature: nothing happens
+        {&outer, &outer, refusal(outer, outer, "a unit cannot hold itself")},
+        {&innermost, &outer, refusal(innermost, outer, "the unit is inside the creature's own garrison")},
+        {&hall, &inner, refusal(hall, inner, "the creature is garrisoned already")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(call(*k.unit, *k.creature));
+        const std::string error = ErrorOf(call(*k.unit, *k.creature));
+        EXPECT_NE(error.find(k.error), std::string::npos) << error;
+        EXPECT_EQ(error.empty(), k.error.empty()) << error;
+    }
+    EXPECT_TRUE(hall.GarrisonList.empty());
+    EXPECT_EQ(outer.GarrisonList, std::deque<uint32_t>{inner.ID});
+    EXPECT_EQ(inner.GarrisonList, std::deque<uint32_t>{innermost.ID});
+    EXPECT_TRUE(innermost.GarrisonList.empty());
+    std::ostringstream saved;
+    map->WriteObjectScriptHeader(0, 0, saved, true);
+    // Each of the two members once.
+    const std::string text = saved.str();
+    size_t lines = 0;
+    for (size_t at = text.find("GarrisonFromSave("); at != std::string::npos;
+         at = text.find("GarrisonFromSave(", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << text;
+}
+
 } // namespace
 } // namespace unit_test
 
