@@ -138,18 +138,21 @@ bool IsWebAddress(const std::string& address) {
                         [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; });
 }
 
-// Minimises the game and hands the address to the desktop's opener; anything else is dropped. Both
-// refusals are logged.
+// Hands the address to the desktop's opener and minimises the game; anything else is dropped. A
+// refused address and a missing opener are logged.
 void OpenWebAddress(const EngineCoreState& core, const std::string& address) {
     if (!IsWebAddress(address)) {
         engine_log << "Refused to open \"" << EscapeLogText(address) << "\": not an http or https address"
                    << std::endl;
         return;
     }
-    ShowWindow(static_cast<HWND>(core.window), SW_MINIMIZE);
     const HINSTANCE opened = ShellExecuteA(nullptr, "open", address.c_str(), "", nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<intptr_t>(opened) <= 32)
+    if (reinterpret_cast<intptr_t>(opened) <= 32) {
         engine_log << "Could not open \"" << address << "\": no program to open web addresses" << std::endl;
+        return;
+    }
+    // The browser comes up on its own; the game makes way for it only when one is on its way.
+    ShowWindow(static_cast<HWND>(core.window), SW_MINIMIZE);
 }
 
 } // namespace

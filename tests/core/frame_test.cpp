@@ -302,15 +302,35 @@ private:
     std::string savedPath_;
 };
 
+// The game window's show command as the frame left it.
+int ShowCommandOf(void* window) {
+    win32::WindowState state{};
+    return win32::GetWindowState(static_cast<HWND>(window), &state) ? state.showCommand : -1;
+}
+
+void MakeGameWindow() {
+    WNDCLASSEXA windowClass{};
+    windowClass.lpszClassName = "browsing game";
+    windowClass.lpfnWndProc = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+    RegisterClassExA(&windowClass);
+    engine_core->window =
+        CreateWindowExA(0, "browsing game", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(static_cast<HWND>(engine_core->window), SW_SHOWNORMAL);
+}
+
 TEST_F(Frame, TheOpenerGetsTheAddressAsItsOneArgumentWithoutAShell) {
+    MakeGameWindow();
     DesktopOpener opener(true);
     engine_core->pendingWebAddress = "https://example.org/?q=$(touch%20pwned)&r=`touch${IFS}pwned`;x|y";
     RunFrame(0.01);
     EXPECT_EQ(opener.Opened(), "1\nhttps://example.org/?q=$(touch%20pwned)&r=`touch${IFS}pwned`;x|y\n");
     EXPECT_FALSE(std::filesystem::exists("pwned"));
+    // The game makes way for the browser.
+    EXPECT_EQ(ShowCommandOf(engine_core->window), SW_MINIMIZE);
 }
 
 TEST_F(Frame, WithoutAnOpenerTheAddressIsLoggedAndDropped) {
+    MakeGameWindow();
     DesktopOpener opener(false);
     engine_core->pendingWebAddress = "https://example.org/news";
     RunFrame(0.01);
@@ -318,6 +338,7 @@ TEST_F(Frame, WithoutAnOpenerTheAddressIsLoggedAndDropped) {
     EXPECT_NE(test::ReadFile("Log1.txt")
                   .find("Could not open \"https://example.org/news\": no program to open web addresses"),
               std::string::npos);
+    EXPECT_EQ(ShowCommandOf(engine_core->window), SW_SHOWNORMAL);
 }
 
 } // namespace
