@@ -117,6 +117,12 @@ int SetMusicVolume(LuaState* state) {
     });
 }
 
+constexpr LuaLibraryFunction MusicFunctions[] = {
+    {"PlayMusic", &PlayMusic},     {"LoadMusic", &LoadMusic},           {"LengthMusic", &LengthMusic},
+    {"UnloadMusic", &UnloadMusic}, {"IsPlayingMusic", &IsPlayingMusic}, {"PauseMusic", &PauseMusic},
+    {"SeekMusic", &SeekMusic},     {"GetMusicVolume", &GetMusicVolume}, {"SetMusicVolume", &SetMusicVolume},
+};
+
 } // namespace
 
 std::optional<uint32_t> MusicChannelFromScript(float number) {
@@ -124,14 +130,11 @@ std::optional<uint32_t> MusicChannelFromScript(float number) {
     return static_cast<uint32_t>(number) - 1;
 }
 
+std::span<const LuaLibraryFunction> MusicScriptFunctions() {
+    return MusicFunctions;
+}
+
 void RegisterMusicScriptFunctions(LuaState& state) {
-    state.RegisterGlobalFunction("PlayMusic", &PlayMusic);
-    state.RegisterGlobalFunction("LoadMusic", &LoadMusic);
-    state.RegisterGlobalFunction("LengthMusic", &LengthMusic);
-    state.RegisterGlobalFunction("UnloadMusic", &UnloadMusic);
-    state.RegisterGlobalFunction("IsPlayingMusic", &IsPlayingMusic);
-    state.RegisterGlobalFunction("PauseMusic", &PauseMusic);
-    state.RegisterGlobalFunction("SeekMusic", &SeekMusic);
-    state.RegisterGlobalFunction("GetMusicVolume", &GetMusicVolume);
-    state.RegisterGlobalFunction("SetMusicVolume", &SetMusicVolume);
+    for (const LuaLibraryFunction& function : MusicFunctions)
+        state.RegisterGlobalFunction(function.name, function.function);
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "base/engine_service.h"
+#include "script/library_registry.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 class GMusicManager;
 class LuaState;
@@ -26,3 +28,6 @@ extern EngineService<MusicChannelSource> music_channel_source;
 
 // Registers the nine functions as globals of a script state (the main state and the interface's).
 void RegisterMusicScriptFunctions(LuaState& state);
+// The nine functions in their order: PlayMusic, LoadMusic, LengthMusic, UnloadMusic, IsPlayingMusic,
+// PauseMusic, SeekMusic, GetMusicVolume, SetMusicVolume.
+std::span<const LuaLibraryFunction> MusicScriptFunctions();

@@ -301,12 +301,20 @@ uint32_t ServerTimeNow() {
     return static_cast<uint32_t>(units >= unixEpoch ? (units - unixEpoch) / 10'000'000ULL : 0);
 }
 
+std::span<const LuaLibraryFunction> ServerTimeFunctions() {
+    static constexpr LuaLibraryFunction functions[] = {
+        {"GetServerTime", &GetServerTime},
+        {"AddToServerTime", &AddToServerTime},
+        {"ServerTimePast", &ServerTimePast},
+        {"TillServerTimePast", &TillServerTimePast},
+        {"ServerTimeToDateTime", &ServerTimeToDateTime},
+    };
+    return functions;
+}
+
 void RegisterServerTimeFunctions(LuaState& state) {
-    state.RegisterGlobalFunction("GetServerTime", &GetServerTime);
-    state.RegisterGlobalFunction("AddToServerTime", &AddToServerTime);
-    state.RegisterGlobalFunction("ServerTimePast", &ServerTimePast);
-    state.RegisterGlobalFunction("TillServerTimePast", &TillServerTimePast);
-    state.RegisterGlobalFunction("ServerTimeToDateTime", &ServerTimeToDateTime);
+    for (const LuaLibraryFunction& function : ServerTimeFunctions())
+        state.RegisterGlobalFunction(function.name, function.function);
 }
 
 void RegisterEngineGlobalFunctions(LuaState& state) {

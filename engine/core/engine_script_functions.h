@@ -2,7 +2,10 @@
 // requests, scenario commands, map content, server time and achievements.
 #pragma once
 
+#include "script/library_registry.h"
+
 #include <cstdint>
+#include <span>
 
 class LuaState;
 
@@ -12,6 +15,7 @@ void RegisterEngineGlobalFunctions(LuaState& state);
 // GetServerTime, AddToServerTime, ServerTimePast, TillServerTimePast and ServerTimeToDateTime, which
 // the interface state shares.
 void RegisterServerTimeFunctions(LuaState& state);
+std::span<const LuaLibraryFunction> ServerTimeFunctions();
 
 // The server time: whole seconds since 1970-01-01 UTC from the engine's wall clock, low 32 bits.
 uint32_t ServerTimeNow();

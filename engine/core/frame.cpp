@@ -7,6 +7,7 @@
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
 #include "core/scenario_script_functions.h"
+#include "interface/g_interface.h"
 #include "online/online_user_state.h"
 #include "quellmar_api.h"
 #include "scenario/frame_scenario.h"
@@ -129,8 +130,29 @@ void SkipDrawing(EngineCoreState& core, const FrameServices& services) {
     services.online.RunSteamCallbacks();
 }
 
+// An http or https address without blanks or control characters: one address, nothing a program
+// could take for a second argument or an option.
 bool IsWebAddress(const std::string& address) {
-    return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return false;
+    return std::none_of(address.begin(), address.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; });
+}
+
+// Hands the address to the desktop's opener and minimises the game; anything else is dropped. A
+// refused address and a missing opener are logged.
+void OpenWebAddress(const EngineCoreState& core, const std::string& address) {
+    if (!IsWebAddress(address)) {
+        engine_log << "Refused to open \"" << EscapeLogText(address) << "\": not an http or https address"
+                   << std::endl;
+        return;
+    }
+    const HINSTANCE opened = ShellExecuteA(nullptr, "open", address.c_str(), "", nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<intptr_t>(opened) <= 32) {
+        engine_log << "Could not open \"" << address << "\": no program to open web addresses" << std::endl;
+        return;
+    }
+    // The browser comes up on its own; the game makes way for it only when one is on its way.
+    ShowWindow(static_cast<HWND>(core.window), SW_MINIMIZE);
 }
 
 } // namespace
@@ -150,7 +172,8 @@ void SavePendingGame() {
     for (const std::string& name : names) {
         const std::string target = SaveTarget(name, *RunningFrameScenario());
         if (target.empty()) {
-            engine_log << "Refused to save \"" << name << "\": not a plain file name" << std::endl;
+            engine_log << "Refused to save \"" << EscapeLogText(name) << "\": not a plain file name"
+                       << std::endl;
             continue;
         }
         engine_log << "Saving Scenario " << name << std::endl;
@@ -230,10 +253,7 @@ void Quellmar_EndFrame() {
         if (core.stepAccumulator > StepLength) core.stepAccumulator = StepLength;
 
         if (!core.pendingWebAddress.empty()) {
-            if (IsWebAddress(core.pendingWebAddress)) {
-                ShowWindow(static_cast<HWND>(core.window), SW_MINIMIZE);
-                ShellExecuteA(nullptr, "open", core.pendingWebAddress.c_str(), "", nullptr, SW_SHOWNORMAL);
-            }
+            OpenWebAddress(core, core.pendingWebAddress);
             core.pendingWebAddress.clear();
         }
     });

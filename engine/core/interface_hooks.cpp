@@ -20,7 +20,8 @@ public:
         RegisterSettingClass(state);
         SetAppSettingGlobal(state);
     }
-    void RegisterGlobals(LuaState& state) override { RegisterInterfaceCoreGlobals(state); }
+    void RegisterUserFunctions(LuaState& state) override { RegisterInterfaceUserFunctions(state); }
+    std::vector<LuaLibraryFunction> GlobalFunctions() override { return InterfaceCoreGlobals(); }
     std::string KeyName(uint32_t code) override { return KeyCodeToName(static_cast<int32_t>(code)); }
     int32_t KeyCode(const std::string& name) override { return KeyNameToCode(name); }
     // Replaces an earlier address; the end of the frame opens it or drops it.

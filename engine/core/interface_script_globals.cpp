@@ -63,17 +63,20 @@ int LuaSetMouseCursor(LuaState* state) {
 
 } // namespace
 
-void RegisterInterfaceCoreGlobals(LuaState& state) {
+void RegisterInterfaceUserFunctions(LuaState& state) {
     // The interface state has the login functions; the main state has not.
     LuaSetUp_User(state, true);
     state.RegisterGlobalFunction("Server_GetValue", &Server_GetValue);
-    state.RegisterGlobalFunction("GetLastFrameTime", &LuaGetLastFrameTime);
-    state.RegisterGlobalFunction("ExitProgram", &LuaExitProgram);
-    state.RegisterGlobalFunction("EnableMapRendering", &LuaEnableMapRendering);
-    RegisterServerTimeFunctions(state);
-    state.RegisterGlobalFunction("DoFile", &LuaDoFile);
-    state.RegisterGlobalFunction("DeclareGlobal", &LuaDeclareGlobal);
-    RegisterScenarioScriptFunctions(state);
-    RegisterMusicScriptFunctions(state);
-    state.RegisterGlobalFunction("SetMouseCursor", &LuaSetMouseCursor);
+}
+
+std::vector<LuaLibraryFunction> InterfaceCoreGlobals() {
+    std::vector<LuaLibraryFunction> functions = {
+        {"GetLastFrameTime", &LuaGetLastFrameTime},     {"ExitProgram", &LuaExitProgram},
+        {"EnableMapRendering", &LuaEnableMapRendering}, {"DoFile", &LuaDoFile},
+        {"DeclareGlobal", &LuaDeclareGlobal},           {"SetMouseCursor", &LuaSetMouseCursor},
+    };
+    for (const auto group : {ServerTimeFunctions, InterfaceScenarioFunctions, MusicScriptFunctions})
+        for (const LuaLibraryFunction& function : group())
+            functions.push_back(function);
+    return functions;
 }

@@ -15,6 +15,7 @@
 #include "scenario/g_input_event.h"
 #include "scenario/g_selection_info.h"
 #include "script/collector.h"
+#include "script/library_registry.h"
 #include "script/state.h"
 #include "stx/sql.h"
 
@@ -55,8 +56,12 @@ public:
     virtual ~InterfaceEngineHooks() = default;
     // Registers the class QuellmarSetting and sets the global AppSetting.
     virtual void RegisterSettings(LuaState& /*state*/) {}
-    // The engine core's global functions that the interface state shares with the main state.
-    virtual void RegisterGlobals(LuaState& /*state*/) {}
+    // The user functions with the login functions, and Server_GetValue: the state's first globals,
+    // registered before the members of Interface.
+    virtual void RegisterUserFunctions(LuaState& /*state*/) {}
+    // The engine core's global functions of the interface state, most of them shared with the main
+    // state. The interface registers them among its own in the order of its script table.
+    virtual std::vector<LuaLibraryFunction> GlobalFunctions() { return {}; }
     virtual std::string KeyName(uint32_t /*code*/) { return {}; }
     // The code of a key name as the engine core's key names give it; 0 for a name that names no key.
     virtual int32_t KeyCode(const std::string& /*name*/) { return 0; }

@@ -32,10 +32,14 @@ int ApplySoundSettings(LuaState* state) {
     return 0;
 }
 
+constexpr LuaLibraryFunction Functions[] = {
+    {"GetLocalPlayer", &GetLocalPlayer},
+    {"InMultiplayerGame", &InMultiplayerGame},
+    {"ApplySoundSettings", &ApplySoundSettings},
+};
+
 } // namespace
 
-void RegisterInterfaceGlobals(LuaState& state) {
-    state.RegisterGlobalFunction("GetLocalPlayer", &GetLocalPlayer);
-    state.RegisterGlobalFunction("InMultiplayerGame", &InMultiplayerGame);
-    state.RegisterGlobalFunction("ApplySoundSettings", &ApplySoundSettings);
+std::span<const LuaLibraryFunction> InterfaceGlobalFunctions() {
+    return Functions;
 }

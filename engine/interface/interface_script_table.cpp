@@ -12,8 +12,11 @@
 #include "script/string.h"
 #include "script/table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <vector>
 
 InterfaceClassTags interface_class_tags;
 
@@ -21,21 +24,177 @@ namespace {
 
 constexpr const char* ClassName = "Interface";
 
+// The members of Interface in the order they are bound.
+constexpr const char* MemberOrder[] = {
+    "AddTimedEvent",
+    "MoveViewInScreenSpace",
+    "MoveViewByMouseCoords",
+    "RotateView",
+    "SetViewAngle",
+    "SetViewPitch",
+    "SetViewHover",
+    "GetViewAngle",
+    "GetViewPitch",
+    "GetViewHover",
+    "CenterViewOnPosition_Percent",
+    "CenterViewOnPosition",
+    "GetViewPosition",
+    "GetMapSize",
+    "GetMousePos",
+    "IsMouseLeftDown",
+    "IsMouseMiddleDown",
+    "IsMouseRightDown",
+    "SetCursorObjectType",
+    "RemoveCursorObject",
+    "SetCursorObjectLocation",
+    "SetCursorObjectOrientation",
+    "SetCursorObjectOrientationTowards",
+    "SetCursorObjectScale",
+    "SetCursorObjectInvalid",
+    "GetCursorObjectInfo",
+    "GetCursorObstructed",
+    "GetScenarioToLoadArg",
+    "GetCurrentScenarioName",
+    "GetMiniMapBaseTexture",
+    "FileExists",
+    "SetGroundCircleProperties",
+    "SetUnitHighLightNone",
+    "SetUnitHighLightInRadius",
+    "SetUnitHighLightAll",
+    "GetScreenWidth",
+    "GetScreenHeight",
+    "SimulateKeyPress",
+    "GetFPS",
+    "GetTimeRunning",
+    "BreakForDrawing",
+    "GetAvailableTextureMemory",
+    "ScenarioSignal",
+    "OpenURL",
+    "WorldToScreen",
+    "ViewGroup",
+    "EnableEdgeScrolling",
+    "EnableMouseWheelZoom",
+    "BoundKeyMoveCamera",
+    "GetSelectionUnderMouse",
+    "GetLocationUnderMouse",
+    "ResetView",
+    "DebugOutput",
+    "Random",
+    "DBExec",
+};
+
+// The global functions of the state in the order they are registered, the interface's own and the
+// engine core's mixed.
+constexpr const char* GlobalOrder[] = {
+    "GetLastFrameTime",
+    "ExitProgram",
+    "EnableMapRendering",
+    "SearchCircle",
+    "SearchCircleSorted",
+    "GetServerTime",
+    "AddToServerTime",
+    "ServerTimePast",
+    "TillServerTimePast",
+    "ServerTimeToDateTime",
+    "GetLocalPlayer",
+    "InMultiplayerGame",
+    "AddToChatChannel",
+    "RemoveFromChatChannel",
+    "SendChat",
+    "SendWhisper",
+    "RequestClientList",
+    "DoFile",
+    "DeclareGlobal",
+    "JoinBattleQueue",
+    "LeaveBattleQueue",
+    "GetPVPMatchInfo",
+    "ApplySoundSettings",
+    "CreateAlliance",
+    "DeleteAlliance",
+    "JoinAlliance",
+    "LeaveAlliance",
+    "RemoveFromAlliance",
+    "RequestAllianceData",
+    "RequestAllAllianceData",
+    "RequestAllianceMembers",
+    "RequestAllianceMembership",
+    "SetAllianceLeader",
+    "SetAllianceTreasurer",
+    "SetAllianceRecruiter",
+    "SetAllianceMotto",
+    "SetAllianceColor",
+    "SetAllianceSymbol",
+    "SetAllianceMemberCap",
+    "AllianceBankDeposit",
+    "AllianceBankWithdraw",
+    "RequestRankings",
+    "SetTrade",
+    "BuyTrade",
+    "GetOwnTrade",
+    "GetAllTrades",
+    "ScenarioExists",
+    "RestartScenario",
+    "LoadScenario",
+    "LoadPrevScenario",
+    "SetScenarioLoadingOgg",
+    "SaveGame",
+    "PlayMusic",
+    "LoadMusic",
+    "LengthMusic",
+    "UnloadMusic",
+    "IsPlayingMusic",
+    "PauseMusic",
+    "SeekMusic",
+    "GetMusicVolume",
+    "SetMusicVolume",
+    "SetMouseCursor",
+};
+
+// Named functions in the order the names give; the ones the order does not name follow in the order
+// they came, so none is lost. A name without a function is left out.
+template <typename Function, size_t N>
+std::vector<Function> InOrder(const char* const (&order)[N], std::vector<Function> functions) {
+    std::vector<Function> ordered;
+    for (const char* name : order) {
+        const auto found = std::find_if(functions.begin(), functions.end(),
+                                        [&](const Function& f) { return std::strcmp(f.name, name) == 0; });
+        if (found == functions.end()) continue;
+        ordered.push_back(*found);
+        functions.erase(found);
+    }
+    ordered.insert(ordered.end(), functions.begin(), functions.end());
+    return ordered;
+}
+
 // The member table, filled once for the engine run; a name registered again replaces its binding.
 LuaInterfacePropertyManager<GInterface>& Members() {
     static LuaInterfacePropertyManager<GInterface> members;
     static std::deque<CLuaBind_Method> bindings;
     static const bool filled = [] {
+        std::vector<InterfaceMember> all;
         for (const auto group : {InterfaceUtilityMembers, InterfaceViewMembers, InterfaceCursorMembers,
-                                 InterfacePickMembers, InterfaceDatabaseMembers})
-            for (const InterfaceMember& member : group()) {
-                bindings.emplace_back(member.function);
-                members.AddBinding(member.name, &bindings.back());
-            }
+                                 InterfacePickMembers, InterfaceDatabaseMembers}) {
+            const std::span<const InterfaceMember> listed = group();
+            all.insert(all.end(), listed.begin(), listed.end());
+        }
+        for (const InterfaceMember& member : InOrder(MemberOrder, std::move(all))) {
+            bindings.emplace_back(member.function);
+            members.AddBinding(member.name, &bindings.back());
+        }
         return true;
     }();
     (void)filled;
     return members;
+}
+
+// The interface's own global functions and the engine core's, in the order of the script table.
+void RegisterGlobalFunctions(LuaState& state, std::vector<LuaLibraryFunction> core) {
+    for (const auto group : {InterfaceSearchFunctions, InterfaceGlobalFunctions}) {
+        const std::span<const LuaLibraryFunction> own = group();
+        core.insert(core.end(), own.begin(), own.end());
+    }
+    for (const LuaLibraryFunction& function : InOrder(GlobalOrder, std::move(core)))
+        state.RegisterGlobalFunction(function.name, function.function);
 }
 
 // The key as the member table looks it up; null for a key that is no string.
@@ -99,6 +258,7 @@ int LuaInterfaceSet(LuaState* state) {
 void GInterface::InitializeLua() {
     random.seed(static_cast<uint32_t>(std::time(nullptr)));
     Open();
+    hooks_->RegisterUserFunctions(*this);
     Members();
     LuaUserTypeRegistry& types = global->UserTypes();
     LuaUserType& queryType = types.Register("DBQuery");
@@ -118,7 +278,5 @@ void GInterface::InitializeLua() {
     SetActionerTypeGlobal(*this);
     hooks_->RegisterSettings(*this);
     interface_class_tags.mapObject = LuaTagFirstClass + types.Register("MapObject").index;
-    hooks_->RegisterGlobals(*this);
-    RegisterInterfaceGlobals(*this);
-    RegisterInterfaceSearch(*this);
+    RegisterGlobalFunctions(*this, hooks_->GlobalFunctions());
 }

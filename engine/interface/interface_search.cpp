@@ -132,19 +132,33 @@ void PushHit(LuaState& state, const SearchHit& hit) {
     table.SetInt(7, FootprintSize(*hit.twin));
 }
 
+// A new stack object of the hits: the first hit at the highest key, so popping yields them in order.
+void PushHits(LuaState& state, const std::vector<SearchHit>& hits) {
+    state.PushNewStack();
+    LuaTable& stack = *state.ToTable(-1);
+    LuaSetStackLast(state, stack, hits.size());
+    for (size_t n = 0; n < hits.size(); ++n) {
+        PushHit(state, hits[n]);
+        stack.SetInt(static_cast<int32_t>(hits.size() - n), state.ValueAt(-1));
+        state.SetTopIndex(-2);
+    }
+}
+
 int Search(LuaState& state, bool sorted) {
     state.CheckMinArgCount(3, 3);
     const GMapLocation centre = LuaCheckLocation(state, 0);
     const float radius = LuaCheckNumber(state, 1, 2);
     const int32_t player = LuaCheckInteger(state, 2, 3);
     GFXScene* scene = DrawnGFXScene();
-    if (!scene) return state.PushNil(), 1;
+    std::vector<SearchHit> hits;
+    // Without a scenario nothing can be found: an empty stack, the result a search of an empty map
+    // gives, so scripts need no second case.
+    if (!scene) return PushHits(state, hits), 1;
     if (!(radius > 0.0f))
         state.RaiseError("SearchCircle_Sorted got bad Radius (1st parameter) wants number greater then zero");
     if (player < -1 || player > 8)
         state.RaiseError("SearchCircle_Sorted got bad Player (2nd parameter) wants 0-9 or -1 for any player");
     const GSearchFilter filter = ReadFilters(state);
-    std::vector<SearchHit> hits;
     CollectTwins(*scene, player, filter, centre.x, centre.y, radius, hits);
     CollectMarkers(*scene, filter, centre.x, centre.y, radius, hits);
     if (sorted)
@@ -152,15 +166,7 @@ int Search(LuaState& state, bool sorted) {
             return DistanceSquared(a.x, a.y, centre.x, centre.y) <
                    DistanceSquared(b.x, b.y, centre.x, centre.y);
         });
-    state.PushNewStack();
-    LuaTable& stack = *state.ToTable(-1);
-    LuaSetStackLast(state, stack, hits.size());
-    // The first hit at the highest key, so popping yields the hits in order.
-    for (size_t n = 0; n < hits.size(); ++n) {
-        PushHit(state, hits[n]);
-        stack.SetInt(static_cast<int32_t>(hits.size() - n), state.ValueAt(-1));
-        state.SetTopIndex(-2);
-    }
+    PushHits(state, hits);
     return 1;
 }
 
@@ -172,9 +178,13 @@ int SearchCircleSorted(LuaState* state) {
     return Search(*state, true);
 }
 
+constexpr LuaLibraryFunction Functions[] = {
+    {"SearchCircle", &SearchCircle},
+    {"SearchCircleSorted", &SearchCircleSorted},
+};
+
 } // namespace
 
-void RegisterInterfaceSearch(LuaState& state) {
-    state.RegisterGlobalFunction("SearchCircle", &SearchCircle);
-    state.RegisterGlobalFunction("SearchCircleSorted", &SearchCircleSorted);
+std::span<const LuaLibraryFunction> InterfaceSearchFunctions() {
+    return Functions;
 }

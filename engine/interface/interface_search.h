@@ -1,11 +1,13 @@
 // The circle searches of the interface state over the drawn scene.
 #pragma once
 
-class LuaState;
+#include "script/library_registry.h"
+
+#include <span>
 
 // SearchCircle (location, radius, player, filters...) and SearchCircleSorted: a stack object of hit
 // tables {template name, x, y, z, facing x, facing y, footprint size} whose pops give the hits in the
-// order found (nearest first for the sorted search); nil without a scenario. Modeled twins of the
+// order found (nearest first for the sorted search); an empty stack without a scenario. Modeled twins of the
 // player (-1: any) on or inside the circle, then hidden markers strictly inside it, of the templates
 // the filters name.
-void RegisterInterfaceSearch(LuaState& state);
+std::span<const LuaLibraryFunction> InterfaceSearchFunctions();

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -116,6 +117,9 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, int) {
     // Values above 32 mean success; 2 is "file not found".
     auto result = [](intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
     if (!file || !(StartsWith(file, "http://") || StartsWith(file, "https://"))) return result(2);
+    // An address with a blank or a control character is no single address; the opener never sees it.
+    for (const char* c = file; *c; ++c)
+        if (static_cast<unsigned char>(*c) <= ' ' || *c == 0x7f) return result(2);
     {
         std::lock_guard<std::mutex> guard(shellLock);
         openedAddresses.emplace_back(file);
@@ -126,6 +130,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, int) {
     char* argv[] = {opener, const_cast<char*>(file), nullptr};
     pid_t child;
     if (posix_spawnp(&child, opener, nullptr, nullptr, argv, environ) != 0) return result(2);
+    // The opener hands the address on and ends; its exit status is collected so it leaves no zombie.
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
     return result(42);
 }
 

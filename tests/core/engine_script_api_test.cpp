@@ -196,12 +196,13 @@ TEST_F(EngineScriptApi, MusicChannelsOutsideOneToNineAreRefusedAndSavesNeedPlain
     ASSERT_TRUE(Run("PlayMusic(10, false, 0) PlayMusic(0, false, 0)"));
     EXPECT_EQ(Results("IsPlayingMusic(10), IsPlayingMusic(0), GetMusicVolume(5)"),
               (std::vector<std::string>{"false", "false", "nil"}));
-    for (const char* name : {"'../x'", "'a/b'", "'a\\\\b'", "'C:x'", "'..'"}) {
-        EXPECT_FALSE(Run(std::string("SaveGame(") + name + ")")) << name;
-        EXPECT_NE(LastError().find("is not a plain file name"), std::string::npos) << LastError();
-    }
+    // A name that is no plain file name is refused with a log line, not with an error, and never queued.
+    for (const char* name : {"'../x'", "'a/b'", "'a\\\\b'", "'C:x'", "'..'", "'.'", "'a..b'", "'/etc/x'"})
+        EXPECT_TRUE(Run(std::string("SaveGame(") + name + ")")) << name << ": " << LastError();
     ASSERT_TRUE(Run("SaveGame('slot1') SaveGame('<self>')"));
     EXPECT_EQ(engine_core->pendingSaves, (std::vector<std::string>{"slot1", "<self>"}));
+    EXPECT_NE(test::ReadFile("Log1.txt").find("SaveGame refused \"a/b\": not a plain file name"),
+              std::string::npos);
 }
 
 TEST_F(EngineScriptApi, AchievementsAreRecordedAndLoggedWithoutSteam) {
@@ -240,8 +241,10 @@ TEST_F(EngineScriptApi, ScenarioExistsUsesTheNameAsGiven) {
     std::filesystem::create_directories("User/Saves");
     std::ofstream("Levels/Packed.twkscn") << "x";
     std::ofstream("User/Saves/slot.twksav") << "x";
+    std::ofstream("User/Root.twksav") << "x";
+    const std::string absolute = (folder.path() / "Levels/Packed.twkscn").string();
     struct Case {
-        const char* call;
+        std::string call;
         const char* exists;
     } cases[] = {
         {"ScenarioExists('Levels/Packed.twkscn')", "true"},
@@ -253,6 +256,13 @@ TEST_F(EngineScriptApi, ScenarioExistsUsesTheNameAsGiven) {
         {"ScenarioExists('User/Saves/slot.twksav')", "false"},
         {"ScenarioExists(nil)", "false"},
         {"ScenarioExists('Levels/Packed.twkscn\\0tail')", "false"},
+        // Only names inside the working folder, or inside the user folder's saves, are looked up.
+        {"ScenarioExists('Levels/../Levels/Packed.twkscn')", "false"},
+        {"ScenarioExists('" + absolute + "')", "false"},
+        {"ScenarioExists('Saves/../Saves/slot.twksav')", "false"},
+        {"ScenarioExists('Saves\\\\slot.twksav')", "true"},
+        {"ScenarioExists('Root.twksav')", "false"},
+        {"ScenarioExists('Saves/slot.twksav\\n')", "false"},
         {"LoadScenario('Saves/slot.twksav')", "true"},
         {"LoadScenario('Levels/Packed')", "false"},
     };

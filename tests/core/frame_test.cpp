@@ -7,6 +7,10 @@
 #include "userdata/user_folder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -252,13 +256,89 @@ TEST_F(Frame, SaveNamesWithPathPartsAreRefused) {
 
 TEST_F(Frame, OnlyWebAddressesAreOpened) {
     for (const char* address :
-         {"ftp://example.org", "javascript:alert(1)", "https://example.org/news", "http://example.org"}) {
+         {"ftp://example.org", "javascript:alert(1)", "https://example.org/news", "http://example.org",
+          "http://example.org/a b", "https://example.org/\n--new-window", "http://example.org/\tx",
+          "file:///etc/passwd", "https://example.org/?q=$(id)&r=`id`;x"}) {
         engine_core->pendingWebAddress = address;
         RunFrame(0.01);
         EXPECT_EQ(engine_core->pendingWebAddress, "");
     }
     EXPECT_EQ(win32::OpenedAddresses(),
-              (std::vector<std::string>{"https://example.org/news", "http://example.org"}));
+              (std::vector<std::string>{"https://example.org/news", "http://example.org",
+                                        "https://example.org/?q=$(id)&r=`id`;x"}));
+    EXPECT_NE(test::ReadFile("Log1.txt")
+                  .find("Refused to open \"https://example.org/\\n--new-window\": not an "
+                        "http or https address"),
+              std::string::npos);
+}
+
+// The only program on the search path: a stand-in for the desktop's opener, which writes its argument
+// count and arguments to "opened.txt", or none at all.
+class DesktopOpener {
+public:
+    explicit DesktopOpener(bool present) : savedPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        std::filesystem::create_directories("bin");
+        if (present) {
+            test::WriteFile("bin/xdg-open",
+                            "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$#\" \"$@\" > opened.tmp\n"
+                            "mv opened.tmp opened.txt\n");
+            std::filesystem::permissions("bin/xdg-open", std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", std::filesystem::absolute("bin").c_str(), 1);
+        win32::SetShellExecuteRecordOnly(false);
+    }
+    ~DesktopOpener() {
+        setenv("PATH", savedPath_.c_str(), 1);
+        win32::SetShellExecuteRecordOnly(true);
+    }
+    // What the opener wrote, waiting up to ten seconds for it.
+    std::string Opened() const {
+        for (int tries = 0; tries < 1000 && !std::filesystem::exists("opened.txt"); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::filesystem::exists("opened.txt") ? test::ReadFile("opened.txt") : "";
+    }
+
+private:
+    std::string savedPath_;
+};
+
+// The game window's show command as the frame left it.
+int ShowCommandOf(void* window) {
+    win32::WindowState state{};
+    return win32::GetWindowState(static_cast<HWND>(window), &state) ? state.showCommand : -1;
+}
+
+void MakeGameWindow() {
+    WNDCLASSEXA windowClass{};
+    windowClass.lpszClassName = "browsing game";
+    windowClass.lpfnWndProc = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+    RegisterClassExA(&windowClass);
+    engine_core->window =
+        CreateWindowExA(0, "browsing game", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(static_cast<HWND>(engine_core->window), SW_SHOWNORMAL);
+}
+
+TEST_F(Frame, TheOpenerGetsTheAddressAsItsOneArgumentWithoutAShell) {
+    MakeGameWindow();
+    DesktopOpener opener(true);
+    engine_core->pendingWebAddress = "https://example.org/?q=$(touch%20pwned)&r=`touch${IFS}pwned`;x|y";
+    RunFrame(0.01);
+    EXPECT_EQ(opener.Opened(), "1\nhttps://example.org/?q=$(touch%20pwned)&r=`touch${IFS}pwned`;x|y\n");
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    // The game makes way for the browser.
+    EXPECT_EQ(ShowCommandOf(engine_core->window), SW_MINIMIZE);
+}
+
+TEST_F(Frame, WithoutAnOpenerTheAddressIsLoggedAndDropped) {
+    MakeGameWindow();
+    DesktopOpener opener(false);
+    engine_core->pendingWebAddress = "https://example.org/news";
+    RunFrame(0.01);
+    EXPECT_EQ(engine_core->pendingWebAddress, "");
+    EXPECT_NE(test::ReadFile("Log1.txt")
+                  .find("Could not open \"https://example.org/news\": no program to open web addresses"),
+              std::string::npos);
+    EXPECT_EQ(ShowCommandOf(engine_core->window), SW_SHOWNORMAL);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
+#include "core/script_error_report.h"
 #include "frame_doubles.h"
 #include "interface/g_interface.h"
 #include "raster/g_texture.h"
@@ -13,6 +14,9 @@
 #include "script/table.h"
 #include "support/installed_service.h"
 #include "support/named_resource_files.h"
+#include "support/temp_folder.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -40,13 +44,95 @@ protected:
 };
 
 TEST_F(InterfaceCore, TheCoresFunctionsAreGlobalsOfTheInterfaceState) {
-    for (const char* name :
-         {"GetLastFrameTime", "ExitProgram",    "EnableMapRendering", "GetServerTime",
-          "AddToServerTime",  "ServerTimePast", "TillServerTimePast", "ServerTimeToDateTime",
-          "DoFile",           "DeclareGlobal",  "ScenarioExists",     "LoadScenario",
-          "LoadPrevScenario", "SaveGame",       "PlayMusic",          "SetMusicVolume",
-          "SetMouseCursor",   "GetLocalPlayer", "InMultiplayerGame",  "ApplySoundSettings"})
+    for (const char* name : {"User_Login",
+                             "Server_GetValue",
+                             "GetLastFrameTime",
+                             "ExitProgram",
+                             "EnableMapRendering",
+                             "SearchCircle",
+                             "SearchCircleSorted",
+                             "GetServerTime",
+                             "AddToServerTime",
+                             "ServerTimePast",
+                             "TillServerTimePast",
+                             "ServerTimeToDateTime",
+                             "GetLocalPlayer",
+                             "InMultiplayerGame",
+                             "DoFile",
+                             "DeclareGlobal",
+                             "ApplySoundSettings",
+                             "ScenarioExists",
+                             "RestartScenario",
+                             "LoadScenario",
+                             "LoadPrevScenario",
+                             "SetScenarioLoadingOgg",
+                             "SaveGame",
+                             "PlayMusic",
+                             "LoadMusic",
+                             "LengthMusic",
+                             "UnloadMusic",
+                             "IsPlayingMusic",
+                             "PauseMusic",
+                             "SeekMusic",
+                             "GetMusicVolume",
+                             "SetMusicVolume",
+                             "SetMouseCursor"})
         EXPECT_EQ(Global(name).tag, LuaTagCFunction) << name;
+}
+
+TEST_F(InterfaceCore, ScenarioRequestsOfTheInterfaceAreCarriedOutAtTheNextFrameStart) {
+    const auto loads = [&](const std::string& call) {
+        return static_cast<int>(std::count(services.log.begin(), services.log.end(), call));
+    };
+    // Without a scenario there is nothing to restart.
+    ASSERT_TRUE(Run("RestartScenario()"));
+    EXPECT_EQ(engine_core->scenarioRequest.name, "");
+    ASSERT_TRUE(Run("SetScenarioLoadingOgg('load.ogg') Value = LoadScenario('Levels/One')"));
+    EXPECT_FALSE(Global("Value").IsTrue());
+    Quellmar_StartFrame();
+    EXPECT_EQ(loads("LoadScenario(Levels/One,load.ogg,1,13)"), 1);
+    ASSERT_TRUE(RunningFrameScenario());
+
+    // A restart asks for the running scenario by the name it was loaded with, as player 1 with seed 13.
+    engine_core->scenarioRequest.localPlayerIndex = 4;
+    ASSERT_TRUE(Run("SetScenarioLoadingOgg('again.ogg') RestartScenario()"));
+    EXPECT_EQ(engine_core->scenarioRequest.name, "Levels/One");
+    EXPECT_EQ(engine_core->scenarioRequest.localPlayerIndex, 1);
+    engine_core->stepDue = true;
+    Quellmar_StartFrame();
+    EXPECT_EQ(loads("LoadScenario(Levels/One,again.ogg,1,13)"), 1);
+
+    // nil empties the loading music; a pending load is replaced by the previous scenario's name.
+    ASSERT_TRUE(Run("SetScenarioLoadingOgg('x.ogg') SetScenarioLoadingOgg(nil) LoadScenario('Levels/Two') "
+                    "LoadPrevScenario()"));
+    EXPECT_EQ(engine_core->scenarioRequest.loadingMusic, "");
+    EXPECT_EQ(engine_core->scenarioRequest.name, "Levels/One");
+
+    InstallScriptErrorReport();
+    const struct {
+        const char* call;
+        const char* message;
+    } wrong[] = {
+        {"SetScenarioLoadingOgg()", "Incorrect number of paramters wanted 1 got 0"},
+        {"SetScenarioLoadingOgg(5)", "Paramter 1 incorrect type wanted String or Nil got Number"},
+        {"RestartScenario(1)", "Incorrect number of paramters wanted 0 got 1"},
+    };
+    for (const auto& c : wrong) {
+        EXPECT_FALSE(Run(c.call)) << c.call;
+        ASSERT_FALSE(engine_core->scriptErrors.empty());
+        EXPECT_EQ(engine_core->scriptErrors.back().rfind(c.message, 0), 0u)
+            << engine_core->scriptErrors.back();
+    }
+}
+
+TEST_F(InterfaceCore, SavesOfTheInterfaceTakePlainNamesOnly) {
+    ASSERT_TRUE(Run("SaveGame() SaveGame('slot 1') SaveGame(nil)"));
+    for (const char* name : {"'../x'", "'/tmp/x'", "'C:x'", "'a\\\\b'", "'a..b'", "'line\\nbreak'"})
+        EXPECT_TRUE(Run(std::string("SaveGame(") + name + ")")) << name;
+    EXPECT_EQ(engine_core->pendingSaves, (std::vector<std::string>{"<self>", "slot 1", "<self>"}));
+    const std::string log = test::ReadFile("Log1.txt");
+    EXPECT_NE(log.find("SaveGame refused \"../x\": not a plain file name"), std::string::npos) << log;
+    EXPECT_NE(log.find("SaveGame refused \"line\\nbreak\""), std::string::npos) << log;
 }
 
 TEST_F(InterfaceCore, FrameTimeMapRenderingAndWebAddressesReachTheCore) {

@@ -71,11 +71,19 @@ TEST_F(InterfaceDatabaseTest, WrongStatementsAndWrongUsesOfAQueryRaiseTheirMessa
                                    "forget to use ':' instead of '.'"},
         {"local f = Query.Rows", "DBQuery has no member named \"Rows\""},
         {"local f = Query[1]", "DBQuery has no member named \"1\""},
+        // The interface database reaches no other file.
+        {"Interface:DBExec(\"attach database 'other.db' as other\")",
+         "Database SQL Error \"not authorized\""},
+        {"Interface:DBExec(\"vacuum into 'copy.db'\")", "Database SQL Error \"authorization denied\""},
+        {"Interface:DBExec(\"select load_extension('x')\")",
+         "Database SQL Error \"not authorized to use function: load_extension\""},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Run(c.script)) << c.script;
         EXPECT_TRUE(LastErrorIs(c.message)) << c.script;
     }
+    EXPECT_FALSE(std::filesystem::exists("other.db"));
+    EXPECT_FALSE(std::filesystem::exists("copy.db"));
 }
 
 } // namespace

@@ -44,8 +44,8 @@ public:
     bool inMatch = false;
     std::vector<GInputEvent> submitted;
     // The scripts declare their globals as the engine's interface scripts do.
-    void RegisterGlobals(LuaState& state) override {
-        state.RegisterGlobalFunction("DeclareGlobal", &LuaDeclareGlobal);
+    std::vector<LuaLibraryFunction> GlobalFunctions() override {
+        return {{"DeclareGlobal", &LuaDeclareGlobal}};
     }
 };
 

@@ -42,4 +42,21 @@ TEST_F(InterfaceScriptTableTest, WrongUsesRaiseTheFixedMessages) {
     }
 }
 
+// The engine core's functions with one the interface's order does not name yet.
+class CoreFunctionsHooks : public test::NamingHooks {
+public:
+    std::vector<LuaLibraryFunction> GlobalFunctions() override {
+        return {{"NewCoreFunction", &LuaDeclareGlobal}, {"DeclareGlobal", &LuaDeclareGlobal}};
+    }
+};
+
+TEST_F(InterfaceScriptTableTest, EveryGlobalOfTheInterfaceAndTheCoreIsRegistered) {
+    ui = std::make_unique<GInterface>("", "", std::make_shared<CoreFunctionsHooks>());
+    for (const char* name : {"SearchCircle", "SearchCircleSorted", "GetLocalPlayer", "InMultiplayerGame",
+                             "ApplySoundSettings", "DeclareGlobal", "NewCoreFunction"})
+        EXPECT_EQ(Global(name).tag, LuaTagCFunction) << name;
+    // Members are no globals, globals no members.
+    EXPECT_TRUE(Global("DBExec").IsNil());
+}
+
 } // namespace

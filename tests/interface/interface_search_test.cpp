@@ -130,11 +130,17 @@ TEST_F(InterfaceSearchTest, BadArgumentsRaiseTheirMessages) {
     }
 }
 
-TEST_F(InterfaceSearchTest, WithoutAScenarioTheSearchGivesNil) {
+TEST_F(InterfaceSearchTest, WithoutAScenarioTheSearchGivesAnEmptyStack) {
     Twin(0, 1300, 1300);
     RunningFrameScenario().reset();
-    ASSERT_TRUE(Run("Found = SearchCircle({1300, 1300, 0}, 50, -1, 'Archer')")) << LastError();
+    // Not the last argument passed back: an empty stack whatever the filters are.
+    EXPECT_EQ(Search("SearchCircle({1300, 1300, 0}, 50, -1, 'Archer')"), "0:");
+    EXPECT_EQ(Search("SearchCircleSorted({1300, 1300, 0}, 50, -1, {'Archer', 'Knight'})"), "0:");
+    ASSERT_TRUE(Run("Found = SearchCircle({1300, 1300, 0}, 50, -1, 'Archer'):pop()")) << LastError();
     EXPECT_TRUE(Global("Found").IsNil());
+    // The argument types are still checked.
+    EXPECT_FALSE(Run("SearchCircle({1300, 1300, 0}, 'far', 1)"));
+    EXPECT_TRUE(LastErrorIs("Paramter 2 incorrect type wanted Number got String"));
 }
 
 } // namespace
