@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 400
 
-.PHONY: run test deps build-release build-debug tsan fuzz fuzz-seeds bench clean format
+.PHONY: run test deps build-release build-debug tsan soak fuzz fuzz-seeds bench clean format
 
 deps:
 	@tools/install-deps
@@ -26,6 +26,11 @@ tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+
+# The lockstep soak: three engine processes play a large battle in lockstep, then catch a divergence.
+soak: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target soak_lockstep
 
 # Every fuzz target for FUZZ_SECONDS each; `fuzz-seeds` only replays the seed corpora (what CI does).
 FUZZ_SECONDS ?= 60

@@ -6,6 +6,7 @@
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_resume_triggers.h"
 #include "scenario/scenario_resume_units.h"
+#include "units/g_unit_bi.h"
 
 #include <optional>
 #include <random>
@@ -20,6 +21,12 @@ std::string ResumeStateText(const GScenario& scenario) {
     scenario.ObjectIndex().ForEach([&](const GMapObjectBase* object) {
         if (object->Flags & GMapObjectFlags::NoSave) return;
         out << "Object=" << object->ID << " " << object->Random << "\n";
+        // An object that left the world in the last step (a killed unit whose corpse is already
+        // written, or one a script deleted) keeps its place in the pass until the pass deletes it.
+        if (object->Flags & GMapObjectFlags::Removed) {
+            const GUnitBI* unit = object->As<GUnitBI>();
+            out << "Removed=" << object->ID << " " << (unit && unit->HitPoints <= 0 ? 1 : 0) << "\n";
+        }
         GUnitResumeLines::Write(out, *object);
     });
     GTriggerResumeLines::Write(out, scenario.Triggers());
@@ -33,6 +40,8 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
     uint32_t step = 0;
     std::optional<std::mt19937> generator;
     std::vector<std::pair<uint32_t, uint32_t>> objects;
+    // Objects removed in the saved step, and whether each was a unit killed there.
+    std::vector<std::pair<uint32_t, uint32_t>> removed;
     GUnitResumeLines units;
     GTriggerResumeLines triggers;
     while (std::getline(lines, line)) {
@@ -60,6 +69,10 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
             uint32_t id = 0, random = 0;
             if (!(value >> id >> random)) return false;
             objects.emplace_back(id, random);
+        } else if (key == "Removed") {
+            uint32_t id = 0, killed = 0;
+            if (!(value >> id >> killed) || killed > 1) return false;
+            removed.emplace_back(id, killed);
         } else {
             return false;
         }
@@ -76,6 +89,13 @@ bool RestoreResumeState(GScenario& scenario, const std::string& text) {
         if (GMapObjectBase* object = scenario.ObjectIndex().Find(id)) object->Random = random;
     }
     scenario.ObjectIndex().MoveToFront(order);
+    // Set directly: the hit point member would kill the unit again and leave a second corpse.
+    for (const auto& [id, killed] : removed) {
+        GMapObjectBase* object = scenario.ObjectIndex().Find(id);
+        if (!object) continue;
+        object->Flags |= GMapObjectFlags::Removed;
+        if (GUnitBI* unit = object->As<GUnitBI>(); unit && killed) unit->HitPoints = 0;
+    }
     units.Apply(scenario);
     triggers.Apply(scenario.Triggers());
     return true;

@@ -13,8 +13,9 @@ class GScenario;
 constexpr const char* ResumeStateMember = "ResumeState.txt";
 
 // The member's text: "Step=" count, "ScriptRandom=" the generator's state, then one
-// "Object=" ID " " random-state line per object, in object pass order, each unit's followed by its
-// "Unit=" and "Creature=" lines, then the "Trigger=" and "KeyPress=" lines.
+// "Object=" ID " " random-state line per object, in object pass order, each followed by a "Removed="
+// line when it left the world in the saved step and, for units and corpses, by their "Unit=",
+// "Creature=" and "Dead=" lines; then the "Trigger=" and "KeyPress=" lines.
 std::string ResumeStateText(const GScenario& scenario);
 
 // Applies a member's text to a loaded scenario: the step count, the generator, and the saved objects

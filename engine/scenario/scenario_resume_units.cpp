@@ -5,6 +5,7 @@
 #include "creatures/g_unit_creature.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_resume_numbers.h"
+#include "units/g_dead_object.h"
 #include "units/g_unit_object_template.h"
 
 #include <ostream>
@@ -20,6 +21,18 @@ int32_t AnimationIndex(const GUnitObjectTemplate& t, const GAnimation* animation
 } // namespace
 
 void GUnitResumeLines::Write(std::ostream& out, const GMapObjectBase& object) {
+    if (const GDeadObject* dead = object.As<GDeadObject>()) {
+        // The creation line gives the facing only as angles, and a script's DeathPoseWaitCount is at
+        // least 1: the exact values go here.
+        out << "Dead=" << dead->ID;
+        resume_numbers::Writer(out) << dead->Forward[0] << dead->Forward[1] << dead->Forward[2]
+                                    << dead->Upward[0] << dead->Upward[1] << dead->Upward[2] << dead->Mode
+                                    << dead->DeathPoseWaitCount << dead->AnimationPosition
+                                    << dead->AnimationLoop << dead->AnimationSpeed << dead->AnimationEnd
+                                    << dead->Transparency;
+        out << "\n";
+        return;
+    }
     const GUnitObject* unit = object.As<GUnitObject>();
     if (!unit) return;
     out << "Unit=" << unit->ID;
@@ -59,6 +72,12 @@ bool GUnitResumeLines::Read(const std::string& key, const std::string& value) {
             r.prevAction.targetLevel >> r.autoTargetPause >> r.renderFacing[0] >> r.renderFacing[1];
         if (r.ordered > 1 || r.searched > 1 || r.mayRepath > 1) return false;
         creatures_.push_back(r);
+    } else if (key == "Dead") {
+        DeadRecord r;
+        in >> r.id >> r.forward[0] >> r.forward[1] >> r.forward[2] >> r.upward[0] >> r.upward[1] >>
+            r.upward[2] >> r.mode >> r.deathPoseWaitCount >> r.animationPosition >> r.animationLoop >>
+            r.animationSpeed >> r.animationEnd >> r.transparency;
+        dead_.push_back(r);
     } else {
         return false;
     }
@@ -97,5 +116,19 @@ void GUnitResumeLines::Apply(GScenario& scenario) const {
         creature->MayRepathThisStep = r.mayRepath != 0;
         creature->AutoTargetPause = r.autoTargetPause;
         creature->RenderFacing = r.renderFacing;
+    }
+    for (const DeadRecord& r : dead_) {
+        GMapObjectBase* object = scenario.ObjectIndex().Find(r.id);
+        GDeadObject* dead = object ? object->As<GDeadObject>() : nullptr;
+        if (!dead) continue;
+        dead->Forward = r.forward;
+        dead->Upward = r.upward;
+        dead->Mode = r.mode;
+        dead->DeathPoseWaitCount = r.deathPoseWaitCount;
+        dead->AnimationPosition = r.animationPosition;
+        dead->AnimationLoop = r.animationLoop;
+        dead->AnimationSpeed = r.animationSpeed;
+        dead->AnimationEnd = r.animationEnd;
+        dead->Transparency = r.transparency;
     }
 }

@@ -174,7 +174,10 @@ void GUnitBI::SaveBIScript(std::ostream& out, bool gameSave) {
     SaveUnitScript(out, gameSave);
     const GUnitBITemplate& t = BITemplate();
     if (gameSave) WriteCurResourceLine(out, "O.cpmk=", CurPlayerMask, t.Textures, t.DefaultPlayerMask);
-    if (HitPoints != t.HitPointCap) out << "O.HitPoints=" << HitPoints << "\n";
+    // A unit killed in the saved step is dead already (its corpse is saved): a game save gives that to
+    // the resume state, since this line would kill it a second time.
+    if (HitPoints != t.HitPointCap && !(gameSave && HitPoints <= 0))
+        out << "O.HitPoints=" << HitPoints << "\n";
     if (HitPointCap != t.HitPointCap) out << "O.HitPointCap=" << HitPointCap << "\n";
     if (Differs(View, t.View)) out << "O.View=" << View << "\n";
     if (DefenceRating != t.DefenceRating) out << "O.DefenceRating=" << DefenceRating << "\n";

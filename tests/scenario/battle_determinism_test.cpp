@@ -23,8 +23,10 @@
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 #include "units/dead_script.h"
+#include "units/g_dead_object.h"
 #include "units/static_model_script.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -78,6 +80,10 @@ protected:
     struct Battle {
         std::vector<uint32_t> checksums;
         int32_t hitPointsLost = 0;
+        // The steps after which a creature killed in that step still waits for the object pass to
+        // delete it (its killer came later in the pass), and those after which a corpse is fading.
+        std::vector<size_t> killedWaiting;
+        std::vector<size_t> corpsesFading;
     };
 
     // Two armies 100 units apart, each creature ordered onto its opposite number (or two companies,
@@ -115,16 +121,19 @@ protected:
                     map.NewObject(state, &soldiers, scenario->NextObjectID(soldiers.Name), {x, y, 0}, 0,
                                   {army == 0 ? 1.0f : -1.0f, 0, 0}, {0, 0, 1}, 1 + army);
                 creatures.push_back(object->As<GUnitCreature>());
+                // A corpse starts as clear as its creature was and fades from there.
+                creatures.back()->Transparency = creatureTransparency;
             }
             for (size_t k = 0; k < creatures.size(); ++k)
                 EXPECT_TRUE(creatures[k]->AttackUnit(state, *creatures[k ^ 1], false, true));
         }
         Battle battle;
         if (saveAt > 0) {
-            RunTo(saveAt, battle.checksums);
+            RunTo(saveAt, battle);
             EXPECT_TRUE(SaveScenario(*scenario, "", true, "Battle.twksav"));
             NewScenario(1, seed);
             EXPECT_TRUE(LoadScenario(*scenario, "Battle.twksav", ""));
+            if (saveAgain) EXPECT_TRUE(SaveScenario(*scenario, "", true, "Again.twksav"));
             EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
             EXPECT_EQ(scenario->StepCount(), saveAt);
             if (inBattalions) {
@@ -140,7 +149,7 @@ protected:
                 EXPECT_EQ(enlisted, creatures);
             }
         }
-        RunTo(Steps, battle.checksums);
+        RunTo(Steps, battle);
         scenario->ObjectIndex().ForEach([&](const GMapObjectBase* object) {
             if (const GUnitCreature* c = object->As<GUnitCreature>())
                 battle.hitPointsLost += c->HitPointCap - c->HitPoints;
@@ -148,16 +157,31 @@ protected:
         return battle;
     }
 
-    // Steps until the list holds the checksums of the first `steps` steps.
-    void RunTo(size_t steps, std::vector<uint32_t>& checksums) {
-        while (checksums.size() < steps) {
+    // Steps until the battle holds the checksums of the first `steps` steps.
+    void RunTo(size_t steps, Battle& battle) {
+        while (battle.checksums.size() < steps) {
             engine_core->stepAccumulator = StepLength;
             Quellmar_Run();
             scenario->JoinStepThread();
-            if (scenario->StepCount() > checksums.size()) checksums.push_back(scenario->Step().Checksum());
+            if (scenario->StepCount() <= battle.checksums.size()) continue;
+            battle.checksums.push_back(scenario->Step().Checksum());
+            bool killedWaiting = false, corpseFading = false;
+            scenario->ObjectIndex().ForEach([&](const GMapObjectBase* object) {
+                const GUnitCreature* creature = object->As<GUnitCreature>();
+                killedWaiting |= creature && creature->HitPoints <= 0;
+                const GDeadObject* corpse = object->As<GDeadObject>();
+                corpseFading |=
+                    corpse && corpse->Mode == GDeadObject::Decaying && corpse->Transparency > 0.0f;
+            });
+            if (killedWaiting) battle.killedWaiting.push_back(battle.checksums.size());
+            if (corpseFading) battle.corpsesFading.push_back(battle.checksums.size());
         }
     }
 
+    // Set before Play: whether a save is saved again right after its load ("Again.twksav"), and the
+    // transparency the single creatures start with (their corpses fade out sooner below 1).
+    bool saveAgain = false;
+    float creatureTransparency = 1.0f;
     scenario_test::ArchiveTemplates templates;
     GUnitCreatureTemplate soldiers{"Soldier"};
     GBattalionTemplate companies{"Company"};
@@ -197,6 +221,52 @@ TEST_F(BattleDeterminismTest, ABattleOfBattalionsSavedAndLoadedGoesOnWithTheSame
             EXPECT_EQ(resumed.checksums, straight.checksums);
             EXPECT_EQ(resumed.hitPointsLost, straight.hitPointsLost);
         }
+}
+
+} // namespace
+
+namespace {
+
+// A battle in which creatures die and their corpses fade out and leave, saved at the steps that
+// matter and loaded into a fresh scenario, goes on with the checksums of the one that never stopped:
+// just after a kill whose creature still waits for the object pass to delete it, and while corpses
+// fade.
+TEST_F(BattleDeterminismTest, ABattleSavedWhileCreaturesDieAndCorpsesFadeResumesExactly) {
+    // Harder blows: more creatures fall within the steps played.
+    soldiers.Weapons[0].weapon.Damage[0] = 30;
+    creatureTransparency = 0.05f;
+    const Battle straight = Play(false, 13);
+    ASSERT_FALSE(straight.killedWaiting.empty());
+    ASSERT_FALSE(straight.corpsesFading.empty());
+    std::vector<size_t> saves(straight.killedWaiting.begin(),
+                              straight.killedWaiting.begin() +
+                                  std::min<size_t>(4, straight.killedWaiting.size()));
+    saves.push_back(straight.corpsesFading[straight.corpsesFading.size() / 2]);
+    for (const size_t saveAt : saves) {
+        SCOPED_TRACE(testing::Message() << "saved at step " << saveAt);
+        const Battle resumed = Play(false, 13, saveAt);
+        EXPECT_EQ(resumed.checksums, straight.checksums);
+    }
+}
+
+// A saved battle loaded and saved again at once writes the same members: nothing of it is lost or
+// changed by the load (no second corpse, the same ID counter, the corpses' exact facing and pose wait).
+TEST_F(BattleDeterminismTest, ASavedBattleLoadedAndSavedAgainWritesTheSameMembers) {
+    soldiers.Weapons[0].weapon.Damage[0] = 30;
+    creatureTransparency = 0.05f;
+    const Battle straight = Play(false, 13);
+    ASSERT_FALSE(straight.killedWaiting.empty());
+    ASSERT_FALSE(straight.corpsesFading.empty());
+    saveAgain = true;
+    for (const size_t saveAt : {straight.killedWaiting.front(), straight.corpsesFading.back()}) {
+        SCOPED_TRACE(testing::Message() << "saved at step " << saveAt);
+        Play(false, 13, saveAt);
+        const scenario_test::Members first = scenario_test::ArchiveMembers("Battle.twksav");
+        const scenario_test::Members again = scenario_test::ArchiveMembers("Again.twksav");
+        ASSERT_EQ(scenario_test::MemberNames(again), scenario_test::MemberNames(first));
+        for (size_t k = 0; k < first.size(); ++k)
+            EXPECT_EQ(again[k].second, first[k].second) << first[k].first;
+    }
 }
 
 } // namespace
