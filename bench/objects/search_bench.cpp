@@ -1,8 +1,8 @@
 // Search benchmark: 10,000 objects scattered over a 512 x 512-cell map (16,384 units a side), circle
 // searches (SearchCircleSorted) and rectangle enumerations (StartObjectsInRectEnum) of radius 8, 32
 // and 128 terrain cells (256, 1024 and 4096 units; a rectangle of that half side) at 1,000 spread
-// centres, beside a scan of every object with the same test in the same run. Prints microseconds per
-// search, objects found per search and the scan's time over the grid's.
+// centres, beside a scan of flat arrays of every object's position with the same test in the same run. Prints
+// microseconds per search, objects found per search and the scan's time over the grid's.
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_marker_object.h"
@@ -67,6 +67,11 @@ void Run() {
         all.push_back(map.NewObject(scripts, &objectTemplate, k + 1, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));
     }
     map.Update();
+    std::vector<float> xs, ys;
+    for (GMapObjectBase* object : all) {
+        xs.push_back(object->x);
+        ys.push_back(object->y);
+    }
     std::vector<std::array<float, 2>> centres;
     for (uint32_t k = 0; k < searchCount; ++k)
         centres.push_back({random.Next(size), random.Next(size)});
@@ -83,10 +88,15 @@ void Run() {
             map.SearchCircleSorted(-1, filter, out, x, y, r);
             return out.size();
         });
+        // The scan reads flat arrays of positions with the markers' own point test, inline: the
+        // fastest plain scan, not one that follows a pointer and calls a virtual test per object.
+        const float rr = r * r;
         const Timing circleScan = Time(centres, [&](float x, float y) {
             out.clear();
-            for (GMapObjectBase* object : all)
-                if (object->InsideCircle(x, y, r)) out.push_back(object);
+            for (size_t k = 0; k < all.size(); ++k) {
+                const float dx = x - xs[k], dy = y - ys[k];
+                if (dx * dx + dy * dy < rr) out.push_back(all[k]);
+            }
             return out.size();
         });
         std::deque<GMapObjectBase*> list;
@@ -97,9 +107,9 @@ void Run() {
         });
         const Timing rectScan = Time(centres, [&](float x, float y) {
             list.clear();
-            for (GMapObjectBase* object : all)
-                if (x - r <= object->x && object->x <= x + r && y - r <= object->y && object->y <= y + r)
-                    list.push_back(object);
+            for (size_t k = 0; k < all.size(); ++k)
+                if (x - r <= xs[k] && xs[k] <= x + r && y - r <= ys[k] && ys[k] <= y + r)
+                    list.push_back(all[k]);
             return list.size();
         });
         std::printf("%-10s %8.0f %12.2f %12.2f %12.1f %10.1f\n", "circle", cells, circle.microseconds,
@@ -109,7 +119,7 @@ void Run() {
         if (circle.found != circleScan.found || rect.found != rectScan.found)
             std::printf("  mismatch: the grid and the scan found different counts\n");
     }
-    std::printf("target: a radius-32 circle search at least 20 times faster than the scan\n");
+    std::printf("target: a radius-32 circle search at least 10 times faster than the flat scan\n");
 }
 
 } // namespace

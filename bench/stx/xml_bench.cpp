@@ -1,7 +1,8 @@
 // Reads and writes a 10 MB XML document with stx::xml, then sets the reader beside "xmllint" in the
 // same run, measured both ways alike: warm against warm (many parses in one process: ours in this
-// process, xmllint's own "--timing --repeat") and whole process against whole process (start-up
-// included: this program's "--read-once" against "xmllint --noout"), the commands taking turns.
+// process after a first parse, xmllint's own "--timing --repeat" less its first parse) and whole process
+// against whole process (start-up included: this program's "--read-once" against "xmllint --noout"), the
+// commands taking turns.
 #include "stx/file.h"
 #include "stx/xml.h"
 #include "support/bench_process.h"
@@ -106,16 +107,30 @@ parse_time time_our_parses() {
     return {wall / OurParsesPerRound, (process_seconds() - cpuStart) / OurParsesPerRound};
 }
 
-// xmllint's own figure for its hundred parses ("100 iterations took N ms", wall clock, the file read,
-// parse and free of each), and the processor time of the whole process per parse. Zero when it failed.
+// The milliseconds xmllint reports after the label ("100 iterations took N ms"); -1 when missing.
+double reported_ms(const std::string& errors, const char* label) {
+    const char* at = std::strstr(errors.c_str(), label);
+    return at ? std::atof(at + std::strlen(label)) : -1.0;
+}
+
+// xmllint's warm parse: its own figure for a hundred parses ("100 iterations took N ms", wall clock,
+// the file read, parse and free of each) less its figure for the first, cold parse of a process
+// ("Parsing took" and "Freeing took" of a single run), over the 99 warm parses left; the processor
+// time likewise from the two processes. Our side is timed warm too (a parse before the rounds), so
+// neither side's figure holds a cold first parse. Zero when it failed.
 parse_time time_xmllint_parses() {
-    std::string errors;
-    const BenchProcessTime process =
-        BenchTimeProcess({"xmllint", "--noout", "--timing", "--repeat", document_path().string()}, &errors);
-    const char* took = std::strstr(errors.c_str(), "iterations took ");
-    if (process.status != 0 || !took) return {};
-    const double milliseconds = std::atof(took + std::strlen("iterations took "));
-    return {milliseconds / 1000 / XmllintRepeat, process.cpu / XmllintRepeat};
+    std::string repeatErrors, onceErrors;
+    const std::string path = document_path().string();
+    const BenchProcessTime repeat =
+        BenchTimeProcess({"xmllint", "--noout", "--timing", "--repeat", path}, &repeatErrors);
+    const BenchProcessTime once = BenchTimeProcess({"xmllint", "--noout", "--timing", path}, &onceErrors);
+    const double hundred = reported_ms(repeatErrors, "iterations took ");
+    const double parse = reported_ms(onceErrors, "Parsing took ");
+    const double release = reported_ms(onceErrors, "Freeing took ");
+    if (repeat.status != 0 || once.status != 0 || hundred < 0 || parse < 0 || release < 0) return {};
+    const double warm = XmllintRepeat - 1;
+    return {std::max(hundred - parse - release, 0.0) / 1000 / warm,
+            std::max(repeat.cpu - once.cpu, 0.0) / warm};
 }
 
 void compare_warm(int rounds) {
