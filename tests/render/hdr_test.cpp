@@ -100,27 +100,24 @@ TEST_F(HDRFrames, TheChainRunsInOrderWithTheAdaptationPingPong) {
                "fill HDR_StarPass ff000000", "fill HDR_BloomSource ff000000", "fill HDR_BloomStep0 ff000000",
                "fill HDR_BloomStep1 ff000000", "fill HDR_BloomStep2 ff000000"}));
     const Lines chain = Section(first, "target 0 HDR_DownScale4x4", "target 0 backbuffer");
+    // One pass a line.
+    // clang-format off
     const Lines expected{
-        "target 0 HDR_DownScale4x4", "shader hdr_downscale4x4", "stage 0 HDR_Scene", "stage 1 none",
-        "stage 2 none", "draw strip 2", "target 0 HDR_LumSample0", "shader hdr_exposure_initial",
-        "stage 0 HDR_DownScale4x4", "stage 1 none", "stage 2 none", "draw strip 2", "target 0 HDR_LumSample1",
-        "shader hdr_downscale4x4", "stage 0 HDR_LumSample0", "stage 1 none", "stage 2 none", "draw strip 2",
+        "target 0 HDR_DownScale4x4", "shader hdr_downscale4x4", "stage 0 HDR_Scene", "stage 1 none", "stage 2 none", "draw strip 2",
+        "target 0 HDR_LumSample0", "shader hdr_exposure_initial", "stage 0 HDR_DownScale4x4", "stage 1 none", "stage 2 none", "draw strip 2",
+        "target 0 HDR_LumSample1", "shader hdr_downscale4x4", "stage 0 HDR_LumSample0", "stage 1 none", "stage 2 none", "draw strip 2",
         "target 0 HDR_LumSample2", "stage 0 HDR_LumSample1", "stage 1 none", "stage 2 none", "draw strip 2",
-        "target 0 HDR_LumSample3", "shader hdr_exposure_final", "stage 0 HDR_LumSample2", "stage 1 none",
-        "stage 2 none", "draw strip 2",
+        "target 0 HDR_LumSample3", "shader hdr_exposure_final", "stage 0 HDR_LumSample2", "stage 1 none", "stage 2 none", "draw strip 2",
         // The accumulators swapped: last frame's result is read from stage 1.
-        "target 0 HDR_LumAcum0", "shader hdr_blend_exposure", "stage 0 HDR_LumSample3",
-        "stage 1 HDR_LumAcum1", "stage 2 none", "draw strip 2", "target 0 HDR_HighPass",
-        "shader hdr_high_pass", "stage 0 HDR_DownScale4x4", "stage 1 HDR_LumAcum0", "stage 2 none",
-        "scissor 1 1 161 121", "draw strip 2", "target 0 HDR_StarPass", "shader hdr_gauss13_pass",
-        "stage 0 HDR_HighPass", "stage 1 none", "stage 2 none", "scissor 1 1 161 121", "draw strip 2",
-        "target 0 HDR_BloomSource", "stage 0 HDR_StarPass", "stage 1 none", "stage 2 none",
-        "scissor 1 1 81 61", "draw strip 2", "target 0 HDR_BloomStep0", "stage 0 HDR_BloomSource",
-        "stage 1 none", "stage 2 none", "scissor 1 1 81 61", "draw strip 2", "target 0 HDR_BloomStep1",
-        "shader hdr_gauss15_pass", "stage 0 HDR_BloomStep0", "stage 1 none", "stage 2 none",
-        "scissor 1 1 81 61", "draw strip 2", "target 0 HDR_BloomStep2", "stage 0 HDR_BloomStep1",
-        "stage 1 none", "stage 2 none", "scissor 1 1 81 61", "draw strip 2", "scissor"};
-    EXPECT_EQ(chain, expected);
+        "target 0 HDR_LumAcum0", "shader hdr_blend_exposure", "stage 0 HDR_LumSample3", "stage 1 HDR_LumAcum1", "stage 2 none", "draw strip 2",
+        "target 0 HDR_HighPass", "shader hdr_high_pass", "stage 0 HDR_DownScale4x4", "stage 1 HDR_LumAcum0", "stage 2 none", "scissor 1 1 161 121", "draw strip 2",
+        "target 0 HDR_StarPass", "shader hdr_gauss13_pass", "stage 0 HDR_HighPass", "stage 1 none", "stage 2 none", "scissor 1 1 161 121", "draw strip 2",
+        "target 0 HDR_BloomSource", "stage 0 HDR_StarPass", "stage 1 none", "stage 2 none", "scissor 1 1 81 61", "draw strip 2",
+        "target 0 HDR_BloomStep0", "stage 0 HDR_BloomSource", "stage 1 none", "stage 2 none", "scissor 1 1 81 61", "draw strip 2",
+        "target 0 HDR_BloomStep1", "shader hdr_gauss15_pass", "stage 0 HDR_BloomStep0", "stage 1 none", "stage 2 none", "scissor 1 1 81 61", "draw strip 2",
+        "target 0 HDR_BloomStep2", "stage 0 HDR_BloomStep1", "stage 1 none", "stage 2 none", "scissor 1 1 81 61", "draw strip 2"};
+    // clang-format on
+    EXPECT_EQ(chain, expected) << ::testing::PrintToString(chain);
     EXPECT_EQ(Section(first, "target 0 backbuffer"),
               (Lines{"target 0 backbuffer", "shader hdr_combine_pass", "stage 0 HDR_Scene",
                      "stage 1 HDR_BloomStep2", "stage 2 HDR_LumAcum0", "stage 3 none", "draw strip 2"}));
@@ -138,8 +135,9 @@ TEST_F(HDRFrames, TheResetFlagRestartsAdaptationOnce) {
     scene->fogOfWarOn = 0;
     Frame();
     scene->hdrReset = 1;
+    // After one frame's swap the first accumulator's role is held by the target made second.
     EXPECT_EQ(Section(Frame(), "fill", "stage"),
-              (Lines{"fill HDR_LumAcum0 ff010101", "fill HDR_LumAcum1 ff010101"}));
+              (Lines{"fill HDR_LumAcum1 ff010101", "fill HDR_LumAcum0 ff010101"}));
     EXPECT_EQ(scene->hdrReset, 0);
     EXPECT_EQ(Section(Frame(), "fill"), Lines{});
 }

@@ -99,7 +99,7 @@ protected:
         names.Add(device, name);
         IDirect3DSurface9* surface = nullptr;
         if (SUCCEEDED(device->GetSurfaceLevel(0, &surface))) {
-            names.Add(surface, texture->name);
+            names.Add(surface, name);
             surface->Release();
         }
     }
