@@ -94,6 +94,10 @@ struct QuellmarSetting {
     // The UDP port of the online client's peer; 0 lets the system choose. Several engines on one
     // host need one each.
     uint32_t onlineLocalPort = 0;
+    // The scene renderer's debug displays, without script keys: the debug view (0 off, 1 to 6, stepped
+    // by Quellmar_SwitchDebugView) and the HDR debug counter (raised by Quellmar_ShowHDRDebug).
+    int32_t debugViewMode = 0;
+    int32_t hdrDebugCounter = 0;
 };
 
 constexpr uint32_t DefaultOnlineLocalPort = 30844;

@@ -75,14 +75,14 @@ bool ReadFrontBuffer(IDirect3DDevice9& device, uint32_t width, uint32_t height,
 
 void Quellmar_SwitchDebugView() {
     GuardExport("Quellmar_SwitchDebugView", [] {
-        if (engine_core.exists())
-            engine_core->debugViewMode = (engine_core->debugViewMode + 1) % DebugViewModes;
+        if (engine_settings.exists())
+            engine_settings->debugViewMode = (engine_settings->debugViewMode + 1) % DebugViewModes;
     });
 }
 
 void Quellmar_ShowHDRDebug() {
     GuardExport("Quellmar_ShowHDRDebug", [] {
-        if (engine_core.exists()) ++engine_core->hdrDebugCounter;
+        if (engine_settings.exists()) ++engine_settings->hdrDebugCounter;
     });
 }
 

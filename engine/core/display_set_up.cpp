@@ -5,7 +5,6 @@
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
 #include "gdi/gdi.h"
-#include "raster/g_texture.h"
 #include "raster/raster_device.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_hooks.h"
@@ -60,18 +59,10 @@ void SetUpRaster(HWND window, bool windowed) {
 }
 
 void OnResolutionChanged() {
-    const RasterState& raster = Raster();
-    const float width = static_cast<float>(raster.backBufferWidth);
-    const float height = static_cast<float>(raster.backBufferHeight);
-    RenderTargetSet& targets = engine_core->renderTargets;
-    for (int i = 0; i < 2; ++i)
-        if (GTexture* target = targets.scaledTargets[i])
-            target->SetSize(static_cast<uint32_t>(stx::saturate_cast<int32_t>(width * targets.scales[i])),
-                            static_cast<uint32_t>(stx::saturate_cast<int32_t>(height * targets.scales[i])));
     // A reset device forgets its cursor image.
     RasterSetCursorTexture(engine_core->cursorTexture, 0, 0);
-    // The map sections' fog textures are rebuilt at the new size; the frame services resize the
-    // render targets.
+    // The map sections' fog textures are rebuilt at the new size; the scene renderer resizes its
+    // targets.
     if (RunningFrameScenario()) RunningFrameScenario()->InvalidateMapSections();
     EngineFrameServices().device.OnResolutionChanged();
 }

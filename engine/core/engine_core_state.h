@@ -35,13 +35,6 @@ struct RallyFlagResources {
     GAnimation* animation = nullptr;
 };
 
-// The scene renderer's render targets whose size follows the back buffer; the renderer makes them.
-struct RenderTargetSet {
-    uint32_t size = 1024;
-    GTexture* scaledTargets[2] = {nullptr, nullptr};
-    float scales[2] = {1.0f, 1.0f};
-};
-
 struct EngineCoreState {
     // Guards pendingSaves and scenarioRequest, which scripts on the step worker may write.
     std::mutex scenarioRequestLock;
@@ -64,13 +57,8 @@ struct EngineCoreState {
     bool presentArmed = false;
     bool flyMode = false;
     bool pathGridOverlay = false;
-    // Debug display of the scene renderer, 0 to 6.
-    int32_t debugViewMode = 0;
-    // Raised by the host to step the scene renderer's HDR debug display.
-    int32_t hdrDebugCounter = 0;
     RallyFlagResources rallyFlag;
 
-    RenderTargetSet renderTargets;
     // Every script error in report order; guarded by script_error_lock, only grows while the engine runs.
     std::vector<std::string> scriptErrors;
     // "Gameplay.twkdb" of the user folder, used only from the main script state; empty until set-up.

@@ -12,8 +12,8 @@ namespace {
 
 void ResetEngineState() {
     EngineCoreState& core = *engine_core;
-    core.debugViewMode = 0;
-    core.hdrDebugCounter = 0;
+    engine_settings->debugViewMode = 0;
+    engine_settings->hdrDebugCounter = 0;
     core.appActive = true;
     core.mapRenderingEnabled = true;
     core.presentArmed = true;

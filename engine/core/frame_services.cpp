@@ -8,6 +8,7 @@
 #include "raster/raster_state.h"
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_loading.h"
+#include "scenario/scenario_scene_renderer.h"
 #include "userdata/local_saved_data.h"
 
 std::shared_ptr<FrameScenario> FrameGame::LoadScenario(const std::string& name,
@@ -44,6 +45,27 @@ void FrameDevice::EndScene() {
 
 void FrameDevice::Present() {
     if (HasDevice()) RasterPresent();
+}
+
+// The scene renderer's modules live on the device; without it there is nothing to make or resize.
+void FrameDevice::UpdateRenderTargets() {
+    if (ScenarioSceneRenderer* renderer = HasDevice() ? scene_renderer.get() : nullptr)
+        renderer->UpdateRenderTargets();
+}
+
+void FrameDevice::SetUpRendererModules() {
+    if (ScenarioSceneRenderer* renderer = HasDevice() ? scene_renderer.get() : nullptr)
+        renderer->SetUpModules();
+}
+
+void FrameDevice::TakeDownRendererModules() {
+    if (ScenarioSceneRenderer* renderer = HasDevice() ? scene_renderer.get() : nullptr)
+        renderer->TakeDownModules();
+}
+
+void FrameDevice::OnResolutionChanged() {
+    if (ScenarioSceneRenderer* renderer = HasDevice() ? scene_renderer.get() : nullptr)
+        renderer->OnResolutionChanged();
 }
 
 void FrameDevice::FlushResourceManagers() {

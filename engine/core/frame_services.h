@@ -95,13 +95,15 @@ public:
     virtual void Clear(uint32_t color, float depth, uint32_t stencil);
     virtual void EndScene();
     virtual void Present();
-    virtual void UpdateRenderTargets() {}
+    // Once per step, before the scene buffers swap: the scene renderer's targets follow their settings.
+    virtual void UpdateRenderTargets();
     // Animations, meshes, textures, in that order.
     virtual void FlushResourceManagers();
-    virtual void SetUpRendererModules() {}
-    virtual void TakeDownRendererModules() {}
+    // The scene renderer's modules, once the device exists and before it goes.
+    virtual void SetUpRendererModules();
+    virtual void TakeDownRendererModules();
     // After the back buffer changed size: the scene renderer resizes its targets.
-    virtual void OnResolutionChanged() {}
+    virtual void OnResolutionChanged();
 };
 
 // The four roles, created with the engine globals.

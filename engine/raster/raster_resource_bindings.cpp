@@ -1,6 +1,7 @@
 // The object forms of the binding calls.
 #include "raster/raster_resource_bindings.h"
 
+#include "base/engine_log.h"
 #include "raster/g_index_buffer.h"
 #include "raster/g_shader.h"
 #include "raster/g_surface.h"
@@ -47,6 +48,16 @@ void RasterSetPixelShader(GPixelShader* shader) {
 void RasterSetRenderTarget(GTexture* texture) {
     RasterCheckRenderThread();
     RasterSetRenderTarget0(texture ? texture->GetSurface() : nullptr);
+}
+
+void RasterColorFill(GTexture* texture, D3DCOLOR colour) {
+    IDirect3DDevice9* device = RasterCheckedDevice();
+    if (!device || !texture || !texture->base) return;
+    IDirect3DSurface9* surface = texture->base->GetSurface(device);
+    if (!surface) return;
+    if (FAILED(device->ColorFill(surface, nullptr, colour)))
+        engine_log << "Raster Error ColorFill Failed" << std::endl;
+    surface->Release();
 }
 
 bool RasterUploadTextureData(GTexture* texture, const uint8_t* bytes, size_t count) {

@@ -24,5 +24,8 @@ void RasterSetVertexShader(GVertexShader* shader);
 void RasterSetPixelShader(GPixelShader* shader);
 // The texture's level-0 surface becomes render target 0.
 void RasterSetRenderTarget(GTexture* texture);
+// Fills the texture's level 0 with one colour; "Raster Error ColorFill Failed" when the device
+// refuses, nothing without a device texture.
+void RasterColorFill(GTexture* texture, D3DCOLOR colour);
 // False for no bytes or a texture without a base; else the base's surface upload.
 bool RasterUploadTextureData(GTexture* texture, const uint8_t* bytes, size_t count);

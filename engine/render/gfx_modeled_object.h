@@ -120,6 +120,12 @@ public:
     const MeshBounds* Bounds() const override;
 
     GAnimation* Animation() const { return animation_.Get(); }
+    // The pose a frame draws: the position at the last step plus the fraction of the quarter-second
+    // step since, never past the end (a stopped animation stays on its last pose).
+    float FrameAnimationTime(float stepFraction) const {
+        const float time = animationPosition + stepFraction * 0.25f;
+        return time > animationEnd ? animationEnd : time;
+    }
 
     float animationPosition = 0.0f;
     float animationEnd = 1000000.0f;

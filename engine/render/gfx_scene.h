@@ -8,6 +8,7 @@
 #include "render/gfx_camera_state.h"
 #include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
+#include "render/gfx_hdr_settings.h"
 #include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
 #include "render/gfx_shadow_projector.h"
@@ -69,11 +70,6 @@ struct GFXSplatterTexture {
     float scale = 1.0f;
 };
 
-struct GFXHdrSettings {
-    uint8_t enabled = 1;
-    std::array<float, 5> values{2.0f, 1.0f, 0.5f, 0.25f, 0.3f};
-};
-
 // A minimap flare of the local player as the scene keeps it.
 struct GFXFlare {
     int32_t player = 0;
@@ -127,6 +123,11 @@ public:
     GFXSceneSection& SectionAtClamped(float x, float y);
     GFXSceneSection& Section(uint32_t x, uint32_t y) { return sections_[y * sectionsAcross + x]; }
     const std::vector<GFXSceneSection>& Sections() const { return sections_; }
+
+    // Gives every section without a water level the mean of its neighbours' levels, pass after pass,
+    // each filled level seen at once by the sections after it; ends when a pass fills nothing, also
+    // on a grid with no level at all.
+    void FillMissingSectionLevels();
 
     // Step worker, on the written scene, around the objects' update.
     void ResetSectionBounds();

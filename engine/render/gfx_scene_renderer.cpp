@@ -1,6 +1,7 @@
 // The step's calls on each map's scenes.
 #include "render/gfx_scene_renderer.h"
 
+#include "base/engine_settings.h"
 #include "objects/engine_template_registry.h"
 #include "raster/raster_state.h"
 #include "render/gfx_map_scenes.h"
@@ -49,5 +50,37 @@ void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction) {
     }
     inputs.flagLook = GFXRallyFlagResources();
     inputs.flagLook.flagTemplate = FindRallyFlagTemplate(EngineTemplateRegistry());
-    PrepareSceneFrame(MapScene(*scene.map, scene.index), inputs);
+    GFXScene& drawn = MapScene(*scene.map, scene.index);
+    // Without the device (or before set-up) the scene is still prepared, but nothing is drawn.
+    if (!modulesSetUp_ || !raster.exists() || !Raster().device) {
+        PrepareSceneFrame(drawn, inputs);
+        return;
+    }
+    GFXFrameSwitches switches;
+    if (engine_settings.exists()) {
+        switches.debugViewMode = engine_settings->debugViewMode;
+        switches.hdrDebugCounter = engine_settings->hdrDebugCounter;
+        switches.drawWalkMesh = engine_settings->drawWalkMesh;
+    }
+    GFXScenePasses(drawn, modules_, switches).RenderFrame(inputs);
+}
+
+void GFXSceneRenderer::SetUpModules() {
+    if (modulesSetUp_) return;
+    modules_.SetUp();
+    modulesSetUp_ = true;
+}
+
+void GFXSceneRenderer::TakeDownModules() {
+    if (!modulesSetUp_) return;
+    modules_.TakeDown();
+    modulesSetUp_ = false;
+}
+
+void GFXSceneRenderer::UpdateRenderTargets() {
+    if (modulesSetUp_) modules_.targets.Update();
+}
+
+void GFXSceneRenderer::OnResolutionChanged() {
+    if (modulesSetUp_) modules_.OnResolutionChanged();
 }

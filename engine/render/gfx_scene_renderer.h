@@ -1,8 +1,10 @@
-// GFXSceneRenderer: the renderer's side of the scenario's step: the scenes' section bounds around the
+// GFXSceneRenderer: the renderer's side of the scenario's step (the scenes' section bounds around the
 // objects' update, the deletion of retired twins where no step worker runs, the local player's
-// selection and the synchronisation of the written scene from its map after the join.
+// selection, the synchronisation of the written scene from its map after the join), the frame of the
+// drawn scene, and the render modules the engine core sets up and takes down.
 #pragma once
 
+#include "render/gfx_scene_passes.h"
 #include "scenario/scenario_scene_renderer.h"
 
 class GFXSceneRenderer : public ScenarioSceneRenderer {
@@ -13,6 +15,17 @@ public:
     void PublishSelection(const GSceneRef& written, const GSelectionHighlights& highlights) override;
     // The written scene from its map and the running scenario, carrying the view from the other scene.
     void SyncFromMap(const GSceneRef& written) override;
-    // The scene's side of the frame (camera, flags, highlights, sinking scale); the passes draw it.
+    // The scene's frame: its preparation and the pass sequence, on the render thread.
     void RenderFrame(const GSceneRef& scene, float stepFraction) override;
+
+    void SetUpModules() override;
+    void TakeDownModules() override;
+    void UpdateRenderTargets() override;
+    void OnResolutionChanged() override;
+
+    GFXRenderModules& Modules() { return modules_; }
+
+private:
+    GFXRenderModules modules_;
+    bool modulesSetUp_ = false;
 };

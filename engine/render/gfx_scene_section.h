@@ -11,6 +11,7 @@ struct GFXFogSectionView;
 
 constexpr float GFXSectionSize = 512.0f;
 constexpr uint32_t GFXTilesPerSection = 16;
+constexpr float GFXNoWaterLevel = -999.0f;
 
 struct GFXSceneSection {
     GFXScene* scene = nullptr;
@@ -27,6 +28,9 @@ struct GFXSceneSection {
     const GFXFogSectionView* fogSection = nullptr;
     std::array<GFXTwinList, GFXTwinKindCount> twinLists{};
     uint8_t interpolatePending = 1;
+    // The mean height of the water showing in the section's block, or GFXNoWaterLevel when none
+    // shows (until filled from the neighbours).
+    float waterLevel = -999.0f;
 
     GFXTwinList& List(GFXTwinKind kind) { return twinLists[static_cast<uint32_t>(kind)]; }
     // The box of the square itself, z over the terrain's height range.

@@ -63,6 +63,14 @@ public:
     virtual void SyncFromMap(const GSceneRef& /*written*/) {}
     // Draws the scene with the fraction of the way from the last step to the next (1 while paused).
     virtual void RenderFrame(const GSceneRef& /*scene*/, float /*stepFraction*/) {}
+
+    // The render modules, called by the engine core on the render thread: set up once the device
+    // exists, taken down before it goes; the render targets follow their settings once per step,
+    // before the scene buffers swap, and the back buffer's size after a resolution change.
+    virtual void SetUpModules() {}
+    virtual void TakeDownModules() {}
+    virtual void UpdateRenderTargets() {}
+    virtual void OnResolutionChanged() {}
 };
 
 // Empty (no scenes kept, nothing drawn) until the scene renderer provides itself.

@@ -335,13 +335,13 @@ class ConfigScriptTest : public SettingsTest {};
 
 TEST_F(ConfigScriptTest, DefaultsResetTheEngineState) {
     EngineCoreState& core = *engine_core;
-    core.debugViewMode = 4;
+    engine_settings->debugViewMode = 4;
     core.appActive = core.mapRenderingEnabled = core.presentArmed = false;
     core.flyMode = core.pathGridOverlay = true;
     online_user_state->logoutRequested = true;
     core.randomMapName = "Random";
     SetDefaultSettings(true);
-    EXPECT_EQ(core.debugViewMode, 0);
+    EXPECT_EQ(engine_settings->debugViewMode, 0);
     EXPECT_TRUE(core.appActive && core.mapRenderingEnabled && core.presentArmed);
     EXPECT_FALSE(core.flyMode || core.pathGridOverlay || online_user_state->logoutRequested);
     EXPECT_EQ(core.randomMapName, "");

@@ -431,6 +431,11 @@ TEST_F(DisplaySetUp, AFirstStartWritesEveryDisplayAndSoundChoice) {
     for (const char* key : {"ToneMaping", "Bloom", "PointLights", "NormalMapUnits", "LocalReflections"})
         EXPECT_EQ(Saved(key), 1.0f) << key;
     EXPECT_EQ(Saved("MaxEffectPlay"), 6.0f);
+    // The scene renderer's modules were set up through the frame's device role: the render targets
+    // stored their start values.
+    EXPECT_EQ(Saved("ShadowMapSize"), 1024.0f);
+    EXPECT_EQ(Saved("WaterBelowScale"), 1.0f);
+    EXPECT_EQ(Saved("WaterReflectScale"), 1.0f);
     Quellmar_TakeDown();
 }
 

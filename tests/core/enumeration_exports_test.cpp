@@ -88,15 +88,15 @@ TEST_F(EnumerationExports, ScriptErrorsAreCopiedWholeAtEveryStart) {
 }
 
 TEST_F(EnumerationExports, DebugSwitchesStepAndStore) {
-    const int32_t start = engine_core->debugViewMode;
+    const int32_t start = engine_settings->debugViewMode;
     for (int i = 0; i < 7; ++i)
         Quellmar_SwitchDebugView();
-    EXPECT_EQ(engine_core->debugViewMode, start);
+    EXPECT_EQ(engine_settings->debugViewMode, start);
     Quellmar_SwitchDebugView();
-    EXPECT_EQ(engine_core->debugViewMode, (start + 1) % 7);
+    EXPECT_EQ(engine_settings->debugViewMode, (start + 1) % 7);
     Quellmar_ShowHDRDebug();
     Quellmar_ShowHDRDebug();
-    EXPECT_EQ(engine_core->hdrDebugCounter, 2);
+    EXPECT_EQ(engine_settings->hdrDebugCounter, 2);
     Quellmar_ShowDebugDrawWalkMesh(5);
     EXPECT_TRUE(engine_settings->drawWalkMesh);
     NewScenario();

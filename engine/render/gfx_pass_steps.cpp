@@ -1,0 +1,20 @@
+// The steps of other render modules, drawing nothing until those modules fill them.
+#include "render/gfx_pass_steps.h"
+
+void GFXCullAndGather(GFXScene&, GFXTerrainFrame&, GFXORMFrame&, float) {}
+
+void GFXDrawSky(GFXScene&, bool) {}
+
+GTexture* GFXUpdateWaterNormalMap(GFXScene&, float) {
+    return nullptr;
+}
+
+void GFXDrawMinimapImage(GFXScene&) {}
+
+void GFXDrawFogofWarTextures(GFXScene&) {}
+
+void GFXDrawWalkMeshOverlay(GFXScene&) {}
+
+GTexture* GFXMinimapTarget() {
+    return nullptr;
+}
