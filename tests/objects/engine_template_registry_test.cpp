@@ -4,6 +4,7 @@
 #include "core/frame_services.h"
 #include "core/script_error_report.h"
 #include "objects/engine_template_registry.h"
+#include "objects/g_map_object_base_template.h"
 #include "objects/g_template_registry.h"
 #include "script/error.h"
 #include "script/global_state.h"
