@@ -1,7 +1,7 @@
 // What the script bindings of every folder need of the running game: the scenario's step count and
 // random log, its players, its object-ID and battalion indexes, the sound queue of map objects and
 // the template registry. The scenario's own script surface (pause, keys, selections, the minimap) is
-// scenario/scenario_script_surface.h; the map's (grass, fly camera) is map/map_script_surface.h.
+// scenario/scenario_script_surface.h.
 //
 // The engine's world, which knows the running scenario's step and the template registry but no
 // objects, serves until a scenario puts its own world in place for its lifetime. The classes below are

@@ -21,7 +21,6 @@
 #include "creatures/weapon_projectile_launcher.h"
 #include "map/g_unit_services.h"
 #include "map/map_scenario_link.h"
-#include "map/map_script_surface.h"
 #include "objects/engine_template_registry.h"
 #include "online/online_user_state.h"
 #include "path/path_map_lock.h"
@@ -107,10 +106,10 @@ constexpr GlobalStep steps[] = {
          if (rasterChoice == RasterGlobal::Build) RasterConstruct();
      },
      [] { RasterDestruct(); }},
-    // The services the subsystems above provide to those below; empty where none is provided yet.
+    // The services the subsystems above provide to those below. The empty ones are the running
+    // scenario's: it puts its own in place for its lifetime.
     Provided<script_world, GEngineScriptWorld>(),
     Plain<scenario_script_surface>(),
-    Plain<map_script_surface>(),
     Plain<map_scenario_link>(),
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForCreatures>(),

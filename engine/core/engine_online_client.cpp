@@ -10,6 +10,7 @@
 #include "online/router_port_mapping.h"
 #include "scenario/g_player.h"
 #include "scenario/g_scenario.h"
+#include "steam/steam_api.h"
 
 namespace {
 
@@ -106,6 +107,10 @@ void EngineOnlineClient::SubmitLocalInput(FrameScenario& scenario, std::vector<G
 
 bool EngineOnlineClient::MakeOutOfSyncDumpSetting() {
     return engine_settings.exists() && engine_settings->makeOutOfSyncDump;
+}
+
+void EngineOnlineClient::RunSteamCallbacks() {
+    SteamAPI_RunCallbacks();
 }
 
 bool EngineOnlineRequests::Login(const std::string& name) {

@@ -27,6 +27,7 @@ public:
     void TakeInputForTurn(int peerSlot, FrameScenario& scenario) override;
     void SubmitLocalInput(FrameScenario& scenario, std::vector<GInputEvent>& commands) override;
     bool MakeOutOfSyncDumpSetting() override;
+    void RunSteamCallbacks() override;
 
     conline& Client();
 

@@ -8,7 +8,6 @@
 #include "core/engine_globals.h"
 #include "core/engine_script_functions.h"
 #include "core/engine_settings_script.h"
-#include "core/frame_services.h"
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
 #include "creatures/battalion_script.h"
@@ -67,7 +66,6 @@ void RegisterEngineScriptApi(bool editorMode) {
     LuaSetUp_ChildText(state);
     LuaSetUp_ChildParticle(state);
     LuaSetUp_Dead(state);
-    EngineFrameServices().game.RegisterGameScriptClasses(state);
     LuaSetUp_Light(state);
     LuaSetUp_Marker(state);
     LuaSetUp_ParticleEffect(state);

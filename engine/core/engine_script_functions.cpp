@@ -7,12 +7,13 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_world.h"
 #include "core/engine_globals.h"
+#include "core/fly_mode.h"
 #include "core/scenario_script_functions.h"
 #include "core/script_base_functions.h"
 #include "core/script_database.h"
 #include "gui/key_names.h"
 #include "interface/g_interface_requests.h"
-#include "map/map_script_surface.h"
+#include "map/procedural_grass.h"
 #include "objects/custom_properties.h"
 #include "online/user_script_functions.h"
 #include "path/walk_mesh_registry.h"
@@ -20,6 +21,7 @@
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
 #include "raster/texture_manager.h"
+#include "scenario/g_scenario.h"
 #include "scenario/scenario_script_surface.h"
 #include "script/state.h"
 #include "steam/steam_api.h"
@@ -36,10 +38,6 @@ ScriptWorld& World() {
 
 ScenarioScriptSurface& Scenario() {
     return EngineScenarioScriptSurface();
-}
-
-MapScriptSurface& Map() {
-    return EngineMapScriptSurface();
 }
 
 int Pause(LuaState* state) {
@@ -70,18 +68,7 @@ int SetGameSpeed(LuaState* state) {
 int SetFlyMode(LuaState* state) {
     state->CheckArgCount(1, 1);
     const bool on = LuaCheckBoolean(*state, 0, 1);
-    if (!World().ScenarioLoaded()) return 0;
-    bool& flyMode = engine_core->flyMode;
-    if (on && !flyMode) {
-        if (!Map().CameraFlying()) Map().BeginFlyView();
-        if (raster.exists() && Raster().device) RasterShowCursor(true);
-        flyMode = true;
-    } else if (!on && flyMode) {
-        Map().EndFlyView();
-        flyMode = false;
-    } else {
-        flyMode = on;
-    }
+    if (GScenario* scenario = RunningScenario()) SwitchFlyMode(*scenario, on);
     return 0;
 }
 
@@ -216,7 +203,10 @@ int CreateProceduralGrass(LuaState* state) {
     float numbers[11];
     for (int i = 0; i < 11; ++i)
         numbers[i] = LuaCheckNumber(*state, i + 1, i + 2);
-    return state->PushBoolean(Map().ScatterProceduralGrass(name, numbers, LuaCheckInteger(*state, 10, 11))),
+    const int32_t columns = LuaCheckInteger(*state, 10, 11);
+    return state->PushBoolean(
+               raster.exists() &&
+               ScatterProceduralGrass(Raster().meshManager, name, GrassPatchFromScript(numbers, columns))),
            1;
 }
 

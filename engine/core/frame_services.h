@@ -16,7 +16,6 @@
 #include <vector>
 
 class EngineInterface;
-class LuaState;
 
 // Online match states the frame looks at.
 constexpr int MatchStateStarting = 10;
@@ -35,19 +34,18 @@ public:
     // A new template registry with the templates loaded, replacing any previous one (set-up).
     virtual void LoadTemplates();
     virtual void DestroyTemplateRegistry();
-    // The script classes of the game subsystems (scenario, map, objects, units, creatures, players),
-    // registered in the main state between the base functions and the user functions.
-    virtual void RegisterGameScriptClasses(LuaState&) {}
     // Local saved data: saves when it changed since the last save.
     virtual void SaveLocalDataIfChanged();
 };
 
-// The game interface. The engine has no GUI: it draws nothing and keeps only the input state.
+// The game interface (GInterface) and its GUI.
 class FrameInterface {
 public:
     virtual ~FrameInterface() = default;
-    virtual void DrawInterfaceGUI() {}
-    virtual void DrawGUIWithPlayerColors(FrameScenario&) {}
+    // Draws the GUI with nine black player colours: the frames without a scenario.
+    virtual void DrawInterfaceGUI();
+    // Draws the GUI with the scenario's player colours.
+    virtual void DrawGUIWithPlayerColors(FrameScenario&);
     // Empties the request box into the interface's events: chat lines, the dialog, the signals.
     virtual void SyncInterfaceData(uint32_t stepCount, int32_t localPlayer, bool cinematic);
     // Counts the interface's timed events down by the frame time (while the interface is drawn).
@@ -58,11 +56,12 @@ public:
     // the command line.
     virtual std::unique_ptr<EngineInterface> CreateInterface(const std::string& script,
                                                              const std::string& scenarioArgument);
-    // The setting that switches the interface's drawing.
-    virtual bool DrawInterfaceSetting() { return true; }
+    // The setting that switches the interface's drawing ("drawInterface").
+    virtual bool DrawInterfaceSetting();
 };
 
-// The online client. The engine has none: no match exists, no peer is waited for.
+// The online client (EngineOnlineClient). The defaults stand for a client without a match: none
+// exists, no peer is waited for.
 class FrameOnline {
 public:
     virtual ~FrameOnline() = default;

@@ -1,5 +1,5 @@
 // The engine core's side of the game interface: what it adds to the interface's script state, and
-// the set-up and per-step calls into the interface.
+// the set-up, per-step and per-frame calls into the interface.
 #include "base/engine_settings.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
@@ -86,6 +86,18 @@ void FrameInterface::UpdateInterfaceFrame(bool cinematic, float frameSeconds) {
 
 void FrameInterface::OnFinishedLoadingScenario(bool cinematic) {
     if (GInterface* ui = RunningInterface()) ui->OnFinishedLoadingScenario(cinematic);
+}
+
+void FrameInterface::DrawInterfaceGUI() {
+    if (GInterface* ui = RunningInterface()) ui->DrawGUI(InterfacePlayerColours{});
+}
+
+void FrameInterface::DrawGUIWithPlayerColors(FrameScenario& scenario) {
+    if (GInterface* ui = RunningInterface()) ui->DrawGUI(*scenario.GatherPlayerColors());
+}
+
+bool FrameInterface::DrawInterfaceSetting() {
+    return engine_settings.exists() && engine_settings->drawInterface;
 }
 
 void FrameInterface::ClearCinematicState() {

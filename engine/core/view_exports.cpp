@@ -6,6 +6,7 @@
 #include "base/export_guard.h"
 #include "core/engine_globals.h"
 #include "core/export_world.h"
+#include "core/fly_mode.h"
 #include "map/g_ai_map.h"
 #include "objects/engine_template_registry.h"
 #include "objects/g_map_object_base.h"
@@ -155,22 +156,10 @@ void Quellmar_ResetView() {
 void Quellmar_SetFlyMode(int32_t on) {
     GuardExport("Quellmar_SetFlyMode", [&] {
         GScenario* scenario = ExportScenario();
-        GFXScene* scene = ExportDrawnScene();
-        if (!scenario || !scene) return;
-        bool& flyMode = engine_core->flyMode;
-        if (on && !flyMode) {
-            scene->flyMode = 1;
-            if (!scenario->IsCinematic()) {
-                scenario->SetCinematic(true);
-                if (GAIMap* map = scenario->Maps().Current()) map->BeginCinematic();
-            }
-            if (ExportRasterReady()) RasterShowCursor(true);
-            flyMode = true;
-        } else if (!on && flyMode) {
-            scene->flyMode = 0;
-            scenario->SetCinematic(false);
-            flyMode = false;
-        }
+        if (!scenario) return;
+        SwitchFlyMode(*scenario, on != 0);
+        // Between steps the scene being drawn takes the camera now, not at the next swap.
+        if (GFXScene* scene = ExportDrawnScene()) scene->flyMode = scenario->FlyingCamera();
     });
 }
 

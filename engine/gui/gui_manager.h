@@ -72,6 +72,8 @@ public:
     // The mouse position of the last move, in window pixels.
     int32_t MouseX() const { return lastX_; }
     int32_t MouseY() const { return lastY_; }
+    // Whether the button is held: down since its last down event and not yet released.
+    bool ButtonDown(GUIButton button) const { return down_[static_cast<size_t>(button)]; }
 
 private:
     void DestroyWindow(LuaState& state, uint32_t id);

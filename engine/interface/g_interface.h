@@ -7,6 +7,7 @@
 // cursors, which the scene renderer reads under their own lock.
 #pragma once
 
+#include "base/engine_settings.h"
 #include "bindings/script_sql.h"
 #include "gui/gui_manager.h"
 #include "interface/engine_interface.h"
@@ -19,6 +20,7 @@
 #include "script/state.h"
 #include "stx/sql.h"
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -34,13 +36,8 @@ class GInterfaceRequests;
 class GPlayer;
 class GTexture;
 
-struct InterfaceMouse {
-    int32_t x = 0;
-    int32_t y = 0;
-    bool left = false;
-    bool middle = false;
-    bool right = false;
-};
+// The colour of each player 0..8 that the GUI's portraits and player-coloured pictures use.
+using InterfacePlayerColours = std::array<SettingColor, 9>;
 
 // A function of AddTimedEvent waiting for its time; the references belong to the interface's state.
 struct GInterfaceTimedEvent {
@@ -49,8 +46,9 @@ struct GInterfaceTimedEvent {
     float timeLeft = 0.0f;
 };
 
-// What the engine core adds to the interface's script state: the settings class behind AppSetting,
-// the core's global functions, and the names of key codes. The defaults add nothing.
+// What the engine core adds to the interface's script state (the settings class behind AppSetting,
+// the core's global functions, the names of key codes) and what the interface asks of the engine
+// core (the web address, the online match). The defaults add and do nothing.
 class InterfaceEngineHooks {
 public:
     virtual ~InterfaceEngineHooks() = default;
@@ -65,10 +63,6 @@ public:
     virtual std::string KeyName(uint32_t /*code*/) { return {}; }
     // The code of a key name as the engine core's key names give it; 0 for a name that names no key.
     virtual int32_t KeyCode(const std::string& /*name*/) { return 0; }
-    // The GUI manager's mouse position in window pixels and its three buttons.
-    virtual InterfaceMouse Mouse() { return {}; }
-    // Draws the GUI manager's windows with nine black player colours and the portrait colours.
-    virtual void DrawGUI(GInterface& /*ui*/) {}
     // The engine's pending web address, opened at the end of the frame.
     virtual void OpenURL(const std::string& /*url*/) {}
     // Whether the online client's current match is in game.
@@ -176,6 +170,9 @@ public:
     // its function with its data once (as "GUITimedEvent") and goes. An event added by a call is
     // reached in the same walk.
     void UpdateTimedEvents(float frameSeconds);
+    // The GUI manager's windows drawn with the nine players' colours and the settings' portrait
+    // colours; without a scenario the players' colours are black.
+    void DrawGUI(const InterfacePlayerColours& playerColours);
     // One complete interface frame at once: cleared to black, the GUI drawn, presented.
     void DrawLoadingFrame();
     // Raises OnKeyPressed with the code of the key name; nothing reaches the GUI or the commands.
@@ -250,6 +247,8 @@ private:
     std::vector<GSelectionInfo> selectionSnapshot_;
     GTexture* minimapBase_ = nullptr;
     GenericChunkCache syncChunks_;
+    // The colours as the GUI manager takes them, kept so that a drawn frame allocates nothing.
+    std::vector<std::array<float, 3>> guiColours_ = std::vector<std::array<float, 3>>(9);
 };
 
 // The script class tags of the interface state, set by its set-up.

@@ -1,4 +1,4 @@
-// The interface's timed events, its loading frame and simulated key presses.
+// The interface's timed events, its GUI's drawing, its loading frame and simulated key presses.
 #include "interface/g_interface.h"
 
 #include "raster/raster_device.h"
@@ -25,11 +25,27 @@ void GInterface::UpdateTimedEvents(float frameSeconds) {
     }
 }
 
+namespace {
+std::array<float, 3> Floats(const SettingColor& colour) {
+    return {colour.red, colour.green, colour.blue};
+}
+} // namespace
+
+void GInterface::DrawGUI(const InterfacePlayerColours& playerColours) {
+    if (!gui || !raster.exists() || !Raster().device) return;
+    for (size_t player = 0; player < playerColours.size(); ++player)
+        guiColours_[player] = Floats(playerColours[player]);
+    const bool settings = engine_settings.exists();
+    gui->Render(guiColours_,
+                settings ? Floats(engine_settings->portraitAmbientColor) : std::array<float, 3>{},
+                settings ? Floats(engine_settings->portraitSunColor) : std::array<float, 3>{});
+}
+
 void GInterface::DrawLoadingFrame() {
     if (!raster.exists() || !Raster().device) return;
     RasterClear(0, stx::math::vector4<float>{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
     RasterBeginScene();
-    hooks_->DrawGUI(*this);
+    DrawGUI(InterfacePlayerColours{});
     RasterEndScene();
     RasterPresent();
 }

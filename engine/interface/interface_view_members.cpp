@@ -139,18 +139,18 @@ int GetMapSize(LuaState* state) {
     return 2;
 }
 
+// The GUI manager's mouse: where the window's last mouse event was, and which buttons are held.
 int GetMousePos(LuaState* state) {
     GInterface& ui = InterfaceMemberSelf(*state, 0);
-    const InterfaceMouse mouse = ui.Hooks().Mouse();
     state->PushNewTable();
-    InterfaceSetNumberField(*state, "x", static_cast<float>(mouse.x));
-    InterfaceSetNumberField(*state, "y", static_cast<float>(mouse.y));
+    InterfaceSetNumberField(*state, "x", static_cast<float>(ui.gui ? ui.gui->MouseX() : 0));
+    InterfaceSetNumberField(*state, "y", static_cast<float>(ui.gui ? ui.gui->MouseY() : 0));
     return 1;
 }
 
-template <bool InterfaceMouse::*button> int IsMouseDown(LuaState* state) {
+template <GUIButton button> int IsMouseDown(LuaState* state) {
     GInterface& ui = InterfaceMemberSelf(*state, 0);
-    return state->PushBoolean(ui.Hooks().Mouse().*button), 1;
+    return state->PushBoolean(ui.gui && ui.gui->ButtonDown(button)), 1;
 }
 
 template <uint32_t InterfaceScreenSize::*side> int GetScreenSide(LuaState* state) {
@@ -216,9 +216,9 @@ constexpr InterfaceMember Members[] = {
     {"GetViewPosition", &GetViewPosition},
     {"GetMapSize", &GetMapSize},
     {"GetMousePos", &GetMousePos},
-    {"IsMouseLeftDown", &IsMouseDown<&InterfaceMouse::left>},
-    {"IsMouseMiddleDown", &IsMouseDown<&InterfaceMouse::middle>},
-    {"IsMouseRightDown", &IsMouseDown<&InterfaceMouse::right>},
+    {"IsMouseLeftDown", &IsMouseDown<GUIButton::Left>},
+    {"IsMouseMiddleDown", &IsMouseDown<GUIButton::Middle>},
+    {"IsMouseRightDown", &IsMouseDown<GUIButton::Right>},
     {"GetScreenWidth", &GetScreenSide<&InterfaceScreenSize::width>},
     {"GetScreenHeight", &GetScreenSide<&InterfaceScreenSize::height>},
     {"WorldToScreen", &WorldToScreen},

@@ -157,3 +157,8 @@ bool ScatterProceduralGrass(CMeshManager& meshes, const std::string& meshName, c
     mesh->boundsStale = false;
     return true;
 }
+
+GrassPatchSettings GrassPatchFromScript(const float (&numbers)[11], int32_t columns) {
+    return {numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5],
+            numbers[6], numbers[7], numbers[8], columns,    numbers[10]};
+}

@@ -33,3 +33,7 @@ constexpr uint32_t MaxGrassGridSide = 4096;
 // remaining triangles collapsed to vertex 0. Writes only the locked ranges.
 bool ScatterProceduralGrass(CMeshManager& meshes, const std::string& meshName,
                             const GrassPatchSettings& settings);
+
+// The settings of CreateProceduralGrass: its arguments 2 to 12 as numbers, argument 11 (the texture
+// columns) truncated.
+GrassPatchSettings GrassPatchFromScript(const float (&numbers)[11], int32_t columns);

@@ -7,6 +7,7 @@
 #include "base/interface_request_box.h"
 #include "base/script_file_read.h"
 #include "objects/g_map_object_base_template.h"
+#include "objects/g_projectile_object.h"
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -16,8 +17,6 @@
 #include "stx/strings.h"
 
 #include <ostream>
-
-GBuiltInTemplateMakers BuiltInTemplateMakers;
 
 namespace {
 GTemplateRegistry* activeRegistry = nullptr;
@@ -46,11 +45,8 @@ void GTemplateRegistry::LoadTemplates() {
         nameConversion_ = state->MakeRef(-1);
         state->SetTopIndex(-1);
     }
-    if (BuiltInTemplateMakers.rallyflag) PutBuiltIn(BuiltInTemplateMakers.rallyflag());
-    if (BuiltInTemplateMakers.projectileGeneric) {
-        projectile_ = BuiltInTemplateMakers.projectileGeneric();
-        PutBuiltIn(projectile_);
-    }
+    projectile_ = std::make_shared<GProjectileObjectTemplate>("Projectile-Generic");
+    PutBuiltIn(projectile_);
     light_ = std::make_shared<GLightObjectTemplate>("Light-Point Light");
     PutBuiltIn(light_);
     text_ = std::make_shared<GTextObjectTemplate>("Text-Text");

@@ -13,14 +13,6 @@
 class GMapObjectBaseTemplate;
 class GTextObjectTemplate;
 
-// The built-in templates whose kinds live in other folders (projectiles, unit objects) are
-// made through this hook, which those kinds install; without it they are left out.
-struct GBuiltInTemplateMakers {
-    std::shared_ptr<GMapObjectBaseTemplate> (*rallyflag)() = nullptr;
-    std::shared_ptr<GMapObjectBaseTemplate> (*projectileGeneric)() = nullptr;
-};
-extern GBuiltInTemplateMakers BuiltInTemplateMakers;
-
 class GTemplateRegistry {
 public:
     GTemplateRegistry() = default;

@@ -371,10 +371,6 @@ int NewProjectileObjectTemplate(LuaState* state) {
     return LuaAddScriptTemplate(*state, std::make_shared<GProjectileObjectTemplate>(name));
 }
 
-std::shared_ptr<GMapObjectBaseTemplate> MakeGenericProjectile() {
-    return std::make_shared<GProjectileObjectTemplate>("Projectile-Generic");
-}
-
 } // namespace
 
 bool ProjectileHitRoll(GProjectileObject& projectile, const GMapObjectBase& target, int32_t defenceModifier,
@@ -389,8 +385,6 @@ bool ProjectileHitRoll(GProjectileObject& projectile, const GMapObjectBase& targ
 void LuaSetUp_Projectile(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (objectMembers.Size() == 0) AddMembers();
-    // The registry's built-in generic projectile is a template of this class.
-    BuiltInTemplateMakers.projectileGeneric = &MakeGenericProjectile;
     state.RegisterGlobalFunction("NewProjectileObjectTemplate", &NewProjectileObjectTemplate);
     ScriptClassTags.projectileObjectTemplate =
         LuaRegisterClass(state, templateClassName, &ProjectileTemplateGet, &ProjectileTemplateSet);

@@ -17,6 +17,7 @@ GFXSceneSyncSource GFXSceneSyncSource::From(const GScenario* scenario) {
     source.paused = scenario->Step().Paused() || scenario->waitingForPeers;
     source.fogOfWar = scenario->FogOfWarEnabled();
     source.cinematic = scenario->IsCinematic();
+    source.flyMode = scenario->FlyingCamera();
     const GPlayer* local = scenario->LocalGPlayer();
     if (local) {
         source.localPlayer = static_cast<int32_t>(local->index);
@@ -142,7 +143,7 @@ void SyncSceneFromMap(GFXScene& scene, const GFXScene& other, GAIMap& map, const
     scene.shadowProjector.SetSun(map.SunAngle, map.SunPitch, map.ShadowIntensity, map.MaxShadowDistance);
     scene.cameraState.SyncFrom(map.ViewState, other.cameraState);
     scene.cinematic = source.cinematic;
-    scene.flyMode = other.flyMode;
+    scene.flyMode = source.flyMode;
     CopyCameraTrack(scene, map);
     scene.CopyHighlights(other);
     RebuildSinks(scene, map);

@@ -24,6 +24,7 @@ struct GFXSceneSyncSource {
     bool paused = false;
     bool fogOfWar = false;
     bool cinematic = false;
+    bool flyMode = false;
     int32_t localPlayer = 0;
     std::array<Player, GFXPlayerSlots> players{};
     GSelectionSummary selection;
@@ -33,7 +34,7 @@ struct GFXSceneSyncSource {
 };
 
 // Main thread, where no step worker runs, on the scene about to be drawn; other is the scene drawn
-// until now. Camera, camera state, fly mode and highlights flow forward from other; everything else
+// until now. Camera, camera state and highlights flow forward from other; everything else
 // is rebuilt from the map and the scenario; the map's view requests are applied once.
 void SyncSceneFromMap(GFXScene& scene, const GFXScene& other, GAIMap& map, const GFXSceneSyncSource& source);
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "base/engine_global.h"
+#include "base/engine_settings.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +29,8 @@ public:
     virtual void SilenceMusic() = 0;
     virtual void WriteOutOfSyncDump() = 0;
     virtual void Save(const std::string& path, bool savedGame) = 0;
+    // The colour of each player 0..8, gathered for the GUI's drawing of this frame.
+    virtual const std::array<SettingColor, 9>* GatherPlayerColors() = 0;
     // The settings' fog-of-war switch also reaches the loaded scenario.
     virtual void SetFogOfWarEnabled(bool) {}
     // The texture the scenario shows as the minimap image, or null.

@@ -185,8 +185,9 @@ std::ostream* GScenario::RandomLog() const {
 }
 
 uint32_t GScenario::NextObjectID(const std::string& text) {
-    if (creationLog_ && *creationLog_) *creationLog_ << nextObjectID_ << ' ' << text << '\n' << std::flush;
-    return nextObjectID_++;
+    if (creationLog_ && *creationLog_)
+        *creationLog_ << idCounters_.nextObject << ' ' << text << '\n' << std::flush;
+    return idCounters_.nextObject++;
 }
 
 GScenario* RunningScenario() {
@@ -210,13 +211,13 @@ uint32_t IdFromBytes(LuaState& state) {
 
 int SetObjectIDCurrentIndex(LuaState* state) {
     const uint32_t id = IdFromBytes(*state);
-    if (GScenario* scenario = RunningScenario()) scenario->SetObjectIDCounter(id);
+    if (GScenario* scenario = RunningScenario()) scenario->IDCounters().nextObject = id;
     return 0;
 }
 
 int SetFormationIDCurrentIndex(LuaState* state) {
     const uint32_t id = IdFromBytes(*state);
-    if (GScenario* scenario = RunningScenario()) scenario->SetFormationIDCounter(id);
+    if (GScenario* scenario = RunningScenario()) scenario->IDCounters().nextFormation = id;
     return 0;
 }
 

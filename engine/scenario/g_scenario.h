@@ -11,6 +11,7 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/g_player.h"
 #include "scenario/g_trigger_set.h"
+#include "scenario/scenario_id_counters.h"
 #include "scenario/scenario_maps.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_sound_queue.h"
@@ -78,6 +79,9 @@ public:
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
     bool IsCinematic() const override { return cinematic_; }
     void SetCinematic(bool on) { cinematic_ = on; }
+    // The free-flying camera, which the drawn scene takes at each swap.
+    bool FlyingCamera() const { return flyingCamera_; }
+    void SetFlyingCamera(bool on) { flyingCamera_ = on; }
     const std::string& FileName() const override { return name_; }
     GTexture* MiniMapTexture() const override { return minimapTexture_; }
     // Marks every fog section of every map changed, so their textures are rebuilt (after the back
@@ -104,13 +108,11 @@ public:
 
     // A fresh ID; logged with the text naming what is created when the creation log is open.
     uint32_t NextObjectID(const std::string& text) override;
-    // The counters the next object and formation IDs come from (saved games and scripts set them).
-    uint32_t ObjectIDCounter() const { return nextObjectID_; }
-    void SetObjectIDCounter(uint32_t id) { nextObjectID_ = id; }
-    uint32_t FormationIDCounter() const { return nextFormationID_; }
-    void SetFormationIDCounter(uint32_t id) { nextFormationID_ = id; }
+    // The counters the next object and formation IDs come from.
+    ScenarioIDCounters& IDCounters() { return idCounters_; }
+    const ScenarioIDCounters& IDCounters() const { return idCounters_; }
     // The formation ID of a new task order; the counter moves on.
-    uint32_t TakeFormationID() { return nextFormationID_++; }
+    uint32_t TakeFormationID() { return idCounters_.nextFormation++; }
     // The editor's placement ghost, by object ID (0: none); it changes no path map and is not saved.
     uint32_t CursorObjectID() const { return cursorObjectId_; }
     void SetCursorObjectID(uint32_t id) { cursorObjectId_ = id; }
@@ -147,14 +149,12 @@ public:
     // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
     // EndLoadingMusic, which the loader calls before it returns.
     GMusicManager& Music();
-    void BeginLoadingMusic(const std::string& loadingMusic);
-    void EndLoadingMusic();
-    bool LoadingMusicPumping() const;
+    ScenarioMusic& MusicChannels() { return *music_; }
     // Stores the minimap texture (holding the use the caller took) and hands back the previous one.
     GTexture* ExchangeMiniMapTexture(GTexture* texture);
 
     // Copies each player's colour for the interface and hands the table over.
-    const std::array<SettingColor, PlayerCount>* GatherPlayerColors();
+    const std::array<SettingColor, PlayerCount>* GatherPlayerColors() override;
 
     // A unit or battalion leaving the world or its owner: gone from its owner's selection and groups
     // (the changed groups flagged and sorted again) and from every other player's focus entry.
@@ -164,13 +164,9 @@ public:
     // a failing call empties the reference and ends the walk.
     void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
                                        const GMapObjectBaseTemplate* objectTemplate);
-#include "scenario/scenario_sound_queue.h"
-#include "scenario/scenario_step.h"
-#include "stx/sorted_id_map.h"
 
-#include <array>
-#include <cstdint>
-#include <iosfwd>
+private:
+    // The entry out of its owner's selection and groups and every other player's focus entry.
     void RemoveFromSelections(const GSelectionEntry& entry, int32_t owner);
     // Script values naming the scenario's parts (its MapList, its players) stop resolving.
     void RevokeScriptValues();
@@ -182,6 +178,7 @@ public:
     GTriggerSet triggers_;
     bool fogOfWar_ = false;
     bool cinematic_ = false;
+    bool flyingCamera_ = false;
     float stepFraction_ = 0;
     float frameSeconds_ = 0;
     GObjectIDIndex objectIndex_;
@@ -191,8 +188,7 @@ public:
     std::shared_ptr<std::ofstream> randomLog_;
     std::shared_ptr<std::ofstream> projectileLog_;
     std::shared_ptr<std::ofstream> creationLog_;
-    uint32_t nextObjectID_ = 1;
-    uint32_t nextFormationID_ = 1;
+    ScenarioIDCounters idCounters_;
     uint32_t cursorObjectId_ = 0;
     GUnitOrderQueue unitOrders_;
     std::array<SettingColor, PlayerCount> playerColors_{};

@@ -50,7 +50,7 @@ void GScenario::WriteOutOfSyncDump() {
             game << "Resource" << r << "=" << players_[p]->resources[r] << "\r\n";
     }
     game << "----Objects----\r\n"
-         << "NextMapObjectID=" << nextObjectID_ << "\r\n";
+         << "NextMapObjectID=" << idCounters_.nextObject << "\r\n";
     for (uint32_t i = 0; i < maps_.Count(); ++i) {
         game << "---Map " << i << "---\r\n";
         maps_.At(i)->DumpObjects(game);

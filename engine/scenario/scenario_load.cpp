@@ -2,6 +2,7 @@
 // and fog into its map list, running its script members, and the initialisation after the members.
 #include "scenario/g_scenario.h"
 
+#include "audio/scenario_music.h"
 #include "audio/sound_effect_manager.h"
 #include "base/engine_log.h"
 #include "base/engine_settings.h"
@@ -441,10 +442,10 @@ bool LoadScenario(GScenario& scenario, const std::string& path, const std::strin
         GScenario& scenario;
         ~FinishLoad() {
             loadFinished = true;
-            scenario.EndLoadingMusic();
+            scenario.MusicChannels().EndLoading();
         }
     } finishLoad{scenario};
-    scenario.BeginLoadingMusic(loadingMusic);
+    scenario.MusicChannels().BeginLoading(loadingMusic);
     ScenarioLoadBudget budget(path, *scenario.MainState().global);
     return ScenarioLoader(scenario, archive, budget).Load(path);
 }

@@ -51,18 +51,6 @@ GMusicManager& GScenario::Music() {
     return music_->Manager();
 }
 
-void GScenario::BeginLoadingMusic(const std::string& loadingMusic) {
-    music_->BeginLoading(loadingMusic);
-}
-
-void GScenario::EndLoadingMusic() {
-    music_->EndLoading();
-}
-
-bool GScenario::LoadingMusicPumping() const {
-    return music_->Pump().Running();
-}
-
 GTexture* GScenario::ExchangeMiniMapTexture(GTexture* texture) {
     GTexture* previous = minimapTexture_;
     minimapTexture_ = texture;

@@ -85,10 +85,10 @@ void Remove(const std::string& path) {
 std::string ScenarioPropertiesText(const GScenario& scenario, bool savedGame) {
     std::ostringstream out;
     stx::write_exact_floats(out);
-    WriteIdBytes(out, "SetObjectIDCurrentIndex", scenario.ObjectIDCounter());
+    WriteIdBytes(out, "SetObjectIDCurrentIndex", scenario.IDCounters().nextObject);
     if (!savedGame) return out.str();
     out << "DisableCreation()\r\n";
-    WriteIdBytes(out, "SetFormationIDCurrentIndex", scenario.FormationIDCounter());
+    WriteIdBytes(out, "SetFormationIDCurrentIndex", scenario.IDCounters().nextFormation);
     for (uint32_t p = 0; p < PlayerCount; ++p)
         for (uint32_t r = 0; r < PlayerResourceCount; ++r)
             out << "Player[" << p << "].Resource[" << (r + 1) << "]=" << scenario.Player(p)->resources[r]

@@ -164,7 +164,7 @@ void ScenarioStep::RunUnpaused() {
     for (const auto& map : maps)
         map->Update(writeIndex_);
     if (count_ % 4 == 0) scenario_.BattalionHeartBeats();
-    checksum_ = MixChecksum(checksum_, scenario_.ObjectIDCounter());
+    checksum_ = MixChecksum(checksum_, scenario_.IDCounters().nextObject);
     checksum_ = MixChecksum(checksum_, script_random.exists() ? (*script_random)() : 0);
     for (const auto& player : scenario_.Players())
         for (float amount : player->resources)

@@ -1,4 +1,4 @@
-// Setting the engine up and taking it down, as far as the engine exists so far.
+// Setting the engine up and taking it down, and the frames of an engine so set up.
 #include "base/process_exit.h"
 #include "core/engine_script_api.h"
 #include "core/script_error_report.h"
@@ -8,6 +8,7 @@
 #include "script/state.h"
 #include "userdata/local_saved_data.h"
 
+#include "base/engine_settings.h"
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
 #include "d3d9/d3d9_device.h"
@@ -468,6 +469,36 @@ TEST_F(DisplaySetUp, ASavedWindowModeWinsAndLeavesTheResolutionAlone) {
     win32::WindowState state{};
     ASSERT_TRUE(win32::GetWindowState(window, &state));
     EXPECT_EQ(state.showCommand, SW_MAXIMIZE);
+    Quellmar_TakeDown();
+}
+
+// The frame draws the GUI: a window that the interface script opens is in every drawn frame while
+// the "drawInterface" setting is on, and in none once it is off.
+TEST_F(DisplaySetUp, EachFrameDrawsTheWindowsTheInterfaceScriptOpened) {
+    std::filesystem::create_directories("Resource/Interface");
+    test::WriteFile("Resource/Interface/GameMain.fus",
+                    "local font = GUIManager:CreateFont('Arial', 12, 400, false, false, false)\n"
+                    "GUIManager:CreateWindow(10, 20, 0, 0, 1, 100, 50, {''}, 1, 1, 1, 1, 1, 1, 1, 1, "
+                    "false, false, 'title', 0, 0, 0, 0, font, nil, nil, nil, nil, nil)\n");
+    Quellmar_SetUp(0, window, 1, "", 0, 0);
+    ASSERT_NE(Raster().device, nullptr);
+    ASSERT_TRUE(engine_settings->drawInterface);
+    IDirect3DDevice9& device = *Raster().device;
+    const auto guiDepthClears = [&] {
+        const std::vector<std::string> clears = device.LastFrame().Texts(D3D9Call::Clear);
+        return std::count(clears.begin(), clears.end(), "Clear(6,0,1065353216,0)");
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        RunFrame(0.1);
+        // The GUI pass clears depth and stencil only, then draws the window (the frame itself draws
+        // nothing else without a scenario).
+        EXPECT_EQ(guiDepthClears(), 1) << frame;
+        EXPECT_FALSE(device.LastFrame().Draws().empty()) << frame;
+    }
+    engine_settings->drawInterface = false;
+    RunFrame(0.1);
+    EXPECT_EQ(guiDepthClears(), 0);
+    EXPECT_TRUE(device.LastFrame().Draws().empty());
     Quellmar_TakeDown();
 }
 

@@ -1,6 +1,7 @@
 // Recording doubles of the services the frame drives, and a fixture that owns a whole engine core.
 #pragma once
 
+#include "base/engine_settings.h"
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
 #include "interface/engine_interface.h"
@@ -44,12 +45,17 @@ public:
     void Save(const std::string& path, bool savedGame) override {
         log_.push_back("Save(" + path + "," + std::to_string(savedGame) + ")");
     }
+    const std::array<SettingColor, 9>* GatherPlayerColors() override {
+        log_.push_back("GatherPlayerColors");
+        return &playerColours;
+    }
     uint32_t StepCount() const override { return 5; }
     int32_t LocalPlayer() const override { return 1; }
     bool IsCinematic() const override { return false; }
     const std::string& FileName() const override { return fileName_; }
 
     float lastFraction = -1.0f;
+    std::array<SettingColor, 9> playerColours{};
 
 private:
     CallLog& log_;
@@ -185,6 +191,7 @@ protected:
         engine_core->appActive = true;
         engine_core->mapRenderingEnabled = true;
         engine_core->presentArmed = true;
+        engine_settings->drawInterface = true;
     }
     void TearDown() override {
         InstallFrameServices(nullptr);

@@ -51,9 +51,9 @@ TEST_F(ObjectExports, WithoutAScenarioNothingIsMadeOrFound) {
 
 TEST_F(ObjectExports, CreationTakesAnIDEvenForAMissingTemplateAndChecksWhatItIsGiven) {
     GScenario& scenario = NewScenario();
-    const uint32_t counter = scenario.ObjectIDCounter();
+    const uint32_t counter = scenario.IDCounters().nextObject;
     EXPECT_EQ(Create("Nothing"), nullptr);
-    EXPECT_EQ(scenario.ObjectIDCounter(), counter + 1);
+    EXPECT_EQ(scenario.IDCounters().nextObject, counter + 1);
     GMapObjectBase* flag = Create("Flag", 300, 400);
     ASSERT_NE(flag, nullptr);
     EXPECT_STREQ(Quellmar_GetTemplateName(flag), "Flag");

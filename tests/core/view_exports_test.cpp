@@ -9,6 +9,7 @@
 #include "raster/raster_state_cache.h"
 #include "render/gfx_map_scenes.h"
 #include "render/gfx_scene.h"
+#include "script/state.h"
 
 #include <cmath>
 #include <limits>
@@ -192,9 +193,9 @@ TEST_F(ViewExports, FlyModeSwitchesOnceAndNeedsTheScenario) {
 TEST_F(ViewExports, TheCinematicCameraIsAnObjectOfItsTemplateAtTheCamera) {
     GScenario& scenario = NewScenario();
     GFXScene& scene = DrawnScene(scenario);
-    const uint32_t idBefore = scenario.ObjectIDCounter();
+    const uint32_t idBefore = scenario.IDCounters().nextObject;
     EXPECT_EQ(Quellmar_CreateCinematicCamera(), nullptr) << "no such template yet";
-    EXPECT_EQ(scenario.ObjectIDCounter(), idBefore + 1) << "the ID is taken all the same";
+    EXPECT_EQ(scenario.IDCounters().nextObject, idBefore + 1) << "the ID is taken all the same";
     AddMarkerTemplate("Other-Cinematic Block");
     scene.camera.position = {500, 600, 250};
     scene.camera.forward = {0, 1, 0};
@@ -281,6 +282,35 @@ TEST_F(ViewExports, PicksUnderTheMouseAskTheDrawnScene) {
     EXPECT_EQ(Quellmar_GetLocationUnderMouse(midX, midY, 0, &location), 1);
     EXPECT_EQ(location.x, untouched.x);
     EXPECT_EQ(location.walkLevel, untouched.walkLevel);
+}
+
+// The script global SetFlyMode and the export go through one switch: the engine's flag, the
+// scenario's cinematic and flying camera, and the drawn scene after the next swap.
+TEST_F(ViewExports, TheScriptGlobalAndTheExportSwitchTheFlyingCameraAlike) {
+    const struct {
+        const char* name;
+        void (*flyMode)(bool on);
+    } switches[] = {
+        {"export", [](bool on) { Quellmar_SetFlyMode(on ? 1 : 0); }},
+        {"script",
+         [](bool on) {
+             ASSERT_EQ(LuaEngineMainState->DoString(on ? "SetFlyMode(true)" : "SetFlyMode(false)", "fly"), 0);
+         }},
+    };
+    for (const auto& flyMode : switches) {
+        GScenario& scenario = NewScenario();
+        flyMode.flyMode(true);
+        EXPECT_EQ(Quellmar_IsFlyMode(), 1) << flyMode.name;
+        EXPECT_TRUE(scenario.IsCinematic()) << flyMode.name;
+        EXPECT_TRUE(scenario.FlyingCamera()) << flyMode.name;
+        scenario.SwapSceneBuffers();
+        EXPECT_EQ(DrawnScene(scenario).flyMode, 1) << flyMode.name;
+        flyMode.flyMode(false);
+        EXPECT_EQ(Quellmar_IsFlyMode(), 0) << flyMode.name;
+        EXPECT_FALSE(scenario.IsCinematic()) << flyMode.name;
+        scenario.SwapSceneBuffers();
+        EXPECT_EQ(DrawnScene(scenario).flyMode, 0) << flyMode.name;
+    }
 }
 
 TEST_F(ViewExports, AfterTakeDownEveryExportReturnsQuietly) {

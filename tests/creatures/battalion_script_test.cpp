@@ -228,9 +228,9 @@ TEST_F(BattalionScriptTest, QueriesAroundTheBattalion) {
 TEST_F(BattalionScriptTest, MovesTakeAFreshFormationIdExceptThoseThatAttackOnSight) {
     BuildPathMap();
     std::shared_ptr<GBattalion> b = MakeGuards(200, 200);
-    scenario->SetFormationIDCounter(7);
+    scenario->IDCounters().nextFormation = 7;
     ASSERT_TRUE(Run("B:WalkTo(900, 700, 0)")) << LastError();
-    EXPECT_EQ(scenario->FormationIDCounter(), 8u);
+    EXPECT_EQ(scenario->IDCounters().nextFormation, 8u);
     for (GUnitCreature* member : Members(*b)) {
         EXPECT_EQ(member->FormationID, 7u);
         EXPECT_EQ(member->Action.type, GCreatureActionType::Walk);
@@ -238,7 +238,7 @@ TEST_F(BattalionScriptTest, MovesTakeAFreshFormationIdExceptThoseThatAttackOnSig
     }
     EXPECT_TRUE(Holds("", "B:IsMoving() and not B:IsRunning() and not B:IsIdle()"));
     ASSERT_TRUE(Run("B:RunToAttackOnSight(800, 600, 0)")) << LastError();
-    EXPECT_EQ(scenario->FormationIDCounter(), 8u);
+    EXPECT_EQ(scenario->IDCounters().nextFormation, 8u);
     for (GUnitCreature* member : Members(*b))
         EXPECT_EQ(member->FormationID, 0u);
     EXPECT_TRUE(Holds("", "B:IsMoving() and B:IsRunning()"));

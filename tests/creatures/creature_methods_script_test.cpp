@@ -178,7 +178,6 @@ TEST_F(CreatureMethodsTest, FiringAWeaponProjectileLaunchesItFromThisCreature) {
 }
 
 TEST_F(CreatureMethodsTest, FireProjectileLaunchesTheGenericProjectileAtTheTargetsMiddle) {
-    const auto previousMaker = BuiltInTemplateMakers.projectileGeneric;
     LuaSetUp_Projectile(state);
     registry.LoadTemplates();
     Pikeman().CollisionHeight = 20.0f;
@@ -207,7 +206,6 @@ TEST_F(CreatureMethodsTest, FireProjectileLaunchesTheGenericProjectileAtTheTarge
     EXPECT_EQ(projectile->InitialPosition, (GVector3{creature->x, creature->y, creature->Elevation + 10.0f}));
     EXPECT_EQ(projectile->Template, registry.ProjectileTemplate().get());
     map.reset();
-    BuiltInTemplateMakers.projectileGeneric = previousMaker;
     ScriptClassTags.projectileObject = 0;
     ScriptClassTags.projectileObjectTemplate = 0;
 }

@@ -24,13 +24,11 @@ namespace test {
 
 constexpr const char* TestInterfaceScript = "Resource/Interface/Test.fus";
 
-// Key names as the engine core gives them, for the key events; the mouse and the web address as the
-// test sets and reads them.
+// Key names as the engine core gives them, for the key events; the web address as the test reads it.
 class NamingHooks : public InterfaceEngineHooks {
 public:
     std::string KeyName(uint32_t code) override { return "Key" + std::to_string(code); }
     int32_t KeyCode(const std::string& name) override { return name == "W" ? 87 : -1; }
-    InterfaceMouse Mouse() override { return mouse; }
     void OpenURL(const std::string& url) override { openedUrl = url; }
     // A match in game takes the commands into `submitted`.
     bool SubmitToMatch(std::vector<GInputEvent>& commands) override {
@@ -39,7 +37,6 @@ public:
         commands.clear();
         return true;
     }
-    InterfaceMouse mouse;
     std::string openedUrl;
     bool inMatch = false;
     std::vector<GInputEvent> submitted;

@@ -219,13 +219,20 @@ TEST_F(InterfaceMembersTest, WithoutAScenarioTheSceneMembersGiveTheirEmptyResult
         EXPECT_EQ(Results(c.call), c.results) << c.call;
 }
 
+// The members read the GUI manager that the window's mouse events reach, not a stand-in of the engine.
 TEST_F(InterfaceMembersTest, TheMouseMembersReadTheGuiManagersMouse) {
-    hooks->mouse = {12, 34, false, true, false};
+    const char* buttons =
+        "Interface:IsMouseLeftDown(), Interface:IsMouseMiddleDown(), Interface:IsMouseRightDown()";
+    ui->MouseMove(12, 34);
+    ui->MouseButton(GUIMiddleDown, 12, 34);
     ASSERT_TRUE(Run("local p = Interface:GetMousePos() Value = p.x * 100 + p.y")) << LastError();
     EXPECT_EQ(Global("Value").AsNumber(), 1234.0f);
-    EXPECT_EQ(
-        Results("Interface:IsMouseLeftDown(), Interface:IsMouseMiddleDown(), Interface:IsMouseRightDown()"),
-        "3:false,true,false");
+    EXPECT_EQ(Results(buttons), "3:false,true,false");
+    ui->MouseButton(GUIRightDown, 56, 78);
+    ui->MouseButton(GUIMiddleUp, 56, 78);
+    EXPECT_EQ(Results(buttons), "3:false,false,true");
+    ASSERT_TRUE(Run("local p = Interface:GetMousePos() Value = p.x * 100 + p.y")) << LastError();
+    EXPECT_EQ(Global("Value").AsNumber(), 5678.0f);
 }
 
 TEST_F(InterfaceMembersTest, RecordingMembersKeepTheirValuesOnTheInterface) {

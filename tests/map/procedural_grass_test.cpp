@@ -2,7 +2,6 @@
 // bounds, the same patch on every call, and the patches refused or reusing an existing mesh.
 #include "map_test_support.h"
 
-#include "map/map_script_surface.h"
 #include "map/procedural_grass.h"
 #include "objects/object_orientation.h"
 #include "raster/g_index_buffer.h"
@@ -127,10 +126,10 @@ TEST_F(ProceduralGrassTest, BladesShareColumnsInsetIndicesAndBounds) {
     EXPECT_EQ(std::memcmp(first.data(), again.data(), first.size() * sizeof(MeshStaticVertex)), 0);
 }
 
-TEST_F(ProceduralGrassTest, TheScriptSurfaceTakesTheArgumentsInTheScriptsOrder) {
+TEST_F(ProceduralGrassTest, TheScriptsNumbersAreTakenInTheScriptsOrder) {
     // CreateProceduralGrass's arguments 2 to 12, and argument 11 truncated.
     const float numbers[11] = {10, 2, 5, 10, 2, 0, 0, 0.5f, 0.8f, 4.7f, 256};
-    ASSERT_TRUE(EngineMapScriptSurface().ScatterProceduralGrass("Script", numbers, 4));
+    ASSERT_TRUE(ScatterProceduralGrass(meshes(), "Script", GrassPatchFromScript(numbers, 4)));
     ASSERT_TRUE(ScatterProceduralGrass(meshes(), "Direct", Meadow()));
     const std::vector<MeshStaticVertex> script = Vertices("Script"), direct = Vertices("Direct");
     ASSERT_EQ(script.size(), direct.size());

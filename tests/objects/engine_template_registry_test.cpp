@@ -1,5 +1,4 @@
 // The engine's template registry across set-up, scenario changes, take-down and unload.
-#include "bindings/script_binding_helpers.h"
 #include "core/engine_globals.h"
 #include "core/frame_doubles.h"
 #include "core/frame_services.h"
@@ -7,7 +6,6 @@
 #include "objects/engine_template_registry.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_template_registry.h"
-#include "objects/map_object_script_world.h"
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -18,29 +16,9 @@
 
 namespace {
 
-// A template kind without objects or a script class.
-class PlainTemplate : public GMapObjectBaseTemplate {
-public:
-    explicit PlainTemplate(const std::string& name) : GMapObjectBaseTemplate(GObjectKind::Plain, name) {}
-    GTemplateTypeBits GetTypeBits() const override { return 0; }
-    GMapObjectBase* CreateObject(GAIMap&, uint32_t, const GMapLocation&, float, const GVector3&,
-                                 const GVector3&, int32_t) override {
-        return nullptr;
-    }
-};
-
-int NewPlainTemplate(LuaState* state) {
-    const char* name = LuaCheckString(*state, 0, 1);
-    LuaCheckTemplateNameUnused(*state, name);
-    return LuaAddScriptTemplate(*state, std::make_shared<PlainTemplate>(name));
-}
-
-// The engine's own game side, with one template constructor for the scripts.
+// The engine's own game side.
 class TemplateServices : public FrameGame {
 public:
-    void RegisterGameScriptClasses(LuaState& state) override {
-        state.RegisterGlobalFunction("NewPlainTemplate", NewPlainTemplate);
-    }
     // Stands for a take-down that never reached the registry.
     void DestroyTemplateRegistry() override {
         if (!keepRegistryAtTakeDown) FrameGame::DestroyTemplateRegistry();
@@ -57,9 +35,9 @@ protected:
         setenv("QM_LOCAL_APPDATA", folder.path().c_str(), 1);
         std::filesystem::create_directories("Resource/Unit/elf");
         std::filesystem::create_directories("Resource/Scripts");
-        test::WriteFile("Resource/Unit/elf/archer.fus", "NewPlainTemplate(SuggestedName)\n");
-        test::WriteFile("Resource/Unit/elf/twice.fus", "NewPlainTemplate('elf-archer')\n");
-        test::WriteFile("Resource/Scripts/QuellmarStartup.fus", "NewPlainTemplate('Startup-Made')\n");
+        test::WriteFile("Resource/Unit/elf/archer.fus", "NewMarkerObjectTemplate(SuggestedName)\n");
+        test::WriteFile("Resource/Unit/elf/twice.fus", "NewMarkerObjectTemplate('elf-archer')\n");
+        test::WriteFile("Resource/Scripts/QuellmarStartup.fus", "NewMarkerObjectTemplate('Startup-Made')\n");
     }
     void TearDown() override {
         unsetenv("QM_LOCAL_APPDATA");

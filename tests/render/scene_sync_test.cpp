@@ -46,7 +46,8 @@ TEST_F(SceneSync, AStepWithoutRequestsCarriesTheViewAndWhatFramesChanged) {
     drawn.cameraState.hover = 650.0f;
     drawn.camera.position = {1.0f, 2.0f, 3.0f};
     drawn.camera.xRow = {4.0f, 5.0f, 6.0f, 7.0f};
-    drawn.flyMode = 1;
+    // The fly flag is the scenario's, not carried from the scene drawn so far.
+    source.flyMode = true;
     drawn.GetHighlight(42).timer = 0.5f;
     Next().GetHighlight(7);
     Sync();

@@ -48,7 +48,7 @@ TEST_F(OutOfSyncDumpTest, TheGameDumpFollowsItsLayout) {
     scenario->Maps().At(0)->NewObject(state, &light, 7, {40, 50, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0);
     scenario->Player(2)->resources[15] = 0.5f;
     scenario->Step().SetCount(42);
-    scenario->SetObjectIDCounter(99);
+    scenario->IDCounters().nextObject = 99;
     Declare({"Values", "Amount", "Label", "InterfaceData"});
     ASSERT_TRUE(
         Run("Values = {}; Amount = 1.25; Label = 'x y'; InterfaceData = {}; InterfaceData.Volume = 0.5"));

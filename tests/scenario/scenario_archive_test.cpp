@@ -91,8 +91,8 @@ protected:
         Place(first, light, 259, 600.0f, 40.0f);
         Place(first, marker, 300, 620.0f, 700.0f, 3)->Hover = 12.25f;
         Place(second, marker, 70000, 1000.0f, 100.0f, 8);
-        scenario->SetObjectIDCounter(0x01020304);
-        scenario->SetFormationIDCounter(77);
+        scenario->IDCounters().nextObject = 0x01020304;
+        scenario->IDCounters().nextFormation = 77;
         scenario->Player(0)->resources[15] = 2.5f;
         scenario->Player(8)->resources[0] = 1.0f / 3.0f;
         scenario->Player(4)->resources[7] = 123456789.0f;
@@ -231,8 +231,8 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
     ASSERT_EQ(scenario->Maps().Count(), 2u);
     EXPECT_EQ(scenario->Maps().At(1)->Name(), "Second");
-    EXPECT_EQ(scenario->ObjectIDCounter(), 0x01020304u);
-    EXPECT_EQ(scenario->FormationIDCounter(), 77u);
+    EXPECT_EQ(scenario->IDCounters().nextObject, 0x01020304u);
+    EXPECT_EQ(scenario->IDCounters().nextFormation, 77u);
     EXPECT_EQ(scenario->Player(0)->resources[15], 2.5f);
     EXPECT_EQ(scenario->Player(8)->resources[0], 1.0f / 3.0f);
     EXPECT_EQ(scenario->Player(4)->resources[7], 123456789.0f);
@@ -344,7 +344,7 @@ TEST_F(ScenarioArchiveTest, AHandBuiltScenarioLoadsInFolderAndZipForm) {
         EXPECT_EQ(map.GetElevation(3, 1), 36);
         EXPECT_EQ(scenario->FileName(), name);
         EXPECT_EQ(Global("ran"), 11.0f);
-        EXPECT_EQ(scenario->ObjectIDCounter(), 513u);
+        EXPECT_EQ(scenario->IDCounters().nextObject, 513u);
         EXPECT_EQ(FiledObject::created, (std::vector<std::pair<uint32_t, bool>>{{9, true}}));
         EXPECT_EQ(scenario->Maps().Current(), &map);
         EXPECT_TRUE(Evaluate("ScenarioInitializing").IsTrue());

@@ -4,6 +4,7 @@
 #include "scenario_archive_support.h"
 
 #include "audio/music_manager.h"
+#include "audio/scenario_music.h"
 #include "base/engine_settings.h"
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
@@ -100,7 +101,7 @@ TEST_F(ScenarioEngineTest, ANewScenarioReplacesTheRunningOneAndTakeDownDeletesIt
     GScenario* second = RunningScenario();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->FileName(), "Second");
-    EXPECT_EQ(second->ObjectIDCounter(), 1u);
+    EXPECT_EQ(second->IDCounters().nextObject, 1u);
     EXPECT_EQ(second->StepCount(), 0u);
     RunFrame(0.3);
     RunFrame(0.1);
@@ -202,7 +203,7 @@ public:
 bool pumpingDuringLoad = false;
 int CheckLoadingMusic(LuaState*) {
     GScenario* scenario = RunningScenario();
-    pumpingDuringLoad = scenario && scenario->LoadingMusicPumping() && !ScenarioLoadFinished();
+    pumpingDuringLoad = scenario && scenario->MusicChannels().Pump().Running() && !ScenarioLoadFinished();
     return 0;
 }
 
@@ -272,7 +273,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     ASSERT_EQ(scenario->Maps().Count(), 2u);
     EXPECT_EQ(scenario->Maps().At(1)->Name(), "Cave");
     EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
-    EXPECT_EQ(scenario->ObjectIDCounter(), 513u);
+    EXPECT_EQ(scenario->IDCounters().nextObject, 513u);
     EXPECT_EQ(scenario->LevelScript(), LevelScript);
     EXPECT_EQ(GlobalNumber("mapRuns"), 1.0f);
     EXPECT_EQ(GlobalNumber("levelRuns"), 1.0f);
@@ -290,7 +291,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
 
     // State only a saved game keeps.
     scenario->Player(3)->resources[4] = 40.5f;
-    scenario->SetFormationIDCounter(9);
+    scenario->IDCounters().nextFormation = 9;
     scenario->Maps().At(1)->FogSections()[0]->bits[3] = 0x5A;
     RunScript("Saved = {Mission = 'bridge', Wave = 3}");
     const scenario_test::Members saved = SaveThroughFrame("game");
@@ -306,8 +307,8 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     EXPECT_FALSE(engine_core->stepDue);
     ASSERT_EQ(loaded->Maps().Count(), 2u);
     EXPECT_EQ(loaded->Maps().At(0)->Name(), "Hand");
-    EXPECT_EQ(loaded->ObjectIDCounter(), 513u);
-    EXPECT_EQ(loaded->FormationIDCounter(), 9u);
+    EXPECT_EQ(loaded->IDCounters().nextObject, 513u);
+    EXPECT_EQ(loaded->IDCounters().nextFormation, 9u);
     EXPECT_EQ(loaded->Player(3)->resources[4], 40.5f);
     EXPECT_EQ(loaded->Maps().At(1)->FogSections()[0]->bits[3], 0x5A);
     EXPECT_EQ(loaded->LevelScript(), LevelScript);
@@ -336,7 +337,7 @@ TEST_F(ScenarioArchiveEngineTest, TheLoadingMusicStreamsWhileTheMembersRunAndSto
     GScenario* scenario = RunningScenario();
     ASSERT_NE(scenario, nullptr) << Log();
     EXPECT_TRUE(pumpingDuringLoad);
-    EXPECT_FALSE(scenario->LoadingMusicPumping());
+    EXPECT_FALSE(scenario->MusicChannels().Pump().Running());
     EXPECT_TRUE(ScenarioLoadFinished());
     EXPECT_NE(scenario->Music().Track(0), nullptr);
     EXPECT_TRUE(scenario->Music().IsPlaying(0));

@@ -3,6 +3,7 @@
 #include "scenario_fixture.h"
 
 #include "audio/music_manager.h"
+#include "audio/scenario_music.h"
 #include "base/engine_settings.h"
 #include "map/g_ai_map.h"
 #include "path/gpathmap.h"
@@ -123,13 +124,13 @@ INSTANTIATE_TEST_SUITE_P(WorkerAndSingleThread, SceneStepTest, ::testing::Bool()
 class LoadingMusicTest : public ScenarioFixture {};
 
 TEST_F(LoadingMusicTest, ThePumpStreamsFromTheStartOfLoadingUntilItEndsOrTheScenarioGoes) {
-    scenario->BeginLoadingMusic("");
-    EXPECT_TRUE(scenario->LoadingMusicPumping());
-    scenario->EndLoadingMusic();
-    EXPECT_FALSE(scenario->LoadingMusicPumping());
+    scenario->MusicChannels().BeginLoading("");
+    EXPECT_TRUE(scenario->MusicChannels().Pump().Running());
+    scenario->MusicChannels().EndLoading();
+    EXPECT_FALSE(scenario->MusicChannels().Pump().Running());
     // A loader that fails before it ends the loading music still leaves no thread behind.
-    scenario->BeginLoadingMusic("");
-    EXPECT_TRUE(scenario->LoadingMusicPumping());
+    scenario->MusicChannels().BeginLoading("");
+    EXPECT_TRUE(scenario->MusicChannels().Pump().Running());
     DropScenario();
 }
 

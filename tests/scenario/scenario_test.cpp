@@ -138,8 +138,8 @@ TEST_F(ScenarioTest, IDCountersAreSetFromFourBytes) {
                 state.PushNumber(byte);
             ASSERT_EQ(state.CallFunction(4, 0), 0) << LastError();
         }
-        EXPECT_EQ(scenario->ObjectIDCounter(), c.id);
-        EXPECT_EQ(scenario->FormationIDCounter(), c.id);
+        EXPECT_EQ(scenario->IDCounters().nextObject, c.id);
+        EXPECT_EQ(scenario->IDCounters().nextFormation, c.id);
     }
     EXPECT_EQ(scenario->NextObjectID("next"), 0xFF000000u);
 
