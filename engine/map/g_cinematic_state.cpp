@@ -1,6 +1,7 @@
 // Camera tracks: keys timed in steps, smooth paths through three or more keys, and the fade.
 #include "map/g_cinematic_state.h"
 
+#include "base/engine_log.h"
 #include "map/rotation_from_to.h"
 #include "stx/number_cast.h"
 
@@ -12,8 +13,10 @@ namespace {
 using Vec = std::array<float, 3>;
 
 constexpr float secondsPerStep = 0.25f;
-// A path gets one key per this many world units of each segment.
+// A path gets one key per this many world units of each segment, or fewer when that would make more
+// than maxPathKeys keys.
 constexpr float pieceLength = 8.0f;
+constexpr float maxPathKeys = 65536.0f;
 
 Vec Lerp(const Vec& a, const Vec& b, float t) {
     return {a[0] * (1.0f - t) + b[0] * t, a[1] * (1.0f - t) + b[1] * t, a[2] * (1.0f - t) + b[2] * t};
@@ -114,6 +117,14 @@ void GCameraTrack::BuildPath(const std::vector<GCameraKey>& keys, float timeValu
     }
     controls.push_back(keys[n - 1]);
 
+    float span = 0.0f;
+    for (size_t j = 0; j < n; ++j)
+        span += Distance(controls[j].position, controls[j + 1].position);
+    const float piece = std::max(pieceLength, span / maxPathKeys);
+    if (piece > pieceLength && engine_log_store.exists())
+        engine_log << "Camera track: " << span << " units long, given one key per " << piece << " units"
+                   << std::endl;
+
     keys_.assign(1, controls[0]);
     keys_[0].time = 0.0f;
     for (size_t j = 0; j < n; ++j) {
@@ -122,7 +133,7 @@ void GCameraTrack::BuildPath(const std::vector<GCameraKey>& keys, float timeValu
         const GCameraKey& p2 = controls[j + 1];
         const GCameraKey& p3 = controls[std::min(j + 2, n)];
         const uint32_t pieces =
-            stx::saturate_cast<uint32_t>(std::ceil(Distance(p1.position, p2.position) / pieceLength));
+            stx::saturate_cast<uint32_t>(std::ceil(Distance(p1.position, p2.position) / piece));
         for (uint32_t k = 1; k < pieces; ++k) {
             const float t = static_cast<float>(k) / static_cast<float>(pieces);
             GCameraKey key;

@@ -132,4 +132,16 @@ TEST(CinematicState, TheTrackMovesOnlyInCinematicMode) {
     EXPECT_EQ(state.track.CurrentStep(), 1u);
 }
 
+TEST(CameraTrack, APathOfManyLongSegmentsGetsABoundedNumberOfKeys) {
+    // Two thousand keys 32,000 units apart would be eight million keys of 8 units.
+    std::vector<GCameraKey> keys;
+    for (int k = 0; k < 2000; ++k)
+        keys.push_back({{32000.0f * static_cast<float>(k), 0.0f, 0.0f}, {1, 0, 0}, 75.0f, 0.0f});
+    GCameraTrack track;
+    EXPECT_GT(track.Build(keys, -60.0f), 0.0f);
+    EXPECT_LE(track.Keys().size(), 65536u + 2000u);
+    EXPECT_GT(track.Keys().size(), 60000u);
+    EXPECT_EQ(track.StepCount(), 240u);
+}
+
 } // namespace

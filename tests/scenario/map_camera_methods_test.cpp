@@ -7,7 +7,9 @@
 #include "objects/g_template_registry.h"
 #include "objects/light_script.h"
 #include "objects/map_object_script_members.h"
+#include "support/log_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -133,6 +135,27 @@ TEST_F(MapCameraTest, CameraTracksReadLiveObjectsFromPairsOrATable) {
     ASSERT_TRUE(Load("CurMap:SetCameraTrack(true, -2, A, 50, B, 50)"));
     EXPECT_EQ(StepsUntilAfter(20), 9);
     EXPECT_FALSE(Run("CurMap:SetCameraTrack(true, -2)"));
+}
+
+TEST_F(MapCameraTest, ATrackThroughAKeyFarAboveTheMapIsCutToTheMapsBounds) {
+    GMapObjectBase* high = nullptr;
+    scenario->ObjectIndex().ForEach([&](GMapObjectBase* object) {
+        if (object->x == 500.0f) high = object;
+    });
+    ASSERT_NE(high, nullptr);
+    const float bound = std::max(map->WorldWidth(), map->WorldHeight());
+    for (float hover : {1e8f, 1e30f, -1e30f}) {
+        SCOPED_TRACE(hover);
+        test::ClearLog();
+        high->Hover = hover;
+        ASSERT_TRUE(Run("CurMap:SetCameraTrack(false, -2, A, 50, B, 50, C, 50)")) << LastError();
+        ASSERT_GT(Track().Keys().size(), 3u);
+        // One key per 8 units up to the bound and down again.
+        EXPECT_LE(Track().Keys().size(), static_cast<size_t>(2 * bound / 8 + 200));
+        for (const GCameraKey& key : Track().Keys())
+            EXPECT_LE(std::fabs(key.position[2]), bound + 1);
+        EXPECT_TRUE(test::LogHas("Camera track: key heights cut to the map's bounds"));
+    }
 }
 
 TEST_F(MapCameraTest, CenteringClampsTheTargetIntoTheBounds) {
