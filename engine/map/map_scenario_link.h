@@ -23,7 +23,8 @@ public:
     // The scenario's CinematicMode.
     virtual bool CinematicMode() { return false; }
     virtual void SetCinematicMode(bool /*on*/) {}
-    // A new empty map appended to the scenario's list; null without a scenario.
+    // A new empty map appended to the scenario's list; null without a scenario, or when it would
+    // take a scenario load past its memory budget.
     virtual GAIMap* AddMap(const std::string& /*name*/, uint32_t /*width*/, uint32_t /*height*/) {
         return nullptr;
     }

@@ -25,12 +25,20 @@ public:
     // Adds the map's expected cost to what the load has taken; over budget, logs the refusal naming
     // the member and the figures, and false comes back (nothing is added).
     bool ReserveMap(const std::string& memberName, uint32_t width, uint32_t height);
+    // The same for a map a script of the load makes with NewMap: over budget, logs the refusal of
+    // the map (the load goes on without it) and false comes back.
+    bool ReserveNewMap(const std::string& mapName, uint32_t width, uint32_t height);
     // False once the time is spent; the first time, logs the refusal naming what was running.
     bool TimeLeft(const std::string& running);
 
     uint64_t ReservedBytes() const { return reserved_; }
+    // The budget of the load under way, or null between loads.
+    static ScenarioLoadBudget* Active();
 
 private:
+    // Adds the cost when it fits; else the figures of the refusal, for its log line.
+    bool Reserve(uint32_t width, uint32_t height, std::string& figures);
+
     std::string scenarioName_;
     LuaGlobalState& global_;
     uint64_t memoryBudget_;
@@ -38,4 +46,5 @@ private:
     uint32_t savedTimeLimit_;
     uint64_t reserved_ = 0;
     bool timeRefused_ = false;
+    ScenarioLoadBudget* outer_;
 };

@@ -3,6 +3,7 @@
 
 #include "creatures/g_unit_creature.h"
 #include "scenario/g_scenario.h"
+#include "scenario/scenario_load_budget.h"
 
 int32_t GScenarioMapLink::LocalPlayer() {
     return scenario_.LocalPlayer();
@@ -24,6 +25,9 @@ void GScenarioMapLink::SetCinematicMode(bool on) {
 }
 
 GAIMap* GScenarioMapLink::AddMap(const std::string& name, uint32_t width, uint32_t height) {
+    // Maps the load's scripts make count against its memory budget as its stored maps do.
+    ScenarioLoadBudget* budget = ScenarioLoadBudget::Active();
+    if (budget && !budget->ReserveNewMap(name, width, height)) return nullptr;
     return scenario_.Maps().Add(name, width, height);
 }
 

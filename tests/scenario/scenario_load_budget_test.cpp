@@ -135,6 +135,27 @@ TEST_F(ScenarioLoadBudgetTest, MapsOverTheMemoryBudgetAreRefusedBeforeTheyAreMad
     }
 }
 
+TEST_F(ScenarioLoadBudgetTest, MapsTheLoadsScriptsMakeCountAgainstTheMemoryBudget) {
+    // Room for the stored map and two made ones: the third and fourth NewMap give nil.
+    const uint64_t room = GAIMapExpectedBytes(32, 32) + 2 * GAIMapExpectedBytes(256, 256);
+    engine_settings->scenarioLoadMemoryBudget = static_cast<uint32_t>((room + (1u << 20) - 1) >> 20);
+    ASSERT_LT(uint64_t{engine_settings->scenarioLoadMemoryBudget} << 20,
+              room + GAIMapExpectedBytes(256, 256));
+    WriteZip("Grow.twkscn", {{"MapBin0.map", MapBinMember("A", 32, 32)},
+                             {"ScenarioProperties.txt",
+                              "for i = 1, 4 do if NewMap('Big' .. i, 256, 256) then ran = ran + 1 end end"}});
+    ASSERT_NE(Load("Grow.twkscn"), nullptr);
+    EXPECT_EQ(Global("ran"), 2.0f);
+    EXPECT_EQ(scenario->Maps().Count(), 3u);
+    const std::string refused =
+        "Scenario \"Grow.twkscn\": NewMap(\"Big3\") refused: the map (256 x 256 cells) needs " +
+        MegabytesUp(GAIMapExpectedBytes(256, 256)) + " MB, ";
+    EXPECT_EQ(test::LogCountStarting(refused), 1u);
+    // Outside a load nothing counts.
+    ASSERT_TRUE(Run("NewMap('Later', 256, 256)"));
+    EXPECT_EQ(scenario->Maps().Count(), 4u);
+}
+
 // An elseif chain long enough that its compilation reads the clock many times (1024 tokens a reading).
 std::string SlowToCompile() {
     std::string text = "local x = 0\nif x == 0 then x = 1\n";
