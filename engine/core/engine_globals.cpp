@@ -126,6 +126,14 @@ constexpr GlobalStep steps[] = {
     Provided<frame_device, FrameDevice>(),
     // A main state still open (take-down never ran) is closed first, while everything it may use exists.
     {[] {}, [] { CloseEngineScriptApi(); }},
+    // A scenario still running (take-down never ran) ends before that: its end writes into the main
+    // state and hands back the services above.
+    {[] {},
+     [] {
+         if (!running_scenario.exists() || !*running_scenario) return;
+         (*running_scenario)->JoinStepThread();
+         (*running_scenario).reset();
+     }},
 };
 
 constinit bool loaded = false;

@@ -6,6 +6,9 @@
 #include "core/engine_script_functions.h"
 #include "core/script_error_report.h"
 #include "interface/g_interface_requests.h"
+#include "scenario/frame_scenario.h"
+#include "scenario/g_scenario.h"
+#include "scenario/g_trigger_set.h"
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -257,6 +260,27 @@ TEST_F(EngineScriptApi, ScenarioExistsUsesTheNameAsGiven) {
         EXPECT_EQ(Results(c.call), std::vector<std::string>{c.exists}) << c.call;
     EXPECT_EQ(engine_core->scenarioRequest.name, "Levels/Packed");
     EXPECT_FALSE(Run("ScenarioExists()"));
+}
+
+// A host that ends without Quellmar_TakeDown: at library unload the scenario must end while the
+// main state it writes into still exists.
+TEST(EngineUnload, AScenarioLeftRunningEndsBeforeTheMainStateCloses) {
+    test::ScopedTempFolder folder;
+    test::SavedScriptGlobals savedGlobals;
+    LoadEngineGlobals(RasterGlobal::WithoutRaster);
+    InstallScriptErrorReport();
+    RegisterEngineScriptApi(false);
+    engine_settings->triggerScriptsEnabled = true;
+    {
+        auto scenario = std::make_shared<GScenario>(1, 13, **engine_main_state);
+        scenario->Maps().Add("Field", 16, 16);
+        ASSERT_TRUE(scenario->Triggers().RunMapScript("Trigger.T = function() end"));
+        RunningFrameScenario() = scenario;
+    }
+    UnloadEngineGlobals();
+    EXPECT_FALSE(EngineGlobalsLoaded());
+    EXPECT_EQ(LuaEngineMainState, nullptr);
+    savedGlobals.Restore();
 }
 
 } // namespace
