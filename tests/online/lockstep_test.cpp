@@ -96,6 +96,37 @@ TEST(InputMessage, OnlyTheFirst255CommandsTravel) {
 class InputMessageDrops : public test::InterfaceFixture {};
 class TurnRecords : public test::InterfaceFixture {};
 
+// The fuzz target's seeds (made by fuzz/online/make_turn_message_seeds.py) hold each form of the
+// message, and a few damaged ones that must be dropped.
+TEST_F(InputMessageDrops, TheFuzzSeedsHoldEachFormOfTheMessage) {
+    const struct {
+        const char* name;
+        bool decodes;
+        size_t commands;
+    } seeds[] = {
+        {"idle_turn", true, 1},        {"agrees_with_checksum", true, 1}, {"delay_change", true, 1},
+        {"every_value_kind", true, 1}, {"named_values", true, 1},         {"several_commands", true, 12},
+        {"most_commands", true, 255},  {"no_commands", true, 0},          {"unknown_value_kind", false, 0},
+        {"string_past_end", false, 0}, {"short_header", false, 0},
+    };
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        const std::string bytes =
+            test::ReadFile(std::string(QM_SOURCE_DIR) + "/fuzz/seeds/turn_messages/" + seed.name + ".bin");
+        ASSERT_FALSE(bytes.empty());
+        stx::memfile::reader in(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                static_cast<uint32_t>(bytes.size()));
+        InputMessage message;
+        bool decoded = false;
+        try {
+            decoded = DecodeInput(in, message, 1);
+        } catch (const stx::abstract_reader::past_end_exception&) {
+        }
+        EXPECT_EQ(decoded, seed.decodes);
+        if (decoded) EXPECT_EQ(message.events.size(), seed.commands);
+    }
+}
+
 TEST_F(InputMessageDrops, AnUnknownValueKindDropsTheWholeMessage) {
     InputMessage sent;
     sent.turn = 5;
