@@ -775,7 +775,9 @@ void RakPeerInterface::CloseConnection(const AddressOrGUID target, bool sendDisc
     Connection* c = self.Find(target);
     if (!c || c->state == Connection::State::Closing) return;
     if (sendDisconnectionNotification && c->state == Connection::State::Connected) {
-        enet_peer_disconnect(c->enetPeer, kNotifyDisconnect);
+        // What is queued goes first: a plain disconnect would drop a hello still waiting to be sent,
+        // and the other side would see its attempt fail instead of a connection that closed.
+        enet_peer_disconnect_later(c->enetPeer, kNotifyDisconnect);
         c->state = Connection::State::Closing;
     } else {
         enet_peer_reset(c->enetPeer);
@@ -883,7 +885,7 @@ void RakPeerInterface::Shutdown(unsigned int blockDuration, unsigned char, Packe
     for (auto it = self.connections.begin(); it != self.connections.end();) {
         Connection& c = it->second;
         if (c.state == Connection::State::Connected && blockDuration > 0) {
-            enet_peer_disconnect(c.enetPeer, kNotifyDisconnect);
+            enet_peer_disconnect_later(c.enetPeer, kNotifyDisconnect);
             c.state = Connection::State::Closing;
         } else if (c.state == Connection::State::Connected) {
             enet_peer_disconnect_now(c.enetPeer, kNotifyDisconnect);

@@ -95,6 +95,23 @@ TEST(RakPeer, ClosingWithNotificationTellsOnlyTheOtherSide) {
     EXPECT_EQ(server.rak().GetConnectionState(client.guid()), RakNet::IS_NOT_CONNECTED);
 }
 
+TEST(RakPeer, ClosingAFreshConnectionAtOnceStillSendsTheHelloBeforeTheNotice) {
+    test_endpoint client(0), server;
+    ASSERT_EQ(client.rak().Connect("127.0.0.1", server.port(), nullptr, 0),
+              RakNet::CONNECTION_ATTEMPT_STARTED);
+    // The server's hello is queued when it announces the connection; it closes before sending it.
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return server.Find(RakNet::ID_NEW_INCOMING_CONNECTION); }));
+    server.rak().CloseConnection(client.guid(), true);
+    ASSERT_TRUE(PumpUntil({&client, &server}, [&] {
+        return client.Find(RakNet::ID_DISCONNECTION_NOTIFICATION) ||
+               client.Find(RakNet::ID_CONNECTION_ATTEMPT_FAILED);
+    }));
+    EXPECT_EQ(client.Count(RakNet::ID_CONNECTION_ATTEMPT_FAILED), 0u);
+    ASSERT_EQ(client.inbox.size(), 2u);
+    EXPECT_EQ(client.inbox[0].id, RakNet::ID_CONNECTION_REQUEST_ACCEPTED);
+    EXPECT_EQ(client.inbox[1].id, RakNet::ID_DISCONNECTION_NOTIFICATION);
+}
+
 TEST(RakPeer, APeerThatStopsAnsweringEndsInConnectionLost) {
     test_endpoint client(0), server;
     client.rak().SetTimeoutTime(300, RakNet::UNASSIGNED_SYSTEM_ADDRESS);
