@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int MostPacketsPerUpdate = 2048;
+
 bool IsConnectionNotice(uint8_t id) {
     switch (id) {
     case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
@@ -44,7 +46,11 @@ void LogNatType(uint8_t type) {
 void conline::Update() {
     if (!peer) return;
     RunTimeouts();
-    while (RakNet::Packet* packet = peer->rak_peer->Receive()) {
+    // Bounded, so a system that floods cannot hold the frame here: the rest waits for the next update.
+    int handled = 0;
+    while (handled++ < MostPacketsPerUpdate) {
+        RakNet::Packet* packet = peer->rak_peer->Receive();
+        if (!packet) break;
         HandlePacket(*packet);
         peer->rak_peer->DeallocatePacket(packet);
         // A handler may have released the peer (nothing does today, but the loop must not outlive it).

@@ -1,4 +1,5 @@
 // The ENet-backed peer: connections and their hello frames, the receive queue, the network thread.
+#include "raknet/drop_log.h"
 #include "raknet/rak_peer_interface.h"
 #include "raknet/raknet_log.h"
 #include "raknet/raknet_message_ids.h"
@@ -42,6 +43,10 @@ constexpr int kServiceWaitMS = 5;
 // The network thread leaves the host alone while the application served it this recently: two
 // threads taking turns at one socket only add lock hand-offs and wake-ups to every datagram.
 constexpr std::chrono::milliseconds kServiceWait{kServiceWaitMS};
+// Events one serving of the host handles at most, and packets plugins take in one Receive: a system
+// that floods must not hold the host's lock, or keep the application in Receive, for long.
+constexpr int kMostEventsPerServe = 256;
+constexpr int kMostPluginPacketsPerReceive = 256;
 
 void StartEnet() {
     static std::once_flag started;
@@ -198,6 +203,8 @@ struct RakPeerInterface::Impl {
     std::deque<Packet*> received;
     // Lines for the log, written by Receive so that the sink is only ever called on its thread.
     std::vector<std::string> pendingLog;
+    // Lines about dropped traffic go through it to pendingLog.
+    DropLog dropLog;
     RakNetGUID myGuid{MakeGuid()};
     SystemAddress boundAddress = UNASSIGNED_SYSTEM_ADDRESS;
     unsigned maxConnections = 0;
@@ -216,6 +223,7 @@ struct RakPeerInterface::Impl {
 
     void Serve();
     void ServeUntilQueued();
+    void LogDrop(const SystemAddress& from, std::string line);
     bool ServeOne();
     void HandleEvent(const ENetEvent& event);
     bool HandleFrame(Connection& connection, ENetPacket* packet);
@@ -252,11 +260,18 @@ bool RakPeerInterface::Impl::ServeOne() {
     return served;
 }
 
-// Everything the host holds: for the network thread, which serves while the application is away.
+// What the host holds, up to the bound: for the network thread, which serves while the application
+// is away.
 void RakPeerInterface::Impl::Serve() {
-    while (ServeOne()) {
+    for (int served = 0; served < kMostEventsPerServe && ServeOne(); ++served) {
     }
-    ExpireAttempts(Clock::now());
+    const auto now = Clock::now();
+    ExpireAttempts(now);
+    dropLog.Flush(now, pendingLog);
+}
+
+void RakPeerInterface::Impl::LogDrop(const SystemAddress& from, std::string line) {
+    dropLog.Drop(from, std::move(line), Clock::now(), pendingLog);
 }
 
 // Only until one packet waits, as a plain ENet loop would: acknowledgements then leave with the
@@ -264,9 +279,10 @@ void RakPeerInterface::Impl::Serve() {
 void RakPeerInterface::Impl::ServeUntilQueued() {
     const auto now = Clock::now();
     appServedAt.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-    while (received.empty() && ServeOne()) {
+    for (int served = 0; served < kMostEventsPerServe && received.empty() && ServeOne(); ++served) {
     }
     ExpireAttempts(now);
+    dropLog.Flush(now, pendingLog);
 }
 
 // Punch datagrams arrive on the ENet socket; they become plugin packets and never reach ENet.
@@ -277,7 +293,7 @@ int RakPeerInterface::Impl::Intercept(ENetHost* host, ENetEvent*) {
     uint64_t guid;
     const SystemAddress from = FromEnet(host->receivedAddress);
     if (!wire::ParsePunchDatagram(host->receivedData, host->receivedDataLength, kind, guid)) {
-        self->pendingLog.push_back("RakNet: dropped malformed punch datagram from " + from.ToString());
+        self->LogDrop(from, "RakNet: dropped malformed punch datagram from " + from.ToString());
         return 1;
     }
     const uint8_t notice[] = {ID_PLUGIN_NAT_PUNCH_DATAGRAM, static_cast<uint8_t>(kind)};
@@ -343,9 +359,9 @@ bool RakPeerInterface::Impl::HandleFrame(Connection& connection, ENetPacket* pac
     wire::Frame frame;
     const wire::FrameError error = wire::ParseFrame(packet->data, length, frame);
     if (error != wire::FrameError::None) {
-        pendingLog.push_back(std::string("RakNet: dropped ") + wire::DescribeFrameError(error) +
-                             " frame of " + std::to_string(length) + " bytes from " +
-                             connection.address.ToString());
+        LogDrop(connection.address, std::string("RakNet: dropped ") + wire::DescribeFrameError(error) +
+                                        " frame of " + std::to_string(length) + " bytes from " +
+                                        connection.address.ToString());
         if (error == wire::FrameError::WrongVersion && connection.state == Connection::State::Connecting)
             RefuseVersion(connection);
         return false;
@@ -369,8 +385,8 @@ bool RakPeerInterface::Impl::HandleFrame(Connection& connection, ENetPacket* pac
     case wire::FrameKind::Message:
     case wire::FrameKind::Plugin: {
         if (connection.state != Connection::State::Connected) {
-            pendingLog.push_back("RakNet: dropped a message that came before the hello from " +
-                                 connection.address.ToString());
+            LogDrop(connection.address, "RakNet: dropped a message that came before the hello from " +
+                                            connection.address.ToString());
             return false;
         }
         Packet* queued = WrapPacket(packet, frame.body, frame.bodyLength);
@@ -454,8 +470,8 @@ void RakPeerInterface::Impl::ExpireAttempts(Clock::time_point now) {
             QueueNotice(ID_CONNECTION_ATTEMPT_FAILED, c.address, UNASSIGNED_RAKNET_GUID);
             enet_peer_reset(c.enetPeer);
         } else {
-            pendingLog.push_back("RakNet: dropped a connection that sent no hello from " +
-                                 c.address.ToString());
+            LogDrop(c.address,
+                    "RakNet: dropped a connection that sent no hello from " + c.address.ToString());
             enet_peer_disconnect_now(c.enetPeer, 0);
         }
         it = connections.erase(it);
@@ -730,7 +746,8 @@ Packet* RakPeerInterface::Receive() {
     const std::vector<PluginInterface2*> plugins = plugins_; // a plugin may detach itself
     for (PluginInterface2* plugin : plugins)
         plugin->Update();
-    for (;;) {
+    // The packets plugins take are bounded too; what is left waits for the next call.
+    for (int taken = 0; taken < kMostPluginPacketsPerReceive; ++taken) {
         Packet* packet = nullptr;
         std::vector<std::string> lines;
         {
@@ -755,12 +772,14 @@ Packet* RakPeerInterface::Receive() {
         const bool forPlugins = packet->length > 0 && IsPluginIdentifier(packet->data[0]);
         if (!consumed && !forPlugins) return packet;
         if (!consumed) {
-            LogLine(("RakNet: dropped plugin message " + std::to_string(packet->data[0]) + " from " +
-                     packet->systemAddress.ToString() + " for a plugin that is not attached")
-                        .c_str());
+            std::lock_guard<std::mutex> guard(impl_->lock);
+            impl_->LogDrop(packet->systemAddress,
+                           "RakNet: dropped plugin message " + std::to_string(packet->data[0]) + " from " +
+                               packet->systemAddress.ToString() + " for a plugin that is not attached");
         }
         DeallocatePacket(packet);
     }
+    return nullptr;
 }
 
 void RakPeerInterface::DeallocatePacket(Packet* packet) {

@@ -2,13 +2,24 @@
 // on loopback handing the same commands to the same players at the same turn, waiting for a missing
 // turn, and refusing input that is not the sender's own or that lies too far ahead.
 #include "match_players.h"
+#include "raknet_test_endpoints.h"
 
 #include "online/input_message.h"
 #include "online/online_wire.h"
 #include "raknet/raknet_packet.h"
+#include "raknet/raknet_wire.h"
 #include "support/log_lines.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -341,6 +352,85 @@ TEST_F(LockstepTest, AStepWaitingTooLongEndsTheMatchWithoutCommunication) {
         EXPECT_FALSE(player->client->match);
         EXPECT_NE(player->Statuses().find("no communication from player|"), std::string::npos);
     }
+}
+
+// Anyone on the network, sending as fast as it can: malformed punch datagrams, and frames on an ENet
+// connection that never says hello.
+class Flooder {
+public:
+    explicit Flooder(uint16_t port) : thread_([this, port] { Run(port); }) {}
+    ~Flooder() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::atomic<uint64_t> sent{0};
+
+private:
+    void Run(uint16_t port) {
+        const int raw = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        auto punch = RakNet::wire::MakePunchDatagram(RakNet::wire::PunchKind::Ping, 1);
+        punch[4] = 9; // no such kind
+        ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = port;
+        ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
+        const uint8_t frame[] = {3, 200, 1, 2}; // a message before any hello
+        bool connected = false;
+        while (!stop_) {
+            for (int k = 0; k < 32; ++k)
+                if (sendto(raw, punch.data(), punch.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                           sizeof to) > 0)
+                    ++sent;
+            ENetEvent event;
+            while (enet_host_service(host, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            }
+            if (!connected) continue;
+            for (int k = 0; k < 32; ++k)
+                enet_peer_send(peer, 0,
+                               enet_packet_create(frame, sizeof frame, ENET_PACKET_FLAG_UNSEQUENCED));
+            enet_host_flush(host);
+            sent += 32;
+        }
+        enet_host_destroy(host);
+        close(raw);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(LockstepTest, AMatchKeepsItsStepRateWhileAFlooderSends) {
+    using Clock = std::chrono::steady_clock;
+    online_test::captured_log log;
+    AddPlayers(2);
+    ASSERT_TRUE(LaunchIntoGame());
+    const auto flooded = Clock::now();
+    uint32_t steps = 0;
+    {
+        Flooder flood(players[0]->address().GetPort());
+        // Two seconds of steps, each waiting for every client's turn.
+        while (Clock::now() - flooded < std::chrono::seconds(2)) {
+            const auto start = Clock::now();
+            RunStep(steps);
+            ASSERT_TRUE(Pump([&] { return AllReady(steps); })) << "step " << steps;
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "step " << steps;
+            ++steps;
+        }
+        EXPECT_GT(flood.sent.load(), 10000u);
+    }
+    EXPECT_GE(steps, 20u);
+    // A few lines a second for the sender; the rest only counted.
+    const size_t lines = log.Count("RakNet: dropped malformed punch datagram") +
+                         log.Count("RakNet: dropped a message that came before the hello");
+    EXPECT_LE(lines, 3u * 3u);
+    EXPECT_TRUE(log.Contains("more datagrams or frames from 127.0.0.1 in one second"));
 }
 
 } // namespace

@@ -134,4 +134,11 @@ bool captured_log::Contains(const std::string& part) const {
                        [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
+size_t captured_log::Count(const std::string& part) const {
+    std::lock_guard<std::mutex> guard(logLock);
+    return static_cast<size_t>(std::count_if(logLines.begin(), logLines.end(), [&](const std::string& line) {
+        return line.find(part) != std::string::npos;
+    }));
+}
+
 } // namespace online_test

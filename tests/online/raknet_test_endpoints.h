@@ -75,6 +75,8 @@ public:
     captured_log();
     ~captured_log();
     bool Contains(const std::string& part) const;
+    // How many lines hold the part.
+    size_t Count(const std::string& part) const;
 };
 
 } // namespace online_test
