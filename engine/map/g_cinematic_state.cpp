@@ -121,7 +121,7 @@ void GCameraTrack::BuildPath(const std::vector<GCameraKey>& keys, float timeValu
     for (size_t j = 0; j < n; ++j)
         span += Distance(controls[j].position, controls[j + 1].position);
     const float piece = std::max(pieceLength, span / maxPathKeys);
-    if (piece > pieceLength)
+    if (piece > pieceLength && engine_log_store.exists())
         engine_log << "Camera track: " << span << " units long, given one key per " << piece << " units"
                    << std::endl;
 

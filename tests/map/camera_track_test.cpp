@@ -133,10 +133,10 @@ TEST(CinematicState, TheTrackMovesOnlyInCinematicMode) {
 }
 
 TEST(CameraTrack, APathOfManyLongSegmentsGetsABoundedNumberOfKeys) {
-    // Two thousand crossings of a 32,000-unit map would be eight million keys of 8 units.
+    // Two thousand keys 32,000 units apart would be eight million keys of 8 units.
     std::vector<GCameraKey> keys;
     for (int k = 0; k < 2000; ++k)
-        keys.push_back({{k % 2 ? 32000.0f : 0.0f, 0.0f, 0.0f}, {1, 0, 0}, 75.0f, 0.0f});
+        keys.push_back({{32000.0f * static_cast<float>(k), 0.0f, 0.0f}, {1, 0, 0}, 75.0f, 0.0f});
     GCameraTrack track;
     EXPECT_GT(track.Build(keys, -60.0f), 0.0f);
     EXPECT_LE(track.Keys().size(), 65536u + 2000u);
