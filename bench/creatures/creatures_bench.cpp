@@ -37,7 +37,7 @@ namespace {
 constexpr int ranks = 10;
 constexpr float spacing = 16.0f;
 // Between the fronts at the start: the armies meet within the warm-up steps, before timing starts.
-constexpr float startGap = 160.0f;
+constexpr float startGap = 16.0f;
 constexpr int warmUpSteps = 40;
 constexpr int stepCount = 160;
 
@@ -96,13 +96,16 @@ struct Soldiers {
         strike.length = 0.5f;
         strike.events = {{1, 0.25f}};
         ready.length = 0.25f;
-        soldiers.Animations[1] = &strike;
-        soldiers.Animations[2] = &ready;
+        Attach();
         scripts.PushNumber(1.0f);
         soldiers.Handler(GCreatureEvent::OnAttack) = scripts.MakeRef(-1);
         scripts.PushNumber(2.0f);
         soldiers.Handler(GCreatureEvent::OnAttackReady) = scripts.MakeRef(-1);
         scripts.SetTopIndex(0);
+    }
+    void Attach() {
+        soldiers.Animations[1] = &strike;
+        soldiers.Animations[2] = &ready;
     }
     GUnitCreatureTemplate soldiers;
     GAnimation strike, ready;
@@ -172,6 +175,7 @@ void BM_CreatureBattle(benchmark::State& state) {
         // Two armies ten ranks deep facing each other across x = 4000, one column every 16 units.
         const int columns = std::max(1, count / (2 * ranks));
         const float middle = 4000.0f;
+        std::vector<GUnitCreature*> creatures;
         for (int k = 0; k < count; ++k) {
             const int army = k % 2;
             const int i = k / 2;
@@ -181,10 +185,14 @@ void BM_CreatureBattle(benchmark::State& state) {
             GMapObjectBase* object =
                 map.NewObject(scripts, &soldiers.soldiers, static_cast<uint32_t>(k + 1), {x, y, 0}, 0,
                               {army == 0 ? 1.0f : -1.0f, 0, 0}, {0, 0, 1}, 1 + army);
-            // Each runs for the far side and attacks what it meets on the way.
-            const float far = army == 0 ? middle + 2000.0f : middle - 2000.0f;
-            object->As<GUnitCreature>()->WalkToAttackOnSight(scripts, {far, y, 0}, true);
+            creatures.push_back(object->As<GUnitCreature>());
         }
+        // Making a creature takes the template's resource uses, which drops entries no resource
+        // manager holds: the stand-in animations are put back once every creature is made.
+        soldiers.Attach();
+        // Each is ordered onto its opposite number; once a fight ends, the winner seeks the next.
+        for (size_t k = 0; k < creatures.size(); ++k)
+            creatures[k]->AttackUnit(scripts, *creatures[k ^ 1], false, false);
         map.Update(0);
         uint32_t hash = 0;
         uint32_t n = 1;
