@@ -25,6 +25,25 @@ bool Wanted(GUnitBI& unit, bool creatures) {
     return !(unit.Is(GObjectKind::Building) && unit.HitPoints <= 1);
 }
 
+// The search lists of an earlier search of this thread, taken over for the time of a search and
+// given back with their capacity, so that searches stop allocating (a search that a handler starts
+// meanwhile finds them gone and uses its own).
+struct SearchLists {
+    SearchLists() {
+        lists.swap(scratch);
+        for (GAutoTargetList& list : lists)
+            list.candidates.Clear();
+    }
+    ~SearchLists() { scratch.swap(lists); }
+    SearchLists(const SearchLists&) = delete;
+    SearchLists& operator=(const SearchLists&) = delete;
+
+    std::vector<GAutoTargetList> lists;
+    static thread_local std::vector<GAutoTargetList> scratch;
+};
+
+thread_local std::vector<GAutoTargetList> SearchLists::scratch;
+
 } // namespace
 
 bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
@@ -35,12 +54,18 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     const bool standGround = Stance == GCombatStance::StandGround;
     const bool defensive = Stance == GCombatStance::Defensive;
     // The search points: the current or last known target position, then the creature's own.
-    std::vector<GAutoTargetList> lists;
-    if (current)
-        lists.push_back({current->x, current->y, {}});
-    else if (Action.targetLevel >= 0)
-        lists.push_back({Action.targetX, Action.targetY, {}});
-    lists.push_back({x, y, {}});
+    SearchLists held;
+    std::vector<GAutoTargetList>& lists = held.lists;
+    lists.resize(current || Action.targetLevel >= 0 ? 2 : 1);
+    if (current) {
+        lists.front().x = current->x;
+        lists.front().y = current->y;
+    } else if (Action.targetLevel >= 0) {
+        lists.front().x = Action.targetX;
+        lists.front().y = Action.targetY;
+    }
+    lists.back().x = x;
+    lists.back().y = y;
     const float size = std::max(Scale[0], Scale[1]);
     float radius;
     GMapLocation centre = Location();
@@ -65,6 +90,10 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
                                                       static_cast<uint32_t>(mask),
                                                       static_cast<uint32_t>(mask >> 32), 0, pathing);
     };
+    // The usable cell nearest the creature's own, the start of every straight-walk test of a creature
+    // candidate: found once, at the first such candidate.
+    bool freeSought = false, freeFound = false;
+    GMapLocation freeFrom = Location();
     for (const bool creatures : {true, false}) {
         for (const auto& [d2, object] : lists.front().candidates) {
             GUnitBI* unit = object->As<GUnitBI>();
@@ -80,9 +109,14 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             GMapLocation from = Location();
             if (creatures) {
                 if (pathMap) {
-                    path_location free{from.x, from.y, from.walkLevel};
-                    if (!pathMap->find_nearest_free(free, pathing, NearestFreeRadius)) continue;
-                    from = {free.x, free.y, free.level};
+                    if (!freeSought) {
+                        path_location free{from.x, from.y, from.walkLevel};
+                        freeFound = pathMap->find_nearest_free(free, pathing, NearestFreeRadius);
+                        freeFrom = {free.x, free.y, free.level};
+                        freeSought = true;
+                    }
+                    if (!freeFound) continue;
+                    from = freeFrom;
                 }
                 if (!walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
             }

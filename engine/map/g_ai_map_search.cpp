@@ -183,7 +183,7 @@ void GAIMap::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defe
                 return;
         }
         for (GAutoTargetList& list : lists)
-            list.candidates.emplace(SquaredDistance(list.x, list.y, object.x, object.y), &object);
+            list.candidates.Add(SquaredDistance(list.x, list.y, object.x, object.y), &object);
     };
     auto searchList = [&](const GMapCellList& list, bool creatures) {
         if (ListTouchesCircle(list, x, y, radius))

@@ -26,6 +26,9 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
         squares_.Unlink(entry);
     }
     Entry& e = squares_.At(entry);
+    e.x = destination.x;
+    e.y = destination.y;
+    e.radius = destination.radius;
     e.destination = &destination;
     e.column = column;
     e.row = row;

@@ -29,7 +29,12 @@ public:
                      int32_t walkLevel, float radius, LeftOut&& leftOut) const {
         const GCellRange range = MarginRangeOfCircle(x, y, radius, across, down);
         if (range.IsEmpty()) return false;
+        // Every test is a plain condition, so their order does not change the answer: the entry's own
+        // copy of the disc decides most entries before the cell's bucket or the destination is read.
         return squares_.AnyInReach(x, y, radius, [&](const Entry& e) {
+            const float reach = e.radius + radius;
+            const float dx = x - e.x, dy = y - e.y;
+            if (!(reach * reach > dx * dx + dy * dy)) return false;
             if (e.level != walkLevel || e.column < range.x0 || e.column >= range.x1 || e.row < range.y0 ||
                 e.row >= range.y1)
                 return false;
@@ -37,16 +42,14 @@ public:
                 cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
                     .destinations[static_cast<size_t>(walkLevel)];
             if (bucket.Empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return false;
-            if (leftOut(e.destination)) return false;
-            const GCreatureDest& d = *e.destination;
-            const float reach = d.radius + radius;
-            const float dx = x - d.x, dy = y - d.y;
-            return reach * reach > dx * dx + dy * dy;
+            return !leftOut(e.destination);
         });
     }
 
 private:
     struct Entry {
+        // The destination's disc as filed: a destination moves only through Refile.
+        float x, y, radius;
         GCreatureDest* destination;
         int32_t column, row; // the object cell whose bucket holds it
         int32_t level;

@@ -141,7 +141,7 @@ TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFro
     services.refusedTargets.insert(refused);
     services.attackTarget[attacker.ID] = &ally;
     RebuildBounds();
-    auto idsOf = [](const GAutoTargetList& list) {
+    auto idsOf = [](GAutoTargetList& list) {
         std::vector<uint32_t> ids;
         for (const auto& [d2, object] : list.candidates)
             ids.push_back(object->ID);

@@ -1,0 +1,68 @@
+// The automatic-target candidate list against the ordered multimap it stands in for: on seeded
+// distances with many repeats, read whole or a prefix first, cleared and reused, every read must give
+// the multimap's order (nearest first, equal distances in the order added); a NaN distance counts as
+// infinite.
+#include "map/g_map_search_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace map_test {
+namespace {
+
+// Stands for objects by address only: the list never reads them.
+GMapObjectBase* Object(uintptr_t k) {
+    return reinterpret_cast<GMapObjectBase*>((k + 1) * 16);
+}
+
+std::vector<GMapObjectBase*> Read(GTargetsByDistance& list) {
+    std::vector<GMapObjectBase*> order;
+    for (const auto& [d2, object] : list)
+        order.push_back(object);
+    return order;
+}
+
+TEST(TargetsByDistance, GivesTheOrderOfTheMultimapWhateverIsReadFirst) {
+    GTargetsByDistance list;
+    uint32_t seed = 7;
+    for (const size_t count : {0u, 1u, 2u, 17u, 300u}) {
+        for (const size_t prefix : {size_t{0}, size_t{1}, count / 2}) {
+            list.Clear();
+            std::multimap<float, GMapObjectBase*> expected;
+            for (size_t k = 0; k < count; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                // Few distinct distances, so that equal ones abound.
+                const float d2 = static_cast<float>((seed >> 16) % 23u) * 0.5f;
+                list.Add(d2, Object(k));
+                expected.emplace(d2, Object(k));
+            }
+            ASSERT_EQ(list.Size(), count);
+            std::vector<GMapObjectBase*> order;
+            for (const auto& entry : expected)
+                order.push_back(entry.second);
+            // A reader that stops early, then one that reads everything, as the target search does.
+            for (size_t k = 0; k < prefix && k < count; ++k)
+                EXPECT_EQ(list.At(k).object, order[k]) << count << " candidates, read " << k;
+            EXPECT_EQ(Read(list), order) << count << " candidates";
+            EXPECT_EQ(Read(list), order) << count << " candidates, read again";
+        }
+    }
+}
+
+TEST(TargetsByDistance, CountsANaNDistanceAsInfinite) {
+    GTargetsByDistance list;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    list.Add(nan, Object(0));
+    list.Add(4.0f, Object(1));
+    list.Add(std::numeric_limits<float>::infinity(), Object(2));
+    list.Add(1.0f, Object(3));
+    EXPECT_EQ(Read(list), (std::vector<GMapObjectBase*>{Object(3), Object(1), Object(0), Object(2)}));
+}
+
+} // namespace
+} // namespace map_test
