@@ -207,3 +207,17 @@ TEST_F(HDRFrames, AOneByOneBackBufferDrawsWhatItCanWithoutFault) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HDRFrames, AFailedFillIsLoggedAndTheFrameGoesOn) {
+    StartDevice();
+    scene->fogOfWarOn = 0;
+    Device().FailCall(D3D9Call::ColorFill, 1);
+    const Lines frame = Frame();
+    EXPECT_TRUE(test::LogHas("Raster Error ColorFill Failed"));
+    EXPECT_EQ(Section(frame, "target 0 backbuffer", "stage 0"),
+              (Lines{"target 0 backbuffer", "shader hdr_combine_pass"}));
+}
+
+} // namespace
