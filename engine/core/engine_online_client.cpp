@@ -32,7 +32,6 @@ EngineOnlineClient::EngineOnlineClient() = default;
 EngineOnlineClient::~EngineOnlineClient() = default;
 
 conline& EngineOnlineClient::Client() {
-    // No Steam user is available here, so the login carries the user ID 0.
     if (!client_) {
         conline_settings settings;
         const uint16_t port = LocalPortSetting();
