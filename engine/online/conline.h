@@ -111,7 +111,7 @@ public:
     // Chat (match_chat.cpp). A channel of 0 or more goes to the server when connected; channel
     // -1 - i goes to the match's slot i, and to the local slot only as an echo. Empty texts are not
     // sent; longer ones are cut to MaxChatBytes.
-    void SendChat(int32_t channel, const std::string& text);
+    void SendChat(int32_t channel, const std::string& text) override;
     // Raises OnReceivedChat for a line the local player sent to its own slot.
     void EchoLocalChat(uint32_t slot, const std::string& text);
 
@@ -119,14 +119,14 @@ public:
     // lists and room counts need the login; whispers and the queue only the peer. Channels are sent
     // as their low 8 bits.
     bool Connected() const;
-    void SetChatChannel(int32_t channel, bool add);
-    void RequestClientList(int32_t channel);
+    void SetChatChannel(int32_t channel, bool add) override;
+    void RequestClientList(int32_t channel) override;
     // Empty texts are not sent; longer ones are cut to MaxChatBytes.
-    void SendWhisper(uint64_t userId, const std::string& text);
+    void SendWhisper(uint64_t userId, const std::string& text) override;
     // Nothing is sent unless 2 to 8 players are wanted; the flag goes in bit 7 of their byte.
     void JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3, int32_t playersWanted,
-                         uint8_t value5, bool flag);
-    void LeaveBattleQueue();
+                         uint8_t value5, bool flag) override;
+    void LeaveBattleQueue() override;
     void RequestRoomCounts() override;
 
 private:

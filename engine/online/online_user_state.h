@@ -48,6 +48,14 @@ public:
     virtual void RequestNews(uint32_t /*first*/, uint32_t /*second*/) {}
     // Message 171, the room counts request, with no fields.
     virtual void RequestRoomCounts() {}
+    // The lobby's conversation and queue requests; each is dropped when its condition is not met.
+    virtual void SetChatChannel(int32_t /*channel*/, bool /*add*/) {}
+    virtual void SendChat(int32_t /*channel*/, const std::string& /*text*/) {}
+    virtual void SendWhisper(uint64_t /*userId*/, const std::string& /*text*/) {}
+    virtual void RequestClientList(int32_t /*channel*/) {}
+    virtual void JoinBattleQueue(uint32_t /*value1*/, uint32_t /*value2*/, uint8_t /*value3*/,
+                                 int32_t /*playersWanted*/, uint8_t /*value5*/, bool /*flag*/) {}
+    virtual void LeaveBattleQueue() {}
 };
 
 // Built with the engine globals.
