@@ -205,6 +205,32 @@ TEST_F(LobbyServicesTest, AnswersRaiseTheirEventsForCompleteEntriesOnly) {
     EXPECT_EQ(test::LogCountStarting("Network: Malformed Packet"), 8u);
 }
 
+TEST_F(LobbyServicesTest, TheTestServerAnswersOverLoopback) {
+    conline& online = LogIn();
+    Run("Got = ''");
+    const auto pumpUntil = [&](const std::string& expected) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (GlobalText("Got") != expected && std::chrono::steady_clock::now() < end) {
+            online.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const std::string got = GlobalText("Got");
+        Run("Got = ''");
+        return got;
+    };
+    online.SetChatChannel(3, true);
+    online.RequestClientList(3);
+    EXPECT_EQ(pumpUntil("3:ann=7 ;"), "3:ann=7 ;");
+    online.SendWhisper(7, "psst");
+    EXPECT_EQ(pumpUntil("7,ann,7,ann,psst;"), "7,ann,7,ann,psst;");
+    online.JoinBattleQueue(5, 0, 0, 4, 0, false);
+    EXPECT_EQ(pumpUntil("+ann,5,4;"), "+ann,5,4;");
+    online.RequestRoomCounts();
+    EXPECT_EQ(pumpUntil("rooms 5/1;"), "rooms 5/1;");
+    online.LeaveBattleQueue();
+    EXPECT_EQ(pumpUntil("-ann;"), "-ann;");
+}
+
 TEST_F(LobbyServicesTest, NamesFromTheServerAreLoggedEscaped) {
     LogIn();
     Answer({143, 0x12, 'A', '\n', 'O', 'n', 'X', '(', ')', 'Z', 'Z', 1, 0, 0, 0, 2});
