@@ -151,3 +151,8 @@ void EngineOnlineRequests::JoinBattleQueue(uint32_t value1, uint32_t value2, uin
 void EngineOnlineRequests::LeaveBattleQueue() {
     if (conline* client = RequestClient()) client->LeaveBattleQueue();
 }
+
+std::optional<OnlineMatchInfo> EngineOnlineRequests::MatchInfo() {
+    conline* client = RequestClient();
+    return client ? client->MatchInfo() : std::nullopt;
+}

@@ -48,4 +48,5 @@ public:
     void JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3, int32_t playersWanted,
                          uint8_t value5, bool flag) override;
     void LeaveBattleQueue() override;
+    std::optional<OnlineMatchInfo> MatchInfo() override;
 };

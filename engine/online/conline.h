@@ -128,6 +128,7 @@ public:
                          uint8_t value5, bool flag) override;
     void LeaveBattleQueue() override;
     void RequestRoomCounts() override;
+    std::optional<OnlineMatchInfo> MatchInfo() override;
 
 private:
     void HandleServerPacket(const RakNet::Packet& packet);

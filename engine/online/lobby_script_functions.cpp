@@ -75,6 +75,51 @@ int LeaveBattleQueue(LuaState* state) {
     return 0;
 }
 
+// The ID as the match table shows it: upper-case hexadecimal without leading zeros, 0 as "0".
+std::string MatchPlayerId(uint64_t id) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[id & 0xF]);
+        id >>= 4;
+    } while (id);
+    return text;
+}
+
+void SetNumber(LuaState& state, const char* name, float value) {
+    state.PushNumber(value);
+    state.SetField(-2, name);
+}
+
+int GetPVPMatchInfo(LuaState* state) {
+    state->CheckArgCount(0, 0);
+    std::optional<OnlineMatchInfo> info;
+    Request([&](OnlineUserRequests& online) { info = online.MatchInfo(); });
+    if (!info) {
+        state->PushNil();
+        return 1;
+    }
+    state->PushNewTable();
+    SetNumber(*state, "Type", static_cast<float>(info->matchType));
+    SetNumber(*state, "MapIndex", static_cast<float>(info->mapIndex));
+    state->PushNewTable();
+    float position = 1.0f;
+    for (const OnlineMatchInfo::player& player : info->players) {
+        state->PushNumber(position);
+        state->PushNewTable();
+        state->PushStdString(player.name);
+        state->SetField(-2, "DisplayName");
+        state->PushStdString(MatchPlayerId(player.userId));
+        state->SetField(-2, "ID");
+        SetNumber(*state, "Level", static_cast<float>(player.level));
+        SetNumber(*state, "Race", static_cast<float>(player.race));
+        state->SetTable(-3);
+        position += 1.0f;
+    }
+    state->SetField(-2, "Players");
+    return 1;
+}
+
 } // namespace
 
 uint64_t LobbyUserIdFromText(const char* text) {
@@ -89,4 +134,5 @@ void LuaSetUp_Lobby(LuaState& state) {
     state.RegisterGlobalFunction("RequestClientList", &RequestClientList);
     state.RegisterGlobalFunction("JoinBattleQueue", &JoinBattleQueue);
     state.RegisterGlobalFunction("LeaveBattleQueue", &LeaveBattleQueue);
+    state.RegisterGlobalFunction("GetPVPMatchInfo", &GetPVPMatchInfo);
 }

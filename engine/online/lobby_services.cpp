@@ -66,6 +66,16 @@ void conline::RequestRoomCounts() {
     if (Connected()) SendToServer(Message(online_message::RoomCounts));
 }
 
+std::optional<OnlineMatchInfo> conline::MatchInfo() {
+    if (!match) return std::nullopt;
+    OnlineMatchInfo info;
+    info.matchType = match->match_type;
+    info.mapIndex = match->map_index;
+    for (const conline_player_slot& slot : match->slots)
+        info.players.push_back({slot.name, slot.user_id, slot.level, slot.race});
+    return info;
+}
+
 void conline::HandleWhisper(stx::memfile::reader& in) {
     const uint32_t time = online_wire::ReadU32(in);
     const uint64_t senderId = online_wire::ReadU64(in);

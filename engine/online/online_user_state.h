@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 class cplayer_db;
 
@@ -32,6 +34,19 @@ struct OnlineUserState {
     std::shared_ptr<cplayer_db> playerDb;
     // Set by the logout script function (any thread), taken by the next frame.
     std::atomic<bool> logoutRequested{false};
+};
+
+// The current online match as the lobby function GetPVPMatchInfo reports it.
+struct OnlineMatchInfo {
+    struct player {
+        std::string name;
+        uint64_t userId = 0;
+        uint32_t level = 0;
+        int32_t race = 0;
+    };
+    uint32_t matchType = 0;
+    uint32_t mapIndex = 0;
+    std::vector<player> players;
 };
 
 // What the user script functions ask of the online client.
@@ -56,6 +71,8 @@ public:
     virtual void JoinBattleQueue(uint32_t /*value1*/, uint32_t /*value2*/, uint8_t /*value3*/,
                                  int32_t /*playersWanted*/, uint8_t /*value5*/, bool /*flag*/) {}
     virtual void LeaveBattleQueue() {}
+    // Empty when there is no current match.
+    virtual std::optional<OnlineMatchInfo> MatchInfo() { return std::nullopt; }
 };
 
 // Built with the engine globals.

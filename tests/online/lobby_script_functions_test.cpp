@@ -34,8 +34,10 @@ public:
                         ")");
     }
     void LeaveBattleQueue() override { calls.push_back("Leave"); }
+    std::optional<OnlineMatchInfo> MatchInfo() override { return match; }
 
     std::vector<std::string> calls;
+    std::optional<OnlineMatchInfo> match;
 };
 
 class LobbyFunctionsTest : public online_test::UserDataTest {
@@ -69,6 +71,16 @@ TEST_F(LobbyFunctionsTest, ArgumentsAreCheckedAndConvertedBeforeTheRequest) {
     EXPECT_THAT(Run("SendWhisper('1', 2)"), HasSubstr("Paramter 2 incorrect type wanted String got Number"));
     EXPECT_THAT(Run("LeaveBattleQueue(1)"), HasSubstr("Incorrect number of paramters wanted 0 got 1"));
     EXPECT_TRUE(requests.calls.empty());
+}
+
+TEST_F(LobbyFunctionsTest, MatchInfoDescribesTheCurrentMatchOrIsNil) {
+    EXPECT_EQ(Run("return GetPVPMatchInfo()"), "nil");
+    requests.match = OnlineMatchInfo{3, 7, {{"Ann", 0, 2, 1}, {"Bob", 0xABC, 5, -1}}};
+    EXPECT_EQ(
+        Run("local m = GetPVPMatchInfo() local p = m.Players return m.Type, m.MapIndex, p[1].DisplayName, "
+            "p[1].ID, p[1].Level, p[2].ID, p[2].Race, p[3]"),
+        "3, 7, 'Ann', '0', 2, 'ABC', -1, nil");
+    EXPECT_THAT(Run("GetPVPMatchInfo(1)"), HasSubstr("Incorrect number of paramters wanted 0 got 1"));
 }
 
 } // namespace
