@@ -9,6 +9,7 @@
 #include "core/engine_script_functions.h"
 #include "core/scenario_script_functions.h"
 #include "core/script_base_functions.h"
+#include "online/lobby_script_functions.h"
 #include "online/user_script_functions.h"
 #include "raster/g_texture.h"
 #include "raster/raster_draw.h"
@@ -66,6 +67,7 @@ int LuaSetMouseCursor(LuaState* state) {
 void RegisterInterfaceUserFunctions(LuaState& state) {
     // The interface state has the login functions; the main state has not.
     LuaSetUp_User(state, true);
+    LuaSetUp_Lobby(state);
     state.RegisterGlobalFunction("Server_GetValue", &Server_GetValue);
 }
 

@@ -31,6 +31,14 @@
 #include <string>
 #include <vector>
 
+// One room of the server's room counts: the key packs the match type (bits 0-31), the players wanted
+// (32-39), the map (40-47) and the region code (48-55).
+struct LobbyRoomCount {
+    uint64_t key = 0;
+    uint32_t roomCount = 0;
+    uint32_t population = 0;
+};
+
 class GInterface;
 class GInterfaceRequests;
 class GPlayer;
@@ -162,6 +170,8 @@ public:
     void OnReceivedClientList(int32_t channel, const std::vector<std::pair<uint64_t, std::string>>& clients);
     void OnPlayerJoinRoom(const std::string& name, int32_t first, int32_t second);
     void OnPlayerLeaveRoom(const std::string& name);
+    // The rooms in the order given (the online client's, ascending by key).
+    void OnRoomCounts(const std::vector<LobbyRoomCount>& rooms);
 
     // Once per frame while the interface is drawn: timed events, the GUI's update, the system
     // cursor; with a scenario also the screen-edge events, the camera keys and OnViewChanged.

@@ -270,3 +270,40 @@ void GInterface::OnPlayerLeaveRoom(const std::string& name) {
     RaiseInterfaceEvent(*this, "OnPlayerLeaveRoom", FailedHandler::Kept,
                         [&] { return PushStrings(*this, {&name}); });
 }
+
+namespace {
+
+// A number field of the table on top; LuaSetFieldInt would wrap unsigned values past 2^31.
+void SetNumberField(LuaState& state, const char* name, uint64_t value) {
+    state.ToTable(-1)->Set(NameKey(state, name), LuaValue::Number(static_cast<float>(value)));
+}
+
+const char* RegionName(uint32_t code) {
+    static const char* const names[] = {"africa", "asia",          "europe",
+                                        "oceana", "south america", "north america"};
+    return code < 6 ? names[code] : "general";
+}
+
+} // namespace
+
+void GInterface::OnRoomCounts(const std::vector<LobbyRoomCount>& rooms) {
+    RaiseInterfaceEvent(*this, "OnRoomCounts", FailedHandler::Kept, [&] {
+        PushNewTable();
+        LuaTable* list = ToTable(-1);
+        float position = 1.0f;
+        for (const LobbyRoomCount& room : rooms) {
+            LuaTableBuilder entry;
+            PushNewTable(entry);
+            SetNumberField(*this, "MatchType", room.key & 0xFFFFFFFFu);
+            SetNumberField(*this, "PlayersWanted", (room.key >> 32) & 0xFF);
+            SetNumberField(*this, "Map", (room.key >> 40) & 0xFF);
+            LuaSetFieldString(entry, "Region", RegionName(static_cast<uint32_t>((room.key >> 48) & 0xFF)));
+            SetNumberField(*this, "RoomCount", room.roomCount);
+            SetNumberField(*this, "Population", room.population);
+            list->Set(LuaValue::Number(position), ValueAt(-1));
+            SetTopIndex(-2);
+            position += 1.0f;
+        }
+        return 1;
+    });
+}

@@ -11,6 +11,7 @@
 #include "raknet/rak_peer_interface.h"
 #include "raknet/raknet_message_ids.h"
 #include "raknet/raknet_packet.h"
+#include "steam/steam_api.h"
 #include "stx/exceptions.h"
 #include "stx/host_path.h"
 #include "userdata/user_folder.h"
@@ -47,7 +48,7 @@ std::string UserFolder() {
 
 conline::conline(conline_settings settings) : settings_(std::move(settings)) {
     if (!settings_.clock) settings_.clock = EngineClock;
-    if (!settings_.user_id) settings_.user_id = [] { return uint64_t{0}; };
+    if (!settings_.user_id) settings_.user_id = [] { return SteamUser()->GetSteamID().ConvertToUint64(); };
     if (!settings_.open_router_port) settings_.open_router_port = [] { return network::OpenRouterPort(); };
     home_ = {settings_.default_host, DefaultServerPort};
     if (const auto loaded = LoadServerAddress(settings_.working_folder, UserFolder())) home_ = *loaded;
@@ -120,7 +121,7 @@ void conline::SendLogin() {
     request.name = user_name;
     SendToServer(EncodeLogin(request));
     login_deadline = settings_.clock() + LoginWait;
-    engine_log << "send_login(" << user_id << "," << user_name << ")" << std::endl;
+    engine_log << "send_login(" << user_id << "," << EscapeLogText(user_name) << ")" << std::endl;
     Publish();
 }
 
@@ -160,7 +161,7 @@ void conline::HandleLoginReply(stx::memfile::reader& in) {
 }
 
 void conline::Redirect(const std::string& text) {
-    engine_log << "Redirecting To Server " << text << std::endl;
+    engine_log << "Redirecting To Server " << EscapeLogText(text) << std::endl;
     if (text.find('|') != std::string::npos) {
         const ServerAddress address = SplitServerAddress(text, server_port);
         if (!ValidServerHost(address.host) || !ValidServerPort(address.port)) {

@@ -31,7 +31,7 @@ struct conline_settings {
     network::peer_settings peer;
     // The wall clock in 100 ns units.
     std::function<int64_t()> clock;
-    // The local user's 64-bit ID, read for every login message.
+    // The local user's 64-bit ID, read for every login message; by default the Steam user's.
     std::function<uint64_t()> user_id;
     // Maps the game's port on the router; true when it did.
     std::function<bool()> open_router_port;
@@ -111,9 +111,24 @@ public:
     // Chat (match_chat.cpp). A channel of 0 or more goes to the server when connected; channel
     // -1 - i goes to the match's slot i, and to the local slot only as an echo. Empty texts are not
     // sent; longer ones are cut to MaxChatBytes.
-    void SendChat(int32_t channel, const std::string& text);
+    void SendChat(int32_t channel, const std::string& text) override;
     // Raises OnReceivedChat for a line the local player sent to its own slot.
     void EchoLocalChat(uint32_t slot, const std::string& text);
+
+    // The lobby's conversation and queue requests (lobby_services.cpp). Channel membership, client
+    // lists and room counts need the login; whispers and the queue only the peer. Channels are sent
+    // as their low 8 bits.
+    bool Connected() const;
+    void SetChatChannel(int32_t channel, bool add) override;
+    void RequestClientList(int32_t channel) override;
+    // Empty texts are not sent; longer ones are cut to MaxChatBytes.
+    void SendWhisper(uint64_t userId, const std::string& text) override;
+    // Nothing is sent unless 2 to 8 players are wanted; the flag goes in bit 7 of their byte.
+    void JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3, int32_t playersWanted,
+                         uint8_t value5, bool flag) override;
+    void LeaveBattleQueue() override;
+    void RequestRoomCounts() override;
+    std::optional<OnlineMatchInfo> MatchInfo() override;
 
 private:
     void HandleServerPacket(const RakNet::Packet& packet);
@@ -142,6 +157,13 @@ private:
     void HandleChat(stx::memfile::reader& in);
     // A match player's chat line: dropped unless its sender holds a slot and the text fits.
     void HandlePeerChat(const RakNet::Packet& packet, stx::memfile::reader& in);
+    // The server's lobby answers. A truncated one throws past_end_exception; the join and leave
+    // notices have raised the events of their complete entries by then.
+    void HandleWhisper(stx::memfile::reader& in);
+    void HandleClientList(stx::memfile::reader& in);
+    void HandlePlayerJoinRoom(stx::memfile::reader& in);
+    void HandlePlayerLeaveRoom(stx::memfile::reader& in);
+    void HandleRoomCounts(stx::memfile::reader& in);
     // The slot whose player sent the packet over its own connection, or -1.
     int SenderSlot(const RakNet::Packet& packet) const;
     conline_match_settings MatchSettings() const;

@@ -4,6 +4,7 @@
 #include "interface/g_interface.h"
 #include "online/conline.h"
 #include "online/launch_message.h"
+#include "online/lobby_messages.h"
 #include "online/login_messages.h"
 #include "online/match_chat.h"
 #include "online/network_udp_proxy_result_handler.h"
@@ -121,6 +122,21 @@ void conline::HandleServerPacket(const RakNet::Packet& packet) {
         return;
     case online_message::Chat:
         HandleChat(in);
+        return;
+    case online_message::Whisper:
+        HandleWhisper(in);
+        return;
+    case online_message::ClientList:
+        HandleClientList(in);
+        return;
+    case online_message::JoinQueue:
+        HandlePlayerJoinRoom(in);
+        return;
+    case online_message::LeaveQueue:
+        HandlePlayerLeaveRoom(in);
+        return;
+    case online_message::RoomCounts:
+        HandleRoomCounts(in);
         return;
     default:
         if (IsConnectionNotice(id)) ConnectionFailed(id);

@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 class cplayer_db;
 
@@ -34,6 +36,19 @@ struct OnlineUserState {
     std::atomic<bool> logoutRequested{false};
 };
 
+// The current online match as the lobby function GetPVPMatchInfo reports it.
+struct OnlineMatchInfo {
+    struct player {
+        std::string name;
+        uint64_t userId = 0;
+        uint32_t level = 0;
+        int32_t race = 0;
+    };
+    uint32_t matchType = 0;
+    uint32_t mapIndex = 0;
+    std::vector<player> players;
+};
+
 // What the user script functions ask of the online client.
 class OnlineUserRequests {
 public:
@@ -48,6 +63,16 @@ public:
     virtual void RequestNews(uint32_t /*first*/, uint32_t /*second*/) {}
     // Message 171, the room counts request, with no fields.
     virtual void RequestRoomCounts() {}
+    // The lobby's conversation and queue requests; each is dropped when its condition is not met.
+    virtual void SetChatChannel(int32_t /*channel*/, bool /*add*/) {}
+    virtual void SendChat(int32_t /*channel*/, const std::string& /*text*/) {}
+    virtual void SendWhisper(uint64_t /*userId*/, const std::string& /*text*/) {}
+    virtual void RequestClientList(int32_t /*channel*/) {}
+    virtual void JoinBattleQueue(uint32_t /*value1*/, uint32_t /*value2*/, uint8_t /*value3*/,
+                                 int32_t /*playersWanted*/, uint8_t /*value5*/, bool /*flag*/) {}
+    virtual void LeaveBattleQueue() {}
+    // Empty when there is no current match.
+    virtual std::optional<OnlineMatchInfo> MatchInfo() { return std::nullopt; }
 };
 
 // Built with the engine globals.

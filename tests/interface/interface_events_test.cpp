@@ -36,7 +36,8 @@ protected:
             std::string text = "{";
             for (int i = 1; !Entry(table, i).IsNil(); ++i)
                 text += std::to_string(i) + "=" + Describe(Entry(table, i)) + ";";
-            for (const char* key : {"ID", "Name", "Count"}) {
+            for (const char* key : {"ID", "Name", "Count", "MatchType", "PlayersWanted", "Map", "Region",
+                                    "RoomCount", "Population"}) {
                 const LuaValue entry = table.Get(LuaValue::String(ui->global->NewStringFromText(key)));
                 if (!entry.IsNil()) text += std::string(key) + "=" + Describe(entry) + ";";
             }
@@ -93,6 +94,14 @@ TEST_F(InterfaceEventsTest, EveryEventReachesItsHandlerWithItsArguments) {
          "OnPlayerJoinRoom|'Cy'|1|-2"},
         {"OnPlayerLeaveRoom", [](GInterface& ui) { ui.OnPlayerLeaveRoom("Cy"); }, 1,
          "OnPlayerLeaveRoom|'Cy'"},
+        {"OnRoomCounts",
+         [](GInterface& ui) {
+             ui.OnRoomCounts({{0x0102070400000005ull, 3, 9}, {0x0006000000000000ull, 0, 1}});
+         },
+         1,
+         "OnRoomCounts|{1={MatchType=5;PlayersWanted=4;Map=7;Region='europe';RoomCount=3;Population=9;};"
+         "2={MatchType=0;PlayersWanted=0;Map=0;Region='general';RoomCount=0;Population=1;};}"},
+        {"OnRoomCounts", [](GInterface& ui) { ui.OnRoomCounts({}); }, 1, "OnRoomCounts|{}"},
     };
     Make(Helpers);
     for (const auto& c : cases) {

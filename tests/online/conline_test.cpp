@@ -1,6 +1,7 @@
 // The online client against the test game server on loopback: login, its results, redirects, the
 // server's notices, time-outs, the reconnect, logout, and which packets count as the server's.
 #include "core/frame_services.h"
+#include "interface/g_interface.h"
 #include "interface/interface_fixture.h"
 #include "online/conline.h"
 #include "online/login_messages.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -40,7 +42,7 @@ protected:
     }
 
     // A client whose working folder names the server (when given) and whose clock is `now`.
-    conline& MakeClient(const test_game_server* server = nullptr) {
+    conline& MakeClient(const test_game_server* server = nullptr, bool steamUser = false) {
         if (server) test::WriteFile("user/server_address.txt", "127.0.0.1|" + std::to_string(server->port()));
         conline_settings settings;
         settings.peer.local_port = 0;
@@ -48,7 +50,7 @@ protected:
         settings.peer.attempt_interval_ms = 100;
         settings.peer.shutdown_wait_ms = 0;
         settings.clock = [this] { return now; };
-        settings.user_id = [] { return TestUserId; };
+        if (!steamUser) settings.user_id = [] { return TestUserId; };
         settings.open_router_port = [] { return false; };
         settings.working_folder = "work";
         client = std::make_unique<conline>(settings);
@@ -154,6 +156,17 @@ TEST_F(OnlineClientTest, EveryFailedReplyRaisesItsTextAndClosesTheConnection) {
     }
 }
 
+TEST_F(OnlineClientTest, WithoutAnIdOfItsOwnTheLoginCarriesTheSteamUsersId) {
+    setenv("QM_STEAM_USER_ID", "A11CE", 1);
+    test_game_server server;
+    conline& online = MakeClient(&server, true);
+    const bool loggedIn = LoggedIn(online, server);
+    unsetenv("QM_STEAM_USER_ID");
+    ASSERT_TRUE(loggedIn);
+    EXPECT_EQ(server.Logins().at(0).userId, 0xA11CEu);
+    EXPECT_EQ(online.user_id, 0xA11CEu);
+}
+
 TEST_F(OnlineClientTest, ARedirectReconnectsButIsNotSavedAsTheUsersServer) {
     test_game_server target;
     test_game_server first([&](const LoginRequest&) {
@@ -187,7 +200,8 @@ TEST_F(OnlineClientTest, ARedirectWithoutABarReconnectsToTheSameServer) {
 }
 
 TEST_F(OnlineClientTest, ABadRedirectIsRefused) {
-    for (const std::string text : {"127.0.0.1|70000", "127.0.0.1|0", "bad host|4000", "|4000"}) {
+    for (const std::string text :
+         {"127.0.0.1|70000", "127.0.0.1|0", "bad host|4000", "|4000", "bad\nRefused the redirect|4000"}) {
         test_game_server server([&](const LoginRequest&) {
             LoginReply reply;
             reply.result = LoginRedirect;
@@ -200,6 +214,9 @@ TEST_F(OnlineClientTest, ABadRedirectIsRefused) {
             return test::LogHas("Refused the redirect: not a host and a port of 1-65535");
         })) << text;
         EXPECT_EQ(online.server_port, server.port()) << text;
+        // The server's text cannot start a line of its own.
+        EXPECT_TRUE(test::LogHas("Redirecting To Server " + EscapeLogText(text))) << text;
+        EXPECT_EQ(test::LogCountStarting("Refused the redirect"), 1u) << text;
         EXPECT_EQ(test::LogCount("Connecting to Server 127.0.0.1|" + std::to_string(server.port())), 1u);
         EXPECT_TRUE(test::LogHas("OnLoginResult(could not connect to server)"));
         client.reset();

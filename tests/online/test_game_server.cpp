@@ -172,11 +172,18 @@ void test_game_server::Serve() {
             }
             if (bytes[0] == RakNet::ID_DISCONNECTION_NOTIFICATION || bytes[0] == RakNet::ID_CONNECTION_LOST) {
                 clients_.erase(std::remove(clients_.begin(), clients_.end(), from), clients_.end());
+                lobby_.Left(from);
                 continue;
             }
             if (bytes[0] < online_message::Login) continue;
             received_.push_back(bytes);
-            if (bytes[0] != online_message::Login) continue;
+            if (bytes[0] != online_message::Login) {
+                const std::vector<test_lobby_answers::answer> answers = lobby_.Answer(from, bytes);
+                guard.unlock();
+                for (const auto& [to, message] : answers)
+                    SendBytes(*peer_, to, message);
+                continue;
+            }
             stx::memfile::reader in(bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1));
             LoginRequest request;
             try {
@@ -186,6 +193,7 @@ void test_game_server::Serve() {
             }
             logins_.push_back(request);
             loggedIn_.push_back({from, fromAddress, request.name});
+            lobby_.LoggedIn(from, {request.userId, request.name});
             if (!answerLogins_) continue;
             const login_answer answer = answer_;
             guard.unlock();

@@ -1,9 +1,11 @@
 // A small game server for the online client's tests: its own peer on loopback, served by a thread,
-// speaking the server's side of the login messages. It authenticates nobody: any user ID is taken.
+// speaking the server's side of the login messages and of the lobby's chat, client lists and queue. It
+// authenticates nobody: any user ID is taken.
 #pragma once
 
 #include "online/login_messages.h"
 #include "raknet/raknet_types.h"
+#include "test_lobby_answers.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -79,6 +81,8 @@ private:
     std::vector<std::vector<uint8_t>> received_;
     std::vector<LoginRequest> logins_;
     std::vector<client_record> loggedIn_;
+    // Channels and the battle queue, answered for every logged-in client.
+    test_lobby_answers lobby_;
     std::vector<RakNet::RakNetGUID> clients_;
     std::vector<std::function<void()>> tasks_;
     std::atomic<bool> stop_{false};

@@ -1,0 +1,40 @@
+// Hands one server message to the online client as if its server sent it: byte 0 picks the lobby
+// reply (whisper, client list, queue room joins and leaves, room counts, chat), the rest is its body.
+// No reply may read out of bounds, allocate more than it holds or crash the client.
+#include "online/conline.h"
+#include "raknet/raknet_packet.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+conline& Client() {
+    static conline* client = [] {
+        conline_settings settings;
+        settings.working_folder = "";
+        auto* made = new conline(settings);
+        made->server_guid = RakNet::RakNetGUID(1);
+        made->server_address = RakNet::SystemAddress("127.0.0.1", 4000);
+        return made;
+    }();
+    return *client;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    static const uint8_t ids[] = {140, 141, 142, 143, 144, 171};
+    std::vector<uint8_t> message(data, data + size);
+    message[0] = ids[data[0] % sizeof(ids)];
+    conline& client = Client();
+    RakNet::Packet packet;
+    packet.data = message.data();
+    packet.length = static_cast<unsigned>(message.size());
+    packet.guid = client.server_guid;
+    packet.systemAddress = client.server_address;
+    client.HandlePacket(packet);
+    return 0;
+}
