@@ -45,7 +45,9 @@ GMapContext ScenarioMaps::MakeMapContext() const {
 GAIMap* ScenarioMaps::Add(const std::string& mapName, uint32_t width, uint32_t height) {
     maps_.push_back(std::make_shared<GAIMap>(MakeMapContext(), static_cast<uint32_t>(maps_.size()), mapName,
                                              width, height));
-    if (!current_) current_ = drawn_ = maps_.front().get();
+    // The focus field goes back to the first map; CurMap and the drawn map stay where they are.
+    current_ = maps_.front().get();
+    if (!drawn_) drawn_ = current_;
     return maps_.back().get();
 }
 

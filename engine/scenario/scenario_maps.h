@@ -17,7 +17,7 @@ struct GMapContext;
 // Threads: the list and the focus change only on the main thread, between steps; the step worker walks
 // the list (and the maps' contents) while a step runs, and the join hands them back. A focus change a
 // script asks for during a step waits for the next scene swap. The drawn map follows the focus only
-// at a swap or a focus change, so adding a map or pausing never changes what is shown.
+// at a swap or a focus change, so adding a map or pausing does not change what is shown at once.
 class ScenarioMaps {
 public:
     // The owner and its object index go into every map's context; the globals live in the state.
@@ -29,7 +29,8 @@ public:
     // What each map of the scenario is built with.
     GMapContext MakeMapContext() const;
 
-    // A new empty map appended to the list; the focus stays (the first map takes it when none has it).
+    // A new empty map appended to the list. The focus field goes back to the first map; CurMap and the
+    // drawn map stay until the next swap or focus change.
     GAIMap* Add(const std::string& mapName, uint32_t width, uint32_t height);
     // A map read by the loader, appended as it is; the focus does not change.
     GAIMap& AddLoaded(std::shared_ptr<GAIMap> map);

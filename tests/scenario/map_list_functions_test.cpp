@@ -11,7 +11,7 @@ namespace {
 
 using test::MapScriptTest;
 
-TEST_F(MapScriptTest, NewMapAppendsAMapAndKeepsTheFocusAndTheDrawnMap) {
+TEST_F(MapScriptTest, NewMapAppendsAMapAndKeepsCurMapAndTheDrawnMap) {
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("added")), LuaValue::Number(0));
     ASSERT_TRUE(Run("SwitchMapFocus(1) added = NewMap('Cave', 32.9, 16)")) << LastError();
     ASSERT_EQ(scenario->Maps().Count(), 2u);
@@ -24,14 +24,15 @@ TEST_F(MapScriptTest, NewMapAppendsAMapAndKeepsTheFocusAndTheDrawnMap) {
     EXPECT_EQ(scenario->Maps().Current(), cave);
     EXPECT_EQ(scenario->DrawnScene().map, cave);
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
-    // Adding a map while the second is in focus leaves both the focus and the drawn map there.
+    // Adding a map while the second is in focus sets the focus field back to the first map; CurMap
+    // and the drawn map stay on the second.
     ASSERT_TRUE(Run("NewMap('Ridge', 16, 16)"));
-    EXPECT_EQ(scenario->Maps().Current(), cave);
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->DrawnScene().map, cave);
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
     // Numbers outside the list and maps too large to hold change nothing.
     ASSERT_TRUE(Run("SwitchMapFocus(0) SwitchMapFocus(4) SwitchMapFocus(-1)"));
-    EXPECT_EQ(scenario->Maps().Current(), cave);
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_TRUE(Evaluate("NewMap('Huge', 5000, 16)").IsNil());
     EXPECT_TRUE(Evaluate("NewMap('Wide', 16, 1e30)").IsNil());
     EXPECT_EQ(scenario->Maps().Count(), 3u);

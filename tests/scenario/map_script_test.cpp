@@ -43,9 +43,9 @@ TEST_F(MapScriptTest, CurMapFollowsTheFocusButNotAddedMaps) {
     scenario->Maps().SwitchFocus("Hills");
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
     EXPECT_EQ(scenario->Maps().Current(), hills);
-    // The focus, CurMap and the drawn map stay with the map in focus.
+    // The focus field goes back to the first map; CurMap and the drawn map stay with the map in focus.
     scenario->Maps().Add("Coast", 32, 32);
-    EXPECT_EQ(scenario->Maps().Current(), hills);
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->DrawnScene().map, hills);
     EXPECT_EQ(Evaluate("CurMap.Index").AsNumber(), 1.0f);
 }
