@@ -53,8 +53,9 @@ void GMapCell::Mark(GMapCellList& list) {
 }
 
 void GMapCell::UpdateBounds() {
+    // Most cells change nothing in a step: their flags are tested here, without a call per bucket.
     for (GCreatureDestBucket& bucket : destinations)
-        bucket.RecalcBounds();
+        if (bucket.dirty) bucket.RecalcBounds();
     if (!dirty) return;
     bounds = EmptyBounds2;
     ForEachList([this](GMapCellList& list) {

@@ -199,36 +199,67 @@ void ScenarioStep::UpdateObjects(uint32_t sceneIndex, uint32_t& checksum) {
             renderer->FinishObjectPass({map.get(), sceneIndex});
 }
 
+namespace {
+
+// The entries the file holds: text keys with text, number or boolean values.
+bool Written(const LuaValue& key, const LuaValue& value) {
+    return key.IsString() && (value.IsString() || value.IsNumber() || value.tag == LuaTagBoolean);
+}
+
+std::string_view TextOf(const LuaGlobalState& global, const LuaValue& value) {
+    const LuaString& text = *global.String(value.payload);
+    return {text.Text(), text.length};
+}
+
+} // namespace
+
+bool ScenarioStep::InterfaceDataUnchanged(const LuaTable& entries) const {
+    if (!writtenInterfaceData_) return false;
+    size_t k = 0;
+    LuaValue key, value;
+    while (entries.Next(key, value)) {
+        if (!Written(key, value)) continue;
+        if (k == writtenInterfaceEntries_.size()) return false;
+        const InterfaceDataEntry& entry = writtenInterfaceEntries_[k++];
+        if (entry.tag != value.tag || TextOf(*state_.global, key) != entry.key) return false;
+        if (value.IsString() ? TextOf(*state_.global, value) != entry.text : value.payload != entry.payload)
+            return false;
+    }
+    return k == writtenInterfaceEntries_.size();
+}
+
 void ScenarioStep::WriteInterfaceData() {
     const LuaValue table =
         state_.Globals().Get(LuaValue::String(state_.global->NewStringFromText("InterfaceData")));
     if (!table.IsTable()) return;
     const LuaTable& entries = *state_.global->Table(table.payload);
+    // A steady game neither builds the text nor does file I/O here.
+    if (InterfaceDataUnchanged(entries)) return;
+    std::vector<InterfaceDataEntry> written;
     std::ostringstream text;
     LuaValue key, value;
     while (entries.Next(key, value)) {
-        if (!key.IsString()) continue;
-        const LuaString& keyText = *state_.global->String(key.payload);
+        if (!Written(key, value)) continue;
+        InterfaceDataEntry entry{std::string(TextOf(*state_.global, key)), value.tag, value.payload, ""};
         std::ostringstream line;
         // The file is run as a script later: keys and texts are written as escaped literals, so an
         // interface value can never turn into code.
         line << "InterfaceData[";
-        WriteQuoted(line, std::string_view(keyText.Text(), keyText.length));
+        WriteQuoted(line, entry.key);
         line << "]=";
         if (value.IsString()) {
-            const LuaString& valueText = *state_.global->String(value.payload);
-            WriteQuoted(line, std::string_view(valueText.Text(), valueText.length));
+            entry.text = TextOf(*state_.global, value);
+            WriteQuoted(line, entry.text);
         } else if (value.IsNumber()) {
             WriteNumberValue(line, value.AsNumber());
-        } else if (value.tag == LuaTagBoolean) {
-            line << (value.payload ? "true" : "false");
         } else {
-            continue;
+            line << (value.payload ? "true" : "false");
         }
         text << line.str() << "\r\n";
+        written.push_back(std::move(entry));
     }
-    // Written again only when the text changed, so a steady game does no file I/O here.
-    std::string written = text.str();
-    if (writtenInterfaceData_ == written) return;
-    if (stx::file::write_all(InterfaceDataFile, written)) writtenInterfaceData_ = std::move(written);
+    std::string textWritten = text.str();
+    if (writtenInterfaceData_ != textWritten && !stx::file::write_all(InterfaceDataFile, textWritten)) return;
+    writtenInterfaceData_ = std::move(textWritten);
+    writtenInterfaceEntries_ = std::move(written);
 }

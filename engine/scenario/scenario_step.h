@@ -16,9 +16,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class GScenario;
 class LuaState;
+struct LuaTable;
 
 // How the step checksum takes in one 32-bit value; the units' updates mix their values the same way.
 // t = hash ^ value; p = t * (2 * value + 1), all modulo 2^32; the result is p ^ (p >> 16).
@@ -75,6 +77,8 @@ private:
     void RunUnpaused();
     void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
     void WriteInterfaceData();
+    // Whether the table holds the entries last written, in the same order.
+    bool InterfaceDataUnchanged(const LuaTable& entries) const;
 
     GScenario& scenario_;
     LuaState& state_;
@@ -92,4 +96,13 @@ private:
     double bodyMilliseconds_ = 0.0;
     // The text of the InterfaceData file as last written; none before the first write.
     std::optional<std::string> writtenInterfaceData_;
+    // The entries behind that text in table order: a key, and its value's tag with the bytes of a text
+    // or the bits of a number or boolean. While the table holds the same, no text is built.
+    struct InterfaceDataEntry {
+        std::string key;
+        uint32_t tag = 0;
+        uint32_t payload = 0;
+        std::string text;
+    };
+    std::vector<InterfaceDataEntry> writtenInterfaceEntries_;
 };
