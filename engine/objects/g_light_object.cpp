@@ -7,6 +7,7 @@
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "map/g_map_render_scenes.h"
+#include "objects/cell_bounds_square.h"
 #include "script/state.h"
 
 #include <cmath>
@@ -51,6 +52,15 @@ void GLightObject::UnlinkFromCell(GMapCell& cell) {
 
 void GLightObject::MarkCellChanged(GMapCell& cell) {
     cell.Mark(cell.lights);
+}
+
+void GLightObject::AddToCellBounds(std::array<float, 4>& box) const {
+    GrowBoundsBySquare(box, x, y, 20.0f * Intensity);
+}
+
+void GLightObject::SetIntensity(float intensity) {
+    Intensity = intensity;
+    if (CurrentCell) MarkCellChanged(*CurrentCell);
 }
 
 void GLightObject::SetEnabled(bool enabled) {

@@ -36,6 +36,10 @@ public:
     void LinkToCell(GMapCell& cell) override;
     void UnlinkFromCell(GMapCell& cell) override;
     void MarkCellChanged(GMapCell& cell) override;
+    // The light's reach: a square of half side 20 x its intensity.
+    void AddToCellBounds(std::array<float, 4>& box) const override;
+    // Sets the intensity and marks the cell, whose box follows the reach.
+    void SetIntensity(float intensity);
     bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) override;
     void PushToScript(LuaState& state) override;
     void SetRenderPosition(float x, float y, float z) override;

@@ -8,6 +8,7 @@
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "map/g_map_render_scenes.h"
+#include "objects/cell_bounds_square.h"
 #include "objects/g_object_id_index.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
@@ -110,6 +111,10 @@ void GParticleObject::UnlinkFromCell(GMapCell& cell) {
 
 void GParticleObject::MarkCellChanged(GMapCell& cell) {
     cell.Mark(cell.particleEffects);
+}
+
+void GParticleObject::AddToCellBounds(std::array<float, 4>& box) const {
+    GrowBoundsBySquare(box, x, y, 16.0f);
 }
 
 void GParticleObject::PushToScript(LuaState& state) {

@@ -39,6 +39,8 @@ public:
     void LinkToCell(GMapCell& cell) override;
     void UnlinkFromCell(GMapCell& cell) override;
     void MarkCellChanged(GMapCell& cell) override;
+    // The effect's spread: a square of half side 16.
+    void AddToCellBounds(std::array<float, 4>& box) const override;
     // True once turning off has completed: the step loop then removes the effect.
     bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) override;
     void PushToScript(LuaState& state) override;

@@ -50,6 +50,15 @@ template <class Base, class Holder, float Holder::*Field> struct FloatMember : C
         static_cast<Holder&>(owner).*Field = NumberOrZero(state);
     }
 };
+// A light's intensity sizes its cell's box, so the light sets it.
+struct LightIntensityMember : CLuaBind_Value<GMapObjectBase> {
+    void GetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
+        state.PushNumber(static_cast<GLightObject&>(object).Intensity);
+    }
+    void SetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
+        static_cast<GLightObject&>(object).SetIntensity(NumberOrZero(state));
+    }
+};
 struct EnabledMember : CLuaBind_Value<GMapObjectBase> {
     void GetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
         state.PushBoolean(static_cast<GLightObject&>(object).Enabled());
@@ -63,7 +72,7 @@ void AddMembers() {
     using L = GLightObject;
     using T = GLightObjectTemplate;
     static ColorMember<GMapObjectBase, L> color;
-    static FloatMember<GMapObjectBase, L, &L::Intensity> intensity;
+    static LightIntensityMember intensity;
     static FloatMember<GMapObjectBase, L, &L::Cap> cap;
     static EnabledMember enabled;
     objectMembers.InheritBindings(MapObjectMemberTable());

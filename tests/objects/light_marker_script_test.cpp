@@ -80,6 +80,22 @@ TEST_F(LightMarkerScript, LightMembersEnabledSwitchAndGoneLights) {
     EXPECT_NE(Fails("a = P.x"), "") << "a Point3D of a gone light raises instead of reading freed memory";
 }
 
+// A light's cell box is the square of its reach, half side 20 x its intensity; a script's change of
+// the intensity resizes it at the next update.
+TEST_F(LightMarkerScript, ALightsCellBoxCoversItsReachAndFollowsItsIntensity) {
+    ASSERT_TRUE(Run("T = NewLightObjectTemplate('Lamp')"));
+    GMapObjectBase* light = MakeFrom("Lamp");
+    ASSERT_NE(light, nullptr);
+    SetGlobal("L", *light);
+    map->Update();
+    const GMapCell& cell = *light->CurrentCell;
+    EXPECT_EQ(cell.lights.bounds, (GBounds2{40, 40, 160, 160}));
+    ASSERT_TRUE(Run("L.Intensity = 0.5"));
+    map->Update();
+    EXPECT_EQ(cell.lights.bounds, (GBounds2{90, 90, 110, 110}));
+    EXPECT_EQ(cell.bounds, (GBounds2{90, 90, 110, 110}));
+}
+
 TEST_F(LightMarkerScript, MarkerTemplateDefaultsAndCollisionShape) {
     ASSERT_TRUE(Run("T = NewMarkerObjectTemplate('Post')"
                     " a = T.View b = T.Player c = T.CollisionQuickRadius d = T.CollisionHeight"));

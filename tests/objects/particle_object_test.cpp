@@ -49,6 +49,14 @@ private:
     bool savedDrawHidden_ = false;
 };
 
+// The effect's cell box is the square of half side 16 around it, not only its position.
+TEST_F(ParticleObjectTest, TheCellBoxCoversTheSquareAroundTheEffect) {
+    GParticleObject* effect = MakeEffect(300, 400);
+    ASSERT_NE(effect, nullptr);
+    map->Update();
+    EXPECT_EQ(effect->CurrentCell->particleEffects.bounds, (GBounds2{284, 384, 316, 416}));
+}
+
 TEST_F(ParticleObjectTest, FreshEffectRampsOnOverLifeSpan) {
     EXPECT_EQ(effects->GetTypeBits(), 2u);
     GParticleObject* effect = MakeEffect();
