@@ -36,7 +36,7 @@ void LogNatType(uint8_t type) {
     if (type < 5)
         engine_log << names[type] << std::endl;
     else
-        engine_log << "NAT type found misc " << static_cast<int>(type) << std::endl;
+        engine_log << "NAT type found misc " << static_cast<char>(type) << std::endl;
 }
 
 } // namespace

@@ -455,7 +455,8 @@ TEST_F(OnlineClientTest, NatTypeResultsAreLoggedWhoeverSendsThem) {
         {2, "NAT type address restricted"},
         {3, "NAT type port restricted"},
         {4, "NAT type symmetric"},
-        {7, "NAT type found misc 7"},
+        // The byte itself, as one character.
+        {65, "NAT type found misc A"},
     };
     for (const auto& [type, line] : cases) {
         Inject({RakNet::ID_NAT_TYPE_DETECTION_RESULT, type}, RakNet::RakNetGUID(5), RakNet::SystemAddress());
