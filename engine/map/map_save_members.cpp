@@ -3,7 +3,6 @@
 #include "map/g_ai_map.h"
 #include "map/map_object_save.h"
 
-#include "base/engine_log.h"
 #include "objects/custom_properties.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
@@ -21,11 +20,6 @@ std::string StoredTextureName(const GTextureHandle& texture) {
     std::string name = texture.Name();
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
-}
-
-// A number that tells the texture apart in the log: its resource ID, 0 for none.
-uint32_t TextureLogId(const GTextureHandle& texture) {
-    return texture ? texture.Get()->resourceId : 0;
 }
 
 void WriteColour(std::ostream& out, const char* name, float r, float g, float b) {
@@ -84,21 +78,18 @@ void WriteList(std::ostream& out, const GMapCellList& list, const char* creator,
 } // namespace
 
 void GAIMap::WriteSettingsScript(uint32_t mapIndex, std::ostream& out) {
-    engine_log << "00" << std::endl;
     out << "var M=MapList[" << (mapIndex + 1) << "]\r\n";
     WriteColour(out, "Ambient", Ambient[0], Ambient[1], Ambient[2]);
     WriteColour(out, "SunColor", SunColor[0], SunColor[1], SunColor[2]);
     out << "M.SunAngle=" << SunAngle << "\r\n";
     out << "M.SunPitch=" << SunPitch << "\r\n";
     out << "M.ShadowIntensity=" << ShadowIntensity << "\r\n";
-    engine_log << "11" << std::endl;
     out << "M.HDREnableToneMaping=" << (HDREnableToneMaping ? "true" : "false") << "\r\n";
     out << "M.HDRMinExposure=" << HDRMinExposure << "\r\n";
     out << "M.HDRMiddleGray=" << HDRMiddleGray << "\r\n";
     out << "M.HDRBrightCorrection=" << HDRBrightCorrection << "\r\n";
     out << "M.HDRBloomScale=" << HDRBloomScale << "\r\n";
     out << "M.HDRBrightPassThreshold=" << HDRBrightPassThreshold << "\r\n";
-    engine_log << "22" << std::endl;
     out << "M.SkyTimeofDay=" << Sky.SkyTimeofDay << "\r\n";
     const auto& stars = Sky.SkyNightStarColor;
     WriteColour(out, "SkyNightStarColor", stars[0], stars[1], stars[2]);
@@ -109,17 +100,12 @@ void GAIMap::WriteSettingsScript(uint32_t mapIndex, std::ostream& out) {
         out << satellite << "Pitch=" << Sky.SkySatellitePitch[k] << "\r\n";
         WriteTextureLine(out, satellite + "Texture", Sky.SkySatelliteTexture[k]);
     }
-    engine_log << "33" << std::endl;
     out << "M.SkyCloudStretch=" << Sky.SkyCloudStretch << "\r\n";
     out << "M.SkyCloudOpacity=" << Sky.SkyCloudOpacity << "\r\n";
     out << "M.SkyCloudCutOff=" << Sky.SkyCloudCutOff << "\r\n";
     out << "M.SkyCloudDirection=" << Sky.SkyCloudDirection << "\r\n";
     out << "M.SkyCloudSpeed=" << Sky.SkyCloudSpeed << "\r\n";
-    engine_log << "44 " << TextureLogId(Sky.SkyColorTexture) << std::endl;
-    engine_log << "55" << std::endl;
     if (Sky.SkyColorTexture) WriteTextureLine(out, "M.SkyColorTexture", Sky.SkyColorTexture);
-    engine_log << "66 " << TextureLogId(Sky.SkyCloudTexture) << std::endl;
-    engine_log << "77" << std::endl;
     if (Sky.SkyCloudTexture) WriteTextureLine(out, "M.SkyCloudTexture", Sky.SkyCloudTexture);
     out << "M:SetViewTargetBounds(" << ViewState.boundsMinX << "," << ViewState.boundsMinY << ","
         << ViewState.boundsMaxX << "," << ViewState.boundsMaxY << ")\r\n";

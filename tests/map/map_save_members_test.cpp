@@ -1,5 +1,5 @@
 // The MapProperties member: every line in its order and number format, the optional satellite,
-// sky and palette lines, forward-slash texture names and the writer's progress lines in the log.
+// sky and palette lines, forward-slash texture names, and a log the writer leaves alone.
 #include "map_script_class_fixture.h"
 
 #include "raster/g_texture.h"
@@ -31,6 +31,7 @@ TEST_F(MapSaveMembersTest, TheSettingsScriptListsEveryValueInOrder) {
     map->SplatterPalette[2].Stretch = 0.0001f;
     map->ViewState.boundsMinX = 64.0f;
 
+    test::ClearLog();
     std::ostringstream out;
     map->WriteSettingsScript(2, out);
     EXPECT_EQ(out.str(), "var M=MapList[3]\r\n"
@@ -67,15 +68,8 @@ TEST_F(MapSaveMembersTest, TheSettingsScriptListsEveryValueInOrder) {
     // The texture keeps the name it is found by (the manager keeps names in lower case).
     EXPECT_EQ(map->Sky.SkyColorTexture.Name(), "resource\\gaia\\skydome\\skycolorseta");
 
-    std::vector<std::string> progress;
-    for (const std::string& line : test::LogLines())
-        if (line.size() <= 2 || line.rfind("44 ", 0) == 0 || line.rfind("66 ", 0) == 0)
-            progress.push_back(line);
-    ASSERT_EQ(progress.size(), 8u);
-    EXPECT_EQ(progress[0], "00");
-    EXPECT_EQ(progress[3], "33");
-    EXPECT_EQ(progress[4], "44 " + std::to_string(map->Sky.SkyColorTexture.Get()->resourceId));
-    EXPECT_EQ(progress[7], "77");
+    // A save writes no progress lines of its own into the log.
+    EXPECT_EQ(test::LogLines(), std::vector<std::string>{});
 }
 
 TEST_F(MapSaveMembersTest, AMapWithoutSkyTexturesWritesNoTextureLines) {
