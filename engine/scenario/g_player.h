@@ -33,12 +33,13 @@ constexpr int32_t Ally = 2;
 
 constexpr uint32_t PlayerCount = 9;
 constexpr uint32_t PlayerResourceCount = 16;
+static_assert(PlayerCount == 9, "the selection summary names one allied-with flag per player");
 
 // What the scene keeps of the selection list for the cursor: an empty list gives no selection, every
 // player allied, include mask 0 and exclude mask all ones.
 struct GSelectionSummary {
     bool hasSelection = false;
-    std::array<bool, PlayerCount> alliedWith{};
+    std::array<bool, PlayerCount> alliedWith{true, true, true, true, true, true, true, true, true};
     uint32_t includeMask = 0;
     uint32_t excludeMask = 0xFFFFFFFFu;
 };

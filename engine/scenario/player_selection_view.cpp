@@ -36,7 +36,6 @@ void AddSelected(GUnitServices& services, const GSelectionEntry& entry, GSelecti
 
 GSelectionSummary GPlayer::GetSelectionSummary() const {
     GSelectionSummary summary;
-    summary.alliedWith.fill(true);
     GUnitServices* services = UnitServices();
     if (!services || selection.entries.empty()) return summary;
     summary.hasSelection = true;

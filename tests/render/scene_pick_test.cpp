@@ -300,6 +300,7 @@ TEST_F(SceneObjectPick, SelectionAndTaskTargetsFilterTheirTwins) {
     gate.TargetingBaseRadius = 4.0f;
     gate.SubType = 3;
     const uint32_t selectable = GFXTwinFlags::Selectable, targetable = GFXTwinFlags::Targetable;
+    scene->selectionSummary.alliedWith.fill(false);
     scene->selectionSummary.alliedWith[2] = true;
     scene->selectionSummary.includeMask = 1u << 3;
     scene->selectionSummary.excludeMask = 1u << 5;

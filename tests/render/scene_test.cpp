@@ -44,6 +44,18 @@ TEST(RenderScene, DerivesItsSizesAndNumbersItsSectionsRowByRow) {
     EXPECT_EQ(section.interpolatePending, 1);
 }
 
+// Until the first selection arrives the scene holds the summary of an empty one: allied with everyone.
+TEST(RenderScene, StartsWithTheSummaryOfAnEmptySelection) {
+    TestSceneGrids grids(1, 1);
+    auto scene = grids.MakeScene();
+    const GSelectionSummary& summary = scene->selectionSummary;
+    EXPECT_FALSE(summary.hasSelection);
+    for (bool allied : summary.alliedWith)
+        EXPECT_TRUE(allied);
+    EXPECT_EQ(summary.includeMask, 0u);
+    EXPECT_EQ(summary.excludeMask, 0xFFFFFFFFu);
+}
+
 TEST(RenderScene, PaletteAndOverlayTexturesHoldOneUseWhileTheSceneKeepsThem) {
     GTexture rock{1, "rock"}, grid{2, "grid"};
     {
