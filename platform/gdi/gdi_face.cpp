@@ -40,7 +40,7 @@ uint32_t PixelsPerEm(FT_Face face, int32_t height) {
 
 Face::Face(const std::string& path, int32_t index, int32_t height, bool syntheticBold, bool syntheticItalic)
     : syntheticBold_(syntheticBold), syntheticItalic_(syntheticItalic) {
-    FT_Library library = Library();
+    FT_Library library = library_.get();
     if (!library) return;
     FT_Face face = nullptr;
     if (FT_New_Face(library, path.c_str(), index, &face) != 0) return;

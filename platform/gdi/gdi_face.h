@@ -1,6 +1,8 @@
 // One FreeType face at a pixel size with GDI's metrics: ABC widths and the ascent and descent of a cell.
 #pragma once
 
+#include "gdi/gdi_fonts.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,6 +59,8 @@ private:
     // Loads the glyph into the face's slot with the synthetic styles applied; false on failure.
     bool Load(uint32_t codePoint, bool render);
 
+    // Declared first: the library outlives the face made from it.
+    LibraryUse library_;
     FT_FaceRec_* face_ = nullptr;
     bool syntheticBold_ = false;
     bool syntheticItalic_ = false;

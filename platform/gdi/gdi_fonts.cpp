@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace gdi {
@@ -47,7 +48,8 @@ std::string Lower(std::string text) {
 // Reads the faces of a file; none when it is not a font FreeType knows.
 std::vector<RegisteredFace> ReadFaces(const std::string& path) {
     std::vector<RegisteredFace> faces;
-    FT_Library library = Library();
+    const LibraryUse use;
+    FT_Library library = use.get();
     if (!library) return faces;
     FT_Long count = 1;
     for (FT_Long index = 0; index < count; ++index) {
@@ -108,12 +110,33 @@ std::vector<const RegisteredFace*> FacesOf(const Registry& fonts, const std::str
 
 } // namespace
 
-FT_LibraryRec_* Library() {
-    static FT_Library library = [] {
-        FT_Library made = nullptr;
-        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
-    }();
-    return library;
+namespace {
+
+// Constant-initialised, so uses made or ended while statics are destroyed still find them.
+std::mutex libraryMutex;
+FT_Library sharedLibrary = nullptr;
+int libraryUses = 0;
+
+} // namespace
+
+LibraryUse::LibraryUse() {
+    const std::lock_guard<std::mutex> guard(libraryMutex);
+    if (!sharedLibrary && FT_Init_FreeType(&sharedLibrary) != 0) sharedLibrary = nullptr;
+    library_ = sharedLibrary;
+    if (library_) ++libraryUses;
+}
+
+LibraryUse::~LibraryUse() {
+    if (!library_) return;
+    const std::lock_guard<std::mutex> guard(libraryMutex);
+    if (--libraryUses > 0) return;
+    FT_Done_FreeType(sharedLibrary);
+    sharedLibrary = nullptr;
+}
+
+int LibraryUses() {
+    const std::lock_guard<std::mutex> guard(libraryMutex);
+    return libraryUses;
 }
 
 int AddFontFile(const std::string& path) {

@@ -16,8 +16,22 @@ struct FaceChoice {
     bool syntheticItalic = false;
 };
 
-// The process's FreeType library, made on first use; null when FreeType cannot start.
-FT_LibraryRec_* Library();
+// A use of the process's FreeType library: the first use opens it, the last one gone releases it, so
+// a process that deleted its fonts leaves nothing of FreeType behind. Null when FreeType cannot start.
+class LibraryUse {
+public:
+    LibraryUse();
+    ~LibraryUse();
+    LibraryUse(const LibraryUse&) = delete;
+    LibraryUse& operator=(const LibraryUse&) = delete;
+    FT_LibraryRec_* get() const { return library_; }
+
+private:
+    FT_LibraryRec_* library_;
+};
+
+// The uses open now; the library is open while there is one.
+int LibraryUses();
 
 // Registers every face of the file; returns their number, 0 when it holds no font.
 int AddFontFile(const std::string& path);

@@ -1,4 +1,5 @@
-// The stand-in's own controls: the system font folder, the fallback family and the object count.
+// The stand-in's own controls: the system font folder, the fallback family, the object count and
+// whether FreeType is open.
 #include "gdi/gdi_standin.h"
 
 #include "gdi/gdi_fonts.h"
@@ -22,4 +23,8 @@ void GdiResetFonts() {
 int GdiLiveObjectCount() {
     std::lock_guard<std::mutex> guard(gdi::Lock());
     return gdi::LiveObjectCount();
+}
+
+int GdiFreeTypeUses() {
+    return gdi::LibraryUses();
 }

@@ -13,3 +13,5 @@ GDI_API void GdiSetFallbackFamily(const char* family);
 GDI_API void GdiResetFonts();
 // Fonts, bitmaps and contexts created and not yet deleted (stock objects not counted).
 GDI_API int GdiLiveObjectCount();
+// The fonts and font lookups holding FreeType open; at 0 it is released.
+GDI_API int GdiFreeTypeUses();

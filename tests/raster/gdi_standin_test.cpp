@@ -29,6 +29,7 @@ ABC WidthsOf(HDC context, UINT character) {
 class GdiStandInTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        freeTypeUsesBefore_ = GdiFreeTypeUses();
         font_ = MakeFont(-12);
         ASSERT_NE(font_, nullptr);
         context_ = CreateCompatibleDC(nullptr);
@@ -47,6 +48,8 @@ protected:
         EXPECT_TRUE(DeleteObject(bitmap_));
         EXPECT_TRUE(DeleteDC(context_));
         EXPECT_EQ(GdiLiveObjectCount(), 0);
+        // The deleted font gave back its use of FreeType (released when no use is left).
+        EXPECT_EQ(GdiFreeTypeUses(), freeTypeUsesBefore_);
     }
 
     // Columns of the bitmap holding any non-black pixel.
@@ -62,6 +65,7 @@ protected:
     }
 
     test::OnlyFixedFont fonts_;
+    int freeTypeUsesBefore_ = 0;
     HFONT font_ = nullptr;
     HDC context_ = nullptr;
     BITMAPINFO info_{};
