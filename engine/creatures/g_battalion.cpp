@@ -182,7 +182,8 @@ GUnitCreature* GBattalion::AddNewMember(LuaState& state) {
     creature->Battalion = self;
     creature->HitPoints = creature->HitPointCap = first->HitPointCap;
     creature->FatigueCap = first->FatigueCap;
-    GMapLocation place;
+    // The search starts at the first member's place and rings out from it.
+    GMapLocation place = first->Location();
     if (first->Map->FindPlaceNear(*creature, first->Location(), place))
         creature->SetLocation(place.x, place.y, place.walkLevel);
     return creature;
