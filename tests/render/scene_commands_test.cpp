@@ -86,7 +86,9 @@ TEST_F(SceneCommands, TaskOnATwinFlashesItAndTaskOnTheGroundGivesBothPoints) {
     scene->CommandTask(true, events, 0, 0, 0, 0);
     EXPECT_TRUE(events.empty()) << "no selection";
 
+    // A selection of a player at war with the cart's owner, excluding no sub-type.
     scene->selectionSummary.hasSelection = true;
+    scene->selectionSummary.alliedWith[1] = false;
     scene->selectionSummary.excludeMask = 0;
     scene->CommandTask(true, events, 0, 0, 0, 0);
     ASSERT_EQ(events.size(), 1u);

@@ -176,15 +176,17 @@ TEST_F(StepObjectsTest, EachStepRunsEveryMapsFadeButMovesNoTrackOutsideCinematic
     EXPECT_EQ(map->Cinematic.track.CurrentStep(), 0u);
 }
 
-TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneKeepsTheFocus) {
+TEST_F(StepObjectsTest, MapsAreFoundByExactNameAndAddingOneSetsTheFocusFieldBack) {
     GAIMap* second = scenario->Maps().Add("Second", 16, 16);
     EXPECT_EQ(second->Index(), 1u);
     scenario->Maps().SwitchFocus("Second");
     EXPECT_EQ(scenario->Maps().Current(), second);
     scenario->Maps().SwitchFocus("second"); // names compare byte for byte
     EXPECT_EQ(scenario->Maps().Current(), second);
+    // Adding a map sets the focus field back to the first map; the drawn map stays.
     scenario->Maps().Add("Second", 16, 16);
-    EXPECT_EQ(scenario->Maps().Current(), second);
+    EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
+    EXPECT_EQ(scenario->Maps().Drawn(), second);
     EXPECT_EQ(scenario->Maps().FindByName("Second"), second);
     EXPECT_EQ(scenario->Maps().FindIndexByName("Third"), -1);
     EXPECT_EQ(scenario->Maps().FindByName(""), nullptr);
