@@ -11,6 +11,7 @@
 
 #include "gui/gui_mouse_event.h"
 #include "gui/gui_render_list.h"
+#include "script/collector.h"
 
 #include <array>
 #include <cstdint>
@@ -67,6 +68,8 @@ public:
 
     bool shiftDown = false;
     bool ctrlDown = false;
+    // The OnPush of every window's close button: closes the window of the control it is given.
+    CLuaObjectRef closeOwnerWindow;
     uint32_t FocusedWindowId() const { return focusedWindow_; }
     // The mouse position of the last move, in window pixels.
     int32_t MouseX() const { return lastX_; }

@@ -1,6 +1,7 @@
 // The window body's handlers: each receives the owning window's script value.
 #include "gui/gui_window_body.h"
 
+#include "gui/gui_control_script.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_script_call.h"
 #include "gui/gui_script_types.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-// The three points where the buttons last went down, as both mouse records carry them.
-template <class Event> void SetDownPoints(LuaTableBuilder& builder, const Event& event) {
+// The three points where the buttons last went down.
+void SetDownPoints(LuaTableBuilder& builder, const GUIMouseMoveEvent& event) {
     LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
     LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
     LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
@@ -60,14 +61,7 @@ void GUIWindowBody::Call(LuaState& state, CLuaObjectRef& handler, const char* la
 void GUIWindowBody::OnMouseClick(LuaState& state, const GUIMouseEvent& event) {
     if (event.CurX < 0 || event.CurX >= width || event.CurY < 0 || event.CurY >= height) return;
     Call(state, onMouseClick, "OnMouseClick", [&] {
-        LuaTableBuilder builder;
-        state.PushNewTable(builder);
-        SetDownPoints(builder, event);
-        LuaSetFieldInt(builder, "CurX", event.CurX);
-        LuaSetFieldInt(builder, "CurY", event.CurY);
-        LuaSetFieldInt(builder, "Type", event.Type);
-        LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
-        LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
+        GUIPushClickTable(state, event);
         return 1;
     });
 }
