@@ -1,10 +1,15 @@
-// One GUI frame: 30 windows, each with the default frame and 40 controls that draw a coloured quad and
-// a line of text, queued, sorted and drawn through the stand-in device. The reference makes the same
-// raster draws from commands built once beforehand, in the same order, so the difference is what
-// queueing, sorting and the pass's states cost. Allocations are counted by replacing the global
-// operator new.
+// One GUI frame: 30 windows, each with the default frame and 40 controls with text, queued, sorted and
+// drawn through the stand-in device: once with label controls that draw a coloured quad and a line of
+// text each, once with the real controls (buttons, check boxes, lists with scroll bars, drop boxes).
+// The reference makes the same raster draws as the label frame from commands built once beforehand,
+// in the same order, so the difference is what queueing, sorting and the pass's states cost.
+// Allocations are counted by replacing the global operator new.
 #include "allocation_counter.h"
+#include "gui/gui_button.h"
+#include "gui/gui_check_box.h"
 #include "gui/gui_control.h"
+#include "gui/gui_drop_box.h"
+#include "gui/gui_list.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_window.h"
 #include "raster/dds_writer.h"
@@ -47,12 +52,61 @@ private:
     std::string text_;
 };
 
+// Per window: 20 buttons with captions, 12 check boxes, 4 lists of 10 entries showing 4 rows and a
+// scroll bar, and 4 drop boxes of 10 entries: 40 controls, each drawing text.
+void AddRealControls(GUIWindow& window, int w) {
+    const int32_t column = window.width / 2;
+    const GUIColor white{1, 1, 1, 1};
+    GTexture* art = window.Manager().RenderList().DefaultTexture(GUIWindowTexture);
+    for (int c = 0; c < 20; ++c) {
+        GUIButtonLook look;
+        look.up = TextureInfo(art, 0, 0, 32, 16, false);
+        look.down = TextureInfo(art, 0, 16, 32, 32, false);
+        look.over = look.up;
+        look.interiorColor = {0.6f, 0.6f, 0.7f, 1};
+        look.caption = "<span color='ffcc00'>B</span>utton " + std::to_string(w) + "." + std::to_string(c);
+        look.textColor = white;
+        look.textAlignment = 2;
+        look.font = font;
+        window.AddControl(std::make_unique<GUIButton>(window, 0, 0, 1, column - 8, 7, 4 + (c % 2) * column,
+                                                      4 + (c / 2) * 8, std::move(look)));
+    }
+    for (int c = 0; c < 12; ++c) {
+        GUICheckBoxLook look{c % 3 == 0, white, white, "Option " + std::to_string(c), white, font};
+        window.AddControl(std::make_unique<GUICheckBox>(window, 0, 0, 1, 4 + (c % 2) * column,
+                                                        84 + (c / 2) * 8, std::move(look)));
+    }
+    const GUIListLook listLook{{0, 0, 0, 0.5f}, white, white, white, font};
+    for (int c = 0; c < 4; ++c) {
+        auto list = std::make_unique<GUIList>(window, 0, 0, 1, column - 8, 60, 4 + (c % 2) * column,
+                                              132 + (c / 2) * 10, listLook);
+        for (int e = 0; e < 10; ++e)
+            list->AddEntry("Entry " + std::to_string(e), CLuaObjectRef());
+        list->SetHeightInLines(4);
+        window.AddControl(std::move(list));
+    }
+    const GUIDropBoxLook boxLook{{0.1f, 0.1f, 0.1f, 1}, white, white, white, font};
+    for (int c = 0; c < 4; ++c) {
+        GUIDropBox& box = GUIDropBox::Create(window, 0, 0, 1, column - 8, 4 + (c % 2) * column,
+                                             152 + (c / 2) * 10, boxLook);
+        for (int e = 0; e < 10; ++e)
+            box.DropDown()->AddEntry("Choice " + std::to_string(e), CLuaObjectRef());
+    }
+}
+
+void AddLabels(GUIWindow& window, int w) {
+    for (int c = 0; c < ControlsPerWindow; ++c)
+        window.AddControl(std::make_unique<Label>(window, 4 + (c % 2) * (window.width / 2),
+                                                  4 + (c / 2) * (window.height - 8) / 20,
+                                                  "Label " + std::to_string(w) + "." + std::to_string(c)));
+}
+
 struct Scene {
     LuaState state;
     std::unique_ptr<GUIManager> manager;
 
     // Six columns and five rows of windows filling the device's screen, each window overlapping none.
-    Scene() {
+    explicit Scene(void (*addControls)(GUIWindow&, int)) {
         state.Open();
         manager = std::make_unique<GUIManager>(state);
         manager->QueueCommands();
@@ -69,10 +123,7 @@ struct Scene {
             layout.borderColor = {1, 1, 1, 1};
             GUIWindow& window =
                 manager->RegisterWindow(layout.depthPos, std::make_unique<GUIWindow>(*manager, layout));
-            for (int c = 0; c < ControlsPerWindow; ++c)
-                window.AddControl(std::make_unique<Label>(
-                    window, 4 + (c % 2) * (layout.width / 2), 4 + (c / 2) * (layout.height - 8) / 20,
-                    "Label " + std::to_string(w) + "." + std::to_string(c)));
+            addControls(window, w);
         }
     }
     ~Scene() {
@@ -83,21 +134,41 @@ struct Scene {
 };
 
 Scene* scene = nullptr;
+Scene* controlsScene = nullptr;
 
 const std::vector<std::array<float, 3>> playerColours(9, {1, 1, 1});
 
-void Frame(benchmark::State& state) {
-    scene->manager->Render(playerColours, {1, 1, 1}, {1, 1, 1});
+void FrameOf(benchmark::State& state, GUIManager& manager) {
+    manager.Render(playerColours, {1, 1, 1}, {1, 1, 1});
     const uint64_t before = AllocationCount();
     for (auto _ : state)
-        scene->manager->Render(playerColours, {1, 1, 1}, {1, 1, 1});
+        manager.Render(playerColours, {1, 1, 1}, {1, 1, 1});
     state.counters["allocs/frame"] =
         static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
-    scene->manager->QueueCommands();
-    state.counters["commands"] = static_cast<double>(scene->manager->RenderList().Commands().size());
-    state.counters["screen width"] = scene->manager->RenderList().ScreenWidth();
-    state.counters["screen height"] = scene->manager->RenderList().ScreenHeight();
-    scene->manager->RenderList().Clear();
+    manager.QueueCommands();
+    state.counters["commands"] = static_cast<double>(manager.RenderList().Commands().size());
+    state.counters["screen width"] = manager.RenderList().ScreenWidth();
+    state.counters["screen height"] = manager.RenderList().ScreenHeight();
+    manager.RenderList().Clear();
+}
+
+void Frame(benchmark::State& state) {
+    FrameOf(state, *scene->manager);
+}
+
+// The same frame with windows of real controls.
+void ControlsFrame(benchmark::State& state) {
+    FrameOf(state, *controlsScene->manager);
+}
+
+void ControlsQueueAndSort(benchmark::State& state) {
+    GUIManager& manager = *controlsScene->manager;
+    for (auto _ : state) {
+        manager.QueueCommands();
+        manager.RenderList().Sort();
+        benchmark::DoNotOptimize(manager.RenderList().Order().data());
+        manager.RenderList().Clear();
+    }
 }
 
 void QueueAndSort(benchmark::State& state) {
@@ -142,6 +213,8 @@ void ReadyMadeDraws(benchmark::State& state) {
 }
 
 BENCHMARK(Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(ControlsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(ControlsQueueAndSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(QueueAndSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadyMadeDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(DepthClear)->Unit(benchmark::kMillisecond);
@@ -151,20 +224,28 @@ BENCHMARK(DepthClear)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     const test::ScopedTempFolder folder("qm-bench-gui-");
     std::filesystem::create_directories("Art/Interface");
-    test::WriteFile(
-        "Art/Interface/StandardWindow.dds",
-        test::DDSBytes(test::DDSHeaderFor(D3DFMT_A8R8G8B8, 64, 64, 1), std::string(64 * 64 * 4, '\0')));
+    for (const char* art : {"StandardWindow", "StandardScrollBar", "StandardButton"})
+        test::WriteFile(
+            std::string("Art/Interface/") + art + ".dds",
+            test::DDSBytes(test::DDSHeaderFor(D3DFMT_A8R8G8B8, 64, 64, 1), std::string(64 * 64 * 4, '\0')));
+    for (const char* art : {"StandardCheckBox", "StandardRadial"})
+        test::WriteFile(
+            std::string("Art/Interface/") + art + ".dds",
+            test::DDSBytes(test::DDSHeaderFor(D3DFMT_A8R8G8B8, 64, 128, 1), std::string(64 * 128 * 4, '\0')));
     const BenchEngine engine(BenchRaster::deviceAndModules);
     font = RasterGetFont("DejaVu Sans", 12, 400, false, false, false);
     {
-        Scene built;
+        Scene built(&AddLabels);
+        Scene controls(&AddRealControls);
         scene = &built;
+        controlsScene = &controls;
         benchmark::Initialize(&argc, argv);
         BenchReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         PrintCpuRatio(reporter, "Frame", "ReadyMadeDraws");
         benchmark::Shutdown();
         scene = nullptr;
+        controlsScene = nullptr;
     }
     return 0;
 }

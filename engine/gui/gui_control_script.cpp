@@ -1,4 +1,5 @@
 // The control classes' script members common to every kind of control, and their registration.
+#include "gui/gui_control_script.h"
 #include "bindings/script_binding_helpers.h"
 #include "gui/gui_control.h"
 #include "gui/gui_coordinates.h"
@@ -24,21 +25,24 @@ struct ControlClass {
     uint32_t GUIClassTags::*tag;
     // Accepted as self by the common methods.
     bool commonMethods;
+    // The class's own members, tried before the common ones; null while it has none.
+    const GUIControlMembers* members = nullptr;
 };
 
 constexpr ControlClass Classes[] = {
-    {"GUIButton", "Button", &GUIClassTags::button, true},
+    {"GUIButton", "Button", &GUIClassTags::button, true, &gui_button_members},
     {"GUIEdit", "Edit", &GUIClassTags::edit, true},
     {"GUIMultilineEdit", "MultilineEdit", &GUIClassTags::multilineEdit, true},
-    {"GUICheckBox", "CheckBox", &GUIClassTags::checkBox, true},
-    {"GUIList", "List", &GUIClassTags::list, true},
+    {"GUICheckBox", "CheckBox", &GUIClassTags::checkBox, true, &gui_check_box_members},
+    {"GUIList", "List", &GUIClassTags::list, true, &gui_list_members},
     {"GUIList_Entries", "List", &GUIClassTags::listEntries, false},
     {"GUIStaticText", "StaticText", &GUIClassTags::staticText, true},
     {"GUIStaticImage", "StaticImage", &GUIClassTags::staticImage, true},
     {"GUIPortrait", "Portrait", &GUIClassTags::portrait, true},
     {"GUIShape", "Shape", &GUIClassTags::shape, false},
     {"GUIProgressBar", "ProgressBar", &GUIClassTags::progressBar, true},
-    {"GUIDropBox", "DropBox", &GUIClassTags::dropBox, false},
+    // A drop box takes the common methods too, so scripts can close and move it like any control.
+    {"GUIDropBox", "DropBox", &GUIClassTags::dropBox, true, &gui_drop_box_members},
 };
 
 const ControlClass* ClassOf(uint32_t tag) {
@@ -89,6 +93,8 @@ GUIControl& LiveControl(LuaState& state, const ControlClass& c) {
 
 template <size_t Class> int ControlGet(LuaState* state) {
     GUIControl& control = LiveControl(*state, Classes[Class]);
+    const GUIControlMembers* own = Classes[Class].members;
+    if (own && own->get(*state, control, GUIMemberKey(*state))) return 1;
     if (!control.GetOwnMember(*state, GUIMemberKey(*state)) &&
         !GUIControlGetCommon(*state, control, GUIMemberKey(*state)))
         state->NoMemberError(Classes[Class].name, GUIMemberKey(*state));
@@ -97,6 +103,8 @@ template <size_t Class> int ControlGet(LuaState* state) {
 
 template <size_t Class> int ControlSet(LuaState* state) {
     GUIControl& control = LiveControl(*state, Classes[Class]);
+    const GUIControlMembers* own = Classes[Class].members;
+    if (own && own->set(*state, control, GUIMemberKey(*state))) return 0;
     if (!control.SetOwnMember(*state, GUIMemberKey(*state)) &&
         !GUIControlSetCommon(*state, control, GUIMemberKey(*state)))
         state->NoMemberError(Classes[Class].name, GUIMemberKey(*state));
@@ -110,6 +118,8 @@ template <size_t... Class> void RegisterClasses(LuaState& state, std::index_sequ
         if (c.tag != &GUIClassTags::listEntries) {
             type.get = get;
             type.set = set;
+        } else {
+            type.get = &GUIListEntriesGet;
         }
         gui_class_tags.*c.tag = LuaTagFirstClass + type.index;
     };
@@ -145,7 +155,7 @@ bool GUIControlGetCommon(LuaState& state, GUIControl& control, const char* key) 
 }
 
 bool GUIControlSetCommon(LuaState& state, GUIControl& control, const char* key) {
-    auto held = [&] { return state.IsNil(3) ? CLuaObjectRef() : state.MakeRef(3); };
+    auto held = [&] { return GUIHeldValue(state); };
     if (GUIKeyIs(key, "x")) {
         control.x = GUIClampCoordinate(state.ToInteger(3));
     } else if (GUIKeyIs(key, "y")) {
@@ -172,6 +182,51 @@ bool GUIControlSetCommon(LuaState& state, GUIControl& control, const char* key) 
         return false;
     }
     return true;
+}
+
+GUIPlacement GUICheckPlacement(LuaState& state, int count) {
+    int32_t values[7] = {};
+    for (int position = 1; position <= count; ++position)
+        values[position - 1] = LuaCheckInteger(state, position, position);
+    return {values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+}
+
+GUIColor GUICheckColour(LuaState& state, int first) {
+    return {LuaCheckNumber(state, first, first), LuaCheckNumber(state, first + 1, first + 1),
+            LuaCheckNumber(state, first + 2, first + 2), LuaCheckNumber(state, first + 3, first + 3)};
+}
+
+GFont* GUICheckFont(LuaState& state, int position) {
+    if (state.Type(position + 1) != gui_class_tags.font) state.ArgTypeError(position, position, "GUIFont");
+    return static_cast<GFont*>(const_cast<void*>(LuaToEngineValue(state, position + 1, gui_class_tags.font)));
+}
+
+std::string GUIValueText(LuaState& state) {
+    return state.IsString(3) || state.IsNumber(3) ? state.ToString(3) : "";
+}
+
+CLuaObjectRef GUIHeldValue(LuaState& state) {
+    return state.IsNil(3) ? CLuaObjectRef() : state.MakeRef(3);
+}
+
+int32_t GUIIntegerOrZero(LuaState& state) {
+    return state.IsNumber(3) ? state.ToInteger(3) : 0;
+}
+
+void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event) {
+    LuaTableBuilder builder;
+    state.PushNewTable(builder);
+    LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
+    LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
+    LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
+    LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
+    LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
+    LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
+    LuaSetFieldInt(builder, "CurX", event.CurX);
+    LuaSetFieldInt(builder, "CurY", event.CurY);
+    LuaSetFieldInt(builder, "Type", event.Type);
+    LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
+    LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
 }
 
 void RegisterGUIControlClasses(LuaState& state) {

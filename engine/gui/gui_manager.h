@@ -11,6 +11,7 @@
 
 #include "gui/gui_mouse_event.h"
 #include "gui/gui_render_list.h"
+#include "script/collector.h"
 
 #include <array>
 #include <cstdint>
@@ -68,12 +69,14 @@ public:
 
     bool shiftDown = false;
     bool ctrlDown = false;
+    // The OnPush of every window's close button: closes the window of the control it is given.
+    CLuaObjectRef closeOwnerWindow;
     uint32_t FocusedWindowId() const { return focusedWindow_; }
     // The mouse position of the last move, in window pixels.
     int32_t MouseX() const { return lastX_; }
     int32_t MouseY() const { return lastY_; }
     // Whether the button is held: down since its last down event and not yet released.
-    bool ButtonDown(GUIButton button) const { return down_[static_cast<size_t>(button)]; }
+    bool ButtonDown(GUIMouseButton button) const { return down_[static_cast<size_t>(button)]; }
 
 private:
     void DestroyWindow(LuaState& state, uint32_t id);

@@ -16,24 +16,24 @@ enum GUIClickType : int32_t {
     GUIMiddleDouble = 9,
 };
 
-enum class GUIButton : uint8_t { Left, Right, Middle };
+enum class GUIMouseButton : uint8_t { Left, Right, Middle };
 
 inline bool GUIIsDownCode(int32_t code) {
     return code >= GUILeftDown && code <= GUIMiddleDown;
 }
 // The button a code presses or releases.
-inline GUIButton GUIButtonOf(int32_t code) {
+inline GUIMouseButton GUIButtonOf(int32_t code) {
     switch (code) {
     case GUILeftDown:
     case GUILeftUp:
     case GUILeftDouble:
-        return GUIButton::Left;
+        return GUIMouseButton::Left;
     case GUIRightDown:
     case GUIRightUp:
     case GUIRightDouble:
-        return GUIButton::Right;
+        return GUIMouseButton::Right;
     default:
-        return GUIButton::Middle;
+        return GUIMouseButton::Middle;
     }
 }
 

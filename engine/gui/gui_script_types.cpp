@@ -174,4 +174,6 @@ void RegisterGUIScriptTypes(LuaState& state, GUIManager& manager) {
     LuaStackGuard guard(state);
     LuaPushEngineValue(state, gui_class_tags.manager, &manager);
     SetGlobal(state, "GUIManager", state.ValueAt(-1));
+    state.PushCFunction(&GUICloseOwnerWindow);
+    manager.closeOwnerWindow = state.MakeRef(-1);
 }

@@ -43,6 +43,9 @@ void RegisterGUIScriptTypes(LuaState& state, GUIManager& manager);
 void RegisterGUIWindowClass(LuaState& state);
 void RegisterGUIControlClasses(LuaState& state);
 int LuaGUIManagerCreateWindow(LuaState* state);
+// The close button's OnPush: closes the window of the control given as its first argument; nothing
+// when the value names no live control.
+int GUICloseOwnerWindow(LuaState* state);
 
 // The key a get or set handler was given: its text, or "" for a key that is no string.
 const char* GUIMemberKey(LuaState& state);

@@ -4,7 +4,7 @@
 
 #include "gui/gui_control.h"
 #include "gui/gui_render_list.h"
-#include "gui/text_span_markup.h"
+#include "gui/gui_span_markup.h"
 
 #include <string>
 #include <utility>
@@ -40,7 +40,7 @@ private:
     GFont& font_;
     std::string display_;
     GUIColorMap colours_;
-    GUISpanMap spans_;
+    GUINamedSpans spans_;
     // Code-point (start, end) of each wrapped line; filled only while Wrap is set.
     std::vector<std::pair<int32_t, int32_t>> lines_;
     // The one-colour map of the wrapped shadow, kept so drawing builds none per frame.

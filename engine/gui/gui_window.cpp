@@ -2,6 +2,7 @@
 #include "gui/gui_window.h"
 #include "gui/gui_coordinates.h"
 
+#include "gui/gui_button.h"
 #include "gui/gui_control.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_script_call.h"
@@ -24,10 +25,6 @@ constexpr std::array<std::array<GUIPoint, 4>, GUIFramePieceCount> DefaultFrame =
     {{{60, 60}, {64, 60}, {64, 64}, {60, 64}}},
 }};
 
-constexpr size_t ButtonIndex(GUIButton button) {
-    return static_cast<size_t>(button);
-}
-
 } // namespace
 
 GUIWindow::GUIWindow(GUIManager& manager, GUIWindowLayout layout)
@@ -46,6 +43,20 @@ GUIWindow::GUIWindow(GUIManager& manager, GUIWindowLayout layout)
         std::make_unique<GUIWindowBody>(*this, std::move(layout.onMouseClick), std::move(layout.onMouseOver),
                                         std::move(layout.onMouseNotOver), std::move(layout.onMouseDrag));
     bodyId_ = AddControl(std::move(body)).Id();
+    if (layout.closeButton) AddCloseButton();
+}
+
+void GUIWindow::AddCloseButton() {
+    // In the title band, 7 to 17 pixels left of the right edge, from the window art.
+    GTexture* art = manager_.RenderList().DefaultTexture(GUIWindowTexture);
+    GUIButtonLook look;
+    look.up = TextureInfo(art, 3, 50, 13, 60, true);
+    look.down = TextureInfo(art, 23, 50, 33, 60, true);
+    look.over = TextureInfo(art, 13, 50, 23, 60, true);
+    look.interiorColor = borderColor;
+    look.font = font;
+    look.onPush = manager_.closeOwnerWindow;
+    AddControl(std::make_unique<GUIButton>(*this, 1, 0, 2, 10, 10, 17, -17, std::move(look)));
 }
 
 GUIWindow::~GUIWindow() {
@@ -167,8 +178,10 @@ bool GUIWindow::HasClosedControls() const {
 }
 
 void GUIWindow::DestroyClosedControls() {
-    for (size_t i = controls_.size(); i-- > 0;)
-        if (controls_[i].control->closed) Destroy(i);
+    // A control may take others with it when it goes (a drop box its drop-down): each is looked up
+    // again by ID, so every control is destroyed exactly once.
+    for (const uint32_t id : ControlIds())
+        if (GUIControl* control = Find(id); control && control->closed) Destroy(IndexOf(*control));
 }
 
 void GUIWindow::CloseControls(LuaState& state) {

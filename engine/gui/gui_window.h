@@ -166,6 +166,7 @@ private:
         std::unique_ptr<GUIControl> control;
     };
 
+    void AddCloseButton();
     GUIControl* Find(uint32_t id) const;
     size_t IndexOf(const GUIControl& control) const;
     // Forgets the control as pressed, hovered or focused, and destroys it.

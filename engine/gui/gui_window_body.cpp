@@ -1,6 +1,7 @@
 // The window body's handlers: each receives the owning window's script value.
 #include "gui/gui_window_body.h"
 
+#include "gui/gui_control_script.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_script_call.h"
 #include "gui/gui_script_types.h"

@@ -15,6 +15,10 @@ std::pair<int32_t, int32_t> GUIWindow::ControlOrigin(const GUIControl& control) 
 
 bool GUIWindow::OnMouseButton(LuaState& state, const GUIMouseEvent& event) {
     const GUIRect rect = ScreenRect();
+    // The title band belongs to the window's click area, so controls placed in it (the close button)
+    // take clicks there too.
+    GUIRect clip = rect;
+    if (titleBar) clip.top -= GUITitleBandHeight;
     if (!visible || !OnScreen() || inputLocked) return false;
     const uint32_t self = id_;
     auto stillHere = [&] { return manager_.FindWindow(self) == this; };
@@ -29,7 +33,7 @@ bool GUIWindow::OnMouseButton(LuaState& state, const GUIMouseEvent& event) {
         }
         GUIMouseEvent copy = event;
         const auto [ox, oy] = ControlOrigin(*pressed);
-        pressed->HitTest(ox, oy, event.CurX, event.CurY, copy, rect);
+        pressed->HitTest(ox, oy, event.CurX, event.CurY, copy, clip);
         pressed->OnMouseClick(state, copy);
         if (stillHere()) dragging = false;
         return true;
@@ -40,12 +44,15 @@ bool GUIWindow::OnMouseButton(LuaState& state, const GUIMouseEvent& event) {
         if (!control || !control->visible || control->closed) continue;
         GUIMouseEvent copy = event;
         const auto [ox, oy] = ControlOrigin(*control);
-        if (!control->HitTest(ox, oy, event.CurX, event.CurY, copy, rect)) continue;
+        if (!control->HitTest(ox, oy, event.CurX, event.CurY, copy, clip)) continue;
+        const uint32_t focusBefore = focusedControl_;
         control->OnMouseClick(state, copy);
         if (!stillHere()) return true;
         if (GUIControl* again = Find(id); again && !again->closed) {
             pressed_[button] = id;
-            SetFocusControl(state, *again);
+            // A click that handed the focus to another control (a drop box opening its drop-down)
+            // leaves it there.
+            if (focusedControl_ == focusBefore || focusedControl_ == id) SetFocusControl(state, *again);
         }
         return true;
     }

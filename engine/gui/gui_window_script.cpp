@@ -1,6 +1,8 @@
 // The script class GUIWindow and GUIManager:CreateWindow.
 #include "bindings/script_binding_helpers.h"
+#include "gui/gui_control.h"
 #include "gui/gui_control_creation.h"
+#include "gui/gui_control_script.h"
 #include "gui/gui_coordinates.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_portrait.h"
@@ -31,44 +33,37 @@ GUIWindow& LiveWindow(LuaState& state) {
     return *window;
 }
 
-GUIWindow& CheckWindowArg(LuaState& state, int count) {
-    if (state.Type(1) != gui_class_tags.window) state.SelfTypeError(ClassName);
-    GUIWindow& window = LiveWindow(state);
-    state.CheckArgCount(count + 1, count);
-    return window;
-}
-
 int FadeIn(LuaState* state) {
-    GUIWindow& window = CheckWindowArg(*state, 1);
+    GUIWindow& window = GUICheckWindowArg(*state, 1);
     window.FadeIn(LuaCheckNumber(*state, 1, 1));
     return 0;
 }
 
 int FadeOut(LuaState* state) {
-    GUIWindow& window = CheckWindowArg(*state, 1);
+    GUIWindow& window = GUICheckWindowArg(*state, 1);
     window.FadeOut(LuaCheckNumber(*state, 1, 1));
     return 0;
 }
 
 int Move(LuaState* state) {
-    GUIWindow& window = CheckWindowArg(*state, 3);
+    GUIWindow& window = GUICheckWindowArg(*state, 3);
     const auto [dx, dy, seconds] = GUICheckMoveArguments(*state);
     window.Move(dx, dy, seconds);
     return 0;
 }
 
 int Close(LuaState* state) {
-    CheckWindowArg(*state, 0).Close(*state);
+    GUICheckWindowArg(*state, 0).Close(*state);
     return 0;
 }
 
 int UnstickAllButtons(LuaState* state) {
-    CheckWindowArg(*state, 0).UnstickAllButtons();
+    GUICheckWindowArg(*state, 0).UnstickAllButtons();
     return 0;
 }
 
 int GetAbsolutePosition(LuaState* state) {
-    GUIWindow& window = CheckWindowArg(*state, 2);
+    GUIWindow& window = GUICheckWindowArg(*state, 2);
     const int32_t horizontal = LuaCheckInteger(*state, 1, 1), vertical = LuaCheckInteger(*state, 2, 2);
     return GUIPushPoint(*state, window.GetAbsolutePosition(horizontal, vertical));
 }
@@ -92,11 +87,24 @@ int WindowGet(LuaState* state) {
     if (GUIKeyIs(key, "StretchInterior")) return state->PushBoolean(window.stretchInterior), 1;
     if (GUIKeyIs(key, "UnstickAllButtons")) return state->PushCFunction(&UnstickAllButtons), 1;
     if (GUIKeyIs(key, "GetAbsolutePosition")) return state->PushCFunction(&GetAbsolutePosition), 1;
-    if (GUIKeyIs(key, "CreateStaticText")) return state->PushCFunction(&LuaGUIWindowCreateStaticText), 1;
-    if (GUIKeyIs(key, "CreateStaticImage")) return state->PushCFunction(&LuaGUIWindowCreateStaticImage), 1;
-    if (GUIKeyIs(key, "CreatePortrait")) return state->PushCFunction(&LuaGUIWindowCreatePortrait), 1;
-    if (GUIKeyIs(key, "CreateShape")) return state->PushCFunction(&LuaGUIWindowCreateShape), 1;
-    if (GUIKeyIs(key, "CreateProgressBar")) return state->PushCFunction(&LuaGUIWindowCreateProgressBar), 1;
+    // The control-creating methods, in the order their keys are tried.
+    const struct {
+        const char* name;
+        LuaCFunction method;
+    } creators[] = {
+        {"CreateCheckBox", &GUIWindowCreateCheckBox},
+        {"CreateRadial", &GUIWindowCreateRadial},
+        {"CreateButton", &GUIWindowCreateButton},
+        {"CreateList", &GUIWindowCreateList},
+        {"CreateStaticText", &LuaGUIWindowCreateStaticText},
+        {"CreateStaticImage", &LuaGUIWindowCreateStaticImage},
+        {"CreatePortrait", &LuaGUIWindowCreatePortrait},
+        {"CreateShape", &LuaGUIWindowCreateShape},
+        {"CreateProgressBar", &LuaGUIWindowCreateProgressBar},
+        {"CreateDropBox", &GUIWindowCreateDropBox},
+    };
+    for (const auto& creator : creators)
+        if (GUIKeyIs(key, creator.name)) return state->PushCFunction(creator.method), 1;
     state->NoMemberError(ClassName, key);
 }
 
@@ -170,6 +178,12 @@ float ColourArgument(LuaState& state, int position) {
 
 GUIWindow& GUICheckWindowArg(LuaState& state, int count) {
     return CheckWindowArg(state, count);
+}
+
+int GUICloseOwnerWindow(LuaState* state) {
+    GUIControl* control = GUIFindControl(GUIValueId(*state, 1));
+    if (control) control->Window().Close(*state);
+    return 0;
 }
 
 void RegisterGUIWindowClass(LuaState& state) {

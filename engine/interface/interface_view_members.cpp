@@ -148,7 +148,7 @@ int GetMousePos(LuaState* state) {
     return 1;
 }
 
-template <GUIButton button> int IsMouseDown(LuaState* state) {
+template <GUIMouseButton button> int IsMouseDown(LuaState* state) {
     GInterface& ui = InterfaceMemberSelf(*state, 0);
     return state->PushBoolean(ui.gui && ui.gui->ButtonDown(button)), 1;
 }
@@ -216,9 +216,9 @@ constexpr InterfaceMember Members[] = {
     {"GetViewPosition", &GetViewPosition},
     {"GetMapSize", &GetMapSize},
     {"GetMousePos", &GetMousePos},
-    {"IsMouseLeftDown", &IsMouseDown<GUIButton::Left>},
-    {"IsMouseMiddleDown", &IsMouseDown<GUIButton::Middle>},
-    {"IsMouseRightDown", &IsMouseDown<GUIButton::Right>},
+    {"IsMouseLeftDown", &IsMouseDown<GUIMouseButton::Left>},
+    {"IsMouseMiddleDown", &IsMouseDown<GUIMouseButton::Middle>},
+    {"IsMouseRightDown", &IsMouseDown<GUIMouseButton::Right>},
     {"GetScreenWidth", &GetScreenSide<&InterfaceScreenSize::width>},
     {"GetScreenHeight", &GetScreenSide<&InterfaceScreenSize::height>},
     {"WorldToScreen", &WorldToScreen},

@@ -65,7 +65,12 @@ class GUIFixture : public RasterFixture {
 protected:
     void SetUp() override {
         RasterFixture::SetUp();
+        // The default art: the frame and scroll-bar art is 64 x 64, check boxes and radials 64 x 128.
         WriteInterfaceTexture("Art/Interface/StandardWindow");
+        WriteInterfaceTexture("Art/Interface/StandardScrollBar");
+        WriteInterfaceTexture("Art/Interface/StandardButton");
+        WriteInterfaceTexture("Art/Interface/StandardCheckBox", 64, 128);
+        WriteInterfaceTexture("Art/Interface/StandardRadial", 64, 128);
         WriteBuiltInShaders();
         RasterInstallModules();
         SetUpFullScreen(1024, 768);

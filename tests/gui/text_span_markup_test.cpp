@@ -1,6 +1,6 @@
 // The span markup of GUI texts: display text, colour changes and named spans, and how a malformed
 // tag ends the parse.
-#include "gui/text_span_markup.h"
+#include "gui/gui_span_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(TextSpanMarkupTest, TextsBecomeDisplayTextAndColourChanges) {
     for (const auto& c : cases) {
         std::string display;
         GUIColorMap colours;
-        GUISpanMap spans;
+        GUINamedSpans spans;
         ParseSpanMarkup(c.source, White, display, colours, spans);
         EXPECT_EQ(display, c.display) << c.name;
         EXPECT_TRUE(Same(colours, c.colours)) << c.name;
@@ -73,7 +73,7 @@ TEST(TextSpanMarkupTest, TextsBecomeDisplayTextAndColourChanges) {
 TEST(TextSpanMarkupTest, NamedSpansRecordTheirRangeAndSourcesShareOneText) {
     std::string display;
     GUIColorMap colours;
-    GUISpanMap spans;
+    GUINamedSpans spans;
     ParseSpanMarkup("See <span name='help'>this</span>.", White, display, colours, spans);
     EXPECT_EQ(display, "See this.");
     ASSERT_EQ(spans.size(), 1u);
