@@ -23,7 +23,8 @@ struct GUIPlacement {
 
 // Self as a live window and exactly `count` arguments after it (the errors of the window methods).
 GUIWindow& GUICheckWindowArg(LuaState& state, int count);
-// Arguments 1 to `count` (7, or 6 for a control whose height is no argument) as Numbers, truncated.
+// Arguments 1 to `count` (5, 6 or 7: the size is left out by controls that size themselves) as
+// Numbers, truncated toward zero.
 GUIPlacement GUICheckPlacement(LuaState& state, int count);
 // Arguments first to first + 3 as Numbers: r, g, b, a.
 GUIColor GUICheckColour(LuaState& state, int first);

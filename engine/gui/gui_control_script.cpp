@@ -184,18 +184,6 @@ bool GUIControlSetCommon(LuaState& state, GUIControl& control, const char* key) 
     return true;
 }
 
-GUIPlacement GUICheckPlacement(LuaState& state, int count) {
-    int32_t values[7] = {};
-    for (int position = 1; position <= count; ++position)
-        values[position - 1] = LuaCheckInteger(state, position, position);
-    return {values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
-}
-
-GUIColor GUICheckColour(LuaState& state, int first) {
-    return {LuaCheckNumber(state, first, first), LuaCheckNumber(state, first + 1, first + 1),
-            LuaCheckNumber(state, first + 2, first + 2), LuaCheckNumber(state, first + 3, first + 3)};
-}
-
 GFont* GUICheckFont(LuaState& state, int position) {
     if (state.Type(position + 1) != gui_class_tags.font) state.ArgTypeError(position, position, "GUIFont");
     return static_cast<GFont*>(const_cast<void*>(LuaToEngineValue(state, position + 1, gui_class_tags.font)));
@@ -211,22 +199,6 @@ CLuaObjectRef GUIHeldValue(LuaState& state) {
 
 int32_t GUIIntegerOrZero(LuaState& state) {
     return state.IsNumber(3) ? state.ToInteger(3) : 0;
-}
-
-void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event) {
-    LuaTableBuilder builder;
-    state.PushNewTable(builder);
-    LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
-    LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
-    LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
-    LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
-    LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
-    LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
-    LuaSetFieldInt(builder, "CurX", event.CurX);
-    LuaSetFieldInt(builder, "CurY", event.CurY);
-    LuaSetFieldInt(builder, "Type", event.Type);
-    LuaSetFieldBoolean(builder, "ShiftDown", event.ShiftDown);
-    LuaSetFieldBoolean(builder, "ControlDown", event.ControlDown);
 }
 
 void RegisterGUIControlClasses(LuaState& state) {

@@ -3,6 +3,7 @@
 // handlers, and the member tables each class hands to the common get and set handlers.
 #pragma once
 
+#include "gui/gui_control_creation.h"
 #include "gui/gui_mouse_event.h"
 #include "gui/gui_render_list.h"
 #include "gui/gui_script_types.h"
@@ -36,9 +37,6 @@ int GUIWindowCreateButton(LuaState* state);
 int GUIWindowCreateList(LuaState* state);
 int GUIWindowCreateDropBox(LuaState* state);
 
-// A window method's self: a live window, then exactly `count` arguments after it.
-GUIWindow& GUICheckWindowArg(LuaState& state, int count);
-
 // A control method's self: a value of the class (else the self type error naming it), whose ID names
 // a live control of that kind (else "Attempt to access already destroyed " + the class name).
 template <class Control> Control& GUIMethodSelf(LuaState& state, uint32_t tag, const char* className) {
@@ -55,20 +53,6 @@ template <class Control> Control& GUIMemberControl(LuaState& state, GUIControl& 
     return *own;
 }
 
-// The placement arguments every creating method starts with, as Numbers truncated toward zero.
-struct GUIPlacement {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t horizontalAlign = 0;
-    int32_t verticalAlign = 0;
-    int32_t depthPos = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-// Reads arguments 1 to `count` (5, 6 or 7: the size is left out by controls that size themselves).
-GUIPlacement GUICheckPlacement(LuaState& state, int count);
-// Four Number arguments from `first` on, as a colour.
-GUIColor GUICheckColour(LuaState& state, int first);
 // The font argument at `position`: a GUIFont value (else the type error wanting "GUIFont").
 GFont* GUICheckFont(LuaState& state, int position);
 // A colour's red, green and blue as a text's base colour.
@@ -82,9 +66,6 @@ std::string GUIValueText(LuaState& state);
 CLuaObjectRef GUIHeldValue(LuaState& state);
 // Argument 3 of a set handler: a Number truncated, anything else 0.
 int32_t GUIIntegerOrZero(LuaState& state);
-
-// Pushes a new table with the fields of a button event, positions as the event has them.
-void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event);
 
 // Pushes the list method the key names (AddEntry, RemoveEntry, Clear, Sort, FillFromFileSearch,
 // FillFromResolutions, GetSelectedEntry, SimulateScroll); the drop-box form acts on the box's

@@ -177,7 +177,10 @@ float ColourArgument(LuaState& state, int position) {
 } // namespace
 
 GUIWindow& GUICheckWindowArg(LuaState& state, int count) {
-    return CheckWindowArg(state, count);
+    if (state.Type(1) != gui_class_tags.window) state.SelfTypeError(ClassName);
+    GUIWindow& window = LiveWindow(state);
+    state.CheckArgCount(count + 1, count);
+    return window;
 }
 
 int GUICloseOwnerWindow(LuaState* state) {

@@ -1,6 +1,7 @@
 // The push button: which clicks push it, Greyed and Enabled, SticksDown, SimulateClick, its members,
 // its drawing through the queued commands, the values tied to units, a button that closes itself from
 // OnPush, and the window's close button.
+#include "control_fixture.h"
 #include "gui/gui_button.h"
 #include "gui/gui_synchronisers.h"
 #include "gui_controls_fixture.h"
@@ -311,11 +312,12 @@ TEST_F(GUIButtonTest, TiedFractionsAreRefreshedEachStepFromTheLinkedUnit) {
     Script("btn.UnitLinkedTo = 1002 btn.GreyedPropertyTiedTo = 'Cooldown' btn.Greyed = 0.75");
     TiedValues tied;
     tied.values = {{"Cooldown", 0.25f}, {"Progress", 0.5f}};
-    Gui().SyncWindows(State(), tied);
+    test::NoPortraits portraits;
+    Gui().SyncWindows(State(), tied, portraits);
     EXPECT_FLOAT_EQ(Button().greyed, 0.25f);
     EXPECT_EQ(tied.asked, std::vector<std::string>{"1002:Cooldown"});
     Script("btn.GreenedPropertyTiedTo = 'Progress'");
-    Gui().SyncWindows(State(), tied);
+    Gui().SyncWindows(State(), tied, portraits);
     EXPECT_FLOAT_EQ(Button().greened, 0.5f);
 }
 
