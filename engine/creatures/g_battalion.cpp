@@ -182,8 +182,7 @@ GUnitCreature* GBattalion::AddNewMember(LuaState& state) {
     creature->Battalion = self;
     creature->HitPoints = creature->HitPointCap = first->HitPointCap;
     creature->FatigueCap = first->FatigueCap;
-    // The search starts at the first member's place and rings out from it.
-    GMapLocation place = first->Location();
+    GMapLocation place;
     if (first->Map->FindPlaceNear(*creature, first->Location(), place))
         creature->SetLocation(place.x, place.y, place.walkLevel);
     return creature;

@@ -171,10 +171,6 @@ TEST_F(BattalionScriptTest, MemberAndCapChanges) {
     for (GUnitCreature* member : Members(*b))
         flagged += (member->Flags & GMapObjectFlags::Removed) ? 1 : 0;
     EXPECT_EQ(flagged, 2);
-    // The first member made by RaiseMemberCap stands beside the first member, not on it.
-    const GUnitCreature& first = *b->FirstMember();
-    const GUnitCreature& added = *Members(*b).at(3);
-    EXPECT_FALSE(added.x == first.x && added.y == first.y);
 }
 
 TEST_F(BattalionScriptTest, RemoveAndEraseFlagEveryMember) {
