@@ -29,7 +29,9 @@ protected:
         map = scenario->Maps().Add("A", 32, 32);
         scene = &MapScene(*map, scenario->DrawnScene().index);
         test::LookDownAt45Degrees(scene->camera);
+        // A selection at war with every player (a new summary is allied with all), excluding no sub-type.
         scene->selectionSummary.hasSelection = true;
+        scene->selectionSummary.alliedWith.fill(false);
         scene->selectionSummary.excludeMask = 0;
         test::SetSmallBoxBounds(mesh);
     }
