@@ -1,6 +1,7 @@
 // Hands one server message to the online client as if its server sent it: byte 0 picks the lobby
 // reply (whisper, client list, queue room joins and leaves, room counts, chat), the rest is its body.
 // No reply may read out of bounds, allocate more than it holds or crash the client.
+#include "base/engine_log.h"
 #include "online/conline.h"
 #include "raknet/raknet_packet.h"
 
@@ -23,6 +24,12 @@ conline& Client() {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Dropped and malformed replies write log lines.
+    engine_log_store.create();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
