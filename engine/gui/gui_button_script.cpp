@@ -122,6 +122,5 @@ int GUIWindowCreateButton(LuaState* state) {
     button->onMouseOver = std::move(onMouseOver);
     button->onMouseNotOver = std::move(onMouseNotOver);
     if (!state->IsNil(28)) button->data = state->MakeRef(28);
-    window.AddControl(std::move(button)).PushToScript(*state);
-    return 1;
+    return GUIAddControlAndPush(*state, window, std::move(button));
 }

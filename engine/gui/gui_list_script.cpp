@@ -184,9 +184,8 @@ int GUIWindowCreateList(LuaState* state) {
     look.scrollBarTint = GUICheckColour(*state, 16);
     look.textColor = GUICheckColour(*state, 20);
     look.font = GUICheckFont(*state, 24);
-    window
-        .AddControl(std::make_unique<GUIList>(window, at.horizontalAlign, at.verticalAlign, at.depthPos,
-                                              at.width, at.height, at.x, at.y, look))
-        .PushToScript(*state);
-    return 1;
+    return GUIAddControlAndPush(*state, window,
+                                std::make_unique<GUIList>(window, at.horizontalAlign, at.verticalAlign,
+                                                          at.depthPos, at.width, at.height, at.x, at.y,
+                                                          look));
 }
