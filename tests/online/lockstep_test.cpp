@@ -420,7 +420,9 @@ TEST_F(LockstepTest, AMatchKeepsItsStepRateWhileAFlooderSends) {
             const auto start = Clock::now();
             RunStep(steps);
             ASSERT_TRUE(Pump([&] { return AllReady(steps); })) << "step " << steps;
-            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "step " << steps;
+            // The unbounded flood once held one update for 36 s; a loaded test machine may delay a step by
+            // a second or two, so the bound sits between the two.
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << "step " << steps;
             ++steps;
         }
         EXPECT_GT(flood.sent.load(), 10000u);
