@@ -137,6 +137,8 @@ public:
     // Dead, unless the template may still target flagged units and the target is flagged.
     bool IsLost(const GUnitBI& target) const;
     bool CanReachTargetFrom(const GMapLocation& location, GUnitBI& target);
+    // The same with the attack range given, for a caller that tests many targets.
+    bool CanReachTargetFrom(const GMapLocation& location, GUnitBI& target, float range);
     // Where to stand to strike: the nearest attach point, a place in range around a ranged target,
     // or a place near the target.
     bool GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered, GMapLocation& out);

@@ -59,7 +59,10 @@ bool GUnitCreature::IsLost(const GUnitBI& target) const {
 }
 
 bool GUnitCreature::CanReachTargetFrom(const GMapLocation& location, GUnitBI& target) {
-    const float range = GetAttackRange();
+    return CanReachTargetFrom(location, target, GetAttackRange());
+}
+
+bool GUnitCreature::CanReachTargetFrom(const GMapLocation& location, GUnitBI& target, float range) {
     if (location.walkLevel != target.MapLevel && range <= RangedReach) return false;
     const float reach = (std::max(UnitTemplate().CollisionRadius, range) + RunSpeed * 0.25f) * SizeOf(*this);
     return target.InsideCircle(location.x, location.y, reach);

@@ -94,10 +94,16 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     // candidate: found once, at the first such candidate.
     bool freeSought = false, freeFound = false;
     GMapLocation freeFrom = Location();
+    // The tests below only answer, so the creature's own range holds for all of them.
+    const GMapLocation here = Location();
+    const float range = GetAttackRange();
     for (const bool creatures : {true, false}) {
-        for (const auto& [d2, object] : lists.front().candidates) {
+        // The nearest in reach: few are, so the list is scanned rather than sorted.
+        if (GMapObjectBase* object = lists.front().candidates.FirstWhere([&](GMapObjectBase& candidate) {
+                GUnitBI* unit = candidate.As<GUnitBI>();
+                return unit && Wanted(*unit, creatures) && CanReachTargetFrom(here, *unit, range);
+            })) {
             GUnitBI* unit = object->As<GUnitBI>();
-            if (!unit || !Wanted(*unit, creatures) || !CanReachTargetFrom(Location(), *unit)) continue;
             if (unit == current) return false;
             StartAttack(state, *unit, NoLocation, false);
             return true;

@@ -48,6 +48,21 @@ public:
     Iterator begin() { return {*this, 0}; }
     Iterator end() { return {*this, Size()}; }
 
+    // The first candidate in reading order that `accepts` takes, or null, without ordering the rest:
+    // a reader that tests every candidate against a rare condition does not pay for a sort. The test
+    // must only answer: it is asked in any order, and only of candidates that could still come first.
+    template <class Accepts> GMapObjectBase* FirstWhere(Accepts&& accepts) const {
+        for (const Candidate& candidate : sorted_)
+            if (accepts(*candidate.object)) return candidate.object;
+        const Keyed* best = nullptr;
+        for (const Keyed& keyed : heap_) {
+            if (best && !(keyed.d2 < best->d2 || (keyed.d2 == best->d2 && keyed.order < best->order)))
+                continue;
+            if (accepts(*keyed.object)) best = &keyed;
+        }
+        return best ? best->object : nullptr;
+    }
+
 private:
     struct Keyed {
         float d2;

@@ -5,6 +5,7 @@
 #include "stx/number_cast.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -29,20 +30,77 @@ GPlacePoint DirectionToward(float targetX, float targetY, float fromX, float fro
     return {dx / length, dy / length};
 }
 
+namespace {
+
+// The cosine and sine of each turn of a ring below pi, for one ratio of spacing to diameter.
+struct RingTurns {
+    uint32_t ratioBits = 0;
+    bool filled = false;
+    std::vector<std::array<float, 2>> turns;
+};
+
+// The turns of the rings searched lately on this thread, by ratio: the place searches ask for the
+// same few rings over and over, and the trigonometry was most of a ring's cost. The values are
+// those the functions give, so the candidates are exactly the ones computed afresh.
+void FillTurns(float ratio, std::vector<std::array<float, 2>>& turns) {
+    turns.clear();
+    const int64_t n = StepsAround(2.0f * stx::det::Asin(ratio));
+    const float step = n > 0 ? TwoPi / static_cast<float>(n) : TwoPi;
+    for (int64_t i = 1;; ++i) {
+        const float a = static_cast<float>(i) * step;
+        if (!(a < Pi)) break;
+        turns.push_back({stx::det::Cos(a), stx::det::Sin(a)});
+    }
+}
+
+RingTurns& TurnsOf(float ratio) {
+    static constexpr size_t Slots = 256;
+    static thread_local std::array<RingTurns, Slots> cache;
+    const uint32_t bits = std::bit_cast<uint32_t>(ratio);
+    RingTurns& slot = cache[(bits ^ (bits >> 11) ^ (bits >> 19)) % Slots];
+    if (!slot.filled || slot.ratioBits != bits) {
+        slot.ratioBits = bits;
+        slot.filled = true;
+        FillTurns(ratio, slot.turns);
+    }
+    return slot;
+}
+
+// Holds the thread's cache while a ring is walked: a visitor that walks a ring of its own
+// meanwhile computes its turns afresh instead of changing the list being read.
+struct TurnsInUse {
+    TurnsInUse() { busy = true; }
+    ~TurnsInUse() { busy = false; }
+    static thread_local bool busy;
+};
+
+thread_local bool TurnsInUse::busy = false;
+
+template <class Visit> bool VisitTurns(const std::vector<std::array<float, 2>>& turns, Visit&& visit) {
+    for (const auto& [c, s] : turns)
+        if (visit(c, s)) return true;
+    return false;
+}
+
+} // namespace
+
 bool ForEachRingCandidate(float tx, float ty, const GPlacePoint& d, float r, float spacing,
                           const GPlaceVisitor& visit) {
     const float dx = d[0], dy = d[1];
     if (visit(tx + r * dx, ty + r * dy)) return true;
     const float ratio = spacing / (2.0f * r);
     if (ratio <= 1.0f) {
-        const int64_t n = StepsAround(2.0f * stx::det::Asin(ratio));
-        const float step = n > 0 ? TwoPi / static_cast<float>(n) : TwoPi;
-        for (int64_t i = 1;; ++i) {
-            const float a = static_cast<float>(i) * step;
-            if (!(a < Pi)) break;
-            const float c = stx::det::Cos(a), s = stx::det::Sin(a);
-            if (visit(tx + r * (dx * c - dy * s), ty + r * (dx * s + dy * c))) return true;
-            if (visit(tx + r * (dx * c + dy * s), ty + r * (dy * c - dx * s))) return true;
+        auto turn = [&](float c, float s) {
+            return visit(tx + r * (dx * c - dy * s), ty + r * (dx * s + dy * c)) ||
+                   visit(tx + r * (dx * c + dy * s), ty + r * (dy * c - dx * s));
+        };
+        if (TurnsInUse::busy) {
+            std::vector<std::array<float, 2>> turns;
+            FillTurns(ratio, turns);
+            if (VisitTurns(turns, turn)) return true;
+        } else {
+            const TurnsInUse held;
+            if (VisitTurns(TurnsOf(ratio).turns, turn)) return true;
         }
     }
     return visit(tx - r * dx, ty - r * dy);

@@ -62,6 +62,29 @@ TEST(PlaceCandidates, RingOrientationFollowsTheDirectionAndTightRingsTryOnlyBoth
     EXPECT_FLOAT_EQ(tight[1][0], -5.0f);
 }
 
+TEST(PlaceCandidates, ARingGivesTheSamePlacesWhetherItsTurnsAreKeptOrComputedAfresh) {
+    // More radii than the kept turns have room for, so that some push others out, walked twice; the
+    // same rings walked from inside a walk compute their turns afresh.
+    std::vector<float> radii;
+    for (int k = 0; k < 600; ++k)
+        radii.push_back(10.1f + static_cast<float>(k) * 0.37f);
+    std::vector<std::vector<GPlacePoint>> first, again, nested;
+    for (const float r : radii)
+        first.push_back(RingPoints(500, 700, {0.6f, 0.8f}, r, 10.1f));
+    for (const float r : radii)
+        again.push_back(RingPoints(500, 700, {0.6f, 0.8f}, r, 10.1f));
+    bool walked = false;
+    ForEachRingCandidate(0, 0, {1, 0}, 10.1f, 10.1f, [&](float, float) {
+        if (!walked)
+            for (const float r : radii)
+                nested.push_back(RingPoints(500, 700, {0.6f, 0.8f}, r, 10.1f));
+        walked = true;
+        return false;
+    });
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(nested, first);
+}
+
 TEST(PlaceCandidates, DirectionTowardTheSource) {
     const struct {
         float tx, ty, fx, fy;

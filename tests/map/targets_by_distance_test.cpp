@@ -1,7 +1,8 @@
 // The automatic-target candidate list against the ordered multimap it stands in for: on seeded
 // distances with many repeats, read whole or a prefix first, cleared and reused, every read must give
 // the multimap's order (nearest first, equal distances in the order added); a NaN distance counts as
-// infinite.
+// infinite. Asking for the first accepted candidate without reading the list gives the one a read
+// would have come to first.
 #include "map/g_map_search_types.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,38 @@ TEST(TargetsByDistance, GivesTheOrderOfTheMultimapWhateverIsReadFirst) {
                 EXPECT_EQ(list.At(k).object, order[k]) << count << " candidates, read " << k;
             EXPECT_EQ(Read(list), order) << count << " candidates";
             EXPECT_EQ(Read(list), order) << count << " candidates, read again";
+        }
+    }
+}
+
+TEST(TargetsByDistance, FirstWhereGivesTheFirstAcceptedInReadingOrder) {
+    GTargetsByDistance list;
+    uint32_t seed = 11;
+    for (const size_t count : {0u, 1u, 17u, 300u}) {
+        for (const size_t prefix : {size_t{0}, size_t{3}}) {
+            // Accepting every object, none, or a sparse seeded few of them.
+            for (const uint32_t every : {1u, 0u, 7u}) {
+                list.Clear();
+                for (size_t k = 0; k < count; ++k) {
+                    seed = seed * 1664525u + 1013904223u;
+                    list.Add(static_cast<float>((seed >> 16) % 23u) * 0.5f, Object(k));
+                }
+                const auto accepted = [every](GMapObjectBase& object) {
+                    const uintptr_t k = reinterpret_cast<uintptr_t>(&object) / 16 - 1;
+                    return every != 0 && (k * 2654435761u >> 7) % every == 0;
+                };
+                // Partly read first, as a reader of the other search point's list may have.
+                for (size_t k = 0; k < prefix && k < count; ++k)
+                    list.At(k);
+                GMapObjectBase* expected = nullptr;
+                for (const auto& [d2, object] : list)
+                    if (accepted(*object)) {
+                        expected = object;
+                        break;
+                    }
+                EXPECT_EQ(list.FirstWhere(accepted), expected)
+                    << count << " candidates, read " << prefix << ", every " << every;
+            }
         }
     }
 }
