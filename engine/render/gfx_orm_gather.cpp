@@ -44,7 +44,8 @@ void GFXFileMainViewTwins(GFXScene& scene, GFXORMFrame& frame) {
                     continue;
                 for (GFXMapObjectBase* base = list.head; base; base = base->Next()) {
                     auto& twin = static_cast<GFXModeledObject&>(*base);
-                    if ((twin.flags & GFXTwinFlags::Detached) || !(twin.opacity > 0.0f)) continue;
+                    // A NaN opacity is gathered and drawn as transparent.
+                    if ((twin.flags & GFXTwinFlags::Detached) || twin.opacity <= 0.0f) continue;
                     const MeshBounds* bounds = twin.Bounds();
                     bool above = false, below = false;
                     if (!bounds || !twin.IsVisible(*bounds, camera, false, scene, above, below)) continue;

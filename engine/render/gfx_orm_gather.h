@@ -4,7 +4,7 @@
 class GFXORMFrame;
 class GFXScene;
 
-// Every linked modeled twin that is not detached, has an opacity above 0 and passes its main-view test
-// (sections first, by their boxes): into the main set when it reaches above its water, the below-water
-// set when it reaches below.
+// Every linked modeled twin that is not detached, has an opacity that is not 0 or below and passes its
+// main-view test (sections first, by their boxes): into the main set when it reaches above its water, the
+// below-water set when it reaches below.
 void GFXFileMainViewTwins(GFXScene& scene, GFXORMFrame& frame);

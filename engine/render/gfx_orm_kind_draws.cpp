@@ -107,16 +107,17 @@ void WalkHalf(const GFXORMBatchSet& set, GFXORMGroup group, bool transparent, Dr
     }
 }
 
-template <class Control>
+template <class StaticControl, class AnimatedControl>
 void DrawInstancedHalf(GFXORMBatchSet& set, GFXORMGroup group, const GFXORMPass& pass,
                        GFXORMShaderGroup shaders, const GFXORMSceneValues& values) {
     RasterSetStreamSourceAndFreq(1, Raster().builtIns.instanceIndexBuffer, D3DSTREAMSOURCE_INSTANCEDATA | 1);
-    Control staticControl(shaders.vertexShaders, shaders.pixelShaders, pass, values);
-    Control animatedControl(shaders.vertexShaders + 3, shaders.pixelShaders, pass, values);
+    StaticControl staticControl(shaders.vertexShaders, shaders.pixelShaders, pass, values);
+    AnimatedControl animatedControl(shaders.vertexShaders + 3, shaders.pixelShaders, pass, values);
     WalkHalf(set, group, pass.transparent,
              [&](const std::vector<uint32_t>& tree, bool masked, bool animated) {
                  RasterSetPixelShader(shaders.pixelShaders[masked ? 1 : 0]);
-                 Control& control = animated ? animatedControl : staticControl;
+                 GORBC_Instanced& control =
+                     animated ? static_cast<GORBC_Instanced&>(animatedControl) : staticControl;
                  const GFXORMLeafKey* previous = nullptr;
                  for (const uint32_t index : tree) {
                      const GFXORMLeaf& leaf = set.Leaf(index);
@@ -177,7 +178,7 @@ void GFXORMBatchSet::DrawPlain(std::string_view /*label*/, GFXScene& scene, cons
         SetVertexConstants({Vec(scene.ambientColour), sun.lit, sun.shadowed});
     SetPixelConstants({{ShadowMapSize(scene), 0.0f, 0.0f, 0.0f}});
     const GFXORMSceneValues values(scene, stepFraction);
-    DrawInstancedHalf<GORBC_Pln_Static>(*this, GFXORMGroup::Plain, pass, shaders, values);
+    DrawInstancedHalf<GORBC_Pln_Static, GORBC_Pln_Ani>(*this, GFXORMGroup::Plain, pass, shaders, values);
 }
 
 void GFXORMBatchSet::DrawOverlay(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
@@ -192,7 +193,7 @@ void GFXORMBatchSet::DrawOverlay(std::string_view /*label*/, GFXScene& scene, co
         SetVertexConstants({Vec(scene.ambientColour), sun.lit, sun.shadowed});
     SetPixelConstants({{ShadowMapSize(scene), 0.0f, 0.0f, 0.0f}});
     const GFXORMSceneValues values(scene, stepFraction);
-    DrawInstancedHalf<GORBC_Ovr_Static>(*this, GFXORMGroup::Overlay, pass, shaders, values);
+    DrawInstancedHalf<GORBC_Ovr_Static, GORBC_Ovr_Ani>(*this, GFXORMGroup::Overlay, pass, shaders, values);
 }
 
 void GFXORMBatchSet::DrawVegetation(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
@@ -209,7 +210,7 @@ void GFXORMBatchSet::DrawVegetation(std::string_view /*label*/, GFXScene& scene,
     const GFXORMSceneValues values(scene, stepFraction);
     GFXORMPass vegetationPass = pass;
     vegetationPass.aboveWater = false;
-    DrawInstancedHalf<GORBC_Veg>(*this, GFXORMGroup::Vegetation, vegetationPass, shaders, values);
+    DrawInstancedHalf<GORBC_Veg, GORBC_Veg>(*this, GFXORMGroup::Vegetation, vegetationPass, shaders, values);
 }
 
 void GFXORMBatchSet::DrawBump(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -311,15 +312,17 @@ TEST_F(ORMPasses, TheFrameDrawsTheScenesTwins) {
     scene->camera.fieldOfView = 60;
     for (uint32_t id = 1; id <= 5; ++id)
         MakeTwin<GFXModeledObject>(id, 1000.0f + 10.0f * static_cast<float>(id), 1024.0f);
+    MakeTwin<GFXModeledObject>(6, 1000.0f, 1030.0f).Detach();
+    MakeTwin<GFXModeledObject>(7, 1010.0f, 1030.0f).opacity = 0.0f;
+    MakeTwin<GFXModeledObject>(8, 1020.0f, 1030.0f).opacity = std::numeric_limits<float>::quiet_NaN();
     Frame();
-    uint32_t objectDraws = 0, instances = 0;
+    std::vector<uint32_t> instances;
     for (const D3D9DrawCall& draw : Draws())
-        if (draw.frequencies[0] & D3DSTREAMSOURCE_INDEXEDDATA) {
-            ++objectDraws;
-            instances += draw.frequencies[0] & 0xFFFFu;
-        }
-    EXPECT_EQ(objectDraws, 1u);
-    EXPECT_EQ(instances, 5u);
+        if (draw.frequencies[0] & D3DSTREAMSOURCE_INDEXEDDATA)
+            instances.push_back(draw.frequencies[0] & 0xFFFFu);
+    // The five opaque twins in one draw, then the NaN-opacity twin in the transparent pass; the detached
+    // twin and the one of opacity 0 nowhere.
+    EXPECT_EQ(instances, (std::vector<uint32_t>{5, 1}));
 }
 
 } // namespace
