@@ -74,6 +74,9 @@ public:
     }
     ~FilingWorld() {
         scene.reset();
+        // Their device buffers go while the device is there.
+        meshes.clear();
+        textures.clear();
         modules.TakeDown();
         RasterTakeDown();
         RasterDestruct();
