@@ -125,14 +125,18 @@ TEST_F(ORMPasses, VegetationAndBumpLayouts) {
     plant.objectTemplate = fern.get();
     auto& bumpy = TurnedTwin(2);
     bumpy.normalMap.Set(&bumps);
+    auto& painted = TurnedTwin(3);
+    painted.normalMap.Set(&bumps);
+    painted.overlay.Set(&stripes);
     {
         GFXORMFrame frame(orm(), true);
         frame.mainSet.AddStatic(plant);
         frame.mainSet.AddStatic(bumpy);
+        frame.mainSet.AddStatic(painted);
         ForgetCalls();
         frame.DrawAboveWaterOpaque(*scene, 0.5f);
     }
-    ASSERT_EQ(Draws().size(), 2u);
+    ASSERT_EQ(Draws().size(), 3u);
     const Regs vegetation = VertexRegisters(0);
     EXPECT_EQ(vegetation[5], (Reg{11, 0, 0, 0}));
     Regs expected{{0, -1, 0, 100}, {1, 0, 0, 200}, {0, 0, 1, 10}};
@@ -147,6 +151,12 @@ TEST_F(ORMPasses, VegetationAndBumpLayouts) {
     const Regs pixel = PixelRegisters(1);
     EXPECT_EQ(Slice(pixel, 2, 2), (Regs{{0.5f, 0.625f, 0.75f, 0}, {0.25f, 0.5f, 0.75f, 1}}));
     EXPECT_EQ(Draws()[1].frequencies[0], 1u);
+
+    // Bump overlay: registers 9 to 35 left for the shader's own use; the player colour from pixel register 3.
+    const Regs overlay = VertexRegisters(2);
+    EXPECT_EQ(Slice(overlay, 0, 9), TurnedCommon);
+    EXPECT_EQ(Slice(overlay, 9, 27), Regs(27, Reg{}));
+    EXPECT_EQ(PixelRegisters(2)[3], (Reg{0.25f, 0.5f, 0.75f, 1}));
 }
 
 struct SplitCase {
