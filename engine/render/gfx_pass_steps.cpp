@@ -1,7 +1,11 @@
 // The steps of other render modules, drawing nothing until those modules fill them.
 #include "render/gfx_pass_steps.h"
 
-void GFXCullAndGather(GFXScene&, GFXTerrainFrame&, GFXORMFrame&, float) {}
+#include "render/gfx_orm_gather.h"
+
+void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame&, GFXORMFrame& ormFrame, float) {
+    GFXFileMainViewTwins(scene, ormFrame);
+}
 
 void GFXDrawSky(GFXScene&, bool) {}
 

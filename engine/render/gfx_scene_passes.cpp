@@ -29,11 +29,13 @@ void DrawScreenQuad(float x0, float y0, float x1, float y1, const RasterColor& c
 
 void GFXRenderModules::SetUp() {
     hdr.SetUp();
+    orm.SetUp();
     targets.SetUp();
 }
 
 void GFXRenderModules::TakeDown() {
     targets.TakeDown();
+    orm.TakeDown();
     hdr.TakeDown();
 }
 
@@ -61,7 +63,7 @@ void GFXScenePasses::RenderFrame(const GFXFrameInputs& frameInputs) {
     PrepareSceneFrame(scene_, inputs);
     const bool normalMapUnits = GFXDisplaySetting("NormalMapUnits");
     GFXTerrainFrame terrainFrame(scene_, scene_.shadowProjector.shadowMap);
-    GFXORMFrame ormFrame(normalMapUnits);
+    GFXORMFrame ormFrame(modules_.orm, normalMapUnits);
     // The culling hands the scene's projector the shadow map of the render targets.
     scene_.shadowProjector.shadowMap = modules_.targets.ShadowMap();
     scene_.shadowProjector.shadowDepth = modules_.targets.ShadowDepth();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "render/gfx_hdr.h"
+#include "render/gfx_orm.h"
 #include "render/gfx_render_targets.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct GSurface;
 struct GFXRenderModules {
     GFXRenderTargets targets;
     GFXHDR hdr;
+    GFXORM orm;
 
     void SetUp();
     void TakeDown();

@@ -1,6 +1,8 @@
 // Names and text of recorded device calls, and the per-frame record.
 #include "d3d9/d3d9_calls.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* callNames[] = {
     "TestCooperativeLevel",
@@ -82,10 +84,31 @@ void D3D9FrameRecord::AddDraw(const D3D9DrawCall& draw) {
     if (draws_.size() < MaxKeptDraws) draws_.push_back(draw);
 }
 
+void D3D9FrameRecord::AddConstants(bool pixel, UINT start, const float* data, UINT count) {
+    const size_t floats = size_t{count} * 4;
+    if (constantData_.size() + floats > MaxKeptConstantFloats) return;
+    uploads_.push_back({pixel, start, count, constantData_.size()});
+    constantData_.insert(constantData_.end(), data, data + floats);
+}
+
 void D3D9FrameRecord::Clear() {
     counts_.fill(0);
     calls_.clear();
     draws_.clear();
+    uploads_.clear();
+    constantData_.clear();
+}
+
+std::vector<D3D9Register> D3D9FrameRecord::RegistersAt(const D3D9DrawCall& draw, bool pixel) const {
+    std::vector<D3D9Register> registers(pixel ? 224 : 256, D3D9Register{});
+    for (size_t u = 0; u < draw.constantUploads && u < uploads_.size(); ++u) {
+        const D3D9ConstantUpload& upload = uploads_[u];
+        if (upload.pixel != pixel) continue;
+        for (UINT k = 0; k < upload.count && upload.start + k < registers.size(); ++k)
+            std::copy_n(&constantData_[upload.offset + size_t{k} * 4], 4,
+                        registers[upload.start + k].begin());
+    }
+    return registers;
 }
 
 std::vector<std::string> D3D9FrameRecord::Texts() const {

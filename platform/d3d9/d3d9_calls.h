@@ -105,7 +105,19 @@ struct D3D9DrawCall {
     IDirect3DVertexShader9* vertexShader;
     IDirect3DPixelShader9* pixelShader;
     IDirect3DSurface9* renderTarget;
+    // How many constant uploads of the frame came before it, so a test can replay the registers.
+    uint32_t constantUploads;
 };
+
+// One shader-constant upload the device accepted: its registers lie in the frame's constant data.
+struct D3D9ConstantUpload {
+    bool pixel;
+    UINT start;
+    UINT count;
+    size_t offset;
+};
+
+using D3D9Register = std::array<float, 4>;
 
 // Everything one frame (the calls since the previous Present) did to the device. Counts are always
 // complete; the kept calls and draws stop at a bound, so a frame that never ends cannot exhaust memory.
@@ -113,9 +125,11 @@ class D3D9_API D3D9FrameRecord {
 public:
     static constexpr size_t MaxKeptCalls = 1u << 16;
     static constexpr size_t MaxKeptDraws = 1u << 16;
+    static constexpr size_t MaxKeptConstantFloats = 1u << 22;
 
     void Add(const D3D9CallRecord& record, bool keepCall);
     void AddDraw(const D3D9DrawCall& draw);
+    void AddConstants(bool pixel, UINT start, const float* data, UINT count);
     void Clear();
 
     uint32_t Count(D3D9Call call) const { return counts_[static_cast<size_t>(call)]; }
@@ -124,9 +138,15 @@ public:
     std::vector<std::string> Texts(D3D9Call only) const;
     const std::vector<D3D9CallRecord>& Calls() const { return calls_; }
     const std::vector<D3D9DrawCall>& Draws() const { return draws_; }
+    const std::vector<D3D9ConstantUpload>& ConstantUploads() const { return uploads_; }
+    // The vertex (224 pixel: 256 vertex) registers as the draw saw them, from the uploads of this
+    // frame alone (registers no upload of the frame reached are 0).
+    std::vector<D3D9Register> RegistersAt(const D3D9DrawCall& draw, bool pixel) const;
 
 private:
     std::array<uint32_t, D3D9CallCount> counts_{};
     std::vector<D3D9CallRecord> calls_;
     std::vector<D3D9DrawCall> draws_;
+    std::vector<D3D9ConstantUpload> uploads_;
+    std::vector<float> constantData_;
 };

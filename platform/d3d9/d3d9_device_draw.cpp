@@ -96,6 +96,7 @@ void IDirect3DDevice9::RecordDraw(D3D9Call call, D3DPRIMITIVETYPE type, INT base
     draw.vertexShader = state_.vertexShader;
     draw.pixelShader = state_.pixelShader;
     draw.renderTarget = state_.renderTargets[0];
+    draw.constantUploads = static_cast<uint32_t>(currentFrame_.ConstantUploads().size());
     currentFrame_.AddDraw(draw);
     if (drawTarget_) drawTarget_->Draw(draw, state_, userVertices, userIndices);
 }

@@ -140,6 +140,7 @@ HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data
         vectorCount > D3D9DeviceState::VertexConstantCount - start)
         return D3DERR_INVALIDCALL;
     std::memcpy(state_.vertexConstants[start].data(), data, size_t{vectorCount} * 4 * sizeof(float));
+    if (recordCalls_) currentFrame_.AddConstants(false, start, data, vectorCount);
     return D3D_OK;
 }
 
@@ -152,6 +153,7 @@ HRESULT IDirect3DDevice9::SetPixelShaderConstantF(UINT start, const float* data,
         vectorCount > D3D9DeviceState::PixelConstantCount - start)
         return D3DERR_INVALIDCALL;
     std::memcpy(state_.pixelConstants[start].data(), data, size_t{vectorCount} * 4 * sizeof(float));
+    if (recordCalls_) currentFrame_.AddConstants(true, start, data, vectorCount);
     return D3D_OK;
 }
 

@@ -1,0 +1,318 @@
+// The per-instance register layouts of the object kinds and the controls that batch and draw them.
+#include "render/gfx_orm_batch_controls.h"
+
+#include "creatures/g_unit_creature_template.h"
+#include "raster/g_animation.h"
+#include "raster/g_mesh.h"
+#include "raster/raster_bindings.h"
+#include "raster/raster_draw.h"
+#include "raster/raster_resource_bindings.h"
+#include "render/gfx_modeled_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Row-major 4 x 4 (or 3 x 4) rows times an affine 3 x 4 matrix with an implied (0, 0, 0, 1) last row.
+GFXConstantRegister RowTimes(const GFXVec4& row, const GFXMatrix34& m) {
+    GFXConstantRegister out;
+    for (int j = 0; j < 4; ++j)
+        out[j] = row[0] * m[j] + row[1] * m[4 + j] + row[2] * m[8 + j];
+    out[3] += row[3];
+    return out;
+}
+
+float SinkOf(const GFXModeledObject& twin, const GFXSinkOffsets& sinks) {
+    if (sinks.perStep.empty()) return 0.0f;
+    const auto found = sinks.perStep.find(twin.objectId);
+    return found == sinks.perStep.end() ? 0.0f : found->second * sinks.scale;
+}
+
+// The mirror of the twin's matrix about its section's water level.
+GFXMatrix34 Mirrored(const GFXModeledObject& twin) {
+    GFXMatrix34 m = twin.matrix;
+    const float level = twin.Section() ? twin.Section()->waterLevel : twin.waterHeight;
+    m[8] = -m[8];
+    m[9] = -m[9];
+    m[10] = -m[10];
+    m[11] = 2.0f * level - twin.matrix[11];
+    return m;
+}
+
+const GFXVec4& PlayerColour(const GFXModeledObject& twin, const GFXORMSceneValues& values) {
+    return values.playerColours[twin.playerIndex < GFXPlayerSlots ? twin.playerIndex : 0];
+}
+
+float Byte(uint32_t word, int index) {
+    return static_cast<float>((word >> (8 * index)) & 0xFFu) / 255.0f;
+}
+
+// Writes the registers shared by the plain and bump layouts (r ... r + 8); the count.
+uint32_t WriteCommon(const GFXORMPass& pass, const GFXORMSceneValues& values, const GFXModeledObject& twin,
+                     const GFXMatrix34& ms, GFXConstantRegister* out) {
+    const GFXVec3& d = values.sunDirection;
+    const GFXVec3 local = Normalised(GFXVec3{ms[0] * d[0] + ms[4] * d[1] + ms[8] * d[2],
+                                             ms[1] * d[0] + ms[5] * d[1] + ms[9] * d[2],
+                                             ms[2] * d[0] + ms[6] * d[1] + ms[10] * d[2]});
+    out[0] = {local[0], local[1], local[2], twin.opacity};
+    const GFXMatrix34 mr = pass.reflection ? Mirrored(twin) : ms;
+    for (int i = 0; i < 4; ++i)
+        out[1 + i] = RowTimes(values.viewProjection[i], mr);
+    for (int i = 0; i < 3; ++i)
+        out[5 + i] = RowTimes(values.shadowTextureRows[i], ms);
+    out[8] = {1.0f, 1.0f, 1.0f, twin.fadeSlope};
+    return 9;
+}
+
+GFXConstantRegister ClipPlane(const GFXORMPass& pass, const GFXModeledObject& twin, const GFXMatrix34& ms) {
+    const float s = pass.clipSign;
+    return {s * ms[8], s * ms[9], s * ms[10], s * (ms[11] - (twin.waterHeight + pass.clipOffset))};
+}
+
+// The below-water block: the matrix without sink, the eye with the water ratio, the water colour.
+uint32_t WriteBelowWater(const GFXORMSceneValues& values, const GFXModeledObject& twin, bool full,
+                         GFXConstantRegister* out) {
+    uint32_t n = 0;
+    if (full)
+        for (int i = 0; i < 3; ++i)
+            out[n++] = {twin.matrix[4 * i], twin.matrix[4 * i + 1], twin.matrix[4 * i + 2],
+                        twin.matrix[4 * i + 3]};
+    const GFXVec3& eye = values.cameraEye;
+    out[n++] = {eye[0], eye[1], eye[2], twin.waterHeight / twin.waterDepth};
+    // The plain layout gives red, green, blue; the vegetation layout the bytes as stored.
+    const uint32_t c = twin.waterColour;
+    out[n++] = full ? GFXConstantRegister{Byte(c, 2), Byte(c, 1), Byte(c, 0), 1.0f / twin.waterDepth}
+                    : GFXConstantRegister{Byte(c, 0), Byte(c, 1), Byte(c, 2), 1.0f / twin.waterDepth};
+    return n;
+}
+
+} // namespace
+
+GFXORMSceneValues::GFXORMSceneValues(const GFXScene& scene, float stepFraction)
+    : shadowTextureRows(scene.shadowProjector.textureRows), cameraEye{scene.camera.position.x,
+                                                                      scene.camera.position.y,
+                                                                      scene.camera.position.z},
+      cameraForward{scene.camera.forward.x, scene.camera.forward.y, scene.camera.forward.z},
+      ambientColour(scene.ambientColour), sunDirection(scene.sunDirection),
+      playerColours(scene.playerColours), sinkOffsets(scene.sinkOffsets), stepCount(scene.stepCount),
+      stepFraction(stepFraction) {
+    const auto* rows = scene.camera.ViewProjection();
+    for (int i = 0; i < 4; ++i)
+        viewProjection[i] = {rows[i].x, rows[i].y, rows[i].z, rows[i].w};
+}
+
+uint32_t GFXORMBaseRegisters(GFXORMLayout layout, const GFXORMPass& pass) {
+    const uint32_t clip = pass.clipped ? 1 : 0, below = pass.belowWater ? 5 : 0;
+    switch (layout) {
+    case GFXORMLayout::Plain:
+        return 10 + (pass.aboveWater ? 1 : 0) + clip + below;
+    case GFXORMLayout::Vegetation:
+        return 11 + clip + below;
+    case GFXORMLayout::Bump:
+        return 9 + clip + below;
+    case GFXORMLayout::BumpOverlay:
+        return 36 + clip + below;
+    }
+    return 0;
+}
+
+GFXVec3 GFXORMAmbientOf(const GFXModeledObject& twin, const GFXVec3& ambient) {
+    const auto* creature = twin.objectTemplate ? twin.objectTemplate->As<GUnitCreatureTemplate>() : nullptr;
+    if (!creature) return ambient;
+    const auto& k = creature->AmbientMultiplier;
+    return {ambient[0] * k[0], ambient[1] * k[1], ambient[2] * k[2]};
+}
+
+uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const GFXORMSceneValues& values,
+                             const GFXModeledObject& twin, uint32_t lightCount, GFXConstantRegister* out) {
+    GFXMatrix34 ms = twin.matrix;
+    ms[11] += SinkOf(twin, values.sinkOffsets);
+    uint32_t n = 0;
+    if (layout == GFXORMLayout::Vegetation) {
+        for (int i = 0; i < 3; ++i)
+            out[n++] = {ms[4 * i], ms[4 * i + 1], ms[4 * i + 2], ms[4 * i + 3]};
+        const GFXMatrix34 mr = pass.reflection ? Mirrored(twin) : ms;
+        for (int i = 0; i < 4; ++i)
+            out[n++] = RowTimes(values.viewProjection[i], mr);
+        for (int i = 0; i < 3; ++i)
+            out[n++] = RowTimes(values.shadowTextureRows[i], ms);
+        out[n++] = PlayerColour(twin, values);
+        if (pass.clipped) out[n++] = ClipPlane(pass, twin, ms);
+        if (pass.belowWater) n += WriteBelowWater(values, twin, false, out + n) + 3;
+        return n + (lightCount ? twin.lightSet.WriteConstants(out + n) : 0);
+    }
+    n = WriteCommon(pass, values, twin, ms, out);
+    if (layout == GFXORMLayout::Plain) {
+        out[n++] = PlayerColour(twin, values);
+        if (pass.aboveWater) {
+            const GFXVec3 ambient = GFXORMAmbientOf(twin, values.ambientColour);
+            out[n++] = {ambient[0], ambient[1], ambient[2], 0.0f};
+        }
+    }
+    if (layout == GFXORMLayout::BumpOverlay) n = 36;
+    if (pass.clipped) out[n++] = ClipPlane(pass, twin, ms);
+    if (pass.belowWater) n += WriteBelowWater(values, twin, true, out + n);
+    if (lightCount == 0) return n;
+    if (layout == GFXORMLayout::Plain) return n + twin.lightSet.WriteConstantsLocal(ms, out + n);
+    return n + twin.lightSet.WritePositionsLocal(ms, out + n);
+}
+
+uint32_t GFXORMBoneCount(const GFXModeledObject& twin) {
+    if (!twin.IsAnimated()) return 0;
+    const GAnimation* animation = static_cast<const GFXModeledObject_Ani&>(twin).Animation();
+    return animation ? animation->boneCount : 0;
+}
+
+uint32_t GFXORMWriteBones(const GFXModeledObject_Ani& twin, const GFXORMSceneValues& values,
+                          GFXConstantRegister* out, uint32_t boneCount) {
+    GAnimation* animation = twin.Animation();
+    const GAnimationFrameMatrices* frame =
+        animation
+            ? animation->GetFrameTransforms(values.stepCount, twin.FrameAnimationTime(values.stepFraction))
+            : nullptr;
+    for (uint32_t b = 0; b < boneCount; ++b) {
+        const bool known = frame && b < frame->matrices.size();
+        const Matrix3x4& bone = known ? frame->matrices[b] : Matrix3x4::Identity();
+        for (int row = 0; row < 3; ++row)
+            std::memcpy(out[3 * b + row].data(), bone.m[row], sizeof bone.m[row]);
+    }
+    return 3 * boneCount;
+}
+
+namespace {
+
+// Named by the animation alone, so one skeleton is reported once whichever kind meets it first.
+void WarnSkeletonTooLarge(const GFXModeledObject& twin, uint32_t bones) {
+    const GAnimation* animation = static_cast<const GFXModeledObject_Ani&>(twin).Animation();
+    GFXORMWarnOnce("Object draw: animation \"" + (animation ? animation->name : std::string()) + "\" has " +
+                   std::to_string(bones) + " bones, more than the shader registers of one instance hold; " +
+                   "twins with it are not drawn");
+}
+
+void DrawMesh(GMesh* mesh) {
+    RasterDrawIndexedPrimitive(0, mesh->vertexCount, mesh->triangleCount);
+}
+
+} // namespace
+
+GORBC_Instanced::GORBC_Instanced(GFXORMLayout layout, GVertexShader* const* vertexShaders,
+                                 GPixelShader* const* /*pixelShaders*/, const GFXORMPass& pass,
+                                 const GFXORMSceneValues& values, uint32_t limit, uint32_t uploadStart)
+    : baseRegisters(GFXORMBaseRegisters(layout, pass)), constants{}, layout_(layout),
+      vertexShaders_(vertexShaders), pass_(pass), values_(values), limit_(limit), uploadStart_(uploadStart) {}
+
+void GORBC_Instanced::SetLightCount(uint32_t n) {
+    lightCount = n;
+    count = 0;
+    stride = baseRegisters + 2 * n;
+    RasterSetVertexShader(vertexShaders_[n == 0 ? 0 : n == 3 ? 1 : 2]);
+}
+
+uint32_t GORBC_Instanced::Add(const GFXModeledObject& twin) {
+    const uint32_t at = 1 + count * stride;
+    GFXORMWriteInstance(layout_, pass_, values_, twin, lightCount, &constants[at]);
+    ++count;
+    return at + baseRegisters + 2 * lightCount;
+}
+
+void GORBC_Instanced::Draw() {
+    if (count == 0 || !currentMesh) return;
+    constants[0] = {static_cast<float>(stride), 0.0f, 0.0f, 0.0f};
+    RasterSetVertexShaderConstantF(uploadStart_, constants[0].data(), stride * count + 1);
+    RasterSetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | count);
+    DrawMesh(currentMesh);
+}
+
+void GORBC_Instanced::DrawStaticRun(const std::vector<GFXORMInstance>& twins, uint32_t lights) {
+    SetLightCount(lights);
+    for (const GFXORMInstance& instance : twins) {
+        if ((count + 1) * stride >= limit_) {
+            Draw();
+            count = 0;
+        }
+        Add(*instance.twin);
+    }
+    Flush();
+    count = 0;
+}
+
+void GORBC_Instanced::DrawAnimatedRun(const std::vector<GFXORMInstance>& twins, uint32_t lights) {
+    SetLightCount(lights);
+    bool runStarted = false;
+    for (const GFXORMInstance& instance : twins) {
+        const GFXModeledObject& twin = *instance.twin;
+        const uint32_t bones = GFXORMBoneCount(twin);
+        if (!runStarted || bones != boneCount || (count + 1) * stride >= limit_) {
+            Draw();
+            count = 0;
+            boneCount = bones;
+            stride = 3 * bones + 2 * lightCount + baseRegisters;
+            runStarted = true;
+        }
+        if (stride > MaxBlock()) {
+            WarnSkeletonTooLarge(twin, bones);
+            runStarted = false;
+            continue;
+        }
+        const uint32_t at = Add(twin);
+        GFXORMWriteBones(static_cast<const GFXModeledObject_Ani&>(twin), values_, &constants[at], bones);
+    }
+    Draw();
+    count = 0;
+}
+
+GORBC_Single::GORBC_Single(GFXORMLayout layout, GVertexShader* const* vertexShaders,
+                           GPixelShader* const* pixelShaders, const GFXORMPass& pass,
+                           const GFXORMSceneValues& values)
+    : constants{}, layout_(layout), vertexShaders_(vertexShaders), pixelShaders_(pixelShaders), pass_(pass),
+      values_(values) {}
+
+void GORBC_Single::SetLightCount(uint32_t n) {
+    lightCount = n;
+    const uint32_t index = n == 0 ? 0 : n == 3 ? 1 : 2;
+    RasterSetVertexShader(vertexShaders_[index]);
+    RasterSetPixelShader(pixelShaders_[2 * index]);
+}
+
+uint32_t GORBC_Single::Add(const GFXModeledObject& twin) {
+    return GFXORMWriteInstance(layout_, pass_, values_, twin, lightCount, constants.data());
+}
+
+void GORBC_Single::Draw(const GFXModeledObject& twin, uint32_t registerCount) {
+    if (!currentMesh) return;
+    std::array<GFXConstantRegister, 2 + GFXLightSetMaxRecords> pixel{};
+    uint32_t n = 0;
+    if (layout_ == GFXORMLayout::Bump) {
+        const GFXVec3 ambient =
+            pass_.aboveWater ? GFXORMAmbientOf(twin, values_.ambientColour) : values_.ambientColour;
+        pixel[n++] = {ambient[0], ambient[1], ambient[2], 0.0f};
+    }
+    pixel[n++] = PlayerColour(twin, values_);
+    if (lightCount) n += twin.lightSet.WriteColours(&pixel[n]);
+    RasterSetPixelShaderConstantF(layout_ == GFXORMLayout::Bump ? 2 : 3, pixel[0].data(), n);
+    RasterSetVertexShaderConstantF(0, constants[0].data(), registerCount);
+    DrawMesh(currentMesh);
+}
+
+void GORBC_Single::DrawRun(const std::vector<GFXORMInstance>& twins, uint32_t lights, bool animated) {
+    SetLightCount(lights);
+    for (const GFXORMInstance& instance : twins) {
+        const GFXModeledObject& twin = *instance.twin;
+        const uint32_t bones = animated ? GFXORMBoneCount(twin) : 0;
+        const uint32_t block = GFXORMBaseRegisters(layout_, pass_) + lightCount + 3 * bones;
+        // The device holds 256 vertex registers; the array's 512 are never reached past that.
+        const uint32_t room = 256;
+        if (block > room) {
+            WarnSkeletonTooLarge(twin, bones);
+            continue;
+        }
+        uint32_t registers = Add(twin);
+        if (animated)
+            registers += GFXORMWriteBones(static_cast<const GFXModeledObject_Ani&>(twin), values_,
+                                          &constants[registers], bones);
+        Draw(twin, registers);
+    }
+}

@@ -1,0 +1,152 @@
+// The main-pass batch controls: each writes the per-instance constants of the twins of one leaf
+// straight into its register array and draws them, many per instanced draw (plain, overlay,
+// vegetation) or one per draw (bump, bump overlay). The block size of a twin is known before
+// anything is written, so a twin whose block cannot fit is never written past the array.
+#pragma once
+
+#include "render/gfx_light_set.h"
+#include "render/gfx_orm_batch_set.h"
+#include "render/gfx_scene.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class GMesh;
+
+// The scene values a kind draw copies once for its controls.
+struct GFXORMSceneValues {
+    GFXORMSceneValues(const GFXScene& scene, float stepFraction);
+
+    // The camera's x, y, z, w projection rows.
+    std::array<GFXVec4, 4> viewProjection;
+    const std::array<GFXShadowProjector::Row, 3>& shadowTextureRows;
+    GFXVec3 cameraEye, cameraForward, ambientColour, sunDirection;
+    const std::array<GFXVec4, GFXPlayerSlots>& playerColours;
+    const GFXSinkOffsets& sinkOffsets;
+    uint32_t stepCount;
+    float stepFraction;
+};
+
+// The register layouts, one per kind; each returns the registers written from `out`.
+enum class GFXORMLayout : uint8_t { Plain, Vegetation, Bump, BumpOverlay };
+
+// Registers of one twin before its lights and bones, by layout and pass.
+uint32_t GFXORMBaseRegisters(GFXORMLayout layout, const GFXORMPass& pass);
+// Writes the twin's per-instance registers (lights included, bones not); `out` has room for the
+// layout's block.
+uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const GFXORMSceneValues& values,
+                             const GFXModeledObject& twin, uint32_t lightCount, GFXConstantRegister* out);
+// The twin's bone matrices at the frame's pose, three registers each; the count written.
+uint32_t GFXORMWriteBones(const GFXModeledObject_Ani& twin, const GFXORMSceneValues& values,
+                          GFXConstantRegister* out, uint32_t boneCount);
+// Bones of the twin's animation (0 for a static twin or none).
+uint32_t GFXORMBoneCount(const GFXModeledObject& twin);
+// The ambient colour of the twin: the creature template's multiplier applied when it has one.
+GFXVec3 GFXORMAmbientOf(const GFXModeledObject& twin, const GFXVec3& ambient);
+
+// The instanced controls: register 0 holds (stride, 0, 0, 0), instance i from 1 + i x stride.
+class GORBC_Instanced {
+public:
+    static constexpr uint32_t ArrayRegisters = 256;
+
+    GORBC_Instanced(GFXORMLayout layout, GVertexShader* const* vertexShaders,
+                    GPixelShader* const* pixelShaders, const GFXORMPass& pass,
+                    const GFXORMSceneValues& values, uint32_t limit, uint32_t uploadStart);
+    virtual ~GORBC_Instanced() = default;
+
+    void SetLightCount(uint32_t n);
+    // Writes the twin at 1 + count x stride; the register after what was written.
+    uint32_t Add(const GFXModeledObject& twin);
+    void Draw();
+    virtual void Flush() {
+        if (count > 0) Draw();
+    }
+    // One light map of a leaf, static or animated twins (the walk has bound the mesh).
+    void DrawStaticRun(const std::vector<GFXORMInstance>& twins, uint32_t lights);
+    void DrawAnimatedRun(const std::vector<GFXORMInstance>& twins, uint32_t lights);
+    // Stride of an animated block: the largest that still fits the array with its upload start.
+    uint32_t MaxBlock() const { return ArrayRegisters - uploadStart_ - 1; }
+
+    GMesh* currentMesh = nullptr;
+    uint32_t baseRegisters;
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    uint32_t lightCount = 0;
+    uint32_t boneCount = 0;
+    std::array<GFXConstantRegister, ArrayRegisters> constants;
+
+private:
+    GFXORMLayout layout_;
+    GVertexShader* const* vertexShaders_;
+    const GFXORMPass& pass_;
+    const GFXORMSceneValues& values_;
+    uint32_t limit_;
+    uint32_t uploadStart_;
+};
+
+class GORBC_Pln_Static : public GORBC_Instanced {
+public:
+    GORBC_Pln_Static(GVertexShader* const* vertexShaders, GPixelShader* const* pixelShaders,
+                     const GFXORMPass& pass, const GFXORMSceneValues& values)
+        : GORBC_Instanced(GFXORMLayout::Plain, vertexShaders, pixelShaders, pass, values, 252,
+                          pass.aboveWater ? 2 : 3) {}
+};
+class GORBC_Pln_Ani : public GORBC_Pln_Static {
+public:
+    using GORBC_Pln_Static::GORBC_Pln_Static;
+};
+class GORBC_Ovr_Static : public GORBC_Pln_Static {
+public:
+    using GORBC_Pln_Static::GORBC_Pln_Static;
+};
+class GORBC_Ovr_Ani : public GORBC_Ovr_Static {
+public:
+    using GORBC_Ovr_Static::GORBC_Ovr_Static;
+};
+class GORBC_Veg : public GORBC_Instanced {
+public:
+    GORBC_Veg(GVertexShader* const* vertexShaders, GPixelShader* const* pixelShaders, const GFXORMPass& pass,
+              const GFXORMSceneValues& values)
+        : GORBC_Instanced(GFXORMLayout::Vegetation, vertexShaders, pixelShaders, pass, values, 248, 5) {}
+};
+
+// The bump controls: one twin per draw, its registers from 0, pixel constants set per twin.
+class GORBC_Single {
+public:
+    static constexpr uint32_t ArrayRegisters = 512;
+
+    // pixelShaders: the three of one mask state (0, 3, 6 lights), two entries apart.
+    GORBC_Single(GFXORMLayout layout, GVertexShader* const* vertexShaders, GPixelShader* const* pixelShaders,
+                 const GFXORMPass& pass, const GFXORMSceneValues& values);
+
+    void SetPixelShaders(GPixelShader* const* pixelShaders) { pixelShaders_ = pixelShaders; }
+    void SetLightCount(uint32_t n);
+    uint32_t Add(const GFXModeledObject& twin);
+    void Draw(const GFXModeledObject& twin, uint32_t registerCount);
+    void DrawRun(const std::vector<GFXORMInstance>& twins, uint32_t lights, bool animated);
+
+    GMesh* currentMesh = nullptr;
+    uint32_t lightCount = 0;
+    std::array<GFXConstantRegister, ArrayRegisters> constants;
+
+private:
+    GFXORMLayout layout_;
+    GVertexShader* const* vertexShaders_;
+    GPixelShader* const* pixelShaders_;
+    const GFXORMPass& pass_;
+    const GFXORMSceneValues& values_;
+};
+
+class GORBC_Bmp : public GORBC_Single {
+public:
+    GORBC_Bmp(GVertexShader* const* vertexShaders, GPixelShader* const* pixelShaders, const GFXORMPass& pass,
+              const GFXORMSceneValues& values)
+        : GORBC_Single(GFXORMLayout::Bump, vertexShaders, pixelShaders, pass, values) {}
+};
+class GORBC_Ovb : public GORBC_Single {
+public:
+    GORBC_Ovb(GVertexShader* const* vertexShaders, GPixelShader* const* pixelShaders, const GFXORMPass& pass,
+              const GFXORMSceneValues& values)
+        : GORBC_Single(GFXORMLayout::BumpOverlay, vertexShaders, pixelShaders, pass, values) {}
+};
