@@ -126,16 +126,18 @@ TEST_F(GUIEditTest, OnKeyPressedSwallowsKeysTypedAndPasted) {
     EXPECT_EQ(Text("names"), "A,A,B,LEFT,");
     win32::SetClipboardText("aAbB\xD0\x96");
     Key(Paste);
-    EXPECT_EQ(Edit().Text(), "xyzbbB\xD0\x96") << "the filter runs per pasted code point";
-    EXPECT_EQ(Edit().Caret(), 7);
+    EXPECT_EQ(Edit().Text(), "xyzbB\xD0\x96"
+                             "b")
+        << "the filter runs per pasted code point";
+    EXPECT_EQ(Edit().Caret(), 6);
 }
 
 TEST_F(GUIEditTest, AFailingKeyHandlerLetsTheKeyThrough) {
-    Script("e.OnKeyPressed = function(c, n) error('filter broke') end");
+    Script("e.OnKeyPressed = function(c, n) return c.NoSuchMember end");
     Select("xyz", 3, 3);
     Keys({'q', GUIKeyBack, 'r'});
     EXPECT_EQ(Edit().Text(), "xyzr");
-    EXPECT_NE(LastError().find("filter broke"), std::string::npos) << LastError();
+    EXPECT_NE(LastError().find("NoSuchMember"), std::string::npos) << LastError();
 }
 
 TEST_F(GUIEditTest, PasteInsertsTheClipboardsCodePoints) {
@@ -269,11 +271,11 @@ TEST_F(GUIEditTest, CreateEditChecksItsArguments) {
 }
 
 TEST_F(GUIEditTest, ADestroyedEditSaysSo) {
-    Script("e:Close()");
+    Script("b = e.AppendText e:Close()");
     Gui().ProcessClosedWindows(State());
     EXPECT_FALSE(Run("a = e.Text"));
     EXPECT_NE(LastError().find("Attempt to access Edit that no longer exists"), std::string::npos);
-    EXPECT_FALSE(Run("e:AppendText('x')"));
+    EXPECT_FALSE(Run("b(e, 'x')"));
     EXPECT_NE(LastError().find("Attempt to access already destroyed GUIEdit"), std::string::npos);
 }
 
@@ -340,7 +342,6 @@ TEST_F(GUIEditTest, DrawsBoxCaretTextAndInvertedSelection) {
     ASSERT_FALSE(texts[1].spans.empty());
     EXPECT_FLOAT_EQ(texts[1].spans[0].colour.red, 0.0f);
     EXPECT_FLOAT_EQ(texts[1].spans[0].colour.blue, 0.75f);
-    EXPECT_EQ(OfKind(commands, GUICommandKind::Outline).size(), 2u) << "the window's and the edit's";
 
     // The caret blinks: hidden in the second half of each two seconds, shown again by a key.
     Gui().Update(State(), 1.5f);

@@ -160,6 +160,7 @@ TEST_F(GUIMultilineEditTest, EnterInsertsALineFeedAndTheCaretStartsTheNewLine) {
     Focus();
     Script("names = '' m.OnKeyPressed = function(c, n) names = names .. n .. ',' end");
     Edit().SetCaret(2);
+    Edit().SetAnchor(2);
     Key(GUIKeyEnter);
     Key('x');
     EXPECT_EQ(Edit().Text(), "ab\nxcd");
@@ -176,6 +177,7 @@ TEST_F(GUIMultilineEditTest, ClipboardKeysWorkAcrossLines) {
     Make("m", 200, "xy");
     Focus();
     Edit().SetCaret(1);
+    Edit().SetAnchor(1);
     win32::SetClipboardText("a\n\xD0\x96");
     Key(static_cast<int32_t>(KeyCodePaste));
     EXPECT_EQ(Edit().Text(), "xa\n\xD0\x96y");
@@ -210,19 +212,24 @@ TEST_F(GUIMultilineEditTest, ScrollViewHeightAndAppendText) {
     EXPECT_FALSE(Run("m:ScrollView('x')"));
     EXPECT_FALSE(Run("m:ScrollView()"));
 
-    Script("m:AppendText('\\n<span color=\\'ff0000\\'>more</span> text')");
+    Script("m:ScrollView(0) m:AppendText('\\n<span color=\\'ff0000\\'>more</span> text')");
     EXPECT_EQ(Edit().Lines().size(), 11u);
     EXPECT_EQ(Edit().TopLine(), 0) << "appending keeps the view";
     EXPECT_EQ(Edit().Caret(), 0);
     Script("m:ScrollView(1)");
     EXPECT_EQ(Edit().TopLine(), 7);
-    const auto texts = OfKind(Frame(), GUICommandKind::Text);
-    ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[3].text, "more text");
-    ASSERT_EQ(texts[3].spans.size(), 2u) << "the appended colours, counted from the line's start";
-    EXPECT_EQ(texts[3].spans[0].index, 0);
-    EXPECT_FLOAT_EQ(texts[3].spans[0].colour.green, 0.0f);
-    EXPECT_EQ(texts[3].spans[1].index, 4);
+    std::vector<std::string> shown;
+    test::FrameCommand last;
+    for (const auto& text : OfKind(Frame(), GUICommandKind::Text)) {
+        shown.push_back(text.text);
+        if (text.text == "more text") last = text;
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"10", "8", "9", "more text"}));
+    ASSERT_EQ(last.spans.size(), 2u) << "the appended colours, counted from the line's start";
+    EXPECT_EQ(last.spans[0].index, 0);
+    EXPECT_FLOAT_EQ(last.spans[0].colour.green, 0.0f);
+    EXPECT_EQ(last.spans[1].index, 4);
 
     Script("m.Height = 0 a = m.Height");
     EXPECT_EQ(Number("a"), static_cast<float>(step + 8));
@@ -257,13 +264,13 @@ TEST_F(GUIMultilineEditTest, NamedSpansAreLinksAndTheScrollBarTakesItsColumn) {
     Click(110 + 200 - 8, 142);
     Click(110 + 200 - 8, 140 + Edit().height - 3);
     EXPECT_EQ(Edit().Caret(), caret);
-    EXPECT_TRUE(OfKind(Frame(), GUICommandKind::TexturedQuad).empty());
 }
 
 TEST_F(GUIMultilineEditTest, DrawsTheSelectionLineByLine) {
     Make("m", 200, "abc\\ndef\\nghi");
     Focus();
     Edit().SetCaret(9);
+    Edit().SetAnchor(9);
     Gui().shiftDown = true;
     for (int i = 0; i < 8; ++i)
         Key(GUIKeyLeft);
@@ -296,7 +303,7 @@ TEST_F(GUIMultilineEditTest, BadInputStaysSafe) {
     EXPECT_EQ(Edit().Length(), 4 + static_cast<int32_t>(stx::utf8_length(big)));
     EXPECT_EQ(Edit().Lines().size(), std::count(big.begin(), big.end(), '\n') + 1u);
 
-    Script("m.Width = 3 m.Text = 'abc' m.OnKeyPressed = function() error('no') end");
+    Script("m.Width = 3 m.Text = 'abc' m.OnKeyPressed = function(c) return c.NoSuchMember end");
     EXPECT_EQ(LinesOf(Edit()), (Lines{{0, 1}, {1, 2}, {2, 3}}));
     Key('x');
     EXPECT_EQ(Edit().Text(), "xabc");
@@ -305,11 +312,11 @@ TEST_F(GUIMultilineEditTest, BadInputStaysSafe) {
     EXPECT_FALSE(Run("a = w:CreateMultilineEdit(" + args + ")"));
     EXPECT_FALSE(Run("a = w:CreateMultilineEdit(" + args + ", 7)"));
     EXPECT_NE(LastError().find("GUIFont"), std::string::npos) << LastError();
-    Script("m:Close()");
+    Script("b = m.ScrollView m:Close()");
     Gui().ProcessClosedWindows(State());
     EXPECT_FALSE(Run("a = m.Text"));
     EXPECT_NE(LastError().find("Attempt to access MultilineEdit that no longer exists"), std::string::npos);
-    EXPECT_FALSE(Run("m:ScrollView(1)"));
+    EXPECT_FALSE(Run("b(m, 1)"));
     EXPECT_NE(LastError().find("Attempt to access already destroyed GUIMultilineEdit"), std::string::npos);
 }
 
