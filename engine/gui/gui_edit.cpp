@@ -252,7 +252,9 @@ void GUIEdit::Render(GUIRenderList& list, int32_t left, int32_t top, int32_t dep
     list.AddColoredQuad(static_cast<float>(originX + from.x), static_cast<float>(originY + from.y),
                         static_cast<float>(originX + to.x), static_cast<float>(originY + to.y + lineHeight),
                         depth + 1, SelectionColour);
-    list.AddText(&font_, stx::utf8_substr(shown, static_cast<uint32_t>(s), static_cast<uint32_t>(e - s)),
-                 static_cast<float>(originX + from.x), static_cast<float>(originY + from.y), depth + 3,
-                 {1.0f - textColor.r, 1.0f - textColor.g, 1.0f - textColor.b, textColor.a});
+    inverseColours_[0] = {1.0f - textColor.r, 1.0f - textColor.g, 1.0f - textColor.b};
+    const size_t first = ByteOf(shown, s);
+    list.AddTextPiece(&font_, std::string_view(shown).substr(first, ByteOf(shown, e) - first), 0, e - s,
+                      static_cast<float>(originX + from.x), static_cast<float>(originY + from.y), depth + 3,
+                      inverseColours_, textColor.a);
 }

@@ -92,4 +92,6 @@ private:
     int32_t anchor_ = 0;
     int32_t firstVisible_ = 0;
     float blinkPhase_ = 0.0f;
+    // The selected text's one colour, kept so drawing builds no map per frame.
+    GUIColorMap inverseColours_;
 };

@@ -260,7 +260,7 @@ void GUIMultilineEdit::MoveVertically(int32_t direction) {
     const int32_t target = caretLine_ + direction;
     if (target < 0 || target >= LineCount()) return;
     const GUIEditLine& from = lines_[static_cast<size_t>(caretLine_)];
-    const int32_t p = font_.GetPrefixWidth(std::string(LineText(caretLine_)), caret_ - from.start);
+    const int32_t p = font_.GetPrefixWidth(LineText(caretLine_), caret_ - from.start);
     const GUIEditLine& to = lines_[static_cast<size_t>(target)];
     const int32_t k = p < 1 ? 0 : font_.GetCharIndexAt(std::string(LineText(target)), p);
     caret_ = std::min(to.start + std::max(k, 0), to.end);
@@ -428,7 +428,7 @@ void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, in
     // The pixel offset of an index inside its line.
     auto xOf = [&](int32_t line, int32_t index) {
         const GUIEditLine& record = lines_[static_cast<size_t>(line)];
-        return font_.GetPrefixWidth(std::string(LineText(line)), index - record.start);
+        return font_.GetPrefixWidth(LineText(line), index - record.start);
     };
     if (focused && blinkPhase_ < 1.0f) {
         const int32_t row = std::clamp(caretLine_ - topLine_, 0, std::max(visibleLines_, 0));
@@ -450,7 +450,7 @@ void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, in
     if (!HasSelection()) return;
     const int32_t s = std::min(caret_, anchor_), e = std::max(caret_, anchor_);
     const int32_t firstLine = LineOf(s), lastLine = LineOf(e);
-    const GUIColor inverse{1.0f - textColor.r, 1.0f - textColor.g, 1.0f - textColor.b, textColor.a};
+    inverseColours_[0] = {1.0f - textColor.r, 1.0f - textColor.g, 1.0f - textColor.b};
     for (int32_t line = std::max(firstLine, topLine_); line <= lastLine && line < lastShown; ++line) {
         const GUIEditLine& record = lines_[static_cast<size_t>(line)];
         const int32_t from = line == firstLine ? std::max(s, record.start) : record.start;
@@ -462,7 +462,8 @@ void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, in
                             static_cast<float>(y + lineHeight), depth + 1, SelectionColour);
         if (to <= from) continue;
         const size_t fromByte = ByteOf(from);
-        list.AddText(&font_, text_.substr(fromByte, ByteOf(to) - fromByte), static_cast<float>(fromX),
-                     static_cast<float>(y), depth + 3, inverse);
+        list.AddTextPiece(&font_, std::string_view(text_).substr(fromByte, ByteOf(to) - fromByte), 0,
+                          to - from, static_cast<float>(fromX), static_cast<float>(y), depth + 3,
+                          inverseColours_, textColor.a);
     }
 }

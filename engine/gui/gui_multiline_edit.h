@@ -143,4 +143,6 @@ private:
     float blinkPhase_ = 0.0f;
     int32_t topLine_ = 0;
     int32_t visibleLines_ = 1;
+    // The selected text's one colour, kept so drawing builds no map per frame.
+    GUIColorMap inverseColours_;
 };

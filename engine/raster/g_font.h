@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 class GTexture;
 struct RasterState;
@@ -74,7 +75,7 @@ public:
     int32_t GetTextWidth(const std::string& text) const;
     int32_t GetTextHeight(const std::string& text) const;
     int32_t GetRangeWidth(stx::utf8_iterator start, stx::utf8_iterator end) const;
-    int32_t GetPrefixWidth(const std::string& text, int32_t n) const;
+    int32_t GetPrefixWidth(std::string_view text, int32_t n) const;
     int32_t GetCharIndexAt(const std::string& text, int32_t x) const;
     GFontPoint GetCaretPosition(const std::string& text, int32_t start, int32_t index) const;
     int32_t GetCharIndexAtPoint(const std::string& text, int32_t start, int32_t x, int32_t y) const;

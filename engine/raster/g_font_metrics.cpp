@@ -70,12 +70,13 @@ int32_t GFont::GetRangeWidth(stx::utf8_iterator start, stx::utf8_iterator end) c
     return width;
 }
 
-int32_t GFont::GetPrefixWidth(const std::string& text, int32_t n) const {
+int32_t GFont::GetPrefixWidth(std::string_view text, int32_t n) const {
     int32_t width = 0;
     bool first = true;
-    stx::utf8_iterator it(text);
-    for (int32_t i = 0; i < n && !it.at_end(); ++i, ++it) {
-        const uint32_t c = *it;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (int32_t i = 0; i < n && at < end; ++i) {
+        const uint32_t c = TakeCodePoint(at, end);
         if (IsLineBreak(c)) continue;
         const GFontGlyph& glyph = GetGlyph(c);
         width += first ? glyph.AdvanceWithoutA() : glyph.Advance();
