@@ -31,8 +31,8 @@ struct ControlClass {
 
 constexpr ControlClass Classes[] = {
     {"GUIButton", "Button", &GUIClassTags::button, true, &gui_button_members},
-    {"GUIEdit", "Edit", &GUIClassTags::edit, true},
-    {"GUIMultilineEdit", "MultilineEdit", &GUIClassTags::multilineEdit, true},
+    {"GUIEdit", "Edit", &GUIClassTags::edit, true, &gui_edit_members},
+    {"GUIMultilineEdit", "MultilineEdit", &GUIClassTags::multilineEdit, true, &gui_multiline_edit_members},
     {"GUICheckBox", "CheckBox", &GUIClassTags::checkBox, true, &gui_check_box_members},
     {"GUIList", "List", &GUIClassTags::list, true, &gui_list_members},
     {"GUIList_Entries", "List", &GUIClassTags::listEntries, false},

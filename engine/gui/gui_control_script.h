@@ -26,6 +26,8 @@ extern const GUIControlMembers gui_button_members;
 extern const GUIControlMembers gui_check_box_members;
 extern const GUIControlMembers gui_list_members;
 extern const GUIControlMembers gui_drop_box_members;
+extern const GUIControlMembers gui_edit_members;
+extern const GUIControlMembers gui_multiline_edit_members;
 
 // The get handler of GUIList_Entries: entry n counted from 1, or the count for "last".
 int GUIListEntriesGet(LuaState* state);
@@ -36,6 +38,8 @@ int GUIWindowCreateRadial(LuaState* state);
 int GUIWindowCreateButton(LuaState* state);
 int GUIWindowCreateList(LuaState* state);
 int GUIWindowCreateDropBox(LuaState* state);
+int GUIWindowCreateEdit(LuaState* state);
+int GUIWindowCreateMultilineEdit(LuaState* state);
 
 // A control method's self: a value of the class (else the self type error naming it), whose ID names
 // a live control of that kind (else "Attempt to access already destroyed " + the class name).

@@ -191,6 +191,24 @@ void GUIRenderList::AddTextRange(GFont* font, const std::string& text, int32_t f
     command.sortKey = font->atlas ? font->atlas->resourceId : 0;
 }
 
+void GUIRenderList::AddTextPiece(GFont* font, std::string_view piece, int32_t pieceStart, int32_t count,
+                                 float x, float y, int32_t depth, const GUIColorMap& colours, float alpha) {
+    if (!font) return;
+    GUIRenderCommand& command = Queue(GUICommandKind::Text, depth);
+    GUITextSlot& slot = NewTextSlot(command);
+    slot.text.assign(piece);
+    auto span = colours.upper_bound(pieceStart);
+    if (span != colours.begin()) --span;
+    for (; span != colours.end() && span->first <= pieceStart + count; ++span)
+        slot.spans.push_back({std::max(span->first - pieceStart, 0), span->second});
+    command.font = font;
+    command.first = 0;
+    command.count = count;
+    command.corners[0] = Ndc(x, y);
+    command.alpha = alpha;
+    command.sortKey = font->atlas ? font->atlas->resourceId : 0;
+}
+
 void GUIRenderList::AddPortrait(int32_t depth, GMesh* mesh, GAnimation* animation, float animationSpeed,
                                 const std::array<GTexture*, 3>& textures, int32_t left, int32_t top,
                                 int32_t right, int32_t bottom, float alphaTestLevel, int32_t playerIndex) {

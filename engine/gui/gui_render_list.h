@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GAnimation;
@@ -126,6 +127,11 @@ public:
     // up to first + count.
     void AddTextRange(GFont* font, const std::string& text, int32_t first, int32_t count, float x, float y,
                       int32_t depth, const GUIColorMap& colours, float alpha);
+    // Count code points of `piece`, a part of a longer text that begins at code point pieceStart of it;
+    // the spans are those of the longer text. Only the piece is copied, so a line of a long text costs
+    // its own length.
+    void AddTextPiece(GFont* font, std::string_view piece, int32_t pieceStart, int32_t count, float x,
+                      float y, int32_t depth, const GUIColorMap& colours, float alpha);
     // A portrait of the mesh (none: only the rectangle's depth is cleared), posed by the animation at
     // speed x the pass's time, with up to three textures (the second and third default to the
     // built-in black and transparent ones).

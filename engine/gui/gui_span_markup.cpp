@@ -38,19 +38,25 @@ void Append(std::string& display, int32_t& length, const std::string& source, si
 
 void ParseSpanMarkup(const std::string& source, const GFontColor& defaultColour, std::string& display,
                      GUIColorMap& colours, GUINamedSpans& spans) {
+    ParseSpanMarkup(source, defaultColour, display, static_cast<int32_t>(stx::utf8_length(display)), colours,
+                    spans);
+}
+
+int32_t ParseSpanMarkup(const std::string& source, const GFontColor& defaultColour, std::string& display,
+                        int32_t displayLength, GUIColorMap& colours, GUINamedSpans& spans) {
     if (colours.empty()) colours[0] = defaultColour;
-    int32_t length = static_cast<int32_t>(stx::utf8_length(display));
+    int32_t length = displayLength;
     size_t pos = 0;
     for (;;) {
         const size_t tag = source.find(OpenTag, pos);
         if (tag == std::string::npos) {
             Append(display, length, source, pos, source.size());
-            return;
+            return length;
         }
         Append(display, length, source, pos, tag);
         const int32_t start = length;
         const size_t close = source.find('>', tag + OpenTag.size());
-        if (close == std::string::npos) return;
+        if (close == std::string::npos) return length;
 
         size_t p = tag + OpenTag.size();
         bool coloured = false;
@@ -58,15 +64,15 @@ void ParseSpanMarkup(const std::string& source, const GFontColor& defaultColour,
         for (;;) {
             if (StartsWith(source, p, ColourAttribute)) {
                 p += ColourAttribute.size();
-                if (close < p + 7) return;
-                if (source[p + 6] != '\'') return;
+                if (close < p + 7) return length;
+                if (source[p + 6] != '\'') return length;
                 colours[start] = HexColour(source, p);
                 coloured = true;
                 p += 7;
             } else if (StartsWith(source, p, NameAttribute)) {
                 p += NameAttribute.size();
                 const size_t quote = source.find('\'', p);
-                if (quote == std::string::npos || quote > close) return;
+                if (quote == std::string::npos || quote > close) return length;
                 name = source.substr(p, quote - p);
                 p = quote + 1;
             }
@@ -75,11 +81,11 @@ void ParseSpanMarkup(const std::string& source, const GFontColor& defaultColour,
                 continue;
             }
             if (p == close) break;
-            return;
+            return length;
         }
 
         const size_t end = source.find(CloseTag, close + 1);
-        if (end == std::string::npos) return;
+        if (end == std::string::npos) return length;
         Append(display, length, source, close + 1, end);
         pos = end + CloseTag.size();
         if (coloured && pos < source.size()) colours[length] = defaultColour;

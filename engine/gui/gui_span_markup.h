@@ -27,6 +27,10 @@ using GUINamedSpans = std::map<int32_t, GUISpanRange>;
 // An empty colour map first gets the default colour at 0.
 void ParseSpanMarkup(const std::string& source, const GFontColor& defaultColour, std::string& display,
                      GUIColorMap& colours, GUINamedSpans& spans);
+// The same for a caller that knows the display text's length in code points, so appending to a long
+// text costs only the new part; returns the new length.
+int32_t ParseSpanMarkup(const std::string& source, const GFontColor& defaultColour, std::string& display,
+                        int32_t displayLength, GUIColorMap& colours, GUINamedSpans& spans);
 
 // One line of a list or a drop box: its display text, the script value given with it (shared when the
 // entry is copied) and its colour changes.

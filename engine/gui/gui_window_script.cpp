@@ -102,6 +102,8 @@ int WindowGet(LuaState* state) {
         {"CreateShape", &LuaGUIWindowCreateShape},
         {"CreateProgressBar", &LuaGUIWindowCreateProgressBar},
         {"CreateDropBox", &GUIWindowCreateDropBox},
+        {"CreateEdit", &GUIWindowCreateEdit},
+        {"CreateMultilineEdit", &GUIWindowCreateMultilineEdit},
     };
     for (const auto& creator : creators)
         if (GUIKeyIs(key, creator.name)) return state->PushCFunction(creator.method), 1;

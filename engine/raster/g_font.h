@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 class GTexture;
 struct RasterState;
@@ -47,6 +48,14 @@ struct GFontSpan {
     GFontColor colour;
 };
 
+// Where a line of an edit ends (just past its last character) and where the next line starts, with the
+// byte offset of that start.
+struct GFontLineBreak {
+    int32_t end = 0;
+    int32_t next = 0;
+    size_t nextByte = 0;
+};
+
 // Indices and counts are code points of UTF-8 text, positions iterators into it, widths pixels. The
 // metric functions touch no device and may run on any thread while the font is not being built.
 class GFont {
@@ -66,7 +75,7 @@ public:
     int32_t GetTextWidth(const std::string& text) const;
     int32_t GetTextHeight(const std::string& text) const;
     int32_t GetRangeWidth(stx::utf8_iterator start, stx::utf8_iterator end) const;
-    int32_t GetPrefixWidth(const std::string& text, int32_t n) const;
+    int32_t GetPrefixWidth(std::string_view text, int32_t n) const;
     int32_t GetCharIndexAt(const std::string& text, int32_t x) const;
     GFontPoint GetCaretPosition(const std::string& text, int32_t start, int32_t index) const;
     int32_t GetCharIndexAtPoint(const std::string& text, int32_t start, int32_t x, int32_t y) const;
@@ -74,7 +83,14 @@ public:
     int32_t FitSpan(const std::string& text, int32_t start, int32_t width, stx::utf8_iterator& outStart,
                     stx::utf8_iterator& outEnd) const;
     int32_t FitBackward(const std::string& text, int32_t index, int32_t width) const;
-    int32_t FindEditLineBreak(const std::string& text, int32_t width, int32_t start) const;
+    // A line feed ends the line and is left out of it, as is the last space, tab, vertical or form feed
+    // before the width runs out; a line without one breaks before the character that overflows, which
+    // starts the next line. A line always takes at least one character, so a walk over lines ends.
+    GFontLineBreak FindEditLineBreak(const std::string& text, int32_t width, int32_t start) const;
+    // The same from code point `start`, which begins at byte `startByte`: a walk over many lines costs
+    // one pass over the text.
+    GFontLineBreak FindEditLineBreakAt(const std::string& text, int32_t width, int32_t start,
+                                       size_t startByte) const;
     void FindWrapPoint(const std::string& text, int32_t width, stx::utf8_iterator start,
                        stx::utf8_iterator& out) const;
 

@@ -70,12 +70,13 @@ int32_t GFont::GetRangeWidth(stx::utf8_iterator start, stx::utf8_iterator end) c
     return width;
 }
 
-int32_t GFont::GetPrefixWidth(const std::string& text, int32_t n) const {
+int32_t GFont::GetPrefixWidth(std::string_view text, int32_t n) const {
     int32_t width = 0;
     bool first = true;
-    stx::utf8_iterator it(text);
-    for (int32_t i = 0; i < n && !it.at_end(); ++i, ++it) {
-        const uint32_t c = *it;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (int32_t i = 0; i < n && at < end; ++i) {
+        const uint32_t c = TakeCodePoint(at, end);
         if (IsLineBreak(c)) continue;
         const GFontGlyph& glyph = GetGlyph(c);
         width += first ? glyph.AdvanceWithoutA() : glyph.Advance();
@@ -183,20 +184,42 @@ int32_t GFont::FitBackward(const std::string& text, int32_t index, int32_t width
     return 0;
 }
 
-int32_t GFont::FindEditLineBreak(const std::string& text, int32_t width, int32_t start) const {
-    stx::utf8_iterator it = PositionOf(text, start);
-    int32_t index = it - stx::utf8_iterator(text);
-    const int32_t first = index;
-    int32_t breakAt = first, sum = 0;
-    for (; !it.at_end(); ++it, ++index) {
-        const uint32_t c = *it;
-        if (c == CarriageReturn) continue;
-        if (c == LineFeed) return index;
-        if (IsBreakingSpace(c)) breakAt = index;
+GFontLineBreak GFont::FindEditLineBreak(const std::string& text, int32_t width, int32_t start) const {
+    const stx::utf8_iterator it = PositionOf(text, start);
+    return FindEditLineBreakAt(text, width, it - stx::utf8_iterator(text),
+                               static_cast<size_t>(it.byte() - text.data()));
+}
+
+GFontLineBreak GFont::FindEditLineBreakAt(const std::string& text, int32_t width, int32_t start,
+                                          size_t startByte) const {
+    const char* const data = text.data();
+    const char* const end = data + text.size();
+    const char* at = data + std::min(startByte, text.size());
+    int32_t index = start, breakAt = start, sum = 0;
+    size_t afterBreak = 0;
+    while (at < end) {
+        const char* const here = at;
+        const uint32_t c = TakeCodePoint(at, end);
+        if (c == CarriageReturn) {
+            ++index;
+            continue;
+        }
+        if (c == LineFeed) return {index, index + 1, static_cast<size_t>(at - data)};
+        if (IsBreakingSpace(c)) {
+            breakAt = index;
+            afterBreak = static_cast<size_t>(at - data);
+        }
         sum += GetGlyph(c).Advance();
-        if (sum > width) return breakAt != first ? breakAt : index - 1;
+        if (sum > width) {
+            if (breakAt != start) return {breakAt, breakAt + 1, afterBreak};
+            // No break point: the overflowing character starts the next line, unless it is the
+            // line's first, which then stands alone so that the next line starts further on.
+            if (index == start) return {index + 1, index + 1, static_cast<size_t>(at - data)};
+            return {index, index, static_cast<size_t>(here - data)};
+        }
+        ++index;
     }
-    return static_cast<int32_t>(stx::utf8_length(text));
+    return {index, index, text.size()};
 }
 
 void GFont::FindWrapPoint(const std::string&, int32_t width, stx::utf8_iterator start,

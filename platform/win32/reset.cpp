@@ -5,10 +5,12 @@ namespace win32 {
 void ResetWindows();
 void ResetMessageBoxes();
 void ResetSystemServices();
+void ResetClipboard();
 
 void ResetStandIn() {
     ResetWindows();
     ResetMessageBoxes();
     ResetSystemServices();
+    ResetClipboard();
 }
 } // namespace win32

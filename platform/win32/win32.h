@@ -179,3 +179,24 @@ WIN32_API HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR p
 // The local application-data folder: $QM_LOCAL_APPDATA, else $XDG_DATA_HOME, else ~/.local/share.
 WIN32_API HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 WIN32_API BOOL CreateDirectoryA(LPCSTR path, void* security);
+
+// Movable global memory, as the clipboard takes and hands out its data. GlobalAlloc fails (null)
+// when the block cannot be had.
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+WIN32_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+WIN32_API LPVOID GlobalLock(HGLOBAL memory);
+WIN32_API BOOL GlobalUnlock(HGLOBAL memory);
+WIN32_API SIZE_T GlobalSize(HGLOBAL memory);
+WIN32_API HGLOBAL GlobalFree(HGLOBAL memory);
+
+// The clipboard, kept in the process; the plain-text format holds UTF-8 with a terminating zero. One
+// opener at a time: OpenClipboard fails while it is open. The clipboard owns every block given to
+// SetClipboardData and frees it when emptied.
+constexpr UINT CF_TEXT = 1;
+WIN32_API BOOL OpenClipboard(HWND owner);
+WIN32_API BOOL CloseClipboard();
+WIN32_API BOOL EmptyClipboard();
+WIN32_API HANDLE SetClipboardData(UINT format, HANDLE memory);
+WIN32_API HANDLE GetClipboardData(UINT format);
+WIN32_API BOOL IsClipboardFormatAvailable(UINT format);

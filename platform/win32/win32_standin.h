@@ -49,6 +49,16 @@ WIN32_CXX_API void SetAsyncKeyDown(int virtualKey, bool down);
 // Frames seen so far: one frame ends each time PeekMessageA finds the queue empty.
 WIN32_CXX_API int FrameCount();
 
+// While unavailable, OpenClipboard fails, as when another program holds the clipboard.
+WIN32_CXX_API void SetClipboardAvailable(bool available);
+// The clipboard's plain text (empty when it holds none), and a way to place some, for tests.
+WIN32_CXX_API std::string ClipboardText();
+WIN32_CXX_API void SetClipboardText(const std::string& text);
+// The largest block GlobalAlloc hands out; larger requests fail (for tests of failed allocations).
+WIN32_CXX_API void SetGlobalAllocLimit(SIZE_T bytes);
+// Empties the clipboard and makes it available again with the default allocation limit.
+WIN32_CXX_API void ResetClipboard();
+
 // Forgets every window, queued message, record and counter (for tests).
 WIN32_CXX_API void ResetStandIn();
 

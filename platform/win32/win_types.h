@@ -1,6 +1,7 @@
 // Windows base types with their Windows sizes (long is 64-bit on Linux, DWORD must stay 32-bit).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using BYTE = uint8_t;
@@ -40,6 +41,8 @@ using HCURSOR = struct HCURSOR__*;
 using HBRUSH = struct HBRUSH__*;
 using HMENU = struct HMENU__*;
 using HLOCAL = void*;
+using HGLOBAL = void*;
+using SIZE_T = size_t;
 
 struct RECT {
     LONG left, top, right, bottom;

@@ -227,13 +227,38 @@ TEST_F(GFontTest, FittingCharactersAndSpans) {
 
 TEST_F(GFontTest, LineBreaksForEditingAndWrapping) {
     GFont& font = Font();
+    // A forced break ends the line at the overflowing character, which starts the next line; a line
+    // whose first character already overflows keeps that one character.
     const struct {
         const char* text;
-        int32_t width, start, index;
-    } edit[] = {{"abcdefghij", 20, 0, 1}, {"ab cd ef", 20, 0, 2},  {"ab\ncd", 100, 0, 2},
-                {"abc", 100, 0, 3},       {"a\rbcdefg", 20, 0, 2}, {"abcdefghij", 20, 3, 5}};
-    for (const auto& c : edit)
-        EXPECT_EQ(font.FindEditLineBreak(c.text, c.width, c.start), c.index) << c.text << " from " << c.start;
+        int32_t width, start, end, next;
+    } edit[] = {{"abcdefghij", 20, 0, 2, 2}, {"ab cd ef", 20, 0, 2, 3},
+                {"ab\ncd", 100, 0, 2, 3},    {"abc", 100, 0, 3, 3},
+                {"a\rbcdefg", 20, 0, 3, 3},  {"abcdefghij", 20, 3, 6, 6},
+                {"abc", 0, 0, 1, 1},         {"abc", 0, 2, 3, 3},
+                {" ab", 0, 0, 1, 1},         {"\xD0\x96\xD0\x96", 0, 0, 1, 1}};
+    for (const auto& c : edit) {
+        const std::string text = c.text;
+        const GFontLineBreak found = font.FindEditLineBreak(text, c.width, c.start);
+        EXPECT_EQ(found.end, c.end) << c.text << " from " << c.start;
+        EXPECT_EQ(found.next, c.next) << c.text << " from " << c.start;
+        EXPECT_EQ(found.nextByte,
+                  static_cast<size_t>((stx::utf8_iterator(text) + c.next).byte() - text.data()))
+            << c.text << " from " << c.start;
+    }
+    // Walking lines over a control narrower than any glyph ends, and every character is on one line.
+    const std::string narrow = "ab c\xD0\x96"
+                               "d";
+    int32_t lines = 0;
+    size_t byte = 0;
+    for (int32_t start = 0; start < 6 && lines < 100; ++lines) {
+        const GFontLineBreak line = font.FindEditLineBreakAt(narrow, 1, start, byte);
+        EXPECT_EQ(line.end, start + 1);
+        start = line.next;
+        byte = line.nextByte;
+    }
+    EXPECT_EQ(lines, 6);
+    EXPECT_EQ(byte, narrow.size());
 
     const struct {
         const char* text;

@@ -1,0 +1,148 @@
+// GUIMultilineEdit: the multi-line text box: a filled, outlined box that wraps its text into lines,
+// shows a fixed number of them with a scroll bar when there are more, and lets the player place a
+// caret, select across lines, type, delete and use the clipboard. Named spans of its markup are links
+// that raise OnSpanClick; scripts add text at the end (a chat or a log) and scroll the view.
+//
+// Design: the lines are records of code-point indices into the text (start, end, length) plus the byte
+// where each starts. They always cover the text as the last layout left it; a layout from line L keeps
+// the lines before L and walks on from L's start, so appending a line or typing near the end costs the
+// length of the lines laid out again, never the whole text. Every code point lies on exactly one line
+// or is the line feed or break space between two lines; the caret may stand at a line's start, so
+// every index 0 .. length has a line.
+#pragma once
+
+#include "gui/gui_control.h"
+#include "gui/gui_render_list.h"
+#include "gui/gui_scroll_bar.h"
+#include "gui/gui_span_markup.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GFont;
+
+// What CreateMultilineEdit gives the control beside its placement.
+struct GUIMultilineEditLook {
+    int32_t visibleLines = 1;
+    GUIColor backgroundColor;
+    GUIColor outlineColor;
+    GUIColor scrollBarTint;
+    GUIColor textColor;
+    GFont* font = nullptr;
+};
+
+struct GUIEditLine {
+    int32_t start = 0;
+    int32_t end = 0; // just past the last character: the index of the character that broke the line
+    int32_t length = 0;
+    size_t startByte = 0;
+};
+
+class GUIMultilineEdit : public GUIControl {
+public:
+    GUIMultilineEdit(GUIWindow& window, int32_t horizontalAlign, int32_t verticalAlign, int32_t depthPos,
+                     int32_t width, int32_t x, int32_t y, const GUIMultilineEditLook& look,
+                     const std::string& markedUpText);
+
+    void Render(GUIRenderList& list, int32_t left, int32_t top, int32_t depth, bool focused) override;
+    void OnMouseClick(LuaState& state, const GUIMouseEvent& event) override;
+    void OnMouseOver(LuaState& state, int32_t x, int32_t y) override;
+    void OnMouseNotOver(LuaState& state) override;
+    void OnMouseDrag(LuaState& state, const GUIMouseMoveEvent& event) override;
+    // Always takes the key.
+    bool OnKeyInput(LuaState& state, int32_t key, bool shift, bool ctrl) override;
+    void Update(float dt) override;
+    bool CapturesInput() override { return true; }
+    void OnGotFocus(LuaState& state) override;
+    void OnLostFocus(LuaState& state) override;
+    void PushToScript(LuaState& state) override;
+
+    // Lays the marked-up text out anew: all lines from line 0, the caret and the anchor at 0.
+    void SetText(const std::string& markedUp);
+    // Lays the marked-up text out after the existing text, its colours and names after the existing
+    // ones; only the last line and the new ones are laid out again. The caret, selection and view stay.
+    void AppendText(const std::string& markedUp);
+    // Top line = line count x fraction, held to 0 .. line count - visible lines.
+    void ScrollView(float fraction);
+    // From a pixel height: as many whole lines as fit (at least one), the height fitted to them.
+    void SetHeight(int32_t pixels);
+    const std::string& Text() const { return text_; }
+    int32_t Length() const { return length_; }
+    const std::vector<GUIEditLine>& Lines() const { return lines_; }
+    // Held to 0 .. length; the caret's line follows and the view scrolls to it.
+    void SetCaret(int32_t caret);
+    int32_t Caret() const { return caret_; }
+    int32_t CaretLine() const { return caretLine_; }
+    int32_t Anchor() const { return anchor_; }
+    void SetAnchor(int32_t anchor);
+    int32_t TopLine() const { return topLine_; }
+    int32_t VisibleLines() const { return visibleLines_; }
+    float BlinkPhase() const { return blinkPhase_; }
+    // The line that holds the index: the one with start < index <= end, else the one starting there.
+    int32_t LineOf(int32_t index) const;
+
+    GUIColor backgroundColor;
+    GUIColor outlineColor;
+    GUIColor textColor;
+    bool inputLocked = false;
+    CLuaObjectRef onGotFocus;
+    CLuaObjectRef onLostFocus;
+    CLuaObjectRef onKeyPressed;
+    CLuaObjectRef onSpanClick;
+
+private:
+    struct Fractions {
+        float visible;
+        float scroll;
+        float last;
+    };
+    Fractions ScrollFractions() const;
+    int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
+    int32_t RowStep() const;
+    std::string_view LineText(int32_t line) const;
+    size_t ByteOf(int32_t index) const;
+    // Lays the lines out again from line `from` to the end of the text.
+    void LayOut(int32_t from);
+    // The first line an edit at the index can change: a line's walk may reach up to the start of the
+    // line after next, where a space typed at a line's very start can end it later, so two lines back.
+    int32_t FirstLineChangedAt(int32_t index) const;
+    void ScrollToCaretLine();
+    bool HasSelection() const { return caret_ != anchor_; }
+    void AnchorFollows(bool shift);
+    // Erases the selection and lays the lines out again; the caret goes to the lower end.
+    void EraseSelection();
+    void Erase(int32_t from, int32_t count);
+    void InsertCharacter(LuaState& state, uint32_t codePoint);
+    // Replaces the selection, if any, with `count` code points of UTF-8 and puts the caret after them.
+    void Insert(const std::string& utf8, int32_t count);
+    void Backspace();
+    void Delete();
+    void Copy();
+    void Paste(LuaState& state);
+    void MoveLeft();
+    void MoveRight();
+    // To the line above (-1) or below (+1), at the character under the caret's pixel position.
+    void MoveVertically(int32_t direction);
+    int32_t CharacterIndexAt(int32_t x, int32_t y) const;
+    void RaiseSpanClick(LuaState& state, const GUIMouseEvent& event, int32_t index);
+
+    GFont& font_;
+    std::string text_;
+    GUIColorMap colours_;
+    GUINamedSpans spans_;
+    int32_t length_ = 0;
+    GUIScrollBar scrollBar_;
+    std::vector<GUIEditLine> lines_{GUIEditLine{}};
+    int32_t caretLine_ = 0;
+    int32_t caret_ = 0;
+    int32_t anchor_ = 0;
+    int32_t anchorLine_ = 0;
+    float blinkPhase_ = 0.0f;
+    int32_t topLine_ = 0;
+    int32_t visibleLines_ = 1;
+    // The selected text's one colour, kept so drawing builds no map per frame.
+    GUIColorMap inverseColours_;
+};
