@@ -114,15 +114,15 @@ struct Scene {
         const int32_t rowHeight = manager->RenderList().ScreenHeight() / 5;
         for (int w = 0; w < WindowCount; ++w) {
             GUIWindowLayout layout;
-            layout.x = 8 + (w % 6) * columnWidth;
-            layout.y = 8 + (w / 6) * rowHeight;
-            layout.depthPos = w % 5;
-            layout.width = columnWidth - 16;
-            layout.height = rowHeight - 16;
+            layout.placement.x = 8 + (w % 6) * columnWidth;
+            layout.placement.y = 8 + (w / 6) * rowHeight;
+            layout.placement.depthPos = w % 5;
+            layout.placement.width = columnWidth - 16;
+            layout.placement.height = rowHeight - 16;
             layout.interiorColor = {0.2f, 0.2f, 0.3f, 0.9f};
             layout.borderColor = {1, 1, 1, 1};
-            GUIWindow& window =
-                manager->RegisterWindow(layout.depthPos, std::make_unique<GUIWindow>(*manager, layout));
+            GUIWindow& window = manager->RegisterWindow(layout.placement.depthPos,
+                                                        std::make_unique<GUIWindow>(*manager, layout));
             addControls(window, w);
         }
     }

@@ -101,8 +101,8 @@ struct World {
                      "CallBack.OnSelectionChanged3 = function(t, many) Count = t.Count end",
                      "bench");
         GUIWindowLayout layout;
-        layout.width = 400;
-        layout.height = 300;
+        layout.placement.width = 400;
+        layout.placement.height = 300;
         GUIWindow& window = ui->gui->RegisterWindow(1, std::make_unique<GUIWindow>(*ui->gui, layout));
         for (int c = 0; c < TiedControls; ++c) {
             auto bar = c < UnitTiedControls

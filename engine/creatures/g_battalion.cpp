@@ -5,6 +5,7 @@
 #include "creatures/g_battalion_template.h"
 #include "creatures/g_unit_creature.h"
 #include "map/g_ai_map.h"
+#include "map/g_creature_dest.h"
 #include "objects/custom_properties.h"
 #include "objects/g_object_id_index.h"
 #include "script/state.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr uint32_t GarrisonedFlag = 0x20;
 constexpr uint32_t LeftTheWorldFlag = 0x40;
+// How far out a new member's place is looked for: as many rings as the map's own near-place search.
+constexpr int32_t NewMemberRings = 32;
 
 // The four bytes of an ID, least significant first, separated by commas.
 void WriteIdBytes(std::ostream& out, uint32_t id) {
@@ -182,9 +185,16 @@ GUnitCreature* GBattalion::AddNewMember(LuaState& state) {
     creature->Battalion = self;
     creature->HitPoints = creature->HitPointCap = first->HitPointCap;
     creature->FatigueCap = first->FatigueCap;
-    GMapLocation place;
-    if (first->Map->FindPlaceNear(*creature, first->Location(), place))
+    // The rings start outside the first member's disc, so its own place is never offered, even while
+    // its destination (what the area test counts) lies elsewhere. The new member is idle, so its
+    // destination goes with it: the next new member keeps clear of this one.
+    GAIMap& map = *first->Map;
+    GMapLocation place = first->Location();
+    if (map.SearchPlaceNear(*creature, 0, first->Location(), place, first->GetCollisionRadius(),
+                            NewMemberRings)) {
         creature->SetLocation(place.x, place.y, place.walkLevel);
+        creature->Destination().SetLocation(map, place, *creature);
+    }
     return creature;
 }
 

@@ -2,6 +2,7 @@
 // starts with, colour arguments, and the last step of adding the control and returning its value.
 #pragma once
 
+#include "gui/gui_coordinates.h"
 #include "gui/gui_render_list.h"
 
 #include <cstdint>
@@ -10,16 +11,6 @@
 class GUIControl;
 class GUIWindow;
 class LuaState;
-
-struct GUIPlacement {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t horizontalAlign = 0;
-    int32_t verticalAlign = 0;
-    int32_t depthPos = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
 
 // Self as a live window and exactly `count` arguments after it (the errors of the window methods).
 GUIWindow& GUICheckWindowArg(LuaState& state, int count);

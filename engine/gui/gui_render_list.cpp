@@ -8,6 +8,7 @@
 #include "stx/utf8.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -225,9 +226,32 @@ void GUIRenderList::AddPortrait(int32_t depth, GMesh* mesh, GAnimation* animatio
     command.playerIndex = playerIndex;
 }
 
+namespace {
+
+// A z as an unsigned number that orders as the float does, larger z giving a smaller number: the
+// first word of a sort entry. The GUI's z are never NaN.
+uint32_t NearestLast(float z) {
+    const auto bits = std::bit_cast<uint32_t>(z);
+    return (bits & 0x80000000u) ? bits : ~(bits | 0x80000000u);
+}
+
+} // namespace
+
 void GUIRenderList::Sort() {
-    std::sort(order_.begin(), order_.end(),
-              [this](uint32_t a, uint32_t b) { return GUICommandDrawnBefore(commands_[a], commands_[b]); });
+    // The draw order's fields copied into small entries sorted on their own: the comparisons stay in
+    // one contiguous array instead of reaching into the large commands. Equal commands keep their
+    // queueing order.
+    sortEntries_.clear();
+    for (const uint32_t index : order_) {
+        const GUIRenderCommand& c = commands_[index];
+        sortEntries_.push_back({(uint64_t{NearestLast(c.z)} << 32) | static_cast<uint32_t>(c.kind),
+                                (uint64_t{c.sortKey} << 32) | index});
+    }
+    std::sort(sortEntries_.begin(), sortEntries_.end(), [](const SortEntry& a, const SortEntry& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
+    for (size_t k = 0; k < sortEntries_.size(); ++k)
+        order_[k] = static_cast<uint32_t>(sortEntries_[k].low);
 }
 
 void GUIRenderList::Clear() {

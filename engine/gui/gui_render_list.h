@@ -164,6 +164,12 @@ private:
 
     std::vector<GUIRenderCommand> commands_;
     std::vector<uint32_t> order_;
+    // Sort's keys, kept between frames: z (nearest last) and kind, then sort key and command index.
+    struct SortEntry {
+        uint64_t high;
+        uint64_t low;
+    };
+    std::vector<SortEntry> sortEntries_;
     std::vector<GUITextSlot> textSlots_; // kept between frames; textCount_ of them are in use
     uint32_t textCount_ = 0;
     int32_t screenWidth_ = 1024;

@@ -124,12 +124,7 @@ int GUIPushPoint(LuaState& state, std::pair<int32_t, int32_t> point) {
 void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event) {
     LuaTableBuilder builder;
     state.PushNewTable(builder);
-    LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
-    LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
-    LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
-    LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
-    LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
-    LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
+    GUISetDownPointFields(builder, event);
     LuaSetFieldInt(builder, "CurX", event.CurX);
     LuaSetFieldInt(builder, "CurY", event.CurY);
     LuaSetFieldInt(builder, "Type", event.Type);

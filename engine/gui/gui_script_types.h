@@ -5,6 +5,8 @@
 // the ID up in the current manager, so a value whose window or control was destroyed names nothing.
 #pragma once
 
+#include "script/state.h"
+
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -72,6 +74,16 @@ int GUIPushPoint(LuaState& state, std::pair<int32_t, int32_t> point);
 // Pushes a new table of a mouse button event as click handlers receive it: the three down points,
 // CurX, CurY, Type, ShiftDown and ControlDown.
 void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event);
+// The points where the three buttons last went down, as the click and the drag tables both hold them
+// (a button event or a mouse move).
+template <class MouseEvent> void GUISetDownPointFields(LuaTableBuilder& builder, const MouseEvent& event) {
+    LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
+    LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
+    LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
+    LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
+    LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
+    LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
+}
 
 // Reads the picture table at the stack index into the record: "TextureInfo must be a table" for any
 // other value, which leaves the record as it was.

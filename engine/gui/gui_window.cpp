@@ -30,10 +30,12 @@ constexpr std::array<std::array<GUIPoint, 4>, GUIFramePieceCount> DefaultFrame =
 GUIWindow::GUIWindow(GUIManager& manager, GUIWindowLayout layout)
     : interior(layout.interior), interiorColor(layout.interiorColor), borderColor(layout.borderColor),
       text(std::move(layout.text)), secondColor(layout.secondColor), font(layout.font),
-      titleBar(layout.titleBar), onClose(std::move(layout.onClose)), x(GUIClampCoordinate(layout.x)),
-      y(GUIClampCoordinate(layout.y)), horizontalAlign(layout.horizontalAlign),
-      verticalAlign(layout.verticalAlign), depth(10 * GUIClampDepthPos(layout.depthPos)),
-      width(GUIClampCoordinate(layout.width)), height(GUIClampCoordinate(layout.height)), manager_(manager) {
+      titleBar(layout.titleBar), onClose(std::move(layout.onClose)),
+      x(GUIClampCoordinate(layout.placement.x)), y(GUIClampCoordinate(layout.placement.y)),
+      horizontalAlign(layout.placement.horizontalAlign), verticalAlign(layout.placement.verticalAlign),
+      depth(10 * GUIClampDepthPos(layout.placement.depthPos)),
+      width(GUIClampCoordinate(layout.placement.width)), height(GUIClampCoordinate(layout.placement.height)),
+      manager_(manager) {
     GTexture* windowTexture = manager.RenderList().DefaultTexture(GUIWindowTexture);
     for (size_t piece = 0; piece < GUIFramePieceCount; ++piece) {
         frame[piece].SetTexture(windowTexture);

@@ -6,6 +6,7 @@
 // a control that a script closed or removed is never reached through a stale pointer.
 #pragma once
 
+#include "gui/gui_coordinates.h"
 #include "gui/gui_mouse_event.h"
 #include "gui/gui_render_list.h"
 #include "gui/texture_info.h"
@@ -29,13 +30,7 @@ constexpr int32_t GUITitleBandHeight = 24;
 
 // What CreateWindow gives a window.
 struct GUIWindowLayout {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t horizontalAlign = 0;
-    int32_t verticalAlign = 0;
-    int32_t depthPos = 0;
-    int32_t width = 0;
-    int32_t height = 0;
+    GUIPlacement placement;
     TextureInfo interior;
     GUIColor interiorColor;
     GUIColor borderColor;

@@ -12,16 +12,6 @@
 
 namespace {
 
-// The three points where the buttons last went down.
-void SetDownPoints(LuaTableBuilder& builder, const GUIMouseMoveEvent& event) {
-    LuaSetFieldInt(builder, "LeftDownX", event.LeftDownX);
-    LuaSetFieldInt(builder, "LeftDownY", event.LeftDownY);
-    LuaSetFieldInt(builder, "MiddleDownX", event.MiddleDownX);
-    LuaSetFieldInt(builder, "MiddleDownY", event.MiddleDownY);
-    LuaSetFieldInt(builder, "RightDownX", event.RightDownX);
-    LuaSetFieldInt(builder, "RightDownY", event.RightDownY);
-}
-
 void SetMoveFields(LuaTableBuilder& builder, const GUIMouseMoveEvent& event) {
     LuaSetFieldInt(builder, "CurX", event.CurX);
     LuaSetFieldInt(builder, "CurY", event.CurY);
@@ -81,7 +71,7 @@ void GUIWindowBody::OnMouseDrag(LuaState& state, const GUIMouseMoveEvent& event)
         LuaSetFieldBoolean(builder, "LeftDown", event.LeftDown);
         LuaSetFieldBoolean(builder, "MiddleDown", event.MiddleDown);
         LuaSetFieldBoolean(builder, "RightDown", event.RightDown);
-        SetDownPoints(builder, event);
+        GUISetDownPointFields(builder, event);
         SetMoveFields(builder, event);
         return 1;
     });

@@ -223,13 +223,7 @@ int LuaGUIManagerCreateWindow(LuaState* state) {
     layout.onClose = state->GetOptionalFunctionRef(29, 29);
     ReadTextureInfo(*state, 9, layout.interior);
 
-    layout.x = LuaCheckInteger(*state, 1, 1);
-    layout.y = LuaCheckInteger(*state, 2, 2);
-    layout.horizontalAlign = LuaCheckInteger(*state, 3, 3);
-    layout.verticalAlign = LuaCheckInteger(*state, 4, 4);
-    layout.depthPos = LuaCheckInteger(*state, 5, 5);
-    layout.width = LuaCheckInteger(*state, 6, 6);
-    layout.height = LuaCheckInteger(*state, 7, 7);
+    layout.placement = GUICheckPlacement(*state, 7);
     layout.interiorColor = {ColourArgument(*state, 9), ColourArgument(*state, 10), ColourArgument(*state, 11),
                             ColourArgument(*state, 12)};
     layout.borderColor = {ColourArgument(*state, 13), ColourArgument(*state, 14), ColourArgument(*state, 15),
@@ -240,7 +234,7 @@ int LuaGUIManagerCreateWindow(LuaState* state) {
     layout.secondColor = {ColourArgument(*state, 20), ColourArgument(*state, 21), ColourArgument(*state, 22),
                           ColourArgument(*state, 23)};
     layout.font = static_cast<GFont*>(const_cast<void*>(LuaToEngineValue(*state, 25, gui_class_tags.font)));
-    const int32_t depthPos = layout.depthPos;
+    const int32_t depthPos = layout.placement.depthPos;
     GUIWindow& window =
         manager->RegisterWindow(depthPos, std::make_unique<GUIWindow>(*manager, std::move(layout)));
     window.PushToScript(*state);

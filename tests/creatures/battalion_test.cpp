@@ -8,6 +8,7 @@
 #include "units/g_actioner_template.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <sstream>
 
@@ -327,6 +328,39 @@ TEST_F(BattalionMoveTest, TheMovingModesOrderTheMembersAndModeThreeOnlyGivesPath
             EXPECT_EQ(member->Action.type, c.action);
         }
         for (GUnitCreature* member : Members(*b))
+            member->Flags |= 0x40;
+        b.reset();
+        Step();
+    }
+}
+
+// New members stand apart from each other and from the first member, close beside it, whether the
+// first member stands still or walks off (its destination, what the area test counts, then lies
+// elsewhere and its own place is not taken by a destination).
+TEST_F(BattalionMoveTest, NewMembersStandApartBesideTheFirstMember) {
+    soldiers.InitialMemberCap = 1;
+    soldiers.MaxMemberCap = 6;
+    const float cr = soldiers.CollisionRadius;
+    for (const bool walking : {false, true}) {
+        SCOPED_TRACE(walking ? "first member walking off" : "first member standing");
+        std::shared_ptr<GBattalion> b = Make(200, 200);
+        GUnitCreature& first = *b->FirstMember();
+        if (walking) {
+            b->MoveInFormation(state, {900, 700, 0}, false, 0, 1, {0, 0});
+            ASSERT_FALSE(first.Path.empty());
+        }
+        b->MemberCap = 6;
+        for (int k = 0; k < 5; ++k)
+            ASSERT_TRUE(b->AddNewMember(state));
+        const std::vector<GUnitCreature*> m = Members(*b);
+        ASSERT_EQ(m.size(), 6u);
+        for (size_t i = 0; i < m.size(); ++i) {
+            // Within the first three rings around the first member.
+            EXPECT_LT(std::hypot(m[i]->x - first.x, m[i]->y - first.y), 2 * cr + 3 * (2 * cr + 0.1f)) << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_GE(std::hypot(m[i]->x - m[j]->x, m[i]->y - m[j]->y), 2 * cr) << i << " and " << j;
+        }
+        for (GUnitCreature* member : m)
             member->Flags |= 0x40;
         b.reset();
         Step();

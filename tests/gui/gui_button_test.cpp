@@ -4,7 +4,6 @@
 #include "control_fixture.h"
 #include "gui/gui_button.h"
 #include "gui/gui_synchronisers.h"
-#include "gui_controls_fixture.h"
 
 #include <map>
 
@@ -25,7 +24,7 @@ protected:
         return "{'Art/Interface/StandardButton', 0, " + std::to_string(top) + ", 32, " +
                std::to_string(top + 16) + "}";
     }
-    GUIButton& Button() { return *Named<GUIButton>("btn"); }
+    GUIButton& Button() { return *ControlOf<GUIButton>("btn"); }
     // Inside the button on screen.
     static constexpr int InX = 120;
     static constexpr int InY = 115;
@@ -285,7 +284,7 @@ TEST_F(GUIButtonTest, TheCaptionIsPlacedByItsAlignmentAndShadowed) {
     } cases[] = {{0, 110.0f}, {2, static_cast<float>((110 + 170 - width) / 2)}, {1, 170.0f}, {7, 170.0f}};
     for (const auto& c : cases) {
         Script("btn.ShadowText = false");
-        Named<GUIButton>("btn")->textAlignment = c.alignment;
+        ControlOf<GUIButton>("btn")->textAlignment = c.alignment;
         auto texts = OfKind(Frame(), GUICommandKind::Text);
         ASSERT_EQ(texts.size(), 1u) << c.alignment;
         EXPECT_TRUE(At(texts[0].command, c.x, y)) << c.alignment;

@@ -1,7 +1,7 @@
 // The check box and radial: size from font and caption, which clicks toggle, the OnCheckChanged event,
 // the cells of the default art it draws, and its argument and destroyed messages.
 #include "gui/gui_check_box.h"
-#include "gui_controls_fixture.h"
+#include "control_fixture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ protected:
                "cb.OnCheckChanged = function(c, on) events = events + 1 if on then n = 'true' else n = "
                "'false' end end");
     }
-    GUICheckBox& Box() { return *Named<GUICheckBox>("cb"); }
+    GUICheckBox& Box() { return *ControlOf<GUICheckBox>("cb"); }
     int Gap() const { return font->GetGlyph(0).Advance(); }
 };
 

@@ -3,7 +3,7 @@
 // box while they are in use.
 #include "gui/gui_drop_box.h"
 #include "gui/gui_list.h"
-#include "gui_controls_fixture.h"
+#include "control_fixture.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
         Script("events = 0 drop = w:CreateDropBox(10, 200, 0, 0, 1, 150, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
                "1, 1, 1, 1, font) drop.OnSelectionChanged = function(l) events = events + 1 list = l end");
     }
-    GUIDropBox& Box() { return *Named<GUIDropBox>("drop"); }
+    GUIDropBox& Box() { return *ControlOf<GUIDropBox>("drop"); }
     GUIList& DropDown() { return *Box().DropDown(); }
     void Fill(int count) {
         for (int i = 0; i < count; ++i)

@@ -130,7 +130,8 @@ protected:
     // A window made in C++, registered like CreateWindow does.
     GUIWindow& MakeWindow(int x, int y, int depthPos, int width, int height, bool titleBar = false) {
         GUIWindowLayout layout;
-        layout.x = x, layout.y = y, layout.depthPos = depthPos, layout.width = width, layout.height = height;
+        layout.placement.x = x, layout.placement.y = y, layout.placement.depthPos = depthPos;
+        layout.placement.width = width, layout.placement.height = height;
         layout.interiorColor = {1, 1, 1, 1};
         layout.borderColor = {1, 1, 1, 1};
         layout.titleBar = titleBar;

@@ -2,7 +2,7 @@
 // SimulateScroll, the scroll bar and its ranges, HeightInLines, file search, drawing, huge lists,
 // invalid UTF-8, and the messages for destroyed lists.
 #include "gui/gui_list.h"
-#include "gui_controls_fixture.h"
+#include "control_fixture.h"
 #include "raster/raster_state.h"
 
 #include <filesystem>
@@ -19,7 +19,7 @@ protected:
                ", 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, font) "
                "list.OnSelectionChanged = function(l) events = events + 1 end");
     }
-    GUIList& List() { return *Named<GUIList>("list"); }
+    GUIList& List() { return *ControlOf<GUIList>("list"); }
     void Fill(int count) {
         for (int i = 0; i < count; ++i)
             Script("list:AddEntry('entry " + std::to_string(i) + "', " + std::to_string(i) + ")");

@@ -7,8 +7,11 @@
 #include "raster/g_texture.h"
 #include "raster/raster_fonts.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -162,6 +165,44 @@ TEST_F(GUIRenderTest, AtOneDepthColouredQuadsComeFirstAndTextBeforeTexturedQuads
     EXPECT_TRUE(sorted[5].grey);
     EXPECT_EQ(sorted[5].sortKey, ~WindowTexture()->resourceId);
     EXPECT_EQ(sorted[3].count, 5);
+    list.Clear();
+}
+
+// The sort against a stable sort by the draw-order rule on seeded random commands: depths near each
+// other, negative ones and ones so large that neighbouring depths share a z, all kinds without text,
+// plain and grey textures. Equal commands stay in queueing order.
+TEST_F(GUIRenderTest, TheSortMatchesAStableSortByTheDrawOrderRule) {
+    GUIRenderList& list = Gui().RenderList();
+    ASSERT_NE(WindowTexture(), nullptr);
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        list.Clear();
+        const int count = 1 + static_cast<int>(random() % 300);
+        for (int k = 0; k < count; ++k) {
+            const int32_t base = (random() % 3 == 0) ? 100000000 : 0;
+            const int32_t depth = base + static_cast<int32_t>(random() % 40) - 20;
+            const float at = static_cast<float>(k % 50);
+            switch (random() % 4) {
+            case 0:
+                list.AddColoredQuad(at, at, at + 5, at + 5, depth, {1, 1, 1, 1});
+                break;
+            case 1:
+                list.AddOutline(at, at, at + 5, at + 5, depth, {1, 1, 1, 1});
+                break;
+            default:
+                list.AddTexturedQuad(WindowTexture(), at, at, at + 5, at + 5, depth, 0, 0, 8, 8, {1, 1, 1, 1},
+                                     random() % 2 == 0);
+            }
+        }
+        std::vector<uint32_t> expected(list.Commands().size());
+        for (uint32_t i = 0; i < expected.size(); ++i)
+            expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+            return GUICommandDrawnBefore(list.Commands()[a], list.Commands()[b]);
+        });
+        list.Sort();
+        EXPECT_EQ(list.Order(), expected) << "round " << round;
+    }
     list.Clear();
 }
 

@@ -1,6 +1,6 @@
 // The scroll bar: thumb geometry, the quads it draws in each state, and which clicks it handles.
 #include "gui/gui_scroll_bar.h"
-#include "gui_controls_fixture.h"
+#include "control_fixture.h"
 
 namespace {
 

@@ -81,6 +81,8 @@ TEST(SpanMarkupTest, LaysOutTextsAsTheMarkupRulesSay) {
         {"a tag with no end stops", "a<span color='ff0000'", "a", {{0, White}}, {}},
         {"a name quote past the tag end stops", "a<span name='x>y</span>", "a", {{0, White}}, {}},
         {"spans do not nest", "<span name='n'>a<span x</span>b", "a<span xb", {{0, White}}, {{0, {8, "n"}}}},
+        {"capitals make no bare tag either", "<SPAN >x</SPAN>", "<SPAN >x</SPAN>", {{0, White}}, {}},
+        {"stray closing text is shown", "a>b</span>", "a>b</span>", {{0, White}}, {}},
         {"invalid UTF-8 is kept as bytes",
          "\xFF\xFE<span color='0000ff'>z</span>",
          "\xFF\xFEz",
@@ -119,6 +121,20 @@ TEST(SpanMarkupTest, LaterSourcesContinueThePositionsAndColoursOfEarlierOnes) {
     EXPECT_TRUE(SameColours(colours, {{0, White}, {2, Blue}})) << Describe(colours);
     ASSERT_EQ(names.count(4), 1u);
     EXPECT_EQ(names[4].end, 6);
+}
+
+TEST(SpanMarkupTest, ATagWithColourAndNameInALaterSourceGivesBothAtPositionsOfTheWholeText) {
+    std::string display;
+    GUIColorMap colours;
+    GUINamedSpans names;
+    ParseSpanMarkup("See <span name='help'>this</span>.", White, display, colours, names);
+    ParseSpanMarkup(" <span color='0000ff' name='more'>x</span>", White, display, colours, names);
+    EXPECT_EQ(display, "See this. x");
+    EXPECT_TRUE(SameColours(colours, {{0, White}, {10, Blue}})) << Describe(colours);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names.at(4).end, 8);
+    EXPECT_EQ(names.at(10).end, 11);
+    EXPECT_EQ(names.at(10).name, "more");
 }
 
 TEST(SpanMarkupTest, AListEntryKeepsItsDisplayTextAndColoursAndDropsNames) {

@@ -141,7 +141,7 @@ TEST_F(PortraitSynchroniserTest, AShownPortraitEmptiesAtTheStepAfterItsUnitIsDel
     *user_folder = "user";
     ui = std::make_unique<GInterface>("", "", std::make_shared<test::NamingHooks>());
     GUIWindowLayout layout;
-    layout.width = 100, layout.height = 100;
+    layout.placement.width = 100, layout.placement.height = 100;
     GUIWindow& window = ui->gui->RegisterWindow(0, std::make_unique<GUIWindow>(*ui->gui, std::move(layout)));
     GUIPlacement placement;
     placement.width = 64, placement.height = 64;
