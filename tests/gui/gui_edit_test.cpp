@@ -4,7 +4,7 @@
 #include "gui/gui_edit.h"
 #include "gui/gui_edit_text.h"
 #include "gui/key_names.h"
-#include "gui_controls_fixture.h"
+#include "control_fixture.h"
 #include "win32_standin.h"
 
 #include <string>
@@ -32,7 +32,7 @@ protected:
         win32::ResetClipboard();
         GUIControlsFixture::TearDown();
     }
-    GUIEdit& Edit() { return *Named<GUIEdit>("e"); }
+    GUIEdit& Edit() { return *ControlOf<GUIEdit>("e"); }
     void Keys(const std::vector<int32_t>& keys) {
         for (const int32_t key : keys)
             Key(key);
@@ -267,7 +267,7 @@ TEST_F(GUIEditTest, CreateEditChecksItsArguments) {
     EXPECT_NE(LastError().find("GUIFont"), std::string::npos) << LastError();
     EXPECT_FALSE(Run("a = w:CreateEdit(" + args + ", font, 1)"));
     ASSERT_TRUE(Run("a = w:CreateEdit(" + args + ", font)")) << LastError();
-    EXPECT_NE(Named<GUIEdit>("a"), nullptr);
+    EXPECT_NE(ControlOf<GUIEdit>("a"), nullptr);
 }
 
 TEST_F(GUIEditTest, ADestroyedEditSaysSo) {

@@ -4,7 +4,7 @@
 #include "gui/gui_edit_text.h"
 #include "gui/gui_multiline_edit.h"
 #include "gui/key_names.h"
-#include "gui_controls_fixture.h"
+#include "control_fixture.h"
 #include "win32_standin.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ protected:
     // A control at (10, y) in the window, (110, 100 + y) on screen, showing four lines; it replaces the
     // one the global held.
     void Make(const char* name, int32_t width, const std::string& text, int32_t y = 40) {
-        if (Named<GUIMultilineEdit>(name)) {
+        if (ControlOf<GUIMultilineEdit>(name)) {
             Script(std::string(name) + ":Close()");
             Gui().ProcessClosedWindows(State());
         }
@@ -43,7 +43,7 @@ protected:
                std::to_string(width) + ", 4, 0, 0, 0, 1, 0.5, 0.5, 0.5, 1, 1, 1, 1, 1, '" + text +
                "', 1, 0.5, 0.25, 1, font)");
     }
-    GUIMultilineEdit& Edit(const char* name = "m") { return *Named<GUIMultilineEdit>(name); }
+    GUIMultilineEdit& Edit(const char* name = "m") { return *ControlOf<GUIMultilineEdit>(name); }
     // The width whose wrap width (width - 24) the text's advances just fill.
     int32_t WidthFitting(const std::string& text) const {
         int32_t sum = 0;
