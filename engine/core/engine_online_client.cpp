@@ -122,42 +122,6 @@ conline* RequestClient() {
 
 } // namespace
 
-bool EngineOnlineRequests::Login(const std::string& name) {
-    conline* client = RequestClient();
-    return client && client->Login(name);
-}
-
-void EngineOnlineRequests::RequestRoomCounts() {
-    if (conline* client = RequestClient()) client->RequestRoomCounts();
-}
-
-void EngineOnlineRequests::SetChatChannel(int32_t channel, bool add) {
-    if (conline* client = RequestClient()) client->SetChatChannel(channel, add);
-}
-
-void EngineOnlineRequests::SendChat(int32_t channel, const std::string& text) {
-    if (conline* client = RequestClient()) client->SendChat(channel, text);
-}
-
-void EngineOnlineRequests::SendWhisper(uint64_t userId, const std::string& text) {
-    if (conline* client = RequestClient()) client->SendWhisper(userId, text);
-}
-
-void EngineOnlineRequests::RequestClientList(int32_t channel) {
-    if (conline* client = RequestClient()) client->RequestClientList(channel);
-}
-
-void EngineOnlineRequests::JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3,
-                                           int32_t playersWanted, uint8_t value5, bool flag) {
-    if (conline* client = RequestClient())
-        client->JoinBattleQueue(value1, value2, value3, playersWanted, value5, flag);
-}
-
-void EngineOnlineRequests::LeaveBattleQueue() {
-    if (conline* client = RequestClient()) client->LeaveBattleQueue();
-}
-
-std::optional<OnlineMatchInfo> EngineOnlineRequests::MatchInfo() {
-    conline* client = RequestClient();
-    return client ? client->MatchInfo() : std::nullopt;
+OnlineUserRequests* EngineOnlineRequests::Carrier() {
+    return RequestClient();
 }

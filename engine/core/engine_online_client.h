@@ -37,17 +37,8 @@ private:
     uint32_t checkedStep_ = 0;
 };
 
-// The user script functions' requests, handed to the engine's client.
+// The user and lobby script functions' requests, carried out by the engine's client.
 class EngineOnlineRequests : public OnlineUserRequests {
 public:
-    bool Login(const std::string& name) override;
-    void RequestRoomCounts() override;
-    void SetChatChannel(int32_t channel, bool add) override;
-    void SendChat(int32_t channel, const std::string& text) override;
-    void SendWhisper(uint64_t userId, const std::string& text) override;
-    void RequestClientList(int32_t channel) override;
-    void JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3, int32_t playersWanted,
-                         uint8_t value5, bool flag) override;
-    void LeaveBattleQueue() override;
-    std::optional<OnlineMatchInfo> MatchInfo() override;
+    OnlineUserRequests* Carrier() override;
 };

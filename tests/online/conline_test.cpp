@@ -484,7 +484,7 @@ TEST_F(OnlineClientTest, NatTypeResultsAreLoggedWhoeverSendsThem) {
 }
 
 TEST_F(OnlineClientTest, TheEnginesClientServesTheLoginRequestAndTheFrame) {
-    EXPECT_FALSE(online_user_requests.get()->Login(std::string(256, 'n')));
+    EXPECT_FALSE(online_user_requests.get()->Carrier()->Login(std::string(256, 'n')));
     {
         std::lock_guard<std::mutex> guard(online_user_state->lock);
         EXPECT_FALSE(online_user_state->hasPeer);
