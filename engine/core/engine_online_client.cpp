@@ -56,7 +56,25 @@ void EngineOnlineClient::Logout() {
 }
 
 void EngineOnlineClient::UpdateNetwork() {
+    pumpThread_ = std::this_thread::get_id();
+    std::vector<std::function<void(OnlineUserRequests&)>> deferred;
+    {
+        std::lock_guard<std::mutex> guard(deferredLock_);
+        deferred.swap(deferred_);
+    }
+    for (const auto& call : deferred)
+        call(Client());
     if (client_) Client().Update();
+}
+
+void EngineOnlineClient::Carry(std::function<void(OnlineUserRequests&)> call) {
+    const std::thread::id pump = pumpThread_;
+    if (pump == std::thread::id() || pump == std::this_thread::get_id()) {
+        call(Client());
+        return;
+    }
+    std::lock_guard<std::mutex> guard(deferredLock_);
+    deferred_.push_back(std::move(call));
 }
 
 void EngineOnlineClient::ShutdownOnline() {
@@ -112,16 +130,7 @@ void EngineOnlineClient::RunSteamCallbacks() {
     SteamAPI_RunCallbacks();
 }
 
-namespace {
-
-// The engine's client for a request, or null while the frame has no online service.
-conline* RequestClient() {
-    auto* online = dynamic_cast<EngineOnlineClient*>(frame_online.get());
-    return online ? &online->Client() : nullptr;
-}
-
-} // namespace
-
-OnlineUserRequests* EngineOnlineRequests::Carrier() {
-    return RequestClient();
+void EngineOnlineRequests::Carry(std::function<void(OnlineUserRequests&)> call) {
+    // Dropped while the frame has no online service.
+    if (auto* online = dynamic_cast<EngineOnlineClient*>(frame_online.get())) online->Carry(std::move(call));
 }

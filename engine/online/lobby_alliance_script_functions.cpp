@@ -34,28 +34,28 @@ template <void (Requests::*Request)()> int WithoutArguments(LuaState* state) {
 template <void (Requests::*Request)(const std::string&)> int WithText(LuaState* state) {
     state->CheckArgCount(1, 1);
     const std::string text = CheckText(*state, 1);
-    RequestOnline([&](Requests& online) { (online.*Request)(text); });
+    RequestOnline([=](Requests& online) { (online.*Request)(text); });
     return 0;
 }
 
 template <void (Requests::*Request)(uint64_t)> int WithUserId(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint64_t id = CheckUserId(*state, 1);
-    RequestOnline([&](Requests& online) { (online.*Request)(id); });
+    RequestOnline([=](Requests& online) { (online.*Request)(id); });
     return 0;
 }
 
 template <AllianceRole Role> int SetAllianceOfficer(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint64_t id = CheckUserId(*state, 1);
-    RequestOnline([&](Requests& online) { online.SetAllianceOfficer(static_cast<uint8_t>(Role), id); });
+    RequestOnline([=](Requests& online) { online.SetAllianceOfficer(static_cast<uint8_t>(Role), id); });
     return 0;
 }
 
 template <AllianceSetting Code> int SetAllianceValue(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint32_t value = CheckNumber(*state, 1);
-    RequestOnline([&](Requests& online) { online.SetAllianceValue(static_cast<uint8_t>(Code), value); });
+    RequestOnline([=](Requests& online) { online.SetAllianceValue(static_cast<uint8_t>(Code), value); });
     return 0;
 }
 
@@ -65,7 +65,7 @@ template <int32_t Sign> int AllianceBankTransfer(LuaState* state) {
     // Negated as an unsigned number, so the lowest amount wraps instead of overflowing.
     const uint32_t amount = CheckNumber(*state, 1);
     const auto signedAmount = static_cast<int32_t>(Sign < 0 ? 0u - amount : amount);
-    RequestOnline([&](Requests& online) { online.AllianceBankTransfer(signedAmount); });
+    RequestOnline([=](Requests& online) { online.AllianceBankTransfer(signedAmount); });
     return 0;
 }
 
@@ -76,7 +76,7 @@ int CreateAlliance(LuaState* state) {
     const std::string motto = CheckText(*state, 3);
     const uint32_t colour = CheckNumber(*state, 4);
     const uint32_t symbol = CheckNumber(*state, 5);
-    RequestOnline([&](Requests& online) { online.CreateAlliance(name, tag, motto, colour, symbol); });
+    RequestOnline([=](Requests& online) { online.CreateAlliance(name, tag, motto, colour, symbol); });
     return 0;
 }
 
@@ -85,7 +85,7 @@ int RequestRankings(LuaState* state) {
     const uint32_t first = CheckNumber(*state, 1);
     const uint32_t second = CheckNumber(*state, 2);
     const uint32_t third = CheckNumber(*state, 3);
-    RequestOnline([&](Requests& online) { online.RequestRankings(first, second, third); });
+    RequestOnline([=](Requests& online) { online.RequestRankings(first, second, third); });
     return 0;
 }
 
@@ -94,7 +94,7 @@ int SetTrade(LuaState* state) {
     uint32_t values[4];
     for (int i = 0; i < 4; ++i)
         values[i] = CheckNumber(*state, i + 1);
-    RequestOnline([&](Requests& online) { online.SetTrade(values[0], values[1], values[2], values[3]); });
+    RequestOnline([=](Requests& online) { online.SetTrade(values[0], values[1], values[2], values[3]); });
     return 0;
 }
 

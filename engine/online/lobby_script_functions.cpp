@@ -14,14 +14,14 @@ namespace {
 int AddToChatChannel(LuaState* state) {
     state->CheckArgCount(1, 1);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
-    RequestOnline([&](OnlineUserRequests& online) { online.SetChatChannel(channel, true); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SetChatChannel(channel, true); });
     return 0;
 }
 
 int RemoveFromChatChannel(LuaState* state) {
     state->CheckArgCount(1, 1);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
-    RequestOnline([&](OnlineUserRequests& online) { online.SetChatChannel(channel, false); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SetChatChannel(channel, false); });
     return 0;
 }
 
@@ -29,7 +29,7 @@ int SendChat(LuaState* state) {
     state->CheckArgCount(2, 2);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
     const std::string text = LuaCheckString(*state, 1, 2);
-    RequestOnline([&](OnlineUserRequests& online) { online.SendChat(channel, text); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SendChat(channel, text); });
     return 0;
 }
 
@@ -37,14 +37,14 @@ int SendWhisper(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint64_t userId = LobbyUserIdFromText(LuaCheckString(*state, 0, 1));
     const std::string text = LuaCheckString(*state, 1, 2);
-    RequestOnline([&](OnlineUserRequests& online) { online.SendWhisper(userId, text); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SendWhisper(userId, text); });
     return 0;
 }
 
 int RequestClientList(LuaState* state) {
     state->CheckArgCount(1, 1);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
-    RequestOnline([&](OnlineUserRequests& online) { online.RequestClientList(channel); });
+    RequestOnline([=](OnlineUserRequests& online) { online.RequestClientList(channel); });
     return 0;
 }
 
@@ -54,7 +54,7 @@ int JoinBattleQueue(LuaState* state) {
     for (int i = 0; i < 5; ++i)
         values[i] = LuaCheckInteger(*state, i, i + 1);
     const bool flag = LuaCheckBoolean(*state, 5, 6);
-    RequestOnline([&](OnlineUserRequests& online) {
+    RequestOnline([=](OnlineUserRequests& online) {
         online.JoinBattleQueue(static_cast<uint32_t>(values[0]), static_cast<uint32_t>(values[1]),
                                static_cast<uint8_t>(values[2]), values[3], static_cast<uint8_t>(values[4]),
                                flag);
@@ -91,6 +91,7 @@ void SetNumber(LuaState& state, const char* name, float value) {
 int GetPVPMatchInfo(LuaState* state) {
     state->CheckArgCount(0, 0);
     std::optional<OnlineMatchInfo> info;
+    // An interface-state function: it runs on the main thread, at once.
     RequestOnline([&](OnlineUserRequests& online) { info = online.MatchInfo(); });
     if (!info) {
         state->PushNil();

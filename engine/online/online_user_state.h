@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class cplayer_db;
@@ -99,9 +101,10 @@ public:
     virtual void RequestOwnTrade() {}
     virtual void RequestAllTrades() {}
 
-    // What carries the requests out: this object itself, unless it only hands them on (null while
-    // there is nothing to hand them to, and the requests are dropped).
-    virtual OnlineUserRequests* Carrier() { return this; }
+    // Carries out one request on the object that serves it: by default at once on this one. A
+    // carrier may hold the call for later (the online client serves the main thread alone), so the
+    // call must own what it uses, but for requests made on the main thread, which run at once.
+    virtual void Carry(std::function<void(OnlineUserRequests&)> call) { call(*this); }
 };
 
 // Built with the engine globals.
@@ -112,6 +115,5 @@ extern EngineService<OnlineUserRequests> online_user_requests;
 
 // Hands a request to whatever carries the requests out; dropped when nothing does.
 template <class Call> void RequestOnline(Call&& call) {
-    if (OnlineUserRequests* requests = online_user_requests.get())
-        if (OnlineUserRequests* carrier = requests->Carrier()) call(*carrier);
+    if (OnlineUserRequests* requests = online_user_requests.get()) requests->Carry(std::forward<Call>(call));
 }

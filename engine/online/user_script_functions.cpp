@@ -39,6 +39,7 @@ int User_Login(LuaState* state) {
     std::string name;
     state->GetOptionalString(0, 1, name);
     bool started = false;
+    // Registered in the interface state alone, whose calls run on the main thread at once.
     RequestOnline([&](OnlineUserRequests& r) { started = r.Login(name); });
     state->PushBoolean(started);
     return 1;
@@ -123,7 +124,7 @@ int User_SetOnlineValue(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint32_t key = LuaCheckUnsigned(*state, 0, 1);
     const int32_t value = LuaCheckInteger(*state, 1, 2);
-    RequestOnline([&](OnlineUserRequests& r) { r.SetOnlineValue(key, value); });
+    RequestOnline([=](OnlineUserRequests& r) { r.SetOnlineValue(key, value); });
     return 0;
 }
 
@@ -143,14 +144,14 @@ int User_SetEmail(LuaState* state) {
         if (user.email == email) return 0;
         user.email = email;
     }
-    RequestOnline([&](OnlineUserRequests& r) { r.SendEmail(email); });
+    RequestOnline([=](OnlineUserRequests& r) { r.SendEmail(email); });
     return 0;
 }
 
 int User_SetReferrer(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint64_t referrer = CheckUserIdArgument(*state, 1);
-    RequestOnline([&](OnlineUserRequests& r) { r.SetReferrer(referrer); });
+    RequestOnline([=](OnlineUserRequests& r) { r.SetReferrer(referrer); });
     return 0;
 }
 
@@ -164,14 +165,14 @@ int AddFriend(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint64_t friendId = CheckUserIdArgument(*state, 1);
     const bool flag = LuaCheckBoolean(*state, 1, 2);
-    RequestOnline([&](OnlineUserRequests& r) { r.AddFriend(friendId, flag); });
+    RequestOnline([=](OnlineUserRequests& r) { r.AddFriend(friendId, flag); });
     return 0;
 }
 
 int DeleteFriend(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint64_t friendId = CheckUserIdArgument(*state, 1);
-    RequestOnline([&](OnlineUserRequests& r) { r.DeleteFriend(friendId); });
+    RequestOnline([=](OnlineUserRequests& r) { r.DeleteFriend(friendId); });
     return 0;
 }
 
@@ -179,7 +180,7 @@ int GetNews(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint32_t first = LuaCheckUnsigned(*state, 0, 1);
     const uint32_t second = LuaCheckUnsigned(*state, 1, 2);
-    RequestOnline([&](OnlineUserRequests& r) { r.RequestNews(first, second); });
+    RequestOnline([=](OnlineUserRequests& r) { r.RequestNews(first, second); });
     return 0;
 }
 
