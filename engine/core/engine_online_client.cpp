@@ -56,7 +56,25 @@ void EngineOnlineClient::Logout() {
 }
 
 void EngineOnlineClient::UpdateNetwork() {
+    pumpThread_ = std::this_thread::get_id();
+    std::vector<std::function<void(OnlineUserRequests&)>> deferred;
+    {
+        std::lock_guard<std::mutex> guard(deferredLock_);
+        deferred.swap(deferred_);
+    }
+    for (const auto& call : deferred)
+        call(Client());
     if (client_) Client().Update();
+}
+
+void EngineOnlineClient::Carry(std::function<void(OnlineUserRequests&)> call) {
+    const std::thread::id pump = pumpThread_;
+    if (pump == std::thread::id() || pump == std::this_thread::get_id()) {
+        call(Client());
+        return;
+    }
+    std::lock_guard<std::mutex> guard(deferredLock_);
+    deferred_.push_back(std::move(call));
 }
 
 void EngineOnlineClient::ShutdownOnline() {
@@ -112,52 +130,7 @@ void EngineOnlineClient::RunSteamCallbacks() {
     SteamAPI_RunCallbacks();
 }
 
-namespace {
-
-// The engine's client for a request, or null while the frame has no online service.
-conline* RequestClient() {
-    auto* online = dynamic_cast<EngineOnlineClient*>(frame_online.get());
-    return online ? &online->Client() : nullptr;
-}
-
-} // namespace
-
-bool EngineOnlineRequests::Login(const std::string& name) {
-    conline* client = RequestClient();
-    return client && client->Login(name);
-}
-
-void EngineOnlineRequests::RequestRoomCounts() {
-    if (conline* client = RequestClient()) client->RequestRoomCounts();
-}
-
-void EngineOnlineRequests::SetChatChannel(int32_t channel, bool add) {
-    if (conline* client = RequestClient()) client->SetChatChannel(channel, add);
-}
-
-void EngineOnlineRequests::SendChat(int32_t channel, const std::string& text) {
-    if (conline* client = RequestClient()) client->SendChat(channel, text);
-}
-
-void EngineOnlineRequests::SendWhisper(uint64_t userId, const std::string& text) {
-    if (conline* client = RequestClient()) client->SendWhisper(userId, text);
-}
-
-void EngineOnlineRequests::RequestClientList(int32_t channel) {
-    if (conline* client = RequestClient()) client->RequestClientList(channel);
-}
-
-void EngineOnlineRequests::JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3,
-                                           int32_t playersWanted, uint8_t value5, bool flag) {
-    if (conline* client = RequestClient())
-        client->JoinBattleQueue(value1, value2, value3, playersWanted, value5, flag);
-}
-
-void EngineOnlineRequests::LeaveBattleQueue() {
-    if (conline* client = RequestClient()) client->LeaveBattleQueue();
-}
-
-std::optional<OnlineMatchInfo> EngineOnlineRequests::MatchInfo() {
-    conline* client = RequestClient();
-    return client ? client->MatchInfo() : std::nullopt;
+void EngineOnlineRequests::Carry(std::function<void(OnlineUserRequests&)> call) {
+    // Dropped while the frame has no online service.
+    if (auto* online = dynamic_cast<EngineOnlineClient*>(frame_online.get())) online->Carry(std::move(call));
 }

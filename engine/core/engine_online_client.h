@@ -5,8 +5,13 @@
 #include "core/frame_services.h"
 #include "online/online_user_state.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 class conline;
 
@@ -30,24 +35,23 @@ public:
     void RunSteamCallbacks() override;
 
     conline& Client();
+    // Carries out a user or lobby request on the client: at once on the thread that pumps the
+    // client (the main thread) or before the first pump; from any other thread (the main script
+    // state's calls during a step) at the start of the next pump, so that no other thread touches
+    // the client's fields.
+    void Carry(std::function<void(OnlineUserRequests&)> call);
 
 private:
     std::unique_ptr<conline> client_;
+    std::atomic<std::thread::id> pumpThread_{};
+    std::mutex deferredLock_;
+    std::vector<std::function<void(OnlineUserRequests&)>> deferred_;
     // The step the last delay check was for: the sync check compares that step's checksums.
     uint32_t checkedStep_ = 0;
 };
 
-// The user script functions' requests, handed to the engine's client.
+// The user and lobby script functions' requests, carried out by the engine's client.
 class EngineOnlineRequests : public OnlineUserRequests {
 public:
-    bool Login(const std::string& name) override;
-    void RequestRoomCounts() override;
-    void SetChatChannel(int32_t channel, bool add) override;
-    void SendChat(int32_t channel, const std::string& text) override;
-    void SendWhisper(uint64_t userId, const std::string& text) override;
-    void RequestClientList(int32_t channel) override;
-    void JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3, int32_t playersWanted,
-                         uint8_t value5, bool flag) override;
-    void LeaveBattleQueue() override;
-    std::optional<OnlineMatchInfo> MatchInfo() override;
+    void Carry(std::function<void(OnlineUserRequests&)> call) override;
 };

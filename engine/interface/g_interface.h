@@ -13,6 +13,7 @@
 #include "interface/engine_interface.h"
 #include "interface/generic_synchroniser.h"
 #include "interface/interface_chat_lines.h"
+#include "interface/lobby_records.h"
 #include "scenario/g_input_event.h"
 #include "scenario/g_selection_info.h"
 #include "script/collector.h"
@@ -172,6 +173,27 @@ public:
     void OnPlayerLeaveRoom(const std::string& name);
     // The rooms in the order given (the online client's, ascending by key).
     void OnRoomCounts(const std::vector<LobbyRoomCount>& rooms);
+    // Friends, alliances, news, referral, announcements, rankings and trades
+    // (interface_lobby_events.cpp). Those with a log line write it with or without a handler; lists
+    // are raised in the order given.
+    void OnAddFriend(uint64_t userId, const std::string& name, bool friendFlag, int32_t status,
+                     bool secondFlag);
+    void OnDeleteFriend(uint64_t userId, bool friendFlag);
+    void OnFriendStatusChange(uint64_t userId, int32_t status);
+    void OnCreateAlliance(const std::string& result);
+    void OnRequestAllianceData(const conline_alliance_info& alliance);
+    void OnRequestAllAllianceData(const std::vector<conline_alliance_info>& alliances);
+    void OnRequestAllianceMembers(const std::vector<std::pair<uint64_t, std::string>>& members);
+    void OnRequestAllianceMembership(uint64_t userId, const std::string& first, const std::string& second);
+    void OnAllianceBankWithdraw(int32_t result);
+    void OnNewsResult(const std::vector<LobbyNewsItem>& items);
+    void OnReferralResult(const std::string& result);
+    void OnAnnouncement(const std::string& text);
+    // The second value is passed only when it is below the third (compared unsigned), else nil.
+    void OnRankingResults(uint32_t first, uint32_t second, uint32_t third,
+                          const std::vector<LobbyRankingEntry>& entries);
+    void OnGetOwnTrade(const conline_trade_offer& offer);
+    void OnGetAllTrades(const std::vector<conline_trade_offer>& offers);
 
     // Once per frame while the interface is drawn: timed events, the GUI's update, the system
     // cursor; with a scenario also the screen-edge events, the camera keys and OnViewChanged.

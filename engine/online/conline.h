@@ -130,6 +130,42 @@ public:
     void RequestRoomCounts() override;
     std::optional<OnlineMatchInfo> MatchInfo() override;
 
+    // Friends (lobby_friends.cpp), sent when connected.
+    void AddFriend(uint64_t userId, bool flag) override;
+    void DeleteFriend(uint64_t userId) override;
+
+    // Alliances (lobby_alliances.cpp), sent when connected and within the text limits.
+    void CreateAlliance(const std::string& name, const std::string& tag, const std::string& motto,
+                        uint32_t colour, uint32_t symbol) override;
+    void DeleteAlliance() override;
+    void JoinAlliance(const std::string& name) override;
+    void LeaveAlliance() override;
+    void RemoveFromAlliance(uint64_t userId) override;
+    void RequestAllianceData(const std::string& name) override;
+    void RequestAllAllianceData() override;
+    void RequestAllianceMembers(const std::string& name) override;
+    void RequestAllianceMembership(uint64_t userId) override;
+    void SetAllianceOfficer(uint8_t role, uint64_t userId) override;
+    void SetAllianceMotto(const std::string& motto) override;
+    void SetAllianceValue(uint8_t code, uint32_t value) override;
+    void AllianceBankTransfer(int32_t amount) override;
+
+    // News, rankings, referral, e-mail and online values (lobby_news.cpp), each only when connected.
+    // The value is stored before it is sent, so User_GetOnlineValue reads it at once.
+    void SetOnlineValue(uint32_t key, int32_t value) override;
+    void RequestNews(uint32_t first, uint32_t second) override;
+    // Keeps the address as the user's e-mail; sends it when connected.
+    void SendEmail(const std::string& address) override;
+    void SetReferrer(uint64_t userId) override;
+    void RequestRankings(uint32_t first, uint32_t second, uint32_t third) override;
+
+    // Trades (lobby_trades.cpp), sent whenever the client holds its peer.
+    void SetTrade(uint32_t offerType, uint32_t offerQuantity, uint32_t costType,
+                  uint32_t costQuantity) override;
+    void BuyTrade(uint64_t sellerId) override;
+    void RequestOwnTrade() override;
+    void RequestAllTrades() override;
+
 private:
     void HandleServerPacket(const RakNet::Packet& packet);
     void HandlePeerPacket(const RakNet::Packet& packet);
@@ -164,6 +200,26 @@ private:
     void HandlePlayerJoinRoom(stx::memfile::reader& in);
     void HandlePlayerLeaveRoom(stx::memfile::reader& in);
     void HandleRoomCounts(stx::memfile::reader& in);
+    // The list raises one event per complete friend; the status notice drops a status above 2.
+    void HandleFriendList(stx::memfile::reader& in);
+    void HandleFriendStatus(stx::memfile::reader& in);
+    void HandleFriendChange(stx::memfile::reader& in);
+    // The alliance answers raise nothing when truncated. Creation and bank results count only at
+    // their exact length of id and result.
+    void HandleCreateAlliance(const RakNet::Packet& packet);
+    void HandleAllianceBank(const RakNet::Packet& packet);
+    void HandleAllianceData(stx::memfile::reader& in);
+    void HandleAllAllianceData(stx::memfile::reader& in);
+    void HandleAllianceMembers(stx::memfile::reader& in);
+    void HandleAllianceMembership(stx::memfile::reader& in);
+    // News, referral, announcements and rankings: nothing raised when truncated.
+    void HandleNews(stx::memfile::reader& in);
+    void HandleReferral(stx::memfile::reader& in);
+    void HandleAnnouncement(stx::memfile::reader& in);
+    void HandleRankings(stx::memfile::reader& in);
+    // Trades: nothing raised when truncated.
+    void HandleOwnTrade(stx::memfile::reader& in);
+    void HandleAllTrades(stx::memfile::reader& in);
     // The slot whose player sent the packet over its own connection, or -1.
     int SenderSlot(const RakNet::Packet& packet) const;
     conline_match_settings MatchSettings() const;

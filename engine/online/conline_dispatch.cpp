@@ -138,6 +138,51 @@ void conline::HandleServerPacket(const RakNet::Packet& packet) {
     case online_message::RoomCounts:
         HandleRoomCounts(in);
         return;
+    case online_message::FriendList:
+        HandleFriendList(in);
+        return;
+    case online_message::FriendStatus:
+        HandleFriendStatus(in);
+        return;
+    case online_message::FriendChange:
+        HandleFriendChange(in);
+        return;
+    case online_message::CreateAlliance:
+        HandleCreateAlliance(packet);
+        return;
+    case online_message::AllianceBank:
+        HandleAllianceBank(packet);
+        return;
+    case online_message::AllianceData:
+        HandleAllianceData(in);
+        return;
+    case online_message::AllAllianceData:
+        HandleAllAllianceData(in);
+        return;
+    case online_message::AllianceMembers:
+        HandleAllianceMembers(in);
+        return;
+    case online_message::AllianceMembership:
+        HandleAllianceMembership(in);
+        return;
+    case online_message::News:
+        HandleNews(in);
+        return;
+    case online_message::Referral:
+        HandleReferral(in);
+        return;
+    case online_message::Announcement:
+        HandleAnnouncement(in);
+        return;
+    case online_message::Rankings:
+        HandleRankings(in);
+        return;
+    case online_message::OwnTrade:
+        HandleOwnTrade(in);
+        return;
+    case online_message::AllTrades:
+        HandleAllTrades(in);
+        return;
     default:
         if (IsConnectionNotice(id)) ConnectionFailed(id);
         // Every other id is no message of this client's: dropped.

@@ -1,4 +1,5 @@
-// The interface state's global lobby functions for chat, whispers, client lists and the queue.
+// The interface state's global lobby functions for chat, whispers, client lists, the queue and the
+// current match.
 #include "online/lobby_script_functions.h"
 
 #include "base/engine_log.h"
@@ -10,21 +11,17 @@
 
 namespace {
 
-template <class Call> void Request(Call&& call) {
-    if (OnlineUserRequests* requests = online_user_requests.get()) call(*requests);
-}
-
 int AddToChatChannel(LuaState* state) {
     state->CheckArgCount(1, 1);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
-    Request([&](OnlineUserRequests& online) { online.SetChatChannel(channel, true); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SetChatChannel(channel, true); });
     return 0;
 }
 
 int RemoveFromChatChannel(LuaState* state) {
     state->CheckArgCount(1, 1);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
-    Request([&](OnlineUserRequests& online) { online.SetChatChannel(channel, false); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SetChatChannel(channel, false); });
     return 0;
 }
 
@@ -32,7 +29,7 @@ int SendChat(LuaState* state) {
     state->CheckArgCount(2, 2);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
     const std::string text = LuaCheckString(*state, 1, 2);
-    Request([&](OnlineUserRequests& online) { online.SendChat(channel, text); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SendChat(channel, text); });
     return 0;
 }
 
@@ -40,14 +37,14 @@ int SendWhisper(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint64_t userId = LobbyUserIdFromText(LuaCheckString(*state, 0, 1));
     const std::string text = LuaCheckString(*state, 1, 2);
-    Request([&](OnlineUserRequests& online) { online.SendWhisper(userId, text); });
+    RequestOnline([=](OnlineUserRequests& online) { online.SendWhisper(userId, text); });
     return 0;
 }
 
 int RequestClientList(LuaState* state) {
     state->CheckArgCount(1, 1);
     const int32_t channel = LuaCheckInteger(*state, 0, 1);
-    Request([&](OnlineUserRequests& online) { online.RequestClientList(channel); });
+    RequestOnline([=](OnlineUserRequests& online) { online.RequestClientList(channel); });
     return 0;
 }
 
@@ -57,7 +54,7 @@ int JoinBattleQueue(LuaState* state) {
     for (int i = 0; i < 5; ++i)
         values[i] = LuaCheckInteger(*state, i, i + 1);
     const bool flag = LuaCheckBoolean(*state, 5, 6);
-    Request([&](OnlineUserRequests& online) {
+    RequestOnline([=](OnlineUserRequests& online) {
         online.JoinBattleQueue(static_cast<uint32_t>(values[0]), static_cast<uint32_t>(values[1]),
                                static_cast<uint8_t>(values[2]), values[3], static_cast<uint8_t>(values[4]),
                                flag);
@@ -71,7 +68,7 @@ int JoinBattleQueue(LuaState* state) {
 
 int LeaveBattleQueue(LuaState* state) {
     state->CheckArgCount(0, 0);
-    Request([](OnlineUserRequests& online) { online.LeaveBattleQueue(); });
+    RequestOnline([](OnlineUserRequests& online) { online.LeaveBattleQueue(); });
     return 0;
 }
 
@@ -94,7 +91,8 @@ void SetNumber(LuaState& state, const char* name, float value) {
 int GetPVPMatchInfo(LuaState* state) {
     state->CheckArgCount(0, 0);
     std::optional<OnlineMatchInfo> info;
-    Request([&](OnlineUserRequests& online) { info = online.MatchInfo(); });
+    // An interface-state function: it runs on the main thread, at once.
+    RequestOnline([&](OnlineUserRequests& online) { info = online.MatchInfo(); });
     if (!info) {
         state->PushNil();
         return 1;
@@ -135,4 +133,5 @@ void LuaSetUp_Lobby(LuaState& state) {
     state.RegisterGlobalFunction("JoinBattleQueue", &JoinBattleQueue);
     state.RegisterGlobalFunction("LeaveBattleQueue", &LeaveBattleQueue);
     state.RegisterGlobalFunction("GetPVPMatchInfo", &GetPVPMatchInfo);
+    LuaSetUp_LobbyAlliancesAndTrades(state);
 }

@@ -9,15 +9,7 @@
 #include <algorithm>
 #include <map>
 
-namespace {
-
-stx::memfile::writer Message(uint8_t id) {
-    stx::memfile::writer out;
-    online_wire::WriteU8(out, id);
-    return out;
-}
-
-} // namespace
+using online_wire::StartMessage;
 
 bool conline::Connected() const {
     return peer && connected;
@@ -25,7 +17,7 @@ bool conline::Connected() const {
 
 void conline::SetChatChannel(int32_t channel, bool add) {
     if (!Connected()) return;
-    stx::memfile::writer out = Message(online_message::ChatChannel);
+    stx::memfile::writer out = StartMessage(online_message::ChatChannel);
     online_wire::WriteU8(out, add ? 1 : 0);
     online_wire::WriteU8(out, static_cast<uint8_t>(channel & 0xFF));
     SendToServer(out);
@@ -33,14 +25,14 @@ void conline::SetChatChannel(int32_t channel, bool add) {
 
 void conline::RequestClientList(int32_t channel) {
     if (!Connected()) return;
-    stx::memfile::writer out = Message(online_message::ClientList);
+    stx::memfile::writer out = StartMessage(online_message::ClientList);
     online_wire::WriteU8(out, static_cast<uint8_t>(channel & 0xFF));
     SendToServer(out);
 }
 
 void conline::SendWhisper(uint64_t userId, const std::string& text) {
     if (!peer || text.empty()) return;
-    stx::memfile::writer out = Message(online_message::Whisper);
+    stx::memfile::writer out = StartMessage(online_message::Whisper);
     online_wire::WriteU64(out, userId);
     online_wire::WriteBytes(out, text.substr(0, MaxChatBytes));
     SendToServer(out);
@@ -49,7 +41,7 @@ void conline::SendWhisper(uint64_t userId, const std::string& text) {
 void conline::JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3, int32_t playersWanted,
                               uint8_t value5, bool flag) {
     if (!peer || playersWanted < MinQueuePlayers || playersWanted > MaxQueuePlayers) return;
-    stx::memfile::writer out = Message(online_message::JoinQueue);
+    stx::memfile::writer out = StartMessage(online_message::JoinQueue);
     online_wire::WriteU32(out, value1);
     online_wire::WriteU32(out, value2);
     online_wire::WriteU8(out, value3);
@@ -59,11 +51,11 @@ void conline::JoinBattleQueue(uint32_t value1, uint32_t value2, uint8_t value3, 
 }
 
 void conline::LeaveBattleQueue() {
-    if (peer) SendToServer(Message(online_message::LeaveQueue));
+    if (peer) SendToServer(StartMessage(online_message::LeaveQueue));
 }
 
 void conline::RequestRoomCounts() {
-    if (Connected()) SendToServer(Message(online_message::RoomCounts));
+    if (Connected()) SendToServer(StartMessage(online_message::RoomCounts));
 }
 
 std::optional<OnlineMatchInfo> conline::MatchInfo() {
@@ -93,9 +85,8 @@ void conline::HandleClientList(stx::memfile::reader& in) {
     const uint8_t channel = online_wire::ReadU8(in);
     const uint32_t count = online_wire::ReadU32(in);
     if (channel >= ChatChannels || count >= MaxClientListCount) return;
-    // Each entry takes at least its ID and its name's count: a count the message cannot hold is
-    // refused before any entry is read.
-    if (count > online_wire::BytesLeft(in) / 10) throw stx::abstract_reader::past_end_exception();
+    // Each entry takes at least its ID and its name's count.
+    online_wire::CheckCount(in, count, 10);
     // Ordered by name; users of one name keep their arrival order.
     std::multimap<std::string, uint64_t> byName;
     for (uint32_t i = 0; i < count; ++i) {

@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class cplayer_db;
@@ -73,6 +75,36 @@ public:
     virtual void LeaveBattleQueue() {}
     // Empty when there is no current match.
     virtual std::optional<OnlineMatchInfo> MatchInfo() { return std::nullopt; }
+    // Alliances: each needs the login; names, tags and mottos beyond their limits are not sent.
+    virtual void CreateAlliance(const std::string& /*name*/, const std::string& /*tag*/,
+                                const std::string& /*motto*/, uint32_t /*colour*/, uint32_t /*symbol*/) {}
+    virtual void DeleteAlliance() {}
+    virtual void JoinAlliance(const std::string& /*name*/) {}
+    virtual void LeaveAlliance() {}
+    virtual void RemoveFromAlliance(uint64_t /*userId*/) {}
+    virtual void RequestAllianceData(const std::string& /*name*/) {}
+    virtual void RequestAllAllianceData() {}
+    virtual void RequestAllianceMembers(const std::string& /*name*/) {}
+    virtual void RequestAllianceMembership(uint64_t /*userId*/) {}
+    // Role 0 leader, 1 treasurer, 2 recruiter.
+    virtual void SetAllianceOfficer(uint8_t /*role*/, uint64_t /*userId*/) {}
+    virtual void SetAllianceMotto(const std::string& /*motto*/) {}
+    // Code 1 colour, 2 symbol, 3 member cap.
+    virtual void SetAllianceValue(uint8_t /*code*/, uint32_t /*value*/) {}
+    // Positive deposits, negative withdraws.
+    virtual void AllianceBankTransfer(int32_t /*amount*/) {}
+    virtual void RequestRankings(uint32_t /*first*/, uint32_t /*second*/, uint32_t /*third*/) {}
+    // Trades: sent whenever the client holds its peer.
+    virtual void SetTrade(uint32_t /*offerType*/, uint32_t /*offerQuantity*/, uint32_t /*costType*/,
+                          uint32_t /*costQuantity*/) {}
+    virtual void BuyTrade(uint64_t /*sellerId*/) {}
+    virtual void RequestOwnTrade() {}
+    virtual void RequestAllTrades() {}
+
+    // Carries out one request on the object that serves it: by default at once on this one. A
+    // carrier may hold the call for later (the online client serves the main thread alone), so the
+    // call must own what it uses, but for requests made on the main thread, which run at once.
+    virtual void Carry(std::function<void(OnlineUserRequests&)> call) { call(*this); }
 };
 
 // Built with the engine globals.
@@ -80,3 +112,8 @@ extern EngineGlobal<OnlineUserState> online_user_state;
 
 // The online client's requests; empty (every request dropped) until the client provides them.
 extern EngineService<OnlineUserRequests> online_user_requests;
+
+// Hands a request to whatever carries the requests out; dropped when nothing does.
+template <class Call> void RequestOnline(Call&& call) {
+    if (OnlineUserRequests* requests = online_user_requests.get()) requests->Carry(std::forward<Call>(call));
+}

@@ -42,6 +42,11 @@ uint32_t BytesLeft(stx::memfile::reader& in) {
     return in.size() - static_cast<uint32_t>(in.position());
 }
 
+void CheckCount(stx::memfile::reader& in, uint32_t count, uint32_t leastEntryBytes) {
+    if (static_cast<uint64_t>(count) * leastEntryBytes > BytesLeft(in))
+        throw stx::abstract_reader::past_end_exception();
+}
+
 std::string ReadBytes(stx::memfile::reader& in, uint64_t count) {
     if (count > BytesLeft(in)) throw stx::abstract_reader::past_end_exception();
     std::string text(static_cast<size_t>(count), '\0');
@@ -79,6 +84,12 @@ std::string ReadStrV(stx::memfile::reader& in) {
 }
 std::string ReadRest(stx::memfile::reader& in) {
     return ReadBytes(in, BytesLeft(in));
+}
+
+stx::memfile::writer StartMessage(uint8_t id) {
+    stx::memfile::writer out;
+    WriteU8(out, id);
+    return out;
 }
 
 void WriteU8(stx::memfile::writer& out, uint8_t value) {

@@ -16,6 +16,9 @@ uint32_t ReadU32(stx::memfile::reader& in);
 uint64_t ReadU64(stx::memfile::reader& in);
 // The bytes after the reader's position that a count still may claim.
 uint32_t BytesLeft(stx::memfile::reader& in);
+// Throws past_end_exception when `count` entries of at least `leastEntryBytes` each cannot fit in
+// the bytes left: a list that claims more than its message holds is refused before it is read.
+void CheckCount(stx::memfile::reader& in, uint32_t count, uint32_t leastEntryBytes);
 // `count` bytes as text; throws when fewer are left.
 std::string ReadBytes(stx::memfile::reader& in, uint64_t count);
 std::string ReadStr8(stx::memfile::reader& in);
@@ -27,6 +30,8 @@ std::string ReadStrV(stx::memfile::reader& in);
 // Every byte up to the end.
 std::string ReadRest(stx::memfile::reader& in);
 
+// A new message holding its id.
+stx::memfile::writer StartMessage(uint8_t id);
 void WriteU8(stx::memfile::writer& out, uint8_t value);
 void WriteU16(stx::memfile::writer& out, uint16_t value);
 void WriteU32(stx::memfile::writer& out, uint32_t value);

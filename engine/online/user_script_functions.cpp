@@ -13,11 +13,6 @@
 
 namespace {
 
-// Hands a request to the online client; dropped when there is none.
-template <class Call> void Request(Call&& call) {
-    if (OnlineUserRequests* requests = online_user_requests.get()) call(*requests);
-}
-
 // Runs read on the online client's user fields under their lock and returns what it gives.
 template <class Read> auto ReadUser(Read&& read) {
     OnlineUserState& user = *online_user_state;
@@ -43,8 +38,10 @@ int User_Login(LuaState* state) {
     state->CheckArgCount(1, 1);
     std::string name;
     state->GetOptionalString(0, 1, name);
-    OnlineUserRequests* requests = online_user_requests.get();
-    state->PushBoolean(requests && requests->Login(name));
+    bool started = false;
+    // Registered in the interface state alone, whose calls run on the main thread at once.
+    RequestOnline([&](OnlineUserRequests& r) { started = r.Login(name); });
+    state->PushBoolean(started);
     return 1;
 }
 
@@ -127,7 +124,7 @@ int User_SetOnlineValue(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint32_t key = LuaCheckUnsigned(*state, 0, 1);
     const int32_t value = LuaCheckInteger(*state, 1, 2);
-    Request([&](OnlineUserRequests& r) { r.SetOnlineValue(key, value); });
+    RequestOnline([=](OnlineUserRequests& r) { r.SetOnlineValue(key, value); });
     return 0;
 }
 
@@ -147,14 +144,14 @@ int User_SetEmail(LuaState* state) {
         if (user.email == email) return 0;
         user.email = email;
     }
-    Request([&](OnlineUserRequests& r) { r.SendEmail(email); });
+    RequestOnline([=](OnlineUserRequests& r) { r.SendEmail(email); });
     return 0;
 }
 
 int User_SetReferrer(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint64_t referrer = CheckUserIdArgument(*state, 1);
-    Request([&](OnlineUserRequests& r) { r.SetReferrer(referrer); });
+    RequestOnline([=](OnlineUserRequests& r) { r.SetReferrer(referrer); });
     return 0;
 }
 
@@ -168,14 +165,14 @@ int AddFriend(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint64_t friendId = CheckUserIdArgument(*state, 1);
     const bool flag = LuaCheckBoolean(*state, 1, 2);
-    Request([&](OnlineUserRequests& r) { r.AddFriend(friendId, flag); });
+    RequestOnline([=](OnlineUserRequests& r) { r.AddFriend(friendId, flag); });
     return 0;
 }
 
 int DeleteFriend(LuaState* state) {
     state->CheckArgCount(1, 1);
     const uint64_t friendId = CheckUserIdArgument(*state, 1);
-    Request([&](OnlineUserRequests& r) { r.DeleteFriend(friendId); });
+    RequestOnline([=](OnlineUserRequests& r) { r.DeleteFriend(friendId); });
     return 0;
 }
 
@@ -183,7 +180,7 @@ int GetNews(LuaState* state) {
     state->CheckArgCount(2, 2);
     const uint32_t first = LuaCheckUnsigned(*state, 0, 1);
     const uint32_t second = LuaCheckUnsigned(*state, 1, 2);
-    Request([&](OnlineUserRequests& r) { r.RequestNews(first, second); });
+    RequestOnline([=](OnlineUserRequests& r) { r.RequestNews(first, second); });
     return 0;
 }
 
@@ -195,7 +192,7 @@ int GetServerAddress(LuaState* state) {
 
 int GetRoomCounts(LuaState* state) {
     state->CheckArgCount(0, 0);
-    if (ReadUser(ConnectedWithPeer)) Request([](OnlineUserRequests& r) { r.RequestRoomCounts(); });
+    if (ReadUser(ConnectedWithPeer)) RequestOnline([](OnlineUserRequests& r) { r.RequestRoomCounts(); });
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Hands one server message to the online client as if its server sent it: byte 0 picks the lobby
-// reply (whisper, client list, queue room joins and leaves, room counts, chat), the rest is its body.
+// reply (chat, whisper, client list, queue room joins and leaves, room counts, then the friend,
+// alliance, news, referral, announcement, ranking and trade answers), the rest is its body.
 // No reply may read out of bounds, allocate more than it holds or crash the client.
 #include "base/engine_log.h"
 #include "online/conline.h"
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static const uint8_t ids[] = {140, 141, 142, 143, 144, 171};
+    // New kinds go at the end, so that the seeds keep their kinds.
+    static const uint8_t ids[] = {140, 141, 142, 143, 144, 171, 149, 150, 151, 152, 157,
+                                  158, 159, 160, 163, 167, 169, 170, 172, 175, 176};
     std::vector<uint8_t> message(data, data + size);
     message[0] = ids[data[0] % sizeof(ids)];
     conline& client = Client();

@@ -1,5 +1,6 @@
 // The online client against the test game server on loopback: login, its results, redirects, the
 // server's notices, time-outs, the reconnect, logout, and which packets count as the server's.
+#include "core/engine_online_client.h"
 #include "core/frame_services.h"
 #include "interface/g_interface.h"
 #include "interface/interface_fixture.h"
@@ -484,7 +485,9 @@ TEST_F(OnlineClientTest, NatTypeResultsAreLoggedWhoeverSendsThem) {
 }
 
 TEST_F(OnlineClientTest, TheEnginesClientServesTheLoginRequestAndTheFrame) {
-    EXPECT_FALSE(online_user_requests.get()->Login(std::string(256, 'n')));
+    bool started = true;
+    RequestOnline([&](OnlineUserRequests& online) { started = online.Login(std::string(256, 'n')); });
+    EXPECT_FALSE(started);
     {
         std::lock_guard<std::mutex> guard(online_user_state->lock);
         EXPECT_FALSE(online_user_state->hasPeer);
@@ -494,6 +497,19 @@ TEST_F(OnlineClientTest, TheEnginesClientServesTheLoginRequestAndTheFrame) {
     EXPECT_TRUE(test::LogHas("logout()"));
     frame_online.get()->ShutdownOnline();
     EXPECT_TRUE(test::LogHas("Online ShutDown"));
+}
+
+TEST_F(OnlineClientTest, RequestsFromAnotherThreadWaitForTheNextPump) {
+    conline& client = dynamic_cast<EngineOnlineClient&>(*frame_online.get()).Client();
+    // This thread pumps the client: its own requests are carried out at once.
+    frame_online.get()->UpdateNetwork();
+    RequestOnline([](OnlineUserRequests& online) { online.SendEmail("a@b"); });
+    EXPECT_EQ(client.email, "a@b");
+    std::thread worker([] { RequestOnline([](OnlineUserRequests& online) { online.SendEmail("c@d"); }); });
+    worker.join();
+    EXPECT_EQ(client.email, "a@b");
+    frame_online.get()->UpdateNetwork();
+    EXPECT_EQ(client.email, "c@d");
 }
 
 } // namespace

@@ -1,23 +1,12 @@
 // The lobby's conversation and queue services: the bytes of each request and when it is sent, and
 // each server answer raised as its events, with truncated and hostile answers.
-#include "core/frame_services.h"
-#include "interface/interface_fixture.h"
-#include "online/conline.h"
+#include "lobby_fixture.h"
 #include "online/lobby_messages.h"
-#include "online/online_wire.h"
-#include "raknet/raknet_packet.h"
 #include "support/log_lines.h"
-
-#include "test_game_server.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
-using online_test::test_game_server;
+using namespace online_test;
 
 constexpr const char* Handlers =
     "DeclareGlobal('Got', '')\n"
@@ -33,73 +22,10 @@ constexpr const char* Handlers =
     "  local i = 1 while rooms[i] do Got = Got .. ' ' .. rooms[i].MatchType .. '/' .. "
     "rooms[i].RoomCount i = i + 1 end Got = Got .. ';' end\n";
 
-class LobbyServicesTest : public test::InterfaceFixture {
+class LobbyServicesTest : public online_test::LobbyFixture {
 protected:
-    void SetUp() override {
-        InterfaceFixture::SetUp();
-        std::filesystem::create_directories("work");
-        Make(Handlers);
-    }
-    void TearDown() override {
-        client.reset();
-        InterfaceFixture::TearDown();
-    }
-
-    conline& LogIn() {
-        test::WriteFile("user/server_address.txt", "127.0.0.1|" + std::to_string(server.port()));
-        conline_settings settings;
-        settings.peer.local_port = 0;
-        settings.peer.shutdown_wait_ms = 0;
-        settings.user_id = [] { return uint64_t{7}; };
-        settings.open_router_port = [] { return false; };
-        settings.working_folder = "work";
-        client = std::make_unique<conline>(settings);
-        client->SetInterface(ui.get());
-        EXPECT_TRUE(client->Login("ann"));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!client->connected && std::chrono::steady_clock::now() < end) {
-            client->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_TRUE(client->connected);
-        return *client;
-    }
-
-    // A server answer handed to the client as if it came over the server's connection.
-    std::string Answer(std::vector<uint8_t> bytes) {
-        Run("Got = ''");
-        RakNet::Packet packet;
-        packet.data = bytes.data();
-        packet.length = static_cast<unsigned>(bytes.size());
-        packet.guid = client->server_guid;
-        packet.systemAddress = client->server_address;
-        client->HandlePacket(packet);
-        return GlobalText("Got");
-    }
-
-    test_game_server server;
-    std::unique_ptr<conline> client;
+    LobbyServicesTest() : LobbyFixture(Handlers) {}
 };
-
-std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
-    std::vector<uint8_t> bytes;
-    for (const auto& part : parts)
-        bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
-}
-std::vector<uint8_t> U64(uint64_t value) {
-    stx::memfile::writer out;
-    online_wire::WriteU64(out, value);
-    return out.bytes();
-}
-std::vector<uint8_t> Str16(const std::string& text) {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8)};
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    return bytes;
-}
-std::vector<uint8_t> Chars(const std::string& text) {
-    return {text.begin(), text.end()};
-}
 
 TEST_F(LobbyServicesTest, RequestsCarryTheirFieldsAndHonourTheirConditions) {
     conline& online = LogIn();
@@ -125,10 +51,7 @@ TEST_F(LobbyServicesTest, RequestsCarryTheirFieldsAndHonourTheirConditions) {
         {171},
     };
     ASSERT_TRUE(server.WaitFor([&] { return server.Count(171) == 1; }));
-    std::vector<std::vector<uint8_t>> lobby;
-    for (const auto& message : server.Received())
-        if (message.at(0) >= 139) lobby.push_back(message);
-    EXPECT_EQ(lobby, expected);
+    EXPECT_EQ(LobbyRequests(), expected);
 
     // Logged out, only the requests that need no more than the peer are sent.
     online.connected = false;
@@ -207,28 +130,17 @@ TEST_F(LobbyServicesTest, AnswersRaiseTheirEventsForCompleteEntriesOnly) {
 
 TEST_F(LobbyServicesTest, TheTestServerAnswersOverLoopback) {
     conline& online = LogIn();
-    Run("Got = ''");
-    const auto pumpUntil = [&](const std::string& expected) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (GlobalText("Got") != expected && std::chrono::steady_clock::now() < end) {
-            online.Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        const std::string got = GlobalText("Got");
-        Run("Got = ''");
-        return got;
-    };
     online.SetChatChannel(3, true);
     online.RequestClientList(3);
-    EXPECT_EQ(pumpUntil("3:ann=7 ;"), "3:ann=7 ;");
+    EXPECT_EQ(PumpUntil("3:ann=7 ;"), "3:ann=7 ;");
     online.SendWhisper(7, "psst");
-    EXPECT_EQ(pumpUntil("7,ann,7,ann,psst;"), "7,ann,7,ann,psst;");
+    EXPECT_EQ(PumpUntil("7,ann,7,ann,psst;"), "7,ann,7,ann,psst;");
     online.JoinBattleQueue(5, 0, 0, 4, 0, false);
-    EXPECT_EQ(pumpUntil("+ann,5,4;"), "+ann,5,4;");
+    EXPECT_EQ(PumpUntil("+ann,5,4;"), "+ann,5,4;");
     online.RequestRoomCounts();
-    EXPECT_EQ(pumpUntil("rooms 5/1;"), "rooms 5/1;");
+    EXPECT_EQ(PumpUntil("rooms 5/1;"), "rooms 5/1;");
     online.LeaveBattleQueue();
-    EXPECT_EQ(pumpUntil("-ann;"), "-ann;");
+    EXPECT_EQ(PumpUntil("-ann;"), "-ann;");
 }
 
 TEST_F(LobbyServicesTest, NamesFromTheServerAreLoggedEscaped) {

@@ -172,7 +172,10 @@ void test_game_server::Serve() {
             }
             if (bytes[0] == RakNet::ID_DISCONNECTION_NOTIFICATION || bytes[0] == RakNet::ID_CONNECTION_LOST) {
                 clients_.erase(std::remove(clients_.begin(), clients_.end(), from), clients_.end());
-                lobby_.Left(from);
+                const std::vector<test_lobby_answers::answer> notices = lobby_.Left(from);
+                guard.unlock();
+                for (const auto& [to, message] : notices)
+                    SendBytes(*peer_, to, message);
                 continue;
             }
             if (bytes[0] < online_message::Login) continue;
@@ -193,12 +196,16 @@ void test_game_server::Serve() {
             }
             logins_.push_back(request);
             loggedIn_.push_back({from, fromAddress, request.name});
-            lobby_.LoggedIn(from, {request.userId, request.name});
+            // The friend list and the friends' notices follow the login reply, as the client expects.
+            const std::vector<test_lobby_answers::answer> greetings =
+                lobby_.LoggedIn(from, {request.userId, request.name});
             if (!answerLogins_) continue;
             const login_answer answer = answer_;
             guard.unlock();
             const stx::memfile::writer reply = EncodeLoginReply(answer(request));
             SendBytes(*peer_, from, reply.bytes());
+            for (const auto& [to, message] : greetings)
+                SendBytes(*peer_, to, message);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -1,5 +1,5 @@
 // A small game server for the online client's tests: its own peer on loopback, served by a thread,
-// speaking the server's side of the login messages and of the lobby's chat, client lists and queue. It
+// speaking the server's side of the login messages and of the lobby services. It
 // authenticates nobody: any user ID is taken.
 #pragma once
 
