@@ -5,6 +5,7 @@
 
 #include "render/gfx_hdr.h"
 #include "render/gfx_render_targets.h"
+#include "render/gfx_terrain.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ struct GSurface;
 struct GFXRenderModules {
     GFXRenderTargets targets;
     GFXHDR hdr;
+    GFXTerrain terrain;
 
     void SetUp();
     void TakeDown();
