@@ -4,6 +4,7 @@
 #pragma once
 
 #include "render/gfx_light_set.h"
+#include "render/gfx_reflection_volume.h"
 
 #include <array>
 #include <cstdint>
@@ -99,6 +100,8 @@ public:
     GTexture* CursorTexture() const { return cursorTexture_; }
     // Lent to one frame at a time (the frames are drawn one after another on the main thread).
     GFXTerrainListStorage& ListStorage(GFXTerrainView view) { return storage_[view]; }
+    // The volume the terrain's reflection walk builds, lent the same way.
+    GFXReflectionVolume& ReflectionVolume() { return reflectionVolume_; }
 
 private:
     GTexture* cursorTexture_ = nullptr;
@@ -117,4 +120,5 @@ private:
     GVertexShader* waterVertex_ = nullptr;
     GPixelShader* waterPixel_ = nullptr;
     std::array<GFXTerrainListStorage, TerrainViews> storage_;
+    GFXReflectionVolume reflectionVolume_{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.0f};
 };

@@ -78,6 +78,7 @@ public:
     GFXTerrainFrame(GFXScene& scene, GFXTerrain& terrain, GTexture* shadowMap);
 
     GFXTerrainList& List(GFXTerrainView view) { return lists_[view]; }
+    GFXReflectionVolume& ReflectionVolume() { return terrain_.ReflectionVolume(); }
 
     // The splatter passes with what the pass sequence gives them.
     void DrawAboveWater(std::span<const float, 16> viewProjection, const GFXShadowProjector& projector,

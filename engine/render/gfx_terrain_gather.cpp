@@ -55,7 +55,8 @@ void GFXGatherTerrain(GFXScene& scene, GFXTerrainFrame& frame, const GFXTerrainG
     const GCamera& camera = scene.camera;
     GFXTerrainList& above = frame.List(TerrainAboveWater);
     GFXTerrainList& below = frame.List(TerrainBelowWater);
-    GFXReflectionVolume volume(Array(camera.position), Array(camera.forward), camera.nearDistance);
+    GFXReflectionVolume& volume = frame.ReflectionVolume();
+    volume.Restart(Array(camera.position), Array(camera.forward), camera.nearDistance);
     scene.borderVisible = 0;
     scene.waterVisible = 0;
     std::array<int32_t, 16> layers;
