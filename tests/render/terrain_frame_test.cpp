@@ -4,6 +4,7 @@
 #include "render_frame_fixture.h"
 
 #include "map/g_ai_map.h"
+#include "raster/dds_writer.h"
 #include "raster/g_index_buffer.h"
 #include "raster/raster_resource_bindings.h"
 #include "render/gfx_map_scenes.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -209,6 +211,27 @@ protected:
     std::unique_ptr<GAIMap> map;
     std::array<GTexture*, 16> textures{};
 };
+
+TEST_F(TerrainFrame, TheModuleHoldsOneUseOfTheCursorTextureUntilTakeDown) {
+    std::filesystem::create_directories("resource/other");
+    test::WriteFile("resource/other/circlecursor.dds",
+                    test::DDSFile(D3DFMT_A8R8G8B8, 2, 2, 1, std::string(16, '\x7f')));
+    StartDevice();
+    GTexture* cursor = modules.terrain.CursorTexture();
+    ASSERT_NE(cursor, nullptr);
+    const uint32_t held = cursor->useCount;
+    GTexture* other = Raster().textureManager.Get("Resource/Other/CircleCursor");
+    EXPECT_EQ(other, cursor);
+    EXPECT_EQ(cursor->useCount, held + 1);
+    modules.terrain.TakeDown();
+    EXPECT_EQ(cursor->useCount, held);
+    EXPECT_EQ(modules.terrain.CursorTexture(), nullptr);
+    EXPECT_EQ(modules.terrain.Indices(), nullptr);
+    Raster().textureManager.Release(other);
+    EXPECT_EQ(cursor->useCount, held - 1);
+    // Set up again for the fixture's take-down.
+    modules.terrain.SetUp();
+}
 
 TEST_F(TerrainFrame, TheFrameDrawsEveryBlockOfTheMapsTerrain) {
     StartMap(48, 32);
