@@ -71,7 +71,12 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
             for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
                 const uint8_t weight = SplatterLayer(layer)[at];
                 if (vertex) vertex->splatter[layer] = static_cast<uint8_t>(255 - weight);
-                section.layers[layer].AddLayerTile(weight, i, j, c, r, h);
+                // Most layers weigh nothing at most vertices: all that does is end full cover.
+                GFXTerrainChunk& chunk = section.layers[layer];
+                if (weight == 0)
+                    chunk.fullCover = false;
+                else
+                    chunk.AddLayerTile(weight, i, j, c, r, h);
             }
 
             GWaterRecord& water = water_[at];
