@@ -41,6 +41,9 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
 
     GFXTerrainSection& section = terrainSections_[0].At(column, row);
     section.Reset();
+    section.water.StartBuild();
+    for (GFXTerrainChunk& layer : section.layers)
+        layer.StartBuild();
     float waterSum = 0.0f;
     int32_t waterCount = 0;
     for (int32_t j = 0; j < static_cast<int32_t>(BlockVerticesPerSide); ++j) {
@@ -68,10 +71,16 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
             for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
                 const uint8_t weight = SplatterLayer(layer)[at];
                 if (vertex) vertex->splatter[layer] = static_cast<uint8_t>(255 - weight);
-                if (weight) section.layers[layer].AddLayerTile(weight, i, j, c, r, h);
+                // Most layers weigh nothing at most vertices: all that does is end full cover.
+                GFXTerrainChunk& chunk = section.layers[layer];
+                if (weight == 0)
+                    chunk.fullCover = false;
+                else
+                    chunk.AddLayerTile(weight, i, j, c, r, h);
             }
 
             GWaterRecord& water = water_[at];
+            if (water.surface < h) section.water.fullCover = false;
             bool wet = water.HasWater();
             if (wet && water.surface < h) {
                 // Water below the ground here stays only where it can reach a neighbour lower than it.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -12,25 +13,26 @@ uint8_t SubCell(int32_t i, int32_t j) {
 
 } // namespace
 
+void GFXTerrainChunk::StartBuild() {
+    constexpr float largest = std::numeric_limits<float>::max();
+    *this = GFXTerrainChunk();
+    minX = minY = minZ = largest;
+    maxX = maxY = maxZ = -largest;
+    fullCover = true;
+}
+
 void GFXTerrainChunk::AddTile(int32_t i, int32_t j, int32_t c, int32_t r, float height) {
     const float x = static_cast<float>(32 * c), y = static_cast<float>(32 * r);
-    if (!used) {
-        minX = maxX = x;
-        minY = maxY = y;
-        minZ = maxZ = height;
-        used = true;
-    } else {
-        minX = std::min(minX, x), maxX = std::max(maxX, x);
-        minY = std::min(minY, y), maxY = std::max(maxY, y);
-        minZ = std::min(minZ, height), maxZ = std::max(maxZ, height);
-    }
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+    minZ = std::min(minZ, height), maxZ = std::max(maxZ, height);
+    used = true;
     lowestSubCell = std::min(lowestSubCell, SubCell(i - 1, j - 1));
     highestSubCell = std::max(highestSubCell, SubCell(i + 1, j + 1));
 }
 
 void GFXTerrainChunk::AddLayerTile(uint8_t weight, int32_t i, int32_t j, int32_t c, int32_t r, float height) {
-    if (weight == 0) return;
-    AddTile(i, j, c, r, height);
+    if (weight != 0) AddTile(i, j, c, r, height);
     if (weight < 255) fullCover = false;
 }
 

@@ -8,11 +8,8 @@ void GFXTerrainSectionGrid::Resize(uint32_t across, uint32_t down) {
 }
 
 void GFXTerrainSectionGrid::FillMissingSectionLevels() {
-    std::vector<float> levels(sections_.size());
     for (bool changed = true; changed;) {
         changed = false;
-        for (size_t k = 0; k < sections_.size(); ++k)
-            levels[k] = sections_[k].waterLevel;
         for (uint32_t row = 0; row < down_; ++row)
             for (uint32_t column = 0; column < across_; ++column) {
                 GFXTerrainSection& section = At(column, row);
@@ -21,16 +18,16 @@ void GFXTerrainSectionGrid::FillMissingSectionLevels() {
                 int32_t count = 0;
                 for (uint32_t y = row ? row - 1 : 0; y <= row + 1 && y < down_; ++y)
                     for (uint32_t x = column ? column - 1 : 0; x <= column + 1 && x < across_; ++x) {
-                        const float level = levels[size_t{y} * across_ + x];
+                        const float level = At(x, y).waterLevel;
                         if (level == GFXTerrainSection::NoWaterLevel) continue;
                         sum += level;
                         ++count;
                     }
-                const float mean = count ? sum / static_cast<float>(count) : GFXTerrainSection::NoWaterLevel;
-                // A mean that happens to equal the marker would leave the section unset for ever.
-                if (mean == GFXTerrainSection::NoWaterLevel) continue;
-                section.waterLevel = mean;
-                changed = true;
+                if (count == 0) continue;
+                section.waterLevel = sum / static_cast<float>(count);
+                // A pass that fills nothing ends the fill, also on a grid without any level; a mean that
+                // happens to equal the marker fills nothing.
+                if (section.waterLevel != GFXTerrainSection::NoWaterLevel) changed = true;
             }
     }
 }

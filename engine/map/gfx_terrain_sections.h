@@ -31,8 +31,8 @@ class GFXTerrainSectionGrid {
 public:
     void Resize(uint32_t across, uint32_t down);
 
-    // Sections without water take the mean level of their neighbours (3 x 3) that have one, pass after
-    // pass (each pass reading the levels of the one before) until no section changes.
+    // Sections without water take the mean level of their neighbours (3 x 3) that have one, row by row,
+    // each filled level seen at once by the sections after it, pass after pass until one fills nothing.
     void FillMissingSectionLevels();
     void CopySectionsFrom(const GFXTerrainSectionGrid& other) { sections_ = other.sections_; }
 

@@ -5,10 +5,14 @@
 #include "objects/g_twin_records.h"
 #include "render/gfx_twin_feed.h"
 
-GFXMapScenes::GFXMapScenes(const GAIMap& map) {
-    const GFXSceneSource source = SceneSourceOf(map);
-    for (auto& scene : scenes)
-        scene = std::make_unique<GFXScene>(source);
+GFXMapScenes::GFXMapScenes(GAIMap& map) {
+    GFXSceneSource source = SceneSourceOf(map);
+    // A drawn map keeps its terrain vertices from here on.
+    source.terrainVertices = &map.TerrainVertexBuffer();
+    for (uint32_t index = 0; index < scenes.size(); ++index) {
+        source.terrainSections = &map.TerrainSections(index);
+        scenes[index] = std::make_unique<GFXScene>(source);
+    }
 }
 
 GFXSceneSource SceneSourceOf(const GAIMap& map) {

@@ -14,7 +14,7 @@ class GAIMap;
 
 class GFXMapScenes : public GMapRenderScenes {
 public:
-    explicit GFXMapScenes(const GAIMap& map);
+    explicit GFXMapScenes(GAIMap& map);
 
     void FeedLight(uint32_t sceneIndex, const GLightTwinRecord& record) override;
     void FeedSphereIcon(uint32_t sceneIndex, const GSphereIconRecord& record) override;

@@ -33,6 +33,16 @@ bool SpherePasses(const GFXReflectionVolume::Plane& plane, const GFXVec3& centre
 GFXReflectionVolume::GFXReflectionVolume(const GFXVec3& eye, const GFXVec3& forward, float nearDistance)
     : direction_{forward[0], forward[1], -forward[2]}, nearDistance_(nearDistance), eye_(eye) {}
 
+void GFXReflectionVolume::Restart(const GFXVec3& eye, const GFXVec3& forward, float nearDistance) {
+    waterHeight_ = 0.0f;
+    direction_ = {forward[0], forward[1], -forward[2]};
+    nearDistance_ = nearDistance;
+    pieces_.clear();
+    nearPlane_ = {};
+    eye_ = eye;
+    finished_ = false;
+}
+
 void GFXReflectionVolume::AddWaterPiece(float x0, float y0, float x1, float y1, float h) {
     waterHeight_ += h;
     const GFXVec3 mirrored{eye_[0], eye_[1], 2.0f * h - eye_[2]};

@@ -18,6 +18,8 @@ public:
 
     // From the camera: the reflected view direction is the forward vector with z negated.
     GFXReflectionVolume(const GFXVec3& eye, const GFXVec3& forward, float nearDistance);
+    // Empty again for another frame's camera, keeping the pieces' storage.
+    void Restart(const GFXVec3& eye, const GFXVec3& forward, float nearDistance);
 
     void AddWaterPiece(float x0, float y0, float x1, float y1, float h);
     // The mean water height, the eye mirrored about it and the reflected near plane; nothing without

@@ -39,7 +39,8 @@ GFXScene::GFXScene(const GFXSceneSource& source)
       tilesDown(source.sectionsDown * GFXTilesPerSection), elevationStride(tilesAcross + 1),
       worldWidth(static_cast<float>(sectionsAcross) * GFXSectionSize),
       worldHeight(static_cast<float>(sectionsDown) * GFXSectionSize), water(source.water),
-      sectionCornerGrid(source.sectionCornerGrid), elevation_(source.elevation), pathMap_(source.pathMap) {
+      sectionCornerGrid(source.sectionCornerGrid), terrainVertices(source.terrainVertices),
+      terrainSections(source.terrainSections), elevation_(source.elevation), pathMap_(source.pathMap) {
     BuildFogSections(source.fogSections);
     sections_.resize(static_cast<std::size_t>(sectionsAcross) * sectionsDown);
     // A grid whose size is not a multiple of 16 sections has narrower fog sections at its far edges.

@@ -30,6 +30,8 @@
 
 class GFXMapObjectBase;
 class GFXModeledObject_Ani_Mask;
+class GFXTerrainSectionGrid;
+class GVertexBuffer;
 class GMapObjectBaseTemplate;
 class gpathmap;
 struct GFXPickRay;
@@ -60,6 +62,10 @@ struct GFXSceneSource {
     const float* sectionCornerGrid = nullptr;
     std::vector<FogSection> fogSections;
     std::shared_ptr<gpathmap> pathMap;
+    // The map's terrain blocks: their vertices and the per-section summaries the map's block builds
+    // write; none for a scene without terrain to draw.
+    GVertexBuffer* terrainVertices = nullptr;
+    const GFXTerrainSectionGrid* terrainSections = nullptr;
 };
 
 constexpr uint32_t GFXPlayerSlots = 9;
@@ -220,6 +226,8 @@ public:
     const float worldWidth, worldHeight;
     const GWaterRecord* const water;
     const float* const sectionCornerGrid;
+    GVertexBuffer* const terrainVertices;
+    const GFXTerrainSectionGrid* const terrainSections;
 
     uint8_t borderVisible = 1;
     uint8_t minimapRedraw = 1;

@@ -13,6 +13,7 @@
 #include "render/gfx_scene.h"
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_terrain_frame.h"
+#include "render/gfx_terrain_gather.h"
 #include "userdata/local_saved_data.h"
 
 namespace {
@@ -30,11 +31,13 @@ void DrawScreenQuad(float x0, float y0, float x1, float y1, const RasterColor& c
 void GFXRenderModules::SetUp() {
     hdr.SetUp();
     orm.SetUp();
+    terrain.SetUp();
     targets.SetUp();
 }
 
 void GFXRenderModules::TakeDown() {
     targets.TakeDown();
+    terrain.TakeDown();
     orm.TakeDown();
     hdr.TakeDown();
 }
@@ -62,12 +65,14 @@ void GFXScenePasses::RenderFrame(const GFXFrameInputs& frameInputs) {
     }
     PrepareSceneFrame(scene_, inputs);
     const bool normalMapUnits = GFXDisplaySetting("NormalMapUnits");
-    GFXTerrainFrame terrainFrame(scene_, scene_.shadowProjector.shadowMap);
+    GFXTerrainFrame terrainFrame(scene_, modules_.terrain, scene_.shadowProjector.shadowMap);
     GFXORMFrame ormFrame(modules_.orm, normalMapUnits);
     // The culling hands the scene's projector the shadow map of the render targets.
     scene_.shadowProjector.shadowMap = modules_.targets.ShadowMap();
     scene_.shadowProjector.shadowDepth = modules_.targets.ShadowDepth();
     GFXCullAndGather(scene_, terrainFrame, ormFrame, inputs.stepFraction);
+    GFXGatherTerrain(scene_, terrainFrame,
+                     {GFXDisplaySetting("PointLights"), GFXDisplaySetting("LocalReflections")});
     Raster().animationManager.TrimFrameCaches(scene_.stepCount);
     RasterWaitForGpu();
     DrawPasses(terrainFrame, ormFrame, inputs.stepFraction, inputs.frameSeconds);

@@ -6,6 +6,7 @@
 #include "render/gfx_hdr.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_render_targets.h"
+#include "render/gfx_terrain.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@ struct GFXRenderModules {
     GFXRenderTargets targets;
     GFXHDR hdr;
     GFXORM orm;
+    GFXTerrain terrain;
 
     void SetUp();
     void TakeDown();

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include <sched.h>
@@ -499,6 +500,25 @@ TEST_F(DisplaySetUp, EachFrameDrawsTheWindowsTheInterfaceScriptOpened) {
     RunFrame(0.1);
     EXPECT_EQ(guiDepthClears(), 0);
     EXPECT_TRUE(device.LastFrame().Draws().empty());
+    Quellmar_TakeDown();
+}
+
+// The frame draws the map's terrain: with a new scenario's flat, bare map in view every block the
+// camera sees is drawn from the map's vertices, 289 of them and 512 triangles a block.
+TEST_F(DisplaySetUp, FramesOfAScenarioDrawItsTerrainBlocks) {
+    Quellmar_SetUp(0, window, 1, "", 0, 0);
+    ASSERT_NE(Raster().device, nullptr);
+    Quellmar_NewScenario("Editing", 64, 64);
+    IDirect3DDevice9& device = *Raster().device;
+    for (int frame = 0; frame < 4; ++frame)
+        RunFrame(0.1);
+    std::set<int32_t> blocks;
+    for (const D3D9DrawCall& draw : device.LastFrame().Draws())
+        if (draw.call == D3D9Call::DrawIndexedPrimitive && draw.primitiveCount == 512 &&
+            draw.vertexCount == 289 && draw.baseVertex % 289 == 0)
+            blocks.insert(draw.baseVertex / 289);
+    EXPECT_FALSE(blocks.empty());
+    EXPECT_LT(*blocks.rbegin(), 16) << "a 64 x 64 map has 4 x 4 blocks";
     Quellmar_TakeDown();
 }
 

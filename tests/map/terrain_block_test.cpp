@@ -5,8 +5,10 @@
 #include "raster/g_vertex_buffer.h"
 #include "support/memory_reader.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -169,14 +171,123 @@ TEST_F(MapTest, SectionsWithoutWaterBorrowTheirNeighboursLevels) {
     const GFXTerrainSectionGrid& sections = map->TerrainSections(0);
     EXPECT_EQ(sections.At(0, 0).waterLevel, 40.0f);
     EXPECT_EQ(sections.At(3, 0).waterLevel, 80.0f);
-    // First pass: (1, 0) and (0, 1), (1, 1) see only the 40; (2, 0), (2, 1), (3, 1) only the 80.
+    // One pass, row by row, each filled level seen at once by the sections after it: (1, 0) sees the
+    // 40, (2, 0) the 40 just filled and the 80, (1, 1) 40, 40, 60 and the 40 of (0, 1).
     EXPECT_EQ(sections.At(1, 0).waterLevel, 40.0f);
-    EXPECT_EQ(sections.At(2, 1).waterLevel, 80.0f);
-    EXPECT_EQ(sections.At(1, 1).waterLevel, 40.0f);
+    EXPECT_EQ(sections.At(2, 0).waterLevel, 60.0f);
+    EXPECT_EQ(sections.At(0, 1).waterLevel, 40.0f);
+    EXPECT_EQ(sections.At(1, 1).waterLevel, 45.0f);
+    EXPECT_EQ(sections.At(2, 1).waterLevel, 56.25f);
     for (uint32_t row = 0; row < 2; ++row)
         for (uint32_t column = 0; column < 4; ++column)
             EXPECT_EQ(map->TerrainSections(1).At(column, row).waterLevel,
                       sections.At(column, row).waterLevel);
+}
+
+TEST_F(MapTest, AMapWithoutWaterKeepsEveryLevelUnsetAndTheFillEnds) {
+    const auto map = NewMap(48, 32);
+    Rebuild(*map);
+    map->RebuildTerrainBlocks(0, 0, 17, 17);
+    for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t column = 0; column < 3; ++column)
+            EXPECT_EQ(map->TerrainSections(1).At(column, row).waterLevel, -999.0f);
+    GFXTerrainSectionGrid grid;
+    grid.Resize(3, 1);
+    grid.FillMissingSectionLevels();
+    EXPECT_EQ(grid.At(2, 0).waterLevel, -999.0f);
+    // Two neighbours whose mean is the marker itself fill nothing, and the fill still ends.
+    grid.At(0, 0).waterLevel = -998.0f;
+    grid.At(2, 0).waterLevel = -1000.0f;
+    grid.FillMissingSectionLevels();
+    EXPECT_EQ(grid.At(1, 0).waterLevel, -999.0f);
+}
+
+TEST_F(MapTest, LayerChunkFlagsAndSubCellRangesFollowTheWeights) {
+    struct Case {
+        const char* what;
+        // Weights of layer 0 at every vertex of block (0, 0), then at single vertices.
+        uint8_t everywhere;
+        std::vector<std::array<int32_t, 3>> spots;
+        uint8_t flags;
+        uint8_t lowest, highest;
+    };
+    const Case cases[] = {
+        {"no weight anywhere", 0, {}, 0, 255, 0},
+        {"full weight everywhere", 255, {}, 3, 0, 255},
+        {"full weight but one vertex", 255, {{7, 7, 254}}, 1, 0, 255},
+        {"full weight but one bare vertex", 255, {{7, 7, 0}}, 1, 0, 255},
+        {"only the first vertex", 0, {{0, 0, 1}}, 1, 0, 17},
+        {"only the last vertex", 0, {{16, 16, 255}}, 1, 255, 255},
+    };
+    for (const Case& c : cases) {
+        const auto map = NewMap(16, 16);
+        for (int32_t y = 0; y <= 16; ++y)
+            for (int32_t x = 0; x <= 16; ++x)
+                map->SetSplatter(x, y, 0, c.everywhere);
+        for (const auto& spot : c.spots)
+            map->SetSplatter(spot[0], spot[1], 0, static_cast<uint8_t>(spot[2]));
+        Rebuild(*map);
+        const GFXTerrainChunk& chunk = map->TerrainSections(1).At(0, 0).layers[0];
+        EXPECT_EQ(chunk.Flags(), c.flags) << c.what;
+        EXPECT_EQ(chunk.lowestSubCell, c.lowest) << c.what;
+        EXPECT_EQ(chunk.highestSubCell, c.highest) << c.what;
+    }
+    // A layer no vertex carries keeps the inverted bounds of the build's start, and no centre.
+    const auto map = NewMap(16, 16);
+    Rebuild(*map);
+    const GFXTerrainChunk& bare = map->TerrainSections(0).At(0, 0).layers[5];
+    EXPECT_GT(bare.minX, bare.maxX);
+    EXPECT_GT(bare.minZ, bare.maxZ);
+    EXPECT_EQ(bare.radius, 0.0f);
+    // A section no build has touched draws nothing.
+    EXPECT_EQ(GFXTerrainChunk().Flags(), 0);
+}
+
+TEST_F(MapTest, WaterShowsAboveTheMarkerAndCoversOnlyWhenNeverBelowTheGround) {
+    struct Case {
+        const char* what;
+        int16_t ground;
+        int16_t surface;
+        // The ground of neighbour (9, 8).
+        int16_t neighbourGround;
+        bool shows;
+        // The water chunk's: the deep water around makes it used in every case.
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {"at the marker", -4200, -4095, -4200, false, 3},
+        {"one above the marker", -4200, -4094, -4200, true, 3},
+        {"one below the ground, a neighbour below it", 20, 19, 10, true, 1},
+        {"one below the ground and every neighbour", 20, 19, 20, false, 1},
+        {"all-zero record on level ground", 0, 0, 0, true, 3},
+    };
+    for (const Case& c : cases) {
+        const auto map = NewMap(16, 16);
+        Fill(*map, c.ground);
+        map->SetElevation(9, 8, c.neighbourGround);
+        for (int32_t y = 0; y <= 16; ++y)
+            for (int32_t x = 0; x <= 16; ++x) {
+                GWaterRecord record{};
+                record.surface = c.surface;
+                map->SetWater(x, y, record);
+            }
+        // Only vertex (8, 8) and its ring decide the case: the rest of the block lies under deep water.
+        for (int32_t y = 0; y <= 16; ++y)
+            for (int32_t x = 0; x <= 16; ++x)
+                if (std::abs(x - 8) > 1 || std::abs(y - 8) > 1) map->SetWater(x, y, Water(5000));
+        Rebuild(*map);
+        const GTerrainVertex vertex = VertexOf(*map, 0, 0, 8, 8);
+        EXPECT_EQ(vertex.water, c.shows ? c.surface : c.ground - 8) << c.what;
+        const GFXTerrainSection& section = map->TerrainSections(0).At(0, 0);
+        EXPECT_EQ(section.water.Flags(), c.flags) << c.what;
+    }
+    // The all-zero record's reciprocals are infinite rather than a fault.
+    const auto map = NewMap(16, 16);
+    map->SetWater(3, 3, GWaterRecord{0, 0, 0, 0});
+    Rebuild(*map);
+    EXPECT_TRUE(std::isinf(VertexOf(*map, 0, 0, 3, 3).inverseValueA));
+    EXPECT_TRUE(std::isinf(VertexOf(*map, 0, 0, 3, 3).inverseValueB));
+    EXPECT_EQ(map->TerrainSections(0).At(0, 0).waterLevel, 0.0f);
 }
 
 TEST_F(MapTest, ARebuildOfTheFirstCellsTouchesOnlyTheFirstBlock) {

@@ -14,6 +14,7 @@
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_scene_passes.h"
 #include "render_test_support.h"
+#include "terrain_shader_files.h"
 #include "support/frame_listing.h"
 #include "userdata/local_saved_data.h"
 
@@ -35,6 +36,7 @@ protected:
         WriteBuiltInShaders();
         for (size_t i = 0; i < HDRShaderCount; ++i)
             WritePixelShaderFiles(GFXHDRShaderName(static_cast<GFXHDRShader>(i)));
+        WriteTerrainShaderFiles();
         RasterInstallModules();
     }
     void TearDown() override {
