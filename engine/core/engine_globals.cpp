@@ -18,7 +18,6 @@
 #include "core/script_database.h"
 #include "creatures/creature_hooks.h"
 #include "creatures/creature_unit_services.h"
-#include "creatures/weapon_projectile_launcher.h"
 #include "gui/gui_manager.h"
 #include "map/g_unit_services.h"
 #include "map/map_scenario_link.h"
@@ -33,7 +32,6 @@
 #include "render/gfx_scene_renderer.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_scene_renderer.h"
-#include "scenario/scenario_script_surface.h"
 #include "scenario/scenario_script_world.h"
 #include "script/state.h"
 #include "units/g_unit_world.h"
@@ -116,14 +114,12 @@ constexpr GlobalStep steps[] = {
     // The services the subsystems above provide to those below. The empty ones are the running
     // scenario's: it puts its own in place for its lifetime.
     Provided<script_world, GEngineScriptWorld>(),
-    Plain<scenario_script_surface>(),
     Plain<map_scenario_link>(),
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForCreatures>(),
     Plain<unit_world>(),
     Provided<fog_view, GFogViewForUnits>(),
     Provided<creature_hooks, GCreatureHooksForUnits>(),
-    Provided<projectile_launcher, GWeaponProjectileLauncher>(),
     Provided<scene_renderer, GFXSceneRenderer>(),
     // The running interface's GUI manager, which the interface puts in place.
     Plain<gui_manager>(),
