@@ -28,6 +28,16 @@ public:
         return next;
     }
 
+    // Puts an implementation its owner keeps in place: the slot only borrows it, and the owner takes
+    // it out (Withdraw) before it goes. Nothing while the slot does not exist.
+    void Lend(Interface* implementation) {
+        if (exists()) exchange(std::shared_ptr<Interface>(std::shared_ptr<Interface>(), implementation));
+    }
+    // Leaves the slot empty if `implementation` is still what it holds.
+    void Withdraw(Interface* implementation) {
+        if (exists() && get() == implementation) exchange(nullptr);
+    }
+
 private:
     EngineGlobal<std::shared_ptr<Interface>> slot_;
 };

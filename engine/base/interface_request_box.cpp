@@ -1,17 +1,4 @@
-// The installed interface request box.
+// The interface request box slot.
 #include "base/interface_request_box.h"
 
-#include <atomic>
-
-namespace {
-// Read by whichever thread reports a script error, installed by the main thread.
-std::atomic<InterfaceTextLines*> installedBox{nullptr};
-} // namespace
-
-InterfaceTextLines* InterfaceRequestBox() {
-    return installedBox.load();
-}
-
-void SetInterfaceRequestBox(InterfaceTextLines* box) {
-    installedBox.store(box);
-}
+constinit EngineService<InterfaceTextLines> interface_request_box;

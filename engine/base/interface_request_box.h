@@ -1,6 +1,7 @@
 // The interface's request box as the engine core and the game's script classes write into it.
 #pragma once
 
+#include "base/engine_service.h"
 #include "base/g_dialog_request.h"
 
 #include <functional>
@@ -18,7 +19,10 @@ public:
     virtual void ChangeDialog(const std::function<void(GDialogRequest&)>& /*change*/) {}
 };
 
-// The request box of the running interface; null while no interface exists.
-InterfaceTextLines* InterfaceRequestBox();
-// Installed by the interface when it is built and cleared (nullptr) before it is destroyed.
-void SetInterfaceRequestBox(InterfaceTextLines* box);
+// The request box of the running interface, which set-up puts in place with the interface and
+// take-down takes out before it goes; empty while no interface exists. Set-up and take-down run while
+// no step thread does, so the thread that reports a script error reads it unchanging.
+extern EngineService<InterfaceTextLines> interface_request_box;
+inline InterfaceTextLines* InterfaceRequestBox() {
+    return interface_request_box.get();
+}

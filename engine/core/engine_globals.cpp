@@ -18,20 +18,20 @@
 #include "core/script_database.h"
 #include "creatures/creature_hooks.h"
 #include "creatures/creature_unit_services.h"
-#include "creatures/weapon_projectile_launcher.h"
+#include "gui/gui_manager.h"
 #include "map/g_unit_services.h"
 #include "map/map_scenario_link.h"
-#include "objects/engine_template_registry.h"
+#include "objects/g_template_registry.h"
 #include "online/online_user_state.h"
 #include "path/path_map_lock.h"
 #include "path/walk_mesh_registry.h"
 #include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
 #include "raster/resource_file_system.h"
+#include "raster/script_resource_fields.h"
 #include "render/gfx_scene_renderer.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_scene_renderer.h"
-#include "scenario/scenario_script_surface.h"
 #include "scenario/scenario_script_world.h"
 #include "script/state.h"
 #include "units/g_unit_world.h"
@@ -70,13 +70,14 @@ constinit RasterGlobal rasterChoice = RasterGlobal::Build;
 constexpr GlobalStep steps[] = {
     Plain<path_mesh_registry_lock>(),
     Plain<walk_mesh_registries>(),
-    // Take-down destroys the template registry; when take-down never ran, only here, once the
-    // scenario's objects are gone and before the path maps' walk meshes.
-    {[] {}, [] { DestroyEngineTemplateRegistry(); }},
+    // The slot holds the engine's template registry from set-up to take-down; when take-down never
+    // ran, the registry goes only here, once the scenario's objects are gone and before the path
+    // maps' walk meshes.
+    Plain<template_registry>(),
     Plain<engine_core>(),
     Plain<running_scenario>(),
     // The request box belongs to the core state: nothing may reach it once that is gone.
-    {[] {}, [] { SetInterfaceRequestBox(nullptr); }},
+    Plain<interface_request_box>(),
     Plain<engine_main_state>(),
     Plain<engine_settings>(),
     Plain<script_queries>(),
@@ -106,18 +107,22 @@ constexpr GlobalStep steps[] = {
          if (rasterChoice == RasterGlobal::Build) RasterConstruct();
      },
      [] { RasterDestruct(); }},
+    // After the raster state, whose managers the engine's sources read: when take-down never ran,
+    // they go before the managers.
+    Plain<script_mesh_source>(),
+    Plain<script_animation_source>(),
     // The services the subsystems above provide to those below. The empty ones are the running
     // scenario's: it puts its own in place for its lifetime.
     Provided<script_world, GEngineScriptWorld>(),
-    Plain<scenario_script_surface>(),
     Plain<map_scenario_link>(),
     Provided<music_channel_source, RunningScenarioMusic>(),
     Provided<unit_services, GUnitServicesForCreatures>(),
     Plain<unit_world>(),
     Provided<fog_view, GFogViewForUnits>(),
     Provided<creature_hooks, GCreatureHooksForUnits>(),
-    Provided<projectile_launcher, GWeaponProjectileLauncher>(),
     Provided<scene_renderer, GFXSceneRenderer>(),
+    // The running interface's GUI manager, which the interface puts in place.
+    Plain<gui_manager>(),
     Provided<scenario_host, FrameScenarioHost>(),
     Provided<frame_game, FrameGame>(),
     Provided<frame_interface, FrameInterface>(),

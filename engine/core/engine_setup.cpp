@@ -260,7 +260,7 @@ void SetUpEngine(int32_t buildMode, HWND window, int32_t windowed, const char* s
     }
 
     core.interfaceRequests = std::make_unique<GInterfaceRequests>();
-    SetInterfaceRequestBox(core.interfaceRequests.get());
+    interface_request_box.Lend(core.interfaceRequests.get());
     core.gameInterface =
         services.ui.CreateInterface(settings.drawInterface ? InterfaceScript : "", scenario ? scenario : "");
     engine_log << "Interface Created" << std::endl;
@@ -316,7 +316,7 @@ void Quellmar_TakeDown() {
             RunningFrameScenario().reset();
         }
         core.gameInterface.reset();
-        SetInterfaceRequestBox(nullptr);
+        interface_request_box.Withdraw(core.interfaceRequests.get());
         core.interfaceRequests.reset();
         services.game.DestroyTemplateRegistry();
         ReleaseRallyFlagResources(core);

@@ -31,31 +31,16 @@ private:
     CResourceKindManager<Resource>& manager_;
 };
 
-struct InstalledSources {
-    std::unique_ptr<ResourceTreeSource<GMesh>> meshes;
-    std::unique_ptr<ResourceTreeSource<GAnimation>> animations;
-};
-
-InstalledSources& Installed() {
-    static InstalledSources installed;
-    return installed;
-}
-
 } // namespace
 
 void InstallScriptResourceSources(CMeshManager& meshes, CAnimationManager& animations) {
-    InstalledSources& installed = Installed();
-    RemoveScriptResourceSources();
-    installed.meshes = std::make_unique<ResourceTreeSource<GMesh>>(meshes);
-    installed.animations = std::make_unique<ResourceTreeSource<GAnimation>>(animations);
-    SetScriptMeshSource(installed.meshes.get());
-    SetScriptAnimationSource(installed.animations.get());
+    if (script_mesh_source.exists())
+        script_mesh_source.exchange(std::make_shared<ResourceTreeSource<GMesh>>(meshes));
+    if (script_animation_source.exists())
+        script_animation_source.exchange(std::make_shared<ResourceTreeSource<GAnimation>>(animations));
 }
 
 void RemoveScriptResourceSources() {
-    SetScriptMeshSource(nullptr);
-    SetScriptAnimationSource(nullptr);
-    InstalledSources& installed = Installed();
-    installed.meshes.reset();
-    installed.animations.reset();
+    if (script_mesh_source.exists()) script_mesh_source.exchange(nullptr);
+    if (script_animation_source.exists()) script_animation_source.exchange(nullptr);
 }

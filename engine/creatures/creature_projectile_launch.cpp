@@ -1,14 +1,13 @@
-// Creature projectile launches: where they start and aim, handed to the launcher slot.
+// Creature projectile launches: where they start and aim, handed to the weapon projectile launcher.
 #include "creatures/creature_projectile_launch.h"
 
 #include "creatures/g_unit_creature.h"
+#include "creatures/weapon_projectile_launcher.h"
 #include "raster/g_animation.h"
 #include "raster/matrix3x4.h"
 #include "units/g_unit_object_template.h"
 
 #include <vector>
-
-constinit EngineService<GProjectileLauncher> projectile_launcher;
 
 namespace {
 
@@ -36,8 +35,8 @@ std::array<float, 3> CreatureLaunchPoint(GUnitCreature& creature, int32_t bone) 
     return ToWorld(creature, {m.m[0][3], m.m[1][3], m.m[2][3]});
 }
 
-GMapObjectBase* LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon,
-                                         GUnitBI& target) {
+GProjectileLaunch CreatureProjectileLaunch(GUnitCreature& creature, const GCreatureWeapon& weapon,
+                                           GUnitBI& target) {
     GProjectileLaunch launch;
     launch.launcherId = creature.ID;
     launch.targetId = target.ID;
@@ -55,6 +54,10 @@ GMapObjectBase* LaunchCreatureProjectile(GUnitCreature& creature, const GCreatur
     launch.targetVelocity = target.GetMoveDirection();
     launch.targetZ = ToWorld(target, {0.0f, 0.0f, 0.0f})[2];
     launch.targetHalfHeight = target.UnitTemplate().CollisionHeight * 0.5f;
-    GProjectileLauncher* launcher = projectile_launcher.get();
-    return launcher ? launcher->Launch(launch) : nullptr;
+    return launch;
+}
+
+GMapObjectBase* LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon,
+                                         GUnitBI& target) {
+    return LaunchWeaponProjectile(CreatureProjectileLaunch(creature, weapon, target));
 }

@@ -1,8 +1,6 @@
 // The hand-over of a creature weapon's projectile launch: what is launched, by whom, at what, and
-// from where, given to the projectile launcher slot. Without a launcher nothing is launched.
+// from where, made into a projectile by the weapon projectile launcher.
 #pragma once
-
-#include "base/engine_service.h"
 
 #include <array>
 #include <cstdint>
@@ -36,23 +34,16 @@ struct GProjectileLaunch {
     bool operator==(const GProjectileLaunch&) const = default;
 };
 
-class GProjectileLauncher {
-public:
-    virtual ~GProjectileLauncher() = default;
-    // The projectile made and filed, or null when nothing was launched.
-    virtual GMapObjectBase* Launch(const GProjectileLaunch& launch) = 0;
-};
-
-extern EngineService<GProjectileLauncher> projectile_launcher;
-
 // Half-way up the unit's collision height, in the world.
 std::array<float, 3> UnitMiddle(GUnitObject& unit);
 // The bone's place at the current animation position when the creature has a mesh and a loaded
 // animation with that bone; else half-way up the creature.
 std::array<float, 3> CreatureLaunchPoint(GUnitCreature& creature, int32_t bone);
 
-// Launches the weapon's projectile from the creature at the target. A launch bone outside the
-// current animation's bones (or without an animation) is not used. The projectile made, or null
-// when nothing was launched.
+// The launch of the weapon's projectile from the creature at the target. A launch bone outside the
+// current animation's bones (or without an animation) is not used.
+GProjectileLaunch CreatureProjectileLaunch(GUnitCreature& creature, const GCreatureWeapon& weapon,
+                                           GUnitBI& target);
+// Launches that launch: the projectile made, or null when nothing was launched.
 GMapObjectBase* LaunchCreatureProjectile(GUnitCreature& creature, const GCreatureWeapon& weapon,
                                          GUnitBI& target);

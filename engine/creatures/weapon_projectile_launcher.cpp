@@ -9,7 +9,7 @@
 
 #include <ostream>
 
-GMapObjectBase* GWeaponProjectileLauncher::Launch(const GProjectileLaunch& launch) {
+GMapObjectBase* LaunchWeaponProjectile(const GProjectileLaunch& launch) {
     GMapObjectBaseTemplate* projectileTemplate = launch.projectile;
     if (!projectileTemplate || !projectileTemplate->Is(GObjectKind::Projectile) || !launch.map)
         return nullptr;

@@ -4,8 +4,6 @@
 
 #include "creatures/creature_projectile_launch.h"
 
-class GWeaponProjectileLauncher : public GProjectileLauncher {
-public:
-    // Nothing for a template of another kind or a launch without a map.
-    GMapObjectBase* Launch(const GProjectileLaunch& launch) override;
-};
+// The projectile made and filed; nothing (null) for a template of another kind or a launch without
+// a map.
+GMapObjectBase* LaunchWeaponProjectile(const GProjectileLaunch& launch);

@@ -7,28 +7,18 @@
 #include "gui/gui_window.h"
 #include "raster/raster_state.h"
 
-namespace {
-
-GUIManager* current_manager = nullptr;
-
-} // namespace
+constinit EngineService<GUIManager> gui_manager;
 
 GUIManager::GUIManager(LuaState& state) {
-    current_manager = this;
     RegisterGUIScriptTypes(state, *this);
 }
 
 GUIManager::~GUIManager() {
-    if (current_manager == this) current_manager = nullptr;
     // Windows go in registry order; each destroys its controls without handlers.
     for (const auto& [key, id] : registry_)
         windows_.erase(id);
     windows_.clear();
     registry_.clear();
-}
-
-GUIManager* GUIManager::Current() {
-    return current_manager;
 }
 
 GUIWindow& GUIManager::RegisterWindow(int32_t depthPos, std::unique_ptr<GUIWindow> window) {

@@ -9,6 +9,7 @@
 // - IDs come from two counters that start at 1 and never hand out a number twice.
 #pragma once
 
+#include "base/engine_service.h"
 #include "gui/gui_mouse_event.h"
 #include "gui/gui_render_list.h"
 #include "script/collector.h"
@@ -26,18 +27,21 @@ class GUIPortrait_Syncronizer;
 class GUIWindow;
 class LuaState;
 
+class GUIManager;
+
+// The manager whose script types the running interface registered, which the script classes find
+// windows and controls in; its owner puts it in place and takes it out. Empty without an interface.
+extern EngineService<GUIManager> gui_manager;
+
 class GUIManager {
 public:
-    // Builds the render list, makes this the current manager and registers the GUI's script classes
-    // and globals in the interface's script state.
+    // Builds the render list and registers the GUI's script classes and globals in the interface's
+    // script state.
     explicit GUIManager(LuaState& state);
     // Destroys every window and control without running any script handler.
     ~GUIManager();
     GUIManager(const GUIManager&) = delete;
     GUIManager& operator=(const GUIManager&) = delete;
-
-    // The manager whose script types are registered; null when there is none.
-    static GUIManager* Current();
 
     // Gives the window its ID and enters it under 1000 - depthPos; equal keys keep registration order.
     GUIWindow& RegisterWindow(int32_t depthPos, std::unique_ptr<GUIWindow> window);

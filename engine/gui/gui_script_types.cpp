@@ -133,12 +133,12 @@ void GUIPushClickTable(LuaState& state, const GUIMouseEvent& event) {
 }
 
 GUIWindow* GUIFindWindow(uint32_t id) {
-    GUIManager* manager = GUIManager::Current();
+    GUIManager* manager = gui_manager.get();
     return manager ? manager->FindWindow(id) : nullptr;
 }
 
 GUIControl* GUIFindControl(uint32_t id) {
-    GUIManager* manager = GUIManager::Current();
+    GUIManager* manager = gui_manager.get();
     return manager ? manager->FindControl(id) : nullptr;
 }
 

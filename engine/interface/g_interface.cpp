@@ -37,12 +37,14 @@ GInterface::GInterface(const std::string& scriptPath, const std::string& scenari
     RegisterCommandTable(*this);
     local_saved_data::register_script_functions(*this);
     gui = std::make_unique<GUIManager>(*this);
+    gui_manager.Lend(gui.get());
     if (raster.exists()) areaCursor_ = Raster().textureManager.Get(AreaCursorTexture);
     if (!scriptPath.empty()) RunInterfaceScript(scriptPath);
 }
 
 GInterface::~GInterface() {
     // No script handler runs here: the windows and controls go without their OnClose.
+    gui_manager.Withdraw(gui.get());
     gui.reset();
     SetMiniMapBase(nullptr);
     if (areaCursor_ && raster.exists()) {

@@ -1,30 +1,23 @@
-// The engine's template registry, held behind one pointer that set-up, the frame and take-down replace.
+// The engine's template registry, held by the registry slot, which set-up, the frame and take-down
+// refill.
 #include "objects/engine_template_registry.h"
 
 #include "objects/g_template_registry.h"
 
 #include <memory>
-#include <utility>
-
-namespace {
-// A plain pointer, so that no static destructor runs at an unknown time: unload destroys it.
-constinit GTemplateRegistry* engineRegistry = nullptr;
-} // namespace
 
 void RecreateEngineTemplateRegistry() {
-    auto fresh = std::make_unique<GTemplateRegistry>();
-    SetActiveTemplateRegistry(fresh.get());
-    // The old one goes only once the new one is installed, so nothing finds a half-destroyed registry.
-    std::unique_ptr<GTemplateRegistry> old(std::exchange(engineRegistry, fresh.release()));
-    old.reset();
-    engineRegistry->LoadTemplates();
+    if (!template_registry.exists()) return;
+    auto fresh = std::make_shared<GTemplateRegistry>();
+    // The old one goes only once the new one is in place, so nothing finds a half-destroyed registry.
+    template_registry.exchange(fresh).reset();
+    fresh->LoadTemplates();
 }
 
 void DestroyEngineTemplateRegistry() {
-    // Its destructor uninstalls it.
-    delete std::exchange(engineRegistry, nullptr);
+    if (template_registry.exists()) template_registry.exchange(nullptr);
 }
 
 GTemplateRegistry* EngineTemplateRegistry() {
-    return engineRegistry;
+    return template_registry.get();
 }

@@ -18,24 +18,18 @@
 
 #include <ostream>
 
-namespace {
-GTemplateRegistry* activeRegistry = nullptr;
+constinit EngineService<GTemplateRegistry> template_registry;
 
+namespace {
 void SetMainGlobal(const char* name, LuaValue value) {
     LuaState& state = *LuaEngineMainState;
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), value);
 }
 } // namespace
 
-GTemplateRegistry* ActiveTemplateRegistry() {
-    return activeRegistry;
-}
-void SetActiveTemplateRegistry(GTemplateRegistry* registry) {
-    activeRegistry = registry;
-}
-
 GTemplateRegistry::~GTemplateRegistry() {
-    if (activeRegistry == this) activeRegistry = nullptr;
+    // A registry a test lent the slot never stays there once it is gone.
+    template_registry.Withdraw(this);
 }
 
 void GTemplateRegistry::LoadTemplates() {

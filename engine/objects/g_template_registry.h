@@ -2,6 +2,7 @@
 // the loader of the unit scripts that define them.
 #pragma once
 
+#include "base/engine_service.h"
 #include "script/collector.h"
 
 #include <cstdint>
@@ -62,6 +63,9 @@ private:
     std::map<std::string, std::shared_ptr<GMapObjectBaseTemplate>> searchAlias_;
 };
 
-// The registry the engine uses now (null before set-up); installed by engine set-up and by tests.
-GTemplateRegistry* ActiveTemplateRegistry();
-void SetActiveTemplateRegistry(GTemplateRegistry* registry);
+// The registry the engine uses now: the engine's own from set-up to take-down (see
+// engine_template_registry.h), empty outside; tests put their own in place.
+extern EngineService<GTemplateRegistry> template_registry;
+inline GTemplateRegistry* ActiveTemplateRegistry() {
+    return template_registry.get();
+}

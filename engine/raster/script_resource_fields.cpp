@@ -7,8 +7,6 @@
 #include "script/state.h"
 #include "stx/paths.h"
 
-#include <atomic>
-
 std::string LuaAssignedResourceName(LuaState& state) {
     std::string name = state.ToString(3);
     stx::normalize_path(name);
@@ -26,21 +24,14 @@ public:
     void Release(Resource*) override {}
 };
 
-template <class Resource> class InstalledSource {
-public:
-    ScriptResourceSource<Resource>& Get() {
-        ScriptResourceSource<Resource>* source = installed_.load(std::memory_order_acquire);
-        return source ? *source : none_;
-    }
-    void Set(ScriptResourceSource<Resource>* source) { installed_.store(source, std::memory_order_release); }
+template <class Resource> constinit NoResources<Resource> noResources;
 
-private:
-    NoResources<Resource> none_;
-    std::atomic<ScriptResourceSource<Resource>*> installed_{nullptr};
-};
-
-constinit InstalledSource<GMesh> meshSource;
-constinit InstalledSource<GAnimation> animationSource;
+// The slot's source, or one that gives nothing while the slot is empty.
+template <class Resource>
+ScriptResourceSource<Resource>& SourceIn(EngineService<ScriptResourceSource<Resource>>& slot) {
+    ScriptResourceSource<Resource>* source = slot.get();
+    return source ? *source : noResources<Resource>;
+}
 
 void AssignTexture(LuaState& state, GTexture*& field, ResourceUse use) {
     ManagerResourceSource<GTexture> source(Raster().textureManager);
@@ -49,20 +40,15 @@ void AssignTexture(LuaState& state, GTexture*& field, ResourceUse use) {
 
 } // namespace
 
-void SetScriptMeshSource(ScriptResourceSource<GMesh>* source) {
-    meshSource.Set(source);
-}
-
-void SetScriptAnimationSource(ScriptResourceSource<GAnimation>* source) {
-    animationSource.Set(source);
-}
+constinit EngineService<ScriptResourceSource<GMesh>> script_mesh_source;
+constinit EngineService<ScriptResourceSource<GAnimation>> script_animation_source;
 
 void ReleaseScriptMesh(GMesh* mesh) {
-    if (mesh) meshSource.Get().Release(mesh);
+    if (mesh) SourceIn(script_mesh_source).Release(mesh);
 }
 
 void ReleaseScriptAnimation(GAnimation* animation) {
-    if (animation) animationSource.Get().Release(animation);
+    if (animation) SourceIn(script_animation_source).Release(animation);
 }
 
 void LuaAssignTexture(LuaState& state, GTexture*& field) {
@@ -70,11 +56,11 @@ void LuaAssignTexture(LuaState& state, GTexture*& field) {
 }
 
 void LuaAssignMesh(LuaState& state, GMesh*& field) {
-    LuaAssignResource(state, meshSource.Get(), field, ResourceUse::Counted);
+    LuaAssignResource(state, SourceIn(script_mesh_source), field, ResourceUse::Counted);
 }
 
 void LuaAssignAnimation(LuaState& state, GAnimation*& field) {
-    LuaAssignResource(state, animationSource.Get(), field, ResourceUse::Counted);
+    LuaAssignResource(state, SourceIn(script_animation_source), field, ResourceUse::Counted);
 }
 
 void LuaAssignTextureNoRef(LuaState& state, GTexture*& field) {
@@ -82,9 +68,9 @@ void LuaAssignTextureNoRef(LuaState& state, GTexture*& field) {
 }
 
 void LuaAssignMeshNoRef(LuaState& state, GMesh*& field) {
-    LuaAssignResource(state, meshSource.Get(), field, ResourceUse::Uncounted);
+    LuaAssignResource(state, SourceIn(script_mesh_source), field, ResourceUse::Uncounted);
 }
 
 void LuaAssignAnimationNoRef(LuaState& state, GAnimation*& field) {
-    LuaAssignResource(state, animationSource.Get(), field, ResourceUse::Uncounted);
+    LuaAssignResource(state, SourceIn(script_animation_source), field, ResourceUse::Uncounted);
 }

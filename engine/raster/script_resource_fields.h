@@ -2,6 +2,7 @@
 // the resource tree, which the field then holds.
 #pragma once
 
+#include "base/engine_service.h"
 #include "raster/resource_kind_manager.h"
 
 #include <string>
@@ -59,12 +60,12 @@ void LuaAssignResource(LuaState& state, ScriptResourceSource<Resource>& source, 
     field = resource;
 }
 
-// Meshes and animations come from the sources the engine installs over its managers while the raster
-// back end is up; without one every name gives no resource. Null uninstalls. The source must be
-// removed before its manager deletes its resources.
-void SetScriptMeshSource(ScriptResourceSource<GMesh>* source);
-void SetScriptAnimationSource(ScriptResourceSource<GAnimation>* source);
-// One use given back through the installed source (nothing without one, or for null): the holders of
+// Meshes and animations come from the sources the engine puts in these slots over its managers while
+// the raster back end is up; while a slot is empty every name gives no resource. A source must be
+// taken out before its manager deletes its resources.
+extern EngineService<ScriptResourceSource<GMesh>> script_mesh_source;
+extern EngineService<ScriptResourceSource<GAnimation>> script_animation_source;
+// One use given back through the slot's source (nothing without one, or for null): the holders of
 // counted fields call these when they go.
 void ReleaseScriptMesh(GMesh* mesh);
 void ReleaseScriptAnimation(GAnimation* animation);

@@ -111,9 +111,6 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     if (script_world.exists())
         script_world.exchange(
             std::shared_ptr<ScriptWorld>(std::shared_ptr<ScriptWorld>(), scriptWorld_.get()));
-    if (scenario_script_surface.exists())
-        scenario_script_surface.exchange(std::shared_ptr<ScenarioScriptSurface>(
-            std::shared_ptr<ScenarioScriptSurface>(), scriptWorld_.get()));
     unitWorld_ = std::make_unique<GScenarioUnitWorld>(*this);
     if (unit_world.exists())
         unit_world.exchange(std::shared_ptr<GUnitWorld>(std::shared_ptr<GUnitWorld>(), unitWorld_.get()));
@@ -140,7 +137,6 @@ GScenario::~GScenario() {
     RevokeScriptValues();
     if (script_world.get() == scriptWorld_.get())
         script_world.exchange(std::make_shared<GEngineScriptWorld>());
-    if (scenario_script_surface.get() == scriptWorld_.get()) scenario_script_surface.exchange(nullptr);
     if (unit_world.get() == unitWorld_.get()) unit_world.exchange(nullptr);
     if (map_scenario_link.get() == mapLink_.get()) map_scenario_link.exchange(nullptr);
 }

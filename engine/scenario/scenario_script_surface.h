@@ -2,8 +2,6 @@
 // keys, the local player, the running trigger, selections and the minimap texture.
 #pragma once
 
-#include "base/engine_service.h"
-
 #include <cstdint>
 #include <string>
 
@@ -28,8 +26,6 @@ public:
     virtual GTexture* ExchangeMiniMapTexture(GTexture* texture) { return texture; }
 };
 
-// The living scenario's surface, put in place by the scenario for its lifetime; empty otherwise.
-extern EngineService<ScenarioScriptSurface> scenario_script_surface;
-
-// The surface in place; without one a surface of nothing.
+// The living scenario's surface: its script world, which the scenario puts in the script world slot
+// for its lifetime; without a scenario a surface of nothing.
 ScenarioScriptSurface& EngineScenarioScriptSurface();

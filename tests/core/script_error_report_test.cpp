@@ -6,6 +6,7 @@
 
 #include "stx/pack_manager.h"
 #include "stx/zip_writer.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
 #include "support/non_regular_files.h"
 
@@ -24,7 +25,7 @@ public:
 class ScriptErrorReportTest : public test::EngineScriptFixture {
 protected:
     void TearDown() override {
-        SetInterfaceRequestBox(nullptr);
+        test::InstallService(interface_request_box, nullptr);
         CPackManager::Clear();
         EngineScriptFixture::TearDown();
     }
@@ -32,7 +33,7 @@ protected:
 };
 
 TEST_F(ScriptErrorReportTest, AnErrorReachesTheListTheLogAndTheRequestBox) {
-    SetInterfaceRequestBox(&box);
+    test::InstallService(interface_request_box, &box);
     ReportScriptError("first failure");
     ReportScriptError("second failure");
     EXPECT_EQ(ScriptErrorList(), (std::vector<std::string>{"first failure", "second failure"}));
@@ -43,7 +44,7 @@ TEST_F(ScriptErrorReportTest, AnErrorReachesTheListTheLogAndTheRequestBox) {
 
 TEST_F(ScriptErrorReportTest, HiddenErrorsAndErrorsBeforeTheInterfaceSkipTheRequestBox) {
     ReportScriptError("before the interface");
-    SetInterfaceRequestBox(&box);
+    test::InstallService(interface_request_box, &box);
     engine_settings->hideErrors = true;
     ReportScriptError("while hidden");
     engine_settings->hideErrors = false;
@@ -55,7 +56,7 @@ TEST_F(ScriptErrorReportTest, HiddenErrorsAndErrorsBeforeTheInterfaceSkipTheRequ
 }
 
 TEST_F(ScriptErrorReportTest, AScriptErrorArrivesWithItsTraceback) {
-    SetInterfaceRequestBox(&box);
+    test::InstallService(interface_request_box, &box);
     EXPECT_FALSE(Run("local t = nil\nlocal x = t.field\n"));
     ASSERT_EQ(ScriptErrorList().size(), 1u);
     const std::string text = ScriptErrorList()[0];
@@ -65,7 +66,7 @@ TEST_F(ScriptErrorReportTest, AScriptErrorArrivesWithItsTraceback) {
 }
 
 TEST_F(ScriptErrorReportTest, ReportsFromSeveralThreadsAreAllKept) {
-    SetInterfaceRequestBox(&box);
+    test::InstallService(interface_request_box, &box);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {

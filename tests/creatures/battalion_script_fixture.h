@@ -11,12 +11,14 @@
 #include "creatures/creature_script_classes.h"
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
+#include "support/installed_service.h"
 #include "support/script_case_checks.h"
 #include "units/actioner_script.h"
 #include "units/bi_script.h"
 #include "units/static_model_script.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace battalion_test {
@@ -28,7 +30,7 @@ class BattalionScriptTest : public BattalionFixture, public test::ScriptCaseChec
 protected:
     void SetUp() override {
         BattalionFixture::SetUp();
-        SetActiveTemplateRegistry(registry.get());
+        lentRegistry_.emplace(template_registry, registry.get());
         LuaSetUp_MapObjectBase(state);
         LuaSetUp_StaticModeled(state);
         LuaSetUp_Actioner(state);
@@ -46,7 +48,7 @@ protected:
     void TearDown() override {
         DropScenario();
         map = nullptr;
-        SetActiveTemplateRegistry(nullptr);
+        lentRegistry_.reset();
         registry.reset();
         CreatureScriptClasses = {};
         BattalionFixture::TearDown();
@@ -97,6 +99,7 @@ protected:
     }
 
     std::unique_ptr<GTemplateRegistry> registry = std::make_unique<GTemplateRegistry>();
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 using test::ErrorCase;

@@ -40,7 +40,6 @@ protected:
         swing.boneCount = 3;
     }
     void TearDown() override {
-        test::InstallService(projectile_launcher, nullptr);
         test::InstallService(unit_services, nullptr);
         CreatureTest::TearDown();
     }
@@ -59,18 +58,8 @@ protected:
         return state.ValueAt(-1).AsNumber();
     }
 
-    // Records launches instead of making projectiles.
-    struct LaunchRecorder : GProjectileLauncher {
-        GMapObjectBase* Launch(const GProjectileLaunch& launch) override {
-            made.push_back(launch);
-            return nullptr;
-        }
-        std::vector<GProjectileLaunch> made;
-    };
-
     GUnitServicesForUnits unitServices;
     GCreatureHooksForUnits creatureHooks;
-    LaunchRecorder launches;
     GUnitCreatureTemplate soldiers{"Soldiers"};
     GAnimation swing{9, "swing"};
 };
@@ -191,18 +180,14 @@ TEST_F(CreatureCombatTest, StrikesFollowTheAnimationEventsAndOnlyOneAStep) {
     EXPECT_EQ(attacker.AnimationPosition, 0.0f);
 }
 
-TEST_F(CreatureCombatTest, ProjectileWeaponsLaunchThroughTheLauncherWithABoneInsideTheAnimation) {
+TEST_F(CreatureCombatTest, ProjectileWeaponsLaunchWithABoneInsideTheAnimation) {
     GUnitCreature& attacker = MakeCreature(1000, 1000, 1);
     attacker.Weapons[0].ProjectileTemplate = &targets;
     RecordingUnit& target = Make(targets, 1006, 1000, 2);
     attacker.CurAnimation = &swing;
-    test::InstallService(projectile_launcher, &launches);
     for (const auto& [bone, kept] : {std::pair{2, 2}, {3, -1}, {-4, -1}, {0, 0}}) {
-        launches.made.clear();
         attacker.Weapons[0].LaunchBoneIndex = bone;
-        attacker.AttemptWeaponStrike(target, 1);
-        ASSERT_EQ(launches.made.size(), 1u);
-        const GProjectileLaunch& launch = launches.made[0];
+        const GProjectileLaunch launch = CreatureProjectileLaunch(attacker, attacker.Weapons[0], target);
         EXPECT_EQ(launch.boneIndex, kept) << bone;
         EXPECT_EQ(launch.launcherId, attacker.ID);
         EXPECT_EQ(launch.targetId, target.ID);
@@ -211,14 +196,12 @@ TEST_F(CreatureCombatTest, ProjectileWeaponsLaunchThroughTheLauncherWithABoneIns
         EXPECT_EQ(launch.player, 1);
     }
     // The projectile's hit decides; the target is not struck by the launch.
+    attacker.AttemptWeaponStrike(target, 1);
     EXPECT_TRUE(target.hits.empty());
 
-    launches.made.clear();
     attacker.CurAnimation = nullptr;
     attacker.Weapons[0].LaunchBoneIndex = 1;
-    attacker.AttemptWeaponStrike(target, 1);
-    ASSERT_EQ(launches.made.size(), 1u);
-    EXPECT_EQ(launches.made[0].boneIndex, -1);
+    EXPECT_EQ(CreatureProjectileLaunch(attacker, attacker.Weapons[0], target).boneIndex, -1);
 }
 
 TEST_F(CreatureCombatTest, AWoundPlaysOutThenTheCreatureResumes) {

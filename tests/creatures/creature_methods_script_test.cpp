@@ -158,23 +158,24 @@ TEST_F(CreatureMethodsTest, DropOffsAreSearchedForResourceTypesOneToSixteen) {
 }
 
 TEST_F(CreatureMethodsTest, FiringAWeaponProjectileLaunchesItFromThisCreature) {
-    struct Recorder : GProjectileLauncher {
-        GMapObjectBase* Launch(const GProjectileLaunch& launch) override {
-            made.push_back(launch);
-            return nullptr;
-        }
-        std::vector<GProjectileLaunch> made;
-    } recorder;
-    test::InstallService(projectile_launcher, &recorder);
-    ASSERT_TRUE(Run("C.Weapon[1].Projectile = 'Targets'"));
+    LuaSetUp_Projectile(state);
+    registry.LoadTemplates();
     StrikeFlags.Clear();
+    // A template of another kind launches nothing, yet the strike counts as fired.
+    ASSERT_TRUE(Run("C.Weapon[1].Projectile = 'Targets'"));
     EXPECT_TRUE(Holds("X = C:FireWeaponProjectile(U, C.Weapon[1])", "X == nil"));
-    test::InstallService(projectile_launcher, nullptr);
     EXPECT_EQ(StrikeFlags.projectileFired, 1);
-    ASSERT_EQ(recorder.made.size(), 1u);
-    EXPECT_EQ(recorder.made[0].launcherId, creature->ID);
-    EXPECT_EQ(recorder.made[0].targetId, target->ID);
-    EXPECT_EQ(recorder.made[0].projectile, targets.get());
+    ASSERT_TRUE(Run("C.Weapon[1].Projectile = 'Projectile-Generic'"));
+    EXPECT_TRUE(Holds("X = C:FireWeaponProjectile(U, C.Weapon[1])", "X ~= nil"));
+    auto* projectile =
+        index.Find(world.nextId - 1) ? index.Find(world.nextId - 1)->As<GProjectileObject>() : nullptr;
+    ASSERT_NE(projectile, nullptr);
+    EXPECT_EQ(projectile->LauncherID, creature->ID);
+    EXPECT_EQ(projectile->LauncherWeapon, 0);
+    EXPECT_EQ(projectile->Template, registry.ProjectileTemplate().get());
+    map.reset();
+    ScriptClassTags.projectileObject = 0;
+    ScriptClassTags.projectileObjectTemplate = 0;
 }
 
 TEST_F(CreatureMethodsTest, FireProjectileLaunchesTheGenericProjectileAtTheTargetsMiddle) {

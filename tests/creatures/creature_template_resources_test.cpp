@@ -10,7 +10,10 @@
 #include "raster/g_mesh.h"
 #include "raster/mesh_manager.h"
 #include "raster/script_resource_fields.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
+
+#include <optional>
 
 namespace creature_test {
 namespace {
@@ -29,6 +32,9 @@ protected:
     void SetUp() override {
         CreatureScriptTest::SetUp();
         test::InstallService(resource_file_system, &files);
+        // The slots the engine's sources go into, made for them without engine globals.
+        meshSlot_.emplace(script_mesh_source, nullptr);
+        animationSlot_.emplace(script_animation_source, nullptr);
         InstallScriptResourceSources(meshes, animations);
         files.files["art/demo/strike.twa"] = AnimationBytes(1.0f, {{1, 0.5f}});
         files.files["art/demo/ready.twa"] = AnimationBytes(0.5f, {});
@@ -41,6 +47,8 @@ protected:
         // The templates give their uses back before the sources go and the managers delete.
         DestroyTemplates();
         RemoveScriptResourceSources();
+        animationSlot_.reset();
+        meshSlot_.reset();
         animations.DeleteAll();
         meshes.DeleteAll();
         test::InstallService(resource_file_system, nullptr);
@@ -49,7 +57,7 @@ protected:
     // Objects go before the templates they point at.
     void DestroyTemplates() {
         map.reset();
-        SetActiveTemplateRegistry(nullptr);
+        template_registry.exchange(nullptr);
         owned.reset();
     }
     GAnimation* Entry(int32_t index) { return GUnitObjectTemplate::Entry(Pikeman().Animations, index); }
@@ -57,6 +65,8 @@ protected:
     test::MemoryFiles files;
     CMeshManager meshes;
     CAnimationManager animations;
+    std::optional<test::LentService<ScriptResourceSource<GMesh>>> meshSlot_;
+    std::optional<test::LentService<ScriptResourceSource<GAnimation>>> animationSlot_;
 };
 
 TEST_F(CreatureTemplateResourcesTest, NamedAnimationsAndMeshesArriveLoaded) {

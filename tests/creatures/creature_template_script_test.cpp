@@ -154,7 +154,7 @@ TEST_F(CreatureTemplateScriptTest, ValuesKeptAfterTheTemplateIsGoneRaiseInsteadO
     ASSERT_TRUE(Run("W = T.Weapon[1] X = T.Weapon Y = T.AmbientMultiplier Z = T.SetAttackAttachPoint"));
     // Creatures go before their template, the template with its registry.
     map.reset();
-    SetActiveTemplateRegistry(nullptr);
+    template_registry.exchange(nullptr);
     owned.reset();
     const ErrorCase cases[] = {
         {"P = T.WalkSpeed", "Attempt to access CreatureTemplate that no longer exists"},

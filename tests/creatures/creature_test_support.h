@@ -8,7 +8,9 @@
 #include "creatures/g_unit_creature_template.h"
 #include "objects/g_template_registry.h"
 #include "script/user_type.h"
+#include "support/installed_service.h"
 
+#include <optional>
 #include <vector>
 
 namespace creature_test {
@@ -57,11 +59,10 @@ protected:
         test::InstallService(script_world, &scriptWorld);
         savedTags_ = ScriptClassTags;
         ScriptClassTags.biObject = LuaTagFirstClass + state.global->UserTypes().Register("BIObject").index;
-        previousRegistry_ = ActiveTemplateRegistry();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
     }
     void TearDown() override {
-        SetActiveTemplateRegistry(previousRegistry_);
+        lentRegistry_.reset();
         ScriptClassTags = savedTags_;
         test::InstallService(script_world, nullptr);
         UnitTest::TearDown();
@@ -83,7 +84,7 @@ protected:
 
 private:
     ScriptClassTagTable savedTags_;
-    GTemplateRegistry* previousRegistry_ = nullptr;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 } // namespace creature_test

@@ -5,12 +5,14 @@
 #include "map/g_ai_map.h"
 #include "objects/g_template_registry.h"
 #include "render/g_cursor_object.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
 #include "units/g_unit_object_template.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -20,7 +22,7 @@ class InterfaceCursorTest : public test::InterfaceSceneFixture {
 protected:
     void SetUp() override {
         InterfaceSceneFixture::SetUp();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         hut->SetCollisionRadius(3.0f);
         wall->SetCollisionWidth(20.0f);
         wall->SetCollisionLength(2.0f);
@@ -32,7 +34,7 @@ protected:
                         "function Count(...) return arg.count end"));
     }
     void TearDown() override {
-        SetActiveTemplateRegistry(nullptr);
+        lentRegistry_.reset();
         InterfaceSceneFixture::TearDown();
     }
     GCursorObject& Cursor() { return scene->cursorObject; }
@@ -43,6 +45,7 @@ protected:
     }
 
     GTemplateRegistry registry;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
     std::shared_ptr<GUnitObjectTemplate> hut = std::make_shared<GUnitObjectTemplate>("Hut");
     std::shared_ptr<GUnitObjectTemplate> wall = std::make_shared<GUnitObjectTemplate>("Wall");
     std::shared_ptr<GUnitObjectTemplate> post = std::make_shared<GUnitObjectTemplate>("Post");

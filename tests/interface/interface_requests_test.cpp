@@ -3,6 +3,7 @@
 #include "interface_fixture.h"
 
 #include "interface/g_interface_requests.h"
+#include "support/installed_service.h"
 
 namespace {
 
@@ -109,10 +110,10 @@ TEST_F(InterfaceRequestsTest, EachDialogRequestIsDeliveredOnceAndTheLastOfAStepW
 
 TEST_F(InterfaceRequestsTest, TheGameSideFillsTheDialogThroughTheInstalledBox) {
     Make(Recorders);
-    SetInterfaceRequestBox(&box);
+    test::InstallService(interface_request_box, &box);
     InterfaceRequestBox()->ChangeDialog(
         [](GDialogRequest& d) { d.SetTimed(2, "from the map", "", "", 4.0f); });
-    SetInterfaceRequestBox(nullptr);
+    test::InstallService(interface_request_box, nullptr);
     Step();
     ASSERT_TRUE(Global("Dialog").IsTable());
     EXPECT_EQ(Text(Entry(Global("Dialog"), 1)), "from the map");

@@ -4,10 +4,12 @@
 
 #include "objects/g_template_registry.h"
 #include "render/gfx_modeled_object.h"
+#include "support/installed_service.h"
 #include "units/g_unit_object_template.h"
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,7 +18,7 @@ class InterfaceSearchTest : public test::InterfaceSceneFixture {
 protected:
     void SetUp() override {
         InterfaceSceneFixture::SetUp();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         for (const char* name : {"Archer", "Knight", "Flag"}) {
             auto made = std::make_shared<GUnitObjectTemplate>(name);
             templates.push_back(made);
@@ -25,7 +27,7 @@ protected:
         ASSERT_TRUE(Run("DeclareGlobal('Found', 0)"));
     }
     void TearDown() override {
-        SetActiveTemplateRegistry(nullptr);
+        lentRegistry_.reset();
         InterfaceSceneFixture::TearDown();
     }
     // A twin of the template at (x, y, z) for the player.
@@ -55,6 +57,7 @@ protected:
     }
 
     GTemplateRegistry registry;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
     std::vector<std::shared_ptr<GUnitObjectTemplate>> templates;
     uint32_t lastId = 0;
 };

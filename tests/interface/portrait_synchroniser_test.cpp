@@ -16,11 +16,13 @@
 #include "raster/g_mesh.h"
 #include "raster/g_texture.h"
 #include "scenario/g_player.h"
+#include "support/installed_service.h"
 #include "units/g_unit_bi.h"
 #include "units/g_unit_bi_template.h"
 #include "userdata/user_folder.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -28,8 +30,7 @@ class PortraitSynchroniserTest : public test::ScenarioFixture {
 protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
-        previous_ = ActiveTemplateRegistry();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         knight->Meshes = {{1, &footMesh}, {2, &horseMesh}};
         knight->DefaultMesh = 1;
         knight->Animations = {{3, &walk}};
@@ -51,7 +52,7 @@ protected:
         knight->Meshes.clear();
         knight->Animations.clear();
         knight->Textures.clear();
-        SetActiveTemplateRegistry(previous_);
+        lentRegistry_.reset();
         ScenarioFixture::TearDown();
     }
     GUnitBI& Make(int32_t owner) {
@@ -72,7 +73,7 @@ protected:
     std::unique_ptr<GInterface> ui;
 
 private:
-    GTemplateRegistry* previous_ = nullptr;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 TEST_F(PortraitSynchroniserTest, ATemplateGivesTheEntriesItsIndicesChoose) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "map_test_support.h"
+#include "support/installed_service.h"
 
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
@@ -14,6 +15,7 @@
 #include "script/script_test_support.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace map_test {
@@ -39,14 +41,13 @@ protected:
     void SetUp() override {
         MapTest::SetUp();
         previousMain_ = LuaEngineMainState;
-        previousRegistry_ = ActiveTemplateRegistry();
         LuaEngineMainState = &state;
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         RegisterScriptValueClasses(state);
         LuaSetUp_Map(state);
     }
     void TearDown() override {
-        SetActiveTemplateRegistry(previousRegistry_);
+        lentRegistry_.reset();
         LuaEngineMainState = previousMain_;
         ScriptClassTags = savedTags_;
         MapTest::TearDown();
@@ -72,7 +73,7 @@ protected:
 private:
     LuaState* previousMain_ = nullptr;
     ScriptClassTagTable savedTags_ = ScriptClassTags;
-    GTemplateRegistry* previousRegistry_ = nullptr;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 } // namespace map_test

@@ -152,13 +152,13 @@ TEST_F(LightMarkerScript, MarkerMembersReadTemplateMembersAndMissingKeysReadNil)
 
 TEST_F(LightMarkerScript, ValuesOfAReplacedRegistrysTemplatesRaise) {
     auto replaced = std::make_unique<GTemplateRegistry>();
-    SetActiveTemplateRegistry(replaced.get());
+    template_registry.Lend(replaced.get());
     ASSERT_TRUE(Run("T = NewMarkerObjectTemplate('Post') P = T.DefaultScale"
                     " L = NewLightObjectTemplate('Lamp') c = L.Color"));
     ASSERT_TRUE(Run("a = P.x"));
     EXPECT_EQ(Global("a"), "1");
     replaced.reset();
-    SetActiveTemplateRegistry(&registry);
+    template_registry.Lend(&registry);
     for (const char* text : {"a = P.x", "a = T.View", "a = c.x", "a = L.Cap"})
         EXPECT_NE(Fails(text), "") << text << ": the values raise instead of reading freed memory";
 }

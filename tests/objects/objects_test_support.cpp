@@ -80,7 +80,7 @@ void ObjectsTest::SetUp() {
     RegisterScriptValueClasses(state);
     SetUpTestClasses(state);
     test::InstallService(script_world, &world);
-    SetActiveTemplateRegistry(&registry);
+    lentRegistry_.emplace(template_registry, &registry);
     TestObject::createdLog().clear();
     TestObject::onCreated() = nullptr;
     templ = std::make_shared<TestTemplate>("test-thing");
@@ -93,7 +93,7 @@ void ObjectsTest::TearDown() {
     TestObject::onCreated() = nullptr;
     map.reset();
     templ.reset();
-    SetActiveTemplateRegistry(nullptr);
+    lentRegistry_.reset();
     test::InstallService(script_world, nullptr);
     state.Close();
     LuaEngineMainState = nullptr;

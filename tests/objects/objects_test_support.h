@@ -19,6 +19,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
+#include "support/installed_service.h"
 #include "support/saved_script_globals.h"
 #include "support/temp_folder.h"
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +145,7 @@ protected:
     ScenarioDouble scenario;
     GObjectIDIndex index{&scenario};
     GTemplateRegistry registry;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
     GMapObjectScriptWorld world{&index, &registry};
     std::shared_ptr<TestTemplate> templ;
     std::unique_ptr<GAIMap> map;

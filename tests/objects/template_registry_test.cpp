@@ -7,6 +7,7 @@
 #include "base/interface_request_box.h"
 #include "bindings/script_binding_helpers.h"
 #include "core/engine_globals.h"
+#include "support/installed_service.h"
 #include "support/non_regular_files.h"
 
 #include <filesystem>
@@ -90,9 +91,9 @@ TEST_F(TemplateRegistry, FindsByNameInAnyCaseAndKeepsBuiltInsOutOfTheHashTable) 
 
 TEST_F(TemplateRegistry, UnreadableUnitScriptIsLoggedAndShownAndLoadingGoesOn) {
     TextLines box;
-    SetInterfaceRequestBox(&box);
+    test::InstallService(interface_request_box, &box);
     registry.RunUnitScript("Resource\\Unit\\missing.fus");
-    SetInterfaceRequestBox(nullptr);
+    test::InstallService(interface_request_box, nullptr);
     EXPECT_EQ(box.lines, std::vector<std::string>{"Couldn't Open Unit Script \"Resource\\Unit\\missing.fus"});
     EXPECT_NE(ReadLog().find("Couldn't Open Unit Script \"Resource\\Unit\\missing.fus"), std::string::npos);
 }
@@ -175,12 +176,12 @@ TEST_F(TemplateRegistry, EachObjectHoldsOneUseOfEveryEffectOfItsTemplateUntilItG
 
 TEST_F(TemplateRegistry, TemplateValuesOutlivingTheRegistryRaiseInsteadOfReadingFreedMemory) {
     auto scenarioRegistry = std::make_unique<GTemplateRegistry>();
-    SetActiveTemplateRegistry(scenarioRegistry.get());
+    template_registry.Lend(scenarioRegistry.get());
     state.RegisterGlobalFunction("NewTestTemplate", NewTestTemplate);
     ASSERT_TRUE(Run("probe = NewTestTemplate('Short-Lived')\nresult = probe.SubType"));
     EXPECT_EQ(Global("result"), "1");
     scenarioRegistry.reset();
-    SetActiveTemplateRegistry(&registry);
+    template_registry.Lend(&registry);
     EXPECT_NE(state.DoString("result = probe.SubType", "test"), 0);
     EXPECT_NE(LastError().find("Attempt to access TestObjectTemplate that no longer exists"),
               std::string::npos)

@@ -27,6 +27,7 @@
 #include "units/static_model_script.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -52,8 +53,10 @@ protected:
         LuaSetUp_Dead(state);
         LuaSetUp_Creature(state);
         LuaSetUp_Battalion(state);
-        templates.AddTemplate(soldiers);
-        templates.AddTemplate(companies);
+        // Lent once the engine globals exist, whose creation makes the registry slot.
+        templates.emplace();
+        templates->AddTemplate(soldiers);
+        templates->AddTemplate(companies);
     }
     // A spearman's values: a 4-unit reach, 7 damage, 60 hit points, the swing as attack animation.
     void Arm(GUnitCreatureTemplate& t) {
@@ -182,7 +185,7 @@ protected:
     // transparency the single creatures start with (their corpses fade out sooner below 1).
     bool saveAgain = false;
     float creatureTransparency = 1.0f;
-    scenario_test::ArchiveTemplates templates;
+    std::optional<scenario_test::ArchiveTemplates> templates;
     GUnitCreatureTemplate soldiers{"Soldier"};
     GBattalionTemplate companies{"Company"};
     GAnimation swing{1, "swing"};

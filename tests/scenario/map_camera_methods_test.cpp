@@ -7,10 +7,12 @@
 #include "objects/g_template_registry.h"
 #include "objects/light_script.h"
 #include "objects/map_object_script_members.h"
+#include "support/installed_service.h"
 #include "support/log_lines.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,7 @@ class MapCameraTest : public test::MapScriptTest {
 protected:
     void SetUp() override {
         MapScriptTest::SetUp();
-        previous = ActiveTemplateRegistry();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         registry.AddTemplate(std::make_shared<GLightObjectTemplate>("Light-Point Light"));
         LuaSetUp_MapObjectBase(state);
         LuaSetUp_Light(state);
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override {
         DropScenario();
-        SetActiveTemplateRegistry(previous);
+        lentRegistry_.reset();
         MapScriptTest::TearDown();
     }
     bool Load(const std::string& body) {
@@ -57,7 +58,7 @@ protected:
     GCameraTrack& Track() { return map->Cinematic.track; }
 
     GTemplateRegistry registry;
-    GTemplateRegistry* previous = nullptr;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 TEST_F(MapCameraTest, CinematicModeStartsOnceFromTheViewAndEndsAtOnce) {

@@ -5,6 +5,7 @@
 #include "audio/music_manager.h"
 #include "base/interface_request_box.h"
 #include "scenario/g_input_event.h"
+#include "support/installed_service.h"
 #include "support/ogg_tone.h"
 #include "support/temp_folder.h"
 
@@ -29,10 +30,10 @@ class MapDialogTest : public test::MapScriptTest {
 protected:
     void SetUp() override {
         MapScriptTest::SetUp();
-        SetInterfaceRequestBox(&box);
+        test::InstallService(interface_request_box, &box);
     }
     void TearDown() override {
-        SetInterfaceRequestBox(nullptr);
+        test::InstallService(interface_request_box, nullptr);
         MapScriptTest::TearDown();
     }
     // A fresh scenario seated at the player, with the trigger script loaded.

@@ -18,14 +18,6 @@ namespace scenario_test {
 
 std::vector<std::pair<uint32_t, bool>> FiledObject::created;
 
-ArchiveTemplates::ArchiveTemplates() : previousRegistry_(ActiveTemplateRegistry()) {
-    SetActiveTemplateRegistry(&registry_);
-}
-
-ArchiveTemplates::~ArchiveTemplates() {
-    SetActiveTemplateRegistry(previousRegistry_);
-}
-
 void ArchiveTemplates::AddTemplate(GMapObjectBaseTemplate& objectTemplate) {
     // The caller owns the template; the registry only names it.
     registry_.AddTemplate(

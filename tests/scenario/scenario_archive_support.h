@@ -9,6 +9,7 @@
 #include "objects/g_template_registry.h"
 #include "scenario/g_scenario.h"
 #include "script/state.h"
+#include "support/installed_service.h"
 
 #include <map>
 #include <memory>
@@ -63,8 +64,7 @@ private:
 // here, in a registry of its own that is active while it lives.
 class ArchiveTemplates {
 public:
-    ArchiveTemplates();
-    ~ArchiveTemplates();
+    ArchiveTemplates() = default;
     ArchiveTemplates(const ArchiveTemplates&) = delete;
     ArchiveTemplates& operator=(const ArchiveTemplates&) = delete;
 
@@ -73,7 +73,7 @@ public:
 
 private:
     GTemplateRegistry registry_;
-    GTemplateRegistry* previousRegistry_ = nullptr;
+    test::LentService<GTemplateRegistry> lent_{template_registry, &registry_};
 };
 
 using Members = std::vector<std::pair<std::string, std::string>>;

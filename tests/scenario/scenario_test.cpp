@@ -100,8 +100,7 @@ TEST_F(ScenarioTest, PlayerColoursComeFromTheSettingsAndAreGathered) {
 
 TEST_F(ScenarioTest, TakingTheScenarioDownResetsTheTemplatesCounters) {
     GTemplateRegistry registry;
-    GTemplateRegistry* previous = ActiveTemplateRegistry();
-    SetActiveTemplateRegistry(&registry);
+    const test::LentService<GTemplateRegistry> lent(template_registry, &registry);
     auto marker = std::make_shared<test::StandInUnitTemplate>("Beacon", test::UnitKind::Other);
     ASSERT_TRUE(registry.AddTemplate(marker));
     marker->InstanceCount = 5;
@@ -110,7 +109,6 @@ TEST_F(ScenarioTest, TakingTheScenarioDownResetsTheTemplatesCounters) {
     marker->InstanceCount = 3;
     DropScenario();
     EXPECT_EQ(marker->InstanceCount, 0);
-    SetActiveTemplateRegistry(previous);
 }
 
 TEST_F(ScenarioTest, TheCreationLogNamesEveryIssuedID) {

@@ -271,8 +271,7 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
 TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
     LuaSetUp_Player(state);
     GTemplateRegistry registry;
-    GTemplateRegistry* previous = ActiveTemplateRegistry();
-    SetActiveTemplateRegistry(&registry);
+    const test::LentService<GTemplateRegistry> lent(template_registry, &registry);
     auto knight = std::make_shared<StandInUnitTemplate>("Knight", UnitKind::Other);
     knight->population = {3, 0};
     ASSERT_TRUE(registry.AddTemplate(knight));
@@ -295,7 +294,6 @@ TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
     EXPECT_TRUE(LastErrorIs("Map Object Template not valid type \"Rock\""));
     EXPECT_FALSE(Run("local r = Player[2]:HasPopRoom('Knight')"));
     EXPECT_TRUE(LastErrorIs("Incorrect number of paramters wanted 2 got 1"));
-    SetActiveTemplateRegistry(previous);
 }
 
 // TypePopulation counts a player's units of a BI template (another kind's template counts for
@@ -303,8 +301,7 @@ TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
 TEST_F(ScenarioUnitsTest, PlayerTypeModifiersAndPopulationsReadTheTemplate) {
     LuaSetUp_Player(state);
     GTemplateRegistry registry;
-    GTemplateRegistry* previous = ActiveTemplateRegistry();
-    SetActiveTemplateRegistry(&registry);
+    const test::LentService<GTemplateRegistry> lent(template_registry, &registry);
     auto tower = std::make_shared<GUnitBITemplate>("Tower");
     ASSERT_TRUE(registry.AddTemplate(tower));
     auto rock = std::make_shared<StandInUnitTemplate>("Rock", GObjectKind::Plain);
@@ -357,7 +354,6 @@ TEST_F(ScenarioUnitsTest, PlayerTypeModifiersAndPopulationsReadTheTemplate) {
         EXPECT_TRUE(LastErrorIs(e.message)) << e.text << ": " << LastError();
     }
     EXPECT_EQ(tower->ObjectTypeModifiers[2].size(), 1u);
-    SetActiveTemplateRegistry(previous);
 }
 
 TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID) {

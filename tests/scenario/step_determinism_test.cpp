@@ -20,6 +20,7 @@
 #include "units/g_unit_bi_template.h"
 #include "units/static_model_script.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,7 +38,9 @@ protected:
         LuaSetUp_Actioner(state);
         LuaSetUp_BI(state);
         posts.HitPointCap = 10;
-        templates.AddTemplate(posts);
+        // Lent once the engine globals exist, whose creation makes the registry slot.
+        templates.emplace();
+        templates->AddTemplate(posts);
     }
     // The checksum of every step of a fresh world, driven frame by frame as the game drives it.
     std::vector<uint32_t> Play(bool singleThread, uint32_t seed, int drift = -1) {
@@ -84,7 +87,7 @@ protected:
         return checksums;
     }
 
-    scenario_test::ArchiveTemplates templates;
+    std::optional<scenario_test::ArchiveTemplates> templates;
     GUnitBITemplate posts{"Post"};
 };
 

@@ -40,4 +40,28 @@ void InstallService(EngineService<Interface>& service, std::type_identity_t<Inte
     saved.reset();
 }
 
+// Lends `standIn` to the service while it lives and then puts back exactly what was there, so lends
+// nest (a fixture's and one test's); without engine globals the slot is made for it and removed with it.
+template <class Interface> class LentService {
+public:
+    LentService(EngineService<Interface>& service, std::type_identity_t<Interface>* standIn)
+        : service_(service), madeSlot_(!service.exists()) {
+        if (madeSlot_) service_.create();
+        previous_ = service_.exchange(std::shared_ptr<Interface>(std::shared_ptr<Interface>(), standIn));
+    }
+    ~LentService() {
+        if (madeSlot_)
+            service_.destroy();
+        else if (service_.exists())
+            service_.exchange(std::move(previous_));
+    }
+    LentService(const LentService&) = delete;
+    LentService& operator=(const LentService&) = delete;
+
+private:
+    EngineService<Interface>& service_;
+    bool madeSlot_;
+    std::shared_ptr<Interface> previous_;
+};
+
 } // namespace test

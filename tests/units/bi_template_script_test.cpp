@@ -127,7 +127,7 @@ TEST_F(BITemplateScriptTest, AccessorsKeptAfterTheTemplateIsGoneRaiseInsteadOfRe
     Declare({"D", "A"});
     ASSERT_TRUE(Run("D = T.DefenceBonus A = T.DamageAbsorbtion"));
     scriptWorld.SetRegistry(nullptr);
-    SetActiveTemplateRegistry(nullptr);
+    template_registry.exchange(nullptr);
     owned.reset();
     const struct {
         const char* statements;

@@ -129,7 +129,7 @@ TEST_F(BuildingTest, ValuesKeptAfterTheBuildingOrTemplateIsGoneRaise) {
     }
     map.reset();
     objectWorld.SetRegistry(nullptr);
-    SetActiveTemplateRegistry(nullptr);
+    template_registry.exchange(nullptr);
     owned.reset();
     for (const char* statements : {"P.x = 1", "L = T.SpawnPoint"}) {
         const std::string raised = ErrorOf(statements);

@@ -2,6 +2,7 @@
 // registry of its own for the templates children are made from.
 #pragma once
 
+#include "support/installed_service.h"
 #include "unit_test_support.h"
 
 #include "bindings/script_value_classes.h"
@@ -14,6 +15,7 @@
 #include "units/unit_script_classes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace unit_test {
@@ -22,8 +24,7 @@ class ChildObjectTest : public UnitTest {
 protected:
     void SetUp() override {
         UnitTest::SetUp();
-        previousRegistry_ = ActiveTemplateRegistry();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         test::InstallService(script_world, &scriptWorld);
         RegisterScriptValueClasses(state);
         LuaSetUp_MapObjectBase(state);
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         map.reset();
         test::InstallService(script_world, nullptr);
-        SetActiveTemplateRegistry(previousRegistry_);
+        lentRegistry_.reset();
         UnitScriptClasses = {};
         UnitTest::TearDown();
     }
@@ -53,7 +54,7 @@ protected:
     GUnitObject* unit = nullptr;
 
 private:
-    GTemplateRegistry* previousRegistry_ = nullptr;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 } // namespace unit_test

@@ -8,7 +8,9 @@
 #include "map/g_map_cell.h"
 #include "map/g_unit_services.h"
 #include "objects/g_template_registry.h"
+#include "support/installed_service.h"
 
+#include <optional>
 #include <sstream>
 
 namespace unit_test {
@@ -98,8 +100,7 @@ protected:
     void SetUp() override {
         UnitTest::SetUp();
         savedTags_ = ScriptClassTags;
-        previousRegistry_ = ActiveTemplateRegistry();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         registry.AddTemplate(hallTemplate);
         registry.AddTemplate(troopTemplate);
         RegisterScriptValueClasses(state);
@@ -108,7 +109,7 @@ protected:
     void TearDown() override {
         copy.reset();
         map.reset();
-        SetActiveTemplateRegistry(previousRegistry_);
+        lentRegistry_.reset();
         ScriptClassTags = savedTags_;
         UnitTest::TearDown();
     }
@@ -121,7 +122,7 @@ protected:
 
 private:
     ScriptClassTagTable savedTags_;
-    GTemplateRegistry* previousRegistry_ = nullptr;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 TEST_F(GarrisonSaveTest, TroopsInABuildingAreSavedAndGoBackIntoIt) {

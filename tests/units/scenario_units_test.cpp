@@ -7,9 +7,12 @@
 #include "objects/g_template_registry.h"
 #include "scenario/g_player.h"
 #include "scenario/player_script.h"
+#include "support/installed_service.h"
 #include "units/g_unit_bi.h"
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_world.h"
+
+#include <optional>
 
 namespace {
 
@@ -18,8 +21,7 @@ protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
         LuaSetUp_Player(state);
-        previous_ = ActiveTemplateRegistry();
-        SetActiveTemplateRegistry(&registry);
+        lentRegistry_.emplace(template_registry, &registry);
         ASSERT_TRUE(registry.AddTemplate(knight));
         ASSERT_TRUE(registry.AddTemplate(std::make_shared<GUnitObjectTemplate>("Rock")));
         scenario->CreateNew("Field", 160, 160);
@@ -27,7 +29,7 @@ protected:
     }
     void TearDown() override {
         DropScenario();
-        SetActiveTemplateRegistry(previous_);
+        lentRegistry_.reset();
         ScenarioFixture::TearDown();
     }
     GUnitBI& Make(int32_t owner, float x = 1000) {
@@ -40,7 +42,7 @@ protected:
     GAIMap* map = nullptr;
 
 private:
-    GTemplateRegistry* previous_ = nullptr;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
 };
 
 TEST_F(UnitScenarioTest, UnitsRegisterWithTheirOwnersAndMoveWithAChangedOwner) {

@@ -145,7 +145,7 @@ TEST_F(SMObjectTemplateScriptTest, ListTexturesTakeTheUnitTextureSizeLimit) {
 TEST_F(SMObjectTemplateScriptTest, ValuesKeptAfterTheTemplateIsGoneRaiseInsteadOfReachingIt) {
     ASSERT_TRUE(Run("T = NewSMObjectTemplate('Rock') L = T.Mesh P = T.DefaultScale"));
     scriptWorld.SetRegistry(nullptr);
-    SetActiveTemplateRegistry(nullptr);
+    template_registry.exchange(nullptr);
     owned.reset();
     EXPECT_NE(ErrorOf("Ok = T.DefaultMesh").find("Attempt to access SMObjectTemplate that no longer exists"),
               std::string::npos);

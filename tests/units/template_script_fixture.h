@@ -8,10 +8,12 @@
 #include "objects/g_template_registry.h"
 #include "objects/map_object_script_members.h"
 #include "objects/map_object_script_world.h"
+#include "support/installed_service.h"
 #include "units/static_model_script.h"
 #include "units/unit_script_classes.h"
 
 #include <memory>
+#include <optional>
 
 namespace unit_test {
 
@@ -20,14 +22,14 @@ protected:
     void SetUp() override {
         UnitTest::SetUp();
         test::InstallService(script_world, &scriptWorld);
-        SetActiveTemplateRegistry(owned.get());
+        lentRegistry_.emplace(template_registry, owned.get());
         RegisterScriptValueClasses(state);
         LuaSetUp_MapObjectBase(state);
         LuaSetUp_StaticModeled(state);
         Declare({"T", "Ok", "P", "L"});
     }
     void TearDown() override {
-        SetActiveTemplateRegistry(nullptr);
+        lentRegistry_.reset();
         owned.reset();
         test::InstallService(script_world, nullptr);
         UnitScriptClasses = {};
@@ -36,6 +38,7 @@ protected:
 
     std::unique_ptr<GTemplateRegistry> owned = std::make_unique<GTemplateRegistry>();
     GTemplateRegistry& registry = *owned;
+    std::optional<test::LentService<GTemplateRegistry>> lentRegistry_;
     GMapObjectScriptWorld scriptWorld{nullptr, owned.get()};
 };
 
