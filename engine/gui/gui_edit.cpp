@@ -27,7 +27,7 @@ size_t ByteOf(const std::string& text, int32_t index) {
 
 GUIEdit::GUIEdit(GUIWindow& window, int32_t horizontal, int32_t vertical, int32_t depthPos, int32_t w,
                  int32_t px, int32_t py, const GUIEditLook& look, const std::string& markedUpText)
-    : GUIControl(window, horizontal, vertical, depthPos, w, look.font->lineHeight + 2 * Inset, px, py),
+    : GUITextEntry(window, horizontal, vertical, depthPos, w, look.font->lineHeight + 2 * Inset, px, py),
       backgroundColor(look.backgroundColor), outlineColor(look.outlineColor), textColor(look.textColor),
       font_(*look.font) {
     SetText(markedUpText);
@@ -206,24 +206,6 @@ void GUIEdit::OnMouseClick(LuaState&, const GUIMouseEvent& event) {
 
 void GUIEdit::OnMouseDrag(LuaState&, const GUIMouseMoveEvent& event) {
     SetCaret(CharacterIndexAt(event.CurX, event.CurY));
-}
-
-void GUIEdit::Update(float dt) {
-    GUIControl::Update(dt);
-    blinkPhase_ = std::fmod(blinkPhase_ + dt, 2.0f);
-    if (!(blinkPhase_ >= 0.0f)) blinkPhase_ = 0.0f;
-}
-
-void GUIEdit::OnGotFocus(LuaState& state) {
-    if (onGotFocus.IsEmpty()) return;
-    const CLuaObjectRef handler = onGotFocus;
-    GUICallHandler(state, handler, "OnGotFocus", [&] { return PushToScript(state), 1; });
-}
-
-void GUIEdit::OnLostFocus(LuaState& state) {
-    if (onLostFocus.IsEmpty()) return;
-    const CLuaObjectRef handler = onLostFocus;
-    GUICallHandler(state, handler, "OnLostFocus", [&] { return PushToScript(state), 1; });
 }
 
 void GUIEdit::Render(GUIRenderList& list, int32_t left, int32_t top, int32_t depth, bool focused) {

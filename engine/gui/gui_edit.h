@@ -7,9 +7,9 @@
 // caret and the anchor always lie in 0 .. length after any operation.
 #pragma once
 
-#include "gui/gui_control.h"
 #include "gui/gui_render_list.h"
 #include "gui/gui_span_markup.h"
+#include "gui/gui_text_entry.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ struct GUIEditLook {
     GFont* font = nullptr;
 };
 
-class GUIEdit : public GUIControl {
+class GUIEdit : public GUITextEntry {
 public:
     // The height is the font's line height + 8; the text is laid out at once.
     GUIEdit(GUIWindow& window, int32_t horizontalAlign, int32_t verticalAlign, int32_t depthPos,
@@ -35,10 +35,6 @@ public:
     void OnMouseDrag(LuaState& state, const GUIMouseMoveEvent& event) override;
     // Always takes the key.
     bool OnKeyInput(LuaState& state, int32_t key, bool shift, bool ctrl) override;
-    void Update(float dt) override;
-    bool CapturesInput() override { return true; }
-    void OnGotFocus(LuaState& state) override;
-    void OnLostFocus(LuaState& state) override;
     void PushToScript(LuaState& state) override;
 
     // Lays the marked-up text out anew in the text colour; the caret goes to 0 and the selection away.
@@ -53,16 +49,12 @@ public:
     int32_t Anchor() const { return anchor_; }
     void SetAnchor(int32_t anchor) { anchor_ = anchor; }
     int32_t FirstVisible() const { return firstVisible_; }
-    float BlinkPhase() const { return blinkPhase_; }
 
     GUIColor backgroundColor;
     GUIColor outlineColor;
     GUIColor textColor;
     bool inputLocked = false;
     bool masked = false;
-    CLuaObjectRef onGotFocus;
-    CLuaObjectRef onLostFocus;
-    CLuaObjectRef onKeyPressed;
 
 private:
     // The text as drawn and measured: the text, or one "*" per code point while masked.
@@ -91,7 +83,6 @@ private:
     int32_t caret_ = 0;
     int32_t anchor_ = 0;
     int32_t firstVisible_ = 0;
-    float blinkPhase_ = 0.0f;
     // The selected text's one colour, kept so drawing builds no map per frame.
     GUIColorMap inverseColours_;
 };

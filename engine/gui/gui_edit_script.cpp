@@ -26,10 +26,7 @@ bool Get(LuaState& state, GUIControl& control, const char* key) {
     if (GUIKeyIs(key, "InputLocked")) return state.PushBoolean(edit.inputLocked), true;
     if (GUIKeyIs(key, "Masked")) return state.PushBoolean(edit.masked), true;
     if (GUIKeyIs(key, "Carrot")) return state.PushNumber(static_cast<float>(edit.Caret())), true;
-    if (GUIKeyIs(key, "OnGotFocus")) return state.PushObject(edit.onGotFocus), true;
-    if (GUIKeyIs(key, "OnLostFocus")) return state.PushObject(edit.onLostFocus), true;
-    if (GUIKeyIs(key, "OnKeyPressed")) return state.PushObject(edit.onKeyPressed), true;
-    return false;
+    return GUIGetTextEntryHandler(state, edit, key);
 }
 
 bool Set(LuaState& state, GUIControl& control, const char* key) {
@@ -44,14 +41,8 @@ bool Set(LuaState& state, GUIControl& control, const char* key) {
         const int32_t caret = GUIIntegerOrZero(state);
         edit.SetCaret(caret == -1 ? edit.Length() : caret);
         edit.SetAnchor(edit.Caret());
-    } else if (GUIKeyIs(key, "OnGotFocus")) {
-        edit.onGotFocus = GUIHeldValue(state);
-    } else if (GUIKeyIs(key, "OnLostFocus")) {
-        edit.onLostFocus = GUIHeldValue(state);
-    } else if (GUIKeyIs(key, "OnKeyPressed")) {
-        edit.onKeyPressed = GUIHeldValue(state);
     } else {
-        return false;
+        return GUISetTextEntryHandler(state, edit, key);
     }
     return true;
 }

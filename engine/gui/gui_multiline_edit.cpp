@@ -26,9 +26,9 @@ constexpr GUIColor SelectionColour{0.0f, 0.0f, 0.25f, 1.0f};
 GUIMultilineEdit::GUIMultilineEdit(GUIWindow& window, int32_t horizontal, int32_t vertical, int32_t depthPos,
                                    int32_t w, int32_t px, int32_t py, const GUIMultilineEditLook& look,
                                    const std::string& markedUpText)
-    : GUIControl(window, horizontal, vertical, depthPos, w, 0, px, py), backgroundColor(look.backgroundColor),
-      outlineColor(look.outlineColor), textColor(look.textColor), font_(*look.font),
-      visibleLines_(look.visibleLines) {
+    : GUITextEntry(window, horizontal, vertical, depthPos, w, 0, px, py),
+      backgroundColor(look.backgroundColor), outlineColor(look.outlineColor), textColor(look.textColor),
+      font_(*look.font), visibleLines_(look.visibleLines) {
     scrollBar_.tint = look.scrollBarTint;
     height = RowStep() * visibleLines_ + 2 * Inset;
     SetText(markedUpText);
@@ -397,24 +397,6 @@ void GUIMultilineEdit::OnMouseDrag(LuaState&, const GUIMouseMoveEvent& event) {
         return;
     }
     SetCaret(CharacterIndexAt(event.CurX, event.CurY));
-}
-
-void GUIMultilineEdit::Update(float dt) {
-    GUIControl::Update(dt);
-    blinkPhase_ = std::fmod(blinkPhase_ + dt, 2.0f);
-    if (!(blinkPhase_ >= 0.0f)) blinkPhase_ = 0.0f;
-}
-
-void GUIMultilineEdit::OnGotFocus(LuaState& state) {
-    if (onGotFocus.IsEmpty()) return;
-    const CLuaObjectRef handler = onGotFocus;
-    GUICallHandler(state, handler, "OnGotFocus", [&] { return PushToScript(state), 1; });
-}
-
-void GUIMultilineEdit::OnLostFocus(LuaState& state) {
-    if (onLostFocus.IsEmpty()) return;
-    const CLuaObjectRef handler = onLostFocus;
-    GUICallHandler(state, handler, "OnLostFocus", [&] { return PushToScript(state), 1; });
 }
 
 void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, int32_t depth, bool focused) {

@@ -11,10 +11,10 @@
 // every index 0 .. length has a line.
 #pragma once
 
-#include "gui/gui_control.h"
 #include "gui/gui_render_list.h"
 #include "gui/gui_scroll_bar.h"
 #include "gui/gui_span_markup.h"
+#include "gui/gui_text_entry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +41,7 @@ struct GUIEditLine {
     size_t startByte = 0;
 };
 
-class GUIMultilineEdit : public GUIControl {
+class GUIMultilineEdit : public GUITextEntry {
 public:
     GUIMultilineEdit(GUIWindow& window, int32_t horizontalAlign, int32_t verticalAlign, int32_t depthPos,
                      int32_t width, int32_t x, int32_t y, const GUIMultilineEditLook& look,
@@ -54,10 +54,6 @@ public:
     void OnMouseDrag(LuaState& state, const GUIMouseMoveEvent& event) override;
     // Always takes the key.
     bool OnKeyInput(LuaState& state, int32_t key, bool shift, bool ctrl) override;
-    void Update(float dt) override;
-    bool CapturesInput() override { return true; }
-    void OnGotFocus(LuaState& state) override;
-    void OnLostFocus(LuaState& state) override;
     void PushToScript(LuaState& state) override;
 
     // Lays the marked-up text out anew: all lines from line 0, the caret and the anchor at 0.
@@ -80,7 +76,6 @@ public:
     void SetAnchor(int32_t anchor);
     int32_t TopLine() const { return topLine_; }
     int32_t VisibleLines() const { return visibleLines_; }
-    float BlinkPhase() const { return blinkPhase_; }
     // The line that holds the index: the one with start < index <= end, else the one starting there.
     int32_t LineOf(int32_t index) const;
 
@@ -88,9 +83,6 @@ public:
     GUIColor outlineColor;
     GUIColor textColor;
     bool inputLocked = false;
-    CLuaObjectRef onGotFocus;
-    CLuaObjectRef onLostFocus;
-    CLuaObjectRef onKeyPressed;
     CLuaObjectRef onSpanClick;
 
 private:
@@ -140,7 +132,6 @@ private:
     int32_t caret_ = 0;
     int32_t anchor_ = 0;
     int32_t anchorLine_ = 0;
-    float blinkPhase_ = 0.0f;
     int32_t topLine_ = 0;
     int32_t visibleLines_ = 1;
     // The selected text's one colour, kept so drawing builds no map per frame.

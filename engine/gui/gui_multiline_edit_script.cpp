@@ -32,11 +32,8 @@ bool Get(LuaState& state, GUIControl& control, const char* key) {
     if (GUIKeyIs(key, "AppendText")) return state.PushCFunction(&AppendText), true;
     if (GUIKeyIs(key, "ScrollView")) return state.PushCFunction(&ScrollView), true;
     if (GUIKeyIs(key, "InputLocked")) return state.PushBoolean(edit.inputLocked), true;
-    if (GUIKeyIs(key, "OnGotFocus")) return state.PushObject(edit.onGotFocus), true;
-    if (GUIKeyIs(key, "OnLostFocus")) return state.PushObject(edit.onLostFocus), true;
-    if (GUIKeyIs(key, "OnKeyPressed")) return state.PushObject(edit.onKeyPressed), true;
     if (GUIKeyIs(key, "OnSpanClick")) return state.PushObject(edit.onSpanClick), true;
-    return false;
+    return GUIGetTextEntryHandler(state, edit, key);
 }
 
 bool Set(LuaState& state, GUIControl& control, const char* key) {
@@ -47,16 +44,10 @@ bool Set(LuaState& state, GUIControl& control, const char* key) {
         edit.inputLocked = state.ToBoolean(3);
     } else if (GUIKeyIs(key, "Height")) {
         edit.SetHeight(GUIIntegerOrZero(state));
-    } else if (GUIKeyIs(key, "OnGotFocus")) {
-        edit.onGotFocus = GUIHeldValue(state);
-    } else if (GUIKeyIs(key, "OnLostFocus")) {
-        edit.onLostFocus = GUIHeldValue(state);
-    } else if (GUIKeyIs(key, "OnKeyPressed")) {
-        edit.onKeyPressed = GUIHeldValue(state);
     } else if (GUIKeyIs(key, "OnSpanClick")) {
         edit.onSpanClick = GUIHeldValue(state);
     } else {
-        return false;
+        return GUISetTextEntryHandler(state, edit, key);
     }
     return true;
 }

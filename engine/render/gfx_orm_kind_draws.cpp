@@ -164,12 +164,9 @@ void DrawSingleHalf(GFXORMBatchSet& set, GFXORMGroup group, const GFXORMPass& pa
              });
 }
 
-} // namespace
-
-void GFXORMBatchSet::DrawPlain(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
-                               GFXORMShaderGroup shaders, float stepFraction) {
-    if (IsHalfEmpty(GFXORMGroup::Plain, pass.transparent)) return;
-    PrepareHalf(GFXORMGroup::Plain, pass.transparent);
+// The plain and overlay kinds: the pass's cull mode, the sun's lit and shadowed colours (with the
+// ambient colour first below water) and the shadow map's size.
+void SetSunLitConstants(const GFXScene& scene, const GFXORMPass& pass) {
     RasterSetRenderState(D3DRS_CULLMODE, pass.cullMode);
     const SunParts sun = SunPartsOf(scene);
     if (pass.aboveWater)
@@ -177,6 +174,15 @@ void GFXORMBatchSet::DrawPlain(std::string_view /*label*/, GFXScene& scene, cons
     else
         SetVertexConstants({Vec(scene.ambientColour), sun.lit, sun.shadowed});
     SetPixelConstants({{ShadowMapSize(scene), 0.0f, 0.0f, 0.0f}});
+}
+
+} // namespace
+
+void GFXORMBatchSet::DrawPlain(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
+                               GFXORMShaderGroup shaders, float stepFraction) {
+    if (IsHalfEmpty(GFXORMGroup::Plain, pass.transparent)) return;
+    PrepareHalf(GFXORMGroup::Plain, pass.transparent);
+    SetSunLitConstants(scene, pass);
     const GFXORMSceneValues values(scene, stepFraction);
     DrawInstancedHalf<GORBC_Pln_Static, GORBC_Pln_Ani>(*this, GFXORMGroup::Plain, pass, shaders, values);
 }
@@ -185,13 +191,7 @@ void GFXORMBatchSet::DrawOverlay(std::string_view /*label*/, GFXScene& scene, co
                                  GFXORMShaderGroup shaders, float stepFraction) {
     if (IsHalfEmpty(GFXORMGroup::Overlay, pass.transparent)) return;
     PrepareHalf(GFXORMGroup::Overlay, pass.transparent);
-    RasterSetRenderState(D3DRS_CULLMODE, pass.cullMode);
-    const SunParts sun = SunPartsOf(scene);
-    if (pass.aboveWater)
-        SetVertexConstants({sun.lit, sun.shadowed});
-    else
-        SetVertexConstants({Vec(scene.ambientColour), sun.lit, sun.shadowed});
-    SetPixelConstants({{ShadowMapSize(scene), 0.0f, 0.0f, 0.0f}});
+    SetSunLitConstants(scene, pass);
     const GFXORMSceneValues values(scene, stepFraction);
     DrawInstancedHalf<GORBC_Ovr_Static, GORBC_Ovr_Ani>(*this, GFXORMGroup::Overlay, pass, shaders, values);
 }
