@@ -53,6 +53,7 @@ std::shared_ptr<GSurface> RasterWrapSurface(IDirect3DSurface9* surface) {
     auto* wrapper = new GSurface{&r, surface, {}};
     if (surface) surface->GetDesc(&wrapper->description);
     r.surfaces.insert(wrapper);
+    ++r.surfaceWrappersMade;
     // Should the control block fail to allocate, the deleter runs and nothing leaks.
     return std::shared_ptr<GSurface>(wrapper, &DeleteSurface);
 }
@@ -85,6 +86,7 @@ void RasterRebuildSurfaces() {
     IDirect3DDevice9* device = RasterCheckedDevice();
     if (!device) return;
     for (GSurface* wrapper : Raster().surfaces) {
+        if (!wrapper->remadeAfterReset) continue;
         const D3DSURFACE_DESC& desc = wrapper->description;
         IDirect3DSurface9* surface = nullptr;
         if (FAILED(device->CreateDepthStencilSurface(desc.Width, desc.Height, desc.Format,
@@ -139,5 +141,7 @@ std::shared_ptr<GSurface> RasterCreateDepthStencilSurface(UINT width, UINT heigh
         engine_log << "Raster Error CreateDepthStencilSurface Failed" << std::endl;
         return {};
     }
-    return RasterWrapSurface(surface);
+    std::shared_ptr<GSurface> wrapper = RasterWrapSurface(surface);
+    wrapper->remadeAfterReset = true;
+    return wrapper;
 }

@@ -9,19 +9,22 @@ class IDirect3DSurface9;
 struct RasterState;
 
 // Lives from RasterWrapSurface until its last shared pointer goes; it is in its owner's surface set
-// the whole time. The device surface can be null between a reset's release and rebuild.
+// the whole time. A reset releases every device surface: depth-stencil surfaces made here are
+// remade after it, any other wrapper (a texture level, the back buffer) stays null for good, and its
+// holder wraps the new surface instead.
 struct GSurface {
     RasterState* owner;
     IDirect3DSurface9* surface;
     // As the surface was when wrapped.
     D3DSURFACE_DESC description;
+    bool remadeAfterReset = false;
 };
 
 // Takes over the caller's reference to the surface and registers the wrapper.
 std::shared_ptr<GSurface> RasterWrapSurface(IDirect3DSurface9* surface);
 // Releases every registered wrapper's device surface (before a reset) ...
 void RasterReleaseSurfaces();
-// ... and recreates each as a depth-stencil surface of its recorded size and format (after it).
+// ... and recreates the depth-stencil surfaces made here at their recorded size and format (after it).
 void RasterRebuildSurfaces();
 // Releases the wrappers whose last holder let go on another thread; render thread only.
 void RasterReleasePendingSurfaces();

@@ -64,10 +64,21 @@ GTextureLock GTexture::Lock() {
 }
 
 std::shared_ptr<GSurface> GTexture::GetSurface() {
-    if (!base) return {};
+    if (!base) {
+        surfaceWrapper_.reset();
+        return {};
+    }
     IDirect3DSurface9* surface = base->GetSurface(Raster().device);
-    if (!surface) return {};
-    return RasterWrapSurface(surface);
+    if (!surface) {
+        surfaceWrapper_.reset();
+        return {};
+    }
+    if (surfaceWrapper_ && surfaceWrapper_->surface == surface) {
+        surface->Release();
+        return surfaceWrapper_;
+    }
+    surfaceWrapper_ = RasterWrapSurface(surface);
+    return surfaceWrapper_;
 }
 
 bool GTexture::UploadSurfaceData(const uint8_t* bytes, size_t count) {
@@ -79,6 +90,8 @@ bool GTexture::ReadSurfaceData(std::vector<uint8_t>& out) {
 }
 
 void GTexture::ReleaseDeviceTexture() {
+    // The wrapper's reference would keep the device texture alive.
+    surfaceWrapper_.reset();
     if (base) base->ReleaseDeviceTexture();
 }
 

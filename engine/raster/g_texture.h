@@ -18,7 +18,10 @@ public:
     // "Texture Load Error "<name>" DDS texture invalid" and gives false; nothing is kept.
     bool Load(std::shared_ptr<stx::abstract_reader> stream) override;
     bool IsLoaded() override { return base != nullptr; }
-    void Unload() override { base.reset(); }
+    void Unload() override {
+        surfaceWrapper_.reset();
+        base.reset();
+    }
 
     // 0 (false) without a base.
     uint32_t GetWidth() const { return base ? base->Width() : 0; }
@@ -29,7 +32,9 @@ public:
     // A default-pool texture without a device texture takes the new size (render-thread check first).
     void SetSize(uint32_t width, uint32_t height);
     GTextureLock Lock();
-    // The level-0 surface wrapped for the raster state; empty without a base or device texture.
+    // The level-0 surface wrapped for the raster state; empty without a base or device texture. The
+    // wrapper is kept and handed out again while it still wraps the device texture's level 0, so a
+    // target bound every frame makes no new wrapper; a new device texture gets a new one.
     std::shared_ptr<GSurface> GetSurface();
     bool UploadSurfaceData(const uint8_t* bytes, size_t count);
     bool ReadSurfaceData(std::vector<uint8_t>& out);
@@ -42,4 +47,9 @@ public:
     std::shared_ptr<GTextureBase2D> base;
     // Set from the unit-texture setting for unit textures; nothing here reads it.
     uint32_t MaxBytes = 4194304;
+
+private:
+    // Its reference keeps the wrapped surface's texture alive, so while the wrapper's surface is set
+    // no other surface can have that address; a reset empties it.
+    std::shared_ptr<GSurface> surfaceWrapper_;
 };

@@ -86,6 +86,8 @@ struct RasterState {
     std::vector<GSurface*> pendingSurfaceReleases;
     // Set by take-down (under pendingSurfaceLock): no frame will drain the queue any more.
     bool surfacesTakenDown = false;
+    // Wrappers made since the raster state was built; a warm frame adds none.
+    uint64_t surfaceWrappersMade = 0;
 
     RasterState();
 };

@@ -121,13 +121,28 @@ void GFXRenderTargets::Update() {
     }
 }
 
+// A reset leaves the old wrappers without a surface; they are never bound again.
+const std::shared_ptr<GSurface>& GFXRenderTargets::BackBuffer() {
+    if (!backBuffer_ || !backBuffer_->surface) backBuffer_ = RasterGetBackBuffer();
+    return backBuffer_;
+}
+
+const std::shared_ptr<GSurface>& GFXRenderTargets::MainDepth() {
+    if (!mainDepth_ || !mainDepth_->surface) mainDepth_ = RasterGetDepthStencilSurface();
+    return mainDepth_;
+}
+
 void GFXRenderTargets::TakeDown() {
+    backBuffer_.reset();
+    mainDepth_.reset();
     ReleaseShadowMap();
     Release(belowImage_);
     Release(reflectImage_);
 }
 
 void GFXRenderTargets::OnResolutionChanged() {
+    backBuffer_.reset();
+    mainDepth_.reset();
     const D3DPRESENT_PARAMETERS& backBuffer = Raster().presentParameters;
     for (auto [image, scale] : {std::pair{belowImage_, belowScale_}, std::pair{reflectImage_, reflectScale_}})
         if (image)

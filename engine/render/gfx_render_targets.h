@@ -36,6 +36,11 @@ public:
     GTexture* BelowImage() const { return belowImage_; }
     GTexture* ReflectImage() const { return reflectImage_; }
     float BelowScale() const { return belowScale_; }
+    // The device's back buffer and depth-stencil surface, wrapped once and kept from frame to frame;
+    // taken at the frame's start (before any pass sets a target), again after a reset or a
+    // resolution change. Empty when the device refuses them.
+    const std::shared_ptr<GSurface>& BackBuffer();
+    const std::shared_ptr<GSurface>& MainDepth();
     float ReflectScale() const { return reflectScale_; }
 
 private:
@@ -53,4 +58,6 @@ private:
     float reflectScale_ = 1.0f;
     GTexture* reflectImage_ = nullptr;
     bool tooLargeLogged_ = false;
+    std::shared_ptr<GSurface> backBuffer_;
+    std::shared_ptr<GSurface> mainDepth_;
 };

@@ -79,8 +79,8 @@ void GFXScenePasses::RenderFrame(const GFXFrameInputs& frameInputs) {
 }
 
 void GFXScenePasses::DrawPasses(GFXTerrainFrame& terrainFrame, GFXORMFrame& ormFrame, float t, float dt) {
-    const std::shared_ptr<GSurface> backBuffer = RasterGetBackBuffer();
-    const std::shared_ptr<GSurface> depthStencil = RasterGetDepthStencilSurface();
+    const std::shared_ptr<GSurface>& backBuffer = modules_.targets.BackBuffer();
+    const std::shared_ptr<GSurface>& depthStencil = modules_.targets.MainDepth();
     const bool toneMaping = GFXDisplaySetting("ToneMaping");
     const bool bloom = GFXDisplaySetting("Bloom");
     GFXHDRFrame hdrFrame(modules_.hdr, toneMaping || bloom, bloom, scene_.hdrSettings, scene_.hdrReset != 0);

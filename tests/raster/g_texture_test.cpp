@@ -350,6 +350,47 @@ TEST_F(TextureTest, RenderTargetContentsGoWithAResetAndManagedTexturesStay) {
     EXPECT_FLOAT_EQ(managed->GetPixel(0, 0).green, 0x33 / 255.0f);
 }
 
+// A target bound every frame keeps one wrapper; a released, resized or reset device texture gets a new
+// one, and the old wrapper, never handed out again, is dropped.
+TEST_F(TextureTest, SurfaceWrapperIsKeptUntilItsDeviceTextureGoes) {
+    CTextureManager& manager = Raster().textureManager;
+    GTexture* target = manager.GetRenderTarget("rt", 8, 4, D3DFMT_A8R8G8B8);
+    GTexture* managed = manager.GetColorTexture("Opaque", 0xff102030);
+    const std::shared_ptr<GSurface> first = target->GetSurface();
+    const std::shared_ptr<GSurface> managedFirst = managed->GetSurface();
+    ASSERT_TRUE(first && managedFirst);
+    const uint64_t made = Raster().surfaceWrappersMade;
+    EXPECT_EQ(target->GetSurface(), first);
+    EXPECT_EQ(managed->GetSurface(), managedFirst);
+    EXPECT_EQ(Raster().surfaceWrappersMade, made);
+
+    target->ReleaseDeviceTexture();
+    target->SetSize(16, 8);
+    const std::shared_ptr<GSurface> resized = target->GetSurface();
+    ASSERT_TRUE(resized);
+    EXPECT_NE(resized, first);
+    EXPECT_EQ(resized->description.Width, 16u);
+
+    // The reset empties every wrapper; texture levels are not remade as depth surfaces but wrapped anew.
+    Device().LoseDevice();
+    Device().MakeResettable();
+    ASSERT_TRUE(CheckForRestore());
+    EXPECT_FALSE(Device().IsLost());
+    EXPECT_EQ(resized->surface, nullptr);
+    EXPECT_EQ(managedFirst->surface, nullptr);
+    for (GTexture* texture : {target, managed}) {
+        const std::shared_ptr<GSurface> after = texture->GetSurface();
+        ASSERT_TRUE(after && after->surface);
+        EXPECT_EQ(after->surface->Desc().Usage & D3DUSAGE_DEPTHSTENCIL, 0u) << texture->name;
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(texture->base->DeviceTexture()->GetSurfaceLevel(0, &level), D3D_OK);
+        EXPECT_EQ(after->surface, level) << texture->name;
+        level->Release();
+    }
+    EXPECT_EQ(Raster().surfaces.count(resized.get()), 1u) << "still held here";
+    EXPECT_EQ(Raster().surfaces.size(), 5u);
+}
+
 TEST_F(TextureTest, SurfaceUploadChecksPoolFormatAndSize) {
     CTextureManager& manager = Raster().textureManager;
     GTexture* target = manager.GetRenderTarget("rt565", 3, 2, D3DFMT_R5G6B5);

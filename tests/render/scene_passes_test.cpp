@@ -162,6 +162,35 @@ TEST_F(ScenePasses, ALostDeviceDrawsOnAndTheTargetsComeBackAfterTheReset) {
               (Lines{"target 0 backbuffer", "shader hdr_combine_pass"}));
 }
 
+// Targets, back buffer and depth keep their wrappers: once warm a frame makes none, also after a
+// reset, whose old wrappers are dropped rather than bound. Warming takes two frames, as the
+// adaptation ping-pong draws into its second target only in the second.
+TEST_F(ScenePasses, AWarmFrameMakesNoSurfaceWrapperBeforeOrAfterAReset) {
+    StartDevice();
+    scene->waterVisible = 1;
+    scene->fogOfWarOn = 0;
+    const auto warmFrameMakesNone = [&](const char* when) {
+        Frame();
+        Frame();
+        const uint64_t made = Raster().surfaceWrappersMade;
+        Frame();
+        EXPECT_EQ(Raster().surfaceWrappersMade, made) << when;
+        for (const GSurface* wrapper : Raster().surfaces)
+            EXPECT_NE(wrapper->surface, nullptr) << when;
+    };
+    warmFrameMakesNone("first frames");
+    Device().LoseDevice();
+    Device().MakeResettable();
+    ASSERT_TRUE(CheckForRestore());
+    modules.OnResolutionChanged();
+    const uint64_t beforeReset = Raster().surfaceWrappersMade;
+    const Lines frame = Frame();
+    EXPECT_GT(Raster().surfaceWrappersMade, beforeReset);
+    EXPECT_EQ(test::ListingSection(frame, "target 0 backbuffer", "stage 0"),
+              (Lines{"target 0 backbuffer", "shader hdr_combine_pass"}));
+    warmFrameMakesNone("after the reset");
+}
+
 TEST_F(ScenePasses, MissingShaderFilesAreLoggedOnceAndTheFrameGoesOn) {
     std::filesystem::remove("Resource/Shader/hdr_gauss15_pass.30.cpsh");
     StartDevice();
