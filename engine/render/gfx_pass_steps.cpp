@@ -6,19 +6,3 @@
 void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame&, GFXORMFrame& ormFrame, float) {
     GFXFileMainViewTwins(scene, ormFrame);
 }
-
-void GFXDrawSky(GFXScene&, bool) {}
-
-GTexture* GFXUpdateWaterNormalMap(GFXScene&, float) {
-    return nullptr;
-}
-
-void GFXDrawMinimapImage(GFXScene&) {}
-
-void GFXDrawFogofWarTextures(GFXScene&) {}
-
-void GFXDrawWalkMeshOverlay(GFXScene&) {}
-
-GTexture* GFXMinimapTarget() {
-    return nullptr;
-}

@@ -1,6 +1,5 @@
-// The frame's steps that belong to other render modules: culling, sky, water normal map, minimap and
-// fog textures, walk-mesh overlay. Each is a fixed step of the pass sequence; until its module is
-// built it draws nothing.
+// The frame's step that belongs to the culling: until it is built it files only the main view's
+// twins.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +7,6 @@
 class GFXScene;
 class GFXORMFrame;
 class GFXTerrainFrame;
-class GTexture;
 
 // Fills both frames from the camera; narrows the camera's planes and fits the shadow projector.
 void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFrame& ormFrame, float t);
-void GFXDrawSky(GFXScene& scene, bool reflected);
-// Redraws the water normal map for the step count and t; the map, or null while there is none.
-GTexture* GFXUpdateWaterNormalMap(GFXScene& scene, float t);
-void GFXDrawMinimapImage(GFXScene& scene);
-void GFXDrawFogofWarTextures(GFXScene& scene);
-void GFXDrawWalkMeshOverlay(GFXScene& scene);
-// The minimap's render target, or null while there is none.
-GTexture* GFXMinimapTarget();

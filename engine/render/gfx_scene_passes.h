@@ -3,10 +3,14 @@
 // fade and debug view).
 #pragma once
 
+#include "render/gfx_fog_of_war.h"
 #include "render/gfx_hdr.h"
+#include "render/gfx_minimap.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_render_targets.h"
+#include "render/gfx_sky.h"
 #include "render/gfx_terrain.h"
+#include "render/gfx_water.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +28,10 @@ struct GFXRenderModules {
     GFXHDR hdr;
     GFXORM orm;
     GFXTerrain terrain;
+    GFXWater water;
+    GFXSky sky;
+    GFXFogofWar fogOfWar;
+    GFXMiniMap miniMap;
 
     void SetUp();
     void TakeDown();
@@ -36,6 +44,8 @@ struct GFXFrameSwitches {
     int32_t debugViewMode = 0;
     int32_t hdrDebugCounter = 0;
     bool drawWalkMesh = false;
+    // The fog textures' value where no circle of vision reaches.
+    float fogOfWarIntensity = 0.75f;
 };
 
 // Local display settings: a missing key or a value of another type counts as true.
@@ -59,6 +69,7 @@ public:
 private:
     void DrawFade(float t);
     void DrawDebugView(GTexture* waterNormalMap);
+    void DrawSky(bool reflected);
 
     GFXScene& scene_;
     GFXRenderModules& modules_;

@@ -61,6 +61,7 @@ void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction) {
         switches.debugViewMode = engine_settings->debugViewMode;
         switches.hdrDebugCounter = engine_settings->hdrDebugCounter;
         switches.drawWalkMesh = engine_settings->drawWalkMesh;
+        switches.fogOfWarIntensity = engine_settings->fogOfWarIntensity;
     }
     GFXScenePasses(drawn, modules_, switches).RenderFrame(inputs);
 }

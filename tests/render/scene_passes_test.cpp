@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -47,10 +48,13 @@ TEST_F(ScenePasses, VisibleWaterDrawsTheBelowAndReflectionImages) {
         scene->waterVisible = 1;
         scene->borderVisible = c.border;
         Lines expected = ShadowPass;
-        expected.insert(expected.end(),
-                        {"stage 1 none", "target 0 WaterBelowColor", c.belowClear, "stage 2 none",
-                         "target 0 WaterReflectColor", "clear depth 1 stencil 1", "target 0 backbuffer",
-                         "clear colour 00000000 depth 1 stencil 1"});
+        expected.insert(expected.end(), {"stage 1 none", "target 0 WaterBelowColor", c.belowClear,
+                                         "stage 2 none", "target 0 WaterReflectColor",
+                                         "clear depth 1 stencil 1", "target 0 WaterTileNormal"});
+        // The normal map's shader stays bound from the first frame.
+        if (c.border) expected.push_back("shader ?");
+        expected.insert(expected.end(), {"stage 0 none", "draw quad strip 2", "target 0 backbuffer",
+                                         "clear colour 00000000 depth 1 stencil 1"});
         EXPECT_EQ(Frame(), expected) << "border " << int{c.border};
     }
 }
@@ -94,19 +98,23 @@ TEST_F(ScenePasses, DebugViewShowsOneTargetPerMode) {
     StartDevice();
     scene->waterVisible = 1;
     scene->fogOfWarOn = 0;
-    // Modes 4 and 5 show the water normal map and the minimap, which no module makes yet.
-    const std::pair<int32_t, Lines> cases[] = {
-        {1, {"shader simpletexture", "stage 0 ShadowMapColor", "draw quad strip 2"}},
-        {2, {"shader simpletexture", "stage 0 WaterBelowColor", "draw quad strip 2"}},
-        {3, {"shader simpletexture", "stage 0 WaterReflectColor", "draw quad strip 2"}},
-        {4, {}},
-        {5, {}},
+    // Each from its shader: mode 4 shows the signed normal map.
+    const std::tuple<int32_t, std::string, Lines> cases[] = {
+        {1, "shader simpletexture", {"shader simpletexture", "stage 0 ShadowMapColor", "draw quad strip 2"}},
+        {2, "shader simpletexture", {"shader simpletexture", "stage 0 WaterBelowColor", "draw quad strip 2"}},
+        {3,
+         "shader simpletexture",
+         {"shader simpletexture", "stage 0 WaterReflectColor", "draw quad strip 2"}},
+        {4, "shader signedtexture", {"shader signedtexture", "stage 0 WaterTileNormal", "draw quad strip 2"}},
+        {5,
+         "shader simpletexture",
+         {"shader simpletexture", "stage 0 MiniMapUnitTexture", "draw quad strip 2"}},
         // Stage 0 still holds the scene target from the combine.
-        {6, {"shader simpletexture", "draw quad strip 2"}},
+        {6, "shader simpletexture", {"shader simpletexture", "draw quad strip 2"}},
     };
-    for (const auto& [mode, lines] : cases) {
+    for (const auto& [mode, from, lines] : cases) {
         switches.debugViewMode = mode;
-        EXPECT_EQ(test::ListingSection(Frame(), "shader simpletexture"), lines) << "mode " << mode;
+        EXPECT_EQ(test::ListingSection(Frame(), from), lines) << "mode " << mode;
     }
     // The fill mode comes back to what it was.
     EXPECT_EQ(RasterGetFillMode(), static_cast<DWORD>(D3DFILL_SOLID));
