@@ -136,6 +136,27 @@ TEST_F(ScenePasses, MinimapAndFogFlagsAdvanceOutsideACinematic) {
     EXPECT_EQ(scene->minimapBasePending, 0) << "drawn on the frame after the step";
 }
 
+// A device reset drops the minimap image with its target: the next frame draws it again, with no
+// step to ask for it (none comes while the game is paused).
+TEST_F(ScenePasses, TheMinimapImageLostInAResetIsDrawnAgainAtOnce) {
+    StartPlain();
+    const auto minimapDrawn = [&] {
+        const Lines frame = Frame();
+        return std::find(frame.begin(), frame.end(), "target 0 MiniMapUnitTexture") != frame.end();
+    };
+    scene->minimapBasePending = 1;
+    EXPECT_TRUE(minimapDrawn());
+    scene->cameraState.moved = 0;
+    EXPECT_FALSE(minimapDrawn());
+    Device().LoseDevice();
+    Device().MakeResettable();
+    ASSERT_TRUE(CheckForRestore());
+    modules.OnResolutionChanged();
+    EXPECT_TRUE(modules.miniMap.ImageLost());
+    EXPECT_TRUE(minimapDrawn());
+    EXPECT_FALSE(minimapDrawn());
+}
+
 TEST_F(ScenePasses, APausedSceneDrawsAtTheNextStepWithoutTime) {
     StartPlain();
     scene->paused = 1;

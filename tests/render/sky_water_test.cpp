@@ -145,6 +145,27 @@ TEST_F(SkyAndWater, TheReflectionMirrorsTheSkyAndNoStarsOrCloudsMeansOnlyTheDome
     EXPECT_NEAR(modules.sky.CloudScroll().u, 0.1f, 1e-6f);
 }
 
+// In the frame the sky goes into the reflection image after its terrain and first into the main
+// image; the water normal map is redrawn between them.
+TEST_F(SkyAndWater, TheFrameDrawsTheSkyIntoTheReflectionAndTheMainImage) {
+    Set("ToneMaping", false);
+    Set("Bloom", false);
+    StartWithDome();
+    scene->waterVisible = 1;
+    scene->sky.SkyCloudOpacity = 0.0f;
+    Frame();
+    // The one-triangle dome and the normal map's strip, in draw order.
+    std::vector<std::string> order;
+    for (const D3D9DrawCall& draw : Device().CurrentFrame().Draws()) {
+        if (draw.call == D3D9Call::DrawIndexedPrimitive && draw.vertexCount == 3 && draw.primitiveCount == 1)
+            order.push_back("dome");
+        if (draw.call == D3D9Call::DrawPrimitive && draw.type == D3DPT_TRIANGLESTRIP &&
+            draw.renderTarget == modules.water.NormalMap()->GetSurface()->surface)
+            order.push_back("normal map");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"dome", "normal map", "dome"}));
+}
+
 TEST_F(SkyAndWater, TheNormalMapIsRedrawnWithTheStepsPhase) {
     StartDevice();
     ForgetCalls();
