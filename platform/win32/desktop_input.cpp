@@ -107,9 +107,12 @@ void Push(std::deque<MSG>& queue, HWND window, UINT message, WPARAM wParam, LPAR
     queue.push_back(MSG{window, message, wParam, lParam, SDL_GetTicks(), {}});
 }
 
-// A repeat of a key whose key-down still waits in the queue adds to that message's repeat count.
+// A repeat of a key whose key-down waits among the last few queued messages adds to that message's
+// repeat count; the search is that short so a flood costs a fixed time per event.
+constexpr size_t repeatSearch = 4;
 bool FoldRepeat(std::deque<MSG>& queue, HWND window, UINT virtualKey) {
-    for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
+    const auto last = queue.rbegin() + static_cast<std::ptrdiff_t>(std::min(queue.size(), repeatSearch));
+    for (auto it = queue.rbegin(); it != last; ++it) {
         if (it->hwnd != window || it->message != WM_KEYDOWN || it->wParam != virtualKey) continue;
         const uint32_t bits = static_cast<uint32_t>(it->lParam);
         const uint32_t count = bits & 0xFFFF;

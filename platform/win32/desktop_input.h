@@ -29,7 +29,8 @@ WIN32_CXX_API UINT VirtualKeyOf(SDL_Keycode key);
 WIN32_CXX_API UINT CodePageCharacter(uint32_t codePoint);
 
 // Appends the messages one desktop event means for `window`. A held key's repeats fold into the
-// repeat count of the key-down message still queued for it, so a repeat flood cannot fill the queue.
+// repeat count of its key-down message still at the end of the queue, so a flood of a held key that
+// types nothing (an arrow, say) leaves one message; typed characters all arrive.
 WIN32_CXX_API void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>& queue);
 
 } // namespace win32
