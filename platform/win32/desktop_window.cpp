@@ -21,7 +21,8 @@ struct Desktop {
     HWND owner = nullptr;
     SDL_Window* window = nullptr;
     std::thread::id thread;
-    bool lost = false;
+    // Set once the window was told that the display went away.
+    bool lossReported = false;
 };
 
 Desktop desktopState;
@@ -53,10 +54,8 @@ void WatchDisplay(SDL_Window* window) {
 
 // True while the window is open, usable from this thread and its display still there.
 bool Usable(HWND window) {
-    Desktop& d = desktopState;
-    if (!d.window || d.lost || d.owner != window || d.thread != std::this_thread::get_id()) return false;
-    if (displayGone) d.lost = true;
-    return !d.lost;
+    const Desktop& d = desktopState;
+    return d.window && !displayGone && d.owner == window && d.thread == std::this_thread::get_id();
 }
 
 } // namespace
@@ -65,7 +64,7 @@ namespace desktop {
 
 bool Open(HWND window, const char* title, int width, int height) {
     Desktop& d = desktopState;
-    if (d.window || d.lost || !DisplayWanted()) return false;
+    if (d.window || displayGone || !DisplayWanted()) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "No desktop window (%s): the game runs headless\n", SDL_GetError());
         return false;
@@ -103,7 +102,9 @@ void Close(HWND window) {
 
 void Resize(HWND window, int width, int height) {
     if (!Usable(window) || width <= 0 || height <= 0) return;
-    SDL_SetWindowSize(desktopState.window, width, height);
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(desktopState.window, &shownWidth, &shownHeight);
+    if (shownWidth != width || shownHeight != height) SDL_SetWindowSize(desktopState.window, width, height);
 }
 
 void Show(HWND window, int command) {
@@ -114,18 +115,19 @@ void Show(HWND window, int command) {
     else {
         // The window keeps the back buffer's size, so its pixels are the presented ones.
         SDL_ShowWindow(w);
-        SDL_RestoreWindow(w);
+        if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w);
     }
 }
 
 void Pump(std::deque<MSG>& queue) {
     Desktop& d = desktopState;
-    if (!Usable(d.owner)) return;
+    if (!d.window || d.thread != std::this_thread::get_id()) return;
     SDL_Event event;
-    while (!displayGone && SDL_PollEvent(&event))
+    while (Usable(d.owner) && SDL_PollEvent(&event))
         win32::TranslateDesktopEvent(event, d.owner, queue);
-    if (displayGone) {
-        d.lost = true;
+    // The loss may have shown in any call (a present, say); it is told once, here.
+    if (displayGone && !d.lossReported) {
+        d.lossReported = true;
         std::fprintf(stderr, "The display went away: the game window closes\n");
         queue.push_back(MSG{d.owner, WM_CLOSE, 0, 0, 0, {}});
     }
@@ -135,9 +137,7 @@ void ShowPixels(HWND window, const void* pixels, int width, int height, int pitc
     if (!Usable(window) || !pixels || width <= 0 || height <= 0) return;
     // The window takes the size of what is presented (the display settings' resolution), so a pixel of
     // the window is a pixel of the front buffer and mouse positions need no scaling.
-    int shownWidth = 0, shownHeight = 0;
-    SDL_GetWindowSize(desktopState.window, &shownWidth, &shownHeight);
-    if (shownWidth != width || shownHeight != height) SDL_SetWindowSize(desktopState.window, width, height);
+    Resize(window, width, height);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32,
                                                              pitch, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* target = SDL_GetWindowSurface(desktopState.window);
