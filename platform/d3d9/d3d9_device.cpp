@@ -209,7 +209,7 @@ HRESULT IDirect3DDevice9::EndScene() {
 }
 
 HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, HWND overrideWindow,
-                                   const void*) {
+                                  const void*) {
     const RECT whole{0, 0, static_cast<LONG>(parameters_.BackBufferWidth),
                      static_cast<LONG>(parameters_.BackBufferHeight)};
     const RECT src = source ? *source : whole;
@@ -227,11 +227,12 @@ HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, H
             D3D9PresentCopy(*backBuffer_, src, dst, *frontBuffer_);
         ++presentCount_;
         if (drawTarget_) drawTarget_->Presented(*frontBuffer_);
-        const HWND shownIn = overrideWindow        ? overrideWindow
+        const HWND shownIn = overrideWindow              ? overrideWindow
                              : parameters_.hDeviceWindow ? parameters_.hDeviceWindow
                                                          : focusWindow_;
-        win32::ShowPresentedPixels(shownIn, frontBuffer_->PixelAt(0, 0), static_cast<int>(frontBuffer_->Desc().Width),
-                                   static_cast<int>(frontBuffer_->Desc().Height), static_cast<int>(frontBuffer_->Pitch()));
+        win32::ShowPresentedPixels(
+            shownIn, frontBuffer_->PixelAt(0, 0), static_cast<int>(frontBuffer_->Desc().Width),
+            static_cast<int>(frontBuffer_->Desc().Height), static_cast<int>(frontBuffer_->Pitch()));
     }
     lastFrame_ = currentFrame_;
     currentFrame_.Clear();

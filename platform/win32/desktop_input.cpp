@@ -12,28 +12,39 @@ struct KeyCode {
 
 // Keys whose virtual-key code is not their own character.
 constexpr KeyCode namedKeys[] = {
-    {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},       {SDLK_RETURN, 0x0D},    {SDLK_KP_ENTER, 0x0D},
-    {SDLK_LSHIFT, 0x10},    {SDLK_RSHIFT, 0x10},    {SDLK_LCTRL, 0x11},     {SDLK_RCTRL, 0x11},
-    {SDLK_LALT, 0x12},      {SDLK_RALT, 0x12},      {SDLK_PAUSE, 0x13},     {SDLK_CAPSLOCK, 0x14},
-    {SDLK_ESCAPE, 0x1B},    {SDLK_SPACE, 0x20},     {SDLK_PAGEUP, 0x21},    {SDLK_PAGEDOWN, 0x22},
-    {SDLK_END, 0x23},       {SDLK_HOME, 0x24},      {SDLK_LEFT, 0x25},      {SDLK_UP, 0x26},
-    {SDLK_RIGHT, 0x27},     {SDLK_DOWN, 0x28},      {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
-    {SDLK_DELETE, 0x2E},    {SDLK_KP_0, 0x60},      {SDLK_KP_1, 0x61},      {SDLK_KP_2, 0x62},
-    {SDLK_KP_3, 0x63},      {SDLK_KP_4, 0x64},      {SDLK_KP_5, 0x65},      {SDLK_KP_6, 0x66},
-    {SDLK_KP_7, 0x67},      {SDLK_KP_8, 0x68},      {SDLK_KP_9, 0x69},      {SDLK_KP_MULTIPLY, 0x6A},
-    {SDLK_KP_PLUS, 0x6B},   {SDLK_KP_MINUS, 0x6D},  {SDLK_KP_PERIOD, 0x6E}, {SDLK_KP_DIVIDE, 0x6F},
-    {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91}, {SDLK_SEMICOLON, 0xBA}, {SDLK_EQUALS, 0xBB},
-    {SDLK_COMMA, 0xBC},     {SDLK_MINUS, 0xBD},     {SDLK_PERIOD, 0xBE},    {SDLK_SLASH, 0xBF},
-    {SDLK_BACKQUOTE, 0xC0}, {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC}, {SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_BACKSPACE, 0x08},    {SDLK_TAB, 0x09},         {SDLK_RETURN, 0x0D},      {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10},       {SDLK_RSHIFT, 0x10},      {SDLK_LCTRL, 0x11},       {SDLK_RCTRL, 0x11},
+    {SDLK_LALT, 0x12},         {SDLK_RALT, 0x12},        {SDLK_PAUSE, 0x13},       {SDLK_CAPSLOCK, 0x14},
+    {SDLK_ESCAPE, 0x1B},       {SDLK_SPACE, 0x20},       {SDLK_PAGEUP, 0x21},      {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},          {SDLK_HOME, 0x24},        {SDLK_LEFT, 0x25},        {SDLK_UP, 0x26},
+    {SDLK_RIGHT, 0x27},        {SDLK_DOWN, 0x28},        {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},       {SDLK_KP_0, 0x60},        {SDLK_KP_1, 0x61},        {SDLK_KP_2, 0x62},
+    {SDLK_KP_3, 0x63},         {SDLK_KP_4, 0x64},        {SDLK_KP_5, 0x65},        {SDLK_KP_6, 0x66},
+    {SDLK_KP_7, 0x67},         {SDLK_KP_8, 0x68},        {SDLK_KP_9, 0x69},        {SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, 0x6B},      {SDLK_KP_MINUS, 0x6D},    {SDLK_KP_PERIOD, 0x6E},   {SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91},  {SDLK_SEMICOLON, 0xBA},   {SDLK_EQUALS, 0xBB},
+    {SDLK_COMMA, 0xBC},        {SDLK_MINUS, 0xBD},       {SDLK_PERIOD, 0xBE},      {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0},    {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC},   {SDLK_RIGHTBRACKET, 0xDD},
     {SDLK_QUOTE, 0xDE},
 };
 
 // Keys Windows marks as extended (bit 24 of lParam): the navigation block and the right-hand modifiers.
 bool IsExtended(SDL_Keycode key) {
     switch (key) {
-    case SDLK_PAGEUP: case SDLK_PAGEDOWN: case SDLK_END: case SDLK_HOME: case SDLK_LEFT: case SDLK_UP:
-    case SDLK_RIGHT: case SDLK_DOWN: case SDLK_INSERT: case SDLK_DELETE: case SDLK_RCTRL: case SDLK_RALT:
-    case SDLK_KP_DIVIDE: case SDLK_KP_ENTER:
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN:
+    case SDLK_END:
+    case SDLK_HOME:
+    case SDLK_LEFT:
+    case SDLK_UP:
+    case SDLK_RIGHT:
+    case SDLK_DOWN:
+    case SDLK_INSERT:
+    case SDLK_DELETE:
+    case SDLK_RCTRL:
+    case SDLK_RALT:
+    case SDLK_KP_DIVIDE:
+    case SDLK_KP_ENTER:
         return true;
     default:
         return false;
@@ -42,7 +53,8 @@ bool IsExtended(SDL_Keycode key) {
 
 // The keys whose press Windows follows with a character message of its own code.
 UINT ControlCharacter(UINT virtualKey) {
-    return virtualKey == 0x08 || virtualKey == 0x09 || virtualKey == 0x0D || virtualKey == 0x1B ? virtualKey : 0;
+    return virtualKey == 0x08 || virtualKey == 0x09 || virtualKey == 0x0D || virtualKey == 0x1B ? virtualKey
+                                                                                                : 0;
 }
 
 // Key lParam: repeat count, extended flag, Alt held (context), previous state and transition.
@@ -86,7 +98,11 @@ const UINT* ButtonMessages(uint8_t button) {
 size_t DecodeUtf8(const char* text, uint32_t* codePoint) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const unsigned char lead = bytes[0];
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
     if (length == 0) {
         *codePoint = 0;
         return 1;
@@ -116,7 +132,8 @@ bool FoldRepeat(std::deque<MSG>& queue, HWND window, UINT virtualKey) {
         if (it->hwnd != window || it->message != WM_KEYDOWN || it->wParam != virtualKey) continue;
         const uint32_t bits = static_cast<uint32_t>(it->lParam);
         const uint32_t count = bits & 0xFFFF;
-        if (count < 0xFFFF) it->lParam = static_cast<LPARAM>(static_cast<int32_t>((bits & ~0xFFFFu) | (count + 1)));
+        if (count < 0xFFFF)
+            it->lParam = static_cast<LPARAM>(static_cast<int32_t>((bits & ~0xFFFFu) | (count + 1)));
         return true;
     }
     return false;
@@ -136,7 +153,8 @@ void TranslateText(const char* text, HWND window, std::deque<MSG>& queue) {
     for (size_t at = 0; at < sizeof(SDL_TextInputEvent::text) && text[at];) {
         uint32_t codePoint = 0;
         at += DecodeUtf8(text + at, &codePoint);
-        if (const UINT character = win32::CodePageCharacter(codePoint)) Push(queue, window, WM_CHAR, character, 1);
+        if (const UINT character = win32::CodePageCharacter(codePoint))
+            Push(queue, window, WM_CHAR, character, 1);
     }
 }
 
@@ -189,7 +207,8 @@ void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>&
         TranslateText(event.text.text, window, queue);
         break;
     case SDL_MOUSEMOTION:
-        Push(queue, window, WM_MOUSEMOVE, ButtonFlags(event.motion.state), PositionLParam(event.motion.x, event.motion.y));
+        Push(queue, window, WM_MOUSEMOVE, ButtonFlags(event.motion.state),
+             PositionLParam(event.motion.x, event.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -198,8 +217,11 @@ void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>&
         if (!messages) break;
         const bool down = button.type == SDL_MOUSEBUTTONDOWN;
         // Every second click of a run is a double click, as Windows sends for a CS_DBLCLKS class.
-        const UINT message = !down ? messages[1] : button.clicks >= 2 && button.clicks % 2 == 0 ? messages[2] : messages[0];
-        Push(queue, window, message, ButtonFlags(SDL_GetMouseState(nullptr, nullptr)), PositionLParam(button.x, button.y));
+        const UINT message = !down                                          ? messages[1]
+                             : button.clicks >= 2 && button.clicks % 2 == 0 ? messages[2]
+                                                                            : messages[0];
+        Push(queue, window, message, ButtonFlags(SDL_GetMouseState(nullptr, nullptr)),
+             PositionLParam(button.x, button.y));
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -208,7 +230,8 @@ void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>&
         const int delta = std::clamp(steps * WHEEL_DELTA, -32768, 32767);
         int x = 0, y = 0;
         const uint32_t buttons = SDL_GetMouseState(&x, &y);
-        const WPARAM wParam = (static_cast<WPARAM>(static_cast<WORD>(static_cast<int16_t>(delta))) << 16) | ButtonFlags(buttons);
+        const WPARAM wParam = (static_cast<WPARAM>(static_cast<WORD>(static_cast<int16_t>(delta))) << 16) |
+                              ButtonFlags(buttons);
         Push(queue, window, WM_MOUSEWHEEL, wParam, PositionLParam(x, y));
         break;
     }

@@ -110,8 +110,10 @@ void Resize(HWND window, int width, int height) {
 void Show(HWND window, int command) {
     if (!Usable(window)) return;
     SDL_Window* w = desktopState.window;
-    if (command == SW_HIDE) SDL_HideWindow(w);
-    else if (command == SW_MINIMIZE) SDL_MinimizeWindow(w);
+    if (command == SW_HIDE)
+        SDL_HideWindow(w);
+    else if (command == SW_MINIMIZE)
+        SDL_MinimizeWindow(w);
     else {
         // The window keeps the back buffer's size, so its pixels are the presented ones.
         SDL_ShowWindow(w);

@@ -34,7 +34,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
 }
 
 std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -52,10 +53,16 @@ protected:
         // A display number no other server holds; the screen is large enough for the whole window
         // wherever it is placed.
         int number = 100 + static_cast<int>(getpid() % 400);
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+            ++number;
         display_ = ":" + std::to_string(number);
-        Shell("(Xvfb " + display_ + " -screen 0 2560x2048x24 -nolisten tcp 2>xvfb.txt & echo $! >xvfb.pid) 2>/dev/null");
-        if (!WaitFor([this] { return Shell("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0; }, 20s))
+        Shell("(Xvfb " + display_ +
+              " -screen 0 2560x2048x24 -nolisten tcp 2>xvfb.txt & echo $! >xvfb.pid) 2>/dev/null");
+        if (!WaitFor(
+                [this] {
+                    return Shell("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0;
+                },
+                20s))
             GTEST_SKIP() << "Xvfb could not start: " << test::ReadFile("xvfb.txt");
     }
 
@@ -66,13 +73,16 @@ protected:
 
     // Starts the game on the display; its exit status lands in status.txt.
     void StartGame() {
-        Shell("(DISPLAY=" + display_ + " QM_HEADLESS=0 QM_LOCAL_APPDATA=\"$PWD/appdata\" "
+        Shell("(DISPLAY=" + display_ +
+              " QM_HEADLESS=0 QM_LOCAL_APPDATA=\"$PWD/appdata\" "
               // SDL's and the X libraries' own allocations live to the process's end.
-              "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" \"" QM_BIN_DIR "/twkgame\" -dev86 -w "
+              "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" \"" QM_BIN_DIR
+              "/twkgame\" -dev86 -w "
               "2>stderr.txt & echo $! >game.pid; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
         ASSERT_TRUE(WaitFor([this] { return !Window().empty(); }, 120s)) << test::ReadFile("stderr.txt");
         // The first step has run: the scenario and the interface are up.
-        ASSERT_TRUE(WaitFor([] { return Logged(" Demo battle after 0 s"); }, 120s)) << test::ReadFile("Log1.txt");
+        ASSERT_TRUE(WaitFor([] { return Logged(" Demo battle after 0 s"); }, 120s))
+            << test::ReadFile("Log1.txt");
     }
 
     std::string Window() {
@@ -84,7 +94,9 @@ protected:
         ASSERT_EQ(Shell("DISPLAY=" + display_ + " xdotool " + xdotool), 0) << xdotool;
     }
 
-    static bool Logged(const std::string& text) { return test::ReadFile("Log1.txt").find(text) != std::string::npos; }
+    static bool Logged(const std::string& text) {
+        return test::ReadFile("Log1.txt").find(text) != std::string::npos;
+    }
 
     // The game's exit status once it ended, -1 while it runs.
     static int Ended(std::chrono::seconds limit) {
@@ -105,8 +117,9 @@ protected:
 TEST_F(DesktopWindowTest, APlayerSelectsAndOrdersTheArmyAndSeesTheFrontBuffer) {
     StartGame();
     const std::string window = Window();
-    Do("mousemove --window " + window + " 90 90 sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + window +
-       " 500 500 sleep 0.3 mousemove --window " + window + " 1000 900 sleep 0.3 mouseup 1 sleep 0.3");
+    Do("mousemove --window " + window + " 90 90 sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " +
+       window + " 500 500 sleep 0.3 mousemove --window " + window +
+       " 1000 900 sleep 0.3 mouseup 1 sleep 0.3");
     EXPECT_TRUE(WaitFor([] { return Logged(" Selected "); }, 60s)) << test::ReadFile("Log1.txt");
     Do("mousemove --window " + window + " 640 500 sleep 0.3 click 3");
     EXPECT_TRUE(WaitFor([] { return Logged(" Order at 640, 500"); }, 60s)) << test::ReadFile("Log1.txt");
@@ -136,7 +149,8 @@ TEST_F(DesktopWindowTest, ADisplayThatGoesAwayEndsTheGameCleanly) {
     StartGame();
     kill(PidIn("xvfb.pid"), SIGKILL);
     EXPECT_EQ(Ended(120s), 0) << test::ReadFile("stderr.txt");
-    EXPECT_NE(test::ReadFile("stderr.txt").find("The display went away: the game window closes\n"), std::string::npos)
+    EXPECT_NE(test::ReadFile("stderr.txt").find("The display went away: the game window closes\n"),
+              std::string::npos)
         << test::ReadFile("stderr.txt");
     EXPECT_TRUE(Logged(" Lua Closed\n")) << test::ReadFile("Log1.txt");
 }

@@ -18,8 +18,8 @@ namespace {
 int RunGame(const std::string& arguments, int frames, const std::string& environment = "") {
     const std::string bin = QM_BIN_DIR;
     const std::string command =
-        environment + "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) + " \"" + bin +
-        "/twkgame\" " + arguments + " 2>stderr.txt";
+        environment + "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) + " \"" +
+        bin + "/twkgame\" " + arguments + " 2>stderr.txt";
     std::filesystem::create_directory("appdata");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -143,11 +143,11 @@ TEST(GameProcess, ThePlayersOrdersThroughTheInterfaceStepTheSameWayEveryRun) {
                           std::filesystem::copy_options::recursive);
     auto at = [](int x, int y) { return std::to_string(y << 16 | x); };
     // Frame, message, wParam, lParam: mouse moves and buttons, then Control and 1 down and up.
-    test::WriteFile("input.txt", "30 512 0 " + at(90, 90) + "\n30 513 1 " + at(90, 90) + "\n31 512 1 " +
-                                     at(500, 500) + "\n32 512 1 " + at(1000, 900) + "\n33 514 0 " +
-                                     at(1000, 900) + "\n40 512 0 " + at(640, 500) + "\n41 516 2 " +
-                                     at(640, 500) + "\n41 517 0 " + at(640, 500) +
-                                     "\n45 256 17 1\n45 256 49 1\n46 257 49 -1073741823\n46 257 17 -1073741823\n");
+    test::WriteFile("input.txt",
+                    "30 512 0 " + at(90, 90) + "\n30 513 1 " + at(90, 90) + "\n31 512 1 " + at(500, 500) +
+                        "\n32 512 1 " + at(1000, 900) + "\n33 514 0 " + at(1000, 900) + "\n40 512 0 " +
+                        at(640, 500) + "\n41 516 2 " + at(640, 500) + "\n41 517 0 " + at(640, 500) +
+                        "\n45 256 17 1\n45 256 49 1\n46 257 49 -1073741823\n46 257 17 -1073741823\n");
     constexpr int frames = 80;
     ASSERT_EQ(RunGame("-dev86 -w", frames, "QM_INPUT_SCRIPT=input.txt "), 0) << test::ReadFile("stderr.txt");
     const std::string log = test::ReadFile("Log1.txt");
