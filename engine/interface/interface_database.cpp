@@ -37,6 +37,7 @@ int LuaInterfaceDBQueryGet(LuaState* state) {
 }
 
 int LuaInterfaceDBQueryFetch(LuaState* state) {
-    return ScriptSqlFetch(*state, interface_class_tags.dbQuery, QueryClassName,
-                          OwningInterface(*state).queries);
+    GInterface& ui = OwningInterface(*state);
+    return ScriptSqlFetch(*state, ui.database.get(), interface_class_tags.dbQuery, QueryClassName,
+                          ui.queries);
 }
