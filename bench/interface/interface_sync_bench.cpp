@@ -41,6 +41,12 @@ constexpr int TiedControls = 30;
 constexpr int UnitTiedControls = 20;
 
 // A control tied to a unit or a group, as a button's cooldown or a progress bar's fill.
+// The frame's scenario, as the engine core hands it to the interface.
+class ScenarioHooks : public InterfaceEngineHooks {
+public:
+    GScenario* Scenario() override { return RunningScenario(); }
+};
+
 class TiedBar : public GUIControl {
 public:
     TiedBar(GUIWindow& window, int32_t link, std::string script)
@@ -93,7 +99,7 @@ struct World {
             player.numberedGroups[i % 10].entries.push_back(GSelectionEntry(unit->As<GUnitBI>(), nullptr));
         }
         player.selection.Sort();
-        ui = std::make_unique<GInterface>("", "");
+        ui = std::make_unique<GInterface>("", "", std::make_shared<ScenarioHooks>());
         // Declared as the interface scripts declare their globals, so the handlers may set them.
         for (const char* name : {"Pop", "Count"})
             ui->Globals().Set(LuaValue::String(ui->global->NewStringFromText(name)), LuaValue::Number(0));
