@@ -63,7 +63,8 @@ int RemoveCursorObject(LuaState* state) {
 }
 
 int SetCursorObjectLocation(LuaState* state) {
-    if (GCursorObject* cursor = Cursor(*state, 3)) cursor->location = MapPlace(*state, *StateInterface(*state).DrawnScene());
+    if (GCursorObject* cursor = Cursor(*state, 3))
+        cursor->location = MapPlace(*state, *StateInterface(*state).DrawnScene());
     return 0;
 }
 
