@@ -5,6 +5,7 @@
 // to numbered groups, each reading one number as a button's or a progress bar's link does. Beside
 // it, the controls' 30 script calls alone, once from the chunk cache and once compiled at every call.
 #include "core/engine_globals.h"
+#include "core/scenario_owner.h"
 #include "gui/gui_control.h"
 #include "gui/gui_synchronisers.h"
 #include "gui/gui_window.h"
@@ -85,7 +86,7 @@ struct World {
         LuaEngineMainState = &scripts;
         test::InstallService(unit_services, &services);
         scripts.DoString("InterfaceData = {} for i = 1, 20 do InterfaceData['Key' .. i] = i end", "bench");
-        scenario = std::make_shared<GScenario>(1, 13, scripts);
+        scenario = MakeScenario(1, 13, scripts);
         RunningFrameScenario() = scenario;
         GAIMap& map = *scenario->Maps().Add("Bench", 64, 64);
         GPlayer& player = *scenario->Player(1);
