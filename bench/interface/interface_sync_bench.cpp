@@ -5,6 +5,7 @@
 // to numbered groups, each reading one number as a button's or a progress bar's link does. Beside
 // it, the controls' 30 script calls alone, once from the chunk cache and once compiled at every call.
 #include "core/engine_globals.h"
+#include "core/scenario_owner.h"
 #include "gui/gui_control.h"
 #include "gui/gui_synchronisers.h"
 #include "gui/gui_window.h"
@@ -41,6 +42,12 @@ constexpr int TiedControls = 30;
 constexpr int UnitTiedControls = 20;
 
 // A control tied to a unit or a group, as a button's cooldown or a progress bar's fill.
+// The frame's scenario, as the engine core hands it to the interface.
+class ScenarioHooks : public InterfaceEngineHooks {
+public:
+    GScenario* Scenario() override { return RunningScenario(); }
+};
+
 class TiedBar : public GUIControl {
 public:
     TiedBar(GUIWindow& window, int32_t link, std::string script)
@@ -79,7 +86,7 @@ struct World {
         LuaEngineMainState = &scripts;
         test::InstallService(unit_services, &services);
         scripts.DoString("InterfaceData = {} for i = 1, 20 do InterfaceData['Key' .. i] = i end", "bench");
-        scenario = std::make_shared<GScenario>(1, 13, scripts);
+        scenario = MakeScenario(1, 13, scripts);
         RunningFrameScenario() = scenario;
         GAIMap& map = *scenario->Maps().Add("Bench", 64, 64);
         GPlayer& player = *scenario->Player(1);
@@ -93,7 +100,7 @@ struct World {
             player.numberedGroups[i % 10].entries.push_back(GSelectionEntry(unit->As<GUnitBI>(), nullptr));
         }
         player.selection.Sort();
-        ui = std::make_unique<GInterface>("", "");
+        ui = std::make_unique<GInterface>("", "", std::make_shared<ScenarioHooks>());
         // Declared as the interface scripts declare their globals, so the handlers may set them.
         for (const char* name : {"Pop", "Count"})
             ui->Globals().Set(LuaValue::String(ui->global->NewStringFromText(name)), LuaValue::Number(0));

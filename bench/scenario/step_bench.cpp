@@ -5,6 +5,7 @@
 // the map update (re-filing and cell bounds), triggers, the checksum and the interface data.
 #include "base/engine_settings.h"
 #include "core/engine_globals.h"
+#include "core/scenario_owner.h"
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
@@ -97,7 +98,7 @@ void BM_ScenarioStep(benchmark::State& state) {
     double seconds = 0;
     uint32_t checksum = 0;
     for (auto _ : state) {
-        auto scenario = std::make_shared<GScenario>(1, 13, scripts);
+        auto scenario = MakeScenario(1, 13, scripts);
         RunningFrameScenario() = scenario;
         GAIMap& map = *scenario->Maps().Add("Bench", mapCells, mapCells);
         for (uint32_t k = 0; k < objectCount; ++k) {

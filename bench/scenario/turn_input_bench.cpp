@@ -5,6 +5,7 @@
 // arrays, with no dispatch, selection entries, unit services or queue around them.
 #include "base/engine_settings.h"
 #include "core/engine_globals.h"
+#include "core/scenario_owner.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "map/g_unit_services.h"
@@ -73,7 +74,7 @@ void BM_TurnOfOrders(benchmark::State& state) {
     double seconds = 0;
     size_t records = 0;
     for (auto _ : state) {
-        auto scenario = std::make_shared<GScenario>(1, 13, scripts);
+        auto scenario = MakeScenario(1, 13, scripts);
         RunningFrameScenario() = scenario;
         GAIMap& map = *scenario->Maps().Add("Bench", 320, 320);
         GPlayer& player = *scenario->Player(1);

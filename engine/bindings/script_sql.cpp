@@ -75,20 +75,25 @@ void SetMaxPageCount(sqlite3* connection, int64_t pages) {
 
 // Script SQL runs inside SQLite, where the script's own time checks never run, and one statement
 // can write without end (a recursive INSERT): while it lives, the statement stops at the script's
-// run-time limit and may add at most MaxStatementGrowthBytes to the file.
+// run-time limit and may add at most MaxStatementGrowthBytes to the file. The page size and the
+// connection's own page limit are read once per connection (the page size again while the file is
+// empty, as it may still change then); only the page count is read per statement.
 class StatementBounds {
 public:
-    StatementBounds(LuaState& state, sqlite3* connection)
-        : connection_(connection), start_(LuaMillisecondClock()), limit_(state.RunTimeLimit()) {
+    StatementBounds(LuaState& state, stx::sql& database)
+        : connection_(database.connection()), start_(LuaMillisecondClock()), limit_(state.RunTimeLimit()) {
         if (!connection_) return;
         if (limit_ != 0) sqlite3_progress_handler(connection_, 1000, &StatementBounds::Progress, this);
-        const int64_t pageSize = PragmaValue(connection_, "PRAGMA page_size");
+        stx::sql::page_limits& limits = database.limits();
+        if (limits.page_size <= 0) limits.page_size = PragmaValue(connection_, "PRAGMA page_size");
+        if (limits.max_pages <= 0) limits.max_pages = PragmaValue(connection_, "PRAGMA max_page_count");
         const int64_t pages = PragmaValue(connection_, "PRAGMA page_count");
-        previousMaxPages_ = PragmaValue(connection_, "PRAGMA max_page_count");
-        if (pageSize > 0 && pages >= 0 && previousMaxPages_ > 0) {
-            capPages_ = pages + MaxStatementGrowthBytes / pageSize;
+        previousMaxPages_ = limits.max_pages;
+        if (limits.page_size > 0 && pages >= 0 && previousMaxPages_ > 0) {
+            capPages_ = pages + MaxStatementGrowthBytes / limits.page_size;
             if (capPages_ < previousMaxPages_) SetMaxPageCount(connection_, capPages_);
         }
+        if (pages == 0) limits.page_size = -1;
     }
     ~StatementBounds() {
         if (!connection_) return;
@@ -193,7 +198,7 @@ int ScriptSqlExec(LuaState& state, stx::sql* database, int textSlot, uint32_t qu
     std::shared_ptr<stx::sql::query> query;
     std::string error;
     {
-        StatementBounds bounds(state, database->connection());
+        StatementBounds bounds(state, *database);
         query = bound ? database->execute_bound(statement, parameters, changes)
                       : database->execute_next(statement, changes);
         // A database that failed to open reports its open error here rather than passing for success.
@@ -208,15 +213,16 @@ int ScriptSqlExec(LuaState& state, stx::sql* database, int textSlot, uint32_t qu
     return state.PushNil(), 1;
 }
 
-int ScriptSqlFetch(LuaState& state, uint32_t queryTag, const char* className, ScriptQueryTable& queries) {
+int ScriptSqlFetch(LuaState& state, stx::sql* database, uint32_t queryTag, const char* className,
+                   ScriptQueryTable& queries) {
     if (queryTag == 0 || state.Type(1) != queryTag) state.SelfTypeError(className);
     state.CheckArgCount(1, 0);
     const uint32_t word = state.ToHandle(1);
     stx::sql::query* query = queries.Find(word);
     bool row = false;
     std::string error;
-    if (query) {
-        StatementBounds bounds(state, sqlite3_db_handle(query->statement()));
+    if (query && database && database->connection() == sqlite3_db_handle(query->statement())) {
+        StatementBounds bounds(state, *database);
         row = query->next_row();
         if (!row && bounds.HitBound()) error = bounds.Error("");
     }

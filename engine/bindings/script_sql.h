@@ -38,8 +38,10 @@ int ScriptSqlExec(LuaState& state, stx::sql* database, int textSlot, uint32_t qu
                   ScriptQueryTable& queries);
 // query:Fetch() on a value of the class: the next row as a table keyed by column name (integers as
 // their low 32 bits, reals narrowed to floats, texts as strings; NULL and blobs give no entry), or nil
-// after the last row. The statement is released when it reports no further row.
-int ScriptSqlFetch(LuaState& state, uint32_t queryTag, const char* className, ScriptQueryTable& queries);
+// after the last row. The statement is released when it reports no further row, and when it is not
+// the database's (the database was replaced since).
+int ScriptSqlFetch(LuaState& state, stx::sql* database, uint32_t queryTag, const char* className,
+                   ScriptQueryTable& queries);
 // Get operation of the class: "Fetch" (a number key as its text) gives the fetch function; any other
 // key raises the no-member error.
 int ScriptSqlQueryGet(LuaState& state, const char* className, int (*fetch)(LuaState*));

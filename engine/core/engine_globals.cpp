@@ -27,7 +27,6 @@
 #include "path/walk_mesh_registry.h"
 #include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
-#include "raster/resource_file_system.h"
 #include "raster/script_resource_fields.h"
 #include "render/gfx_ground_cursors.h"
 #include "render/gfx_scene_renderer.h"
@@ -100,7 +99,6 @@ constexpr GlobalStep steps[] = {
     Plain<server_values>(),
     Plain<online_user_state>(),
     Provided<online_user_requests, EngineOnlineRequests>(),
-    {[] { resource_file_system.create(MakePackFileSystem()); }, [] { resource_file_system.destroy(); }},
     // Before the raster state, whose mesh manager reads and writes it.
     Plain<mesh_bounds_cache>(),
     // After the log: a missing Direct3D is reported through it.

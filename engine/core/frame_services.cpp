@@ -1,6 +1,7 @@
 // The engine's own side of the frame's four roles.
 #include "core/frame_services.h"
 
+#include "core/scenario_owner.h"
 #include "interface/engine_interface.h"
 #include "objects/engine_template_registry.h"
 #include "raster/raster_device.h"

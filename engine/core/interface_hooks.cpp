@@ -30,6 +30,7 @@ public:
         FrameOnline* online = frame_online.get();
         return online && online->MatchState() == MatchStateInGame;
     }
+    GScenario* Scenario() override { return RunningScenario(); }
     bool SubmitToMatch(std::vector<GInputEvent>& commands) override {
         if (!InMultiplayerGame() || !ScenarioRunning()) return false;
         frame_online.get()->SubmitLocalInput(*RunningFrameScenario(), commands);

@@ -6,6 +6,7 @@
 #include "base/export_guard.h"
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
+#include "core/scenario_owner.h"
 #include "quellmar_api.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/g_scenario.h"
@@ -77,7 +78,7 @@ void Quellmar_NewScenario(const char* name, int32_t width, int32_t height) {
         core.stepDue = false;
         if (!engine_main_state.exists() || !*engine_main_state) return;
         const std::string scenarioName = name ? name : "";
-        auto scenario = std::make_shared<GScenario>(ExportLocalPlayer, ExportRandomSeed, **engine_main_state);
+        auto scenario = MakeScenario(ExportLocalPlayer, ExportRandomSeed, **engine_main_state);
         try {
             // A negative size is an empty map, as a size below one block is.
             scenario->CreateNew(scenarioName, static_cast<uint32_t>(std::max(width, 0)),

@@ -24,8 +24,8 @@ int LuaDBQueryGet(LuaState* state) {
 }
 
 int LuaDBQueryFetch(LuaState* state) {
-    return ScriptSqlFetch(*state, FindScriptClassTag(*state, queryClassName), queryClassName,
-                          *script_queries);
+    return ScriptSqlFetch(*state, engine_core->gameplayDatabase.get(),
+                          FindScriptClassTag(*state, queryClassName), queryClassName, *script_queries);
 }
 
 uint32_t RegisterDBQueryClass(LuaState& state) {

@@ -6,7 +6,7 @@
 #include "gui/gui_control.h"
 #include "gui/gui_control_creation.h"
 #include "gui/texture_info.h"
-#include "render/gfx_resource_ref.h"
+#include "raster/gfx_resource_ref.h"
 
 #include <string>
 

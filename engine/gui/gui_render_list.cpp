@@ -3,8 +3,8 @@
 
 #include "raster/g_shader.h"
 #include "raster/g_texture.h"
+#include "raster/gfx_resource_ref.h"
 #include "raster/raster_state.h"
-#include "render/gfx_resource_ref.h"
 #include "stx/utf8.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The picture record's texture use and size.
 #include "gui/texture_info.h"
 
-#include "render/gfx_resource_ref.h"
+#include "raster/gfx_resource_ref.h"
 #include "stx/number_cast.h"
 
 #include <cmath>

@@ -100,7 +100,7 @@ int SelectUnit(LuaState* state) {
     GInterface& ui = Self(*state, 2);
     const std::string reference = Text(*state, 1);
     const bool add = Boolean(*state, 2);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = ui.DrawnScene();
     GFXMapObjectBase* twin = scene ? scene->FindObjectByRef(reference) : nullptr;
     if (!twin || !(twin->flags & GFXTwinFlags::Selectable)) return 0;
     if (!add) scene->selectedObjects.clear();
@@ -128,7 +128,7 @@ int SelectFrustum(LuaState* state) {
     const bool byReference = !state->IsNil(6);
     const std::string reference = byReference ? Text(*state, 5) : std::string();
     const bool add = Boolean(*state, 6);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = ui.DrawnScene();
     if (!scene) return 0;
     const GMapObjectBaseTemplate* filter = nullptr;
     if (byReference) {
@@ -140,7 +140,7 @@ int SelectFrustum(LuaState* state) {
     const auto [bx, by] = ClipPoint(corners[2], corners[3]);
     std::vector<GFXPickRecord> picked;
     // A drawn scene means a running scenario.
-    const auto player = static_cast<uint32_t>(RunningScenario()->LocalPlayer());
+    const auto player = static_cast<uint32_t>(ui.Scenario()->LocalPlayer());
     scene->SelectFrustum(player, ax, ay, bx, by, filter, picked);
     if (picked.empty()) return 0;
     GInputEvent event(Kind::SelectUnits);
@@ -158,7 +158,7 @@ int Task(LuaState* state) {
     for (int n = 1; n <= 4; ++n)
         points[n - 1] = Number(*state, n);
     const bool flag = Boolean(*state, 5);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = ui.DrawnScene();
     if (!scene) return 0;
     const auto [pressX, pressY] = ClipPoint(points[0], points[1]);
     const auto [releaseX, releaseY] = ClipPoint(points[2], points[3]);
@@ -171,7 +171,7 @@ int TaskToPercentOfMap(LuaState* state) {
     const float fx = Number(*state, 1);
     const float fy = Number(*state, 2);
     const bool flag = Boolean(*state, 3);
-    if (GFXScene* scene = DrawnGFXScene()) scene->CommandTaskToPercentOfMap(flag, ui.pendingCommands, fx, fy);
+    if (GFXScene* scene = ui.DrawnScene()) scene->CommandTaskToPercentOfMap(flag, ui.pendingCommands, fx, fy);
     return 0;
 }
 

@@ -43,7 +43,9 @@ struct LobbyRoomCount {
 
 class GInterface;
 class GInterfaceRequests;
+class GFXScene;
 class GPlayer;
+class GScenario;
 class GTexture;
 
 // The colour of each player 0..8 that the GUI's portraits and player-coloured pictures use.
@@ -77,6 +79,8 @@ public:
     virtual void OpenURL(const std::string& /*url*/) {}
     // Whether the online client's current match is in game.
     virtual bool InMultiplayerGame() { return false; }
+    // The running scenario, which the engine core owns; null while none runs.
+    virtual GScenario* Scenario() { return nullptr; }
     // In an online match that is in game: hands the commands to the match, empties them and answers
     // true. Otherwise false, and the commands go to the local player.
     virtual bool SubmitToMatch(std::vector<GInputEvent>& /*commands*/) { return false; }
@@ -214,6 +218,9 @@ public:
     // Raises OnKeyPressed with the code of the key name; nothing reaches the GUI or the commands.
     void SimulateKeyPress(const std::string& keyName);
     InterfaceEngineHooks& Hooks() { return *hooks_; }
+    // The running scenario as the engine core hands it over, and its drawn scene; null without one.
+    GScenario* Scenario() const { return hooks_->Scenario(); }
+    GFXScene* DrawnScene() const;
 
     // Once per simulation step, between two step workers: the main state's time limit, InterfaceData
     // mirrored into __InterfaceData, the request box emptied into events, the cinematic events; with

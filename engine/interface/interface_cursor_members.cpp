@@ -8,7 +8,6 @@
 #include "interface/interface_script_table.h"
 #include "objects/g_template_registry.h"
 #include "render/g_cursor_object.h"
-#include "render/gfx_drawn_scene.h"
 #include "render/gfx_scene.h"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ void CheckNumbers(LuaState& state, int numbers) {
 GCursorObject* Cursor(LuaState& state, int numbers) {
     InterfaceMemberSelf(state, numbers);
     CheckNumbers(state, numbers);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = StateInterface(state).DrawnScene();
     return scene ? &scene->cursorObject : nullptr;
 }
 
@@ -49,7 +48,7 @@ void SetType(GCursorObject& cursor, const std::string& name) {
 int SetCursorObjectType(LuaState* state) {
     InterfaceMemberSelf(*state, 1);
     const std::string name = LuaCheckStdString(*state, 1, 1);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = StateInterface(*state).DrawnScene();
     if (!scene) return 0;
     SetType(scene->cursorObject, name);
     // Every choice starts at the template's own size, even a refused one.
@@ -64,7 +63,8 @@ int RemoveCursorObject(LuaState* state) {
 }
 
 int SetCursorObjectLocation(LuaState* state) {
-    if (GCursorObject* cursor = Cursor(*state, 3)) cursor->location = MapPlace(*state, *DrawnGFXScene());
+    if (GCursorObject* cursor = Cursor(*state, 3))
+        cursor->location = MapPlace(*state, *StateInterface(*state).DrawnScene());
     return 0;
 }
 
@@ -80,7 +80,7 @@ int SetCursorObjectOrientation(LuaState* state) {
 int SetCursorObjectOrientationTowards(LuaState* state) {
     GCursorObject* cursor = Cursor(*state, 3);
     if (!cursor) return state->PushNumber(0.0f), 1;
-    const GFXScene& scene = *DrawnGFXScene();
+    const GFXScene& scene = *StateInterface(*state).DrawnScene();
     const GCursorLocation target = MapPlace(*state, scene);
     const GCursorLocation& from = cursor->location;
     const GFXVec3 p0{from.x, from.y, scene.GetGroundHeight(from.x, from.y, static_cast<int32_t>(from.level))};
@@ -106,7 +106,7 @@ int SetCursorObjectScale(LuaState* state) {
 int SetCursorObjectInvalid(LuaState* state) {
     InterfaceMemberSelf(*state, 1);
     const bool invalid = LuaCheckBoolean(*state, 1, 1);
-    if (GFXScene* scene = DrawnGFXScene()) scene->cursorObject.invalid = invalid ? 1 : 0;
+    if (GFXScene* scene = StateInterface(*state).DrawnScene()) scene->cursorObject.invalid = invalid ? 1 : 0;
     return 0;
 }
 
@@ -121,7 +121,7 @@ int GetCursorObjectInfo(LuaState* state) {
 int GetCursorObstructed(LuaState* state) {
     GCursorObject* cursor = Cursor(*state, 0);
     if (!cursor) return 0;
-    return state->PushBoolean(cursor->IsObstructed(*DrawnGFXScene())), 1;
+    return state->PushBoolean(cursor->IsObstructed(*StateInterface(*state).DrawnScene())), 1;
 }
 
 int SetGroundCircleProperties(LuaState* state) {
@@ -149,7 +149,7 @@ int SetUnitHighLightInRadius(LuaState* state) {
     const int32_t y = LuaCheckInteger(*state, 2, 2);
     const float radius = LuaCheckNumber(*state, 3, 3);
     std::string filter = LuaCheckStdString(*state, 4, 4);
-    const GFXScene* scene = DrawnGFXScene();
+    const GFXScene* scene = StateInterface(*state).DrawnScene();
     if (!scene) return 0;
     const InterfaceGroundPoint ground = InterfaceGroundUnderPixel(*scene, x, y);
     ui.highlightX = ground.x;

@@ -119,7 +119,7 @@ void GInterface::SetMiniMapBase(GTexture* texture) {
 void GInterface::MoveViewToRequestedGroup(GPlayer& player) {
     std::set<int32_t> requests;
     requests.swap(viewGroupRequests);
-    GScenario* scenario = RunningScenario();
+    GScenario* scenario = Scenario();
     GAIMap* map = scenario ? scenario->Maps().Current() : nullptr;
     if (!map) return;
     for (const int32_t group : requests) {

@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* QueryClassName = "DBQuery";
 
-// The interface whose state runs the call: the owner of the state's global state.
-GInterface& OwningInterface(LuaState& state) {
-    return static_cast<GInterface&>(*state.global->owner);
-}
-
 int DBExec(LuaState* state) {
     GInterface* ui = GInterface::FromValue(*state, 1, interface_class_tags.interfaceObject);
     if (!ui) state->SelfTypeError("Interface");
@@ -37,6 +32,7 @@ int LuaInterfaceDBQueryGet(LuaState* state) {
 }
 
 int LuaInterfaceDBQueryFetch(LuaState* state) {
-    return ScriptSqlFetch(*state, interface_class_tags.dbQuery, QueryClassName,
-                          OwningInterface(*state).queries);
+    GInterface& ui = StateInterface(*state);
+    return ScriptSqlFetch(*state, ui.database.get(), interface_class_tags.dbQuery, QueryClassName,
+                          ui.queries);
 }

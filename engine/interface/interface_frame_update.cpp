@@ -25,7 +25,7 @@ void GInterface::UpdateInterfaceFrame(bool cinematicFrame, float frameSeconds) {
     UpdateTimedEvents(frameSeconds);
     gui->Update(*this, frameSeconds);
     if (raster.exists()) RasterShowCursor(!cinematicFrame || gui->AnyControlCapturesInput());
-    if (!RunningScenario()) return;
+    if (!Scenario()) return;
     if (edgeScrolling) RaiseScreenEdgeEvent();
     UpdateView();
 }
@@ -41,8 +41,12 @@ void GInterface::RaiseScreenEdgeEvent() {
         OnMouseAtScreenEdge(static_cast<float>(x), static_cast<float>(y));
 }
 
+GFXScene* GInterface::DrawnScene() const {
+    return DrawnGFXScene(Scenario());
+}
+
 void GInterface::UpdateView() {
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = DrawnScene();
     if (!scene) return;
     GFXCameraState& view = scene->cameraState;
     const float step =

@@ -5,6 +5,7 @@
 #include "audio/audio_device.h"
 #include "base/engine_settings.h"
 #include "interface/g_interface.h"
+#include "interface/interface_script_table.h"
 #include "scenario/g_scenario.h"
 #include "script/global_state.h"
 
@@ -12,14 +13,14 @@ namespace {
 
 int GetLocalPlayer(LuaState* state) {
     state->CheckArgCount(0, 0);
-    const GScenario* scenario = RunningScenario();
+    const GScenario* scenario = StateInterface(*state).Scenario();
     if (!scenario) return state->PushNil(), 1;
     return state->PushNumber(static_cast<float>(scenario->LocalPlayer())), 1;
 }
 
 int InMultiplayerGame(LuaState* state) {
     state->CheckArgCount(0, 0);
-    GInterface& ui = static_cast<GInterface&>(*state->global->owner);
+    GInterface& ui = StateInterface(*state);
     return state->PushBoolean(ui.Hooks().InMultiplayerGame()), 1;
 }
 

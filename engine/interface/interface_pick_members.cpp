@@ -1,6 +1,7 @@
 // The members of Interface that ask what lies under a screen point of the drawn scene, through the
 // scene's own picking.
 #include "bindings/script_binding_helpers.h"
+#include "interface/g_interface.h"
 #include "interface/interface_members.h"
 #include "interface/interface_scene.h"
 #include "interface/interface_script_table.h"
@@ -31,7 +32,7 @@ PixelArguments Pixel(LuaState& state) {
 // results without a scene or a twin.
 int GetSelectionUnderMouse(LuaState* state) {
     const PixelArguments pixel = Pixel(*state);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = StateInterface(*state).DrawnScene();
     if (!scene) return 0;
     const auto [clipX, clipY] = WindowPixelToClip(static_cast<float>(pixel.x), static_cast<float>(pixel.y));
     GFXPickRecord record;
@@ -47,7 +48,7 @@ int GetSelectionUnderMouse(LuaState* state) {
 // The table {x, y, walk level} of the ground under the point; nil without a scene.
 int GetLocationUnderMouse(LuaState* state) {
     const PixelArguments pixel = Pixel(*state);
-    const GFXScene* scene = DrawnGFXScene();
+    const GFXScene* scene = StateInterface(*state).DrawnScene();
     if (!scene) return state->PushNil(), 1;
     const InterfaceGroundPoint ground = InterfaceGroundUnderPixel(*scene, pixel.x, pixel.y);
     state->PushNewTable();

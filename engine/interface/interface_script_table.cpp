@@ -239,6 +239,10 @@ GInterface& InterfaceMemberSelf(LuaState& state, int count) {
     return *ui;
 }
 
+GInterface& StateInterface(LuaState& state) {
+    return static_cast<GInterface&>(*state.global->owner);
+}
+
 int LuaInterfaceGet(LuaState* state) {
     void* object = GInterface::FromValue(*state, 1, interface_class_tags.interfaceObject);
     const LuaString* key = KeyString(*state);

@@ -3,9 +3,10 @@
 #include "interface/interface_search.h"
 
 #include "bindings/script_binding_helpers.h"
+#include "interface/g_interface.h"
+#include "interface/interface_script_table.h"
 #include "objects/search_circle_results.h"
 #include "objects/search_filter.h"
-#include "render/gfx_drawn_scene.h"
 #include "render/gfx_map_object_base.h"
 #include "render/gfx_matrix.h"
 #include "render/gfx_modeled_object.h"
@@ -149,7 +150,7 @@ int Search(LuaState& state, bool sorted) {
     const GMapLocation centre = LuaCheckLocation(state, 0);
     const float radius = LuaCheckNumber(state, 1, 2);
     const int32_t player = LuaCheckInteger(state, 2, 3);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = StateInterface(state).DrawnScene();
     std::vector<SearchHit> hits;
     // Without a scenario nothing can be found: an empty stack, the result a search of an empty map
     // gives, so scripts need no second case.

@@ -33,8 +33,7 @@ int GetScenarioToLoadArg(LuaState* state) {
 }
 
 int GetCurrentScenarioName(LuaState* state) {
-    InterfaceMemberSelf(*state, 0);
-    const GScenario* scenario = RunningScenario();
+    const GScenario* scenario = InterfaceMemberSelf(*state, 0).Scenario();
     if (!scenario) return state->PushNil(), 1;
     return state->PushStdString(scenario->FileName()), 1;
 }

@@ -9,7 +9,6 @@
 #include "interface/interface_script_table.h"
 #include "raster/raster_device.h"
 #include "raster/raster_state.h"
-#include "render/gfx_drawn_scene.h"
 #include "render/gfx_pick.h"
 #include "render/gfx_scene.h"
 
@@ -26,7 +25,7 @@ GFXCameraState* View(LuaState& state, int count) {
     InterfaceMemberSelf(state, count);
     for (int n = 1; n <= count; ++n)
         Number(state, n);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = StateInterface(state).DrawnScene();
     return scene ? &scene->cameraState : nullptr;
 }
 
@@ -58,7 +57,7 @@ int MoveViewByMouseCoords(LuaState* state) {
     int32_t pixels[4];
     for (int n = 1; n <= 4; ++n)
         pixels[n - 1] = LuaCheckInteger(*state, n, n);
-    GFXScene* scene = DrawnGFXScene();
+    GFXScene* scene = StateInterface(*state).DrawnScene();
     if (!scene || !raster.exists()) return 0;
     float x1, y1, x2, y2;
     if (!GroundUnderPixel(scene->camera, pixels[0], pixels[1], x1, y1)) return 0;
@@ -132,7 +131,7 @@ int GetViewPosition(LuaState* state) {
 
 int GetMapSize(LuaState* state) {
     InterfaceMemberSelf(*state, 0);
-    const GFXScene* scene = DrawnGFXScene();
+    const GFXScene* scene = StateInterface(*state).DrawnScene();
     if (!scene) return 0;
     state->PushNumber(scene->worldWidth);
     state->PushNumber(scene->worldHeight);
@@ -161,7 +160,7 @@ template <uint32_t InterfaceScreenSize::*side> int GetScreenSide(LuaState* state
 int WorldToScreen(LuaState* state) {
     InterfaceMemberSelf(*state, 3);
     const GCamera::vec3 point{Number(*state, 1), Number(*state, 2), Number(*state, 3)};
-    const GFXScene* scene = DrawnGFXScene();
+    const GFXScene* scene = StateInterface(*state).DrawnScene();
     if (!scene) return 0;
     const auto project = [&](const GCamera::plane& row) {
         return row.x * point.x + row.y * point.y + row.z * point.z + row.w;

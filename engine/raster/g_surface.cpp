@@ -123,14 +123,26 @@ std::shared_ptr<GSurface> RasterGetDepthStencilSurface() {
     return RasterWrapSurface(surface);
 }
 
-std::shared_ptr<GSurface> RasterGetBackBuffer() {
+void RasterRefreshBackBuffer(std::shared_ptr<GSurface>& held) {
     IDirect3DDevice9* device = RasterCheckedDevice();
     IDirect3DSurface9* surface = nullptr;
-    if (!device || FAILED(device->GetRenderTarget(0, &surface))) {
+    if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface))) {
         engine_log << "Raster Error GetBackBuffer Failed" << std::endl;
-        return {};
+        held.reset();
+        return;
     }
-    return RasterWrapSurface(surface);
+    // The same surface as last time: the wrapper already holds a reference of its own.
+    if (held && held->surface == surface) {
+        surface->Release();
+        return;
+    }
+    held = RasterWrapSurface(surface);
+}
+
+std::shared_ptr<GSurface> RasterGetBackBuffer() {
+    std::shared_ptr<GSurface> back;
+    RasterRefreshBackBuffer(back);
+    return back;
 }
 
 std::shared_ptr<GSurface> RasterCreateDepthStencilSurface(UINT width, UINT height) {

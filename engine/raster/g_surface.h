@@ -37,9 +37,12 @@ void RasterTakeDownSurfaces();
 // Render target 0 and the depth-stencil surface; the reference is dropped afterwards.
 void RasterSetRenderTarget0(std::shared_ptr<GSurface> surface);
 void RasterSetDepthStencilSurface(std::shared_ptr<GSurface> surface);
-// Wrappers of the device's depth-stencil surface and of render target 0 (the back buffer unless a
-// target is set), held only within one frame's drawing; empty on failure.
+// Wrappers of the device's depth-stencil surface and of the swap chain's back buffer (whatever
+// render target is set); empty on failure.
 std::shared_ptr<GSurface> RasterGetDepthStencilSurface();
 std::shared_ptr<GSurface> RasterGetBackBuffer();
+// Asks the swap chain for its back buffer on every call: held stays when it still wraps that
+// surface, else it becomes a new wrapper (empty on failure).
+void RasterRefreshBackBuffer(std::shared_ptr<GSurface>& held);
 // A D16 depth-stencil surface without multisampling, rebuilt after every reset; empty on failure.
 std::shared_ptr<GSurface> RasterCreateDepthStencilSurface(UINT width, UINT height);

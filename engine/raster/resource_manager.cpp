@@ -2,9 +2,9 @@
 #include "raster/resource_manager.h"
 
 #include "base/engine_log.h"
-#include "raster/resource_file_system.h"
 #include "raster/resource_managed.h"
 #include "stx/abstract_stream.h"
+#include "stx/pack_manager.h"
 
 #include <exception>
 
@@ -36,8 +36,7 @@ CResourceManaged* CResourceManager::FindOrCreateResource(const std::string& name
     const std::string key = ResourceNameToLower(name);
     if (auto found = table_.find(key); found != table_.end()) return found->second;
     if (checkFile) {
-        ResourceFileSystem* files = GetResourceFileSystem();
-        if (!files || !files->FileExtExists(extension_, key)) return nullptr;
+        if (!CPackManager::FileExtExists(extension_, key)) return nullptr;
     }
     CResourceManaged* resource = create(nextResourceId_++, key);
     table_.emplace(key, resource);
@@ -46,9 +45,7 @@ CResourceManaged* CResourceManager::FindOrCreateResource(const std::string& name
 }
 
 bool CResourceManager::LoadResource(CResourceManaged& resource) {
-    ResourceFileSystem* files = GetResourceFileSystem();
-    std::shared_ptr<stx::abstract_reader> stream =
-        files ? files->OpenFileExt(extension_, resource.name) : nullptr;
+    std::shared_ptr<stx::abstract_reader> stream = CPackManager::OpenFileExt(extension_, resource.name);
     bool loaded = false;
     if (stream) {
         resource.timeStamp = stream->time_stamp();

@@ -3,8 +3,8 @@
 // walk meshes for obstruction. Main thread only; each scene holds one.
 #pragma once
 
+#include "raster/gfx_resource_ref.h"
 #include "render/gfx_matrix.h"
-#include "render/gfx_resource_ref.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-// The drawn scene of the running scenario and the window-to-clip conversion of the interface.
+// The drawn scene of a scenario and the window-to-clip conversion of the interface.
 #include "render/gfx_drawn_scene.h"
 
 #include "raster/raster_state.h"
@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-GFXScene* DrawnGFXScene() {
-    GScenario* scenario = RunningScenario();
+GFXScene* DrawnGFXScene(const GScenario* scenario) {
     if (!scenario) return nullptr;
     const GSceneRef drawn = scenario->DrawnScene();
     return drawn.map ? FindMapScene(*drawn.map, drawn.index) : nullptr;

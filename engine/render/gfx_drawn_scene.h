@@ -5,9 +5,10 @@
 #include <array>
 
 class GFXScene;
+class GScenario;
 
-// The running scenario's drawn scene; null with no scenario, no drawn map or no scenes made yet.
-GFXScene* DrawnGFXScene();
+// The scenario's drawn scene; null with no scenario, no drawn map or no scenes made yet.
+GFXScene* DrawnGFXScene(const GScenario* scenario);
 
 // Window pixel to clip coordinates by the back-buffer size: x = (p.x - 0.5) * 2 / width - 1,
 // y = (p.y - 0.5) * -2 / height + 1. A size of 0 (no device) counts as 1.

@@ -2,9 +2,9 @@
 // mesh is animated and whether the object carries a player-colour mask.
 #pragma once
 
+#include "raster/gfx_resource_ref.h"
 #include "render/gfx_light_set.h"
 #include "render/gfx_map_object_base.h"
-#include "render/gfx_resource_ref.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "objects/particle_emitter_settings.h"
+#include "raster/gfx_resource_ref.h"
 #include "render/gfx_map_object_base.h"
 #include "render/gfx_matrix.h"
-#include "render/gfx_resource_ref.h"
 
 struct GCamera;
 class GFXCullVolume;

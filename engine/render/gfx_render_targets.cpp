@@ -121,9 +121,10 @@ void GFXRenderTargets::Update() {
     }
 }
 
-// A reset leaves the old wrappers without a surface; they are never bound again.
+// Asked of the swap chain each frame; the wrapper is kept while the surface is the same (a reset
+// leaves the old one without a surface, and it is never bound again).
 const std::shared_ptr<GSurface>& GFXRenderTargets::BackBuffer() {
-    if (!backBuffer_ || !backBuffer_->surface) backBuffer_ = RasterGetBackBuffer();
+    RasterRefreshBackBuffer(backBuffer_);
     return backBuffer_;
 }
 

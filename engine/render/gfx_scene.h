@@ -4,12 +4,12 @@
 
 #include "map/g_sky_settings.h"
 #include "map/g_timed_revealer.h"
+#include "raster/gfx_resource_ref.h"
 #include "render/g_cursor_object.h"
 #include "render/gfx_camera_state.h"
 #include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
 #include "render/gfx_hdr_settings.h"
-#include "render/gfx_resource_ref.h"
 #include "render/gfx_scene_section.h"
 #include "render/gfx_shadow_projector.h"
 #include "render/gfx_twin_pool.h"

@@ -31,18 +31,18 @@ void GFXSceneRenderer::PublishSelection(const GSceneRef& written, const GSelecti
     if (written.map) PublishSceneSelection(MapScene(*written.map, written.index), highlights);
 }
 
-void GFXSceneRenderer::SyncFromMap(const GSceneRef& written) {
+void GFXSceneRenderer::SyncFromMap(const GSceneRef& written, const GScenario* scenario) {
     if (!written.map) return;
     GFXScene& scene = MapScene(*written.map, written.index);
     const GFXScene& other = MapScene(*written.map, written.index + 1);
-    SyncSceneFromMap(scene, other, *written.map, GFXSceneSyncSource::From(RunningScenario()));
+    SyncSceneFromMap(scene, other, *written.map, GFXSceneSyncSource::From(scenario));
 }
 
-void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction) {
+void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction, float frameSeconds) {
     if (!scene.map) return;
     GFXFrameInputs inputs;
     inputs.stepFraction = stepFraction;
-    if (const GScenario* scenario = RunningScenario()) inputs.frameSeconds = scenario->DrawnFrameSeconds();
+    inputs.frameSeconds = frameSeconds;
     if (raster.exists() && Raster().presentParameters.BackBufferWidth &&
         Raster().presentParameters.BackBufferHeight) {
         inputs.screenWidth = Raster().presentParameters.BackBufferWidth;

@@ -13,10 +13,10 @@ public:
     void BeginObjectPass(const GSceneRef& scene) override;
     void FinishObjectPass(const GSceneRef& scene) override;
     void PublishSelection(const GSceneRef& written, const GSelectionHighlights& highlights) override;
-    // The written scene from its map and the running scenario, carrying the view from the other scene.
-    void SyncFromMap(const GSceneRef& written) override;
+    // The written scene from its map and the scenario, carrying the view from the other scene.
+    void SyncFromMap(const GSceneRef& written, const GScenario* scenario) override;
     // The scene's frame: its preparation and the pass sequence, on the render thread.
-    void RenderFrame(const GSceneRef& scene, float stepFraction) override;
+    void RenderFrame(const GSceneRef& scene, float stepFraction, float frameSeconds) override;
 
     void SetUpModules() override;
     void TakeDownModules() override;

@@ -2,11 +2,11 @@
 #include "render/gfx_twin_feed.h"
 
 #include "objects/g_twin_records.h"
+#include "raster/gfx_resource_ref.h"
 #include "render/gfx_light_object.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_modeled_twin.h"
 #include "render/gfx_particle_effect.h"
-#include "render/gfx_resource_ref.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_sphere_icon.h"
 #include "render/gfx_text_object.h"

@@ -107,17 +107,20 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     SetGlobalTable(state_, "Saved", true);
 
     scriptWorld_ = std::make_unique<GScenarioScriptWorld>(*this);
-    // In place while the scenario lives (the scenario owns it: the slot only borrows it).
-    if (script_world.exists())
-        script_world.exchange(
-            std::shared_ptr<ScriptWorld>(std::shared_ptr<ScriptWorld>(), scriptWorld_.get()));
     unitWorld_ = std::make_unique<GScenarioUnitWorld>(*this);
-    if (unit_world.exists())
-        unit_world.exchange(std::shared_ptr<GUnitWorld>(std::shared_ptr<GUnitWorld>(), unitWorld_.get()));
     mapLink_ = std::make_unique<GScenarioMapLink>(*this);
-    if (map_scenario_link.exists())
-        map_scenario_link.exchange(
-            std::shared_ptr<MapScenarioLink>(std::shared_ptr<MapScenarioLink>(), mapLink_.get()));
+}
+
+ScriptWorld& GScenario::ScriptWorldPart() {
+    return *scriptWorld_;
+}
+
+GUnitWorld& GScenario::UnitWorldPart() {
+    return *unitWorld_;
+}
+
+MapScenarioLink& GScenario::MapLinkPart() {
+    return *mapLink_;
 }
 
 GScenario::~GScenario() {
@@ -137,8 +140,8 @@ GScenario::~GScenario() {
     RevokeScriptValues();
     if (script_world.get() == scriptWorld_.get())
         script_world.exchange(std::make_shared<GEngineScriptWorld>());
-    if (unit_world.get() == unitWorld_.get()) unit_world.exchange(nullptr);
-    if (map_scenario_link.get() == mapLink_.get()) map_scenario_link.exchange(nullptr);
+    unit_world.Withdraw(unitWorld_.get());
+    map_scenario_link.Withdraw(mapLink_.get());
 }
 
 std::ostream* GScenario::ProjectileLog() {

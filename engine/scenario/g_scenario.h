@@ -33,7 +33,10 @@ class ScenarioMusic;
 class GScenarioScriptWorld;
 class GScenarioMapLink;
 class GScenarioUnitWorld;
+class GUnitWorld;
 class LuaState;
+class MapScenarioLink;
+class ScriptWorld;
 
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
 
@@ -47,9 +50,15 @@ constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.
 class GScenario : public FrameScenario, public GObjectScenario {
 public:
     // Builds the players, runs the scenario start script, seeds the shared generator and opens the
-    // logs the settings ask for. The main state is the engine's main script state.
+    // logs the settings ask for. The main state is the engine's main script state. Its owner puts its
+    // worlds in their slots (MakeScenario); it takes back whichever still holds one when it goes.
     GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState);
     ~GScenario() override;
+
+    // The world scripts see, the unit world and the map's link to the scenario while it lives.
+    ScriptWorld& ScriptWorldPart();
+    GUnitWorld& UnitWorldPart();
+    MapScenarioLink& MapLinkPart();
 
     // Frame side.
     void JoinStepThread() override;

@@ -403,30 +403,6 @@ void ScenarioLoader::InitializeAfterLoad(bool creationEnabled) {
 
 } // namespace
 
-std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_t seed,
-                                              const std::string& scenarioName,
-                                              const std::string& loadingMusic) {
-    const std::string path = FindScenarioPath(scenarioName);
-    if (path.empty() || !LuaEngineMainState || !running_scenario.exists()) {
-        Log("Could not find scenario to load " + Quoted(scenarioName));
-        return nullptr;
-    }
-    // Every other path found ends with the name asked for.
-    if (!path.ends_with(scenarioName))
-        Log("Saved game " + Quoted(scenarioName) + " is missing; loading its backup " + Quoted(path));
-    // The previous scenario goes before the next one is read, so a failed load leaves none.
-    RunningFrameScenario().reset();
-    auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, *LuaEngineMainState);
-    RunningFrameScenario() = scenario;
-    if (ScenarioHost* host = scenario_host.get()) host->RestartStepClock();
-    if (LoadScenario(*scenario, path, loadingMusic)) return scenario;
-    // Everything after the load indexes the maps, so a scenario without any is no scenario; one over its
-    // budget goes the same way, with all it had built.
-    Log("Scenario " + Quoted(path) + " was not loaded");
-    RunningFrameScenario().reset();
-    return nullptr;
-}
-
 bool LoadScenario(GScenario& scenario, const std::string& path, const std::string& loadingMusic) {
     scenario.SetFileName(path);
     GScenarioArchive archive(path);

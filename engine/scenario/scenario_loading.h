@@ -9,12 +9,6 @@
 
 class GScenario;
 
-// Finds the scenario by name (FindScenarioPath), installs a new scenario as the engine's scenario
-// while it loads and returns it; a scenario that cannot be found, opened or yields no map is destroyed
-// and null comes back.
-std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_t seed,
-                                              const std::string& scenarioName,
-                                              const std::string& loadingMusic);
 // Reads the archive at the path into a fresh scenario: its maps and fog, its member scripts and level
 // script, then the set-up after loading; the loading music streams meanwhile. False when the archive
 // cannot be opened, holds no readable first map, or the load runs over its memory or time budget

@@ -40,7 +40,7 @@ void GScenario::DrawScene() {
     // A scenario whose load failed has no map to draw.
     if (!scene.map) return;
     if (ScenarioSceneRenderer* renderer = scene_renderer.get())
-        renderer->RenderFrame(scene, step_.DrawnScenePaused() ? 1.0f : stepFraction_);
+        renderer->RenderFrame(scene, step_.DrawnScenePaused() ? 1.0f : stepFraction_, DrawnFrameSeconds());
 }
 
 void GScenario::SilenceMusic() {

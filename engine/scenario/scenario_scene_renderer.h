@@ -10,6 +10,7 @@
 
 class GAIMap;
 class GMapObjectBase;
+class GScenario;
 
 // What the local player's selection shows in a scene it publishes into: the objects whose twins are
 // highlighted, the rally flags of selected buildings and the order-flag samples of selected creatures.
@@ -59,10 +60,12 @@ public:
     // After the join, before the scene is synchronised: the scene's selected-twins set, rally flags and
     // order flags are replaced by the local player's (the twins of the scene's own buffer).
     virtual void PublishSelection(const GSceneRef& /*written*/, const GSelectionHighlights& /*highlights*/) {}
-    // After the join: the map's visual state is copied into the scene the step has just written.
-    virtual void SyncFromMap(const GSceneRef& /*written*/) {}
-    // Draws the scene with the fraction of the way from the last step to the next (1 while paused).
-    virtual void RenderFrame(const GSceneRef& /*scene*/, float /*stepFraction*/) {}
+    // After the join: the map's visual state and the scenario's players and flags are copied into the
+    // scene the step has just written (null: no scenario).
+    virtual void SyncFromMap(const GSceneRef& /*written*/, const GScenario* /*scenario*/) {}
+    // Draws the scene with the fraction of the way from the last step to the next (1 while paused) and
+    // the frame's time in seconds for what counts down on it (0 while paused).
+    virtual void RenderFrame(const GSceneRef& /*scene*/, float /*stepFraction*/, float /*frameSeconds*/) {}
 
     // The render modules, called by the engine core on the render thread: set up once the device
     // exists, taken down before it goes; the render targets follow their settings once per step,

@@ -110,8 +110,8 @@ void ScenarioStep::SwapScenes(bool waitingForPeers) {
             local->PublishSelectionHighlights(writeIndex_, *maps.Current());
         if (ScenarioSceneRenderer* renderer = scene_renderer.get()) {
             for (const auto& map : maps.List())
-                if (map.get() != maps.Current()) renderer->SyncFromMap({map.get(), writeIndex_});
-            if (maps.Current()) renderer->SyncFromMap({maps.Current(), writeIndex_});
+                if (map.get() != maps.Current()) renderer->SyncFromMap({map.get(), writeIndex_}, &scenario_);
+            if (maps.Current()) renderer->SyncFromMap({maps.Current(), writeIndex_}, &scenario_);
         }
         writeIndex_ = 1 - writeIndex_;
     } else {

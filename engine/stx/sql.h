@@ -68,6 +68,14 @@ public:
     static std::string escape(const std::string& text);
 
     sqlite3* connection() const { return connection_; }
+
+    // What those that bound a statement's growth read once per connection: the page size and the
+    // page limit the connection had before any bound; -1 until read.
+    struct page_limits {
+        int64_t page_size = -1;
+        int64_t max_pages = -1;
+    };
+    page_limits& limits() { return limits_; }
     // The error text of the last statement; empty after a successful one.
     const std::string& last_error() const { return lastError_; }
 
@@ -79,6 +87,7 @@ private:
     std::string lastError_;
     // What every statement reports when there is no connection.
     std::string noConnectionError_;
+    page_limits limits_;
 };
 
 } // namespace stx

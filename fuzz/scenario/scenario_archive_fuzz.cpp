@@ -8,6 +8,7 @@
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
+#include "core/scenario_owner.h"
 #include "core/script_error_report.h"
 #include "interface/g_interface_requests.h"
 #include "scenario/frame_scenario.h"

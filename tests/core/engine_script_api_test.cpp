@@ -4,6 +4,7 @@
 #include "core/engine_globals.h"
 #include "core/engine_script_api.h"
 #include "core/engine_script_functions.h"
+#include "core/scenario_owner.h"
 #include "core/script_error_report.h"
 #include "interface/g_interface_requests.h"
 #include "scenario/frame_scenario.h"
@@ -282,7 +283,7 @@ TEST(EngineUnload, AScenarioLeftRunningEndsBeforeTheMainStateCloses) {
     RegisterEngineScriptApi(false);
     engine_settings->triggerScriptsEnabled = true;
     {
-        auto scenario = std::make_shared<GScenario>(1, 13, **engine_main_state);
+        auto scenario = MakeScenario(1, 13, **engine_main_state);
         scenario->Maps().Add("Field", 16, 16);
         ASSERT_TRUE(scenario->Triggers().RunMapScript("Trigger.T = function() end"));
         RunningFrameScenario() = scenario;

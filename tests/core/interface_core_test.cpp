@@ -12,8 +12,7 @@
 #include "raster/render_thread.h"
 #include "script/global_state.h"
 #include "script/table.h"
-#include "support/installed_service.h"
-#include "support/named_resource_files.h"
+#include "support/resource_files.h"
 #include "support/temp_folder.h"
 
 #include <algorithm>
@@ -147,9 +146,7 @@ TEST_F(InterfaceCore, FrameTimeMapRenderingAndWebAddressesReachTheCore) {
 }
 
 TEST_F(InterfaceCore, SetMouseCursorHoldsOneUseOfTheCurrentCursorOnly) {
-    test::NamedResourceFiles files;
-    files.names = {"art/interface/cursor/attack", "art/interface/cursor/move"};
-    test::InstallService(resource_file_system, &files);
+    test::WriteResourceNames("dds", {"art/interface/cursor/attack", "art/interface/cursor/move"});
     Raster().textureManager.SetDeferred(true);
     ASSERT_TRUE(Run("SetMouseCursor('Art/Interface/Cursor/Attack', 3, -4)"));
     GTexture* first = engine_core->cursorTexture;
@@ -162,7 +159,6 @@ TEST_F(InterfaceCore, SetMouseCursorHoldsOneUseOfTheCurrentCursorOnly) {
     EXPECT_FALSE(Run("SetMouseCursor('Art/Interface/Cursor/Move', 0)"));
     engine_core->cursorTexture = nullptr;
     Raster().textureManager.DeleteAll();
-    test::InstallService(resource_file_system, nullptr);
 }
 
 TEST_F(InterfaceCore, InMultiplayerGameIsTheMatchBeingInGame) {

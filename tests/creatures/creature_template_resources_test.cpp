@@ -3,7 +3,6 @@
 // an animation read from a file.
 #include "creature_script_fixture.h"
 
-#include "../raster/memory_files.h"
 #include "../raster/resource_file_writers.h"
 #include "core/script_resource_sources.h"
 #include "raster/animation_manager.h"
@@ -12,6 +11,7 @@
 #include "raster/script_resource_fields.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
+#include "support/resource_files.h"
 
 #include <optional>
 
@@ -31,17 +31,16 @@ class CreatureTemplateResourcesTest : public CreatureScriptTest {
 protected:
     void SetUp() override {
         CreatureScriptTest::SetUp();
-        test::InstallService(resource_file_system, &files);
         // The slots the engine's sources go into, made for them without engine globals.
         meshSlot_.emplace(script_mesh_source, nullptr);
         animationSlot_.emplace(script_animation_source, nullptr);
         InstallScriptResourceSources(meshes, animations);
-        files.files["art/demo/strike.twa"] = AnimationBytes(1.0f, {{1, 0.5f}});
-        files.files["art/demo/ready.twa"] = AnimationBytes(0.5f, {});
-        files.files["art/demo/broken.twa"] = "v002";
+        test::WriteResourceFile("art/demo/strike.twa", AnimationBytes(1.0f, {{1, 0.5f}}));
+        test::WriteResourceFile("art/demo/ready.twa", AnimationBytes(0.5f, {}));
+        test::WriteResourceFile("art/demo/broken.twa", "v002");
         const std::vector<MeshStaticVertex> triangle = {
             test::StaticVertex({0, 0, 0}), test::StaticVertex({1, 0, 0}), test::StaticVertex({0, 1, 0})};
-        files.files["art/demo/body.twm"] = test::StaticMesh(triangle, {0, 1, 2}).str();
+        test::WriteResourceFile("art/demo/body.twm", test::StaticMesh(triangle, {0, 1, 2}).str());
     }
     void TearDown() override {
         // The templates give their uses back before the sources go and the managers delete.
@@ -51,7 +50,6 @@ protected:
         meshSlot_.reset();
         animations.DeleteAll();
         meshes.DeleteAll();
-        test::InstallService(resource_file_system, nullptr);
         CreatureScriptTest::TearDown();
     }
     // Objects go before the templates they point at.
@@ -62,7 +60,6 @@ protected:
     }
     GAnimation* Entry(int32_t index) { return GUnitObjectTemplate::Entry(Pikeman().Animations, index); }
 
-    test::MemoryFiles files;
     CMeshManager meshes;
     CAnimationManager animations;
     std::optional<test::LentService<ScriptResourceSource<GMesh>>> meshSlot_;

@@ -3,6 +3,7 @@
 // pixel, so window pixel 1 is the screen's centre (clip 0), pixel 0 clip -2 and pixel 2 clip 2.
 #include "interface_fixture.h"
 
+#include "core/scenario_owner.h"
 #include "map/g_ai_map.h"
 #include "raster/g_mesh.h"
 #include "render/gfx_map_scenes.h"
@@ -24,7 +25,7 @@ protected:
         InterfaceFixture::SetUp();
         Make("DeclareGlobal('Value', 0)");
         mainState.Open();
-        scenario = std::make_shared<GScenario>(1, 13, mainState);
+        scenario = MakeScenario(1, 13, mainState);
         RunningFrameScenario() = scenario;
         map = scenario->Maps().Add("A", 32, 32);
         scene = &MapScene(*map, scenario->DrawnScene().index);

@@ -6,6 +6,7 @@
 #include "core/script_base_functions.h"
 #include "core/script_error_report.h"
 #include "interface/g_interface.h"
+#include "scenario/g_scenario.h"
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/table.h"
@@ -30,6 +31,8 @@ public:
     std::string KeyName(uint32_t code) override { return "Key" + std::to_string(code); }
     int32_t KeyCode(const std::string& name) override { return name == "W" ? 87 : -1; }
     void OpenURL(const std::string& url) override { openedUrl = url; }
+    // The frame's scenario, as the engine core hands it over.
+    GScenario* Scenario() override { return RunningScenario(); }
     // A match in game takes the commands into `submitted`.
     bool SubmitToMatch(std::vector<GInputEvent>& commands) override {
         if (!inMatch) return false;

@@ -3,6 +3,7 @@
 
 #include "interface_fixture.h"
 
+#include "core/scenario_owner.h"
 #include "raster/raster_state.h"
 #include "render/gfx_map_scenes.h"
 #include "render/gfx_scene.h"
@@ -23,7 +24,7 @@ protected:
         r.backBufferWidth = r.clientWidth = r.presentParameters.BackBufferWidth = 800;
         r.backBufferHeight = r.clientHeight = r.presentParameters.BackBufferHeight = 600;
         mainState.Open();
-        scenario = std::make_shared<GScenario>(1, 13, mainState);
+        scenario = MakeScenario(1, 13, mainState);
         scenario->CreateNew("Valley", 64, 64);
         RunningFrameScenario() = scenario;
         const GSceneRef drawn = scenario->DrawnScene();

@@ -3,10 +3,8 @@
 #include "map_script_class_fixture.h"
 
 #include "raster/g_texture.h"
-#include "raster/resource_file_system.h"
-#include "support/installed_service.h"
 #include "support/log_lines.h"
-#include "support/named_resource_files.h"
+#include "support/resource_files.h"
 
 #include <sstream>
 
@@ -89,28 +87,17 @@ class MapSettingsRoundTripTest : public map_test::MapScriptClassTest {
 protected:
     void SetUp() override {
         MapScriptClassTest::SetUp();
-        test::InstallService(resource_file_system, &files);
         Raster().textureManager.SetDeferred(true);
-        files.names = {"resource/gaia/skydome/skycolorseta",
-                       "resource/gaia/skydome/cloudpatternb",
-                       "art/sky/moon",
-                       "art/sky/sun",
-                       "art/sky/dusk",
-                       "art/textures/terrain/grass01",
-                       "art/rock"};
+        test::WriteResourceNames("dds", {"resource/gaia/skydome/skycolorseta",
+                                         "resource/gaia/skydome/cloudpatternb", "art/sky/moon", "art/sky/sun",
+                                         "art/sky/dusk", "art/textures/terrain/grass01", "art/rock"});
         DeclareGlobals({"MapList", "Fresh"});
-    }
-    void TearDown() override {
-        test::InstallService(resource_file_system, nullptr);
-        MapScriptClassTest::TearDown();
     }
     std::string Written(GAIMap& map) {
         std::ostringstream out;
         map.WriteSettingsScript(0, out);
         return out.str();
     }
-
-    test::NamedResourceFiles files;
 };
 
 TEST_F(MapSettingsRoundTripTest, WritingRunningAndWritingAgainGivesTheSameMember) {

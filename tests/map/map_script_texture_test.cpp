@@ -7,11 +7,9 @@
 #include "bindings/script_value_classes.h"
 #include "map/g_ai_map_script.h"
 #include "raster/g_texture.h"
-#include "raster/resource_file_system.h"
 #include "script/global_state.h"
 #include "script/script_test_support.h"
-#include "support/installed_service.h"
-#include "support/named_resource_files.h"
+#include "support/resource_files.h"
 
 namespace map_test {
 namespace {
@@ -20,15 +18,13 @@ class MapScriptTextureTest : public MapScriptClassTest {
 protected:
     void SetUp() override {
         MapScriptClassTest::SetUp();
-        test::InstallService(resource_file_system, &files);
         Raster().textureManager.SetDeferred(true);
-        files.names = {"art/sky/clouds", "art/sky/stars"};
+        test::WriteResourceNames("dds", {"art/sky/clouds", "art/sky/stars"});
         map = NewMap(32, 32);
         SetMapGlobal("m", map.get());
     }
     void TearDown() override {
         map.reset();
-        test::InstallService(resource_file_system, nullptr);
         MapScriptClassTest::TearDown();
     }
     static uint32_t Uses(const std::string& name) {
@@ -36,7 +32,6 @@ protected:
         return texture ? texture->useCount : 0;
     }
 
-    test::NamedResourceFiles files;
     std::unique_ptr<GAIMap> map;
 };
 

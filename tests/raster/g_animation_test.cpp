@@ -1,6 +1,7 @@
 // Animations: the file's chunks, length rounding, frame lookup, interpolation, the frame cache,
 // events, identity animations and damaged files.
 #include "resource_file_fixture.h"
+#include "support/memory_reader.h"
 
 #include <cmath>
 #include <thread>
@@ -255,7 +256,7 @@ TEST_F(AnimationTest, StepWorkerLoadsAndSamplesWithoutADevice) {
             .Effects(1, {Translation({0, 0, 0}), Translation({0, 0, 4}), Translation({}), Translation({})})
             .Events({{9, 0.5f}})
             .str();
-    files.files["arm.twa"] = file;
+    test::WriteResourceFile("arm.twa", file);
     Matrix3x4 point{};
     uint32_t events = 0;
     std::thread worker([&] {

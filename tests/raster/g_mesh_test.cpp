@@ -3,6 +3,7 @@
 #include "raster/g_index_buffer.h"
 #include "raster/g_vertex_buffer.h"
 #include "resource_file_fixture.h"
+#include "support/memory_reader.h"
 
 #include <cmath>
 #include <thread>
@@ -239,6 +240,8 @@ TEST_F(MeshTest, TangentsFollowTheTextureAndVerticesNoTriangleUsesGetAFixedOne) 
 }
 
 TEST_F(MeshTest, MeshesBuiltInCodeAreCountedOnceAndNeverLookForAFile) {
+    // A file of the same name that is no mesh: reading it would fail the load and log it.
+    test::WriteResourceFile("built/quad.twm", "not a mesh");
     GMesh* quad = meshes.CreateFromData("Built/Quad", 4, 2, false);
     EXPECT_EQ(quad->name, "built/quad");
     EXPECT_EQ(quad->useCount, 1u);
@@ -252,7 +255,7 @@ TEST_F(MeshTest, MeshesBuiltInCodeAreCountedOnceAndNeverLookForAFile) {
     EXPECT_EQ(skin->vertexBuffer->vertexSize, MeshSkinnedVertexBytes);
     meshes.Flush();
     EXPECT_TRUE(quad->IsLoaded());
-    EXPECT_TRUE(files.opened.empty());
+    EXPECT_EQ(quad->vertexCount, 4u);
     EXPECT_FALSE(LogHas("Mesh File Load Error \"built/quad\""));
 }
 

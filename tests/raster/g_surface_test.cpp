@@ -54,7 +54,6 @@ TEST_F(GSurfaceTest, TargetsAreSetAndTheirReferencesDropped) {
     ASSERT_EQ(Device().CreateRenderTarget(256, 128, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target,
                                           nullptr),
               D3D_OK);
-    // Taken before another target is set, as the passes do: later it would be that target.
     std::shared_ptr<GSurface> back = RasterGetBackBuffer();
     std::shared_ptr<GSurface> wrapped = RasterWrapSurface(target);
     std::shared_ptr<GSurface> depth = RasterCreateDepthStencilSurface(256, 128);
@@ -67,9 +66,33 @@ TEST_F(GSurfaceTest, TargetsAreSetAndTheirReferencesDropped) {
     // A depth surface is no render target.
     RasterSetRenderTarget0(depth);
     EXPECT_TRUE(test::LogHas("Raster Error SetRenderTarget Failed"));
-    EXPECT_EQ(RasterGetBackBuffer()->surface, target);
     RasterSetRenderTarget0(back);
-    EXPECT_EQ(RasterGetBackBuffer()->surface, Device().ImplicitBackBuffer());
+    EXPECT_EQ(Device().State().renderTargets[0], Device().ImplicitBackBuffer());
+}
+
+// The back buffer comes from the swap chain, whatever target is set when it is first asked for; a
+// holder asking again keeps its wrapper, and one whose surface a reset took gets a new one.
+TEST_F(GSurfaceTest, BackBufferIsTheSwapChainsWhateverTargetIsSet) {
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(
+        Device().CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+        D3D_OK);
+    RasterSetRenderTarget0(RasterWrapSurface(target));
+    std::shared_ptr<GSurface> held;
+    RasterRefreshBackBuffer(held);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->surface, Device().ImplicitBackBuffer());
+    const GSurface* first = held.get();
+    const uint32_t references = Device().ImplicitBackBuffer()->ReferenceCount();
+    const uint64_t made = Raster().surfaceWrappersMade;
+    RasterRefreshBackBuffer(held);
+    EXPECT_EQ(held.get(), first);
+    EXPECT_EQ(Device().ImplicitBackBuffer()->ReferenceCount(), references);
+    EXPECT_EQ(Raster().surfaceWrappersMade, made);
+    RasterReleaseSurfaces();
+    RasterRefreshBackBuffer(held);
+    EXPECT_NE(held.get(), first);
+    EXPECT_EQ(held->surface, Device().ImplicitBackBuffer());
 }
 
 TEST_F(GSurfaceTest, SurfaceDroppedOnAnotherThreadIsReleasedByTheRenderThread) {

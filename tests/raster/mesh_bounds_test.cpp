@@ -96,7 +96,7 @@ TEST_F(MeshBoundsTest, StaticBoundsComeFromUsedVerticesOnceAndThenFromTheCache) 
     // Loaded again, even from a changed file, the mesh takes the cached entry.
     meshes.Release(mesh);
     meshes.Flush();
-    files.files["props/crate.twm"] = test::StaticMesh(Points(Rod()), UseAll(14)).str();
+    test::WriteResourceFile("props/crate.twm", test::StaticMesh(Points(Rod()), UseAll(14)).str());
     meshes.AddRef(mesh);
     ASSERT_TRUE(mesh->boundsStale);
     EXPECT_TRUE(SameBounds(mesh->CalcBounds(), entry.bounds));
@@ -166,7 +166,7 @@ TEST_F(MeshBoundsTest, VersionTwoBoneSixIsPosedByBoneTwo) {
 }
 
 TEST_F(MeshBoundsTest, StepWorkerLoadsMeshesAndComputesBoundsWithoutADevice) {
-    files.files["rod.twm"] = test::StaticMesh(Points(Rod()), UseAll(14)).str();
+    test::WriteResourceFile("rod.twm", test::StaticMesh(Points(Rod()), UseAll(14)).str());
     uint32_t kind = 99;
     std::thread worker([&] { kind = meshes.Get("rod")->CalcBounds().shapeKind; });
     worker.join();

@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"GetDepthStencil", D3D9Call::GetDepthStencilSurface,
                     [] { EXPECT_FALSE(RasterGetDepthStencilSurface()); },
                     "Raster Error GetDepthStencilSurface Failed"},
-        FailureCase{"GetBackBuffer", D3D9Call::GetRenderTarget, [] { EXPECT_FALSE(RasterGetBackBuffer()); },
+        FailureCase{"GetBackBuffer", D3D9Call::GetBackBuffer, [] { EXPECT_FALSE(RasterGetBackBuffer()); },
                     "Raster Error GetBackBuffer Failed"},
         FailureCase{"CreateDepthStencil", D3D9Call::CreateDepthStencilSurface,
                     [] { EXPECT_FALSE(RasterCreateDepthStencilSurface(64, 64)); },

@@ -1,9 +1,9 @@
 // The resource managers: names, use counts, the four states, deferred batches, flushes and failed loads.
 #include "core/engine_globals.h"
-#include "raster/resource_file_system.h"
 #include "raster/resource_kind_manager.h"
 #include "raster/resource_managed.h"
 #include "stx/abstract_stream.h"
+#include "support/resource_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,19 @@
 #include <thread>
 
 #include "base/engine_log.h"
-#include "memory_files.h"
-#include "support/installed_service.h"
 
 namespace {
-
-using test::MemoryFiles;
 
 // What resources did, in order, across all of them.
 std::vector<std::string>& Events() {
     static std::vector<std::string> events;
     return events;
+}
+
+// The names whose files were opened for a load, in order.
+std::vector<std::string>& Reads() {
+    static std::vector<std::string> reads;
+    return reads;
 }
 
 // File layout: a 32-bit length, then that many bytes; the content "BAD" is rejected.
@@ -40,6 +42,7 @@ public:
     ~TestResource() override { Events().push_back("delete " + name); }
 
     bool Load(std::shared_ptr<stx::abstract_reader> stream) override {
+        Reads().push_back(name);
         uint32_t length = 0;
         stream->read(&length, 4);
         // Storage is taken before the body is read, so a short file interrupts a half-done load.
@@ -69,17 +72,16 @@ class ResourceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadEngineGlobals();
-        test::InstallService(resource_file_system, &files_);
         Events().clear();
+        Reads().clear();
     }
     void TearDown() override {
         manager_.DeleteAll();
-        test::InstallService(resource_file_system, nullptr);
         UnloadEngineGlobals();
     }
 
     void AddFile(const std::string& name, const std::string& content) {
-        files_.files[name + ".twm"] = ResourceFile(content);
+        test::WriteResourceFile(name + ".twm", ResourceFile(content));
     }
     std::vector<std::string> LogLines() {
         std::vector<std::string> lines;
@@ -90,7 +92,6 @@ protected:
     }
 
     test::ScopedTempFolder folder_;
-    MemoryFiles files_;
     TestManager manager_{"Mesh", "twm"};
 };
 
@@ -101,10 +102,14 @@ TEST_F(ResourceManagerTest, NamesAreLowerCasedForTheKeyAndTheFile) {
     EXPECT_EQ(upper->name, "art/units/knight");
     EXPECT_EQ(manager_.Get("art/units/knight"), upper);
     EXPECT_EQ(upper->useCount, 2u);
-    EXPECT_EQ(upper->timeStamp, 1234u);
-    EXPECT_EQ(files_.opened, (std::vector<std::string>{"art/units/knight"}));
-    // Names are otherwise taken as given: separators and extensions stay.
-    EXPECT_EQ(manager_.FindOrCreate("Art\\Units\\Knight"), nullptr);
+    EXPECT_EQ(upper->timeStamp, static_cast<uint64_t>(test::ResourceFileTimeStamp));
+    EXPECT_EQ(Reads(), (std::vector<std::string>{"art/units/knight"}));
+    // Keys are otherwise taken as given: another separator names another resource, though the
+    // file system finds the same file for it.
+    TestResource* backslashed = manager_.FindOrCreate("Art\\Units\\Knight");
+    ASSERT_NE(backslashed, nullptr);
+    EXPECT_NE(backslashed, upper);
+    EXPECT_EQ(backslashed->name, "art\\units\\knight");
 }
 
 TEST_F(ResourceManagerTest, MissingFileGivesNullAndTheUncheckedFindCreatesWithTheNextId) {
@@ -147,7 +152,7 @@ TEST_F(ResourceManagerTest, TakenAgainBeforeTheFlushIsNeitherUnloadedNorReadAgai
     EXPECT_FALSE(manager_.AddRef(tree));
     manager_.Flush();
     EXPECT_TRUE(tree->IsLoaded());
-    EXPECT_EQ(files_.opened.size(), 1u);
+    EXPECT_EQ(Reads().size(), 1u);
     EXPECT_FALSE(manager_.AddRef(nullptr));
     manager_.Release(nullptr);
 }
@@ -164,12 +169,12 @@ TEST_F(ResourceManagerTest, DeferredBatchLoadsNothingUntilTheFlush) {
         EXPECT_EQ(resource->useCount, 1u);
         EXPECT_FALSE(resource->IsLoaded());
     }
-    EXPECT_TRUE(files_.opened.empty());
+    EXPECT_TRUE(Reads().empty());
     manager_.Flush();
     EXPECT_FALSE(manager_.IsDeferred());
     for (TestResource* resource : taken)
         EXPECT_TRUE(resource->IsLoaded());
-    EXPECT_EQ(files_.opened.size(), 10u);
+    EXPECT_EQ(Reads().size(), 10u);
 }
 
 TEST_F(ResourceManagerTest, PendingResourceReleasedBeforeTheFlushIsNeverRead) {
@@ -182,7 +187,7 @@ TEST_F(ResourceManagerTest, PendingResourceReleasedBeforeTheFlushIsNeverRead) {
     manager_.Release(banner);
     manager_.Flush();
     EXPECT_FALSE(banner->IsLoaded());
-    EXPECT_TRUE(files_.opened.empty());
+    EXPECT_TRUE(Reads().empty());
     EXPECT_TRUE(Events().empty());
 }
 
@@ -221,14 +226,14 @@ TEST_F(ResourceManagerTest, RejectedFileIsRetriedWithOneLineAtEveryFlushWhileUse
 TEST_F(ResourceManagerTest, FileThatVanishedAfterTheCheckFailsItsLoad) {
     AddFile("gone", "x");
     TestResource* gone = manager_.FindOrCreate("gone");
-    files_.files.clear();
+    std::filesystem::remove("gone.twm");
     EXPECT_FALSE(manager_.AddRef(gone));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"Mesh File Load Error \"gone\""}));
     EXPECT_EQ(gone->timeStamp, 0u);
 }
 
 TEST_F(ResourceManagerTest, TruncatedFileFailsTheLoadWithoutThrowingOnAnyThread) {
-    files_.files["short.twm"] = ResourceFile("a long body").substr(0, 7);
+    test::WriteResourceFile("short.twm", ResourceFile("a long body").substr(0, 7));
     TestResource* truncated = nullptr;
     bool result = true;
     // On the step worker an escaping exception would end the process.
@@ -249,7 +254,7 @@ TEST_F(ResourceManagerTest, TruncatedFileFailsTheLoadWithoutThrowingOnAnyThread)
 TEST_F(ResourceManagerTest, IdsCountPerManagerAndDeleteAllDeletesEveryResource) {
     TestManager other{"Animation", "twa"};
     AddFile("a", "1");
-    files_.files["b.twa"] = ResourceFile("2");
+    test::WriteResourceFile("b.twa", ResourceFile("2"));
     EXPECT_EQ(manager_.Get("a")->resourceId, 1u);
     EXPECT_EQ(manager_.FindOrAdd("c")->resourceId, 2u);
     EXPECT_EQ(other.Get("b")->resourceId, 1u);
@@ -276,7 +281,7 @@ TEST_F(ResourceManagerTest, UsersOnTwoThreadsKeepTheCountExact) {
     churn();
     worker.join();
     EXPECT_EQ(shared->useCount, 1u);
-    EXPECT_EQ(files_.opened.size(), 1u);
+    EXPECT_EQ(Reads().size(), 1u);
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 // Resource fields assigned from scripts: the resource name of the assigned value, and the use counts
 // of the counted and uncounted forms on a real resource manager.
-#include "raster/resource_file_system.h"
 #include "raster/resource_managed.h"
 #include "raster/script_resource_fields.h"
 #include "script/script_test_support.h"
-#include "support/installed_service.h"
-#include "support/named_resource_files.h"
+#include "support/resource_files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +21,19 @@ public:
 
 class ScriptResourceFields : public ::testing::Test {
 protected:
+    // The working folder, where the names' files are written.
+    test::ScopedTempFolder folder;
     test::OpenedState opened;
     LuaState& state = opened.state;
-    test::NamedResourceFiles files;
     CResourceKindManager<FieldResource> manager{"Field", "twx"};
     ManagerResourceSource<FieldResource> source{manager};
 
     void SetUp() override {
-        test::InstallService(resource_file_system, &files);
         manager.SetDeferred(true);
-        files.names = {"art/units/knight", "art/units/archer"}; // the managers look names up in lower case
+        test::WriteResourceNames(
+            "twx", {"art/units/knight", "art/units/archer"}); // the managers look names up in lower case
     }
-    void TearDown() override {
-        manager.DeleteAll();
-        test::InstallService(resource_file_system, nullptr);
-    }
+    void TearDown() override { manager.DeleteAll(); }
     // The stack of a set handler: object, key, assigned value.
     void Assigning(LuaValue value) {
         state.SetTopIndex(0);

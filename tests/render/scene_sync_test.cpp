@@ -162,7 +162,7 @@ TEST_F(SceneSync, TheRendererSynchronisesTheWrittenSceneFromTheDrawnOne) {
     GFXSceneRenderer renderer;
     Drawn().cameraState.target.x = 555.0f;
     Drawn().GetHighlight(3);
-    renderer.SyncFromMap({map.get(), 0});
+    renderer.SyncFromMap({map.get(), 0}, nullptr);
     EXPECT_EQ(Next().cameraState.target.x, 555.0f);
     EXPECT_EQ(Next().highlights.count(3), 1u);
 }

@@ -6,6 +6,7 @@
 #include "base/engine_random.h"
 #include "core/engine_core_state.h"
 #include "core/engine_globals.h"
+#include "core/scenario_owner.h"
 #include "creatures/g_battalion.h"
 #include "creatures/g_battalion_template.h"
 #include "map/g_unit_services.h"

@@ -10,6 +10,7 @@
 #include "core/engine_script_api.h"
 #include "core/frame_doubles.h"
 #include "core/frame_services.h"
+#include "core/scenario_owner.h"
 #include "map/g_ai_map.h"
 #include "path/gpathmap.h"
 #include "raster/g_texture.h"
@@ -116,7 +117,7 @@ public:
     std::shared_ptr<FrameScenario> LoadScenario(const std::string& name, const std::string&, int32_t player,
                                                 uint32_t seed) override {
         previousGoneFirst = previousGoneFirst && !RunningFrameScenario();
-        auto scenario = std::make_shared<GScenario>(static_cast<uint32_t>(player), seed, **engine_main_state);
+        auto scenario = MakeScenario(static_cast<uint32_t>(player), seed, **engine_main_state);
         scenario->CreateNew(name, 16, 16);
         return scenario;
     }

@@ -6,6 +6,7 @@
 #include "bindings/script_value_classes.h"
 #include "core/engine_core_state.h"
 #include "core/engine_script_functions.h"
+#include "core/scenario_owner.h"
 #include "core/script_fixture.h"
 #include "map/g_ai_map_script.h"
 #include "scenario/frame_scenario.h"
@@ -50,7 +51,7 @@ protected:
     }
     void NewScenario(uint32_t localPlayer = 1, uint32_t seed = 13) {
         DropScenario();
-        scenario = std::make_shared<GScenario>(localPlayer, seed, state);
+        scenario = MakeScenario(localPlayer, seed, state);
         RunningFrameScenario() = scenario;
     }
     void DropScenario() {

@@ -5,6 +5,7 @@
 #include "scenario_fixture.h"
 
 #include "base/engine_settings.h"
+#include "core/scenario_owner.h"
 #include "map/g_ai_map_memory.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_host.h"

@@ -27,10 +27,14 @@ public:
     }
     void BeginObjectPass(const GSceneRef& scene) override { Record("Begin", scene); }
     void FinishObjectPass(const GSceneRef& scene) override { Record("Finish", scene); }
-    void SyncFromMap(const GSceneRef& scene) override { Record("Sync", scene); }
-    void RenderFrame(const GSceneRef& scene, float stepFraction) override {
+    void SyncFromMap(const GSceneRef& scene, const GScenario* from) override {
+        Record("Sync", scene);
+        syncedFrom = from;
+    }
+    void RenderFrame(const GSceneRef& scene, float stepFraction, float frameSeconds) override {
         Record("Render", scene);
         lastFraction = stepFraction;
+        lastFrameSeconds = frameSeconds;
     }
 
     std::vector<std::string> Take() {
@@ -43,6 +47,8 @@ public:
     bool deletedWhileWorkerRan = false;
     bool objectPassOffMainThread = false;
     float lastFraction = -1;
+    float lastFrameSeconds = -1;
+    const GScenario* syncedFrom = nullptr;
 
 private:
     void Record(const char* what, const GSceneRef& scene) {
@@ -83,11 +89,15 @@ TEST_P(SceneStepTest, AStepWritesOneSceneOfEachMapAndHandsItOverWithTheFocusMapL
     EXPECT_EQ(renderer.Take(), expected);
     EXPECT_FALSE(renderer.deletedWhileWorkerRan);
     EXPECT_EQ(renderer.objectPassOffMainThread, !single);
-    // The frame draws the focus map's scene that the next step does not write.
-    scenario->UpdateStepFraction(0.25f, 0);
+    // The scenes synchronise from the scenario that stepped.
+    EXPECT_EQ(renderer.syncedFrom, scenario.get());
+    // The frame draws the focus map's scene that the next step does not write, with the frame's time
+    // (a frame time counts in 100 ns units).
+    scenario->UpdateStepFraction(0.25f, 5'000'000);
     scenario->DrawScene();
     EXPECT_EQ(renderer.Take(), Log{"Render(A,0)"});
     EXPECT_EQ(renderer.lastFraction, 0.25f);
+    EXPECT_EQ(renderer.lastFrameSeconds, 0.5f);
     scenario->Maps().SwitchFocus("B");
     scenario->DrawScene();
     EXPECT_EQ(renderer.Take(), Log{"Render(B,0)"});
@@ -102,10 +112,12 @@ TEST_P(SceneStepTest, APausedOrWaitingScenarioKeepsItsScenesAndDrawsThemAtTheFul
         scenario->waitingForPeers = held == 1;
         scenario->SwapSceneBuffers();
         EXPECT_EQ(scenario->Step().WriteIndex(), index);
-        scenario->UpdateStepFraction(0.5f, 0);
+        scenario->UpdateStepFraction(0.5f, 5'000'000);
         scenario->DrawScene();
         EXPECT_EQ(renderer.Take(), std::vector<std::string>{"Render(A," + std::to_string(1 - index) + ")"});
         EXPECT_EQ(renderer.lastFraction, 1.0f);
+        // Nothing counts down on a held scene.
+        EXPECT_EQ(renderer.lastFrameSeconds, 0.0f);
     }
 }
 

@@ -5,13 +5,16 @@
 
 #include "audio/sound_effect.h"
 #include "base/engine_settings.h"
+#include "bindings/script_world.h"
 #include "core/engine_globals.h"
 #include "core/frame_services.h"
+#include "map/map_scenario_link.h"
 #include "objects/g_template_registry.h"
 #include "quellmar_api.h"
 #include "scenario/interface_data_file.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
+#include "units/g_unit_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +99,20 @@ TEST_F(ScenarioTest, PlayerColoursComeFromTheSettingsAndAreGathered) {
     const auto& gathered = *scenario->GatherPlayerColors();
     EXPECT_EQ(gathered[3].red, 0.25f);
     EXPECT_EQ(gathered[3].blue, 0.125f);
+}
+
+// The engine core puts the scenario's worlds in their slots; when the scenario goes, the unit world
+// and the map's link are empty again and scripts see the engine's own world.
+TEST_F(ScenarioTest, TheWorldSlotsHoldTheScenariosPartsWhileItLives) {
+    EXPECT_EQ(script_world.get(), &scenario->ScriptWorldPart());
+    EXPECT_EQ(unit_world.get(), &scenario->UnitWorldPart());
+    EXPECT_EQ(map_scenario_link.get(), &scenario->MapLinkPart());
+    const ScriptWorld* part = &scenario->ScriptWorldPart();
+    DropScenario();
+    EXPECT_EQ(unit_world.get(), nullptr);
+    EXPECT_EQ(map_scenario_link.get(), nullptr);
+    ASSERT_NE(script_world.get(), nullptr);
+    EXPECT_NE(script_world.get(), part);
 }
 
 TEST_F(ScenarioTest, TakingTheScenarioDownResetsTheTemplatesCounters) {

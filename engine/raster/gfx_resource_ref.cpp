@@ -1,5 +1,5 @@
 // Use counting of twin resources through the raster managers.
-#include "render/gfx_resource_ref.h"
+#include "raster/gfx_resource_ref.h"
 
 #include "raster/g_animation.h"
 #include "raster/g_mesh.h"
