@@ -5,6 +5,7 @@
 // in the same order, so the difference is what queueing, sorting and the pass's states cost.
 // Allocations are counted by replacing the global operator new.
 #include "allocation_counter.h"
+#include "d3d9/d3d9.h"
 #include "gui/gui_button.h"
 #include "gui/gui_check_box.h"
 #include "gui/gui_control.h"
@@ -17,6 +18,7 @@
 #include "raster/raster_draw.h"
 #include "raster/raster_fonts.h"
 #include "raster/raster_screen_quads.h"
+#include "raster/raster_state.h"
 #include "script/state.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
@@ -139,12 +141,22 @@ Scene* controlsScene = nullptr;
 const std::vector<std::array<float, 3>> playerColours(9, {1, 1, 1});
 
 void FrameOf(benchmark::State& state, GUIManager& manager) {
+    // The device's record of the frame is emptied after each frame, as presenting does, so that its
+    // storage stays at one frame's size and the counts are one frame's.
+    IDirect3DDevice9& device = *Raster().device;
     manager.Render(playerColours, {1, 1, 1}, {1, 1, 1});
+    device.ClearFrameRecord();
     const uint64_t before = AllocationCount();
-    for (auto _ : state)
+    for (auto _ : state) {
         manager.Render(playerColours, {1, 1, 1}, {1, 1, 1});
+        device.ClearFrameRecord();
+    }
     state.counters["allocs/frame"] =
         static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
+    manager.Render(playerColours, {1, 1, 1}, {1, 1, 1});
+    state.counters["draws"] = device.CurrentFrame().Count(D3D9Call::DrawPrimitive) +
+                              device.CurrentFrame().Count(D3D9Call::DrawIndexedPrimitive);
+    device.ClearFrameRecord();
     manager.QueueCommands();
     state.counters["commands"] = static_cast<double>(manager.RenderList().Commands().size());
     state.counters["screen width"] = manager.RenderList().ScreenWidth();

@@ -8,7 +8,10 @@
 #include "stx/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -228,8 +231,8 @@ void GUIRenderList::AddPortrait(int32_t depth, GMesh* mesh, GAnimation* animatio
 
 namespace {
 
-// A z as an unsigned number that orders as the float does, larger z giving a smaller number: the
-// first word of a sort entry. The GUI's z are never NaN.
+// A z as an unsigned number that orders as the float does, larger z giving a smaller number. The GUI's
+// z are never NaN.
 uint32_t NearestLast(float z) {
     const auto bits = std::bit_cast<uint32_t>(z);
     return (bits & 0x80000000u) ? bits : ~(bits | 0x80000000u);
@@ -238,20 +241,46 @@ uint32_t NearestLast(float z) {
 } // namespace
 
 void GUIRenderList::Sort() {
-    // The draw order's fields copied into small entries sorted on their own: the comparisons stay in
-    // one contiguous array instead of reaching into the large commands. Equal commands keep their
-    // queueing order.
-    sortEntries_.clear();
-    for (const uint32_t index : order_) {
-        const GUIRenderCommand& c = commands_[index];
-        sortEntries_.push_back({(uint64_t{NearestLast(c.z)} << 32) | static_cast<uint32_t>(c.kind),
-                                (uint64_t{c.sortKey} << 32) | index});
+    // A least-significant-byte-first radix sort of small entries: each pass is stable and the entries
+    // start in queueing order, so commands equal in z, kind and sort key keep that order. A byte that
+    // every entry shares is skipped, which leaves few passes (z and texture identities differ in few
+    // bytes). Sorting copies of the keys keeps the large commands out of the passes.
+    const size_t n = order_.size();
+    sortEntries_.resize(n);
+    sortScratch_.resize(n);
+    // The bytes the order depends on, least significant first: the sort key's four, the kind's, z's four.
+    struct SortDigit {
+        uint32_t SortEntry::*field;
+        uint32_t shift;
+    };
+    constexpr SortDigit Digits[] = {
+        {&SortEntry::sortKey, 0}, {&SortEntry::sortKey, 8}, {&SortEntry::sortKey, 16},
+        {&SortEntry::sortKey, 24}, {&SortEntry::kind, 0},    {&SortEntry::zOrder, 0},
+        {&SortEntry::zOrder, 8},  {&SortEntry::zOrder, 16}, {&SortEntry::zOrder, 24}};
+    constexpr size_t DigitCount = std::size(Digits);
+    std::array<std::array<uint32_t, 256>, DigitCount> counts{};
+    for (size_t k = 0; k < n; ++k) {
+        const GUIRenderCommand& c = commands_[order_[k]];
+        SortEntry& entry = sortEntries_[k];
+        entry = {NearestLast(c.z), static_cast<uint32_t>(c.kind), c.sortKey, order_[k]};
+        for (size_t d = 0; d < DigitCount; ++d)
+            ++counts[d][(entry.*Digits[d].field >> Digits[d].shift) & 0xFF];
     }
-    std::sort(sortEntries_.begin(), sortEntries_.end(), [](const SortEntry& a, const SortEntry& b) {
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
-    });
-    for (size_t k = 0; k < sortEntries_.size(); ++k)
-        order_[k] = static_cast<uint32_t>(sortEntries_[k].low);
+    SortEntry* from = sortEntries_.data();
+    SortEntry* to = sortScratch_.data();
+    for (size_t d = 0; d < DigitCount && n > 0; ++d) {
+        const auto digit = [&](const SortEntry& e) { return (e.*Digits[d].field >> Digits[d].shift) & 0xFF; };
+        std::array<uint32_t, 256>& slots = counts[d];
+        if (slots[digit(from[0])] == n) continue;
+        uint32_t next = 0;
+        for (uint32_t& slot : slots)
+            next += std::exchange(slot, next);
+        for (size_t k = 0; k < n; ++k)
+            to[slots[digit(from[k])]++] = from[k];
+        std::swap(from, to);
+    }
+    for (size_t k = 0; k < n; ++k)
+        order_[k] = from[k].index;
 }
 
 void GUIRenderList::Clear() {

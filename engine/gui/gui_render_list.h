@@ -157,19 +157,21 @@ public:
 private:
     GUIRenderCommand& Queue(GUICommandKind kind, int32_t depth);
     GUITextSlot& NewTextSlot(GUIRenderCommand& command);
-    void DrawCommand(const GUIRenderCommand& command);
     void DrawPortrait(const GUIRenderCommand& command, const std::vector<std::array<float, 3>>& playerColours,
                       const std::array<float, 3>& ambient, const std::array<float, 3>& sun, float time);
     RasterPoint2 Ndc(float x, float y) const;
 
     std::vector<GUIRenderCommand> commands_;
     std::vector<uint32_t> order_;
-    // Sort's keys, kept between frames: z (nearest last) and kind, then sort key and command index.
+    // Sort's keys and its second buffer, kept between frames.
     struct SortEntry {
-        uint64_t high;
-        uint64_t low;
+        uint32_t zOrder; // z as an unsigned number, nearest last
+        uint32_t kind;
+        uint32_t sortKey;
+        uint32_t index;
     };
     std::vector<SortEntry> sortEntries_;
+    std::vector<SortEntry> sortScratch_;
     std::vector<GUITextSlot> textSlots_; // kept between frames; textCount_ of them are in use
     uint32_t textCount_ = 0;
     int32_t screenWidth_ = 1024;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+class GFontGlyphBatch;
 class GTexture;
 struct RasterState;
 
@@ -103,6 +104,14 @@ public:
     // frames instead of building a map per text.
     void DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
                   const GFontSpan* spans, size_t spanCount, float alpha, bool centred);
+    // The same glyphs added to a batch that may hold glyphs of earlier texts of this font, for one draw
+    // per run of glyphs sharing colour, alpha and depth. BindTextStates must have bound this font's
+    // states for the batch, and the caller flushes it before binding others.
+    void DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
+                  const GFontSpan* spans, size_t spanCount, float alpha, bool centred,
+                  GFontGlyphBatch& batch) const;
+    // The text drawing's device states and this font's atlas. Render thread only.
+    void BindTextStates() const;
 
     std::string faceName;
     int32_t lineHeight = 0;

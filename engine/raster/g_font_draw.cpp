@@ -1,7 +1,8 @@
-// GFont::DrawText: glyph quads placed by vertex-shader constants over the fixed unit-quad buffer, up to
-// 126 glyphs per draw, colour switching at span boundaries.
+// GFont::DrawText and the glyph batch: glyph quads placed by vertex-shader constants over the fixed
+// unit-quad buffer, up to 126 glyphs per draw, a new draw where the colour changes.
 #include "raster/g_font.h"
 
+#include "raster/g_font_glyph_batch.h"
 #include "raster/g_font_text_walk.h"
 
 #include "raster/raster_built_ins.h"
@@ -21,33 +22,34 @@ constexpr uint32_t LineFeed = 10;
 constexpr uint32_t CarriageReturn = 13;
 constexpr int32_t TabStop = 30;
 
-// Colour and depth, then a screen and an atlas rectangle per glyph.
-class TextBatch {
-public:
-    void SetColor(const GFontColor& colour, float alpha) {
-        registers_[0] = {colour.red, colour.green, colour.blue, alpha};
-    }
-    void SetDepth(float depth) { registers_[1] = {depth, 0, 0, 0}; }
-    void Add(const std::array<float, 4>& screen, const std::array<float, 4>& atlas) {
-        registers_[2 + 2 * count_] = screen;
-        registers_[3 + 2 * count_] = atlas;
-        ++count_;
-    }
-    bool Full() const { return count_ == TextGlyphSlots; }
-    // Draws the glyphs gathered so far; nothing when there are none.
-    void Flush() {
-        if (count_ == 0) return;
-        RasterSetVertexShaderConstantF(0, registers_[0].data(), 2 * count_ + 2);
-        RasterDrawIndexedPrimitive(0, 4 * count_, 2 * count_);
-        count_ = 0;
-    }
+} // namespace
 
-private:
-    std::array<std::array<float, 4>, 2 + 2 * TextGlyphSlots> registers_{};
-    uint32_t count_ = 0;
-};
+void GFontGlyphBatch::SetColor(const GFontColor& colour, float alpha) {
+    const std::array<float, 4> value{colour.red, colour.green, colour.blue, alpha};
+    if (value != registers_[0]) Flush();
+    registers_[0] = value;
+}
 
-void SetTextStates(GTexture* atlas) {
+void GFontGlyphBatch::SetDepth(float depth) {
+    if (depth != registers_[1][0]) Flush();
+    registers_[1] = {depth, 0, 0, 0};
+}
+
+void GFontGlyphBatch::Add(const std::array<float, 4>& screen, const std::array<float, 4>& atlas) {
+    if (count_ == TextGlyphSlots) Flush();
+    registers_[2 + 2 * count_] = screen;
+    registers_[3 + 2 * count_] = atlas;
+    ++count_;
+}
+
+void GFontGlyphBatch::Flush() {
+    if (count_ == 0) return;
+    RasterSetVertexShaderConstantF(0, registers_[0].data(), 2 * count_ + 2);
+    RasterDrawIndexedPrimitive(0, 4 * count_, 2 * count_);
+    count_ = 0;
+}
+
+void GFont::BindTextStates() const {
     const RasterBuiltIns& builtIns = Raster().builtIns;
     RasterSetRenderState(D3DRS_COLORWRITEENABLE, 15);
     RasterSetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -60,6 +62,8 @@ void SetTextStates(GTexture* atlas) {
     RasterSetStreamSourceAndFreq(0, builtIns.textQuadBuffer, 1);
     RasterSetIndices(builtIns.textIndexBuffer);
 }
+
+namespace {
 
 // 1 / size, or 0 without an atlas. Atlas sizes are powers of two, so multiplying by this is exact.
 float Inverse(int32_t size) {
@@ -79,6 +83,15 @@ void GFont::DrawText(const std::string& text, int32_t first, int32_t count, floa
 
 void GFont::DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
                      const GFontSpan* spans, size_t spanCount, float alpha, bool centred) {
+    BindTextStates();
+    GFontGlyphBatch batch;
+    DrawText(text, first, count, x, y, depth, spans, spanCount, alpha, centred, batch);
+    batch.Flush();
+}
+
+void GFont::DrawText(const std::string& text, int32_t first, int32_t count, float x, float y, float depth,
+                     const GFontSpan* spans, size_t spanCount, float alpha, bool centred,
+                     GFontGlyphBatch& batch) const {
     first = std::max(first, 0);
     // The span in force at the first character; without one below it, the first span (or white) is
     // used rather than reading before the array.
@@ -89,10 +102,8 @@ void GFont::DrawText(const std::string& text, int32_t first, int32_t count, floa
     const GFontColor colour = span != spansEnd ? span->colour : GFontColor{};
     const GFontSpan* next = span != spansEnd ? span + 1 : spansEnd;
 
-    TextBatch batch;
     batch.SetColor(colour, alpha);
     batch.SetDepth(depth);
-    SetTextStates(atlas);
 
     const stx::utf8_iterator start = stx::utf8_iterator(text) + first;
     const stx::utf8_iterator end = start + count;
@@ -133,12 +144,8 @@ void GFont::DrawText(const std::string& text, int32_t first, int32_t count, floa
         }
         ++consumed;
         if (next != spansEnd && first + consumed >= next->index) {
-            batch.Flush();
             batch.SetColor(next->colour, alpha);
             ++next;
-        } else if (batch.Full()) {
-            batch.Flush();
         }
     }
-    batch.Flush();
 }

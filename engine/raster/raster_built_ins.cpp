@@ -10,6 +10,7 @@
 #include "raster/g_vertex_buffer.h"
 #include "raster/g_vertex_declaration.h"
 #include "raster/quad_index_buffer.h"
+#include "raster/raster_quad_batch.h"
 #include "raster/raster_state.h"
 
 #include <cstring>
@@ -134,6 +135,9 @@ void RasterCreateBuiltIns() {
     b.quad3DShader = RasterLoadVertexShader("raster_quad3D", b.declFloat1);
     b.quadOutlineShader = RasterLoadVertexShader("raster_quadoutline", b.declFloat1);
     b.quadCornerBuffer = FloatBuffer({0, 1, 2, 3, 0});
+    std::vector<float> strip(RasterQuadBatchStripLength);
+    RasterFillQuadBatchStrip(strip.data());
+    b.quadBatchBuffer = FloatBuffer(strip);
     b.declSkinned = MeshDeclaration(true, false, false);
     b.declStatic = MeshDeclaration(false, false, false);
     b.declSkinnedInstanced = MeshDeclaration(true, false, true);
@@ -156,6 +160,7 @@ void RasterCreateBuiltIns() {
 void RasterReleaseBuiltIns() {
     RasterBuiltIns& b = Raster().builtIns;
     DeleteAndClear(b.quadCornerBuffer);
+    DeleteAndClear(b.quadBatchBuffer);
     DeleteAndClear(b.instanceIndexBuffer);
     DeleteAndClear(b.textQuadBuffer);
     DeleteAndClear(b.textIndexBuffer);

@@ -70,6 +70,8 @@ struct RasterBuiltIns {
     GIndexBuffer* textIndexBuffer = nullptr;
     // Corner numbers 0, 1, 2, 3, 0.
     GVertexBuffer* quadCornerBuffer = nullptr;
+    // The joined strips of RasterQuadBatch (raster_quad_batch.h).
+    GVertexBuffer* quadBatchBuffer = nullptr;
     GVertexShader* textShader = nullptr;
     GVertexShader* quadShader = nullptr;
     GVertexShader* quad3DShader = nullptr;

@@ -1,32 +1,17 @@
 // The interface script the engine starts creates a window with a static text, a static image, a
 // portrait, a progress bar and a shape, and each shows up in the GUI's queued render commands.
-#include "core/engine_core_state.h"
-#include "core/frame_services.h"
-#include "frame_doubles.h"
 #include "gui/gui_manager.h"
-#include "interface/g_interface.h"
-#include "raster/raster_fonts.h"
-#include "raster/raster_state.h"
-#include "raster/render_thread.h"
+#include "interface_script_fixture.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
-class GUIControlsEngineTest : public test::EngineCoreFixture {
-protected:
-    void TearDown() override {
-        engine_core->gameInterface.reset();
-        EngineCoreFixture::TearDown();
-    }
-};
+using GUIControlsEngineTest = test::InterfaceScriptFixture;
 
 TEST_F(GUIControlsEngineTest, TheStartScriptsControlsQueueTheirDraws) {
-    std::filesystem::create_directories("Resource/Interface");
-    std::ofstream("Resource/Interface/GameMain.fus")
-        << "local font = GUIManager:CreateFont('Arial', 12, 400, false, false, false)\n"
+    GInterface* ui = StartInterface(
+        "local font = GUIManager:CreateFont('Arial', 12, 400, false, false, false)\n"
            "local w = GUIManager:CreateWindow(0, 0, 0, 0, 1, 300, 200, {''}, 0, 0, 0, 0, 0, 0, 0, 0, "
            "false, false, 'Controls', 0, 0, 0, 0, font, nil, nil, nil, nil, nil)\n"
            "w:CreateStaticText(10, 10, 0, 0, 0, 100, 'Gold <span color=\\'ffcc00\\'>100</span>', 1, 1, 1, 1, "
@@ -35,14 +20,8 @@ TEST_F(GUIControlsEngineTest, TheStartScriptsControlsQueueTheirDraws) {
            "w:CreatePortrait(10, 70, 0, 0, 0, 64, 64)\n"
            "local bar = w:CreateProgressBar(100, 40, 0, 0, 0, 50, 8, 0, 0, 0, 1, 1, 0, 0, 1, true)\n"
            "bar.PercentComplete = 0.5\n"
-           "w:CreateShape(100, 70, 0, 0, 0, 30, 30, nil, 1, 1, 1, 1, 0, 0, 0, 0, false, 0)\n";
-    // The interface starts on the render thread, where fonts are built.
-    RasterSetRenderThread();
-    FrameInterface core;
-    engine_core->gameInterface = core.CreateInterface("Resource/Interface/GameMain.fus", "");
-    auto* ui = dynamic_cast<GInterface*>(engine_core->gameInterface.get());
+           "w:CreateShape(100, 70, 0, 0, 0, 30, 30, nil, 1, 1, 1, 1, 0, 0, 0, 0, false, 0)\n");
     ASSERT_TRUE(ui);
-    ASSERT_TRUE(engine_core->scriptErrors.empty()) << engine_core->scriptErrors.front();
 
     ui->gui->QueueCommands();
     std::vector<GUICommandKind> kinds;
@@ -63,12 +42,6 @@ TEST_F(GUIControlsEngineTest, TheStartScriptsControlsQueueTheirDraws) {
     ASSERT_EQ(slot.spans.size(), 2u);
     EXPECT_EQ(slot.spans[1].index, 5);
     ui->gui->RenderList().Clear();
-    // The font cache goes after the interface whose controls hold its font, and the font's atlas with
-    // the textures, which this core's take-down leaves to the raster's.
-    engine_core->gameInterface.reset();
-    RasterClearFontCache();
-    Raster().textureManager.DeleteAll();
-    RasterClearRenderThread();
 }
 
 } // namespace

@@ -1,31 +1,22 @@
 // The interface script the engine starts creates an edit and a chat box; the player's clicks and keys,
 // arriving through the engine's input exports, type into the edit, copy and paste through the
 // clipboard, and the script's OnKeyPressed sends the line to the chat box on ENTER.
-#include "core/engine_core_state.h"
-#include "frame_doubles.h"
 #include "gui/gui_edit.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_multiline_edit.h"
 #include "gui/gui_window.h"
-#include "interface/g_interface.h"
+#include "interface_script_fixture.h"
 #include "quellmar_api.h"
-#include "raster/raster_fonts.h"
-#include "raster/raster_state.h"
-#include "raster/render_thread.h"
 #include "win32.h"
 #include "win32_standin.h"
 
-#include <filesystem>
-#include <fstream>
-
 namespace {
 
-class GUIEditEngineTest : public test::EngineCoreFixture {
+class GUIEditEngineTest : public test::InterfaceScriptFixture {
 protected:
     void TearDown() override {
-        engine_core->gameInterface.reset();
         win32::ResetClipboard();
-        EngineCoreFixture::TearDown();
+        InterfaceScriptFixture::TearDown();
     }
 };
 
@@ -37,9 +28,8 @@ template <class Control> Control* FirstOf(GUIManager& gui) {
 }
 
 TEST_F(GUIEditEngineTest, KeysFromTheExportsTypeIntoTheClickedEdit) {
-    std::filesystem::create_directories("Resource/Interface");
-    std::ofstream("Resource/Interface/GameMain.fus")
-        << "local font = GUIManager:CreateFont('Arial', 12, 400, false, false, false)\n"
+    GInterface* ui = StartInterface(
+        "local font = GUIManager:CreateFont('Arial', 12, 400, false, false, false)\n"
            "local w = GUIManager:CreateWindow(0, 0, 0, 0, 1, 300, 200, {''}, 0, 0, 0, 0, 0, 0, 0, 0, "
            "false, false, 'Chat', 0, 0, 0, 0, font, nil, nil, nil, nil, nil)\n"
            "local chat = w:CreateMultilineEdit(10, 10, 0, 0, 0, 280, 4, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
@@ -47,13 +37,8 @@ TEST_F(GUIEditEngineTest, KeysFromTheExportsTypeIntoTheClickedEdit) {
            "local line = w:CreateEdit(10, 150, 0, 0, 0, 280, 0, 0, 0, 1, 1, 1, 1, 1, '', 1, 1, 1, 1, font)\n"
            "line.OnKeyPressed = function(edit, key)\n"
            "  if key == 'ENTER' then chat:AppendText('\\n' .. edit.Text) edit.Text = '' return true end\n"
-           "end\n";
-    RasterSetRenderThread();
-    FrameInterface core;
-    engine_core->gameInterface = core.CreateInterface("Resource/Interface/GameMain.fus", "");
-    auto* ui = dynamic_cast<GInterface*>(engine_core->gameInterface.get());
+           "end\n");
     ASSERT_TRUE(ui);
-    ASSERT_TRUE(engine_core->scriptErrors.empty()) << engine_core->scriptErrors.front();
     GUIEdit* line = FirstOf<GUIEdit>(*ui->gui);
     GUIMultilineEdit* chat = FirstOf<GUIMultilineEdit>(*ui->gui);
     ASSERT_TRUE(line && chat);
@@ -87,11 +72,6 @@ TEST_F(GUIEditEngineTest, KeysFromTheExportsTypeIntoTheClickedEdit) {
     EXPECT_EQ(chat->Text(), "Welcome\nhi \xD0\x96 \xD0\x96");
     EXPECT_EQ(chat->Lines().size(), 2u);
     EXPECT_TRUE(engine_core->scriptErrors.empty()) << engine_core->scriptErrors.front();
-
-    engine_core->gameInterface.reset();
-    RasterClearFontCache();
-    Raster().textureManager.DeleteAll();
-    RasterClearRenderThread();
 }
 
 } // namespace

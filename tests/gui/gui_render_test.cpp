@@ -236,13 +236,23 @@ TEST_F(GUIRenderTest, TheDrawPassClearsDepthSetsItsStatesAndDrawsEachCommandInOr
     EXPECT_EQ(r.renderStates[D3DRS_ALPHABLENDENABLE], 1u);
     EXPECT_EQ(r.renderStates[D3DRS_SRCBLEND], static_cast<uint32_t>(D3DBLEND_SRCALPHA));
     EXPECT_EQ(r.renderStates[D3DRS_DESTBLEND], static_cast<uint32_t>(D3DBLEND_INVSRCALPHA));
-    // Two coloured quads (the interior, the control), twelve pieces of the frame.
+    // The interior and the control's coloured quad, at two depths; then the eight edge pieces, which
+    // share texture, colour and depth, in one draw, and the four corners above them in another. A
+    // strip of n quads has 6n - 4 triangles, two per quad and four joining each to the next.
     const std::vector<D3D9DrawCall>& draws = frame.Draws();
-    ASSERT_EQ(draws.size(), 14u);
-    EXPECT_EQ(draws[0].textures[0], nullptr);
-    EXPECT_EQ(draws[1].textures[0], nullptr);
-    for (size_t i = 2; i < draws.size(); ++i)
-        EXPECT_NE(draws[i].textures[0], nullptr) << i;
+    ASSERT_EQ(draws.size(), 4u);
+    const struct {
+        bool textured;
+        uint32_t quads;
+        int32_t depth;
+    } expected[] = {{false, 1, 10}, {false, 1, 11}, {true, 8, 11}, {true, 4, 12}};
+    for (size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].textures[0], expected[i].textured ? WindowTexture()->base->DeviceTexture() : nullptr)
+            << i;
+        EXPECT_EQ(draws[i].type, D3DPT_TRIANGLESTRIP) << i;
+        EXPECT_EQ(draws[i].primitiveCount, 6 * expected[i].quads - 4) << i;
+        EXPECT_EQ(frame.RegistersAt(draws[i], false)[5][0], GUIDepthToZ(expected[i].depth)) << i;
+    }
     EXPECT_TRUE(Gui().RenderList().Commands().empty());
 }
 

@@ -114,6 +114,13 @@ TEST_F(BuiltInsTest, BuffersHoldTheirFixedContents) {
     for (size_t i = 0; i < 256; ++i)
         EXPECT_EQ(instances[i], static_cast<float>(i));
     EXPECT_EQ(Contents<float>(b.quadCornerBuffer), (std::vector<float>{0, 1, 2, 3, 0}));
+    // The quad batch's strip: each slot's corner numbers (registers - 1: 1-4, then 6-9, 10-13, ...
+    // around the depth in c5) with its first and last repeated.
+    const std::vector<float> strip = Contents<float>(b.quadBatchBuffer);
+    ASSERT_EQ(strip.size(), 6u * 63);
+    EXPECT_EQ(std::vector<float>(strip.begin(), strip.begin() + 18),
+              (std::vector<float>{0, 0, 1, 2, 3, 3, 5, 5, 6, 7, 8, 8, 9, 9, 10, 11, 12, 12}));
+    EXPECT_EQ(strip.back(), 252.0f);
 
     const std::vector<float> text = Contents<float>(b.textQuadBuffer);
     ASSERT_EQ(text.size(), 504u * 3);
