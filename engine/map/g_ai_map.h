@@ -233,6 +233,9 @@ public:
     bool IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius);
     bool IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
                            float radius) const;
+    // The same leaving out one destination (or none for null), without a set to build.
+    bool IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
+                           float radius) const;
     // The nearest unit of the player (-1: any) that takes the resource (0-15) in, searched ring of
     // cells by ring outward and ending with the first ring that holds one. A negative radius searches
     // the whole map; 0 and NaN find nothing.

@@ -98,32 +98,22 @@ bool GAIMap::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const G
     if (!ClampPlace(*this, target)) return false;
     const PlaceSeeker seeker = SeekerFor(*this, creature, walkFlag);
     GUnitServices* services = UnitServices();
-    const GDestinationSet excluded{services ? services->DestinationOf(creature) : nullptr};
+    const GCreatureDest* excluded = services ? services->DestinationOf(creature) : nullptr;
     const GPlacePoint d = DirectionToward(target.x, target.y, from.x, from.y);
     const float diagonal = Diagonal(*this);
     float r = seeker.cr + ClampDistance(radius, diagonal) + RingGap;
-    // What the candidate test reads, held in one place so that the visitor captures a single pointer
-    // and is not allocated anew for each search.
-    struct Search {
-        const GAIMap& map;
-        const PlaceSeeker& seeker;
-        const GMapLocation& from;
-        const GDestinationSet& excluded;
-        int32_t walkLevel;
-        GMapLocation found;
-    } search{*this, seeker, from, excluded, target.walkLevel, target};
+    GMapLocation found = target;
     // The area test before the straight-walk test: both only answer, and in a crowd the area test
     // refuses most candidates for less.
-    auto passes = [s = &search](float x, float y) {
-        s->found = {x, y, s->walkLevel};
-        return OnMap(s->map, x, y) &&
-               s->map.IsAreaClearExcept(s->excluded, x, y, s->walkLevel, s->seeker.cr) &&
-               CanWalkStraight(s->map, s->seeker, s->from, s->found);
+    auto passes = [&](float x, float y) {
+        found = {x, y, target.walkLevel};
+        return OnMap(*this, x, y) && IsAreaClearExcept(excluded, x, y, target.walkLevel, seeker.cr) &&
+               CanWalkStraight(*this, seeker, from, found);
     };
     // The target lies on the map, so a ring wider than the map's diagonal holds no place.
     for (int32_t k = 0; k < rings && r <= diagonal; ++k, r += seeker.spacing)
         if (ForEachRingCandidate(target.x, target.y, d, r, seeker.spacing, passes)) {
-            to = search.found;
+            to = found;
             return true;
         }
     return false;

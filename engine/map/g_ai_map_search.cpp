@@ -241,9 +241,13 @@ bool AreaClear(const GCreatureDestIndex& index, const std::vector<GMapCell>& cel
 
 bool GAIMap::IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius) {
     GUnitServices* services = UnitServices();
-    const GCreatureDest* own = services ? services->DestinationOf(creature) : nullptr;
+    return IsAreaClearExcept(services ? services->DestinationOf(creature) : nullptr, x, y, walkLevel, radius);
+}
+
+bool GAIMap::IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
+                               float radius) const {
     return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
-                     [own](const GCreatureDest* destination) { return destination == own; });
+                     [excluded](const GCreatureDest* destination) { return destination == excluded; });
 }
 
 bool GAIMap::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,

@@ -24,25 +24,45 @@ public:
 
     // Whether a destination that `leftOut` does not name overlaps the disc on the walk level. The
     // caller has checked the level (0 or 1) and the disc for NaN.
+    //
+    // The answer is a yes or no, so any destination that counts may be tried first: the one that last
+    // refused a disc near this one (a crowd refuses one place search candidate after another, and the
+    // candidates of many searches around one target are refused by the same few destinations). It is
+    // tested like any other, so the answer is the walk's.
     template <class LeftOut>
     bool AnyOverlaps(const std::vector<GMapCell>& cells, uint32_t across, uint32_t down, float x, float y,
                      int32_t walkLevel, float radius, LeftOut&& leftOut) const {
-        const GCellRange range = MarginRangeOfCircle(x, y, radius, across, down);
-        if (range.IsEmpty()) return false;
+        // The cell range, needed only once a disc overlaps: most entries are decided before.
+        GCellRange range;
+        bool ranged = false;
         // Every test is a plain condition, so their order does not change the answer: the entry's own
         // copy of the disc decides most entries before the cell's bucket or the destination is read.
-        return squares_.AnyInReach(x, y, radius, [&](const Entry& e) {
+        auto counts = [&](const Entry& e) {
             const float reach = e.radius + radius;
             const float dx = x - e.x, dy = y - e.y;
-            if (!(reach * reach > dx * dx + dy * dy)) return false;
-            if (e.level != walkLevel || e.column < range.x0 || e.column >= range.x1 || e.row < range.y0 ||
-                e.row >= range.y1)
+            if (!(reach * reach > dx * dx + dy * dy) || e.level != walkLevel) return false;
+            if (!ranged) {
+                range = MarginRangeOfCircle(x, y, radius, across, down);
+                ranged = true;
+            }
+            if (e.column < range.x0 || e.column >= range.x1 || e.row < range.y0 || e.row >= range.y1)
                 return false;
             const GCreatureDestBucket& bucket =
                 cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
                     .destinations[static_cast<size_t>(walkLevel)];
             if (bucket.Empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return false;
             return !leftOut(e.destination);
+        };
+        const std::vector<Entry>& entries = squares_.Entries();
+        int32_t& hint = RefusedNear(x, y);
+        // Only a filed entry: a free one has no destination.
+        if (hint >= 0 && static_cast<size_t>(hint) < entries.size() &&
+            entries[static_cast<size_t>(hint)].destination && counts(entries[static_cast<size_t>(hint)]))
+            return true;
+        return squares_.AnyInReach(x, y, radius, [&](const Entry& e) {
+            if (!counts(e)) return false;
+            hint = static_cast<int32_t>(&e - entries.data());
+            return true;
         });
     }
 
@@ -56,6 +76,10 @@ private:
         int32_t square;
         int32_t next, prev; // in the square's chain; next also chains the free entries
     };
+
+    // This thread's slot for the entry that last refused a disc near (x, y); -1 for none. The slots
+    // hold entry numbers of whichever index wrote them last, so a slot is checked before it is used.
+    static int32_t& RefusedNear(float x, float y);
 
     GSquareChains<Entry> squares_;
     int32_t free_ = -1;

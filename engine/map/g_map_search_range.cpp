@@ -7,26 +7,12 @@
 
 namespace {
 
-int32_t Clamp(int32_t i, uint32_t n) {
-    return i < 0 ? 0 : (static_cast<uint32_t>(i) > n ? static_cast<int32_t>(n) : i);
-}
-
 // A cell bound that may lie beyond the grid on either side, cut to [0, n].
 int32_t Cut(int64_t i, uint32_t n) {
     return static_cast<int32_t>(std::clamp<int64_t>(i, 0, n));
 }
 
 } // namespace
-
-int32_t CellCoordinate(float v) {
-    // Divided before anything is added, so the bounds built from it cannot overflow.
-    return stx::saturate_cast<int32_t>(v) / 512;
-}
-
-GCellRange MarginRangeOfCircle(float x, float y, float radius, uint32_t across, uint32_t down) {
-    return {Clamp(CellCoordinate(x - radius) - 1, across), Clamp(CellCoordinate(x + radius) + 2, across),
-            Clamp(CellCoordinate(y - radius) - 1, down), Clamp(CellCoordinate(y + radius) + 2, down)};
-}
 
 GCellRange ExactRangeOfCircle(float x, float y, float radius, uint32_t across, uint32_t down) {
     return {Cut(CellCoordinate(x - radius), across), Cut(int64_t{CellCoordinate(x + radius)} + 1, across),
@@ -39,8 +25,8 @@ GCellRange ExactRangeOfRect(float x0, float y0, float x1, float y1, uint32_t acr
 }
 
 GCellRange MarginRangeOfRect(float x0, float y0, float x1, float y1, uint32_t across, uint32_t down) {
-    return {Clamp(CellCoordinate(x0) - 1, across), Clamp(CellCoordinate(x1) + 1, across),
-            Clamp(CellCoordinate(y0) - 1, down), Clamp(CellCoordinate(y1) + 1, down)};
+    return {ClampCellBound(CellCoordinate(x0) - 1, across), ClampCellBound(CellCoordinate(x1) + 1, across),
+            ClampCellBound(CellCoordinate(y0) - 1, down), ClampCellBound(CellCoordinate(y1) + 1, down)};
 }
 
 bool CircleTouchesBox(const GBounds2& box, float px, float py, float r) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "map/g_map_cell.h"
+#include "stx/number_cast.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +17,25 @@ struct GCellRange {
 };
 
 // The cell coordinate of a world coordinate: truncated toward zero, then divided by 512 with the
-// quotient truncated toward zero (so -100 is cell 0 and -600 cell -1).
-int32_t CellCoordinate(float v);
+// quotient truncated toward zero (so -100 is cell 0 and -600 cell -1). Divided before anything is
+// added, so the bounds built from it cannot overflow.
+inline int32_t CellCoordinate(float v) {
+    return stx::saturate_cast<int32_t>(v) / 512;
+}
 
-// One cell past the circle on every side.
-GCellRange MarginRangeOfCircle(float x, float y, float radius, uint32_t across, uint32_t down);
+// A cell bound cut to [0, n].
+inline int32_t ClampCellBound(int32_t i, uint32_t n) {
+    return i < 0 ? 0 : (static_cast<uint32_t>(i) > n ? static_cast<int32_t>(n) : i);
+}
+
+// One cell past the circle on every side. Inline: the area tests ask for it at every overlap.
+inline GCellRange MarginRangeOfCircle(float x, float y, float radius, uint32_t across, uint32_t down) {
+    return {ClampCellBound(CellCoordinate(x - radius) - 1, across),
+            ClampCellBound(CellCoordinate(x + radius) + 2, across),
+            ClampCellBound(CellCoordinate(y - radius) - 1, down),
+            ClampCellBound(CellCoordinate(y + radius) + 2, down)};
+}
+
 // The cells the circle's bounding square touches.
 GCellRange ExactRangeOfCircle(float x, float y, float radius, uint32_t across, uint32_t down);
 GCellRange ExactRangeOfRect(float x0, float y0, float x1, float y1, uint32_t across, uint32_t down);

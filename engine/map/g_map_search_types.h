@@ -15,9 +15,9 @@ using GObjectsByDistance = std::multimap<float, GMapObjectBase*>;
 
 // Candidates by squared distance, nearest first; equal distances keep the order they were added in
 // (a NaN distance counts as infinite). Every candidate is added before the first is read. The order
-// is made as it is read, one candidate at a time from
-// a heap, so a reader that takes one of the nearest pays little for the rest; clearing keeps the
-// capacity, so a list that is reused stops allocating.
+// is made as it is read, a batch of the nearest unread at a time (each batch twice the last), so a
+// reader that takes one of the nearest pays little for the rest and one that reads far pays for few
+// batches; clearing keeps the capacity, so a list that is reused stops allocating.
 class GTargetsByDistance {
 public:
     struct Candidate {
@@ -42,7 +42,7 @@ public:
 
     void Clear();
     void Add(float d2, GMapObjectBase* object);
-    size_t Size() const { return heap_.size() + sorted_.size(); }
+    size_t Size() const { return pool_.size() - taken_ + sorted_.size(); }
     // The k-th nearest; k below Size().
     const Candidate& At(size_t k);
     Iterator begin() { return {*this, 0}; }
@@ -55,7 +55,8 @@ public:
         for (const Candidate& candidate : sorted_)
             if (accepts(*candidate.object)) return candidate.object;
         const Keyed* best = nullptr;
-        for (const Keyed& keyed : heap_) {
+        for (size_t k = taken_; k < pool_.size(); ++k) {
+            const Keyed& keyed = pool_[k];
             if (best && !(keyed.d2 < best->d2 || (keyed.d2 == best->d2 && keyed.order < best->order)))
                 continue;
             if (accepts(*keyed.object)) best = &keyed;
@@ -69,10 +70,11 @@ private:
         uint32_t order;
         GMapObjectBase* object;
     };
-    std::vector<Keyed> heap_;
+    // The unread candidates are pool_[taken_, end), in no order; the read ones sorted_.
+    std::vector<Keyed> pool_;
+    size_t taken_ = 0;
     std::vector<Candidate> sorted_;
     uint32_t added_ = 0;
-    bool heaped_ = false;
 };
 
 // One point of an automatic-target search with its candidates by squared distance from the point.

@@ -66,44 +66,25 @@ RingTurns& TurnsOf(float ratio) {
     return slot;
 }
 
-// Holds the thread's cache while a ring is walked: a visitor that walks a ring of its own
-// meanwhile computes its turns afresh instead of changing the list being read.
-struct TurnsInUse {
-    TurnsInUse() { busy = true; }
-    ~TurnsInUse() { busy = false; }
-    static thread_local bool busy;
-};
-
-thread_local bool TurnsInUse::busy = false;
-
-template <class Visit> bool VisitTurns(const std::vector<std::array<float, 2>>& turns, Visit&& visit) {
-    for (const auto& [c, s] : turns)
-        if (visit(c, s)) return true;
-    return false;
-}
+// Set while this thread's kept turns are being read, so that a ring walked meanwhile computes its
+// own instead of changing the list being read.
+thread_local bool keptTurnsBusy = false;
 
 } // namespace
 
-bool ForEachRingCandidate(float tx, float ty, const GPlacePoint& d, float r, float spacing,
-                          const GPlaceVisitor& visit) {
-    const float dx = d[0], dy = d[1];
-    if (visit(tx + r * dx, ty + r * dy)) return true;
-    const float ratio = spacing / (2.0f * r);
-    if (ratio <= 1.0f) {
-        auto turn = [&](float c, float s) {
-            return visit(tx + r * (dx * c - dy * s), ty + r * (dx * s + dy * c)) ||
-                   visit(tx + r * (dx * c + dy * s), ty + r * (dy * c - dx * s));
-        };
-        if (TurnsInUse::busy) {
-            std::vector<std::array<float, 2>> turns;
-            FillTurns(ratio, turns);
-            if (VisitTurns(turns, turn)) return true;
-        } else {
-            const TurnsInUse held;
-            if (VisitTurns(TurnsOf(ratio).turns, turn)) return true;
-        }
+GRingTurnsHeld::GRingTurnsHeld(float ratio) {
+    if (keptTurnsBusy) {
+        FillTurns(ratio, own_);
+        turns_ = &own_;
+        return;
     }
-    return visit(tx - r * dx, ty - r * dy);
+    keptTurnsBusy = true;
+    holdsKept_ = true;
+    turns_ = &TurnsOf(ratio).turns;
+}
+
+GRingTurnsHeld::~GRingTurnsHeld() {
+    if (holdsKept_) keptTurnsBusy = false;
 }
 
 bool ForEachCircleCandidate(float cx, float cy, float r, float halfSpacing, const GPlaceVisitor& visit) {

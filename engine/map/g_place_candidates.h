@@ -16,11 +16,42 @@ using GPlaceVisitor = std::function<bool(float x, float y)>;
 // (from - target) normalised; (1, 0) when the two coincide or the difference is not finite.
 GPlacePoint DirectionToward(float targetX, float targetY, float fromX, float fromY);
 
+// The cosine and sine of each turn below pi of a ring for one ratio of spacing to diameter, held for
+// the time of a ring's walk: the turns this thread keeps for the ratio, or (when a visitor walks a
+// ring of its own meanwhile) turns computed afresh.
+class GRingTurnsHeld {
+public:
+    explicit GRingTurnsHeld(float ratio);
+    ~GRingTurnsHeld();
+    GRingTurnsHeld(const GRingTurnsHeld&) = delete;
+    GRingTurnsHeld& operator=(const GRingTurnsHeld&) = delete;
+
+    const std::vector<std::array<float, 2>>& Turns() const { return *turns_; }
+
+private:
+    const std::vector<std::array<float, 2>>* turns_ = nullptr;
+    std::vector<std::array<float, 2>> own_;
+    bool holdsKept_ = false;
+};
+
 // One ring of radius r around (tx, ty) for neighbours `spacing` apart: the candidate along d, then
 // for each angular step below pi the candidate turned by +a and by -a, then the one opposite d.
-// Only the two along d are tried when spacing / (2 r) exceeds 1. True when the visitor stopped.
-bool ForEachRingCandidate(float tx, float ty, const GPlacePoint& d, float r, float spacing,
-                          const GPlaceVisitor& visit);
+// Only the two along d are tried when spacing / (2 r) exceeds 1. visit(x, y) returns true to stop
+// the walk; true when it stopped.
+template <class Visit>
+bool ForEachRingCandidate(float tx, float ty, const GPlacePoint& d, float r, float spacing, Visit&& visit) {
+    const float dx = d[0], dy = d[1];
+    if (visit(tx + r * dx, ty + r * dy)) return true;
+    const float ratio = spacing / (2.0f * r);
+    if (ratio <= 1.0f) {
+        const GRingTurnsHeld held(ratio);
+        for (const auto& [c, s] : held.Turns())
+            if (visit(tx + r * (dx * c - dy * s), ty + r * (dx * s + dy * c)) ||
+                visit(tx + r * (dx * c + dy * s), ty + r * (dy * c - dx * s)))
+                return true;
+    }
+    return visit(tx - r * dx, ty - r * dy);
+}
 
 // A full circle of radius r around (cx, cy) for neighbours of radius `halfSpacing`, from angle 0
 // counter-clockwise. True when the visitor stopped.

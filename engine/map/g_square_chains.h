@@ -34,6 +34,7 @@ public:
     }
 
     std::vector<Entry>& Entries() { return entries_; }
+    const std::vector<Entry>& Entries() const { return entries_; }
     Entry& At(int32_t entry) { return entries_[static_cast<size_t>(entry)]; }
 
     int32_t SquareOf(float x, float y) const {

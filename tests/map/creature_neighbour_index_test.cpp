@@ -245,6 +245,9 @@ TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinati
     RebuildBounds();
     const float queryRadii[] = {0.0f, 4.0f, 12.0f, 40.0f, 300.0f, -6.0f};
     size_t clear = 0, blocked = 0;
+    // Half the tests land near the last one, as the candidates of place searches around one target
+    // do, so that the destination that refused the last is tried first, moved or removed meanwhile.
+    float lastX = 1000.0f, lastY = 1000.0f;
     for (int round = 0; round < 6000; ++round) {
         auto& [owner, d] = owners[Next(static_cast<uint32_t>(owners.size()))];
         switch (Next(8)) {
@@ -264,7 +267,11 @@ TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinati
             if (Next(3) == 0) RebuildBounds();
             break;
         default: {
-            const float x = Coordinate(-100, 2700), y = Coordinate(-100, 2700);
+            const bool near = Next(2) == 0;
+            const float x = near ? lastX + Coordinate(-12, 24) : Coordinate(-100, 2700);
+            const float y = near ? lastY + Coordinate(-12, 24) : Coordinate(-100, 2700);
+            lastX = x;
+            lastY = y;
             const int32_t level = static_cast<int32_t>(Next(7) == 0 ? 2 : Next(5) == 0);
             const float radius = queryRadii[Next(6)];
             const bool expected = WalkTheBuckets(*map, d, x, y, level, radius);
