@@ -7,7 +7,9 @@
 #include "render/gfx_scene.h"
 #include "render/gfx_terrain.h"
 #include "render/gfx_terrain_frame.h"
-#include "render/gfx_terrain_gather.h"
+#include "render/gfx_cull.h"
+#include "render/gfx_orm.h"
+#include "render/gfx_orm_frame.h"
 #include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -67,8 +69,9 @@ void BM_TerrainBlockRebuild(benchmark::State& state) {
         map->RebuildTerrainBlocks(20, 20, 21, 21);
 }
 
-// The frame's terrain lists over the 63 x 63 blocks: the lists emptied, every section classified
-// against the camera, the layers and water in view filed, the reflection walk over the lake.
+// The frame's culling over the 63 x 63 blocks of a map without twins: the lists emptied, every section
+// classified against the camera, the layers and water in view filed, the reflection walk over the lake,
+// the planes fitted.
 void BM_TerrainFrameLists(benchmark::State& state) {
     MapEngine engine;
     const auto map = ShapedMap(1008);
@@ -79,11 +82,17 @@ void BM_TerrainFrameLists(benchmark::State& state) {
     scene.camera.fieldOfView = 45.0f;
     scene.UpdateFlyCamera(1920, 1080);
     GFXTerrain terrain;
-    const GFXTerrainGatherSwitches switches;
+    GFXORM orm;
+    const GFXCullSettings settings;
+    GFXCullBlocks blocks;
+    // The culling narrows the camera's planes; each frame starts from the camera's update.
+    const GCamera updated = scene.camera;
     size_t filed = 0;
     for (auto _ : state) {
+        scene.camera = updated;
         GFXTerrainFrame frame(scene, terrain, nullptr);
-        GFXGatherTerrain(scene, frame, switches);
+        GFXORMFrame objects(orm, true);
+        GFXCullAndGather(scene, frame, objects, 1.0f, settings, blocks);
         filed = frame.List(TerrainAboveWater).Draws().size() + frame.List(TerrainBelowWater).Draws().size() +
                 frame.List(TerrainReflection).Draws().size();
         benchmark::DoNotOptimize(filed);

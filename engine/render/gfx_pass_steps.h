@@ -1,4 +1,4 @@
-// The frame's steps that belong to other render modules: culling, sky, water normal map, minimap and
+// The frame's steps that belong to other render modules: sky, water normal map, minimap and
 // fog textures, walk-mesh overlay. Each is a fixed step of the pass sequence; until its module is
 // built it draws nothing.
 #pragma once
@@ -6,12 +6,8 @@
 #include <cstdint>
 
 class GFXScene;
-class GFXORMFrame;
-class GFXTerrainFrame;
 class GTexture;
 
-// Fills both frames from the camera; narrows the camera's planes and fits the shadow projector.
-void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFrame& ormFrame, float t);
 void GFXDrawSky(GFXScene& scene, bool reflected);
 // Redraws the water normal map for the step count and t; the map, or null while there is none.
 GTexture* GFXUpdateWaterNormalMap(GFXScene& scene, float t);

@@ -3,11 +3,13 @@
 // fade and debug view).
 #pragma once
 
+#include "render/gfx_cull.h"
 #include "render/gfx_hdr.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_render_targets.h"
 #include "render/gfx_terrain.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +26,8 @@ struct GFXRenderModules {
     GFXHDR hdr;
     GFXORM orm;
     GFXTerrain terrain;
+    // The blocks the last frame's culling found for the terrain's water, fog, overlay and shadow passes.
+    GFXCullBlocks cullBlocks;
 
     void SetUp();
     void TakeDown();
@@ -36,6 +40,9 @@ struct GFXFrameSwitches {
     int32_t debugViewMode = 0;
     int32_t hdrDebugCounter = 0;
     bool drawWalkMesh = false;
+    // The far plane when nothing is in view, and the outline colour of selected twins.
+    float zoomedOutFarPlane = 2000.0f;
+    std::array<float, 3> selectionColour{1.0f, 1.0f, 0.0f};
 };
 
 // Local display settings: a missing key or a value of another type counts as true.

@@ -330,9 +330,9 @@ TEST_F(ORMPasses, TheFrameDrawsTheScenesTwins) {
     for (const D3D9DrawCall& draw : Draws())
         if (draw.frequencies[0] & D3DSTREAMSOURCE_INDEXEDDATA)
             instances.push_back(draw.frequencies[0] & 0xFFFFu);
-    // The five opaque twins in one draw, then the NaN-opacity twin in the transparent pass; the detached
-    // twin and the one of opacity 0 nowhere.
-    EXPECT_EQ(instances, (std::vector<uint32_t>{5, 1}));
+    // The six in the shadow map, the five opaque twins in one draw, then the NaN-opacity twin in the
+    // transparent pass; the detached twin and the one of opacity 0 nowhere.
+    EXPECT_EQ(instances, (std::vector<uint32_t>{6, 5, 1}));
 }
 
 } // namespace

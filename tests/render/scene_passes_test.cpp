@@ -5,6 +5,8 @@
 #include "modeled_resources.h"
 #include "raster/raster_state_cache.h"
 #include "render/gfx_modeled_object.h"
+#include "render/gfx_orm_frame.h"
+#include "render/gfx_terrain_frame.h"
 #include "support/log_lines.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,21 @@ protected:
         Set("ToneMaping", false);
         Set("Bloom", false);
         StartDevice();
+    }
+    // The pass sequence alone, with the scene's flags as the test set them (a whole frame's culling
+    // sets them from what is in view).
+    Lines Passes(float t = 0.5f) {
+        ForgetCalls();
+        RasterBeginScene();
+        scene->shadowProjector.shadowMap = modules.targets.ShadowMap();
+        scene->shadowProjector.shadowDepth = modules.targets.ShadowDepth();
+        {
+            GFXTerrainFrame terrainFrame(*scene, modules.terrain, scene->shadowProjector.shadowMap);
+            GFXORMFrame ormFrame(modules.orm, true);
+            GFXScenePasses(*scene, modules, switches).DrawPasses(terrainFrame, ormFrame, t, 0.1f);
+        }
+        RasterEndScene();
+        return test::FrameListing(Device().CurrentFrame(), ShaderNames(Names()));
     }
 };
 
@@ -51,7 +68,7 @@ TEST_F(ScenePasses, VisibleWaterDrawsTheBelowAndReflectionImages) {
                         {"stage 1 none", "target 0 WaterBelowColor", c.belowClear, "stage 2 none",
                          "target 0 WaterReflectColor", "clear depth 1 stencil 1", "target 0 backbuffer",
                          "clear colour 00000000 depth 1 stencil 1"});
-        EXPECT_EQ(Frame(), expected) << "border " << int{c.border};
+        EXPECT_EQ(Passes(), expected) << "border " << int{c.border};
     }
 }
 
@@ -106,7 +123,7 @@ TEST_F(ScenePasses, DebugViewShowsOneTargetPerMode) {
     };
     for (const auto& [mode, lines] : cases) {
         switches.debugViewMode = mode;
-        EXPECT_EQ(test::ListingSection(Frame(), "shader simpletexture"), lines) << "mode " << mode;
+        EXPECT_EQ(test::ListingSection(Passes(), "shader simpletexture"), lines) << "mode " << mode;
     }
     // The fill mode comes back to what it was.
     EXPECT_EQ(RasterGetFillMode(), static_cast<DWORD>(D3DFILL_SOLID));
@@ -170,10 +187,10 @@ TEST_F(ScenePasses, AWarmFrameMakesNoSurfaceWrapperBeforeOrAfterAReset) {
     scene->waterVisible = 1;
     scene->fogOfWarOn = 0;
     const auto warmFrameMakesNone = [&](const char* when) {
-        Frame();
-        Frame();
+        Passes();
+        Passes();
         const uint64_t made = Raster().surfaceWrappersMade;
-        Frame();
+        Passes();
         EXPECT_EQ(Raster().surfaceWrappersMade, made) << when;
         for (const GSurface* wrapper : Raster().surfaces)
             EXPECT_NE(wrapper->surface, nullptr) << when;
@@ -184,7 +201,7 @@ TEST_F(ScenePasses, AWarmFrameMakesNoSurfaceWrapperBeforeOrAfterAReset) {
     ASSERT_TRUE(CheckForRestore());
     modules.OnResolutionChanged();
     const uint64_t beforeReset = Raster().surfaceWrappersMade;
-    const Lines frame = Frame();
+    const Lines frame = Passes();
     EXPECT_GT(Raster().surfaceWrappersMade, beforeReset);
     EXPECT_EQ(test::ListingSection(frame, "target 0 backbuffer", "stage 0"),
               (Lines{"target 0 backbuffer", "shader hdr_combine_pass"}));
