@@ -70,10 +70,10 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
             if (!section.GatherMainView(context)) continue;
             if (x == 0 || y == 0 || x + 1 == scene.sectionsAcross || y + 1 == scene.sectionsDown)
                 scene.borderVisible = 1;
+            const GFXBox box = GFXSectionCullBox(section);
             for (int c = 0; c < 8; ++c) {
-                const Vec3 corner{c & 1 ? section.box.max[0] : section.box.min[0],
-                                  c & 2 ? section.box.max[1] : section.box.min[1],
-                                  c & 4 ? section.box.max[2] : section.box.min[2]};
+                const Vec3 corner{c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1],
+                                  c & 4 ? box.max[2] : box.min[2]};
                 const float depth = Dot(depthPlane, corner) + camera.wRow.w;
                 minDepth = std::min(minDepth, depth);
                 maxDepth = std::max(maxDepth, depth);
@@ -81,8 +81,8 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
             section.NoteWater(context);
             if (overlayMinX <= x && x <= overlayMaxX && overlayMinY <= y && y <= overlayMaxY)
                 blocks.overlaySections.push_back({x, y});
-            lowLevel = std::min(lowLevel, static_cast<float>(section.minElevation));
-            highTop = std::max(highTop, section.box.max[2]);
+            lowLevel = std::min(lowLevel, GFXBlockBox(section).min[2]);
+            highTop = std::max(highTop, box.max[2]);
         }
 
     if (settings.localReflections && !volume.Pieces().empty()) {

@@ -3,6 +3,8 @@
 // far planes fitted to what is seen and the shadow projector fitted to it.
 #pragma once
 
+#include "render/gfx_bounds.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -12,6 +14,7 @@ class GFXReflectionVolume;
 class GFXScene;
 class GFXTerrainFrame;
 struct GFXFogSectionView;
+struct GFXSceneSection;
 
 // The settings the culling reads, taken once per frame.
 struct GFXCullSettings {
@@ -41,6 +44,12 @@ struct GFXCullBlocks {
 
     void Clear();
 };
+
+// A section's terrain block: its square over the terrain's height range (the section's own range while
+// the scene has no terrain of its size).
+GFXBox GFXBlockBox(const GFXSceneSection& section);
+// What the views test a section by: its block grown by the box of its twins.
+GFXBox GFXSectionCullBox(const GFXSceneSection& section);
 
 // What one call's section walks share.
 struct GFXCullContext {

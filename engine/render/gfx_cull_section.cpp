@@ -42,21 +42,20 @@ Bounded BoundedOf(const GFXBox& box, const GFXVec3& centre, float radius) {
     return b;
 }
 
+// The terrain section of a scene section, when the scene has terrain of its size.
+const GFXTerrainSection* TerrainOf(const GFXScene& scene, const GFXSceneSection& section) {
+    const GFXTerrainSectionGrid* grid = scene.terrainSections;
+    if (!grid || grid->Across() != scene.sectionsAcross || grid->Down() != scene.sectionsDown) return nullptr;
+    return &grid->At(section.x, section.y);
+}
+
 Bounded BlockBox(const GFXSceneSection& section) {
-    GFXBox box;
-    box.min = {GFXSectionSize * static_cast<float>(section.x), GFXSectionSize * static_cast<float>(section.y),
-               static_cast<float>(section.minElevation)};
-    box.max = {GFXSectionSize * static_cast<float>(section.x + 1), GFXSectionSize * static_cast<float>(section.y + 1),
-               static_cast<float>(section.maxElevation)};
+    const GFXBox box = GFXBlockBox(section);
     return BoundedOf(box, {}, 0.0f);
 }
 
-// A section's box; one whose bounds were never finished is its square over the terrain's heights.
 Bounded SectionBox(const GFXSceneSection& section) {
-    if (section.box.min[0] <= section.box.max[0]) return BoundedOf(section.box, section.centre, section.radius);
-    GFXSceneSection square = section;
-    square.SetGridBox();
-    return BoundedOf(square.box, {}, 0.0f);
+    return BoundedOf(GFXSectionCullBox(section), {}, 0.0f);
 }
 
 bool CameraSees(const GCamera& camera, const Bounded& b) {
@@ -93,13 +92,6 @@ public:
 private:
     const GFXShadowProjector& projector_;
 };
-
-// The terrain section of a scene section, when the scene has terrain of its size.
-const GFXTerrainSection* TerrainOf(const GFXScene& scene, const GFXSceneSection& section) {
-    const GFXTerrainSectionGrid* grid = scene.terrainSections;
-    if (!grid || grid->Across() != scene.sectionsAcross || grid->Down() != scene.sectionsDown) return nullptr;
-    return &grid->At(section.x, section.y);
-}
 
 bool Gatherable(const GFXModeledObject& twin) {
     // A NaN opacity is gathered and drawn as transparent.
@@ -271,6 +263,25 @@ void InterpolateTextLabelList(const GFXTwinList& list, float t) {
 }
 
 } // namespace
+
+GFXBox GFXBlockBox(const GFXSceneSection& section) {
+    GFXBox box;
+    float low = static_cast<float>(section.minElevation), high = static_cast<float>(section.maxElevation);
+    // The terrain's own height range, once its block is built.
+    if (const GFXTerrainSection* terrain = TerrainOf(*section.scene, section); terrain && terrain->lowest <= terrain->highest) {
+        low = static_cast<float>(terrain->lowest);
+        high = static_cast<float>(terrain->highest);
+    }
+    box.min = {GFXSectionSize * static_cast<float>(section.x), GFXSectionSize * static_cast<float>(section.y), low};
+    box.max = {GFXSectionSize * static_cast<float>(section.x + 1), GFXSectionSize * static_cast<float>(section.y + 1), high};
+    return box;
+}
+
+GFXBox GFXSectionCullBox(const GFXSceneSection& section) {
+    GFXBox box = GFXBlockBox(section);
+    if (section.box.min[0] <= section.box.max[0]) box.Grow(section.box);
+    return box;
+}
 
 void GFXSceneSection::InterpolateTwins(float stepFraction) {
     if (!interpolatePending) return;

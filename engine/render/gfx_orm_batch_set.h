@@ -161,6 +161,12 @@ private:
     // Sorts each light map of the half's leaves by draw key and each tree's leaves by key, so the walk
     // meets equal keys in runs.
     void PrepareHalf(GFXORMGroup group, bool transparent);
+    // A kind draw's start: false for an empty half (nothing set then), else the half prepared.
+    bool BeginHalf(GFXORMGroup group, bool transparent) {
+        if (IsHalfEmpty(group, transparent)) return false;
+        PrepareHalf(group, transparent);
+        return true;
+    }
     void SortTree(uint32_t tree);
 
     std::array<std::vector<uint32_t>, GFXORMTreeCount> trees_;
