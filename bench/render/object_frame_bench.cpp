@@ -2,15 +2,8 @@
 // them animated with 20 bones) standing in the camera's view: the culling of the three views, the
 // filing, every pass's commands through the stand-in device (call recording off, no shader files), fog
 // of war and shadows on. CPU time per frame, per visible twin, and the device's draws per frame.
+#include "bench_render_world.h"
 #include "bench_scene_grids.h"
-#include "core/engine_globals.h"
-#include "d3d9/d3d9.h"
-#include "raster/g_animation.h"
-#include "raster/g_mesh.h"
-#include "raster/g_texture.h"
-#include "raster/raster_device.h"
-#include "raster/raster_modules.h"
-#include "raster/raster_state.h"
 #include "render/gfx_cull.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_orm_frame.h"
@@ -40,37 +33,15 @@ constexpr float Middle = 16384.0f;
 class ObjectFrameWorld {
 public:
     explicit ObjectFrameWorld(uint32_t twinCount) {
-        D3D9ResetAdapter();
-        D3D9Adapter().modes.push_back({1920, 1080, 60, D3DFMT_X8R8G8B8});
-        LoadEngineGlobals();
-        RasterConstruct();
-        RasterInstallModules();
-        Raster().windowed = false;
-        Raster().backBufferWidth = 1920;
-        Raster().backBufferHeight = 1080;
-        RasterSetUp(reinterpret_cast<HWND>(uintptr_t{1}));
-        Raster().device->SetCallRecording(false);
-        modules.SetUp();
-        for (CResourceManager* manager : {static_cast<CResourceManager*>(&Raster().meshManager),
-                                          static_cast<CResourceManager*>(&Raster().textureManager),
-                                          static_cast<CResourceManager*>(&Raster().animationManager)})
-            manager->SetDeferred(true);
-        animation.frameCount = 1;
-        animation.boneCount = BoneCount;
-        animation.boneKeys.assign(BoneCount, AnimationKey{0, 0, 0, 1, 0, 0, 0});
-        for (uint32_t m = 0; m < MeshCount; ++m) {
-            const bool animated = m >= MeshCount / 2;
-            meshes.push_back(std::make_unique<GMesh>(100 + m, "mesh" + std::to_string(m)));
-            meshes.back()->AllocateBuffers(300, 100, animated);
-            MeshBounds& bounds = meshes.back()->bounds;
+        for (const auto& mesh : resources.meshes) {
+            MeshBounds& bounds = mesh->bounds;
             bounds.boxMinimum = {-4, -4, 0};
             bounds.boxMaximum = {4, 4, 8};
             bounds.centre = {0, 0, 4};
             bounds.sphereRadius = 6.0f;
             bounds.cylinderRadius = 4.0f;
-            meshes.back()->boundsStale = false;
-            meshes.back()->animatedBounds[animation.resourceId] = meshes.back()->bounds;
-            textures.push_back(std::make_unique<GTexture>(200 + m, "texture" + std::to_string(m)));
+            mesh->boundsStale = false;
+            mesh->animatedBounds[animation.resourceId] = bounds;
         }
         GFXSceneSource source = grids.Source();
         for (uint32_t y = 0; y < Sections; y += 16)
@@ -113,14 +84,10 @@ public:
         inputs.screenHeight = 1080;
     }
     ~ObjectFrameWorld() {
+        // The twins give their resources back, and the meshes their device buffers, while the device is there.
         scene.reset();
-        meshes.clear();
-        textures.clear();
-        modules.TakeDown();
-        RasterTakeDown();
-        RasterDestruct();
-        UnloadEngineGlobals();
-        D3D9ResetAdapter();
+        resources.meshes.clear();
+        resources.textures.clear();
     }
 
     void Frame() {
@@ -138,13 +105,15 @@ public:
         return objects.mainSet.TwinCount();
     }
 
-    GFXRenderModules modules;
+    BenchRenderDevice device{true};
+    GFXRenderModules& modules = device.modules;
+    BenchTwinResources resources{MeshCount, MeshCount / 2, BoneCount};
+    GAnimation& animation = resources.animation;
+    std::vector<std::unique_ptr<GMesh>>& meshes = resources.meshes;
+    std::vector<std::unique_ptr<GTexture>>& textures = resources.textures;
     GFXFrameSwitches switches;
     GFXFrameInputs inputs;
     BenchSceneGrids grids{Sections};
-    GAnimation animation{300, "walk"};
-    std::vector<std::unique_ptr<GMesh>> meshes;
-    std::vector<std::unique_ptr<GTexture>> textures;
     std::unique_ptr<GFXScene> scene;
 };
 
