@@ -21,10 +21,7 @@ class ORMObjectPasses : public test::ORMFixture {
 protected:
     void SetUp() override {
         ORMFixture::SetUp();
-        scene->camera.xRow = {2, 0, 0, 1};
-        scene->camera.yRow = {0, 3, 0, 2};
-        scene->camera.zRow = {0, 0, 4, 3};
-        scene->camera.wRow = {1, 1, 1, 5};
+        MixedProjection();
         scene->shadowProjector.clipRows = {{{0.5f, 0, 0, 0.25f}, {0, 0.5f, 0, 0.75f}, {0, 0, 0.5f, 0}}};
         scene->shadowProjector.shadowMap = modules.targets.ShadowMap();
     }
