@@ -1,6 +1,8 @@
 # Entry points: `make run` plays the demo content, `make test` runs every test suite.
 JOBS ?= $(shell nproc)
-FRAMES ?= 400
+# FRAMES closes the window after that many frames; a headless run takes 400 unless told, a desktop
+# window stays until it is closed.
+FRAMES ?=
 
 .PHONY: run test deps build-release build-debug tsan soak fuzz fuzz-seeds bench clean format
 
@@ -15,9 +17,11 @@ build-debug: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 
-# The window closes itself after $(FRAMES) frames, so a headless run ends on its own.
+# A headless run (no display, or QM_HEADLESS=1) ends on its own after its frames.
 run: build-release
-	cd content && QM_WINDOW_FRAMES=$(FRAMES) ../build/release/bin/twkgame -dev86 -w
+	cd content && if [ -n "$(FRAMES)" ]; then export QM_WINDOW_FRAMES=$(FRAMES); \
+	elif [ "$${QM_HEADLESS:-0}" = 1 ] || [ -z "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
+	export QM_WINDOW_FRAMES=400; fi; ../build/release/bin/twkgame -dev86 -w
 
 test: build-debug
 	ctest --preset debug -j $(JOBS)

@@ -10,6 +10,7 @@
 #include "render/gfx_cull.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_orm_frame.h"
+#include "render/gfx_terrain_pass_gather.h"
 #include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -71,8 +72,9 @@ void BM_TerrainBlockRebuild(benchmark::State& state) {
 
 // The frame's culling over the 63 x 63 blocks of a map without twins: the lists emptied, every section
 // classified against the camera, the layers and water in view filed, the reflection walk over the lake,
-// the planes fitted.
-void BM_TerrainFrameLists(benchmark::State& state) {
+// the planes fitted. With passes, also the lists of the shadow, water and fog passes from what the
+// splatter lists hold (fog of war on, no shadow map).
+void TerrainFrameLists(benchmark::State& state, bool passes) {
     MapEngine engine;
     const auto map = ShapedMap(1008);
     GFXScene& scene = MapScene(*map, 0);
@@ -93,11 +95,21 @@ void BM_TerrainFrameLists(benchmark::State& state) {
         GFXTerrainFrame frame(scene, terrain, nullptr);
         GFXORMFrame objects(orm, true);
         GFXCullAndGather(scene, frame, objects, 1.0f, settings, blocks);
+        if (passes) GFXGatherTerrainPasses(scene, frame, false);
         filed = frame.List(TerrainAboveWater).Draws().size() + frame.List(TerrainBelowWater).Draws().size() +
-                frame.List(TerrainReflection).Draws().size();
+                frame.List(TerrainReflection).Draws().size() + frame.PassLists().Fog().size() +
+                frame.PassLists().Water().size();
         benchmark::DoNotOptimize(filed);
     }
     state.counters["draws"] = static_cast<double>(filed);
+}
+
+void BM_TerrainFrameLists(benchmark::State& state) {
+    TerrainFrameLists(state, false);
+}
+
+void BM_TerrainFrameListsWithPasses(benchmark::State& state) {
+    TerrainFrameLists(state, true);
 }
 
 } // namespace
@@ -105,6 +117,7 @@ void BM_TerrainFrameLists(benchmark::State& state) {
 BENCHMARK(BM_TerrainBlockBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainBlockRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrameLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainFrameListsWithPasses)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

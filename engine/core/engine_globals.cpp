@@ -29,6 +29,7 @@
 #include "raster/raster_state.h"
 #include "raster/resource_file_system.h"
 #include "raster/script_resource_fields.h"
+#include "render/gfx_ground_cursors.h"
 #include "render/gfx_scene_renderer.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/scenario_scene_renderer.h"
@@ -121,8 +122,9 @@ constexpr GlobalStep steps[] = {
     Provided<fog_view, GFogViewForUnits>(),
     Provided<creature_hooks, GCreatureHooksForUnits>(),
     Provided<scene_renderer, GFXSceneRenderer>(),
-    // The running interface's GUI manager, which the interface puts in place.
+    // The running interface's GUI manager and ground cursors, which the interface puts in place.
     Plain<gui_manager>(),
+    Plain<ground_cursors>(),
     Provided<scenario_host, FrameScenarioHost>(),
     Provided<frame_game, FrameGame>(),
     Provided<frame_interface, FrameInterface>(),

@@ -25,6 +25,11 @@ std::string InterfaceDatabasePath() {
     return (user_folder.exists() ? *user_folder : std::string(".")) + "\\Interface.twkdb";
 }
 
+// A world coordinate of the rectangle cursor in 32-unit cells, truncated toward zero.
+int32_t CursorCell(float corner) {
+    return stx::saturate_cast<int32_t>(corner) / 32;
+}
+
 } // namespace
 
 GInterface::GInterface(const std::string& scriptPath, const std::string& scenarioArg,
@@ -38,12 +43,14 @@ GInterface::GInterface(const std::string& scriptPath, const std::string& scenari
     local_saved_data::register_script_functions(*this);
     gui = std::make_unique<GUIManager>(*this);
     gui_manager.Lend(gui.get());
+    ground_cursors.Lend(this);
     if (raster.exists()) areaCursor_ = Raster().textureManager.Get(AreaCursorTexture);
     if (!scriptPath.empty()) RunInterfaceScript(scriptPath);
 }
 
 GInterface::~GInterface() {
     // No script handler runs here: the windows and controls go without their OnClose.
+    ground_cursors.Withdraw(this);
     gui_manager.Withdraw(gui.get());
     gui.reset();
     SetMiniMapBase(nullptr);
@@ -101,8 +108,20 @@ GInterfaceCircleCursor GInterface::CircleCursor() {
 void GInterface::RectCursorCells(int32_t (&cells)[4], bool& flag) {
     std::lock_guard<std::mutex> guard(cursorLock_);
     for (int i = 0; i < 4; ++i)
-        cells[i] = stx::saturate_cast<int32_t>(rect_.corners[i]) / 32;
+        cells[i] = CursorCell(rect_.corners[i]);
     flag = rect_.flag;
+}
+
+void GInterface::DrawGroundCursors(const std::function<void(const GFXGroundCursors&)>& draw) {
+    std::lock_guard<std::mutex> guard(cursorLock_);
+    GFXGroundCursors cursors;
+    cursors.circleX = circle_.x;
+    cursors.circleY = circle_.y;
+    cursors.circleRadius = circle_.radius;
+    cursors.circleFlag = circle_.flag;
+    for (size_t i = 0; i < 4; ++i)
+        cursors.rectCells[i] = CursorCell(rect_.corners[i]);
+    draw(cursors);
 }
 
 GInterface* GInterface::FromValue(LuaState& state, int index, uint32_t classTag) {

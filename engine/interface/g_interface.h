@@ -14,6 +14,7 @@
 #include "interface/generic_synchroniser.h"
 #include "interface/interface_chat_lines.h"
 #include "interface/lobby_records.h"
+#include "render/gfx_ground_cursors.h"
 #include "scenario/g_input_event.h"
 #include "scenario/g_selection_info.h"
 #include "script/collector.h"
@@ -112,7 +113,8 @@ struct GInterfaceStep {
     LuaState* mainState = nullptr;
 };
 
-class GInterface : public LuaState, public EngineInterface {
+// Lends itself as the frame's ground-cursor source for its lifetime.
+class GInterface : public LuaState, public EngineInterface, public GFXGroundCursorSource {
 public:
     // The interface script is run when `scriptPath` is not empty; the scenario argument is copied.
     GInterface(const std::string& scriptPath, const std::string& scenarioArgument,
@@ -133,6 +135,8 @@ public:
     // four values truncated and divided by 32 toward zero.
     GInterfaceCircleCursor CircleCursor();
     void RectCursorCells(int32_t (&cells)[4], bool& flag);
+    // Both cursors, the rectangle in cells as above, with the cursor lock held while draw runs.
+    void DrawGroundCursors(const std::function<void(const GFXGroundCursors&)>& draw) override;
 
     // Script events (interface_events.cpp). An event without a function under its name in CallBack
     // calls nothing.

@@ -216,7 +216,7 @@ void GCursorObject::Update(GFXScene& scene, uint32_t stepCount) {
         twin.SetAnimation(nullptr, 0.0f);
     twin.opacity = GhostOpacity;
     twin.fadeSlope = 0.0f;
-    twin.fogSection = scene.SectionAtClamped(location.x, location.y).fogSection;
+    twin.fogSection = scene.FindFogSection(location.x, location.y);
     twin.scale = scale;
     const GWaterRecord& water = scene.WaterAt(location.x, location.y);
     twin.waterHeight = water.surface;

@@ -33,3 +33,16 @@ GFXVec3 Normalised(const GFXVec3& a) {
     if (!(length > 0.0f)) return {0.0f, 0.0f, 0.0f};
     return {a[0] / length, a[1] / length, a[2] / length};
 }
+
+std::array<float, 16> ProjectTransform(std::span<const float, 16> viewProjection,
+                                       const GFXMatrix34& transform) {
+    std::array<float, 16> result{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float sum = c == 3 ? viewProjection[4 * r + 3] : 0.0f;
+            for (int k = 0; k < 3; ++k)
+                sum += viewProjection[4 * r + k] * transform[4 * k + c];
+            result[4 * r + c] = sum;
+        }
+    return result;
+}

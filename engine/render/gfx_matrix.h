@@ -5,6 +5,7 @@
 #include "render/gfx_bounds.h"
 
 #include <array>
+#include <span>
 
 using GFXMatrix34 = std::array<float, 12>;
 
@@ -24,6 +25,9 @@ inline GFXVec3 RotateVector(const GFXMatrix34& m, const GFXVec3& p) {
 
 // a · b as affine maps: rotations multiplied, translation = a's rotation · b's translation + a's.
 GFXMatrix34 Multiply(const GFXMatrix34& a, const GFXMatrix34& b);
+// The four rows of viewProjection x transform, the transform taken with the last row (0, 0, 0, 1).
+std::array<float, 16> ProjectTransform(std::span<const float, 16> viewProjection,
+                                       const GFXMatrix34& transform);
 
 // Corner k (0 ... 7) of the box from min to max: bit 0 picks x, bit 1 y, bit 2 z.
 inline GFXVec3 BoxCorner(const GFXVec3& min, const GFXVec3& max, int k) {

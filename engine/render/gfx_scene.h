@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -152,6 +153,14 @@ public:
     void KeepParentTwin(uint32_t parentId, GFXMapObjectBase* twin);
 
     const std::vector<GFXFogSectionView>& FogSections() const { return fogSections_; }
+    // The camera's view-projection: its x, y, z and w rows.
+    std::span<const float, 16> ViewProjection() const {
+        static_assert(sizeof(GCamera::plane) == 4 * sizeof(float));
+        return std::span<const float, 16>(reinterpret_cast<const float*>(camera.ViewProjection()), 16);
+    }
+    // The fog-section view under a world point, the point held inside the map (a coordinate that is not
+    // a number counts as 0); null for a scene without fog sections.
+    const GFXFogSectionView* FindFogSection(float x, float y) const;
     // The map's path map; null for scenes built without one.
     const gpathmap* PathMap() const { return pathMap_.get(); }
 

@@ -8,11 +8,12 @@
 #include "raster/raster_screen_quads.h"
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"
+#include "render/gfx_fog_textures.h"
 #include "render/gfx_orm_frame.h"
-#include "render/gfx_pass_steps.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_terrain_frame.h"
+#include "render/gfx_terrain_pass_gather.h"
 #include "userdata/local_saved_data.h"
 
 namespace {
@@ -31,11 +32,19 @@ void GFXRenderModules::SetUp() {
     hdr.SetUp();
     orm.SetUp();
     terrain.SetUp();
+    water.SetUp();
+    sky.SetUp();
+    fogOfWar.SetUp();
+    miniMap.SetUp();
     targets.SetUp();
 }
 
 void GFXRenderModules::TakeDown() {
     targets.TakeDown();
+    miniMap.TakeDown();
+    fogOfWar.TakeDown();
+    sky.TakeDown();
+    water.TakeDown();
     terrain.TakeDown();
     orm.TakeDown();
     hdr.TakeDown();
@@ -75,6 +84,8 @@ void GFXScenePasses::RenderFrame(const GFXFrameInputs& frameInputs) {
     cull.zoomedOutFarPlane = switches_.zoomedOutFarPlane;
     cull.selectionColour = switches_.selectionColour;
     GFXCullAndGather(scene_, terrainFrame, ormFrame, inputs.stepFraction, cull, modules_.cullBlocks);
+    // The terrain's water, fog-of-war, shadow and cursor lists, gathered by the terrain side.
+    GFXGatherTerrainPasses(scene_, terrainFrame, switches_.drawWalkMesh);
     Raster().animationManager.TrimFrameCaches(scene_.stepCount);
     RasterWaitForGpu();
     DrawPasses(terrainFrame, ormFrame, inputs.stepFraction, inputs.frameSeconds);
@@ -91,14 +102,17 @@ void GFXScenePasses::DrawPasses(GFXTerrainFrame& terrainFrame, GFXORMFrame& ormF
     const bool hdr = hdrScene && hdrScene->base;
 
     if (!scene_.cinematic) {
-        if (scene_.minimapBasePending) {
-            GFXDrawMinimapImage(scene_);
+        // A device reset drops the image with its target; it is drawn again at once, not after the
+        // next step, which never comes while the game is paused.
+        if (scene_.minimapBasePending || modules_.miniMap.ImageLost()) {
+            modules_.miniMap.DrawImage(scene_);
             scene_.minimapBasePending = 0;
         }
         if (scene_.minimapRedraw || scene_.cameraState.moved) {
             scene_.minimapBasePending = scene_.minimapRedraw;
             scene_.minimapRedraw = 0;
-            if (scene_.fogOfWarOn) GFXDrawFogofWarTextures(scene_);
+            if (scene_.fogOfWarOn)
+                GFXDrawFogofWarTextures(scene_, modules_.fogOfWar, switches_.fogOfWarIntensity);
         }
     }
 
@@ -108,7 +122,7 @@ void GFXScenePasses::DrawPasses(GFXTerrainFrame& terrainFrame, GFXORMFrame& ormF
     if (scene_.waterVisible) {
         DrawBelowWaterPass(terrainFrame, ormFrame, t);
         DrawReflectionPass(terrainFrame, ormFrame, t);
-        waterNormalMap = GFXUpdateWaterNormalMap(scene_, t);
+        waterNormalMap = modules_.water.UpdateNormalMap(scene_.stepCount, t);
     }
 
     if (hdr)
@@ -116,14 +130,17 @@ void GFXScenePasses::DrawPasses(GFXTerrainFrame& terrainFrame, GFXORMFrame& ormF
     else
         RasterSetRenderTarget0(backBuffer);
     RasterClear(1, RasterColor{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f);
-    GFXDrawSky(scene_, false);
+    DrawSky(false);
     ormFrame.DrawAboveWaterOpaque(scene_, t);
     terrainFrame.DrawAboveWater();
     terrainFrame.DrawWater(waterNormalMap, modules_.targets.BelowImage(), modules_.targets.ReflectImage());
     ormFrame.DrawAboveWaterTransparent(scene_, t, !scene_.cinematic);
-    terrainFrame.DrawCursors();
+    if (GFXGroundCursorSource* cursors = ground_cursors.get())
+        cursors->DrawGroundCursors([&](const GFXGroundCursors& ground) { terrainFrame.DrawCursors(ground); });
     if (scene_.overlayTexture.Get()) terrainFrame.DrawPathGridOverlay();
-    if (switches_.drawWalkMesh) GFXDrawWalkMeshOverlay(scene_);
+    if (switches_.drawWalkMesh)
+        DrawWalkMeshOverlay(terrainFrame.PassLists().walkMeshes, scene_.ViewProjection(),
+                            modules_.orm.walkMeshVertexShader);
 
     if (!hdr) {
         if (scene_.fogOfWarOn) {
@@ -182,7 +199,13 @@ void GFXScenePasses::DrawReflectionPass(GFXTerrainFrame& terrainFrame, GFXORMFra
     ormFrame.DrawReflectionOpaque(scene_, t);
     terrainFrame.DrawReflection();
     // Here the sky comes after the terrain; in the main image it comes first.
-    GFXDrawSky(scene_, true);
+    DrawSky(true);
+}
+
+void GFXScenePasses::DrawSky(bool reflected) {
+    const auto& eye = scene_.camera.position;
+    modules_.sky.Draw(scene_.sky, scene_.ViewProjection(), {eye.x, eye.y, eye.z}, scene_.sunDirection,
+                      reflected);
 }
 
 void GFXScenePasses::DrawFade(float t) {
@@ -215,7 +238,7 @@ void GFXScenePasses::DrawDebugView(GTexture* waterNormalMap) {
         shader = PixelSimpleSignedTexture;
         break;
     case 5:
-        shown = GFXMinimapTarget();
+        shown = modules_.miniMap.Target();
         break;
     case 6:
         shown = modules_.hdr.Created() ? modules_.hdr.Target(HDRScene) : nullptr;

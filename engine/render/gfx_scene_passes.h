@@ -4,10 +4,14 @@
 #pragma once
 
 #include "render/gfx_cull.h"
+#include "render/gfx_fog_of_war.h"
 #include "render/gfx_hdr.h"
+#include "render/gfx_minimap.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_render_targets.h"
+#include "render/gfx_sky.h"
 #include "render/gfx_terrain.h"
+#include "render/gfx_water.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +32,10 @@ struct GFXRenderModules {
     GFXTerrain terrain;
     // The blocks the last frame's culling found for the terrain's water, fog, overlay and shadow passes.
     GFXCullBlocks cullBlocks;
+    GFXWater water;
+    GFXSky sky;
+    GFXFogofWar fogOfWar;
+    GFXMiniMap miniMap;
 
     void SetUp();
     void TakeDown();
@@ -43,6 +51,8 @@ struct GFXFrameSwitches {
     // The far plane when nothing is in view, and the outline colour of selected twins.
     float zoomedOutFarPlane = 2000.0f;
     std::array<float, 3> selectionColour{1.0f, 1.0f, 0.0f};
+    // The fog textures' value where no circle of vision reaches.
+    float fogOfWarIntensity = 0.75f;
 };
 
 // Local display settings: a missing key or a value of another type counts as true.
@@ -66,6 +76,7 @@ public:
 private:
     void DrawFade(float t);
     void DrawDebugView(GTexture* waterNormalMap);
+    void DrawSky(bool reflected);
 
     GFXScene& scene_;
     GFXRenderModules& modules_;

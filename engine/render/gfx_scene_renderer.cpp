@@ -78,6 +78,7 @@ void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction) {
         switches.zoomedOutFarPlane = engine_settings->viewZoomedOutFarPlane;
         const SettingColor& colour = engine_settings->selectionHighlightColor;
         switches.selectionColour = {colour.red, colour.green, colour.blue};
+        switches.fogOfWarIntensity = engine_settings->fogOfWarIntensity;
     }
     const uint64_t drawsBefore = RasterDrawsIssued();
     const double cpuBefore = ThreadCpuMilliseconds();

@@ -7,6 +7,7 @@
 #include "raster/g_vertex_declaration.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_state.h"
+#include "render/gfx_raster_objects.h"
 
 #include <string>
 
@@ -16,18 +17,6 @@ constexpr const char* LightSuffixes[TerrainLightVariants] = {"_l0", "_l3", "_l6"
 
 std::string Layers(uint32_t n) {
     return "_t" + std::to_string(n);
-}
-
-void Release(GVertexShader*& shader) {
-    if (shader) RasterReleaseVertexShader(shader);
-    delete shader;
-    shader = nullptr;
-}
-
-void Release(GPixelShader*& shader) {
-    if (shader) RasterReleasePixelShader(shader);
-    delete shader;
-    shader = nullptr;
 }
 
 } // namespace
@@ -54,6 +43,11 @@ void GFXFillTerrainIndices(std::span<uint16_t, GFXTerrainIndexCount> indices) {
 void GFXDrawTerrainBlock(uint32_t block) {
     RasterDrawIndexedPrimitive(static_cast<INT>(block * GFXTerrainBlockVertices), GFXTerrainBlockVertices,
                                GFXTerrainBlockTriangles);
+}
+
+void GFXDrawTerrainBlockPair(uint32_t block) {
+    RasterDrawIndexedPrimitive(static_cast<INT>(block * GFXTerrainBlockVertices), 2 * GFXTerrainBlockVertices,
+                               2 * GFXTerrainBlockTriangles);
 }
 
 void GFXTerrain::SetUp() {
@@ -116,25 +110,23 @@ void GFXTerrain::SetUp() {
 }
 
 void GFXTerrain::TakeDown() {
-    if (cursorTexture_) Raster().textureManager.Release(cursorTexture_);
-    cursorTexture_ = nullptr;
+    ReleaseRasterObject(cursorTexture_);
     for (GVertexShader** shader : {&wireframe_, &shadow_, &fogofwar_, &cursor_, &waterVertex_})
-        Release(*shader);
+        ReleaseRasterObject(*shader);
     for (GVertexShader*& shader : aboveVertex_)
-        Release(shader);
+        ReleaseRasterObject(shader);
     for (auto* variants : {&belowVertex_, &reflectVertex_})
         for (auto& shaders : *variants)
             for (GVertexShader*& shader : shaders)
-                Release(shader);
+                ReleaseRasterObject(shader);
     for (auto& shaders : abovePixel_)
         for (GPixelShader*& shader : shaders)
-            Release(shader);
+            ReleaseRasterObject(shader);
     for (auto* shaders : {&belowPixel_, &reflectPixel_})
         for (GPixelShader*& shader : *shaders)
-            Release(shader);
-    Release(waterPixel_);
-    delete declaration_;
-    declaration_ = nullptr;
+            ReleaseRasterObject(shader);
+    ReleaseRasterObject(waterPixel_);
+    ReleaseRasterObject(declaration_);
     delete indices_;
     indices_ = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "render/gfx_light_set.h"
 #include "render/gfx_reflection_volume.h"
+#include "render/gfx_terrain_pass_lists.h"
 
 #include <array>
 #include <cstdint>
@@ -79,6 +80,8 @@ enum GFXTerrainView : uint32_t { TerrainAboveWater, TerrainBelowWater, TerrainRe
 void GFXFillTerrainIndices(std::span<uint16_t, GFXTerrainIndexCount> indices);
 // One block from the bound vertex buffer and terrain indices.
 void GFXDrawTerrainBlock(uint32_t block);
+// Blocks b and b + 1 in one draw, through the second half of the indices.
+void GFXDrawTerrainBlockPair(uint32_t block);
 
 class GFXTerrain {
 public:
@@ -97,9 +100,15 @@ public:
     GIndexBuffer* Indices() const { return indices_; }
     GVertexDeclaration* Declaration() const { return declaration_; }
     GVertexShader* WireframeShader() const { return wireframe_; }
+    GVertexShader* ShadowShader() const { return shadow_; }
+    GVertexShader* FogofWarShader() const { return fogofwar_; }
+    GVertexShader* CursorShader() const { return cursor_; }
+    GVertexShader* WaterVertexShader() const { return waterVertex_; }
+    GPixelShader* WaterPixelShader() const { return waterPixel_; }
     GTexture* CursorTexture() const { return cursorTexture_; }
     // Lent to one frame at a time (the frames are drawn one after another on the main thread).
     GFXTerrainListStorage& ListStorage(GFXTerrainView view) { return storage_[view]; }
+    GFXTerrainPassLists& PassLists() { return passLists_; }
     // The volume the terrain's reflection walk builds, lent the same way.
     GFXReflectionVolume& ReflectionVolume() { return reflectionVolume_; }
 
@@ -120,5 +129,6 @@ private:
     GVertexShader* waterVertex_ = nullptr;
     GPixelShader* waterPixel_ = nullptr;
     std::array<GFXTerrainListStorage, TerrainViews> storage_;
+    GFXTerrainPassLists passLists_;
     GFXReflectionVolume reflectionVolume_{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.0f};
 };

@@ -222,7 +222,10 @@ GFXTerrainFrame::GFXTerrainFrame(GFXScene& scene, GFXTerrain& terrain, GTexture*
              GFXTerrainList(terrain.Shaders(TerrainBelowWater), 12, shadowMap, scene.splatterTextures.data(),
                             terrain.ListStorage(TerrainBelowWater)),
              GFXTerrainList(terrain.Shaders(TerrainReflection), 11, shadowMap, scene.splatterTextures.data(),
-                            terrain.ListStorage(TerrainReflection))} {}
+                            terrain.ListStorage(TerrainReflection))},
+      passLists_(terrain.PassLists()) {
+    passLists_.Clear();
+}
 
 void GFXTerrainFrame::BindBlocks(uint32_t cullMode) {
     RasterSetStreamSourceAndFreq(0, vertices_, 1);
@@ -284,8 +287,7 @@ GFXTerrainSun GFXTerrainFrame::SceneSun() const {
 }
 
 std::span<const float, 16> GFXTerrainFrame::SceneViewProjection() const {
-    static_assert(sizeof(GCamera::plane) == 4 * sizeof(float));
-    return std::span<const float, 16>(reinterpret_cast<const float*>(scene.camera.ViewProjection()), 16);
+    return scene.ViewProjection();
 }
 
 void GFXTerrainFrame::DrawAboveWater() {

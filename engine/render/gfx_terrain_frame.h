@@ -2,6 +2,7 @@
 // shadow-map target and its splatter textures, and the terrain passes that draw them.
 #pragma once
 
+#include "render/gfx_ground_cursors.h"
 #include "render/gfx_terrain.h"
 
 #include <array>
@@ -92,23 +93,47 @@ public:
     void DrawBelowWater();
     void DrawReflection();
 
-    // The water surface, the shadow map, the ground overlays and the fog-of-war darkening: not drawn
-    // yet.
-    void DrawWater(GTexture* /*normalMap*/, GTexture* /*belowImage*/, GTexture* /*reflectImage*/) {}
-    void DrawShadow() {}
-    void DrawCursors() {}
-    void DrawPathGridOverlay() {}
-    void DrawFogofWar(bool /*alphaForm*/) {}
+    // The shadow, water, fog-of-war and overlay lists the culling fills.
+    GFXTerrainPassLists& PassLists() { return passLists_; }
+
+    // The terrain into the shadow map, with the projector's clip rows.
+    void DrawShadow(std::span<const std::array<float, 4>, 3> clipRows);
+    // The frame multiplied by the fog textures, or with mask the fog value written over the target.
+    void DrawFogofWar(std::span<const float, 16> viewProjection, bool mask);
+    // The water surface over the blocks whose water is in view.
+    void DrawWater(GTexture* normalMap, GTexture* belowImage, GTexture* reflectImage,
+                   std::span<const float, 16> viewProjection, const std::array<float, 3>& eye);
+    // The circle cursor over the blocks it touches; nothing for a radius of 0 or less.
+    void DrawCursorCircle(std::span<const float, 16> viewProjection, uint32_t sectionsAcross,
+                          uint32_t sectionsDown, float radius, bool flag, float x, float y);
+    // The rectangle cursor's outline along the grid lines between cell corners (x0, y0) and (x1, y1);
+    // nothing when they are the same corner.
+    void DrawRectCursor(const GFXScene& view, std::span<const float, 16> viewProjection, int32_t x0,
+                        int32_t y0, int32_t x1, int32_t y1);
+    // The path-grid overlay texture spread over the square from (left, top), right - left wide.
+    void DrawPathGridOverlay(std::span<const float, 16> viewProjection, uint32_t sectionsAcross,
+                             GTexture* texture, float left, float top, float right, float bottom);
+    // The same with the scene's camera, projector and overlay; nothing for a scene without terrain.
+    void DrawShadow();
+    void DrawFogofWar(bool mask);
+    void DrawWater(GTexture* normalMap, GTexture* belowImage, GTexture* reflectImage);
+    void DrawCursors(const GFXGroundCursors& cursors);
+    void DrawPathGridOverlay();
 
     GFXScene& scene;
     GTexture* const shadowMap;
 
 private:
     void BindBlocks(uint32_t cullMode);
+    // Draws the entries in order, two consecutive blocks in one draw; with sameView only when both
+    // have the same fog view. onView runs before the first entry of every new view.
+    template <class OnView>
+    void DrawPaired(std::span<const GFXViewedBlock> entries, bool sameView, OnView onView);
     GFXTerrainSun SceneSun() const;
     std::span<const float, 16> SceneViewProjection() const;
 
     GFXTerrain& terrain_;
     GVertexBuffer* vertices_;
     std::array<GFXTerrainList, TerrainViews> lists_;
+    GFXTerrainPassLists& passLists_;
 };

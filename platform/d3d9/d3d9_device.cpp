@@ -5,6 +5,7 @@
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_present.h"
+#include "win32/win32_standin.h"
 
 #include <algorithm>
 #include <atomic>
@@ -207,7 +208,8 @@ HRESULT IDirect3DDevice9::EndScene() {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, HWND, const void*) {
+HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, HWND overrideWindow,
+                                  const void*) {
     const RECT whole{0, 0, static_cast<LONG>(parameters_.BackBufferWidth),
                      static_cast<LONG>(parameters_.BackBufferHeight)};
     const RECT src = source ? *source : whole;
@@ -225,6 +227,12 @@ HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, H
             D3D9PresentCopy(*backBuffer_, src, dst, *frontBuffer_);
         ++presentCount_;
         if (drawTarget_) drawTarget_->Presented(*frontBuffer_);
+        const HWND shownIn = overrideWindow              ? overrideWindow
+                             : parameters_.hDeviceWindow ? parameters_.hDeviceWindow
+                                                         : focusWindow_;
+        win32::ShowPresentedPixels(
+            shownIn, frontBuffer_->PixelAt(0, 0), static_cast<int>(frontBuffer_->Desc().Width),
+            static_cast<int>(frontBuffer_->Desc().Height), static_cast<int>(frontBuffer_->Pitch()));
     }
     lastFrame_ = currentFrame_;
     currentFrame_.Clear();

@@ -2,13 +2,17 @@
 //
 // A global memory block is a heap record (its bytes and a lock count); a handle is the record's
 // address. The clipboard holds at most one block per format and frees the blocks it owns when it is
-// emptied or reset. Every call takes one lock, so any thread may use it, as on Windows.
+// emptied or reset. Every call takes one lock, so any thread may use it, as on Windows. While a desktop
+// window is open, its clipboard's text is taken in when the clipboard is opened or asked about, and
+// text placed here goes out to it.
+#include "desktop_window.h"
 #include "win32.h"
 #include "win32_standin.h"
 
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +39,28 @@ void FreeClipboardData() {
     for (auto& [format, block] : clipboardData)
         delete block;
     clipboardData.clear();
+}
+
+std::string TextOf(const GlobalBlock& block) {
+    std::string text(block.bytes.begin(), block.bytes.end());
+    return text.substr(0, text.find('\0'));
+}
+
+void PlaceText(const std::string& text) {
+    FreeClipboardData();
+    auto* block = new GlobalBlock;
+    block->bytes.assign(text.begin(), text.end());
+    block->bytes.push_back('\0');
+    clipboardData[CF_TEXT] = block;
+}
+
+// Takes in the desktop clipboard's text, with the lock held and the clipboard closed (so no handle
+// given out by GetClipboardData is in use); other programs' empty clipboard leaves ours as it is.
+void PullDesktopText() {
+    std::string text;
+    if (clipboardOpen || !desktop::ReadClipboard(&text) || text.empty()) return;
+    const auto found = clipboardData.find(CF_TEXT);
+    if (found == clipboardData.end() || TextOf(*found->second) != text) PlaceText(text);
 }
 
 } // namespace
@@ -81,6 +107,7 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
 BOOL OpenClipboard(HWND) {
     std::lock_guard<std::mutex> lock(clipboardLock);
     if (!clipboardAvailable || clipboardOpen) return FALSE;
+    PullDesktopText();
     clipboardOpen = true;
     return TRUE;
 }
@@ -105,6 +132,7 @@ HANDLE SetClipboardData(UINT format, HANDLE memory) {
     GlobalBlock*& slot = clipboardData[format];
     if (slot != memory) delete slot;
     slot = BlockOf(memory);
+    if (format == CF_TEXT) desktop::WriteClipboard(TextOf(*slot));
     return memory;
 }
 
@@ -117,6 +145,7 @@ HANDLE GetClipboardData(UINT format) {
 
 BOOL IsClipboardFormatAvailable(UINT format) {
     std::lock_guard<std::mutex> lock(clipboardLock);
+    if (format == CF_TEXT) PullDesktopText();
     return clipboardData.count(format) ? TRUE : FALSE;
 }
 
@@ -130,19 +159,12 @@ void SetClipboardAvailable(bool available) {
 std::string ClipboardText() {
     std::lock_guard<std::mutex> lock(clipboardLock);
     const auto found = clipboardData.find(CF_TEXT);
-    if (found == clipboardData.end()) return {};
-    const std::vector<char>& bytes = found->second->bytes;
-    std::string text(bytes.begin(), bytes.end());
-    return text.substr(0, text.find('\0'));
+    return found == clipboardData.end() ? std::string() : TextOf(*found->second);
 }
 
 void SetClipboardText(const std::string& text) {
     std::lock_guard<std::mutex> lock(clipboardLock);
-    FreeClipboardData();
-    auto* block = new GlobalBlock;
-    block->bytes.assign(text.begin(), text.end());
-    block->bytes.push_back('\0');
-    clipboardData[CF_TEXT] = block;
+    PlaceText(text);
 }
 
 void SetGlobalAllocLimit(SIZE_T bytes) {

@@ -1,6 +1,8 @@
 // The Win32 stand-in: the subset of kernel and user services the launcher and the engine call,
-// under their Windows names. The window is headless; its messages come from tests, from an input
-// script (QM_INPUT_SCRIPT) or from the engine, and QM_WINDOW_FRAMES closes it after that many frames.
+// under their Windows names. Where a display exists (and QM_HEADLESS is not 1) the first top-level
+// window shows on the desktop and receives its input; otherwise it is headless. Messages also come
+// from tests, from an input script (QM_INPUT_SCRIPT) or from the engine, and QM_WINDOW_FRAMES closes
+// the window after that many frames.
 #pragma once
 
 #include "win_types.h"

@@ -46,6 +46,11 @@ WIN32_CXX_API RECT LastCursorClip();
 // Holds a key down (or lets it go) for GetAsyncKeyState.
 WIN32_CXX_API void SetAsyncKeyDown(int virtualKey, bool down);
 
+// Shows A8R8G8B8 pixels in the window's desktop window, if it has one (the device's Present calls this).
+WIN32_CXX_API void ShowPresentedPixels(HWND window, const void* pixels, int width, int height, int pitch);
+// True while the window shows on the desktop (a display exists and QM_HEADLESS is not 1).
+WIN32_CXX_API bool ShownOnDesktop(HWND window);
+
 // Frames seen so far: one frame ends each time PeekMessageA finds the queue empty.
 WIN32_CXX_API int FrameCount();
 

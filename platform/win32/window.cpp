@@ -1,5 +1,7 @@
-// Headless windows and the process's message queue. A frame ends each time PeekMessageA finds the
-// queue empty; scripted input and the auto-close after QM_WINDOW_FRAMES are posted at frame ends.
+// Windows and the process's message queue. A frame ends each time PeekMessageA finds the queue empty;
+// scripted input and the auto-close after QM_WINDOW_FRAMES are posted at frame ends. The first
+// top-level window shows on the desktop when a display exists; its input is fetched once a frame.
+#include "desktop_window.h"
 #include "win32.h"
 #include "win32_standin.h"
 
@@ -39,6 +41,7 @@ struct WindowSystem {
     int frames = 0;
     int closeAfterFrames = -1;
     bool closePosted = false;
+    bool desktopPumped = false;
     std::vector<ScriptedMessage> script;
     size_t nextScripted = 0;
     bool configured = false;
@@ -108,6 +111,7 @@ bool IsLive(WindowSystem& system, HWND window) {
 // Called at each frame end, with the lock held.
 void PostFrameInput(WindowSystem& system) {
     ++system.frames;
+    system.desktopPumped = false;
     HWND target = FirstLiveWindow(system);
     if (!target) return;
     while (system.nextScripted < system.script.size() &&
@@ -150,6 +154,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
                          false};
         window = record.get();
         system.windows.push_back(std::move(record));
+        if (!parent) desktop::Open(window, title ? title : "", width, height);
     }
     SendMessageA(window, WM_CREATE, 0, 0);
     return window;
@@ -163,6 +168,7 @@ BOOL DestroyWindow(HWND window) {
     }
     SendMessageA(window, WM_DESTROY, 0, 0);
     std::lock_guard<std::recursive_mutex> guard(system.lock);
+    desktop::Close(window);
     window->state.destroyed = true;
     std::erase_if(system.queue, [window](const MSG& m) { return m.hwnd == window; });
     return TRUE;
@@ -186,6 +192,12 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT, UINT, UINT removeMessage) {
     Configure(system);
     auto matches = [window](const MSG& m) { return window == nullptr || m.hwnd == window; };
     auto it = std::find_if(system.queue.begin(), system.queue.end(), matches);
+    if (it == system.queue.end() && !system.desktopPumped) {
+        // Once a frame, so that a stream of desktop events cannot keep the frame from ending.
+        system.desktopPumped = true;
+        desktop::Pump(system.queue);
+        it = std::find_if(system.queue.begin(), system.queue.end(), matches);
+    }
     if (it == system.queue.end()) {
         PostFrameInput(system);
         return FALSE;
@@ -236,6 +248,7 @@ BOOL ShowWindow(HWND window, int command) {
     if (!IsLive(system, window)) return FALSE;
     const bool wasVisible = window->state.showCommand != SW_HIDE;
     window->state.showCommand = command;
+    desktop::Show(window, command);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -247,6 +260,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT) 
     window->state.y = y;
     window->state.width = width;
     window->state.height = height;
+    desktop::Resize(window, width, height);
     return TRUE;
 }
 
@@ -280,6 +294,18 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 namespace win32 {
+
+void ShowPresentedPixels(HWND window, const void* pixels, int width, int height, int pitch) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    if (IsLive(system, window)) desktop::ShowPixels(window, pixels, width, height, pitch);
+}
+
+bool ShownOnDesktop(HWND window) {
+    WindowSystem& system = System();
+    std::lock_guard<std::recursive_mutex> guard(system.lock);
+    return IsLive(system, window) && desktop::IsShownIn(window);
+}
 
 bool GetWindowState(HWND window, WindowState* state) {
     WindowSystem& system = System();
@@ -317,7 +343,10 @@ void ResetWindows() {
     WindowSystem& system = System();
     std::lock_guard<std::recursive_mutex> guard(system.lock);
     system.classes.clear();
+    for (auto& window : system.windows)
+        desktop::Close(window.get());
     system.windows.clear();
+    system.desktopPumped = false;
     system.queue.clear();
     system.cursorClip = {};
     system.frames = 0;

@@ -7,6 +7,7 @@
 #include "interface/g_interface.h"
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"
+#include "render/gfx_ground_cursors.h"
 #include "render/gfx_map_scenes.h"
 #include "render/gfx_scene.h"
 #include "script/state.h"
@@ -242,6 +243,13 @@ TEST_F(ViewExports, GroundCursorsLiveOnTheInterface) {
     ui.RectCursorCells(cells, flag);
     EXPECT_EQ(cells[3], 5);
     EXPECT_FALSE(flag);
+    // The frame reads both through the interface it lends as the ground-cursor source.
+    ASSERT_NE(ground_cursors.get(), nullptr);
+    GFXGroundCursors seen;
+    ground_cursors.get()->DrawGroundCursors([&](const GFXGroundCursors& cursors) { seen = cursors; });
+    EXPECT_EQ((std::array<float, 3>{seen.circleX, seen.circleY, seen.circleRadius}),
+              (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(seen.rectCells, (std::array<int32_t, 4>{2, 3, 4, 5}));
     Quellmar_DisableMapCircleCursor();
     EXPECT_EQ(ui.CircleCursor().radius, -1.0f);
 }

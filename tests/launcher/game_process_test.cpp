@@ -14,11 +14,12 @@
 namespace {
 
 // Runs the game in the temporary folder with a private application-data folder; returns its exit code.
-int RunGame(const std::string& arguments, int frames) {
+// `environment` holds further NAME=value settings, each followed by a blank.
+int RunGame(const std::string& arguments, int frames, const std::string& environment = "") {
     const std::string bin = QM_BIN_DIR;
     const std::string command =
-        "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) + " \"" + bin +
-        "/twkgame\" " + arguments + " 2>stderr.txt";
+        environment + "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) + " \"" +
+        bin + "/twkgame\" " + arguments + " 2>stderr.txt";
     std::filesystem::create_directory("appdata");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -131,6 +132,41 @@ TEST(GameProcess, PlaysTheDemoBattleTheSameWayTwice) {
 
     ASSERT_EQ(RunGame("-dev86 -w", frames), 0) << test::ReadFile("stderr.txt");
     EXPECT_EQ(SimulationSummary(test::ReadFile("Log1.txt")), summary);
+}
+
+// The demo's interface as a player uses it, headless: a drag across the player's army selects it, a
+// right click orders it, Ctrl + 1 makes a group. The orders reach the simulation (the battle goes
+// differently) and two runs step the same way.
+TEST(GameProcess, ThePlayersOrdersThroughTheInterfaceStepTheSameWayEveryRun) {
+    test::ScopedTempFolder folder;
+    std::filesystem::copy(std::string(QM_SOURCE_DIR) + "/content", ".",
+                          std::filesystem::copy_options::recursive);
+    auto at = [](int x, int y) { return std::to_string(y << 16 | x); };
+    // Frame, message, wParam, lParam: mouse moves and buttons, then Control and 1 down and up.
+    test::WriteFile("input.txt",
+                    "30 512 0 " + at(90, 90) + "\n30 513 1 " + at(90, 90) + "\n31 512 1 " + at(500, 500) +
+                        "\n32 512 1 " + at(1000, 900) + "\n33 514 0 " + at(1000, 900) + "\n40 512 0 " +
+                        at(640, 500) + "\n41 516 2 " + at(640, 500) + "\n41 517 0 " + at(640, 500) +
+                        "\n45 256 17 1\n45 256 49 1\n46 257 49 -1073741823\n46 257 17 -1073741823\n");
+    constexpr int frames = 80;
+    ASSERT_EQ(RunGame("-dev86 -w", frames, "QM_INPUT_SCRIPT=input.txt "), 0) << test::ReadFile("stderr.txt");
+    const std::string log = test::ReadFile("Log1.txt");
+    int selected = 0;
+    const size_t selection = log.find(" Selected ");
+    ASSERT_NE(selection, std::string::npos) << log;
+    EXPECT_EQ(std::sscanf(log.c_str() + selection, " Selected %d", &selected), 1);
+    EXPECT_GT(selected, 0);
+    EXPECT_LE(selected, 200);
+    EXPECT_NE(log.find(" Order at 640, 500\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Group 1 made\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GameMain.fus"), std::string::npos) << "no script error: " << log;
+    const std::string summary = SimulationSummary(log);
+    ASSERT_NE(summary, "") << log;
+
+    ASSERT_EQ(RunGame("-dev86 -w", frames, "QM_INPUT_SCRIPT=input.txt "), 0) << test::ReadFile("stderr.txt");
+    EXPECT_EQ(SimulationSummary(test::ReadFile("Log1.txt")), summary);
+    ASSERT_EQ(RunGame("-dev86 -w", frames), 0) << test::ReadFile("stderr.txt");
+    EXPECT_NE(SimulationSummary(test::ReadFile("Log1.txt")), summary) << "the orders changed nothing";
 }
 
 // Set-up that cannot go on names the file and the reason, and the game ends with a failure status.

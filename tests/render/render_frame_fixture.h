@@ -10,12 +10,14 @@
 #include "raster/raster_fixture.h"
 #include "raster/raster_modules.h"
 #include "render/gfx_hdr.h"
+#include "render/gfx_orm_frame.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_scene_passes.h"
+#include "render/gfx_terrain_frame.h"
 #include "render_test_support.h"
-#include "terrain_shader_files.h"
 #include "support/frame_listing.h"
+#include "terrain_shader_files.h"
 #include "userdata/local_saved_data.h"
 
 #include <cctype>
@@ -66,13 +68,30 @@ protected:
         return FrameListing(Device().CurrentFrame(), ShaderNames(Names()));
     }
 
+    // The pass sequence alone, with the scene's flags as the test set them (a whole frame's culling
+    // sets them from what is in view).
+    std::vector<std::string> Passes(float t = 0.5f) {
+        ForgetCalls();
+        RasterBeginScene();
+        scene->shadowProjector.shadowMap = modules.targets.ShadowMap();
+        scene->shadowProjector.shadowDepth = modules.targets.ShadowDepth();
+        {
+            GFXTerrainFrame terrainFrame(*scene, modules.terrain, scene->shadowProjector.shadowMap);
+            GFXORMFrame ormFrame(modules.orm, true);
+            GFXScenePasses(*scene, modules, switches).DrawPasses(terrainFrame, ormFrame, t, 0.1f);
+        }
+        RasterEndScene();
+        return FrameListing(Device().CurrentFrame(), ShaderNames(Names()));
+    }
+
     FrameNames Names() {
         FrameNames names;
         names.Add(Device().ImplicitBackBuffer(), "backbuffer");
         names.Add(Device().ImplicitDepthStencil(), "mainDepth");
         if (const auto& depth = modules.targets.ShadowDepth()) names.Add(depth->surface, "ShadowDepth");
         std::vector<GTexture*> textures{modules.targets.ShadowMap(), modules.targets.BelowImage(),
-                                        modules.targets.ReflectImage()};
+                                        modules.targets.ReflectImage(), modules.water.NormalMap(),
+                                        modules.miniMap.Target()};
         for (size_t i = 0; i < HDRTargetCount; ++i)
             textures.push_back(modules.hdr.Target(static_cast<GFXHDRTarget>(i)));
         for (GTexture* texture : textures)
@@ -82,7 +101,8 @@ protected:
 
     // The manager keeps names in lower case; the listing shows them as the renderer spells them.
     static std::string SpelledName(const std::string& name) {
-        std::vector<std::string> spelled{"ShadowMapColor", "WaterBelowColor", "WaterReflectColor"};
+        std::vector<std::string> spelled{"ShadowMapColor", "WaterBelowColor", "WaterReflectColor",
+                                         "WaterTileNormal", "MiniMapUnitTexture"};
         for (size_t i = 0; i < HDRTargetCount; ++i)
             spelled.push_back(GFXHDRTargetName(static_cast<GFXHDRTarget>(i)));
         for (const std::string& candidate : spelled) {
@@ -92,6 +112,12 @@ protected:
             if (lower == name) return candidate;
         }
         return name;
+    }
+
+    static std::unique_ptr<GFXScene> QuietScene(const TestSceneGrids& grids) {
+        std::unique_ptr<GFXScene> made = grids.MakeScene();
+        made->minimapRedraw = 0;
+        return made;
     }
 
     static void NameTexture(FrameNames& names, GTexture* texture) {
@@ -119,7 +145,8 @@ protected:
     GFXRenderModules modules;
     GFXFrameSwitches switches;
     TestSceneGrids grids{4, 4};
-    std::unique_ptr<GFXScene> scene = grids.MakeScene();
+    // Its frames draw the minimap image only when a test asks for it.
+    std::unique_ptr<GFXScene> scene = QuietScene(grids);
 
 private:
     bool modulesUp_ = false;

@@ -5,14 +5,13 @@
 #include "modeled_resources.h"
 #include "raster/raster_state_cache.h"
 #include "render/gfx_modeled_object.h"
-#include "render/gfx_orm_frame.h"
-#include "render/gfx_terrain_frame.h"
 #include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -25,21 +24,6 @@ protected:
         Set("ToneMaping", false);
         Set("Bloom", false);
         StartDevice();
-    }
-    // The pass sequence alone, with the scene's flags as the test set them (a whole frame's culling
-    // sets them from what is in view).
-    Lines Passes(float t = 0.5f) {
-        ForgetCalls();
-        RasterBeginScene();
-        scene->shadowProjector.shadowMap = modules.targets.ShadowMap();
-        scene->shadowProjector.shadowDepth = modules.targets.ShadowDepth();
-        {
-            GFXTerrainFrame terrainFrame(*scene, modules.terrain, scene->shadowProjector.shadowMap);
-            GFXORMFrame ormFrame(modules.orm, true);
-            GFXScenePasses(*scene, modules, switches).DrawPasses(terrainFrame, ormFrame, t, 0.1f);
-        }
-        RasterEndScene();
-        return test::FrameListing(Device().CurrentFrame(), ShaderNames(Names()));
     }
 };
 
@@ -64,10 +48,13 @@ TEST_F(ScenePasses, VisibleWaterDrawsTheBelowAndReflectionImages) {
         scene->waterVisible = 1;
         scene->borderVisible = c.border;
         Lines expected = ShadowPass;
-        expected.insert(expected.end(),
-                        {"stage 1 none", "target 0 WaterBelowColor", c.belowClear, "stage 2 none",
-                         "target 0 WaterReflectColor", "clear depth 1 stencil 1", "target 0 backbuffer",
-                         "clear colour 00000000 depth 1 stencil 1"});
+        expected.insert(expected.end(), {"stage 1 none", "target 0 WaterBelowColor", c.belowClear,
+                                         "stage 2 none", "target 0 WaterReflectColor",
+                                         "clear depth 1 stencil 1", "target 0 WaterTileNormal"});
+        // The normal map's shader stays bound from the first frame.
+        if (c.border) expected.push_back("shader ?");
+        expected.insert(expected.end(), {"stage 0 none", "draw quad strip 2", "target 0 backbuffer",
+                                         "clear colour 00000000 depth 1 stencil 1"});
         EXPECT_EQ(Passes(), expected) << "border " << int{c.border};
     }
 }
@@ -111,19 +98,23 @@ TEST_F(ScenePasses, DebugViewShowsOneTargetPerMode) {
     StartDevice();
     scene->waterVisible = 1;
     scene->fogOfWarOn = 0;
-    // Modes 4 and 5 show the water normal map and the minimap, which no module makes yet.
-    const std::pair<int32_t, Lines> cases[] = {
-        {1, {"shader simpletexture", "stage 0 ShadowMapColor", "draw quad strip 2"}},
-        {2, {"shader simpletexture", "stage 0 WaterBelowColor", "draw quad strip 2"}},
-        {3, {"shader simpletexture", "stage 0 WaterReflectColor", "draw quad strip 2"}},
-        {4, {}},
-        {5, {}},
+    // Each from its shader: mode 4 shows the signed normal map.
+    const std::tuple<int32_t, std::string, Lines> cases[] = {
+        {1, "shader simpletexture", {"shader simpletexture", "stage 0 ShadowMapColor", "draw quad strip 2"}},
+        {2, "shader simpletexture", {"shader simpletexture", "stage 0 WaterBelowColor", "draw quad strip 2"}},
+        {3,
+         "shader simpletexture",
+         {"shader simpletexture", "stage 0 WaterReflectColor", "draw quad strip 2"}},
+        {4, "shader signedtexture", {"shader signedtexture", "stage 0 WaterTileNormal", "draw quad strip 2"}},
+        {5,
+         "shader simpletexture",
+         {"shader simpletexture", "stage 0 MiniMapUnitTexture", "draw quad strip 2"}},
         // Stage 0 still holds the scene target from the combine.
-        {6, {"shader simpletexture", "draw quad strip 2"}},
+        {6, "shader simpletexture", {"shader simpletexture", "draw quad strip 2"}},
     };
-    for (const auto& [mode, lines] : cases) {
+    for (const auto& [mode, from, lines] : cases) {
         switches.debugViewMode = mode;
-        EXPECT_EQ(test::ListingSection(Passes(), "shader simpletexture"), lines) << "mode " << mode;
+        EXPECT_EQ(test::ListingSection(Passes(), from), lines) << "mode " << mode;
     }
     // The fill mode comes back to what it was.
     EXPECT_EQ(RasterGetFillMode(), static_cast<DWORD>(D3DFILL_SOLID));
@@ -143,6 +134,27 @@ TEST_F(ScenePasses, MinimapAndFogFlagsAdvanceOutsideACinematic) {
     scene->cameraState.moved = 0;
     Frame();
     EXPECT_EQ(scene->minimapBasePending, 0) << "drawn on the frame after the step";
+}
+
+// A device reset drops the minimap image with its target: the next frame draws it again, with no
+// step to ask for it (none comes while the game is paused).
+TEST_F(ScenePasses, TheMinimapImageLostInAResetIsDrawnAgainAtOnce) {
+    StartPlain();
+    const auto minimapDrawn = [&] {
+        const Lines frame = Frame();
+        return std::find(frame.begin(), frame.end(), "target 0 MiniMapUnitTexture") != frame.end();
+    };
+    scene->minimapBasePending = 1;
+    EXPECT_TRUE(minimapDrawn());
+    scene->cameraState.moved = 0;
+    EXPECT_FALSE(minimapDrawn());
+    Device().LoseDevice();
+    Device().MakeResettable();
+    ASSERT_TRUE(CheckForRestore());
+    modules.OnResolutionChanged();
+    EXPECT_TRUE(modules.miniMap.ImageLost());
+    EXPECT_TRUE(minimapDrawn());
+    EXPECT_FALSE(minimapDrawn());
 }
 
 TEST_F(ScenePasses, APausedSceneDrawsAtTheNextStepWithoutTime) {

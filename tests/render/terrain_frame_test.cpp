@@ -1,13 +1,11 @@
 // The terrain's frame lists and splatter passes: the block index buffer, the layer masks, the order
 // of the draws and extra draws, the constants they upload, and a frame over a map's terrain read from
 // the stand-in device.
-#include "render_frame_fixture.h"
+#include "terrain_map_fixture.h"
 
-#include "map/g_ai_map.h"
 #include "raster/dds_writer.h"
 #include "raster/g_index_buffer.h"
 #include "raster/raster_resource_bindings.h"
-#include "render/gfx_map_scenes.h"
 #include "render/gfx_terrain.h"
 #include "render/gfx_terrain_frame.h"
 
@@ -146,71 +144,7 @@ TEST_F(TerrainListTest, LightsAreKeptUpToSix) {
     EXPECT_EQ(list.Draws()[0].lights[5].position[0], 5.0f);
 }
 
-// A device, the modules set up and a map whose terrain the frame draws.
-class TerrainFrame : public test::RenderFrameFixture {
-protected:
-    void TearDown() override {
-        map.reset();
-        RenderFrameFixture::TearDown();
-    }
-
-    void StartMap(uint32_t width, uint32_t height) {
-        Set("ToneMaping", false);
-        Set("Bloom", false);
-        Set("PointLights", false);
-        StartDevice();
-        GMapContext context;
-        context.view = {1000.0f, 300.0f, 3000.0f, 45.0f, 35.0f, 50.0f, 2000.0f};
-        map = std::make_unique<GAIMap>(context, 0, "Test", width, height);
-        for (uint32_t i = 0; i < 16; ++i)
-            textures[i] =
-                Raster().textureManager.GetColorTexture("splat" + std::to_string(i), 0xff000000u + i);
-    }
-
-    // The map's drawn scene, looking down on the map from above its middle.
-    GFXScene& MapView() {
-        GFXScene& view = MapScene(*map, 0);
-        for (uint32_t i = 0; i < 16; ++i) {
-            view.splatterTextures[i].texture.Set(textures[i]);
-            view.splatterTextures[i].scale = static_cast<float>(i + 1);
-        }
-        view.flyMode = 1;
-        view.cameraState.farPlane = 100000.0f;
-        view.camera.position = {view.worldWidth / 2.0f, view.worldHeight / 2.0f, 20000.0f};
-        // Not quite vertical, so the camera has a side vector.
-        view.camera.forward = {0.0f, 0.001f, -0.9999995f};
-        view.camera.fieldOfView = 90.0f;
-        return view;
-    }
-
-    Lines FrameOf(GFXScene& view) {
-        GFXFrameInputs inputs;
-        ForgetCalls();
-        RasterBeginScene();
-        GFXScenePasses(view, modules, switches).RenderFrame(inputs);
-        RasterEndScene();
-        return FrameListing(Device().CurrentFrame(), AllNames());
-    }
-
-    test::FrameNames AllNames() {
-        test::FrameNames names = ShaderNames(Names());
-        for (GTexture* texture : textures)
-            NameTexture(names, texture);
-        return names;
-    }
-
-    // Draws of the frame: base vertex and triangle count.
-    std::vector<std::pair<int32_t, uint32_t>> BlockDraws() {
-        std::vector<std::pair<int32_t, uint32_t>> draws;
-        for (const D3D9DrawCall& draw : Device().CurrentFrame().Draws())
-            if (draw.call == D3D9Call::DrawIndexedPrimitive)
-                draws.emplace_back(draw.baseVertex, draw.primitiveCount);
-        return draws;
-    }
-
-    std::unique_ptr<GAIMap> map;
-    std::array<GTexture*, 16> textures{};
-};
+using test::TerrainFrame;
 
 TEST_F(TerrainFrame, TheModuleHoldsOneUseOfTheCursorTextureUntilTakeDown) {
     std::filesystem::create_directories("resource/other");
@@ -304,13 +238,15 @@ TEST_F(TerrainFrame, WaterPutsBlocksIntoTheBelowWaterListAndTheReflection) {
     FrameOf(view);
     EXPECT_EQ(view.waterVisible, 1);
     // Below water both blocks (the second shows water at its edge); the reflection sees no layer above
-    // the water, at most bare blocks; above water only the second, as the first lies wholly under water.
+    // the water, at most bare blocks; above water only the second, as the first lies wholly under water;
+    // last the water surface over both neighbours in one draw.
     const auto draws = BlockDraws();
-    ASSERT_GE(draws.size(), 3u);
+    ASSERT_GE(draws.size(), 4u);
     const std::pair<int32_t, uint32_t> first{0, 512}, second{289, 512};
     EXPECT_EQ(draws[0], first);
     EXPECT_EQ(draws[1], second);
-    EXPECT_EQ(draws.back(), second);
+    EXPECT_EQ(draws[draws.size() - 2], second);
+    EXPECT_EQ(draws.back(), (std::pair<int32_t, uint32_t>{0, 1024}));
     EXPECT_EQ(std::count(draws.begin(), draws.end(), first) + 1,
               std::count(draws.begin(), draws.end(), second));
 }

@@ -1,4 +1,5 @@
-// The terrain module's shader files, each implemented by the built-in of its own name.
+// The shader files of the terrain, sky, water, fog-of-war and minimap modules, each implemented by the
+// built-in of its own name.
 #pragma once
 
 #include "raster/shader_files.h"
@@ -27,6 +28,11 @@ inline void WriteTerrainShaderFiles() {
     }
     WritePixelShaderFiles("terrain_splatter_below_ext");
     WritePixelShaderFiles("terrain_splatter_reflect_ext");
+    for (const char* name : {"sky_color", "sky_cloud", "sky_stars", "water_crossproduct", "fogofwar_circle",
+                             "minimap_point", "minimap_sprite"})
+        WriteVertexShaderFiles(name);
+    WritePixelShaderFiles("sky_color");
+    WritePixelShaderFiles("water_crossproduct");
 }
 
 } // namespace test
