@@ -1,14 +1,8 @@
 // One frame's filing of 10,000 visible twins of 20 meshes (half animated, 20 bones) into the main batch
 // set, alone and with the opaque above-water pass that packs their instance constants and draws them
 // through the stand-in device; and a leaf of 10,000 plain static twins of one mesh, for the draws it takes.
+#include "bench_render_world.h"
 #include "bench_scene_grids.h"
-#include "core/engine_globals.h"
-#include "d3d9/d3d9.h"
-#include "raster/g_animation.h"
-#include "raster/g_mesh.h"
-#include "raster/g_texture.h"
-#include "raster/raster_device.h"
-#include "raster/raster_modules.h"
 #include "raster/raster_state.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_orm_frame.h"
@@ -32,27 +26,7 @@ constexpr uint32_t BoneCount = 20;
 // The engine's globals, a device with the render modules, and the twins with the resources they hold.
 class FilingWorld {
 public:
-    explicit FilingWorld(bool oneMesh) {
-        D3D9ResetAdapter();
-        LoadEngineGlobals();
-        RasterConstruct();
-        RasterInstallModules();
-        RasterSetUp(reinterpret_cast<HWND>(uintptr_t{1}));
-        Raster().device->SetCallRecording(false);
-        modules.SetUp();
-        for (CResourceManager* manager : {static_cast<CResourceManager*>(&Raster().meshManager),
-                                          static_cast<CResourceManager*>(&Raster().textureManager),
-                                          static_cast<CResourceManager*>(&Raster().animationManager)})
-            manager->SetDeferred(true);
-        animation.frameCount = 1;
-        animation.boneCount = BoneCount;
-        animation.boneKeys.assign(BoneCount, AnimationKey{0, 0, 0, 1, 0, 0, 0});
-        for (uint32_t m = 0; m < MeshCount; ++m) {
-            const bool animated = !oneMesh && m >= MeshCount / 2;
-            meshes.push_back(std::make_unique<GMesh>(100 + m, "mesh" + std::to_string(m)));
-            meshes.back()->AllocateBuffers(300, 100, animated);
-            textures.push_back(std::make_unique<GTexture>(200 + m, "texture" + std::to_string(m)));
-        }
+    explicit FilingWorld(bool oneMesh) : resources(MeshCount, oneMesh ? MeshCount : MeshCount / 2, BoneCount) {
         scene = std::make_unique<GFXScene>(grids.Source());
         for (uint32_t i = 0; i < TwinCount; ++i) {
             const uint32_t m = oneMesh ? 0 : i % MeshCount;
@@ -77,11 +51,6 @@ public:
         // Their device buffers go while the device is there.
         meshes.clear();
         textures.clear();
-        modules.TakeDown();
-        RasterTakeDown();
-        RasterDestruct();
-        UnloadEngineGlobals();
-        D3D9ResetAdapter();
     }
 
     void File(GFXORMFrame& frame) {
@@ -92,11 +61,13 @@ public:
                 frame.mainSet.AddStatic(*twin);
     }
 
-    GFXRenderModules modules;
+    BenchRenderDevice device{false};
+    GFXRenderModules& modules = device.modules;
+    BenchTwinResources resources;
+    GAnimation& animation = resources.animation;
+    std::vector<std::unique_ptr<GMesh>>& meshes = resources.meshes;
+    std::vector<std::unique_ptr<GTexture>>& textures = resources.textures;
     BenchSceneGrids grids{4};
-    GAnimation animation{300, "walk"};
-    std::vector<std::unique_ptr<GMesh>> meshes;
-    std::vector<std::unique_ptr<GTexture>> textures;
     std::unique_ptr<GFXScene> scene;
     std::vector<GFXModeledObject*> twins;
 };

@@ -1,11 +1,10 @@
 // One 1920 x 1080 frame of an empty 16 x 16-section map (256 x 256 tiles) with HDR on: the pass
 // sequence and the HDR chain through the stand-in device, CPU time and device calls per frame, beside
 // the device's own empty frame (a clear and Present of the back buffer) in the same run.
+#include "bench_render_world.h"
 #include "bench_scene_grids.h"
-#include "core/engine_globals.h"
 #include "d3d9/d3d9.h"
 #include "raster/raster_device.h"
-#include "raster/raster_modules.h"
 #include "raster/raster_state.h"
 #include "render/gfx_fog_textures.h"
 #include "render/gfx_modeled_object.h"
@@ -29,35 +28,10 @@ uint64_t DeviceCalls() {
     return calls;
 }
 
-// The engine's globals and a full-screen 1920 x 1080 device with the raster modules.
-class FrameEngine {
-public:
-    FrameEngine() {
-        D3D9ResetAdapter();
-        D3D9Adapter().modes.push_back({1920, 1080, 60, D3DFMT_X8R8G8B8});
-        LoadEngineGlobals();
-        RasterConstruct();
-        RasterInstallModules();
-        Raster().windowed = false;
-        Raster().backBufferWidth = 1920;
-        Raster().backBufferHeight = 1080;
-        RasterSetUp(reinterpret_cast<HWND>(uintptr_t{1}));
-        Raster().device->SetCallRecording(false);
-        modules.SetUp();
-    }
-    ~FrameEngine() {
-        modules.TakeDown();
-        RasterTakeDown();
-        RasterDestruct();
-        UnloadEngineGlobals();
-        D3D9ResetAdapter();
-    }
-
-    GFXRenderModules modules;
-};
+using FrameEngine = BenchRenderDevice;
 
 void SceneFrameHdr(benchmark::State& state) {
-    FrameEngine engine;
+    FrameEngine engine(true);
     BenchSceneGrids grids(16);
     GFXScene scene(grids.Source());
     scene.fogOfWarOn = 0;
@@ -82,7 +56,7 @@ void SceneFrameHdr(benchmark::State& state) {
 }
 
 void DeviceEmptyFrame(benchmark::State& state) {
-    FrameEngine engine;
+    FrameEngine engine(true);
     for (auto _ : state) {
         RasterBeginScene();
         Raster().device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);

@@ -7,7 +7,9 @@
 #include "render/gfx_scene.h"
 #include "render/gfx_terrain.h"
 #include "render/gfx_terrain_frame.h"
-#include "render/gfx_terrain_gather.h"
+#include "render/gfx_cull.h"
+#include "render/gfx_orm.h"
+#include "render/gfx_orm_frame.h"
 #include "render/gfx_terrain_pass_gather.h"
 #include "support/bench_reporter.h"
 
@@ -68,10 +70,10 @@ void BM_TerrainBlockRebuild(benchmark::State& state) {
         map->RebuildTerrainBlocks(20, 20, 21, 21);
 }
 
-// The frame's terrain lists over the 63 x 63 blocks: the lists emptied, every section classified
-// against the camera, the layers and water in view filed, the reflection walk over the lake.
-// With passes, also the lists of the shadow, water and fog passes from what the splatter lists hold
-// (fog of war on, no shadow map).
+// The frame's culling over the 63 x 63 blocks of a map without twins: the lists emptied, every section
+// classified against the camera, the layers and water in view filed, the reflection walk over the lake,
+// the planes fitted. With passes, also the lists of the shadow, water and fog passes from what the
+// splatter lists hold (fog of war on, no shadow map).
 void TerrainFrameLists(benchmark::State& state, bool passes) {
     MapEngine engine;
     const auto map = ShapedMap(1008);
@@ -82,11 +84,17 @@ void TerrainFrameLists(benchmark::State& state, bool passes) {
     scene.camera.fieldOfView = 45.0f;
     scene.UpdateFlyCamera(1920, 1080);
     GFXTerrain terrain;
-    const GFXTerrainGatherSwitches switches;
+    GFXORM orm;
+    const GFXCullSettings settings;
+    GFXCullBlocks blocks;
+    // The culling narrows the camera's planes; each frame starts from the camera's update.
+    const GCamera updated = scene.camera;
     size_t filed = 0;
     for (auto _ : state) {
+        scene.camera = updated;
         GFXTerrainFrame frame(scene, terrain, nullptr);
-        GFXGatherTerrain(scene, frame, switches);
+        GFXORMFrame objects(orm, true);
+        GFXCullAndGather(scene, frame, objects, 1.0f, settings, blocks);
         if (passes) GFXGatherTerrainPasses(scene, frame, false);
         filed = frame.List(TerrainAboveWater).Draws().size() + frame.List(TerrainBelowWater).Draws().size() +
                 frame.List(TerrainReflection).Draws().size() + frame.PassLists().Fog().size() +

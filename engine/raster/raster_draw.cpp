@@ -9,6 +9,9 @@
 #include "stx/number_cast.h"
 
 namespace {
+// Render thread only, as every draw.
+uint64_t drawsIssued = 0;
+
 void LogFailure(HRESULT result, const char* line) {
     if (FAILED(result)) engine_log << line << std::endl;
 }
@@ -17,6 +20,10 @@ DWORD ColorByte(float component) {
     return stx::saturate_cast<uint8_t>(component * 255.0f);
 }
 } // namespace
+
+uint64_t RasterDrawsIssued() {
+    return drawsIssued;
+}
 
 D3DCOLOR RasterClearColor(float x, float y, float z, float w) {
     return (ColorByte(w) << 24) | (ColorByte(z) << 16) | (ColorByte(y) << 8) | ColorByte(x);
@@ -40,12 +47,14 @@ void RasterClearDepthStencil(DWORD stencil, float depth) {
 void RasterDrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
     IDirect3DDevice9* device = RasterCheckedDevice();
     if (!device) return;
+    ++drawsIssued;
     LogFailure(device->DrawPrimitive(type, startVertex, primitiveCount), "Raster Error DrawPrimitive Failed");
 }
 
 void RasterDrawIndexedPrimitive(INT baseVertex, UINT vertexCount, UINT primitiveCount) {
     IDirect3DDevice9* device = RasterCheckedDevice();
     if (!device) return;
+    ++drawsIssued;
     LogFailure(
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, baseVertex, 0, vertexCount, 0, primitiveCount),
         "Raster Error DrawIndexedPrimitive Failed");
@@ -60,6 +69,7 @@ void RasterDrawIndexedTrianglesUP(UINT vertexCount, UINT triangleCount, const ui
     constexpr UINT VertexBytes = 12;
     IDirect3DDevice9* device = RasterCheckedDevice();
     if (!device) return;
+    ++drawsIssued;
     LogFailure(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertexCount, triangleCount, indices,
                                               D3DFMT_INDEX16, vertices, VertexBytes),
                "Raster Error DrawIndexedPrimitive Failed");
@@ -71,6 +81,7 @@ void RasterDrawQuadStripUP(const void* vertices) {
     if (!device) return;
     // The recorded frequency of stream 0 is left as it was.
     LogFailure(device->SetStreamSourceFreq(0, 1), "Raster Error SetStreamSourceFreq Failed");
+    ++drawsIssued;
     LogFailure(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, VertexBytes),
                "Raster Error DrawPrimitiveUP Failed");
 }

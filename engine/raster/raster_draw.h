@@ -32,6 +32,8 @@ template <class Vector4> void RasterClearTarget(const Vector4& colour) {
 }
 void RasterClearDepthStencil(DWORD stencil, float depth);
 
+// Draw calls handed to the device since the engine started.
+uint64_t RasterDrawsIssued();
 void RasterDrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);
 // A triangle list from the bound index buffer, from index 0.
 void RasterDrawIndexedPrimitive(INT baseVertex, UINT vertexCount, UINT primitiveCount);

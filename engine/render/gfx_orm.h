@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/gfx_orm_batch_set.h"
+#include "render/gfx_orm_object_sets.h"
 
 #include <array>
 #include <cstddef>
@@ -49,6 +50,8 @@ struct GFXORM {
     // The batch sets of the main, below-water and reflection views: kept between frames so that their
     // trees and leaves are cleared and refilled, never freed, while the engine runs.
     GFXORMBatchSet mainSet, belowSet, reflectionSet;
+    GFXORMShadowSet shadowSet;
+    GFXORMFogSet fogSet;
 
     // Render thread. Each shader that cannot be loaded is logged once by the loader and its entry stays
     // empty; set-up goes on with the next name.

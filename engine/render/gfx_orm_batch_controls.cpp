@@ -128,8 +128,7 @@ GFXVec3 GFXORMAmbientOf(const GFXModeledObject& twin, const GFXVec3& ambient) {
 
 uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const GFXORMSceneValues& values,
                              const GFXModeledObject& twin, uint32_t lightCount, GFXConstantRegister* out) {
-    GFXMatrix34 ms = twin.matrix;
-    ms[11] += SinkOf(twin, values.sinkOffsets);
+    const GFXMatrix34 ms = GFXORMSunkMatrix(twin, values.sinkOffsets);
     uint32_t n = 0;
     if (layout == GFXORMLayout::Vegetation) {
         for (int i = 0; i < 3; ++i)
@@ -160,6 +159,24 @@ uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const 
     return n + twin.lightSet.WritePositionsLocal(ms, out + n);
 }
 
+// Named by the animation alone, so one skeleton is reported once whichever kind meets it first.
+void GFXORMWarnSkeletonTooLarge(const GFXModeledObject& twin, uint32_t bones) {
+    const GAnimation* animation = static_cast<const GFXModeledObject_Ani&>(twin).Animation();
+    GFXORMWarnOnce("Object draw: animation \"" + (animation ? animation->name : std::string()) + "\" has " +
+                   std::to_string(bones) + " bones, more than the shader registers of one instance hold; " +
+                   "twins with it are not drawn");
+}
+
+GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m) {
+    return RowTimes(row, m);
+}
+
+GFXMatrix34 GFXORMSunkMatrix(const GFXModeledObject& twin, const GFXSinkOffsets& sinks) {
+    GFXMatrix34 ms = twin.matrix;
+    ms[11] += SinkOf(twin, sinks);
+    return ms;
+}
+
 uint32_t GFXORMBoneCount(const GFXModeledObject& twin) {
     if (!twin.IsAnimated()) return 0;
     const GAnimation* animation = static_cast<const GFXModeledObject_Ani&>(twin).Animation();
@@ -183,14 +200,6 @@ uint32_t GFXORMWriteBones(const GFXModeledObject_Ani& twin, const GFXORMSceneVal
 }
 
 namespace {
-
-// Named by the animation alone, so one skeleton is reported once whichever kind meets it first.
-void WarnSkeletonTooLarge(const GFXModeledObject& twin, uint32_t bones) {
-    const GAnimation* animation = static_cast<const GFXModeledObject_Ani&>(twin).Animation();
-    GFXORMWarnOnce("Object draw: animation \"" + (animation ? animation->name : std::string()) + "\" has " +
-                   std::to_string(bones) + " bones, more than the shader registers of one instance hold; " +
-                   "twins with it are not drawn");
-}
 
 void DrawMesh(GMesh* mesh) {
     RasterDrawIndexedPrimitive(0, mesh->vertexCount, mesh->triangleCount);
@@ -253,7 +262,7 @@ void GORBC_Instanced::DrawAnimatedRun(const std::vector<GFXORMInstance>& twins, 
             runStarted = true;
         }
         if (stride > MaxBlock()) {
-            WarnSkeletonTooLarge(twin, bones);
+            GFXORMWarnSkeletonTooLarge(twin, bones);
             runStarted = false;
             continue;
         }
@@ -306,7 +315,7 @@ void GORBC_Single::DrawRun(const std::vector<GFXORMInstance>& twins, uint32_t li
         // The device holds 256 vertex registers; the array's 512 are never reached past that.
         const uint32_t room = 256;
         if (block > room) {
-            WarnSkeletonTooLarge(twin, bones);
+            GFXORMWarnSkeletonTooLarge(twin, bones);
             continue;
         }
         uint32_t registers = Add(twin);

@@ -40,6 +40,12 @@ uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const 
 // The twin's bone matrices at the frame's pose, three registers each; the count written.
 uint32_t GFXORMWriteBones(const GFXModeledObject_Ani& twin, const GFXORMSceneValues& values,
                           GFXConstantRegister* out, uint32_t boneCount);
+// A row of a row-major projection times an affine 3 x 4 matrix (implied last row (0, 0, 0, 1)).
+GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m);
+// The twin's world matrix with its sinking offset added to the z translation.
+GFXMatrix34 GFXORMSunkMatrix(const GFXModeledObject& twin, const GFXSinkOffsets& sinks);
+// Logged once per animation: a skeleton too large for one instance's registers is not drawn.
+void GFXORMWarnSkeletonTooLarge(const GFXModeledObject& twin, uint32_t bones);
 // Bones of the twin's animation (0 for a static twin or none).
 uint32_t GFXORMBoneCount(const GFXModeledObject& twin);
 // The ambient colour of the twin: the creature template's multiplier applied when it has one.

@@ -66,6 +66,17 @@ void GFXORMBatchSet::Begin(bool normalMapUnits) {
     leafCount_ = 0;
     twinCount_ = 0;
     std::fill(slots_.begin(), slots_.end(), 0u);
+    for (GFXORMHighlights& highlights : highlights_)
+        highlights.clear();
+    particles_.clear();
+    sphereIcons_.clear();
+    textLabels_.clear();
+}
+
+void GFXORMBatchSet::SetHighlight(GFXModeledObject& twin, const std::array<float, 4>& colour) {
+    const GFXORMHighlightKey key{reinterpret_cast<uintptr_t>(twin.texture.Get()),
+                                 reinterpret_cast<uintptr_t>(twin.Mesh()), reinterpret_cast<uintptr_t>(&twin)};
+    highlights_[twin.IsAnimated() ? 1 : 0][key] = colour;
 }
 
 GFXORMGroup GFXORMBatchSet::GroupOf(const GFXModeledObject& twin) const {

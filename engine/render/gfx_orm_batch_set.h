@@ -5,14 +5,22 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 class GFXModeledObject;
 class GFXModeledObject_Ani;
 class GFXModeledObject_Ani_Mask;
 class GFXModeledObject_Mask;
+class GFXParticleEffect;
 class GFXScene;
+class GFXSphereIcon;
+class GFXTextObject;
+struct GCamera;
+struct GFXORM;
+struct GFXSinkOffsets;
 class GMesh;
 class GTexture;
 struct GPixelShader;
@@ -75,6 +83,11 @@ struct GFXORMShaderGroup {
     GPixelShader* const* pixelShaders = nullptr;
 };
 
+// A highlight map's order: the twin's diffuse texture, its mesh, then the twin (as addresses), so one
+// walk meets equal textures and meshes one after the other.
+using GFXORMHighlightKey = std::tuple<uintptr_t, uintptr_t, uintptr_t>;
+using GFXORMHighlights = std::map<GFXORMHighlightKey, std::array<float, 4>>;
+
 class GFXORMBatchSet {
 public:
     // The set of a new frame: every tree emptied, the pools kept for refilling.
@@ -119,12 +132,41 @@ public:
     void DrawBumpOverlay(std::string_view label, GFXScene& scene, const GFXORMPass& pass,
                          GFXORMShaderGroup shaders, float stepFraction);
 
+    // The side containers the special draws read, filled by the culling. A twin highlighted again
+    // takes the newer colour; static and masked twins go to the first map, the animated kinds to the
+    // second.
+    void SetHighlight(GFXModeledObject& twin, const std::array<float, 4>& colour);
+    // Filed once however often it is added.
+    void AddParticles(GFXParticleEffect& twin) { particles_.push_back(&twin); }
+    void AddSphereIcon(GFXSphereIcon& twin) { sphereIcons_.push_back(&twin); }
+    void AddTextLabel(GFXTextObject& twin) { textLabels_.push_back(&twin); }
+    const GFXORMHighlights& Highlights(bool animated) const { return highlights_[animated ? 1 : 0]; }
+    const std::vector<GFXSphereIcon*>& SphereIcons() const { return sphereIcons_; }
+    const std::vector<GFXTextObject*>& TextLabels() const { return textLabels_; }
+    // The particle twins in drawing order: by texture, then twin, each once.
+    const std::vector<GFXParticleEffect*>& Particles();
+
+    // The special draws; each does nothing when its container is empty. Sphere icons instanced up to
+    // 80 per draw (one per draw below vertex shader 3.0).
+    void DrawSphereIcons(const GFXORM& module, const GCamera& camera);
+    void DrawTextLabels(const GFXORM& module, const GCamera& camera);
+    // Light colour: red, green, blue; the wall clock gives the particles' seconds.
+    void DrawParticles(const GCamera& camera, const std::array<float, 3>& lightColour, float stepFraction);
+    // The stencil outline of every highlighted twin: marked, then drawn four times a pixel aside.
+    void DrawHighlights(const GFXORM& module, const GFXScene& scene, float stepFraction);
+
 private:
     uint32_t FindOrAddLeaf(uint32_t tree, const GFXORMLeafKey& key);
     void Grow();
     // Sorts each light map of the half's leaves by draw key and each tree's leaves by key, so the walk
     // meets equal keys in runs.
     void PrepareHalf(GFXORMGroup group, bool transparent);
+    // A kind draw's start: false for an empty half (nothing set then), else the half prepared.
+    bool BeginHalf(GFXORMGroup group, bool transparent) {
+        if (IsHalfEmpty(group, transparent)) return false;
+        PrepareHalf(group, transparent);
+        return true;
+    }
     void SortTree(uint32_t tree);
 
     std::array<std::vector<uint32_t>, GFXORMTreeCount> trees_;
@@ -135,6 +177,11 @@ private:
     std::vector<uint32_t> slots_;
     uint32_t twinCount_ = 0;
     bool normalMapUnits_ = true;
+    std::array<GFXORMHighlights, 2> highlights_;
+    std::vector<GFXParticleEffect*> particles_;
+    bool particlesOrdered_ = true;
+    std::vector<GFXSphereIcon*> sphereIcons_;
+    std::vector<GFXTextObject*> textLabels_;
 };
 
 // Render-side warnings shown once per run of the engine (per distinct text).

@@ -41,15 +41,27 @@ void SetPassStates(const GFXScene& scene, const GFXORMPass& pass) {
 
 GFXORMFrame::GFXORMFrame(GFXORM& module, bool normalMapUnits)
     : module(module), mainSet(module.mainSet), belowSet(module.belowSet), reflectionSet(module.reflectionSet),
-      normalMapUnits(normalMapUnits) {
+      shadowSet(module.shadowSet), fogSet(module.fogSet), normalMapUnits(normalMapUnits) {
     for (GFXORMBatchSet* set : {&mainSet, &belowSet, &reflectionSet})
         set->Begin(normalMapUnits);
+    shadowSet.Clear();
+    fogSet.Clear();
 }
 
 GFXORMFrame::~GFXORMFrame() {
     // Nothing filed outlives the frame: the twins may be gone by the next one.
+    fogSet.Clear();
+    shadowSet.Clear();
     for (GFXORMBatchSet* set : {&reflectionSet, &belowSet, &mainSet})
         set->Begin(normalMapUnits);
+}
+
+void GFXORMFrame::DrawShadow(GFXScene& scene, float t) {
+    shadowSet.DrawShadow(module, scene, t);
+}
+
+void GFXORMFrame::DrawFogOfWar(GFXScene& scene, bool alphaForm, float t) {
+    fogSet.DrawFogOfWar(module, scene, alphaForm, t);
 }
 
 void GFXORMFrame::DrawPass(std::string_view label, GFXScene& scene, GFXORMBatchSet& set, uint32_t view,
@@ -73,14 +85,20 @@ void GFXORMFrame::DrawAboveWaterOpaque(GFXScene& scene, float t) {
     pass.aboveWater = true;
     pass.cullMode = D3DCULL_CCW;
     DrawPass("GFXORM.DrawAboveWater.Opaque", scene, mainSet, GFXViewAbove, pass, t);
+    mainSet.DrawSphereIcons(module, scene.camera);
 }
 
-void GFXORMFrame::DrawAboveWaterTransparent(GFXScene& scene, float t, bool /*outsideCinematic*/) {
+void GFXORMFrame::DrawAboveWaterTransparent(GFXScene& scene, float t, bool outsideCinematic) {
     GFXORMPass pass;
     pass.transparent = true;
     pass.aboveWater = true;
     pass.cullMode = D3DCULL_CCW;
     DrawPass("GFXORM.DrawAboveWater.Transparent", scene, mainSet, GFXViewAbove, pass, t);
+    const GFXVec3& ambient = scene.ambientColour;
+    const GFXVec3& sun = scene.sunColour;
+    mainSet.DrawParticles(scene.camera, {ambient[0] + sun[0], ambient[1] + sun[1], ambient[2] + sun[2]}, t);
+    if (outsideCinematic) mainSet.DrawHighlights(module, scene, t);
+    mainSet.DrawTextLabels(module, scene.camera);
 }
 
 void GFXORMFrame::DrawBelowWaterOpaque(GFXScene& scene, float t) {
@@ -91,6 +109,7 @@ void GFXORMFrame::DrawBelowWaterOpaque(GFXScene& scene, float t) {
     pass.clipOffset = 4.0f;
     pass.clipSign = -1.0f;
     DrawPass("GFXORM.DrawBelowWater.Opaque", scene, belowSet, GFXViewBelow, pass, t);
+    belowSet.DrawSphereIcons(module, scene.camera);
 }
 
 void GFXORMFrame::DrawReflectionOpaque(GFXScene& scene, float t) {

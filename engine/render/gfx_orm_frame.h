@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/gfx_orm_batch_set.h"
+#include "render/gfx_orm_object_sets.h"
 
 #include <string_view>
 
@@ -23,14 +24,16 @@ public:
     void DrawBelowWaterOpaque(GFXScene& scene, float t);
     void DrawReflectionOpaque(GFXScene& scene, float t);
     // "GFXORM.DrawShadow", into the shadow map.
-    void DrawShadow(GFXScene& /*scene*/, float /*t*/) {}
-    // The object fog-of-war pass: colour form multiplies the image, alpha form writes alpha.
-    void DrawFogOfWar(GFXScene& /*scene*/, bool /*alphaForm*/) {}
+    void DrawShadow(GFXScene& scene, float t);
+    // "GFXORM.DrawFogofWar": colour form multiplies the image, alpha form writes alpha.
+    void DrawFogOfWar(GFXScene& scene, bool alphaForm, float t);
 
     GFXORM& module;
     GFXORMBatchSet& mainSet;
     GFXORMBatchSet& belowSet;
     GFXORMBatchSet& reflectionSet;
+    GFXORMShadowSet& shadowSet;
+    GFXORMFogSet& fogSet;
     const bool normalMapUnits;
 
 private:

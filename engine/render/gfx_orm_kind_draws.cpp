@@ -180,8 +180,7 @@ void SetSunLitConstants(const GFXScene& scene, const GFXORMPass& pass) {
 
 void GFXORMBatchSet::DrawPlain(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
                                GFXORMShaderGroup shaders, float stepFraction) {
-    if (IsHalfEmpty(GFXORMGroup::Plain, pass.transparent)) return;
-    PrepareHalf(GFXORMGroup::Plain, pass.transparent);
+    if (!BeginHalf(GFXORMGroup::Plain, pass.transparent)) return;
     SetSunLitConstants(scene, pass);
     const GFXORMSceneValues values(scene, stepFraction);
     DrawInstancedHalf<GORBC_Pln_Static, GORBC_Pln_Ani>(*this, GFXORMGroup::Plain, pass, shaders, values);
@@ -189,8 +188,7 @@ void GFXORMBatchSet::DrawPlain(std::string_view /*label*/, GFXScene& scene, cons
 
 void GFXORMBatchSet::DrawOverlay(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
                                  GFXORMShaderGroup shaders, float stepFraction) {
-    if (IsHalfEmpty(GFXORMGroup::Overlay, pass.transparent)) return;
-    PrepareHalf(GFXORMGroup::Overlay, pass.transparent);
+    if (!BeginHalf(GFXORMGroup::Overlay, pass.transparent)) return;
     SetSunLitConstants(scene, pass);
     const GFXORMSceneValues values(scene, stepFraction);
     DrawInstancedHalf<GORBC_Ovr_Static, GORBC_Ovr_Ani>(*this, GFXORMGroup::Overlay, pass, shaders, values);
@@ -198,8 +196,7 @@ void GFXORMBatchSet::DrawOverlay(std::string_view /*label*/, GFXScene& scene, co
 
 void GFXORMBatchSet::DrawVegetation(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
                                     GFXORMShaderGroup shaders, float stepFraction) {
-    if (IsHalfEmpty(GFXORMGroup::Vegetation, pass.transparent)) return;
-    PrepareHalf(GFXORMGroup::Vegetation, pass.transparent);
+    if (!BeginHalf(GFXORMGroup::Vegetation, pass.transparent)) return;
     // Leaves and fronds are seen from both sides.
     RasterSetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     const SunParts sun = SunPartsOf(scene);
@@ -215,8 +212,7 @@ void GFXORMBatchSet::DrawVegetation(std::string_view /*label*/, GFXScene& scene,
 
 void GFXORMBatchSet::DrawBump(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
                               GFXORMShaderGroup shaders, float stepFraction) {
-    if (IsHalfEmpty(GFXORMGroup::Bump, pass.transparent)) return;
-    PrepareHalf(GFXORMGroup::Bump, pass.transparent);
+    if (!BeginHalf(GFXORMGroup::Bump, pass.transparent)) return;
     RasterSetRenderState(D3DRS_CULLMODE, pass.cullMode);
     const SunParts sun = SunPartsOf(scene);
     GFXConstantRegister lit = sun.lit;
@@ -228,8 +224,7 @@ void GFXORMBatchSet::DrawBump(std::string_view /*label*/, GFXScene& scene, const
 
 void GFXORMBatchSet::DrawBumpOverlay(std::string_view /*label*/, GFXScene& scene, const GFXORMPass& pass,
                                      GFXORMShaderGroup shaders, float stepFraction) {
-    if (IsHalfEmpty(GFXORMGroup::BumpOverlay, pass.transparent)) return;
-    PrepareHalf(GFXORMGroup::BumpOverlay, pass.transparent);
+    if (!BeginHalf(GFXORMGroup::BumpOverlay, pass.transparent)) return;
     RasterSetRenderState(D3DRS_CULLMODE, pass.cullMode);
     const SunParts sun = SunPartsOf(scene);
     GFXConstantRegister lit = sun.lit;

@@ -10,11 +10,9 @@
 #include "raster/raster_state_cache.h"
 #include "render/gfx_fog_textures.h"
 #include "render/gfx_orm_frame.h"
-#include "render/gfx_pass_steps.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_terrain_frame.h"
-#include "render/gfx_terrain_gather.h"
 #include "render/gfx_terrain_pass_gather.h"
 #include "userdata/local_saved_data.h"
 
@@ -80,9 +78,13 @@ void GFXScenePasses::RenderFrame(const GFXFrameInputs& frameInputs) {
     // The culling hands the scene's projector the shadow map of the render targets.
     scene_.shadowProjector.shadowMap = modules_.targets.ShadowMap();
     scene_.shadowProjector.shadowDepth = modules_.targets.ShadowDepth();
-    GFXCullAndGather(scene_, terrainFrame, ormFrame, inputs.stepFraction);
-    GFXGatherTerrain(scene_, terrainFrame,
-                     {GFXDisplaySetting("PointLights"), GFXDisplaySetting("LocalReflections")});
+    GFXCullSettings cull;
+    cull.pointLights = GFXDisplaySetting("PointLights");
+    cull.localReflections = GFXDisplaySetting("LocalReflections");
+    cull.zoomedOutFarPlane = switches_.zoomedOutFarPlane;
+    cull.selectionColour = switches_.selectionColour;
+    GFXCullAndGather(scene_, terrainFrame, ormFrame, inputs.stepFraction, cull, modules_.cullBlocks);
+    // The terrain's water, fog-of-war, shadow and cursor lists, gathered by the terrain side.
     GFXGatherTerrainPasses(scene_, terrainFrame, switches_.drawWalkMesh);
     Raster().animationManager.TrimFrameCaches(scene_.stepCount);
     RasterWaitForGpu();
@@ -143,13 +145,13 @@ void GFXScenePasses::DrawPasses(GFXTerrainFrame& terrainFrame, GFXORMFrame& ormF
     if (!hdr) {
         if (scene_.fogOfWarOn) {
             terrainFrame.DrawFogofWar(false);
-            ormFrame.DrawFogOfWar(scene_, false);
+            ormFrame.DrawFogOfWar(scene_, false, t);
         }
     } else {
         RasterSetRenderState(D3DRS_COLORWRITEENABLE, ColourWriteAlpha);
         if (scene_.fogOfWarOn) {
             terrainFrame.DrawFogofWar(true);
-            ormFrame.DrawFogOfWar(scene_, true);
+            ormFrame.DrawFogOfWar(scene_, true, t);
         } else {
             RasterDisableZBuffer();
             RasterSetPixelShader(Raster().builtIns.pixelShaders[PixelNoTexture]);

@@ -3,6 +3,7 @@
 // fade and debug view).
 #pragma once
 
+#include "render/gfx_cull.h"
 #include "render/gfx_fog_of_war.h"
 #include "render/gfx_hdr.h"
 #include "render/gfx_minimap.h"
@@ -12,6 +13,7 @@
 #include "render/gfx_terrain.h"
 #include "render/gfx_water.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -28,6 +30,8 @@ struct GFXRenderModules {
     GFXHDR hdr;
     GFXORM orm;
     GFXTerrain terrain;
+    // The blocks the last frame's culling found for the terrain's water, fog, overlay and shadow passes.
+    GFXCullBlocks cullBlocks;
     GFXWater water;
     GFXSky sky;
     GFXFogofWar fogOfWar;
@@ -44,6 +48,9 @@ struct GFXFrameSwitches {
     int32_t debugViewMode = 0;
     int32_t hdrDebugCounter = 0;
     bool drawWalkMesh = false;
+    // The far plane when nothing is in view, and the outline colour of selected twins.
+    float zoomedOutFarPlane = 2000.0f;
+    std::array<float, 3> selectionColour{1.0f, 1.0f, 0.0f};
     // The fog textures' value where no circle of vision reaches.
     float fogOfWarIntensity = 0.75f;
 };

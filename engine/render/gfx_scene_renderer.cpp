@@ -1,13 +1,27 @@
 // The step's calls on each map's scenes.
 #include "render/gfx_scene_renderer.h"
 
+#include "base/engine_log.h"
 #include "base/engine_settings.h"
 #include "objects/engine_template_registry.h"
+#include "raster/raster_draw.h"
 #include "raster/raster_state.h"
 #include "render/gfx_map_scenes.h"
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_scene_sync.h"
 #include "scenario/g_scenario.h"
+
+#include <ctime>
+
+namespace {
+
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+} // namespace
 
 void GFXSceneRenderer::DeleteRetiredTwins(const GSceneRef& scene) {
     // Called on the main thread before every worker starts, so the scenes exist before one is written.
@@ -61,9 +75,17 @@ void GFXSceneRenderer::RenderFrame(const GSceneRef& scene, float stepFraction, f
         switches.debugViewMode = engine_settings->debugViewMode;
         switches.hdrDebugCounter = engine_settings->hdrDebugCounter;
         switches.drawWalkMesh = engine_settings->drawWalkMesh;
+        switches.zoomedOutFarPlane = engine_settings->viewZoomedOutFarPlane;
+        const SettingColor& colour = engine_settings->selectionHighlightColor;
+        switches.selectionColour = {colour.red, colour.green, colour.blue};
         switches.fogOfWarIntensity = engine_settings->fogOfWarIntensity;
     }
+    const uint64_t drawsBefore = RasterDrawsIssued();
+    const double cpuBefore = ThreadCpuMilliseconds();
     GFXScenePasses(drawn, modules_, switches).RenderFrame(inputs);
+    figures_.cpuMilliseconds += ThreadCpuMilliseconds() - cpuBefore;
+    figures_.draws += RasterDrawsIssued() - drawsBefore;
+    ++figures_.frames;
 }
 
 void GFXSceneRenderer::SetUpModules() {
@@ -74,6 +96,13 @@ void GFXSceneRenderer::SetUpModules() {
 
 void GFXSceneRenderer::TakeDownModules() {
     if (!modulesSetUp_) return;
+    // What a headless run shows of the frames it drew.
+    if (figures_.frames > 0) {
+        const double frames = static_cast<double>(figures_.frames);
+        engine_log << "Scene frames: " << figures_.frames << " drawn, " << figures_.cpuMilliseconds / frames
+                   << " ms of CPU a frame, " << static_cast<double>(figures_.draws) / frames << " draws a frame"
+                   << std::endl;
+    }
     modules_.TakeDown();
     modulesSetUp_ = false;
 }

@@ -24,8 +24,17 @@ public:
     void OnResolutionChanged() override;
 
     GFXRenderModules& Modules() { return modules_; }
+    // The drawn frames so far: how many, their CPU time on the render thread and the device draws they
+    // made.
+    struct FrameFigures {
+        uint64_t frames = 0;
+        double cpuMilliseconds = 0.0;
+        uint64_t draws = 0;
+    };
+    const FrameFigures& Figures() const { return figures_; }
 
 private:
     GFXRenderModules modules_;
+    FrameFigures figures_;
     bool modulesSetUp_ = false;
 };

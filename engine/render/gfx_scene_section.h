@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class GFXScene;
+struct GFXCullContext;
 struct GFXFogSectionView;
 
 constexpr float GFXSectionSize = 512.0f;
@@ -37,4 +38,14 @@ struct GFXSceneSection {
     void SetGridBox();
     // Whether the ray's whole line (behind the eye too) meets a face of the box grown by the twins.
     bool IsCrossedByRay(const GFXVec3& eye, const GFXVec3& direction) const;
+
+    // The frame's culling. Once per frame (while interpolatePending is set): the movement of every
+    // twin not detached.
+    void InterpolateTwins(float stepFraction);
+    // Files the section's terrain block and visible twins of the main view; true when anything was filed.
+    bool GatherMainView(GFXCullContext& context);
+    // A visible section's water: the scene's waterVisible and, with reflections on, a reflection piece.
+    void NoteWater(GFXCullContext& context);
+    void GatherReflectionView(GFXCullContext& context);
+    bool GatherShadowView(GFXCullContext& context);
 };

@@ -42,6 +42,14 @@ protected:
         fern->RenderProfile = 1;
     }
 
+    // Projection rows that mix every axis, so a transposed product shows in a register dump.
+    void MixedProjection() {
+        scene->camera.xRow = {2, 0, 0, 1};
+        scene->camera.yRow = {0, 3, 0, 2};
+        scene->camera.zRow = {0, 0, 4, 3};
+        scene->camera.wRow = {1, 1, 1, 5};
+    }
+
     template <class Twin> Twin& MakeTwin(uint32_t id, float x = 0.0f, float y = 0.0f, float z = 0.0f) {
         Twin* twin = scene->NewTwin<Twin>(id, nullptr, 100000.0f);
         twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z};

@@ -20,10 +20,7 @@ protected:
     void SetUp() override {
         ORMFixture::SetUp();
         // A camera and shadow rows that mix every axis, so a transposed product shows.
-        scene->camera.xRow = {2, 0, 0, 1};
-        scene->camera.yRow = {0, 3, 0, 2};
-        scene->camera.zRow = {0, 0, 4, 3};
-        scene->camera.wRow = {1, 1, 1, 5};
+        MixedProjection();
         scene->camera.position = {50, 60, 70};
         scene->shadowProjector.textureRows = {{{0.5f, 0, 0, 0.25f}, {0, 0.5f, 0, 0.75f}, {0, 0, 0.5f, 0}}};
         scene->sunDirection = {1, 0, 0};
@@ -330,9 +327,9 @@ TEST_F(ORMPasses, TheFrameDrawsTheScenesTwins) {
     for (const D3D9DrawCall& draw : Draws())
         if (draw.frequencies[0] & D3DSTREAMSOURCE_INDEXEDDATA)
             instances.push_back(draw.frequencies[0] & 0xFFFFu);
-    // The five opaque twins in one draw, then the NaN-opacity twin in the transparent pass; the detached
-    // twin and the one of opacity 0 nowhere.
-    EXPECT_EQ(instances, (std::vector<uint32_t>{5, 1}));
+    // The six in the shadow map, the five opaque twins in one draw, then the NaN-opacity twin in the
+    // transparent pass; the detached twin and the one of opacity 0 nowhere.
+    EXPECT_EQ(instances, (std::vector<uint32_t>{6, 5, 1}));
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "raster/raster_fixture.h"
 #include "raster/raster_modules.h"
 #include "render/gfx_hdr.h"
+#include "render/gfx_orm_frame.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_scene_passes.h"
+#include "render/gfx_terrain_frame.h"
 #include "render_test_support.h"
 #include "support/frame_listing.h"
 #include "terrain_shader_files.h"
@@ -62,6 +64,22 @@ protected:
         ForgetCalls();
         RasterBeginScene();
         GFXScenePasses(*scene, modules, switches).RenderFrame(inputs);
+        RasterEndScene();
+        return FrameListing(Device().CurrentFrame(), ShaderNames(Names()));
+    }
+
+    // The pass sequence alone, with the scene's flags as the test set them (a whole frame's culling
+    // sets them from what is in view).
+    std::vector<std::string> Passes(float t = 0.5f) {
+        ForgetCalls();
+        RasterBeginScene();
+        scene->shadowProjector.shadowMap = modules.targets.ShadowMap();
+        scene->shadowProjector.shadowDepth = modules.targets.ShadowDepth();
+        {
+            GFXTerrainFrame terrainFrame(*scene, modules.terrain, scene->shadowProjector.shadowMap);
+            GFXORMFrame ormFrame(modules.orm, true);
+            GFXScenePasses(*scene, modules, switches).DrawPasses(terrainFrame, ormFrame, t, 0.1f);
+        }
         RasterEndScene();
         return FrameListing(Device().CurrentFrame(), ShaderNames(Names()));
     }

@@ -55,7 +55,7 @@ TEST_F(ScenePasses, VisibleWaterDrawsTheBelowAndReflectionImages) {
         if (c.border) expected.push_back("shader ?");
         expected.insert(expected.end(), {"stage 0 none", "draw quad strip 2", "target 0 backbuffer",
                                          "clear colour 00000000 depth 1 stencil 1"});
-        EXPECT_EQ(Frame(), expected) << "border " << int{c.border};
+        EXPECT_EQ(Passes(), expected) << "border " << int{c.border};
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(ScenePasses, DebugViewShowsOneTargetPerMode) {
     };
     for (const auto& [mode, from, lines] : cases) {
         switches.debugViewMode = mode;
-        EXPECT_EQ(test::ListingSection(Frame(), from), lines) << "mode " << mode;
+        EXPECT_EQ(test::ListingSection(Passes(), from), lines) << "mode " << mode;
     }
     // The fill mode comes back to what it was.
     EXPECT_EQ(RasterGetFillMode(), static_cast<DWORD>(D3DFILL_SOLID));
@@ -199,10 +199,10 @@ TEST_F(ScenePasses, AWarmFrameMakesNoSurfaceWrapperBeforeOrAfterAReset) {
     scene->waterVisible = 1;
     scene->fogOfWarOn = 0;
     const auto warmFrameMakesNone = [&](const char* when) {
-        Frame();
-        Frame();
+        Passes();
+        Passes();
         const uint64_t made = Raster().surfaceWrappersMade;
-        Frame();
+        Passes();
         EXPECT_EQ(Raster().surfaceWrappersMade, made) << when;
         for (const GSurface* wrapper : Raster().surfaces)
             EXPECT_NE(wrapper->surface, nullptr) << when;
@@ -213,7 +213,7 @@ TEST_F(ScenePasses, AWarmFrameMakesNoSurfaceWrapperBeforeOrAfterAReset) {
     ASSERT_TRUE(CheckForRestore());
     modules.OnResolutionChanged();
     const uint64_t beforeReset = Raster().surfaceWrappersMade;
-    const Lines frame = Frame();
+    const Lines frame = Passes();
     EXPECT_GT(Raster().surfaceWrappersMade, beforeReset);
     EXPECT_EQ(test::ListingSection(frame, "target 0 backbuffer", "stage 0"),
               (Lines{"target 0 backbuffer", "shader hdr_combine_pass"}));

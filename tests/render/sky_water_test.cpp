@@ -153,7 +153,7 @@ TEST_F(SkyAndWater, TheFrameDrawsTheSkyIntoTheReflectionAndTheMainImage) {
     StartWithDome();
     scene->waterVisible = 1;
     scene->sky.SkyCloudOpacity = 0.0f;
-    Frame();
+    Passes();
     // The one-triangle dome and the normal map's strip, in draw order.
     std::vector<std::string> order;
     for (const D3D9DrawCall& draw : Device().CurrentFrame().Draws()) {

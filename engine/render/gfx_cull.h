@@ -1,0 +1,70 @@
+// The frame's culling: which sections, terrain blocks and twins the main view, the water's reflection
+// and the sun's shadow see, filed into the terrain frame and the object frame; the camera's near and
+// far planes fitted to what is seen and the shadow projector fitted to it.
+#pragma once
+
+#include "render/gfx_bounds.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class GFXORMFrame;
+class GFXReflectionVolume;
+class GFXScene;
+class GFXTerrainFrame;
+struct GFXFogSectionView;
+struct GFXSceneSection;
+
+// The settings the culling reads, taken once per frame.
+struct GFXCullSettings {
+    // Gather the point lights of drawn twins and blocks.
+    bool pointLights = true;
+    // Build the reflection view when water is in view.
+    bool localReflections = true;
+    // The far plane when nothing is in view.
+    float zoomedOutFarPlane = 2000.0f;
+    // The outline of selected twins (alpha 1).
+    std::array<float, 3> selectionColour{1.0f, 1.0f, 0.0f};
+};
+
+// The terrain blocks the views see besides the splatter lists, for the terrain's water, fog-of-war,
+// path-grid overlay and shadow passes. Kept by the caller and refilled every frame.
+struct GFXCullBlocks {
+    struct Fogged {
+        uint32_t block;
+        const GFXFogSectionView* fog;
+    };
+    // Blocks whose water is in the main view, and every block in it while the fog of war is on.
+    std::vector<Fogged> water, fogOfWar;
+    // Blocks the shadow view sees, row by row.
+    std::vector<uint32_t> shadow;
+    // Sections (x, y) in view under the path-grid overlay.
+    std::vector<std::array<uint32_t, 2>> overlaySections;
+
+    void Clear();
+};
+
+// A section's terrain block: its square over the terrain's height range (the section's own range while
+// the scene has no terrain of its size).
+GFXBox GFXBlockBox(const GFXSceneSection& section);
+// What the views test a section by: its block grown by the box of its twins.
+GFXBox GFXSectionCullBox(const GFXSceneSection& section);
+
+// What one call's section walks share.
+struct GFXCullContext {
+    GFXScene& scene;
+    GFXTerrainFrame& terrain;
+    GFXORMFrame& orm;
+    GFXCullBlocks& blocks;
+    const GFXCullSettings& settings;
+    float stepFraction;
+    GFXReflectionVolume& reflection;
+};
+
+// Main thread, on the drawn scene after its camera update: the main walk, the reflection walk (with
+// reflections on and water in view), the near and far planes, the projector's fit and the shadow walk
+// (when the projector has its shadow map and depth surface). Every twin of a section some view sees is
+// interpolated once, by the first view that sees it.
+void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFrame& ormFrame, float stepFraction,
+                      const GFXCullSettings& settings, GFXCullBlocks& blocks);
