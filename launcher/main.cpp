@@ -1,4 +1,6 @@
 // twkgame's entry point: hands the command line to the launcher as Windows would.
+#include "d3d9/d3d9_adapter.h"
+#include "d3d9/d3d9_rasteriser.h"
 #include "launcher.h"
 
 #include <string>
@@ -20,5 +22,8 @@ std::string JoinArguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The game's device draws its frames in software; QM_RASTERISE=0 leaves it recording only.
+    D3D9Adapter().rasterise = D3D9RasterisingWanted();
+    D3D9Adapter().rasterThreads = D3D9RasterThreadsWanted();
     return LauncherMain(nullptr, JoinArguments(argc, argv));
 }

@@ -5,6 +5,7 @@
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_present.h"
+#include "d3d9/d3d9_rasteriser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,10 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAME
     CreateImplicitSurfaces();
     D3D9SetDefaultStates(state_, parameters_.EnableAutoDepthStencil != FALSE);
     Rebind(state_.renderTargets[0], backBuffer_);
+    if (D3D9Adapter().rasterise) {
+        ownRasteriser_ = std::make_unique<D3D9Rasteriser>(D3D9Adapter().rasterThreads);
+        drawTarget_ = ownRasteriser_.get();
+    }
     Rebind(state_.depthStencil, autoDepthStencil_);
     FullViewport();
     lastDevice.store(this);
