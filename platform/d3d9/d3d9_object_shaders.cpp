@@ -1,7 +1,7 @@
 // The object shaders: instanced plain and overlay meshes, static and skinned, in the above-water,
 // below-water and reflection views, and the highlight outline's pair.
 //
-// The sun direction is the way its light travels. Instance data lies in a register array: its first register holds the stride, instance i's block
+// The sun direction points toward the sun. Instance data lies in a register array: its first register holds the stride, instance i's block
 // starts stride × i registers after it. A block holds the object-space sun direction (w: opacity),
 // the projection (4 rows), the shadow rows (3), the tint, the player colour, then, by view, the
 // ambient colour (above water) or the clip plane and water block; then two registers per point
@@ -53,7 +53,7 @@ void InstancedMeshVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9
     const D3D9Vec4 ambient = V == Above ? c.At(r + 10) : c[0];
     const D3D9Vec4 direct = V == Above ? c[0] + c[1] : c[1] + c[2];
     const float length = std::sqrt(Dot3(normal, normal));
-    const float facing = length > 0 ? std::fmax(-Dot3(normal, sun) / length, 0.0f) : 0.0f;
+    const float facing = length > 0 ? std::fmax(Dot3(normal, sun) / length, 0.0f) : 0.0f;
     const D3D9Vec4 light = ambient + direct * facing;
     out.position = Project(c, r + 1, position);
     out.varyings[0] = {light.x * tint.x, light.y * tint.y, light.z * tint.z, sun.w};

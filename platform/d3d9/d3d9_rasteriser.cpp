@@ -42,6 +42,40 @@ uint64_t VertexReferences(D3DPRIMITIVETYPE type, uint64_t primitives) {
     }
 }
 
+// Vertices without a vertex shader whose declaration gives screen positions (POSITIONT): the position
+// is in pixels with 1/w, the colour (white when absent) and the texture coordinate pass through.
+void PreTransformedVertex(const D3D9VertexInput& in, const D3D9Registers&, D3D9VertexOutput& out) {
+    out.position = in[D3D9Input::Position];
+    out.varyings[0] = in[D3D9Input::Color];
+    out.varyings[1] = in[D3D9Input::TexCoord0];
+}
+
+const D3D9VertexShaderEntry PreTransformed{"", &PreTransformedVertex, 2};
+
+bool HasScreenPositions(const IDirect3DVertexDeclaration9* declaration) {
+    if (!declaration) return false;
+    for (const D3DVERTEXELEMENT9& e : declaration->Elements())
+        if (e.Stream != 0xFF && e.Usage == D3DDECLUSAGE_POSITIONT) return true;
+    return false;
+}
+
+bool HasColour(const IDirect3DVertexDeclaration9* declaration) {
+    for (const D3DVERTEXELEMENT9& e : declaration->Elements())
+        if (e.Stream != 0xFF && e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex == 0) return true;
+    return false;
+}
+
+// Screen position and 1/w back to clip space through the viewport, so that screen vertices take the
+// same clipping and set-up as every other.
+D3D9Vec4 ScreenToClip(const D3D9Vec4& p, const D3D9ScreenMap& screen) {
+    const float w = p.w > 0 ? 1.0f / p.w : 1.0f;
+    const auto x = static_cast<float>((p.x - screen.x) / screen.width * 2.0 - 1.0);
+    const auto y = static_cast<float>(1.0 - (p.y - screen.y) / screen.height * 2.0);
+    const float depthRange = screen.maxZ - screen.minZ;
+    const float z = depthRange != 0 ? (p.z - screen.minZ) / depthRange : p.z;
+    return {x * w, y * w, z * w, w};
+}
+
 unsigned DefaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
@@ -58,6 +92,9 @@ struct D3D9Rasteriser::Point {
 struct D3D9Rasteriser::Assembly {
     D3D9ScreenMap screen;
     uint32_t varyings = 0;
+    const D3D9VertexShaderEntry* shader = nullptr;
+    bool screenPositions = false;
+    bool white = false;
     std::vector<D3D9Triangle> triangles;
     std::vector<Point> points;
 };
@@ -127,7 +164,7 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
     const uint64_t userVertexCount =
         call.call == D3D9Call::DrawIndexedPrimitiveUP ? uint64_t{call.minIndex} + call.vertexCount : references;
     const D3D9VertexFetch fetch(call, state, userVertices, user ? userVertexCount * call.userStride : 0);
-    const D3D9VertexShaderEntry* shader = D3D9FindVertexShader(state.vertexShader->Implementation());
+    const D3D9VertexShaderEntry* shader = assembly.shader;
     const D3D9Registers constants(state.vertexConstants.data(), state.vertexConstants.size());
 
     // Each vertex is shaded once per instance when the numbers are dense enough to index a table.
@@ -152,6 +189,10 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
             fetch.Fetch(vertex, instance, in);
             out = D3D9VertexOutput{};
             shader->function(in, constants, out);
+            if (assembly.screenPositions) {
+                out.position = ScreenToClip(out.position, assembly.screen);
+                if (assembly.white) out.varyings[0] = {1, 1, 1, 1};
+            }
             return D3D9ClipVertex{out.position, out.varyings};
         };
         std::vector<bool> present(references);
@@ -182,7 +223,7 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
             float z;
             if (!D3D9ToScreen(v, assembly.screen, x, y, z) || v.position.z < 0 || v.position.z > v.position.w)
                 return;
-            const auto px = static_cast<int64_t>(std::floor(x)), py = static_cast<int64_t>(std::floor(y));
+            const auto px = static_cast<int64_t>(std::floor(x + 0.5)), py = static_cast<int64_t>(std::floor(y + 0.5));
             const D3D9ScreenMap& s = assembly.screen;
             if (px >= s.clipLeft && px < s.clipRight && py >= s.clipTop && py < s.clipBottom)
                 assembly.points.push_back({static_cast<int32_t>(px), static_cast<int32_t>(py), z, v.varyings});
@@ -240,8 +281,10 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
 
 bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                           const void* userIndices) {
+    const bool screenPositions = !state.vertexShader && HasScreenPositions(state.declaration);
     const D3D9VertexShaderEntry* vertexShader =
-        D3D9FindVertexShader(state.vertexShader ? state.vertexShader->Implementation() : std::string());
+        screenPositions ? &PreTransformed
+                        : D3D9FindVertexShader(state.vertexShader ? state.vertexShader->Implementation() : std::string());
     const D3D9PixelShaderEntry* pixelShader =
         D3D9FindPixelShader(state.pixelShader ? state.pixelShader->Implementation() : std::string());
     if (!vertexShader || !pixelShader) return false;
@@ -260,6 +303,9 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
                        merger.ClipRight(),
                        merger.ClipBottom()};
     assembly.varyings = std::min<uint32_t>(vertexShader->varyings, D3D9VaryingCount);
+    assembly.shader = vertexShader;
+    assembly.screenPositions = screenPositions;
+    assembly.white = screenPositions && !HasColour(state.declaration);
     Assemble(call, state, userVertices, userIndices, assembly);
     if (assembly.triangles.empty() && assembly.points.empty()) return true;
     triangles_ += assembly.triangles.size();

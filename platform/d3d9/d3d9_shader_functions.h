@@ -36,6 +36,10 @@ enum class D3D9Input : uint8_t {
     Position2,
     Depth0,
     Depth1,
+    Weights0, // COLOR1 .. COLOR4: the terrain's sixteen layer bytes
+    Weights1,
+    Weights2,
+    Weights3,
     Count
 };
 constexpr size_t D3D9InputCount = static_cast<size_t>(D3D9Input::Count);

@@ -28,14 +28,14 @@ void DomeVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOut
     out.varyings[2] = length > 0 ? p * (1.0f / length) : D3D9Vec4{};
 }
 
-// c0 the sun's direction (the way its light travels), c1 its colour and the glow's sharpness.
+// c0 the direction toward the sun, c1 its colour and the glow's sharpness.
 D3D9Vec4 DomePixel(const D3D9PixelContext& context, const Varyings& v) {
     const D3D9Sampler* s = context.samplers[0];
     D3D9Vec4 sky = s ? s->Sample(v[1].x, v[1].y) : D3D9Vec4{0.4f, 0.6f, 0.9f, 1};
     const D3D9Vec4 sun = context.constants[0], glow = context.constants[1];
     const float length = std::sqrt(Dot3(v[2], v[2]));
     if (length > 0) {
-        const float facing = std::fmax(-Dot3(v[2], sun) / length, 0.0f);
+        const float facing = std::fmax(Dot3(v[2], sun) / length, 0.0f);
         const float amount = std::pow(facing, std::fmax(glow.w, 1.0f));
         sky = sky + D3D9Vec4{glow.x, glow.y, glow.z, 0} * amount;
     }

@@ -125,11 +125,12 @@ void D3D9SetUpTriangle(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D
         t.inverseArea = static_cast<float>(1.0 / static_cast<double>(std::abs(area)));
         for (int e = 0; e < 3; ++e) {
             const int64_t dx = t.x[(e + 2) % 3] - t.x[(e + 1) % 3], dy = t.y[(e + 2) % 3] - t.y[(e + 1) % 3];
-            t.tieBias[e] = dy > 0 || (dy == 0 && dx < 0) ? 1 : 0;
+            // Clockwise on the screen, a left edge runs up and a top edge runs right.
+            t.tieBias[e] = dy < 0 || (dy == 0 && dx > 0) ? 1 : 0;
         }
-        // Pixels whose centres can lie inside: centre x + 0.5 in [min, max].
-        auto firstPixel = [](int64_t fixed) { return (fixed - 128 + 255) >> 8; };
-        auto endPixel = [](int64_t fixed) { return ((fixed - 128) >> 8) + 1; };
+        // Pixels whose centres can lie inside: centre x in [min, max].
+        auto firstPixel = [](int64_t fixed) { return (fixed + 255) >> 8; };
+        auto endPixel = [](int64_t fixed) { return (fixed >> 8) + 1; };
         t.left = static_cast<int32_t>(std::max<int64_t>(firstPixel(minX), screen.clipLeft));
         t.right = static_cast<int32_t>(std::min<int64_t>(endPixel(maxX), screen.clipRight));
         t.top = static_cast<int32_t>(std::max<int64_t>(firstPixel(minY), screen.clipTop));

@@ -1,8 +1,9 @@
 // Triangles from clip space to covered pixels: clipping against the near and far planes and a guard
 // band, culling, and coverage with exact integer edge functions.
 //
-// Coverage is decided at pixel centres (x + 0.5, y + 0.5) in fixed point of 1/256 pixel, so edges
-// shared by two triangles cover each pixel once (ties go to one side by the edge's direction). Every
+// Coverage is decided at pixel centres, which lie on whole screen coordinates as the platform places
+// them, in fixed point of 1/256 pixel; edges shared by two triangles cover each pixel once (a pixel
+// centre on an edge belongs to the triangle for which the edge is a top or left one). Every
 // pixel's values come from the triangle alone, never from where a row or band started: any split of
 // the rows between threads gives the same bytes.
 #pragma once
@@ -30,7 +31,7 @@ struct D3D9Triangle {
     std::array<float, 3> z, inverseW;
     std::array<std::array<D3D9Vec4, D3D9VaryingCount>, 3> varyings; // divided by w
     float inverseArea;
-    std::array<int64_t, 3> tieBias; // 1 where an edge keeps the pixels it passes through
+    std::array<int64_t, 3> tieBias; // 1 where an edge keeps the pixel centres it passes through
     int32_t left, top, right, bottom; // covered pixels lie in [left, right) x [top, bottom)
 };
 
@@ -52,7 +53,7 @@ void D3D9RasteriseRows(const D3D9Triangle& t, int32_t top, int32_t bottom, Shade
     if (top >= bottom || t.left >= t.right) return;
     // Edge k runs from vertex k+1 to vertex k+2 and weighs vertex k.
     std::array<int64_t, 3> stepX, stepY, origin;
-    const int64_t px = int64_t{t.left} * 256 + 128, py = int64_t{top} * 256 + 128;
+    const int64_t px = int64_t{t.left} * 256, py = int64_t{top} * 256;
     for (int k = 0; k < 3; ++k) {
         const int a = (k + 1) % 3, b = (k + 2) % 3;
         const int64_t dx = t.x[b] - t.x[a], dy = t.y[b] - t.y[a];

@@ -34,7 +34,9 @@ uint8_t InputOf(BYTE usage, BYTE index) {
     case D3DDECLUSAGE_BLENDWEIGHT:
         return index == 0 ? slot(D3D9Input::BlendWeight) : NoInput;
     case D3DDECLUSAGE_COLOR:
-        return index == 0 ? slot(D3D9Input::Color) : NoInput;
+        return index == 0 ? slot(D3D9Input::Color)
+               : index <= 4 ? static_cast<uint8_t>(slot(D3D9Input::Weights0) + index - 1)
+                            : NoInput;
     default:
         return NoInput;
     }
