@@ -1,8 +1,7 @@
 // twkgame's entry point: hands the command line to the launcher as Windows would.
-#include "d3d9/d3d9_adapter.h"
-#include "d3d9/d3d9_rasteriser.h"
 #include "launcher.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -22,8 +21,7 @@ std::string JoinArguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The game's device draws its frames in software; QM_RASTERISE=0 leaves it recording only.
-    D3D9Adapter().rasterise = D3D9RasterisingWanted();
-    D3D9Adapter().rasterThreads = D3D9RasterThreadsWanted();
+    // The game's device draws its frames in software unless QM_RASTERISE=0 is already set.
+    setenv("QM_RASTERISE", "1", 0);
     return LauncherMain(nullptr, JoinArguments(argc, argv));
 }

@@ -27,8 +27,9 @@ struct D3D9AdapterConfig {
     UINT availableTextureMemory = 256u << 20;
     // Polls of an event query that report S_FALSE before it reports completion.
     uint32_t queryBusyPolls = 2;
-    // Devices created while this is set draw with their own software rasteriser (d3d9_rasteriser.h)
-    // on rasterThreads threads (0: one per processor, at most 8). Off, draws are only recorded.
+    // Devices created while this is set (or while the environment has QM_RASTERISE=1) draw with their
+    // own software rasteriser (d3d9_rasteriser.h) on rasterThreads threads (0: QM_RASTER_THREADS, else
+    // one per processor, at most 8). Off, draws are only recorded.
     bool rasterise = false;
     unsigned rasterThreads = 0;
 };

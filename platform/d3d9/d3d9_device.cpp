@@ -37,8 +37,9 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAME
     CreateImplicitSurfaces();
     D3D9SetDefaultStates(state_, parameters_.EnableAutoDepthStencil != FALSE);
     Rebind(state_.renderTargets[0], backBuffer_);
-    if (D3D9Adapter().rasterise) {
-        ownRasteriser_ = std::make_unique<D3D9Rasteriser>(D3D9Adapter().rasterThreads);
+    if (D3D9Adapter().rasterise || D3D9RasterisingAsked()) {
+        const unsigned threads = D3D9Adapter().rasterThreads ? D3D9Adapter().rasterThreads : D3D9RasterThreadsWanted();
+        ownRasteriser_ = std::make_unique<D3D9Rasteriser>(threads);
         drawTarget_ = ownRasteriser_.get();
     }
     Rebind(state_.depthStencil, autoDepthStencil_);

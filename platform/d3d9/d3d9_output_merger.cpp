@@ -43,6 +43,15 @@ D3D9Vec4 FromColor(D3DCOLOR c) {
             (c >> 24) * ByteScale};
 }
 
+// 24-bit depth as D24S8 and D24X8 store it in their upper bits, rounded to nearest.
+uint32_t Depth24(float z) {
+    if (!(z > 0.0f)) return 0;
+    if (z >= 1.0f) return 0xFFFFFFu;
+    return static_cast<uint32_t>(static_cast<double>(z) * 16777215.0 + 0.5);
+}
+
+bool IsDepth24(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D24X8; }
+
 // The depth a pixel would store, read back: comparisons and writes see the same quantised value,
 // so a second pass at the same depth passes an "equal" test.
 float StoredDepth(D3DFORMAT format, float z) {
@@ -218,8 +227,16 @@ bool D3D9OutputMerger::TestDepthStencil(int32_t x, int32_t y, float z) const {
             return false;
         }
     }
-    if (depthTest_ && !Compare(depthFunction_, StoredDepth(depthFormat_, std::clamp(z, minZ_, maxZ_)),
-                               d3d9pixels::ReadDepth(depthFormat_, pixel))) {
+    bool depthPasses = true;
+    if (depthTest_ && IsDepth24(depthFormat_)) {
+        uint32_t stored;
+        std::memcpy(&stored, pixel, 4);
+        depthPasses = Compare(depthFunction_, Depth24(std::clamp(z, minZ_, maxZ_)), stored >> 8);
+    } else if (depthTest_) {
+        depthPasses = Compare(depthFunction_, StoredDepth(depthFormat_, std::clamp(z, minZ_, maxZ_)),
+                              d3d9pixels::ReadDepth(depthFormat_, pixel));
+    }
+    if (!depthPasses) {
         if (stencil_) UpdateStencil(pixel, stencilDepthFail_);
         return false;
     }
@@ -297,8 +314,14 @@ void D3D9OutputMerger::Write(int32_t x, int32_t y, float z, D3D9Vec4 colour) con
     if (depth_) {
         uint8_t* pixel = depth_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y));
         if (stencil_) UpdateStencil(pixel, stencilPass_);
-        if (depthTest_ && depthWrite_)
+        if (depthTest_ && depthWrite_ && IsDepth24(depthFormat_)) {
+            uint32_t stored;
+            std::memcpy(&stored, pixel, 4);
+            stored = (Depth24(std::clamp(z, minZ_, maxZ_)) << 8) | (stored & 0xFFu);
+            std::memcpy(pixel, &stored, 4);
+        } else if (depthTest_ && depthWrite_) {
             d3d9pixels::WriteDepthStencil(depthFormat_, pixel, D3DCLEAR_ZBUFFER, std::clamp(z, minZ_, maxZ_), 0);
+        }
     }
     if (writeMask_ == 0) return;
     uint8_t* pixel = target_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y));

@@ -370,9 +370,9 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     return true;
 }
 
-bool D3D9RasterisingWanted() {
+bool D3D9RasterisingAsked() {
     const char* value = std::getenv("QM_RASTERISE");
-    return !value || std::string(value) != "0";
+    return value && std::string(value) == "1";
 }
 
 unsigned D3D9RasterThreadsWanted() {

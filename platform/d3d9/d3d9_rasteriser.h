@@ -49,7 +49,7 @@ private:
     uint64_t pixels_ = 0;
 };
 
-// Whether the engine's device draws: on unless the environment sets QM_RASTERISE=0; QM_RASTER_THREADS
-// gives the thread count (default: one per processor, at most 8).
-D3D9_API bool D3D9RasterisingWanted();
+// Whether the environment asks every new device to draw (QM_RASTERISE=1; the game sets it unless it is
+// already set), and the thread count QM_RASTER_THREADS gives (0 when unset: one per processor, at most 8).
+D3D9_API bool D3D9RasterisingAsked();
 D3D9_API unsigned D3D9RasterThreadsWanted();
