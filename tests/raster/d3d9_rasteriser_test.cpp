@@ -254,6 +254,32 @@ TEST_F(RasteriserTest, SharedEdgesCoverEveryPixelOnce) {
     EXPECT_EQ(At(29, 10), 0u);
 }
 
+// Without a vertex shader, screen positions draw where they say: a quad from -0.5 to 31.5, as the HDR
+// chain draws its passes, covers every pixel of the target once and its texels land on pixel centres.
+TEST_F(RasteriserTest, ScreenPositionVerticesCoverTheirPixelsOnce) {
+    std::vector<uint8_t> ramp;
+    for (int x = 0; x < 32; ++x)
+        ramp.insert(ramp.end(), {0, 0, static_cast<uint8_t>(x * 8), 255});
+    device_->SetTexture(0, Texture(32, 1, D3DFMT_A8R8G8B8, ramp));
+    device_->SetVertexDeclaration(Declaration({{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+                                               {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}}));
+    UseShaders("raster_passthrough", "raster_simpletexture");
+    device_->SetVertexShader(nullptr);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    const float quad[4][6] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                              {31.5f, -0.5f, 0.5f, 1, 1, 0},
+                              {-0.5f, 31.5f, 0.5f, 1, 0, 1},
+                              {31.5f, 31.5f, 0.5f, 1, 1, 1}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    for (UINT y = 0; y < 32; ++y)
+        for (UINT x = 0; x < 32; ++x)
+            ASSERT_EQ(At(x, y), x * 8u << 16) << x << "," << y;
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(device_->LastFrame().NoShaderDraws(), 0u);
+}
+
 TEST_F(RasteriserTest, CullModesAndStripsKeepTheirWinding) {
     UsePassThrough();
     // A strip of two triangles: its odd triangle counts as wound like the first.
