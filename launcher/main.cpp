@@ -1,6 +1,7 @@
 // twkgame's entry point: hands the command line to the launcher as Windows would.
 #include "launcher.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -20,5 +21,7 @@ std::string JoinArguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The game's device draws its frames in software unless QM_RASTERISE=0 is already set.
+    setenv("QM_RASTERISE", "1", 0);
     return LauncherMain(nullptr, JoinArguments(argc, argv));
 }

@@ -73,9 +73,13 @@ GUIRenderList::GUIRenderList() {
 GUIRenderList::~GUIRenderList() {
     for (GTexture* texture : defaultTextures_)
         if (texture) GFXDropUse(texture);
+    // The loaders hand over owned wrappers: release the device object, then free the wrapper.
     if (portraitPixelShader_) RasterReleasePixelShader(portraitPixelShader_);
-    if (portraitStaticShader_) RasterReleaseVertexShader(portraitStaticShader_);
-    if (portraitAnimatedShader_) RasterReleaseVertexShader(portraitAnimatedShader_);
+    delete portraitPixelShader_;
+    for (GVertexShader* shader : {portraitStaticShader_, portraitAnimatedShader_}) {
+        if (shader) RasterReleaseVertexShader(shader);
+        delete shader;
+    }
 }
 
 void GUIRenderList::SetScreen(int32_t width, int32_t height) {

@@ -27,6 +27,11 @@ struct D3D9AdapterConfig {
     UINT availableTextureMemory = 256u << 20;
     // Polls of an event query that report S_FALSE before it reports completion.
     uint32_t queryBusyPolls = 2;
+    // Devices created while this is set (or while the environment has QM_RASTERISE=1) draw with their
+    // own software rasteriser (d3d9_rasteriser.h) on rasterThreads threads (0: QM_RASTER_THREADS, else
+    // one per processor, at most 8). Off, draws are only recorded.
+    bool rasterise = false;
+    unsigned rasterThreads = 0;
 };
 
 // A capable adapter: vertex and pixel shaders 3.0, a 1280 x 1024 desktop, the usual formats.

@@ -81,6 +81,7 @@ void D3D9FrameRecord::Add(const D3D9CallRecord& record, bool keepCall) {
 }
 
 void D3D9FrameRecord::AddDraw(const D3D9DrawCall& draw) {
+    if (draw.noShader) ++noShaderDraws_;
     if (draws_.size() < MaxKeptDraws) draws_.push_back(draw);
 }
 
@@ -93,6 +94,7 @@ void D3D9FrameRecord::AddConstants(bool pixel, UINT start, const float* data, UI
 
 void D3D9FrameRecord::Clear() {
     counts_.fill(0);
+    noShaderDraws_ = 0;
     calls_.clear();
     draws_.clear();
     uploads_.clear();

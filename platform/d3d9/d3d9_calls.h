@@ -97,6 +97,7 @@ struct D3D9DrawCall {
     UINT startIndex;
     UINT primitiveCount;
     UINT userStride; // the vertex stride of the UP draws, 0 otherwise
+    D3DFORMAT userIndexFormat; // the index format of DrawIndexedPrimitiveUP
     std::array<IDirect3DBaseTexture9*, 8> textures;
     std::array<IDirect3DVertexBuffer9*, 2> streams;
     std::array<UINT, 2> frequencies;
@@ -107,6 +108,8 @@ struct D3D9DrawCall {
     IDirect3DSurface9* renderTarget;
     // How many constant uploads of the frame came before it, so a test can replay the registers.
     uint32_t constantUploads;
+    // The draw target had no software shader for the bound vertex or pixel shader: nothing was drawn.
+    bool noShader;
 };
 
 // One shader-constant upload the device accepted: its registers lie in the frame's constant data.
@@ -133,6 +136,8 @@ public:
     void Clear();
 
     uint32_t Count(D3D9Call call) const { return counts_[static_cast<size_t>(call)]; }
+    // Draws the draw target drew nothing for, lacking a software shader (every one, kept or not).
+    uint32_t NoShaderDraws() const { return noShaderDraws_; }
     // Every call in order, as text; with a filter only calls of that kind.
     std::vector<std::string> Texts() const;
     std::vector<std::string> Texts(D3D9Call only) const;
@@ -145,6 +150,7 @@ public:
 
 private:
     std::array<uint32_t, D3D9CallCount> counts_{};
+    uint32_t noShaderDraws_ = 0;
     std::vector<D3D9CallRecord> calls_;
     std::vector<D3D9DrawCall> draws_;
     std::vector<D3D9ConstantUpload> uploads_;

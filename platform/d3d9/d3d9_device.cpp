@@ -5,6 +5,7 @@
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_present.h"
+#include "d3d9/d3d9_rasteriser.h"
 #include "win32/win32_standin.h"
 
 #include <algorithm>
@@ -37,6 +38,11 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAME
     CreateImplicitSurfaces();
     D3D9SetDefaultStates(state_, parameters_.EnableAutoDepthStencil != FALSE);
     Rebind(state_.renderTargets[0], backBuffer_);
+    if (D3D9Adapter().rasterise || D3D9RasterisingAsked()) {
+        const unsigned threads = D3D9Adapter().rasterThreads ? D3D9Adapter().rasterThreads : D3D9RasterThreadsWanted();
+        ownRasteriser_ = std::make_unique<D3D9Rasteriser>(threads);
+        drawTarget_ = ownRasteriser_.get();
+    }
     Rebind(state_.depthStencil, autoDepthStencil_);
     FullViewport();
     lastDevice.store(this);

@@ -19,11 +19,13 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <vector>
 
 class IDirect3D9;
 class D3D9DrawTarget;
+class D3D9Rasteriser;
 
 class D3D9_API IDirect3DDevice9 : public IUnknown {
 public:
@@ -150,7 +152,10 @@ public:
     size_t LiveDefaultPoolObjects() const;
     size_t LiveObjects() const { return resources_.size(); }
 
+    // Replaces the device's own rasteriser (when the adapter asked for one) until set back to it.
     void SetDrawTarget(D3D9DrawTarget* target) { drawTarget_ = target; }
+    // The rasteriser the device made for itself, or null.
+    D3D9Rasteriser* OwnRasteriser() const { return ownRasteriser_.get(); }
 
     // Object registry, called by the objects themselves.
     void RegisterResource(IDirect3DResource9* resource) { resources_.insert(resource); }
@@ -169,7 +174,8 @@ private:
                   const void* object = nullptr);
     void RecordDraw(D3D9Call call, D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount,
                     UINT startIndex, UINT primitiveCount, UINT userStride, const void* userVertices,
-                    const void* userIndices);
+                    const void* userIndices,
+                    D3DFORMAT userIndexFormat = D3DFMT_UNKNOWN);
 
     void CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
@@ -214,4 +220,5 @@ private:
 
     std::set<IDirect3DResource9*> resources_;
     D3D9DrawTarget* drawTarget_ = nullptr;
+    std::unique_ptr<D3D9Rasteriser> ownRasteriser_;
 };

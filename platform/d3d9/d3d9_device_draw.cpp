@@ -76,7 +76,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const D3DRECT* rects, DWORD fla
 
 void IDirect3DDevice9::RecordDraw(D3D9Call call, D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
                                   UINT vertexCount, UINT startIndex, UINT primitiveCount, UINT userStride,
-                                  const void* userVertices, const void* userIndices) {
+                                  const void* userVertices, const void* userIndices, D3DFORMAT userIndexFormat) {
     D3D9DrawCall draw{};
     draw.call = call;
     draw.type = type;
@@ -96,9 +96,10 @@ void IDirect3DDevice9::RecordDraw(D3D9Call call, D3DPRIMITIVETYPE type, INT base
     draw.vertexShader = state_.vertexShader;
     draw.pixelShader = state_.pixelShader;
     draw.renderTarget = state_.renderTargets[0];
+    draw.userIndexFormat = userIndexFormat;
     draw.constantUploads = static_cast<uint32_t>(currentFrame_.ConstantUploads().size());
+    if (drawTarget_) draw.noShader = !drawTarget_->Draw(draw, state_, userVertices, userIndices);
     currentFrame_.AddDraw(draw);
-    if (drawTarget_) drawTarget_->Draw(draw, state_, userVertices, userIndices);
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -149,6 +150,6 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
         return D3DERR_INVALIDCALL;
     if (cooperativeLevel_ != D3D_OK) return D3D_OK;
     RecordDraw(D3D9Call::DrawIndexedPrimitiveUP, type, 0, minIndex, vertexCount, 0, primitiveCount, stride,
-               vertices, indices);
+               vertices, indices, indexFormat);
     return D3D_OK;
 }

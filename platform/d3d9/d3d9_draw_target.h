@@ -11,8 +11,9 @@ class IDirect3DSurface9;
 class D3D9_API D3D9DrawTarget {
 public:
     virtual ~D3D9DrawTarget() = default;
-    // The UP draws pass their vertex and index memory; other draws pass null for both.
-    virtual void Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
+    // The UP draws pass their vertex and index memory; other draws pass null for both. False: the
+    // target has no software shader for the draw's shaders and drew nothing (the frame record counts it).
+    virtual bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                       const void* userIndices) = 0;
     // Called by Present after the front buffer has been updated.
     virtual void Presented(const IDirect3DSurface9& frontBuffer) = 0;

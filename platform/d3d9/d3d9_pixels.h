@@ -31,4 +31,8 @@ D3D9_API void WriteDepthStencil(D3DFORMAT format, uint8_t* pixel, DWORD flags, f
 D3D9_API float ReadDepth(D3DFORMAT format, const uint8_t* pixel);
 D3D9_API DWORD ReadStencil(D3DFORMAT format, const uint8_t* pixel);
 
+// Half floats of the floating-point formats: values past the largest half become it, tiny ones 0.
+D3D9_API uint16_t FloatToHalf(float value);
+D3D9_API float HalfToFloat(uint16_t half);
+
 } // namespace d3d9pixels

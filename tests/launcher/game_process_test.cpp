@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,13 @@
 namespace {
 
 // Runs the game in the temporary folder with a private application-data folder; returns its exit code.
-// `environment` holds further NAME=value settings, each followed by a blank.
-int RunGame(const std::string& arguments, int frames, const std::string& environment = "") {
+// environment: further NAME=value settings, separated by blanks. The tests that do not look at the
+// pictures leave the software rasteriser off.
+int RunGame(const std::string& arguments, int frames, const std::string& environment = "QM_RASTERISE=0") {
     const std::string bin = QM_BIN_DIR;
     const std::string command =
-        environment + "QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) + " \"" +
-        bin + "/twkgame\" " + arguments + " 2>stderr.txt";
+        environment + " QM_LOCAL_APPDATA=\"$PWD/appdata\" QM_WINDOW_FRAMES=" + std::to_string(frames) + " \"" + bin +
+        "/twkgame\" " + arguments + " 2>stderr.txt";
     std::filesystem::create_directory("appdata");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -149,7 +151,7 @@ TEST(GameProcess, ThePlayersOrdersThroughTheInterfaceStepTheSameWayEveryRun) {
                         at(640, 500) + "\n41 516 2 " + at(640, 500) + "\n41 517 0 " + at(640, 500) +
                         "\n45 256 17 1\n45 256 49 1\n46 257 49 -1073741823\n46 257 17 -1073741823\n");
     constexpr int frames = 80;
-    ASSERT_EQ(RunGame("-dev86 -w", frames, "QM_INPUT_SCRIPT=input.txt "), 0) << test::ReadFile("stderr.txt");
+    ASSERT_EQ(RunGame("-dev86 -w", frames, "QM_RASTERISE=0 QM_INPUT_SCRIPT=input.txt"), 0) << test::ReadFile("stderr.txt");
     const std::string log = test::ReadFile("Log1.txt");
     int selected = 0;
     const size_t selection = log.find(" Selected ");
@@ -163,10 +165,33 @@ TEST(GameProcess, ThePlayersOrdersThroughTheInterfaceStepTheSameWayEveryRun) {
     const std::string summary = SimulationSummary(log);
     ASSERT_NE(summary, "") << log;
 
-    ASSERT_EQ(RunGame("-dev86 -w", frames, "QM_INPUT_SCRIPT=input.txt "), 0) << test::ReadFile("stderr.txt");
+    ASSERT_EQ(RunGame("-dev86 -w", frames, "QM_RASTERISE=0 QM_INPUT_SCRIPT=input.txt"), 0) << test::ReadFile("stderr.txt");
     EXPECT_EQ(SimulationSummary(test::ReadFile("Log1.txt")), summary);
     ASSERT_EQ(RunGame("-dev86 -w", frames), 0) << test::ReadFile("stderr.txt");
     EXPECT_NE(SimulationSummary(test::ReadFile("Log1.txt")), summary) << "the orders changed nothing";
+}
+
+// F1 (its key coming up) saves the front buffer: the game's device draws its frames, so the picture
+// holds what the frame drew, not one clear colour.
+TEST(GameProcess, F1SavesAScreenshotOfTheDrawnFrame) {
+    test::ScopedTempFolder folder;
+    std::filesystem::copy(std::string(QM_SOURCE_DIR) + "/content", ".",
+                          std::filesystem::copy_options::recursive);
+    test::WriteFile("input.txt", "6 256 112 0\n6 257 112 0\n");
+    ASSERT_EQ(RunGame("-dev86 -w", 8, "QM_INPUT_SCRIPT=input.txt"), 0) << test::ReadFile("stderr.txt");
+    const std::string bitmap = test::ReadFile("Screenshot0.bmp");
+    ASSERT_GT(bitmap.size(), 54u);
+    auto word = [&](size_t at) {
+        return uint32_t{uint8_t(bitmap[at])} | uint32_t{uint8_t(bitmap[at + 1])} << 8 |
+               uint32_t{uint8_t(bitmap[at + 2])} << 16 | uint32_t{uint8_t(bitmap[at + 3])} << 24;
+    };
+    const uint32_t offset = word(10), bytesPerPixel = (word(28) & 0xFFFF) / 8;
+    ASSERT_GE(bytesPerPixel, 3u);
+    std::set<uint32_t> colours;
+    for (size_t at = offset; at + 4 <= bitmap.size() && colours.size() < 64; at += bytesPerPixel)
+        colours.insert(word(at) & 0xFFFFFF);
+    // A frame of clears alone is one colour; the drawn terrain stands apart from what lies behind it.
+    EXPECT_GE(colours.size(), 2u) << "the screenshot is one colour";
 }
 
 // Set-up that cannot go on names the file and the reason, and the game ends with a failure status.

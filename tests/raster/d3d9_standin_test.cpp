@@ -351,11 +351,12 @@ public:
     std::vector<D3D9DrawCall> draws;
     std::vector<const void*> vertices;
     int presented = 0;
-    void Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
+    bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
               const void*) override {
         draws.push_back(call);
         vertices.push_back(userVertices);
         EXPECT_EQ(state.streams[0].buffer, call.streams[0]);
+        return true;
     }
     void Presented(const IDirect3DSurface9&) override { ++presented; }
 };

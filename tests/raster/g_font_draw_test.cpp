@@ -29,8 +29,8 @@ class TextShaders : public D3D9DrawTarget {
 public:
     std::vector<Registers> batches;
 
-    void Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void*, const void*) override {
-        if (!state.vertexShader || state.vertexShader->Implementation() != "raster_text") return;
+    bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void*, const void*) override {
+        if (!state.vertexShader || state.vertexShader->Implementation() != "raster_text") return true;
         const uint32_t glyphs = call.primitiveCount / 2;
         const auto& c = state.vertexConstants;
         batches.emplace_back(c.begin(), c.begin() + 2 + 2 * glyphs);
@@ -58,6 +58,7 @@ public:
                     }
                 }
         }
+        return true;
     }
     void Presented(const IDirect3DSurface9&) override {}
 };

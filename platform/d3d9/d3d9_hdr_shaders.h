@@ -1,0 +1,8 @@
+// The HDR chain's pixel shaders.
+#pragma once
+
+#include "d3d9/d3d9_shader_functions.h"
+
+#include <span>
+
+std::span<const D3D9PixelShaderEntry> D3D9HdrPixelShaders();

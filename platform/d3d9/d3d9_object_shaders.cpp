@@ -1,0 +1,124 @@
+// The object shaders: instanced plain and overlay meshes, static and skinned, in the above-water,
+// below-water and reflection views, and the highlight outline's pair.
+//
+// The sun direction points toward the sun. Instance data lies in a register array: its first register holds the stride, instance i's block
+// starts stride × i registers after it. A block holds the object-space sun direction (w: opacity),
+// the projection (4 rows), the shadow rows (3), the tint, the player colour, then, by view, the
+// ambient colour (above water) or the clip plane and water block; then two registers per point
+// light and three per bone. Point lights, shadows, clipping and the water colour are not shown.
+#include "d3d9/d3d9_object_shaders.h"
+
+#include "d3d9/d3d9_sampler.h"
+
+#include <cmath>
+
+namespace {
+
+using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
+
+enum View { Above, Below, Reflect };
+
+// Position and normal moved by up to four bones of three registers each, from register first.
+void Skin(const D3D9VertexInput& in, const D3D9Registers& c, float first, D3D9Vec4& position, D3D9Vec4& normal) {
+    const D3D9Vec4 indices = in[D3D9Input::BlendIndices], weights = in[D3D9Input::BlendWeight];
+    const float bone[4] = {indices.x, indices.y, indices.z, indices.w};
+    const float weight[4] = {weights.x, weights.y, weights.z, weights.w};
+    D3D9Vec4 p{}, n{};
+    for (int k = 0; k < 4; ++k) {
+        if (weight[k] == 0) continue;
+        const float at = first + 3 * bone[k];
+        const D3D9Vec4 rows[3] = {c.At(at), c.At(at + 1), c.At(at + 2)};
+        p = p + D3D9Vec4{Dot4(rows[0], position), Dot4(rows[1], position), Dot4(rows[2], position), 0} * weight[k];
+        n = n + D3D9Vec4{Dot3(rows[0], normal), Dot3(rows[1], normal), Dot3(rows[2], normal), 0} * weight[k];
+    }
+    position = {p.x, p.y, p.z, 1};
+    normal = n;
+}
+
+D3D9Vec4 Project(const D3D9Registers& c, float first, const D3D9Vec4& p) {
+    return {Dot4(c.At(first), p), Dot4(c.At(first + 1), p), Dot4(c.At(first + 2), p), Dot4(c.At(first + 3), p)};
+}
+
+template <View V, bool Animated, int Lights>
+void InstancedMeshVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOutput& out) {
+    // Above water the array follows two shared registers, otherwise three.
+    constexpr float ArrayStart = V == Above ? 2 : 3;
+    constexpr float BlockRegisters = V == Above ? 11 : V == Below ? 16 : 11;
+    const float r = ArrayStart + 1 + in[D3D9Input::InstanceIndex].x * c.At(ArrayStart).x;
+    D3D9Vec4 position = in[D3D9Input::Position], normal = in[D3D9Input::Normal];
+    position.w = 1;
+    normal.w = 0;
+    if constexpr (Animated) Skin(in, c, r + BlockRegisters + 2 * Lights, position, normal);
+    const D3D9Vec4 sun = c.At(r), tint = c.At(r + 8);
+    const D3D9Vec4 ambient = V == Above ? c.At(r + 10) : c[0];
+    const D3D9Vec4 direct = V == Above ? c[0] + c[1] : c[1] + c[2];
+    const float length = std::sqrt(Dot3(normal, normal));
+    const float facing = length > 0 ? std::fmax(Dot3(normal, sun) / length, 0.0f) : 0.0f;
+    const D3D9Vec4 light = ambient + direct * facing;
+    out.position = Project(c, r + 1, position);
+    out.varyings[0] = {light.x * tint.x, light.y * tint.y, light.z * tint.z, sun.w};
+    out.varyings[1] = in[D3D9Input::TexCoord0];
+    out.varyings[2] = c.At(r + 9);
+}
+
+// Highlight outline: r0 colour, r1 a clip-space shift, r2 .. r5 the projection, bones from r6.
+template <bool Animated> void OutlineVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOutput& out) {
+    D3D9Vec4 position = in[D3D9Input::Position], normal = in[D3D9Input::Normal];
+    position.w = 1;
+    if constexpr (Animated) Skin(in, c, 6, position, normal);
+    out.position = Project(c, 2, position);
+    out.position.x += c[1].x * out.position.w;
+    out.position.y += c[1].y * out.position.w;
+    out.varyings[0] = c[0];
+    out.varyings[1] = in[D3D9Input::TexCoord0];
+}
+
+D3D9Vec4 Diffuse(const D3D9PixelContext& context, const Varyings& v) {
+    const D3D9Sampler* s = context.samplers[0];
+    return s ? s->Sample(v[1].x, v[1].y) : D3D9Vec4{1, 1, 1, 1};
+}
+
+// Lit texture; the texture's alpha is its own.
+D3D9Vec4 MeshPixel(const D3D9PixelContext& context, const Varyings& v) {
+    const D3D9Vec4 t = Diffuse(context, v);
+    return {t.x * v[0].x, t.y * v[0].y, t.z * v[0].z, t.w * v[0].w};
+}
+
+// The player colour shows where the texture's alpha is low; the mesh is opaque but for its opacity.
+D3D9Vec4 MaskedMeshPixel(const D3D9PixelContext& context, const Varyings& v) {
+    const D3D9Vec4 t = Diffuse(context, v), player = v[2];
+    const D3D9Vec4 base = t * t.w + player * (1 - t.w);
+    return {base.x * v[0].x, base.y * v[0].y, base.z * v[0].z, v[0].w};
+}
+
+#define QM_MESH_VIEW(base, view, View)                                                                             \
+    {base "_" view "_static_l0", &InstancedMeshVertex<View, false, 0>, 3},                                        \
+        {base "_" view "_static_l3", &InstancedMeshVertex<View, false, 3>, 3},                                    \
+        {base "_" view "_static_l6", &InstancedMeshVertex<View, false, 6>, 3},                                    \
+        {base "_" view "_animated_l0", &InstancedMeshVertex<View, true, 0>, 3},                                   \
+        {base "_" view "_animated_l3", &InstancedMeshVertex<View, true, 3>, 3},                                   \
+        {base "_" view "_animated_l6", &InstancedMeshVertex<View, true, 6>, 3}
+
+const D3D9VertexShaderEntry VertexShaders[] = {
+    QM_MESH_VIEW("object_nrm", "above", Above),
+    QM_MESH_VIEW("object_nrm", "below", Below),
+    QM_MESH_VIEW("object_nrm", "reflect", Reflect),
+    {"object_pln_static", &OutlineVertex<false>, 2},
+    {"object_pln_animated", &OutlineVertex<true>, 2},
+};
+
+#undef QM_MESH_VIEW
+
+const D3D9PixelShaderEntry PixelShaders[] = {
+    {"object_nrm_above", &MeshPixel},   {"object_nrm_above_mask", &MaskedMeshPixel},
+    {"object_nrm_below", &MeshPixel},   {"object_nrm_below_mask", &MaskedMeshPixel},
+    {"object_nrm_reflect", &MeshPixel}, {"object_nrm_reflect_mask", &MaskedMeshPixel},
+    {"object_ovr_above", &MeshPixel},   {"object_ovr_above_mask", &MaskedMeshPixel},
+    {"object_ovr_below", &MeshPixel},   {"object_ovr_below_mask", &MaskedMeshPixel},
+    {"object_ovr_reflect", &MeshPixel}, {"object_ovr_reflect_mask", &MaskedMeshPixel},
+};
+
+} // namespace
+
+std::span<const D3D9VertexShaderEntry> D3D9ObjectVertexShaders() { return VertexShaders; }
+std::span<const D3D9PixelShaderEntry> D3D9ObjectPixelShaders() { return PixelShaders; }

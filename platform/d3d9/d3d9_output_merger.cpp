@@ -1,0 +1,339 @@
+// Depth, stencil, alpha test, blending and target writes for the software rasteriser.
+#include "d3d9/d3d9_output_merger.h"
+
+#include "d3d9/d3d9_objects.h"
+#include "d3d9/d3d9_pixels.h"
+#include "d3d9/d3d9_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float ByteScale = 1.0f / 255.0f;
+
+template <class T> bool Compare(DWORD function, T value, T stored) {
+    switch (function) {
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return value < stored;
+    case D3DCMP_EQUAL:
+        return value == stored;
+    case D3DCMP_LESSEQUAL:
+        return value <= stored;
+    case D3DCMP_GREATER:
+        return value > stored;
+    case D3DCMP_NOTEQUAL:
+        return value != stored;
+    case D3DCMP_GREATEREQUAL:
+        return value >= stored;
+    default:
+        return true;
+    }
+}
+
+float Saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(Saturate(v) * 255.0f + 0.5f); }
+
+D3D9Vec4 FromColor(D3DCOLOR c) {
+    return {((c >> 16) & 0xFF) * ByteScale, ((c >> 8) & 0xFF) * ByteScale, (c & 0xFF) * ByteScale,
+            (c >> 24) * ByteScale};
+}
+
+// 24-bit depth as D24S8 and D24X8 store it in their upper bits, rounded to nearest.
+uint32_t Depth24(float z) {
+    if (!(z > 0.0f)) return 0;
+    if (z >= 1.0f) return 0xFFFFFFu;
+    return static_cast<uint32_t>(static_cast<double>(z) * 16777215.0 + 0.5);
+}
+
+bool IsDepth24(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D24X8; }
+
+// The depth a pixel would store, read back: comparisons and writes see the same quantised value,
+// so a second pass at the same depth passes an "equal" test.
+float StoredDepth(D3DFORMAT format, float z) {
+    uint8_t pixel[4] = {};
+    d3d9pixels::WriteDepthStencil(format, pixel, D3DCLEAR_ZBUFFER, z, 0);
+    return d3d9pixels::ReadDepth(format, pixel);
+}
+
+D3D9Vec4 Factor(DWORD factor, const D3D9Vec4& s, const D3D9Vec4& d, const D3D9Vec4& constant) {
+    switch (factor) {
+    case D3DBLEND_ZERO:
+        return {0, 0, 0, 0};
+    case D3DBLEND_ONE:
+        return {1, 1, 1, 1};
+    case D3DBLEND_SRCCOLOR:
+        return s;
+    case D3DBLEND_INVSRCCOLOR:
+        return {1 - s.x, 1 - s.y, 1 - s.z, 1 - s.w};
+    case D3DBLEND_SRCALPHA:
+        return {s.w, s.w, s.w, s.w};
+    case D3DBLEND_INVSRCALPHA:
+        return {1 - s.w, 1 - s.w, 1 - s.w, 1 - s.w};
+    case D3DBLEND_DESTALPHA:
+        return {d.w, d.w, d.w, d.w};
+    case D3DBLEND_INVDESTALPHA:
+        return {1 - d.w, 1 - d.w, 1 - d.w, 1 - d.w};
+    case D3DBLEND_DESTCOLOR:
+        return d;
+    case D3DBLEND_INVDESTCOLOR:
+        return {1 - d.x, 1 - d.y, 1 - d.z, 1 - d.w};
+    case D3DBLEND_SRCALPHASAT: {
+        const float f = std::min(s.w, 1 - d.w);
+        return {f, f, f, 1};
+    }
+    case D3DBLEND_BLENDFACTOR:
+        return constant;
+    case D3DBLEND_INVBLENDFACTOR:
+        return {1 - constant.x, 1 - constant.y, 1 - constant.z, 1 - constant.w};
+    default:
+        return {1, 1, 1, 1};
+    }
+}
+
+float Combine(DWORD operation, float s, float d) {
+    switch (operation) {
+    case D3DBLENDOP_SUBTRACT:
+        return s - d;
+    case D3DBLENDOP_REVSUBTRACT:
+        return d - s;
+    case D3DBLENDOP_MIN:
+        return std::min(s, d);
+    case D3DBLENDOP_MAX:
+        return std::max(s, d);
+    default:
+        return s + d;
+    }
+}
+
+bool IsFloatFormat(D3DFORMAT format) {
+    return format == D3DFMT_A16B16G16R16F || format == D3DFMT_G16R16F || format == D3DFMT_R32F ||
+           format == D3DFMT_A32B32G32R32F || format == D3DFMT_R16F;
+}
+
+// Viewport X and Y are unsigned and may lie anywhere; the rectangle is kept in 64 bits until clamped.
+int32_t ClampToSize(int64_t value, int64_t size) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, size)); }
+
+} // namespace
+
+D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurface9* target) {
+    if (!target || target->IsLocked() || !d3d9pixels::IsColorFormat(target->Desc().Format)) return;
+    const auto& rs = state.renderStates;
+    target_ = target;
+    targetFormat_ = target->Desc().Format;
+    floatTarget_ = IsFloatFormat(targetFormat_);
+    int64_t width = target->Desc().Width, height = target->Desc().Height;
+
+    depthTest_ = rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+    depthWrite_ = rs[D3DRS_ZWRITEENABLE] != 0;
+    stencil_ = rs[D3DRS_STENCILENABLE] != 0;
+    IDirect3DSurface9* depth = state.depthStencil;
+    if (depth && !depth->IsLocked() && d3d9pixels::IsDepthFormat(depth->Desc().Format) &&
+        (depthTest_ || stencil_)) {
+        depth_ = depth;
+        depthFormat_ = depth->Desc().Format;
+        width = std::min<int64_t>(width, depth->Desc().Width);
+        height = std::min<int64_t>(height, depth->Desc().Height);
+        stencil_ = stencil_ && d3d9pixels::HasStencil(depthFormat_);
+    } else {
+        depthTest_ = false;
+        stencil_ = false;
+    }
+    depthFunction_ = rs[D3DRS_ZFUNC];
+    minZ_ = state.viewport.MinZ;
+    maxZ_ = state.viewport.MaxZ;
+
+    const D3DVIEWPORT9& vp = state.viewport;
+    int64_t left = vp.X, top = vp.Y, right = int64_t{vp.X} + vp.Width, bottom = int64_t{vp.Y} + vp.Height;
+    if (rs[D3DRS_SCISSORTESTENABLE]) {
+        left = std::max<int64_t>(left, state.scissor.left);
+        top = std::max<int64_t>(top, state.scissor.top);
+        right = std::min<int64_t>(right, state.scissor.right);
+        bottom = std::min<int64_t>(bottom, state.scissor.bottom);
+    }
+    clipLeft_ = ClampToSize(left, width);
+    clipTop_ = ClampToSize(top, height);
+    clipRight_ = ClampToSize(right, width);
+    clipBottom_ = ClampToSize(bottom, height);
+
+    stencilFunction_ = rs[D3DRS_STENCILFUNC];
+    stencilFail_ = rs[D3DRS_STENCILFAIL];
+    stencilDepthFail_ = rs[D3DRS_STENCILZFAIL];
+    stencilPass_ = rs[D3DRS_STENCILPASS];
+    stencilReference_ = rs[D3DRS_STENCILREF] & 0xFF;
+    stencilMask_ = rs[D3DRS_STENCILMASK] & 0xFF;
+    stencilWriteMask_ = rs[D3DRS_STENCILWRITEMASK] & 0xFF;
+
+    alphaTest_ = rs[D3DRS_ALPHATESTENABLE] != 0;
+    alphaFunction_ = rs[D3DRS_ALPHAFUNC];
+    alphaReference_ = rs[D3DRS_ALPHAREF] & 0xFF;
+
+    blend_ = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    sourceBlend_ = rs[D3DRS_SRCBLEND];
+    destinationBlend_ = rs[D3DRS_DESTBLEND];
+    blendOperation_ = rs[D3DRS_BLENDOP];
+    separateAlpha_ = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    sourceBlendAlpha_ = rs[D3DRS_SRCBLENDALPHA];
+    destinationBlendAlpha_ = rs[D3DRS_DESTBLENDALPHA];
+    blendOperationAlpha_ = rs[D3DRS_BLENDOPALPHA];
+    blendFactor_ = FromColor(rs[D3DRS_BLENDFACTOR]);
+    writeMask_ = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+}
+
+void D3D9OutputMerger::UpdateStencil(uint8_t* pixel, DWORD operation) const {
+    if (operation == D3DSTENCILOP_KEEP) return;
+    const uint32_t value = d3d9pixels::ReadStencil(depthFormat_, pixel) & 0xFF;
+    uint32_t next = value;
+    switch (operation) {
+    case D3DSTENCILOP_ZERO:
+        next = 0;
+        break;
+    case D3DSTENCILOP_REPLACE:
+        next = stencilReference_;
+        break;
+    case D3DSTENCILOP_INCRSAT:
+        next = std::min<uint32_t>(value + 1, 0xFF);
+        break;
+    case D3DSTENCILOP_DECRSAT:
+        next = value == 0 ? 0 : value - 1;
+        break;
+    case D3DSTENCILOP_INVERT:
+        next = ~value & 0xFF;
+        break;
+    case D3DSTENCILOP_INCR:
+        next = (value + 1) & 0xFF;
+        break;
+    case D3DSTENCILOP_DECR:
+        next = (value - 1) & 0xFF;
+        break;
+    default:
+        return;
+    }
+    next = (value & ~stencilWriteMask_) | (next & stencilWriteMask_);
+    d3d9pixels::WriteDepthStencil(depthFormat_, pixel, D3DCLEAR_STENCIL, 0.0f, next);
+}
+
+bool D3D9OutputMerger::TestDepthStencil(int32_t x, int32_t y, float z) const {
+    if (!depth_) return true;
+    uint8_t* pixel = depth_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y));
+    if (stencil_) {
+        const uint32_t stored = d3d9pixels::ReadStencil(depthFormat_, pixel) & stencilMask_;
+        if (!Compare(stencilFunction_, stencilReference_ & stencilMask_, stored)) {
+            UpdateStencil(pixel, stencilFail_);
+            return false;
+        }
+    }
+    bool depthPasses = true;
+    if (depthTest_ && IsDepth24(depthFormat_)) {
+        uint32_t stored;
+        std::memcpy(&stored, pixel, 4);
+        depthPasses = Compare(depthFunction_, Depth24(std::clamp(z, minZ_, maxZ_)), stored >> 8);
+    } else if (depthTest_) {
+        depthPasses = Compare(depthFunction_, StoredDepth(depthFormat_, std::clamp(z, minZ_, maxZ_)),
+                              d3d9pixels::ReadDepth(depthFormat_, pixel));
+    }
+    if (!depthPasses) {
+        if (stencil_) UpdateStencil(pixel, stencilDepthFail_);
+        return false;
+    }
+    return true;
+}
+
+D3D9Vec4 D3D9OutputMerger::ReadTarget(const uint8_t* pixel) const {
+    switch (targetFormat_) {
+    case D3DFMT_A8R8G8B8:
+        return {pixel[2] * ByteScale, pixel[1] * ByteScale, pixel[0] * ByteScale, pixel[3] * ByteScale};
+    case D3DFMT_X8R8G8B8:
+        return {pixel[2] * ByteScale, pixel[1] * ByteScale, pixel[0] * ByteScale, 1.0f};
+    default:
+        break;
+    }
+    if (const D3D9TexelReader read = D3D9TexelReaderFor(targetFormat_)) return read(pixel, 0, 0, 0);
+    return FromColor(d3d9pixels::ReadColor(targetFormat_, pixel));
+}
+
+void D3D9OutputMerger::WriteTarget(uint8_t* pixel, const D3D9Vec4& c) const {
+    switch (targetFormat_) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        pixel[0] = ToByte(c.z);
+        pixel[1] = ToByte(c.y);
+        pixel[2] = ToByte(c.x);
+        pixel[3] = targetFormat_ == D3DFMT_X8R8G8B8 ? 0xFF : ToByte(c.w);
+        return;
+    case D3DFMT_A16B16G16R16F: {
+        const uint16_t h[4] = {d3d9pixels::FloatToHalf(c.x), d3d9pixels::FloatToHalf(c.y),
+                               d3d9pixels::FloatToHalf(c.z), d3d9pixels::FloatToHalf(c.w)};
+        std::memcpy(pixel, h, 8);
+        return;
+    }
+    case D3DFMT_G16R16F: {
+        const uint16_t h[2] = {d3d9pixels::FloatToHalf(c.x), d3d9pixels::FloatToHalf(c.y)};
+        std::memcpy(pixel, h, 4);
+        return;
+    }
+    case D3DFMT_R32F:
+        std::memcpy(pixel, &c.x, 4);
+        return;
+    case D3DFMT_A32B32G32R32F:
+        std::memcpy(pixel, &c, 16);
+        return;
+    default:
+        d3d9pixels::WriteColor(targetFormat_, pixel,
+                               (uint32_t{ToByte(c.w)} << 24) | (uint32_t{ToByte(c.x)} << 16) |
+                                   (uint32_t{ToByte(c.y)} << 8) | ToByte(c.z));
+    }
+}
+
+D3D9Vec4 D3D9OutputMerger::Blend(const D3D9Vec4& s, const D3D9Vec4& d) const {
+    const D3D9Vec4 sf = Factor(sourceBlend_, s, d, blendFactor_), df = Factor(destinationBlend_, s, d, blendFactor_);
+    const D3D9Vec4 a = s * sf, b = d * df;
+    D3D9Vec4 out{Combine(blendOperation_, a.x, b.x), Combine(blendOperation_, a.y, b.y),
+                 Combine(blendOperation_, a.z, b.z), Combine(blendOperation_, a.w, b.w)};
+    if (separateAlpha_) {
+        const float sa = Factor(sourceBlendAlpha_, s, d, blendFactor_).w,
+                    da = Factor(destinationBlendAlpha_, s, d, blendFactor_).w;
+        out.w = Combine(blendOperationAlpha_, s.w * sa, d.w * da);
+    }
+    // The colour operation's MIN and MAX ignore the factors.
+    if (blendOperation_ == D3DBLENDOP_MIN || blendOperation_ == D3DBLENDOP_MAX) {
+        out.x = Combine(blendOperation_, s.x, d.x);
+        out.y = Combine(blendOperation_, s.y, d.y);
+        out.z = Combine(blendOperation_, s.z, d.z);
+        if (!separateAlpha_) out.w = Combine(blendOperation_, s.w, d.w);
+    }
+    return out;
+}
+
+void D3D9OutputMerger::Write(int32_t x, int32_t y, float z, D3D9Vec4 colour) const {
+    if (alphaTest_ && !Compare<uint32_t>(alphaFunction_, ToByte(colour.w), alphaReference_)) return;
+    if (depth_) {
+        uint8_t* pixel = depth_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y));
+        if (stencil_) UpdateStencil(pixel, stencilPass_);
+        if (depthTest_ && depthWrite_ && IsDepth24(depthFormat_)) {
+            uint32_t stored;
+            std::memcpy(&stored, pixel, 4);
+            stored = (Depth24(std::clamp(z, minZ_, maxZ_)) << 8) | (stored & 0xFFu);
+            std::memcpy(pixel, &stored, 4);
+        } else if (depthTest_ && depthWrite_) {
+            d3d9pixels::WriteDepthStencil(depthFormat_, pixel, D3DCLEAR_ZBUFFER, std::clamp(z, minZ_, maxZ_), 0);
+        }
+    }
+    if (writeMask_ == 0) return;
+    uint8_t* pixel = target_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y));
+    // Unsigned targets hold 0 .. 1: the shader's colour is clamped before it blends.
+    if (!floatTarget_)
+        colour = {Saturate(colour.x), Saturate(colour.y), Saturate(colour.z), Saturate(colour.w)};
+    const bool needsDestination = blend_ || writeMask_ != 0xF;
+    const D3D9Vec4 destination = needsDestination ? ReadTarget(pixel) : D3D9Vec4{};
+    D3D9Vec4 out = blend_ ? Blend(colour, destination) : colour;
+    if (!(writeMask_ & 1)) out.x = destination.x;
+    if (!(writeMask_ & 2)) out.y = destination.y;
+    if (!(writeMask_ & 4)) out.z = destination.z;
+    if (!(writeMask_ & 8)) out.w = destination.w;
+    WriteTarget(pixel, out);
+}
