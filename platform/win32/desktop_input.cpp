@@ -67,9 +67,9 @@ LPARAM KeyLParam(const SDL_KeyboardEvent& key, bool down) {
     return static_cast<LPARAM>(static_cast<int32_t>(bits));
 }
 
-LPARAM PositionLParam(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(std::clamp(x, -32768, 32767))),
-                      static_cast<WORD>(static_cast<int16_t>(std::clamp(y, -32768, 32767))));
+LPARAM PositionLParam(int64_t x, int64_t y) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(std::clamp<int64_t>(x, -32768, 32767))),
+                      static_cast<WORD>(static_cast<int16_t>(std::clamp<int64_t>(y, -32768, 32767))));
 }
 
 WPARAM ButtonFlags(uint32_t buttons) {
@@ -197,7 +197,21 @@ UINT CodePageCharacter(uint32_t codePoint) {
     return 0;
 }
 
-void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>& queue) {
+bool VirtualKeyHeld(int virtualKey, const Uint8* keyboard, int scancodes, uint32_t mouseButtons,
+                    KeyOfScancode keyOf) {
+    if (virtualKey == VK_LBUTTON) return (mouseButtons & SDL_BUTTON_LMASK) != 0;
+    if (virtualKey == VK_RBUTTON) return (mouseButtons & SDL_BUTTON_RMASK) != 0;
+    if (virtualKey == VK_MBUTTON) return (mouseButtons & SDL_BUTTON_MMASK) != 0;
+    if (virtualKey <= 0 || !keyboard) return false;
+    // Held scancodes go through the table messages use, so both agree on every key and layout.
+    for (int scancode = 0; scancode < scancodes; ++scancode)
+        if (keyboard[scancode] &&
+            VirtualKeyOf(keyOf(static_cast<SDL_Scancode>(scancode))) == static_cast<UINT>(virtualKey))
+            return true;
+    return false;
+}
+
+void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>& queue, POINT windowOrigin) {
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -228,10 +242,11 @@ void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>&
         const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
         if (steps == 0) break;
         const int delta = std::clamp(steps * WHEEL_DELTA, -32768, 32767);
-        int x = 0, y = 0;
-        const uint32_t buttons = SDL_GetMouseState(&x, &y);
         const WPARAM wParam = (static_cast<WPARAM>(static_cast<WORD>(static_cast<int16_t>(delta))) << 16) |
-                              ButtonFlags(buttons);
+                              ButtonFlags(SDL_GetMouseState(nullptr, nullptr));
+        // Windows gives the wheel's position on the screen, unlike every other mouse message.
+        const int64_t x = int64_t{windowOrigin.x} + event.wheel.mouseX;
+        const int64_t y = int64_t{windowOrigin.y} + event.wheel.mouseY;
         Push(queue, window, WM_MOUSEWHEEL, wParam, PositionLParam(x, y));
         break;
     }

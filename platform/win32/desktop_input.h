@@ -18,6 +18,8 @@ constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 constexpr int WHEEL_DELTA = 120;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_MBUTTON = 0x04;
 
 namespace win32 {
 
@@ -30,7 +32,16 @@ WIN32_CXX_API UINT CodePageCharacter(uint32_t codePoint);
 
 // Appends the messages one desktop event means for `window`. A held key's repeats fold into the
 // repeat count of its key-down message still at the end of the queue, so a flood of a held key that
-// types nothing (an arrow, say) leaves one message; typed characters all arrive.
-WIN32_CXX_API void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>& queue);
+// types nothing (an arrow, say) leaves one message; typed characters all arrive. `windowOrigin` is
+// where the window's client area starts on the screen: the wheel's position is a screen position,
+// every other one is the client area's own.
+WIN32_CXX_API void TranslateDesktopEvent(const SDL_Event& event, HWND window, std::deque<MSG>& queue,
+                                         POINT windowOrigin = {0, 0});
+
+// Whether `virtualKey` is held: a mouse button among `mouseButtons` (SDL's button mask), or a key
+// pressed in `keyboard` (SDL's state, by scancode) whose key in the current layout has that code.
+using KeyOfScancode = SDL_Keycode (*)(SDL_Scancode);
+WIN32_CXX_API bool VirtualKeyHeld(int virtualKey, const Uint8* keyboard, int scancodes, uint32_t mouseButtons,
+                                  KeyOfScancode keyOf = &SDL_GetKeyFromScancode);
 
 } // namespace win32

@@ -124,15 +124,28 @@ void Show(HWND window, int command) {
 void Pump(std::deque<MSG>& queue) {
     Desktop& d = desktopState;
     if (!d.window || d.thread != std::this_thread::get_id()) return;
+    POINT origin{0, 0};
+    if (Usable(d.owner)) SDL_GetWindowPosition(d.window, &origin.x, &origin.y);
     SDL_Event event;
     while (Usable(d.owner) && SDL_PollEvent(&event))
-        win32::TranslateDesktopEvent(event, d.owner, queue);
+        win32::TranslateDesktopEvent(event, d.owner, queue, origin);
     // The loss may have shown in any call (a present, say); it is told once, here.
     if (displayGone && !d.lossReported) {
         d.lossReported = true;
         std::fprintf(stderr, "The display went away: the game window closes\n");
         queue.push_back(MSG{d.owner, WM_CLOSE, 0, 0, 0, {}});
     }
+}
+
+bool KeyHeld(int virtualKey) {
+    if (!Usable(desktopState.owner)) return false;
+    // A game polling keys between frames reads no messages, so the desktop's state is brought up to date
+    // here; the events stay queued for the next Pump.
+    SDL_PumpEvents();
+    if (!Usable(desktopState.owner)) return false;
+    int scancodes = 0;
+    const Uint8* keyboard = SDL_GetKeyboardState(&scancodes);
+    return win32::VirtualKeyHeld(virtualKey, keyboard, scancodes, SDL_GetMouseState(nullptr, nullptr));
 }
 
 void ShowPixels(HWND window, const void* pixels, int width, int height, int pitch) {

@@ -19,6 +19,9 @@ void Show(HWND window, int command);
 // Moves the desktop's pending events into `queue` as messages. A display that went away ends the
 // desktop window: a line on standard error says so and the window gets WM_CLOSE.
 void Pump(std::deque<MSG>& queue);
+// Whether the desktop holds `virtualKey` (a key or a mouse button) down now; false with no desktop
+// window, or when called from another thread than the window's.
+bool KeyHeld(int virtualKey);
 // Shows A8R8G8B8 pixels, scaled to the window.
 void ShowPixels(HWND window, const void* pixels, int width, int height, int pitch);
 

@@ -1,4 +1,5 @@
 // Threads and processors, the wall clock, web addresses and the application-data folder.
+#include "desktop_window.h"
 #include "win32.h"
 #include "win32_standin.h"
 
@@ -32,7 +33,7 @@ constexpr int64_t unixEpochFileTime = 116444736000000000LL;
 
 std::atomic<win32::FileTimeSource> fileTimeSource{nullptr};
 
-// Keys held down for GetAsyncKeyState, by virtual key; set only by tests.
+// Keys held down for GetAsyncKeyState, by virtual key, besides those of the desktop; set only by tests.
 std::mutex keyLock;
 std::array<bool, 256> keysDown{};
 
@@ -137,8 +138,12 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, int) {
 
 SHORT GetAsyncKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255) return 0;
-    std::lock_guard<std::mutex> guard(keyLock);
-    return keysDown[static_cast<size_t>(virtualKey)] ? static_cast<SHORT>(0x8000) : 0;
+    bool down = false;
+    {
+        std::lock_guard<std::mutex> guard(keyLock);
+        down = keysDown[static_cast<size_t>(virtualKey)];
+    }
+    return down || desktop::KeyHeld(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {

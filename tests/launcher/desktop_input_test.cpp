@@ -1,5 +1,6 @@
 // Desktop events as window messages: virtual keys and their lParam bits, repeat floods, unknown keys,
-// typed characters in the game's code page, buttons and double clicks, the wheel, focus and close.
+// typed characters in the game's code page, buttons and double clicks, the wheel, focus and close;
+// and the desktop's held keys and buttons by virtual key.
 #include "desktop_input.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,10 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
-std::vector<Message> Translate(const std::vector<SDL_Event>& events) {
+std::vector<Message> Translate(const std::vector<SDL_Event>& events, POINT windowOrigin = {0, 0}) {
     std::deque<MSG> queue;
     for (const SDL_Event& event : events)
-        win32::TranslateDesktopEvent(event, window, queue);
+        win32::TranslateDesktopEvent(event, window, queue, windowOrigin);
     std::vector<Message> messages;
     for (const MSG& m : queue) {
         EXPECT_EQ(m.hwnd, window);
@@ -206,6 +207,94 @@ TEST(DesktopInput, MouseButtonsWheelFocusAndClose) {
     EXPECT_EQ(static_cast<int16_t>(HIWORD(Translate({wheel})[0].wParam)), 240);
     wheel.wheel.y = 0;
     EXPECT_TRUE(Translate({wheel}).empty()) << "a sideways scroll";
+}
+
+SDL_Event Wheel(int x, int y) {
+    SDL_Event event{};
+    event.wheel.type = SDL_MOUSEWHEEL;
+    event.wheel.y = 1;
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    return event;
+}
+
+TEST(DesktopInput, TheWheelsPositionIsOnTheScreen) {
+    const struct {
+        const char* name;
+        POINT origin;
+        int x, y;
+        uint32_t lParam;
+    } cases[] = {
+        {"a window at the screen's corner", {0, 0}, 30, 40, 40u << 16 | 30},
+        {"the window's position is added", {200, 100}, 30, 40, 140u << 16 | 230},
+        {"a window partly left of and above the screen",
+         {-50, -60},
+         30,
+         40,
+         static_cast<uint32_t>(MAKELPARAM(0xFFEC, 0xFFEC))},
+        {"a position beyond the coordinates' range stays at their end",
+         {32000, -32000},
+         1000,
+         -1000,
+         static_cast<uint32_t>(MAKELPARAM(0x7FFF, 0x8000))},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Message> got = Translate({Wheel(c.x, c.y)}, c.origin);
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0].lParam, c.lParam) << c.name;
+    }
+    // Every other mouse message stays in the client area's coordinates.
+    const std::vector<Message> click =
+        Translate({Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 30, 40)}, {200, 100});
+    ASSERT_EQ(click.size(), 1u);
+    EXPECT_EQ(click[0].lParam, 40u << 16 | 30);
+}
+
+// A French keyboard: the key where a US board has Q types A, and the other way round.
+SDL_Keycode FrenchKeyOf(SDL_Scancode code) {
+    switch (code) {
+    case SDL_SCANCODE_Q:
+        return SDLK_a;
+    case SDL_SCANCODE_A:
+        return SDLK_q;
+    case SDL_SCANCODE_SPACE:
+        return SDLK_SPACE;
+    case SDL_SCANCODE_RSHIFT:
+        return SDLK_RSHIFT;
+    default:
+        return SDLK_UNKNOWN;
+    }
+}
+
+TEST(DesktopInput, HeldKeysAndButtonsByVirtualKey) {
+    const struct {
+        const char* name;
+        std::vector<SDL_Scancode> keys;
+        uint32_t buttons;
+        int virtualKey;
+        bool held;
+    } cases[] = {
+        {"space", {SDL_SCANCODE_SPACE}, 0, VK_SPACE, true},
+        {"space not held", {SDL_SCANCODE_A}, 0, VK_SPACE, false},
+        {"a letter follows the layout", {SDL_SCANCODE_Q}, 0, 'A', true},
+        {"the letter's own place is another letter", {SDL_SCANCODE_Q}, 0, 'Q', false},
+        {"right shift is Shift", {SDL_SCANCODE_RSHIFT}, 0, 0x10, true},
+        {"left button", {}, SDL_BUTTON_LMASK, VK_LBUTTON, true},
+        {"right button is not the left one", {}, SDL_BUTTON_RMASK, VK_LBUTTON, false},
+        {"right button", {}, SDL_BUTTON_RMASK, VK_RBUTTON, true},
+        {"middle button", {}, SDL_BUTTON_MMASK, VK_MBUTTON, true},
+        {"a button is no key", {}, SDL_BUTTON_LMASK, VK_SPACE, false},
+        {"a key with no code matches no code", {SDL_SCANCODE_F24}, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        Uint8 keyboard[SDL_NUM_SCANCODES] = {};
+        for (SDL_Scancode key : c.keys)
+            keyboard[key] = 1;
+        EXPECT_EQ(win32::VirtualKeyHeld(c.virtualKey, keyboard, SDL_NUM_SCANCODES, c.buttons, &FrenchKeyOf),
+                  c.held)
+            << c.name;
+    }
+    EXPECT_FALSE(win32::VirtualKeyHeld(VK_SPACE, nullptr, 0, 0, &FrenchKeyOf)) << "no keyboard state";
 }
 
 } // namespace
