@@ -156,7 +156,8 @@ WIN32_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 WIN32_API LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WIN32_API BOOL ShowWindow(HWND window, int command);
 WIN32_API HWND GetParent(HWND window);
-// Non-zero while the key is down (a headless machine has no keyboard: only what tests set).
+// Non-zero while the key or mouse button is down on the desktop window, or set down by a test (a
+// headless machine has no keyboard: only what tests set).
 WIN32_API SHORT GetAsyncKeyState(int virtualKey);
 WIN32_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 WIN32_API BOOL GetClientRect(HWND window, RECT* rect);
