@@ -53,7 +53,7 @@ struct Scene {
         state.Open();
         manager = std::make_unique<GUIManager>(state);
         GUIWindowLayout layout;
-        layout.x = 10, layout.y = 10, layout.width = 600, layout.height = 600;
+        layout.placement = {.x = 10, .y = 10, .width = 600, .height = 600};
         window = &manager->RegisterWindow(0, std::make_unique<GUIWindow>(*manager, layout));
     }
     ~Scene() {

@@ -1,16 +1,13 @@
-// The single-line edit: caret, selection, keys, clipboard, mouse and drawing.
+// The single-line edit: its sideways view, caret moves, mouse and drawing.
 #include "gui/gui_edit.h"
 
 #include "gui/gui_control_script.h"
 #include "gui/gui_edit_text.h"
-#include "gui/gui_script_call.h"
-#include "gui/key_names.h"
 #include "raster/g_font.h"
 #include "script/state.h"
 #include "stx/utf8.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -18,7 +15,7 @@ namespace {
 constexpr int32_t Inset = 4;
 constexpr GUIColor SelectionColour{0.0f, 0.0f, 0.25f, 1.0f};
 
-size_t ByteOf(const std::string& text, int32_t index) {
+size_t ByteIn(const std::string& text, int32_t index) {
     return static_cast<size_t>(stx::utf8_skip(text, text.data(), static_cast<uint32_t>(std::max(index, 0))) -
                                text.data());
 }
@@ -60,11 +57,6 @@ const std::string& GUIEdit::Shown() {
     return maskedText_;
 }
 
-void GUIEdit::SetCaret(int32_t caret) {
-    if (caret != caret_) caret_ = caret < 0 ? 0 : std::min(caret, length_);
-    ScrollToCaret();
-}
-
 void GUIEdit::ScrollToCaret() {
     if (firstVisible_ > caret_) {
         firstVisible_ = caret_;
@@ -76,114 +68,20 @@ void GUIEdit::ScrollToCaret() {
         firstVisible_ = font_.FitBackward(shown, std::max(caret_ - 1, 0), TextWidth());
 }
 
-void GUIEdit::Erase(int32_t from, int32_t count) {
-    const size_t first = ByteOf(text_, from);
-    const size_t last = ByteOf(text_, from + count);
-    text_.erase(first, last - first);
-    length_ -= count;
+size_t GUIEdit::ByteOf(int32_t index) const {
+    return ByteIn(text_, index);
 }
 
-void GUIEdit::EraseSelection() {
-    const int32_t low = std::min(caret_, anchor_), high = std::max(caret_, anchor_);
-    Erase(low, high - low);
-    caret_ = low;
+bool GUIEdit::IsMoveKey(int32_t key) const {
+    return key == GUIKeyLeft || key == GUIKeyRight;
+}
+
+void GUIEdit::OnOtherKey(LuaState&, int32_t key, bool shift) {
+    if (key != GUIKeyLeft && key != GUIKeyRight) return;
+    if (key == GUIKeyLeft && caret_ > 0) caret_ -= 1;
+    if (key == GUIKeyRight && caret_ < length_) caret_ += 1;
+    AnchorFollows(shift);
     ScrollToCaret();
-}
-
-void GUIEdit::Insert(const std::string& utf8, int32_t count) {
-    if (HasSelection()) EraseSelection();
-    text_.insert(ByteOf(text_, caret_), utf8);
-    length_ += count;
-    SetCaret(caret_ + count);
-    anchor_ = caret_;
-}
-
-void GUIEdit::InsertCharacter(LuaState& state, uint32_t codePoint) {
-    if (!GUIEditKeyFilter(state, *this, onKeyPressed, static_cast<int32_t>(codePoint))) return;
-    Insert(stx::utf8_encode(codePoint), 1);
-}
-
-void GUIEdit::Backspace() {
-    if (HasSelection()) {
-        EraseSelection();
-    } else if (caret_ > 0) {
-        Erase(caret_ - 1, 1);
-        SetCaret(caret_ - 1);
-    }
-    anchor_ = caret_;
-}
-
-void GUIEdit::Delete() {
-    if (HasSelection()) {
-        EraseSelection();
-    } else if (caret_ < length_) {
-        Erase(caret_, 1);
-        ScrollToCaret();
-    }
-    anchor_ = caret_;
-}
-
-void GUIEdit::Copy() {
-    if (masked || !HasSelection()) return;
-    const int32_t low = std::min(caret_, anchor_), high = std::max(caret_, anchor_);
-    const size_t first = ByteOf(text_, low);
-    GUICopyToClipboard(text_.substr(first, ByteOf(text_, high) - first));
-}
-
-void GUIEdit::Paste(LuaState& state) {
-    std::string pasted;
-    if (!GUIReadClipboard(pasted)) return;
-    if (HasSelection()) EraseSelection();
-    anchor_ = caret_;
-    int32_t count = 0;
-    const std::string passed = GUIFilterPastedText(state, *this, onKeyPressed, pasted, count);
-    // The filter's handlers may have changed the text meanwhile: insert where the caret now stands.
-    caret_ = std::clamp(caret_, 0, length_);
-    anchor_ = caret_;
-    Insert(passed, count);
-}
-
-bool GUIEdit::OnKeyInput(LuaState& state, int32_t key, bool shift, bool) {
-    const bool moves = key == GUIKeyLeft || key == GUIKeyRight || key == KeyCodeCopy;
-    if (inputLocked && !moves) return true;
-    blinkPhase_ = 0.0f;
-    if (GUIIsTypedCharacter(key)) {
-        InsertCharacter(state, static_cast<uint32_t>(key));
-        return true;
-    }
-    if (!GUIEditKeyFilter(state, *this, onKeyPressed, key)) return true;
-    // A handler may have changed the text: hold the caret and the anchor inside it again.
-    caret_ = std::clamp(caret_, 0, length_);
-    anchor_ = std::clamp(anchor_, 0, length_);
-    switch (key) {
-    case GUIKeyDelete:
-        Delete();
-        break;
-    case GUIKeyBack:
-        Backspace();
-        break;
-    case GUIKeyLeft:
-    case GUIKeyRight:
-        if (key == GUIKeyLeft && caret_ > 0) caret_ -= 1;
-        if (key == GUIKeyRight && caret_ < length_) caret_ += 1;
-        if (!shift) anchor_ = caret_;
-        ScrollToCaret();
-        break;
-    case static_cast<int32_t>(KeyCodeCut):
-        Copy();
-        if (HasSelection()) Delete();
-        break;
-    case static_cast<int32_t>(KeyCodeCopy):
-        Copy();
-        break;
-    case static_cast<int32_t>(KeyCodePaste):
-        Paste(state);
-        break;
-    default:
-        break;
-    }
-    blinkPhase_ = 0.0f;
-    return true;
 }
 
 int32_t GUIEdit::CharacterIndexAt(int32_t x, int32_t y) {
@@ -235,8 +133,8 @@ void GUIEdit::Render(GUIRenderList& list, int32_t left, int32_t top, int32_t dep
                         static_cast<float>(originX + to.x), static_cast<float>(originY + to.y + lineHeight),
                         depth + 1, SelectionColour);
     inverseColours_[0] = {1.0f - textColor.r, 1.0f - textColor.g, 1.0f - textColor.b};
-    const size_t first = ByteOf(shown, s);
-    list.AddTextPiece(&font_, std::string_view(shown).substr(first, ByteOf(shown, e) - first), 0, e - s,
+    const size_t first = ByteIn(shown, s);
+    list.AddTextPiece(&font_, std::string_view(shown).substr(first, ByteIn(shown, e) - first), 0, e - s,
                       static_cast<float>(originX + from.x), static_cast<float>(originY + from.y), depth + 3,
                       inverseColours_, textColor.a);
 }

@@ -5,7 +5,6 @@
 #include "gui/gui_edit_text.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_script_call.h"
-#include "gui/key_names.h"
 #include "raster/g_font.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
@@ -97,7 +96,7 @@ void GUIMultilineEdit::SetText(const std::string& markedUp) {
     lines_.assign(1, GUIEditLine{});
     LayOut(0);
     caret_ = caretLine_ = 0;
-    ScrollToCaretLine();
+    ScrollToCaret();
     AnchorFollows(false);
 }
 
@@ -107,7 +106,6 @@ void GUIMultilineEdit::AppendText(const std::string& markedUp) {
     LayOut(LineCount() - 1);
     // The view and the caret's index stay; the caret's line is found again in the new layout.
     caretLine_ = LineOf(caret_);
-    anchorLine_ = LineOf(anchor_);
 }
 
 void GUIMultilineEdit::ScrollView(float fraction) {
@@ -121,20 +119,11 @@ void GUIMultilineEdit::SetHeight(int32_t pixels) {
     height = RowStep() * visibleLines_ + 2 * Inset;
 }
 
-void GUIMultilineEdit::SetCaret(int32_t caret) {
-    if (caret != caret_) {
-        caret_ = std::clamp(caret, 0, length_);
-        caretLine_ = LineOf(caret_);
-    }
-    ScrollToCaretLine();
-}
-
 void GUIMultilineEdit::SetAnchor(int32_t anchor) {
     anchor_ = std::clamp(anchor, 0, length_);
-    anchorLine_ = LineOf(anchor_);
 }
 
-void GUIMultilineEdit::ScrollToCaretLine() {
+void GUIMultilineEdit::ScrollToCaret() {
     const int32_t limit = std::max(LineCount() - visibleLines_, 0);
     if (caretLine_ < topLine_) {
         topLine_ = std::min(caretLine_, limit);
@@ -143,88 +132,9 @@ void GUIMultilineEdit::ScrollToCaretLine() {
     }
 }
 
-void GUIMultilineEdit::AnchorFollows(bool shift) {
-    if (shift) return;
-    anchor_ = caret_;
-    anchorLine_ = caretLine_;
-}
-
-void GUIMultilineEdit::Erase(int32_t from, int32_t count) {
-    const size_t first = ByteOf(from);
-    text_.erase(first, ByteOf(from + count) - first);
-    length_ -= count;
-}
-
-void GUIMultilineEdit::EraseSelection() {
-    const int32_t low = std::min(caret_, anchor_), high = std::max(caret_, anchor_);
-    const int32_t from = FirstLineChangedAt(low);
-    Erase(low, high - low);
-    LayOut(from);
-    caret_ = low;
+void GUIMultilineEdit::TextEdited(int32_t firstChangedLine) {
+    LayOut(firstChangedLine);
     caretLine_ = LineOf(caret_);
-    ScrollToCaretLine();
-}
-
-void GUIMultilineEdit::Insert(const std::string& utf8, int32_t count) {
-    if (HasSelection()) EraseSelection();
-    const int32_t from = FirstLineChangedAt(caret_);
-    text_.insert(ByteOf(caret_), utf8);
-    length_ += count;
-    LayOut(from);
-    caretLine_ = LineOf(caret_);
-    SetCaret(caret_ + count);
-    AnchorFollows(false);
-}
-
-void GUIMultilineEdit::InsertCharacter(LuaState& state, uint32_t codePoint) {
-    if (!GUIEditKeyFilter(state, *this, onKeyPressed, static_cast<int32_t>(codePoint))) return;
-    Insert(stx::utf8_encode(codePoint), 1);
-}
-
-void GUIMultilineEdit::Backspace() {
-    if (HasSelection()) {
-        EraseSelection();
-    } else if (caret_ > 0) {
-        const int32_t from = FirstLineChangedAt(caret_ - 1);
-        Erase(caret_ - 1, 1);
-        LayOut(from);
-        caretLine_ = LineOf(caret_);
-        SetCaret(caret_ - 1);
-    }
-    AnchorFollows(false);
-}
-
-void GUIMultilineEdit::Delete() {
-    if (HasSelection()) {
-        EraseSelection();
-    } else if (caret_ < length_) {
-        const int32_t from = FirstLineChangedAt(caret_);
-        Erase(caret_, 1);
-        LayOut(from);
-        caretLine_ = LineOf(caret_);
-        ScrollToCaretLine();
-    }
-    AnchorFollows(false);
-}
-
-void GUIMultilineEdit::Copy() {
-    if (!HasSelection()) return;
-    const size_t first = ByteOf(std::min(caret_, anchor_));
-    GUICopyToClipboard(text_.substr(first, ByteOf(std::max(caret_, anchor_)) - first));
-}
-
-void GUIMultilineEdit::Paste(LuaState& state) {
-    std::string pasted;
-    if (!GUIReadClipboard(pasted)) return;
-    if (HasSelection()) EraseSelection();
-    AnchorFollows(false);
-    int32_t count = 0;
-    const std::string passed = GUIFilterPastedText(state, *this, onKeyPressed, pasted, count);
-    // The filter's handlers may have changed the text meanwhile: insert where the caret now stands.
-    caret_ = std::clamp(caret_, 0, length_);
-    caretLine_ = LineOf(caret_);
-    AnchorFollows(false);
-    if (count > 0) Insert(passed, count);
 }
 
 void GUIMultilineEdit::MoveLeft() {
@@ -236,7 +146,7 @@ void GUIMultilineEdit::MoveLeft() {
     } else {
         caret_ = lines_[static_cast<size_t>(caretLine_ - 1)].end;
         caretLine_ -= 1;
-        ScrollToCaretLine();
+        ScrollToCaret();
     }
 }
 
@@ -252,7 +162,7 @@ void GUIMultilineEdit::MoveRight() {
         // start is where the caret already stands, so it moves one on.
         caret_ = next.start > caret_ ? next.start : std::min(next.start + 1, next.end);
         caretLine_ += 1;
-        ScrollToCaretLine();
+        ScrollToCaret();
     }
 }
 
@@ -265,24 +175,14 @@ void GUIMultilineEdit::MoveVertically(int32_t direction) {
     const int32_t k = p < 1 ? 0 : font_.GetCharIndexAt(std::string(LineText(target)), p);
     caret_ = std::min(to.start + std::max(k, 0), to.end);
     caretLine_ = target;
-    ScrollToCaretLine();
+    ScrollToCaret();
 }
 
-bool GUIMultilineEdit::OnKeyInput(LuaState& state, int32_t key, bool shift, bool) {
-    const bool moves = key == GUIKeyLeft || key == GUIKeyRight || key == GUIKeyUp || key == GUIKeyDown ||
-                       key == static_cast<int32_t>(KeyCodeCopy);
-    if (inputLocked && !moves) return true;
-    blinkPhase_ = 0.0f;
-    if (GUIIsTypedCharacter(key)) {
-        InsertCharacter(state, static_cast<uint32_t>(key));
-        return true;
-    }
-    if (!GUIEditKeyFilter(state, *this, onKeyPressed, key)) return true;
-    // A handler may have changed the text: find the caret's and the anchor's lines again.
-    caret_ = std::clamp(caret_, 0, length_);
-    anchor_ = std::clamp(anchor_, 0, length_);
-    caretLine_ = LineOf(caret_);
-    anchorLine_ = LineOf(anchor_);
+bool GUIMultilineEdit::IsMoveKey(int32_t key) const {
+    return key == GUIKeyLeft || key == GUIKeyRight || key == GUIKeyUp || key == GUIKeyDown;
+}
+
+void GUIMultilineEdit::OnOtherKey(LuaState& state, int32_t key, bool shift) {
     switch (key) {
     case GUIKeyLeft:
         MoveLeft();
@@ -303,27 +203,9 @@ bool GUIMultilineEdit::OnKeyInput(LuaState& state, int32_t key, bool shift, bool
     case GUIKeyEnter:
         InsertCharacter(state, '\n');
         break;
-    case GUIKeyBack:
-        Backspace();
-        break;
-    case GUIKeyDelete:
-        Delete();
-        break;
-    case static_cast<int32_t>(KeyCodeCut):
-        Copy();
-        if (HasSelection()) Delete();
-        break;
-    case static_cast<int32_t>(KeyCodeCopy):
-        Copy();
-        break;
-    case static_cast<int32_t>(KeyCodePaste):
-        Paste(state);
-        break;
     default:
         break;
     }
-    blinkPhase_ = 0.0f;
-    return true;
 }
 
 GUIMultilineEdit::Fractions GUIMultilineEdit::ScrollFractions() const {

@@ -52,8 +52,6 @@ public:
     void OnMouseOver(LuaState& state, int32_t x, int32_t y) override;
     void OnMouseNotOver(LuaState& state) override;
     void OnMouseDrag(LuaState& state, const GUIMouseMoveEvent& event) override;
-    // Always takes the key.
-    bool OnKeyInput(LuaState& state, int32_t key, bool shift, bool ctrl) override;
     void PushToScript(LuaState& state) override;
 
     // Lays the marked-up text out anew: all lines from line 0, the caret and the anchor at 0.
@@ -65,14 +63,9 @@ public:
     void ScrollView(float fraction);
     // From a pixel height: as many whole lines as fit (at least one), the height fitted to them.
     void SetHeight(int32_t pixels);
-    const std::string& Text() const { return text_; }
-    int32_t Length() const { return length_; }
     const std::vector<GUIEditLine>& Lines() const { return lines_; }
-    // Held to 0 .. length; the caret's line follows and the view scrolls to it.
-    void SetCaret(int32_t caret);
-    int32_t Caret() const { return caret_; }
     int32_t CaretLine() const { return caretLine_; }
-    int32_t Anchor() const { return anchor_; }
+    // Held to 0 .. length.
     void SetAnchor(int32_t anchor);
     int32_t TopLine() const { return topLine_; }
     int32_t VisibleLines() const { return visibleLines_; }
@@ -82,7 +75,6 @@ public:
     GUIColor backgroundColor;
     GUIColor outlineColor;
     GUIColor textColor;
-    bool inputLocked = false;
     CLuaObjectRef onSpanClick;
 
 private:
@@ -95,25 +87,20 @@ private:
     int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
     int32_t RowStep() const;
     std::string_view LineText(int32_t line) const;
-    size_t ByteOf(int32_t index) const;
+    size_t ByteOf(int32_t index) const override;
+    bool IsMoveKey(int32_t key) const override;
+    // The caret moves and Enter, which types a line feed.
+    void OnOtherKey(LuaState& state, int32_t key, bool shift) override;
+    // Scrolls the caret's line into view.
+    void ScrollToCaret() override;
+    void CaretPlaced() override { caretLine_ = LineOf(caret_); }
     // Lays the lines out again from line `from` to the end of the text.
     void LayOut(int32_t from);
     // The first line an edit at the index can change: a line's walk may reach up to the start of the
     // line after next, where a space typed at a line's very start can end it later, so two lines back.
-    int32_t FirstLineChangedAt(int32_t index) const;
-    void ScrollToCaretLine();
-    bool HasSelection() const { return caret_ != anchor_; }
-    void AnchorFollows(bool shift);
-    // Erases the selection and lays the lines out again; the caret goes to the lower end.
-    void EraseSelection();
-    void Erase(int32_t from, int32_t count);
-    void InsertCharacter(LuaState& state, uint32_t codePoint);
-    // Replaces the selection, if any, with `count` code points of UTF-8 and puts the caret after them.
-    void Insert(const std::string& utf8, int32_t count);
-    void Backspace();
-    void Delete();
-    void Copy();
-    void Paste(LuaState& state);
+    int32_t FirstLineChangedAt(int32_t index) const override;
+    // Lays the lines out again from the first changed one and finds the caret's line in them.
+    void TextEdited(int32_t firstChangedLine) override;
     void MoveLeft();
     void MoveRight();
     // To the line above (-1) or below (+1), at the character under the caret's pixel position.
@@ -122,16 +109,11 @@ private:
     void RaiseSpanClick(LuaState& state, const GUIMouseEvent& event, int32_t index);
 
     GFont& font_;
-    std::string text_;
     GUIColorMap colours_;
     GUINamedSpans spans_;
-    int32_t length_ = 0;
     GUIScrollBar scrollBar_;
     std::vector<GUIEditLine> lines_{GUIEditLine{}};
     int32_t caretLine_ = 0;
-    int32_t caret_ = 0;
-    int32_t anchor_ = 0;
-    int32_t anchorLine_ = 0;
     int32_t topLine_ = 0;
     int32_t visibleLines_ = 1;
     // The selected text's one colour, kept so drawing builds no map per frame.

@@ -1,9 +1,13 @@
 #include "gui/gui_text_entry.h"
 
 #include "gui/gui_control_script.h"
+#include "gui/gui_edit_text.h"
 #include "gui/gui_script_call.h"
 #include "gui/gui_script_types.h"
+#include "gui/key_names.h"
+#include "stx/utf8.h"
 
+#include <algorithm>
 #include <cmath>
 
 void GUITextEntry::Update(float dt) {
@@ -23,6 +27,124 @@ void GUITextEntry::OnLostFocus(LuaState& state) {
     if (onLostFocus.IsEmpty()) return;
     const CLuaObjectRef handler = onLostFocus;
     GUICallHandler(state, handler, "OnLostFocus", [&] { return PushToScript(state), 1; });
+}
+
+void GUITextEntry::SetCaret(int32_t caret) {
+    if (caret != caret_) {
+        caret_ = std::clamp(caret, 0, length_);
+        CaretPlaced();
+    }
+    ScrollToCaret();
+}
+
+void GUITextEntry::Replace(int32_t from, int32_t count, const std::string& utf8, int32_t insertedCount) {
+    const int32_t firstChanged = FirstLineChangedAt(from);
+    const size_t first = ByteOf(from);
+    // An insertion walks the text once: the single-line edit finds bytes from the text's start.
+    const size_t last = count == 0 ? first : ByteOf(from + count);
+    text_.replace(first, last - first, utf8);
+    length_ += insertedCount - count;
+    TextEdited(firstChanged);
+}
+
+void GUITextEntry::EraseSelection() {
+    const int32_t low = std::min(caret_, anchor_), high = std::max(caret_, anchor_);
+    caret_ = low;
+    Replace(low, high - low, {}, 0);
+    ScrollToCaret();
+}
+
+void GUITextEntry::Insert(const std::string& utf8, int32_t count) {
+    if (HasSelection()) EraseSelection();
+    Replace(caret_, 0, utf8, count);
+    SetCaret(caret_ + count);
+    anchor_ = caret_;
+}
+
+void GUITextEntry::InsertCharacter(LuaState& state, uint32_t codePoint) {
+    if (!GUIEditKeyFilter(state, *this, onKeyPressed, static_cast<int32_t>(codePoint))) return;
+    Insert(stx::utf8_encode(codePoint), 1);
+}
+
+void GUITextEntry::Backspace() {
+    if (HasSelection()) {
+        EraseSelection();
+    } else if (caret_ > 0) {
+        Replace(caret_ - 1, 1, {}, 0);
+        SetCaret(caret_ - 1);
+    }
+    anchor_ = caret_;
+}
+
+void GUITextEntry::Delete() {
+    if (HasSelection()) {
+        EraseSelection();
+    } else if (caret_ < length_) {
+        Replace(caret_, 1, {}, 0);
+        ScrollToCaret();
+    }
+    anchor_ = caret_;
+}
+
+void GUITextEntry::Copy() {
+    if (HidesText() || !HasSelection()) return;
+    const size_t first = ByteOf(std::min(caret_, anchor_));
+    GUICopyToClipboard(text_.substr(first, ByteOf(std::max(caret_, anchor_)) - first));
+}
+
+void GUITextEntry::Paste(LuaState& state) {
+    std::string pasted;
+    if (!GUIReadClipboard(pasted)) return;
+    if (HasSelection()) EraseSelection();
+    anchor_ = caret_;
+    int32_t count = 0;
+    const std::string passed = GUIFilterPastedText(state, *this, onKeyPressed, pasted, count);
+    // The filter's handlers may have changed the text meanwhile: insert where the caret now stands.
+    caret_ = std::clamp(caret_, 0, length_);
+    CaretPlaced();
+    anchor_ = caret_;
+    if (count > 0) {
+        Insert(passed, count);
+    } else {
+        NothingPasted();
+    }
+}
+
+bool GUITextEntry::OnKeyInput(LuaState& state, int32_t key, bool shift, bool) {
+    if (inputLocked && !IsMoveKey(key) && key != static_cast<int32_t>(KeyCodeCopy)) return true;
+    blinkPhase_ = 0.0f;
+    if (GUIIsTypedCharacter(key)) {
+        InsertCharacter(state, static_cast<uint32_t>(key));
+        return true;
+    }
+    if (!GUIEditKeyFilter(state, *this, onKeyPressed, key)) return true;
+    // A handler may have changed the text: hold the caret and the anchor inside it again.
+    caret_ = std::clamp(caret_, 0, length_);
+    anchor_ = std::clamp(anchor_, 0, length_);
+    CaretPlaced();
+    switch (key) {
+    case GUIKeyBack:
+        Backspace();
+        break;
+    case GUIKeyDelete:
+        Delete();
+        break;
+    case static_cast<int32_t>(KeyCodeCut):
+        Copy();
+        if (HasSelection()) Delete();
+        break;
+    case static_cast<int32_t>(KeyCodeCopy):
+        Copy();
+        break;
+    case static_cast<int32_t>(KeyCodePaste):
+        Paste(state);
+        break;
+    default:
+        OnOtherKey(state, key, shift);
+        break;
+    }
+    blinkPhase_ = 0.0f;
+    return true;
 }
 
 namespace {
