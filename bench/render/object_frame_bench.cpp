@@ -101,7 +101,7 @@ public:
         PrepareSceneFrame(*scene, inputs);
         GFXTerrainFrame terrainFrame(*scene, modules.terrain, nullptr);
         GFXORMFrame objects(modules.orm, true);
-        GFXCullAndGather(*scene, terrainFrame, objects, 0.5f, GFXCullSettings{}, modules.cullBlocks);
+        GFXCullAndGather(*scene, terrainFrame, objects, 0.5f, GFXCullSettings{});
         return objects.mainSet.TwinCount();
     }
 

@@ -10,7 +10,6 @@
 #include "render/gfx_cull.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_orm_frame.h"
-#include "render/gfx_terrain_pass_gather.h"
 #include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -72,8 +71,8 @@ void BM_TerrainBlockRebuild(benchmark::State& state) {
 
 // The frame's culling over the 63 x 63 blocks of a map without twins: the lists emptied, every section
 // classified against the camera, the layers and water in view filed, the reflection walk over the lake,
-// the planes fitted. With passes, also the lists of the shadow, water and fog passes from what the
-// splatter lists hold (fog of war on, no shadow map).
+// the planes fitted, the water pass's list filed on the way. With passes, fog of war is on, so the
+// culling also files the fog pass's list (no shadow map).
 void TerrainFrameLists(benchmark::State& state, bool passes) {
     MapEngine engine;
     const auto map = ShapedMap(1008);
@@ -86,7 +85,7 @@ void TerrainFrameLists(benchmark::State& state, bool passes) {
     GFXTerrain terrain;
     GFXORM orm;
     const GFXCullSettings settings;
-    GFXCullBlocks blocks;
+    scene.fogOfWarOn = passes ? 1 : 0;
     // The culling narrows the camera's planes; each frame starts from the camera's update.
     const GCamera updated = scene.camera;
     size_t filed = 0;
@@ -94,8 +93,7 @@ void TerrainFrameLists(benchmark::State& state, bool passes) {
         scene.camera = updated;
         GFXTerrainFrame frame(scene, terrain, nullptr);
         GFXORMFrame objects(orm, true);
-        GFXCullAndGather(scene, frame, objects, 1.0f, settings, blocks);
-        if (passes) GFXGatherTerrainPasses(scene, frame, false);
+        GFXCullAndGather(scene, frame, objects, 1.0f, settings);
         filed = frame.List(TerrainAboveWater).Draws().size() + frame.List(TerrainBelowWater).Draws().size() +
                 frame.List(TerrainReflection).Draws().size() + frame.PassLists().Fog().size() +
                 frame.PassLists().Water().size();

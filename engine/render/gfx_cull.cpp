@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +31,14 @@ void FitPlanes(GCamera& camera, float nearDistance, float farDistance) {
     camera.zRow = {f.x * k, f.y * k, f.z * k, (-nearDistance - eyeDepth) * k};
 }
 
+// An overlay placement corner in sections, toward zero; one that is not a number counts as 0 and one
+// past the range of the section indices is clamped, so the conversion stays defined.
+int64_t OverlaySection(float corner) {
+    const float section = std::trunc(corner / GFXSectionSize);
+    if (!(section > -1.0e9f)) return section < 0.0f ? -1000000000 : 0;
+    return section > 1.0e9f ? 1000000000 : static_cast<int64_t>(section);
+}
+
 // Row by row.
 template <class Visit> void ForEachSection(GFXScene& scene, Visit visit) {
     for (uint32_t y = 0; y < scene.sectionsDown; ++y)
@@ -39,26 +48,18 @@ template <class Visit> void ForEachSection(GFXScene& scene, Visit visit) {
 
 } // namespace
 
-void GFXCullBlocks::Clear() {
-    water.clear();
-    fogOfWar.clear();
-    shadow.clear();
-    overlaySections.clear();
-}
-
 void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFrame& ormFrame, float stepFraction,
-                      const GFXCullSettings& settings, GFXCullBlocks& blocks) {
+                      const GFXCullSettings& settings) {
     GCamera& camera = scene.camera;
     GFXReflectionVolume& volume = terrainFrame.ReflectionVolume();
     volume.Restart({camera.position.x, camera.position.y, camera.position.z},
                    {camera.forward.x, camera.forward.y, camera.forward.z}, camera.nearDistance);
-    blocks.Clear();
-    GFXCullContext context{scene, terrainFrame, ormFrame, blocks, settings, stepFraction, volume};
+    GFXCullContext context{scene, terrainFrame, ormFrame, settings, stepFraction, volume};
     scene.borderVisible = 0;
     scene.waterVisible = 0;
     float minDepth = 1000000.0f, maxDepth = 1.0f;
     float lowLevel = FLT_MAX, highTop = -FLT_MAX;
-    const auto overlayCell = [&](int i) { return static_cast<int64_t>(scene.overlayPlacement[i] / 512.0f); };
+    const auto overlayCell = [&](int i) { return OverlaySection(scene.overlayPlacement[i]); };
     const int64_t overlayMinX = overlayCell(0), overlayMinY = overlayCell(1);
     const int64_t overlayMaxX = overlayCell(2), overlayMaxY = overlayCell(3);
     const Vec3 depthPlane{camera.wRow.x, camera.wRow.y, camera.wRow.z};
@@ -80,7 +81,7 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
             }
             section.NoteWater(context);
             if (overlayMinX <= x && x <= overlayMaxX && overlayMinY <= y && y <= overlayMaxY)
-                blocks.overlaySections.push_back({x, y});
+                terrainFrame.PassLists().AddOverlaySection(x, y);
             lowLevel = std::min(lowLevel, GFXBlockBox(section).min[2]);
             highTop = std::max(highTop, box.max[2]);
         }

@@ -6,14 +6,11 @@
 #include "render/gfx_bounds.h"
 
 #include <array>
-#include <cstdint>
-#include <vector>
 
 class GFXORMFrame;
 class GFXReflectionVolume;
 class GFXScene;
 class GFXTerrainFrame;
-struct GFXFogSectionView;
 struct GFXSceneSection;
 
 // The settings the culling reads, taken once per frame.
@@ -26,23 +23,8 @@ struct GFXCullSettings {
     float zoomedOutFarPlane = 2000.0f;
     // The outline of selected twins (alpha 1).
     std::array<float, 3> selectionColour{1.0f, 1.0f, 0.0f};
-};
-
-// The terrain blocks the views see besides the splatter lists, for the terrain's water, fog-of-war,
-// path-grid overlay and shadow passes. Kept by the caller and refilled every frame.
-struct GFXCullBlocks {
-    struct Fogged {
-        uint32_t block;
-        const GFXFogSectionView* fog;
-    };
-    // Blocks whose water is in the main view, and every block in it while the fog of war is on.
-    std::vector<Fogged> water, fogOfWar;
-    // Blocks the shadow view sees, row by row.
-    std::vector<uint32_t> shadow;
-    // Sections (x, y) in view under the path-grid overlay.
-    std::vector<std::array<uint32_t, 2>> overlaySections;
-
-    void Clear();
+    // File the walk meshes of the drawn twins for the walk-mesh overlay.
+    bool walkMeshes = false;
 };
 
 // A section's terrain block: its square over the terrain's height range (the section's own range while
@@ -56,7 +38,6 @@ struct GFXCullContext {
     GFXScene& scene;
     GFXTerrainFrame& terrain;
     GFXORMFrame& orm;
-    GFXCullBlocks& blocks;
     const GFXCullSettings& settings;
     float stepFraction;
     GFXReflectionVolume& reflection;
@@ -64,7 +45,9 @@ struct GFXCullContext {
 
 // Main thread, on the drawn scene after its camera update: the main walk, the reflection walk (with
 // reflections on and water in view), the near and far planes, the projector's fit and the shadow walk
-// (when the projector has its shadow map and depth surface). Every twin of a section some view sees is
-// interpolated once, by the first view that sees it.
+// (when the projector has its shadow map and depth surface). Besides the splatter lists the walks file
+// the terrain frame's pass lists: the water and fog-of-war blocks and the overlay sections of the main
+// view, the walk meshes of its drawn twins, and the blocks of the shadow view. Every twin of a section
+// some view sees is interpolated once, by the first view that sees it.
 void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFrame& ormFrame, float stepFraction,
-                      const GFXCullSettings& settings, GFXCullBlocks& blocks);
+                      const GFXCullSettings& settings);

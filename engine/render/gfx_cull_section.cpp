@@ -171,6 +171,8 @@ bool GatherMainModeled(GFXCullContext& c, const GFXTwinList& list, GFXTwinKind k
             if (found != scene.highlights.end() && found->second.timer >= 0.0f)
                 orm.mainSet.SetHighlight(twin, found->second.colour);
         }
+        if (c.settings.walkMeshes && (twin.flags & GFXTwinFlags::HasWalkMesh))
+            AddWalkMeshOverlay(c.terrain.PassLists().walkMeshes, twin);
     });
     return filed;
 }
@@ -232,12 +234,12 @@ bool GatherMainTerrain(GFXCullContext& c, GFXSceneSection& section, const GFXTer
     if (waterInView) {
         c.terrain.List(TerrainBelowWater).AddBlock(section.index, inView, lit, terrain.waterLevel);
         if (!water.fullCover) aboveList.AddBlock(section.index, inView, lit, terrain.waterLevel);
-        c.blocks.water.push_back({section.index, section.fogSection});
+        c.terrain.PassLists().AddWaterBlock(section.index, section.fogSection);
         filed = true;
     } else {
         aboveList.AddBlock(section.index, inView, lit, terrain.waterLevel);
     }
-    if (c.scene.fogOfWarOn) c.blocks.fogOfWar.push_back({section.index, section.fogSection});
+    if (c.scene.fogOfWarOn) c.terrain.PassLists().AddFogBlock(section.index, section.fogSection);
     return filed;
 }
 
@@ -374,7 +376,7 @@ bool GFXSceneSection::GatherShadowView(GFXCullContext& context) {
     const Bounded own = SectionBox(*this);
     if (!projector.IsBoxVisible(own.min, own.max, own.centre, own.radius)) return false;
     InterpolateTwins(context.stepFraction);
-    context.blocks.shadow.push_back(index);
+    context.terrain.PassLists().AddShadowBlock(index);
     const ShadowCull cull(projector);
     const GFXVec3 eye{context.scene.camera.position.x, context.scene.camera.position.y,
                       context.scene.camera.position.z};

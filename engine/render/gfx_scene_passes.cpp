@@ -8,12 +8,12 @@
 #include "raster/raster_screen_quads.h"
 #include "raster/raster_state.h"
 #include "raster/raster_state_cache.h"
+#include "render/gfx_cull.h"
 #include "render/gfx_fog_textures.h"
 #include "render/gfx_orm_frame.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_terrain_frame.h"
-#include "render/gfx_terrain_pass_gather.h"
 #include "userdata/local_saved_data.h"
 
 namespace {
@@ -83,9 +83,8 @@ void GFXScenePasses::RenderFrame(const GFXFrameInputs& frameInputs) {
     cull.localReflections = GFXDisplaySetting("LocalReflections");
     cull.zoomedOutFarPlane = switches_.zoomedOutFarPlane;
     cull.selectionColour = switches_.selectionColour;
-    GFXCullAndGather(scene_, terrainFrame, ormFrame, inputs.stepFraction, cull, modules_.cullBlocks);
-    // The terrain's water, fog-of-war, shadow and cursor lists, gathered by the terrain side.
-    GFXGatherTerrainPasses(scene_, terrainFrame, switches_.drawWalkMesh);
+    cull.walkMeshes = switches_.drawWalkMesh;
+    GFXCullAndGather(scene_, terrainFrame, ormFrame, inputs.stepFraction, cull);
     Raster().animationManager.TrimFrameCaches(scene_.stepCount);
     RasterWaitForGpu();
     DrawPasses(terrainFrame, ormFrame, inputs.stepFraction, inputs.frameSeconds);

@@ -3,7 +3,6 @@
 // fade and debug view).
 #pragma once
 
-#include "render/gfx_cull.h"
 #include "render/gfx_fog_of_war.h"
 #include "render/gfx_hdr.h"
 #include "render/gfx_minimap.h"
@@ -30,8 +29,6 @@ struct GFXRenderModules {
     GFXHDR hdr;
     GFXORM orm;
     GFXTerrain terrain;
-    // The blocks the last frame's culling found for the terrain's water, fog, overlay and shadow passes.
-    GFXCullBlocks cullBlocks;
     GFXWater water;
     GFXSky sky;
     GFXFogofWar fogOfWar;

@@ -45,7 +45,7 @@ protected:
     void Cull(GFXORMFrame& objects, float t = 0.5f) {
         scene->FinishSectionBounds();
         GFXTerrainFrame terrainFrame(*scene, modules.terrain, nullptr);
-        GFXCullAndGather(*scene, terrainFrame, objects, t, settings, blocks);
+        GFXCullAndGather(*scene, terrainFrame, objects, t, settings);
     }
 
     // A straight movement from `from` to `to` that counts its calls.
@@ -57,7 +57,6 @@ protected:
     }
 
     GFXCullSettings settings;
-    GFXCullBlocks blocks;
 };
 
 } // namespace test

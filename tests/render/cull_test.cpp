@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,7 +32,7 @@ TEST_F(Culling, NothingInViewLeavesTheFlagsClearAndFitsTheZoomedOutPlanes) {
     EXPECT_EQ(scene->waterVisible, 0);
     EXPECT_EQ(scene->camera.nearDistance, 8.0f);
     EXPECT_EQ(scene->camera.farDistance, 1500.0f);
-    EXPECT_TRUE(blocks.shadow.empty());
+    EXPECT_TRUE(modules.terrain.PassLists().Shadow().empty());
 }
 
 TEST_F(Culling, PlanesFitTheVisibleSectionsAndBorderSectionsSetTheFlag) {
@@ -108,6 +112,36 @@ TEST_F(Culling, EveryTwinIsInterpolatedOncePerFrameAndOnlyWhereAViewLooks) {
     }
     EXPECT_EQ(unseenMoving->calls, 0);
     EXPECT_FLOAT_EQ(seen.matrix[3], 2048.0f);
+}
+
+// The terrain passes' lists come from the walks: the overlay sections from the sections the main view
+// draws something of (here only the twin's section (4, 4), block 36), the shadow blocks from the shadow
+// view. Placement corners that are no number or far out of range still give defined sections.
+TEST_F(Culling, TheWalksFileTheTerrainPassLists) {
+    MakeTwin<GFXModeledObject>(1, 2048, 2048);
+    scene->shadowProjector.shadowMap = modules.targets.ShadowMap();
+    scene->shadowProjector.shadowDepth = modules.targets.ShadowDepth();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), huge = 1.0e30f;
+    struct Case {
+        const char* what;
+        std::array<float, 4> placement;
+        bool overlay;
+    };
+    for (const Case& c : {Case{"around the twin", {1000, 1000, 2500, 2500}, true},
+                          Case{"beside it", {0, 0, 2000, 2000}, false},
+                          Case{"corners not numbers", {nan, nan, 2500, 2500}, true},
+                          Case{"corners out of range", {-huge, -huge, huge, huge}, true}}) {
+        SCOPED_TRACE(c.what);
+        scene->overlayPlacement = c.placement;
+        GFXORMFrame frame(orm(), true);
+        Cull(frame);
+        GFXTerrainPassLists& lists = modules.terrain.PassLists();
+        using Sections = std::vector<std::pair<uint32_t, uint32_t>>;
+        const Sections expected = c.overlay ? Sections{{4, 4}} : Sections{};
+        EXPECT_EQ(Sections(lists.Overlay().begin(), lists.Overlay().end()), expected);
+        const auto shadow = lists.Shadow();
+        EXPECT_NE(std::find(shadow.begin(), shadow.end(), 36u), shadow.end());
+    }
 }
 
 TEST_F(Culling, SelectionAndLiveHighlightsColourTheMainSet) {

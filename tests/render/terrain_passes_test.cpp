@@ -236,8 +236,15 @@ TEST_F(TerrainPasses, ThePathGridOverlaySpansItsSquareOverTheOverlaySections) {
 }
 
 // In the frame: the blocks in view go into the fog list (the 4 x 3 blocks as pairs) and, inside the
-// overlay's placement, into the overlay sections; the fog pass comes last, in its colour form.
+// overlay's placement, the sections drawn into the overlay sections; the fog pass comes last, in its
+// colour form.
 TEST_F(TerrainPasses, TheFrameDrawsTheOverlayAndFogOverTheBlocksInView) {
+    // Layer 0 everywhere: a section whose terrain shows no layer (and holds nothing else drawn) is not
+    // in view for the overlay.
+    for (int32_t y = 0; y <= 48; ++y)
+        for (int32_t x = 0; x <= 64; ++x)
+            map->SetSplatter(x, y, 0, 255);
+    map->RebuildTerrainBlocks(0, 0, 64, 48);
     view->fogOfWarOn = 1;
     view->overlayTexture.Set(textures[7]);
     view->overlayPlacement = {0, 0, 1000, 600};
