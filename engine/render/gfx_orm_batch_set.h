@@ -132,7 +132,7 @@ public:
     void DrawBumpOverlay(std::string_view label, GFXScene& scene, const GFXORMPass& pass,
                          GFXORMShaderGroup shaders, float stepFraction);
 
-    // The side containers the special draws read, filled by the culling. A twin highlighted again
+    // The side containers the side draws read, filled by the culling. A twin highlighted again
     // takes the newer colour; static and masked twins go to the first map, the animated kinds to the
     // second.
     void SetHighlight(GFXModeledObject& twin, const std::array<float, 4>& colour);
@@ -146,7 +146,7 @@ public:
     // The particle twins in drawing order: by texture, then twin, each once.
     const std::vector<GFXParticleEffect*>& Particles();
 
-    // The special draws; each does nothing when its container is empty. Sphere icons instanced up to
+    // The side draws; each does nothing when its container is empty. Sphere icons instanced up to
     // 80 per draw (one per draw below vertex shader 3.0).
     void DrawSphereIcons(const GFXORM& module, const GCamera& camera);
     void DrawTextLabels(const GFXORM& module, const GCamera& camera);

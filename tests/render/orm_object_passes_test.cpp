@@ -1,5 +1,6 @@
-// The fog-of-war and shadow object passes and the special draws through the stand-in device: batch
-// splits, skeleton limits, the registers of a draw and the states around them.
+// The fog-of-war and shadow object passes and the side draws (icons, labels, particles, outlines)
+// through the stand-in device: batch splits, skeleton limits, the registers of a draw and the states
+// around them.
 #include "orm_fixture.h"
 
 #include "raster/raster_state.h"

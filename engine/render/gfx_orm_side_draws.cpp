@@ -1,4 +1,5 @@
-// The batch set's special draws: sphere icons, text labels, particle effects and highlight outlines.
+// The draws that read the batch set's side containers: sphere icons, text labels, particle effects and
+// highlight outlines.
 #include "base/engine_clock.h"
 #include "raster/g_font.h"
 #include "raster/g_mesh.h"
