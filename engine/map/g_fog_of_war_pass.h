@@ -17,7 +17,7 @@ struct DrawReadableFogofWar_order {
     uint32_t player = 0;
 };
 
-// The number of threads each pass runs on.
+// The number of threads a pass runs on unless set otherwise (below).
 constexpr uint32_t FogWorkerCount = 8;
 
 // The number of threads the passes run on from their next pass: FogWorkerCount unless set (the
