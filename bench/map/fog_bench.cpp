@@ -1,6 +1,8 @@
 // Fog-of-war benchmark: the per-step pass of a 1008 x 1008 map (2016 x 2016 fog cells in 9 sections)
-// with 2,000 revealing units of radius 300, beside a plain memset of the same fog bits.
+// with 2,000 revealing units of radius 300, on its eight threads and on one, beside a plain memset of
+// the same fog bits.
 #include "bench_map_bin.h"
+#include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_fog_view.h"
 #include "map/g_fog_worker_pool.h"
@@ -89,6 +91,18 @@ void BM_FogPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FogPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same pass on the calling thread alone, for the speed-up of the eight.
+void BM_FogPassOneThread(benchmark::State& state) {
+    GAIMap& map = FogMap();
+    SetFogPassThreads(1);
+    for (auto _ : state) {
+        map.UpdateFogofWar();
+        benchmark::DoNotOptimize(map.FogSections().front()->bits.data());
+    }
+    SetFogPassThreads(FogWorkerCount);
+}
+BENCHMARK(BM_FogPassOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReferenceMemsetFogBits(benchmark::State& state) {
     GAIMap& map = FogMap();
     for (auto _ : state)
@@ -115,7 +129,7 @@ BENCHMARK(BM_ReferenceStartJoinEightThreads)->Unit(benchmark::kMillisecond)->Use
 // The kept threads' cost alone: one pass of the fog pass's pool with nothing to do (the pass's
 // threads are started once and woken every pass).
 void BM_ReferenceEmptyPoolPass(benchmark::State& state) {
-    const std::shared_ptr<GFogWorkerPool> pool = SharedFogWorkerPool();
+    const std::shared_ptr<GFogWorkerPool> pool = SharedFogWorkerPool(FogWorkerCount);
     for (auto _ : state)
         pool->Run([](uint32_t) {});
 }
@@ -151,10 +165,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pass = reporter.Real("BM_FogPass/real_time");
     const double memset = reporter.Real("BM_ReferenceMemsetFogBits/real_time");
+    const double onThread = reporter.Real("BM_FogPassOneThread/real_time");
     if (pass > 0 && memset > 0)
-        std::printf(
-            "\nFog pass %s per pass (wall clock), %.1f x the memset of its bits (%s); target: 10 x.\n",
-            BenchDurationText(pass).c_str(), pass / memset, BenchDurationText(memset).c_str());
+        std::printf("\nFog pass %s per pass (wall clock), %.1f x the memset of its bits (%s).\n",
+                    BenchDurationText(pass).c_str(), pass / memset, BenchDurationText(memset).c_str());
+    if (pass > 0 && onThread > 0)
+        std::printf("On %u threads %.2f times as fast as on one (%s); target: at least 4.\n", FogWorkerCount,
+                    onThread / pass, BenchDurationText(onThread).c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -104,7 +104,9 @@ void GAIMap::UpdateFogofWar() {
     CountDownTimedRevealers();
 
     if (orders.empty()) return;
-    if (!fogWorkers_) fogWorkers_ = SharedFogWorkerPool();
+    const uint32_t threads = FogPassThreads();
+    if (threads == 1) return DrawReadableFogofWarWorker(*this, orders, 0, 1);
+    if (!fogWorkers_ || fogWorkers_->ThreadCount() != threads) fogWorkers_ = SharedFogWorkerPool(threads);
     const uint32_t workers = fogWorkers_->ThreadCount();
     fogWorkers_->Run([this, &orders, workers](uint32_t worker) {
         DrawReadableFogofWarWorker(*this, orders, worker, workers);

@@ -4,6 +4,10 @@
 #include "base/engine_threads.h"
 #include "map/g_fog_of_war_pass.h"
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+
 GFogWorkerPool::GFogWorkerPool(uint32_t threads) {
     threads_.reserve(threads);
     for (uint32_t k = 0; k < threads; ++k)
@@ -47,14 +51,29 @@ void GFogWorkerPool::Loop(uint32_t index) {
     }
 }
 
-std::shared_ptr<GFogWorkerPool> SharedFogWorkerPool() {
+namespace {
+
+std::atomic<uint32_t> passThreads{FogWorkerCount};
+
+} // namespace
+
+std::shared_ptr<GFogWorkerPool> SharedFogWorkerPool(uint32_t threads) {
     static std::mutex lock;
-    static std::weak_ptr<GFogWorkerPool> shared;
+    static std::map<uint32_t, std::weak_ptr<GFogWorkerPool>> shared;
     std::lock_guard<std::mutex> guard(lock);
-    std::shared_ptr<GFogWorkerPool> pool = shared.lock();
+    std::weak_ptr<GFogWorkerPool>& held = shared[threads];
+    std::shared_ptr<GFogWorkerPool> pool = held.lock();
     if (!pool) {
-        pool = std::make_shared<GFogWorkerPool>(FogWorkerCount);
-        shared = pool;
+        pool = std::make_shared<GFogWorkerPool>(threads);
+        held = pool;
     }
     return pool;
+}
+
+uint32_t FogPassThreads() {
+    return passThreads.load(std::memory_order_relaxed);
+}
+
+void SetFogPassThreads(uint32_t threads) {
+    passThreads.store(std::max<uint32_t>(threads, 1), std::memory_order_relaxed);
 }

@@ -38,6 +38,7 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The pool of the fog passes, shared by every map that holds it: made by the first caller, joined when
-// the last holder lets it go (the last map's deletion, at the latest at take-down).
-std::shared_ptr<GFogWorkerPool> SharedFogWorkerPool();
+// The pool of the fog passes with that many threads, shared by every map that holds it: made by the
+// first caller, joined when the last holder lets it go (the last map's deletion, at the latest at
+// take-down).
+std::shared_ptr<GFogWorkerPool> SharedFogWorkerPool(uint32_t threads);

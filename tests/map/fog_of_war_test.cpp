@@ -228,11 +228,14 @@ TEST_F(FogPass, BitsDoNotDependOnOrderOrThreads) {
     std::vector<std::vector<uint8_t>> first;
     for (const auto& section : map->FogSections())
         first.push_back(section->bits);
-    for (int run = 0; run < 5; ++run) {
+    // Later passes, on the calling thread alone and on pools of other sizes among them.
+    for (uint32_t threads : {FogWorkerCount, 1u, 3u, 1u, FogWorkerCount}) {
+        SetFogPassThreads(threads);
         map->UpdateFogofWar();
         for (size_t s = 0; s < first.size(); ++s)
-            ASSERT_EQ(map->FogSections()[s]->bits, first[s]) << "run " << run;
+            ASSERT_EQ(map->FogSections()[s]->bits, first[s]) << threads << " pass threads";
     }
+    SetFogPassThreads(FogWorkerCount);
 
     // The same orders run shuffled on one thread, then split over three threads.
     std::vector<DrawReadableFogofWar_order> orders;

@@ -58,16 +58,22 @@ TEST(FogWorkerPool, PassesOfTwoCallersDoNotOverlap) {
 }
 
 TEST(FogWorkerPool, TheSharedPoolHasTheFogThreadsAndEndsWithItsLastHolder) {
-    std::shared_ptr<GFogWorkerPool> first = SharedFogWorkerPool(), second = SharedFogWorkerPool();
+    std::shared_ptr<GFogWorkerPool> first = SharedFogWorkerPool(FogWorkerCount),
+                                    second = SharedFogWorkerPool(FogWorkerCount);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->ThreadCount(), FogWorkerCount);
+    // Another count has a pool of its own.
+    const std::shared_ptr<GFogWorkerPool> three = SharedFogWorkerPool(3);
+    EXPECT_NE(three, first);
+    EXPECT_EQ(three->ThreadCount(), 3u);
+    EXPECT_EQ(SharedFogWorkerPool(3), three);
     std::weak_ptr<GFogWorkerPool> held = first;
     first.reset();
     EXPECT_FALSE(held.expired());
     second.reset();
     EXPECT_TRUE(held.expired());
     // A later pass starts a new pool.
-    EXPECT_EQ(SharedFogWorkerPool()->ThreadCount(), FogWorkerCount);
+    EXPECT_EQ(SharedFogWorkerPool(FogWorkerCount)->ThreadCount(), FogWorkerCount);
 }
 
 } // namespace
