@@ -6,6 +6,7 @@
 #include "render/gfx_light_set.h"
 #include "render/gfx_map_object_base.h"
 
+#include <array>
 #include <cstdint>
 
 class GFXCullVolume;
@@ -77,6 +78,8 @@ public:
     uint32_t waterColour = 0;
     float groundRadius = 0.0f;
     GFXLightSet lightSet;
+    // The filing of the fog-of-war and of the shadow set that took the twin last (GFXORMSetMark).
+    mutable std::array<uint64_t, 2> setMarks{};
 
 protected:
     GFXModeledObject(GFXTwinKind kind, GMesh* initialMesh, uint32_t objectId,

@@ -190,11 +190,13 @@ uint32_t GFXORMWriteBones(const GFXModeledObject_Ani& twin, const GFXORMSceneVal
         animation
             ? animation->GetFrameTransforms(values.stepCount, twin.FrameAnimationTime(values.stepFraction))
             : nullptr;
-    for (uint32_t b = 0; b < boneCount; ++b) {
-        const bool known = frame && b < frame->matrices.size();
-        const Matrix3x4& bone = known ? frame->matrices[b] : Matrix3x4::Identity();
-        for (int row = 0; row < 3; ++row)
-            std::memcpy(out[3 * b + row].data(), bone.m[row], sizeof bone.m[row]);
+    // A bone's three rows are three registers, so the known bones go in one copy.
+    static_assert(sizeof(Matrix3x4) == 3 * sizeof(GFXConstantRegister));
+    const uint32_t known = frame ? std::min<uint32_t>(boneCount, static_cast<uint32_t>(frame->matrices.size())) : 0;
+    if (known) std::memcpy(out[0].data(), frame->matrices.data(), known * sizeof(Matrix3x4));
+    for (uint32_t b = known; b < boneCount; ++b) {
+        const Matrix3x4 identity = Matrix3x4::Identity();
+        std::memcpy(out[3 * b].data(), &identity, sizeof identity);
     }
     return 3 * boneCount;
 }

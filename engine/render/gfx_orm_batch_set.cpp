@@ -60,12 +60,11 @@ void GFXORMBatchSet::Begin(bool normalMapUnits) {
     normalMapUnits_ = normalMapUnits;
     for (std::vector<uint32_t>& tree : trees_)
         tree.clear();
-    for (uint32_t i = 0; i < leafCount_; ++i)
+    for (uint32_t i = 0; i < leafIndex_.Count(); ++i)
         for (std::vector<GFXORMInstance>& twins : leaves_[i].byLights)
             twins.clear();
-    leafCount_ = 0;
+    leafIndex_.Clear();
     twinCount_ = 0;
-    std::fill(slots_.begin(), slots_.end(), 0u);
     for (GFXORMHighlights& highlights : highlights_)
         highlights.clear();
     particles_.clear();
@@ -131,33 +130,15 @@ void GFXORMBatchSet::File(GFXModeledObject& twin, GFXORMSlot slot, GTexture* mas
 }
 
 uint32_t GFXORMBatchSet::FindOrAddLeaf(uint32_t tree, const GFXORMLeafKey& key) {
-    if ((leafCount_ + 1) * 2 > slots_.size()) Grow();
-    const uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
-    for (uint32_t at = HashOf(tree, key) & mask;; at = (at + 1) & mask) {
-        const uint32_t held = slots_[at];
-        if (held == 0) {
-            if (leafCount_ == leaves_.size()) leaves_.emplace_back();
-            GFXORMLeaf& leaf = leaves_[leafCount_];
-            leaf.key = key;
-            leaf.tree = tree;
-            slots_[at] = ++leafCount_;
-            trees_[tree].push_back(leafCount_ - 1);
-            return leafCount_ - 1;
-        }
-        const GFXORMLeaf& leaf = leaves_[held - 1];
-        if (leaf.tree == tree && leaf.key == key) return held - 1;
-    }
-}
-
-void GFXORMBatchSet::Grow() {
-    slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0u);
-    const uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
-    for (uint32_t i = 0; i < leafCount_; ++i) {
-        uint32_t at = HashOf(leaves_[i].tree, leaves_[i].key) & mask;
-        while (slots_[at] != 0)
-            at = (at + 1) & mask;
-        slots_[at] = i + 1;
-    }
+    const auto [index, added] = leafIndex_.FindOrAdd(
+        HashOf(tree, key), [&](uint32_t i) { return leaves_[i].tree == tree && leaves_[i].key == key; });
+    if (!added) return index;
+    if (index == leaves_.size()) leaves_.emplace_back();
+    GFXORMLeaf& leaf = leaves_[index];
+    leaf.key = key;
+    leaf.tree = tree;
+    trees_[tree].push_back(index);
+    return index;
 }
 
 bool GFXORMBatchSet::IsHalfEmpty(GFXORMGroup group, bool transparent) const {

@@ -3,6 +3,8 @@
 // kind draws bind each resource once per run and draw each leaf in instanced batches.
 #pragma once
 
+#include "render/gfx_key_index.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -157,7 +159,6 @@ public:
 
 private:
     uint32_t FindOrAddLeaf(uint32_t tree, const GFXORMLeafKey& key);
-    void Grow();
     // Sorts each light map of the half's leaves by draw key and each tree's leaves by key, so the walk
     // meets equal keys in runs.
     void PrepareHalf(GFXORMGroup group, bool transparent);
@@ -170,11 +171,10 @@ private:
     void SortTree(uint32_t tree);
 
     std::array<std::vector<uint32_t>, GFXORMTreeCount> trees_;
-    // Pools: leaves past leafCount_ keep their vectors' room for the next frames.
+    // Pools: leaves past those in use keep their vectors' room for the next frames.
     std::vector<GFXORMLeaf> leaves_;
-    uint32_t leafCount_ = 0;
-    // Open addressing, leaf index + 1 (0 free); a power of two at least twice the leaves in use.
-    std::vector<uint32_t> slots_;
+    // Finds a leaf by its tree and key; leaves are numbered as they were added.
+    GFXKeyIndex leafIndex_;
     uint32_t twinCount_ = 0;
     bool normalMapUnits_ = true;
     std::array<GFXORMHighlights, 2> highlights_;

@@ -13,7 +13,8 @@
 #include "render/gfx_scene.h"
 
 #include <algorithm>
-#include <tuple>
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -70,51 +71,81 @@ void InstanceIndexStream(bool on) {
         RasterSetStreamSourceAndFreq(1, nullptr, 1);
 }
 
+uint32_t HashOf(uintptr_t a, uintptr_t b) {
+    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return static_cast<uint32_t>(h ^ (h >> 31) ^ (h >> 47));
+}
+
+// Every clearing of a set starts a filing no twin has been marked with.
+uint64_t NewFiling() {
+    static std::atomic<uint64_t> filings{0};
+    return ++filings;
+}
+
+// True the first time the set's filing meets the twin.
+bool FirstInFiling(const GFXModeledObject& twin, GFXORMSetMark mark, uint64_t filing) {
+    uint64_t& seen = twin.setMarks[static_cast<size_t>(mark)];
+    if (seen == filing) return false;
+    seen = filing;
+    return true;
+}
+
 } // namespace
 
 void GFXORMSetGroup::Clear() {
-    entries_.clear();
-    ordered_ = true;
+    for (uint32_t i = 0; i < runIndex_.Count(); ++i)
+        runs_[i].twins.clear();
+    runIndex_.Clear();
 }
 
 void GFXORMSetGroup::Add(uintptr_t group, GMesh* mesh, const GFXModeledObject& twin) {
-    entries_.push_back({group, mesh, GFXORMBoneCount(twin), &twin});
-    ordered_ = false;
-}
-
-void GFXORMSetGroup::Order() {
-    if (ordered_) return;
-    const auto key = [](const GFXORMSetEntry& e) {
-        return std::make_tuple(e.group, reinterpret_cast<uintptr_t>(e.mesh), e.bones,
-                               reinterpret_cast<uintptr_t>(e.twin));
-    };
-    std::sort(entries_.begin(), entries_.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
-    entries_.erase(std::unique(entries_.begin(), entries_.end(),
-                               [&](const auto& a, const auto& b) { return key(a) == key(b); }),
-                   entries_.end());
-    ordered_ = true;
+    const auto [index, added] =
+        runIndex_.FindOrAdd(HashOf(group, reinterpret_cast<uintptr_t>(mesh)),
+                            [&](uint32_t i) { return runs_[i].group == group && runs_[i].mesh == mesh; });
+    if (index == runs_.size()) runs_.emplace_back();
+    Run& run = runs_[index];
+    const uint32_t bones = GFXORMBoneCount(twin);
+    if (added) {
+        run.group = group;
+        run.mesh = mesh;
+        run.bones = bones;
+        run.mixedBones = false;
+    }
+    run.mixedBones = run.mixedBones || bones != run.bones;
+    run.twins.push_back(&twin);
 }
 
 template <class Draw> void GFXORMSetGroup::ForEachMesh(Draw draw) {
-    Order();
-    for (size_t i = 0; i < entries_.size();) {
-        const GFXORMSetEntry& first = entries_[i];
-        run_.clear();
-        for (; i < entries_.size() && entries_[i].group == first.group && entries_[i].mesh == first.mesh; ++i)
-            run_.push_back(entries_[i].twin);
-        draw(first.group, run_);
+    order_.resize(runIndex_.Count());
+    for (uint32_t i = 0; i < order_.size(); ++i)
+        order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        const Run &x = runs_[a], &y = runs_[b];
+        return x.group != y.group ? x.group < y.group : std::less<GMesh*>()(x.mesh, y.mesh);
+    });
+    for (const uint32_t index : order_) {
+        Run& run = runs_[index];
+        if (run.mixedBones) {
+            std::stable_sort(run.twins.begin(), run.twins.end(), [](const auto* a, const auto* b) {
+                return GFXORMBoneCount(*a) < GFXORMBoneCount(*b);
+            });
+            run.mixedBones = false;
+        }
+        draw(run.group, run.twins);
     }
 }
 
 void GFXORMFogSet::Clear() {
     for (GFXORMSetGroup& group : groups_)
         group.Clear();
+    filing_ = NewFiling();
 }
 
 void GFXORMFogSet::Add(GFXORMFogGroup group, const GFXModeledObject& twin) {
     const GFXFogSectionView* fog = twin.fogSection;
     // A fog section of no size maps nowhere on its texture.
     if (!fog || fog->width == 0 || fog->height == 0 || !twin.Mesh()) return;
+    if (!FirstInFiling(twin, GFXORMSetMark::Fog, filing_)) return;
     groups_[static_cast<size_t>(group)].Add(fog->index, twin.Mesh(), twin);
 }
 
@@ -150,6 +181,7 @@ void GFXORMFogSet::DrawFogOfWar(const GFXORM& module, const GFXScene& scene, boo
 void GFXORMShadowSet::Clear() {
     for (GFXORMSetGroup& group : groups_)
         group.Clear();
+    filing_ = NewFiling();
 }
 
 bool GFXORMShadowSet::Empty() const {
@@ -158,7 +190,7 @@ bool GFXORMShadowSet::Empty() const {
 
 void GFXORMShadowSet::Add(const GFXModeledObject& twin) {
     GMesh* mesh = twin.Mesh();
-    if (!mesh) return;
+    if (!mesh || !FirstInFiling(twin, GFXORMSetMark::Shadow, filing_)) return;
     GTexture* diffuse = twin.texture.Get();
     const bool alphaTested = diffuse && diffuse->HasAlpha();
     const uint32_t group = (alphaTested ? 2 : 0) + (twin.IsAnimated() ? 1 : 0);

@@ -4,6 +4,8 @@
 // nothing.
 #pragma once
 
+#include "render/gfx_key_index.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -14,31 +16,34 @@ class GMesh;
 class GTexture;
 struct GFXORM;
 
-// One filed twin with the keys its pass groups it by.
-struct GFXORMSetEntry {
-    uintptr_t group;
-    GMesh* mesh;
-    // Twins of one skeleton size meet, so they share draws.
-    uint32_t bones;
-    const GFXModeledObject* twin;
-};
-
-// Twins of one group in the order their pass walks them (group key, mesh, bones, twin; each twin once).
+// Twins of one group in runs of one group key and mesh, each run in filing order with its twins of one
+// skeleton size together, so they share draws. The runs and the table that finds them are pooled: a
+// frame that files as many twins as the one before allocates nothing.
 class GFXORMSetGroup {
 public:
     void Clear();
     void Add(uintptr_t group, GMesh* mesh, const GFXModeledObject& twin);
-    bool Empty() const { return entries_.empty(); }
-    // Calls draw(group key, mesh's twins) once per group key and mesh, in order.
+    bool Empty() const { return runIndex_.Count() == 0; }
+    // Calls draw(group key, mesh's twins) once per group key and mesh, in the order of the keys.
     template <class Draw> void ForEachMesh(Draw draw);
 
 private:
-    void Order();
+    struct Run {
+        uintptr_t group = 0;
+        GMesh* mesh = nullptr;
+        uint32_t bones = 0;
+        // Twins of more than one skeleton size were filed: the run is ordered by size before drawing.
+        bool mixedBones = false;
+        std::vector<const GFXModeledObject*> twins;
+    };
 
-    std::vector<GFXORMSetEntry> entries_;
-    std::vector<const GFXModeledObject*> run_;
-    bool ordered_ = true;
+    std::vector<Run> runs_;
+    GFXKeyIndex runIndex_;
+    std::vector<uint32_t> order_;
 };
+
+// Which of a twin's set marks a set keeps; a twin handed to a set twice in one filing is filed once.
+enum class GFXORMSetMark : uint8_t { Fog, Shadow };
 
 enum class GFXORMFogGroup : uint8_t { Static, Animated };
 
@@ -54,6 +59,7 @@ public:
 
 private:
     std::array<GFXORMSetGroup, 2> groups_;
+    uint64_t filing_ = 0;
 };
 
 // Solid static, solid animated, alpha-tested static, alpha-tested animated.
@@ -71,4 +77,5 @@ public:
 
 private:
     std::array<GFXORMSetGroup, 4> groups_;
+    uint64_t filing_ = 0;
 };

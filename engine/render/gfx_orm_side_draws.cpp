@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <tuple>
 
@@ -82,6 +83,9 @@ ParticleBatchParams BatchParams(const ParticleEmitterSettings& s) {
 } // namespace
 
 const std::vector<GFXParticleEffect*>& GFXORMBatchSet::Particles() {
+    // The emitter record's first word is its texture: compared as an unsigned address, it keeps the
+    // particles of one texture together, then each texture's twins by address.
+    static_assert(offsetof(ParticleEmitterSettings, Texture) == 0);
     const auto key = [](const GFXParticleEffect* p) {
         return std::make_tuple(reinterpret_cast<uintptr_t>(p->Settings().Texture), reinterpret_cast<uintptr_t>(p));
     };

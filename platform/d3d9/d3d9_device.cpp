@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace {
 std::atomic<IDirect3DDevice9*> lastDevice{nullptr};
@@ -195,7 +196,7 @@ HRESULT IDirect3DDevice9::BeginScene() {
     // A scene begun after one that ended without a Present starts a new frame: with the window gone
     // Present never comes, and the record would otherwise grow frame after frame.
     if (sceneEndedUnpresented_ && endedAtPresentCount_ == presentCount_) {
-        lastFrame_ = std::move(currentFrame_);
+        std::swap(lastFrame_, currentFrame_);
         currentFrame_.Clear();
     }
     sceneEndedUnpresented_ = false;
@@ -240,7 +241,8 @@ HRESULT IDirect3DDevice9::Present(const RECT* source, const RECT* destination, H
             shownIn, frontBuffer_->PixelAt(0, 0), static_cast<int>(frontBuffer_->Desc().Width),
             static_cast<int>(frontBuffer_->Desc().Height), static_cast<int>(frontBuffer_->Pitch()));
     }
-    lastFrame_ = currentFrame_;
+    // Swapped, not copied: each record keeps its room for the frame after next.
+    std::swap(lastFrame_, currentFrame_);
     currentFrame_.Clear();
     return result;
 }

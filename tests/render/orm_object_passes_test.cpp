@@ -66,6 +66,17 @@ TEST_F(ORMObjectPasses, InstanceLimitsSplitTheBatches) {
     EXPECT_EQ(InstanceCounts(), (Counts{83, 83, 34}));
 }
 
+TEST_F(ORMObjectPasses, ATwinFiledAgainInOneFrameIsDrawnOnceAndAgainInTheNext) {
+    GFXModeledObject &a = Twin(1), &b = Twin(2);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        Fog({&a, &b, &a});
+        EXPECT_EQ(InstanceCounts(), (Counts{2}));
+        Shadow({&b, &a, &b, &a});
+        EXPECT_EQ(InstanceCounts(), (Counts{2}));
+    }
+}
+
 TEST_F(ORMObjectPasses, SkeletonsOfOtherSizesDrawApartAndTooLargeOnesAreNeverWritten) {
     GAnimation &b16 = Bones(16), &b20 = Bones(20), &b100 = Bones(100);
     const std::vector<GFXModeledObject*> twins{&Twin(1, 0, &b16), &Twin(2, 0, &b20), &Twin(3, 0, &b100),
