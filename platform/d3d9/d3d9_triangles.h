@@ -46,7 +46,7 @@ void D3D9SetUpTriangle(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D
 bool D3D9ToScreen(const D3D9ClipVertex& v, const D3D9ScreenMap& screen, double& x, double& y, float& z);
 
 // The pixels n = 0, 1, ... of a row where every edge value origin[k] + step[k] * n is not negative:
-// [first, end), empty when first >= end. Exact integer bounds, so the pixels are those a test of
+// [first, end), first at most width, empty when first >= end. Exact integer bounds, so the pixels are those a test of
 // every pixel would find.
 inline void D3D9CoveredSpan(const std::array<int64_t, 3>& origin, const std::array<int64_t, 3>& step, int64_t width,
                             int64_t& first, int64_t& end) {
@@ -62,6 +62,8 @@ inline void D3D9CoveredSpan(const std::array<int64_t, 3>& origin, const std::arr
             end = 0;
         }
     }
+    // An edge that turns positive far to the right leaves the row empty.
+    first = std::min(first, width);
 }
 
 // The barycentric weights of the pixels the triangle covers in rows [top, bottom), row by row

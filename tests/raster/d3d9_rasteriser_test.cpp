@@ -458,6 +458,7 @@ TEST(D3D9CoveredSpan, MatchesATestOfEveryPixel) {
         const int64_t width = 1 + row % 97;
         int64_t first, end;
         D3D9CoveredSpan(o, s, width, first, end);
+        ASSERT_LE(first, width);
         for (int64_t n = 0; n < width; ++n) {
             const bool covered = o[0] + s[0] * n >= 0 && o[1] + s[1] * n >= 0 && o[2] + s[2] * n >= 0;
             ASSERT_EQ(covered, n >= first && n < end) << "row " << row << " pixel " << n;
