@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class D3D9JobRunner;
 class GAnimation;
 class GMesh;
 class GTexture;
@@ -79,4 +80,6 @@ struct EngineCoreState {
     void* window = nullptr;
     // Set once set-up has restored the interface data; take-down saves it only then.
     bool interfaceDataRestored = false;
+    // The worker pool lent to the device's software rasteriser from set-up until the device is gone.
+    std::shared_ptr<D3D9JobRunner> rasterWorkers;
 };

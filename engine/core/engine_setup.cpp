@@ -14,6 +14,7 @@
 #include "core/frame_scenario_host.h"
 #include "core/frame_services.h"
 #include "core/intro_video.h"
+#include "core/raster_worker_loan.h"
 #include "core/script_error_report.h"
 #include "core/script_resource_sources.h"
 #include "objects/particle_textures.h"
@@ -249,6 +250,7 @@ void SetUpEngine(int32_t buildMode, HWND window, int32_t windowed, const char* s
     local_saved_data::register_script_functions(mainState);
 
     RasterInstallModules();
+    core.rasterWorkers = LendRasterWorkers();
     SetUpRaster(window, windowed != 0);
     InstallScriptResourceSources(Raster().meshManager, Raster().animationManager);
     const QuellmarSetting& settings = *engine_settings;
@@ -324,6 +326,8 @@ void Quellmar_TakeDown() {
         // The templates have given their uses back; the managers delete their resources next.
         RemoveScriptResourceSources();
         if (raster.exists() && Raster().device) RasterTakeDown();
+        ReturnRasterWorkers();
+        core.rasterWorkers.reset();
         AudioTakeDown();
         core.cursorTexture = nullptr;
         // A set-up that ended before the restore holds no interface data: the user's copy stays.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class D3D9JobRunner;
 class IDirect3DDevice9;
 
 struct D3D9AdapterConfig {
@@ -32,6 +33,9 @@ struct D3D9AdapterConfig {
     // one per processor, at most 8). Off, draws are only recorded.
     bool rasterise = false;
     unsigned rasterThreads = 0;
+    // When set, those rasterisers run their jobs on this runner (the application's worker pool,
+    // borrowed: it must outlive the devices made while it is set) instead of threads of their own.
+    D3D9JobRunner* jobs = nullptr;
 };
 
 // A capable adapter: vertex and pixel shaders 3.0, a 1280 x 1024 desktop, the usual formats.

@@ -40,8 +40,13 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAME
     D3D9SetDefaultStates(state_, parameters_.EnableAutoDepthStencil != FALSE);
     Rebind(state_.renderTargets[0], backBuffer_);
     if (D3D9Adapter().rasterise || D3D9RasterisingAsked()) {
-        const unsigned threads = D3D9Adapter().rasterThreads ? D3D9Adapter().rasterThreads : D3D9RasterThreadsWanted();
+        // With the application's job runner lent, no threads of its own are started.
+        D3D9JobRunner* jobs = D3D9Adapter().jobs;
+        const unsigned threads = jobs                          ? 1
+                                 : D3D9Adapter().rasterThreads ? D3D9Adapter().rasterThreads
+                                                               : D3D9RasterThreadsWanted();
         ownRasteriser_ = std::make_unique<D3D9Rasteriser>(threads);
+        ownRasteriser_->SetJobRunner(jobs);
         drawTarget_ = ownRasteriser_.get();
     }
     Rebind(state_.depthStencil, autoDepthStencil_);

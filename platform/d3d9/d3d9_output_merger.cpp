@@ -13,41 +13,14 @@ namespace {
 
 constexpr float ByteScale = 1.0f / 255.0f;
 
-template <class T> bool Compare(DWORD function, T value, T stored) {
-    switch (function) {
-    case D3DCMP_NEVER:
-        return false;
-    case D3DCMP_LESS:
-        return value < stored;
-    case D3DCMP_EQUAL:
-        return value == stored;
-    case D3DCMP_LESSEQUAL:
-        return value <= stored;
-    case D3DCMP_GREATER:
-        return value > stored;
-    case D3DCMP_NOTEQUAL:
-        return value != stored;
-    case D3DCMP_GREATEREQUAL:
-        return value >= stored;
-    default:
-        return true;
-    }
-}
-
-float Saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Saturate(v) * 255.0f + 0.5f); }
+using d3d9merge::Compare;
+using d3d9merge::Depth24;
+using d3d9merge::Saturate;
+using d3d9merge::ToByte;
 
 D3D9Vec4 FromColor(D3DCOLOR c) {
     return {((c >> 16) & 0xFF) * ByteScale, ((c >> 8) & 0xFF) * ByteScale, (c & 0xFF) * ByteScale,
             (c >> 24) * ByteScale};
-}
-
-// 24-bit depth as D24S8 and D24X8 store it in their upper bits, rounded to nearest.
-uint32_t Depth24(float z) {
-    if (!(z > 0.0f)) return 0;
-    if (z >= 1.0f) return 0xFFFFFFu;
-    return static_cast<uint32_t>(static_cast<double>(z) * 16777215.0 + 0.5);
 }
 
 bool IsDepth24(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D24X8; }
@@ -182,6 +155,18 @@ D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurfac
     blendOperationAlpha_ = rs[D3DRS_BLENDOPALPHA];
     blendFactor_ = FromColor(rs[D3DRS_BLENDFACTOR]);
     writeMask_ = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+
+    if (depth_) {
+        depthBits_ = depth_->PixelAt(0, 0);
+        depthPitch_ = depth_->Pitch();
+    }
+    targetBits_ = target_->PixelAt(0, 0);
+    targetPitch_ = target_->Pitch();
+    const bool depth24 = depth_ && IsDepth24(depthFormat_);
+    plainDepth_ = depth24 && depthTest_ && !stencil_;
+    plainDepthWrite_ = depth24 && depthTest_ && depthWrite_;
+    plainWrite_ = (targetFormat_ == D3DFMT_A8R8G8B8 || targetFormat_ == D3DFMT_X8R8G8B8) && !alphaTest_ &&
+                  !stencil_ && !blend_ && writeMask_ == 0xF && (depth24 || !(depthTest_ && depthWrite_));
 }
 
 void D3D9OutputMerger::UpdateStencil(uint8_t* pixel, DWORD operation) const {
@@ -217,8 +202,7 @@ void D3D9OutputMerger::UpdateStencil(uint8_t* pixel, DWORD operation) const {
     d3d9pixels::WriteDepthStencil(depthFormat_, pixel, D3DCLEAR_STENCIL, 0.0f, next);
 }
 
-bool D3D9OutputMerger::TestDepthStencil(int32_t x, int32_t y, float z) const {
-    if (!depth_) return true;
+bool D3D9OutputMerger::TestDepthStencilSlowly(int32_t x, int32_t y, float z) const {
     uint8_t* pixel = depth_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y));
     if (stencil_) {
         const uint32_t stored = d3d9pixels::ReadStencil(depthFormat_, pixel) & stencilMask_;
@@ -309,7 +293,7 @@ D3D9Vec4 D3D9OutputMerger::Blend(const D3D9Vec4& s, const D3D9Vec4& d) const {
     return out;
 }
 
-void D3D9OutputMerger::Write(int32_t x, int32_t y, float z, D3D9Vec4 colour) const {
+void D3D9OutputMerger::WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const {
     if (alphaTest_ && !Compare<uint32_t>(alphaFunction_, ToByte(colour.w), alphaReference_)) return;
     if (depth_) {
         uint8_t* pixel = depth_->PixelAt(static_cast<UINT>(x), static_cast<UINT>(y));

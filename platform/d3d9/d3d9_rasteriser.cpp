@@ -89,6 +89,8 @@ struct D3D9Rasteriser::Point {
     std::array<D3D9Vec4, D3D9VaryingCount> varyings;
 };
 
+// One draw's primitives, and the working storage kept from draw to draw so that a frame's draws
+// allocate nothing once warm.
 struct D3D9Rasteriser::Assembly {
     D3D9ScreenMap screen;
     uint32_t varyings = 0;
@@ -97,17 +99,43 @@ struct D3D9Rasteriser::Assembly {
     bool white = false;
     std::vector<D3D9Triangle> triangles;
     std::vector<Point> points;
+
+    // The vertex number of every reference (NoVertex where an index lies past its buffer), the
+    // shaded vertices and each reference's slot among them, and which references have a vertex.
+    std::vector<uint32_t> numbers;
+    std::vector<int32_t> slots;
+    std::vector<D3D9ClipVertex> shaded;
+    std::vector<D3D9ClipVertex> corners;
+    std::vector<uint8_t> present;
+    // The triangles each band meets, in draw order: band b's are bandTriangles[bandStart[b] ..
+    // bandStart[b + 1]).
+    std::vector<uint32_t> bandStart;
+    std::vector<uint32_t> bandTriangles;
+    std::vector<uint64_t> bandPixels;
+
+    void Begin() {
+        triangles.clear();
+        points.clear();
+    }
 };
 
-D3D9Rasteriser::D3D9Rasteriser(unsigned threads) { SetThreads(threads); }
+D3D9Rasteriser::D3D9Rasteriser(unsigned threads) : assembly_(std::make_unique<Assembly>()) { SetThreads(threads); }
 
 D3D9Rasteriser::~D3D9Rasteriser() = default;
 
 void D3D9Rasteriser::SetThreads(unsigned threads) {
+    runner_ = nullptr;
     workers_ = std::make_unique<D3D9Workers>(threads == 0 ? DefaultThreads() : threads);
 }
 
-unsigned D3D9Rasteriser::Threads() const { return workers_->Threads(); }
+void D3D9Rasteriser::SetJobRunner(D3D9JobRunner* runner) { runner_ = runner; }
+
+unsigned D3D9Rasteriser::Threads() const { return runner_ ? runner_->Threads() : workers_->Threads(); }
+
+D3D9JobRunner& D3D9Rasteriser::Jobs() const {
+    if (runner_) return *runner_;
+    return *workers_;
+}
 
 void D3D9Rasteriser::ResetCounts() {
     triangles_ = 0;
@@ -124,8 +152,8 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
         call.call == D3D9Call::DrawIndexedPrimitive || call.call == D3D9Call::DrawIndexedPrimitiveUP;
     const bool user = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP;
 
-    // The vertex number of every reference; NoVertex where an index lies past its buffer.
-    std::vector<uint32_t> numbers(references, NoVertex);
+    std::vector<uint32_t>& numbers = assembly.numbers;
+    numbers.assign(references, NoVertex);
     if (indexed) {
         const uint8_t* data = nullptr;
         uint64_t bytes = 0;
@@ -176,9 +204,12 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
         }
     if (lowest == NoVertex) return;
     const bool table = uint64_t{highest} - lowest < 2 * references + 1024;
-    std::vector<int32_t> slots(table ? highest - lowest + 1 : 0);
-    std::vector<D3D9ClipVertex> shaded;
-    std::vector<D3D9ClipVertex> corners(references);
+    std::vector<int32_t>& slots = assembly.slots;
+    slots.resize(table ? highest - lowest + 1 : 0);
+    std::vector<D3D9ClipVertex>& shaded = assembly.shaded;
+    std::vector<D3D9ClipVertex>& corners = assembly.corners;
+    if (corners.size() < references) corners.resize(references);
+    std::vector<uint8_t>& present = assembly.present;
 
     for (uint32_t instance = 0; instance < fetch.InstanceCount(); ++instance) {
         std::fill(slots.begin(), slots.end(), -1);
@@ -195,11 +226,11 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
             }
             return D3D9ClipVertex{out.position, out.varyings};
         };
-        std::vector<bool> present(references);
+        present.assign(references, 0);
         for (uint64_t i = 0; i < references; ++i) {
             const uint32_t n = numbers[i];
             if (n == NoVertex) continue;
-            present[i] = true;
+            present[i] = 1;
             if (!table) {
                 corners[i] = shade(n);
                 continue;
@@ -291,7 +322,8 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     const D3D9OutputMerger merger(state, state.renderTargets[0]);
     if (merger.IsEmpty()) return true;
 
-    Assembly assembly;
+    Assembly& assembly = *assembly_;
+    assembly.Begin();
     const D3DVIEWPORT9& vp = state.viewport;
     assembly.screen = {static_cast<double>(vp.X), static_cast<double>(vp.Y),
                        static_cast<double>(std::max<DWORD>(vp.Width, 1)),
@@ -333,15 +365,16 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
         bottom = std::max(bottom, p.y + 1);
     }
     const int32_t firstBand = top / BandRows, endBand = (bottom + BandRows - 1) / BandRows;
-    std::vector<uint64_t> bandPixels(static_cast<size_t>(endBand - firstBand));
+    const auto bands = static_cast<uint32_t>(endBand - firstBand);
+    BinTriangles(assembly, firstBand, bands);
+    assembly.bandPixels.assign(bands, 0);
 
     auto drawBand = [&](uint32_t job) {
-        const int32_t band = firstBand + static_cast<int32_t>(job);
-        const int32_t rowTop = band * BandRows, rowBottom = rowTop + BandRows;
+        const int32_t rowTop = (firstBand + static_cast<int32_t>(job)) * BandRows, rowBottom = rowTop + BandRows;
         uint64_t count = 0;
         std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
-        for (const D3D9Triangle& t : assembly.triangles) {
-            if (t.bottom <= rowTop || t.top >= rowBottom) continue;
+        for (uint32_t i = assembly.bandStart[job]; i < assembly.bandStart[job + 1]; ++i) {
+            const D3D9Triangle& t = assembly.triangles[assembly.bandTriangles[i]];
             D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
                 const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
                 if (!merger.TestDepthStencil(x, y, z)) return;
@@ -357,17 +390,40 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
             merger.Write(p.x, p.y, p.z, shade(context, p.varyings));
             ++count;
         }
-        bandPixels[job] = count;
+        assembly.bandPixels[job] = count;
     };
-    const auto bands = static_cast<uint32_t>(bandPixels.size());
     if (candidatePixels < ParallelPixels)
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
     else
-        workers_->Run(bands, drawBand);
-    for (uint64_t n : bandPixels)
+        Jobs().Run(bands, drawBand);
+    for (uint64_t n : assembly.bandPixels)
         pixels_ += n;
     return true;
+}
+
+void D3D9Rasteriser::BinTriangles(Assembly& assembly, int32_t firstBand, uint32_t bands) {
+    // Counted first, then placed: each band's list keeps the draw order.
+    std::vector<uint32_t>& start = assembly.bandStart;
+    start.assign(size_t{bands} + 1, 0);
+    auto bandsOf = [&](const D3D9Triangle& t) {
+        return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / BandRows - firstBand),
+                                             static_cast<uint32_t>((t.bottom - 1) / BandRows - firstBand));
+    };
+    for (const D3D9Triangle& t : assembly.triangles) {
+        const auto [first, last] = bandsOf(t);
+        for (uint32_t b = first; b <= last; ++b)
+            ++start[b + 1];
+    }
+    for (uint32_t b = 0; b < bands; ++b)
+        start[b + 1] += start[b];
+    assembly.bandTriangles.resize(start[bands]);
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < assembly.triangles.size(); ++i) {
+        const auto [first, last] = bandsOf(assembly.triangles[i]);
+        for (uint32_t b = first; b <= last; ++b)
+            assembly.bandTriangles[next[b]++] = i;
+    }
 }
 
 bool D3D9RasterisingAsked() {

@@ -3,7 +3,8 @@
 //
 // Design: a draw is read once on the calling thread (indices, vertices through the vertex shader,
 // clipping and set-up into screen triangles); then the target's rows are cut into bands of
-// BandRows rows and the bands are drawn on the worker threads, each band walking every triangle
+// BandRows rows, each triangle is filed in the bands it reaches, and the bands are drawn on the
+// worker threads (its own, or a job runner the application lends), each band walking its triangles
 // in draw order. A pixel belongs to one band and its value depends only on its triangle, so the
 // bytes written do not depend on the number of threads. A draw whose vertex or pixel shader has
 // no software function draws nothing and says so (the frame record counts it).
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+class D3D9JobRunner;
 class D3D9Workers;
 
 class D3D9_API D3D9Rasteriser : public D3D9DrawTarget {
@@ -22,11 +24,13 @@ public:
     // More vertices than this in one draw are not drawn (no draw of the engine comes near).
     static constexpr uint64_t MaxDrawVertices = 1u << 24;
 
-    // threads counts the calling thread; 0 means one per processor, at most 8.
     explicit D3D9Rasteriser(unsigned threads = 1);
     ~D3D9Rasteriser() override;
 
+    // Its own threads: threads counts the calling thread; 0 means one per processor, at most 8.
     void SetThreads(unsigned threads);
+    // Jobs run on the runner (borrowed; it must outlive its use here) instead; null: on its own threads.
+    void SetJobRunner(D3D9JobRunner* runner);
     unsigned Threads() const;
 
     bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
@@ -43,8 +47,12 @@ private:
     struct Assembly;
     void Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                   const void* userIndices, Assembly& assembly);
+    D3D9JobRunner& Jobs() const;
+    static void BinTriangles(Assembly& assembly, int32_t firstBand, uint32_t bands);
 
+    std::unique_ptr<Assembly> assembly_;
     std::unique_ptr<D3D9Workers> workers_;
+    D3D9JobRunner* runner_ = nullptr;
     uint64_t triangles_ = 0;
     uint64_t pixels_ = 0;
 };

@@ -16,28 +16,51 @@ using D3D9TexelReader = D3D9Vec4 (*)(const uint8_t* bits, UINT pitch, UINT x, UI
 // Null for a format no reader exists for.
 D3D9_API D3D9TexelReader D3D9TexelReaderFor(D3DFORMAT format);
 
+// An 8-bit blue, green, red, alpha texel as floats; the A8R8G8B8 and X8R8G8B8 readers and the
+// sampler's inlined fetches share it.
+inline D3D9Vec4 D3D9FromBgra(const uint8_t* p, float alpha) {
+    constexpr float byteScale = 1.0f / 255.0f;
+    return {p[2] * byteScale, p[1] * byteScale, p[0] * byteScale, alpha};
+}
+inline float D3D9ByteToFloat(uint8_t value) { return value * (1.0f / 255.0f); }
+
 class D3D9_API D3D9Sampler {
 public:
     // A stage without a texture, or with one that cannot be read, samples (0, 0, 0, 1).
     D3D9Sampler() = default;
     D3D9Sampler(const IDirect3DBaseTexture9* texture, const DWORD* samplerStates);
 
-    D3D9Vec4 Sample(float u, float v) const;
+    D3D9Vec4 Sample(float u, float v) const { return (this->*sample_)(u, v); }
     bool HasTexture() const { return read_ != nullptr; }
 
 private:
-    // The texel index of a coordinate along one axis, after addressing.
-    static int32_t Address(int64_t texel, int32_t size, DWORD mode);
-    D3D9Vec4 Texel(int64_t x, int64_t y) const;
+    // One texture axis: its size and addressing; mask is size - 1 for sizes that are powers of two
+    // (wrapping is then a bit mask), else -1.
+    struct Axis {
+        int32_t size = 0;
+        int32_t mask = -1;
+        float sizeF = 0;
+        DWORD mode = D3DTADDRESS_WRAP;
+        // The texel index of a coordinate along this axis, after addressing. Two's complement makes
+        // the mask a wrap for negative texels too.
+        int32_t Address(int64_t texel) const {
+            return mode == D3DTADDRESS_WRAP && mask >= 0 ? static_cast<int32_t>(texel & mask) : AddressSlowly(texel);
+        }
+        int32_t AddressSlowly(int64_t texel) const;
+    };
+    struct ReadAny;
+    struct ReadA8R8G8B8;
+    struct ReadX8R8G8B8;
+    using SampleFunction = D3D9Vec4 (D3D9Sampler::*)(float u, float v) const;
+
+    D3D9Vec4 Untextured(float, float) const { return {0, 0, 0, 1}; }
+    template <class Read> D3D9Vec4 Nearest(float u, float v) const;
+    template <class Read> D3D9Vec4 Bilinear(float u, float v) const;
+    template <class Read> void Choose(bool linear);
 
     const uint8_t* bits_ = nullptr;
     UINT pitch_ = 0;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    float widthF_ = 0;
-    float heightF_ = 0;
-    DWORD addressU_ = D3DTADDRESS_WRAP;
-    DWORD addressV_ = D3DTADDRESS_WRAP;
-    bool linear_ = false;
+    Axis u_, v_;
     D3D9TexelReader read_ = nullptr;
+    SampleFunction sample_ = &D3D9Sampler::Untextured;
 };

@@ -9,14 +9,32 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct D3D9Vec4 {
     float x = 0, y = 0, z = 0, w = 0;
 };
 
+#if defined(__SSE2__)
+// The four lanes at once: each lane's sum or product is the scalar one, so results do not change.
+inline __m128 D3D9Lanes(const D3D9Vec4& a) { return _mm_loadu_ps(&a.x); }
+inline D3D9Vec4 D3D9FromLanes(__m128 lanes) {
+    D3D9Vec4 out;
+    _mm_storeu_ps(&out.x, lanes);
+    return out;
+}
+inline D3D9Vec4 operator+(D3D9Vec4 a, D3D9Vec4 b) { return D3D9FromLanes(_mm_add_ps(D3D9Lanes(a), D3D9Lanes(b))); }
+inline D3D9Vec4 operator-(D3D9Vec4 a, D3D9Vec4 b) { return D3D9FromLanes(_mm_sub_ps(D3D9Lanes(a), D3D9Lanes(b))); }
+inline D3D9Vec4 operator*(D3D9Vec4 a, D3D9Vec4 b) { return D3D9FromLanes(_mm_mul_ps(D3D9Lanes(a), D3D9Lanes(b))); }
+inline D3D9Vec4 operator*(D3D9Vec4 a, float s) { return D3D9FromLanes(_mm_mul_ps(D3D9Lanes(a), _mm_set1_ps(s))); }
+#else
 inline D3D9Vec4 operator+(D3D9Vec4 a, D3D9Vec4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 inline D3D9Vec4 operator-(D3D9Vec4 a, D3D9Vec4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 inline D3D9Vec4 operator*(D3D9Vec4 a, D3D9Vec4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
 inline D3D9Vec4 operator*(D3D9Vec4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+#endif
 inline float Dot3(D3D9Vec4 a, D3D9Vec4 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline float Dot4(D3D9Vec4 a, D3D9Vec4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 

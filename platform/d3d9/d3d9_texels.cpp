@@ -14,17 +14,13 @@ uint16_t Load16(const uint8_t* p) {
     return v;
 }
 
-D3D9Vec4 FromBgra(const uint8_t* p, float alpha) {
-    return {p[2] * ByteScale, p[1] * ByteScale, p[0] * ByteScale, alpha};
-}
-
 D3D9Vec4 ReadA8R8G8B8(const uint8_t* bits, UINT pitch, UINT x, UINT y) {
     const uint8_t* p = bits + static_cast<size_t>(y) * pitch + x * 4u;
-    return FromBgra(p, p[3] * ByteScale);
+    return D3D9FromBgra(p, D3D9ByteToFloat(p[3]));
 }
 
 D3D9Vec4 ReadX8R8G8B8(const uint8_t* bits, UINT pitch, UINT x, UINT y) {
-    return FromBgra(bits + static_cast<size_t>(y) * pitch + x * 4u, 1.0f);
+    return D3D9FromBgra(bits + static_cast<size_t>(y) * pitch + x * 4u, 1.0f);
 }
 
 D3D9Vec4 ReadHalf4(const uint8_t* bits, UINT pitch, UINT x, UINT y) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -60,40 +62,19 @@ bool D3D9ToScreen(const D3D9ClipVertex& v, const D3D9ScreenMap& screen, double& 
     return std::abs(x) < MaxScreen && std::abs(y) < MaxScreen;
 }
 
-void D3D9SetUpTriangle(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D3D9ClipVertex& c,
-                       const D3D9ScreenMap& screen, uint32_t cullMode, uint32_t varyings,
-                       std::vector<D3D9Triangle>& out) {
-    if (!Finite(a.position) || !Finite(b.position) || !Finite(c.position)) return;
-    const float guardX = static_cast<float>(2.0 * GuardPixels / screen.width);
-    const float guardY = static_cast<float>(2.0 * GuardPixels / screen.height);
-    // Near (z >= 0), far (z <= w), w above zero, and the guard band in x and y.
-    const Plane planes[] = {{0, 0, 1, 0, 0},       {0, 0, -1, 1, 0},       {0, 0, 0, 1, MinW},
-                            {-1, 0, 0, guardX, 0}, {1, 0, 0, guardX, 0},   {0, -1, 0, guardY, 0},
-                            {0, 1, 0, guardY, 0}};
-    D3D9ClipVertex buffers[2][MaxClipped];
-    buffers[0][0] = a;
-    buffers[0][1] = b;
-    buffers[0][2] = c;
-    size_t count = 3;
-    int current = 0;
-    for (const Plane& plane : planes) {
-        // Most triangles lie inside every plane and skip the copies.
-        if (std::all_of(buffers[current], buffers[current] + count,
-                        [&](const D3D9ClipVertex& v) { return plane.Distance(v.position) >= 0; }))
-            continue;
-        count = ClipPolygon(buffers[current], count, plane, buffers[1 - current], varyings);
-        current = 1 - current;
-        if (count < 3) return;
-    }
+namespace {
 
-    // Project every corner once; the polygon is drawn as a fan.
+// Draws the convex polygon (corners in order, inside every clip plane) as a fan of triangles.
+void SetUpPolygon(const D3D9ClipVertex* const* polygon, size_t count, const D3D9ScreenMap& screen,
+                  uint32_t cullMode, uint32_t varyings, std::vector<D3D9Triangle>& out) {
+    // Project every corner once.
     struct Corner {
         int64_t x, y;
         float z, inverseW;
     };
     Corner corners[MaxClipped];
     for (size_t i = 0; i < count; ++i) {
-        const D3D9ClipVertex& v = buffers[current][i];
+        const D3D9ClipVertex& v = *polygon[i];
         double x, y;
         float z;
         if (!D3D9ToScreen(v, screen, x, y, z)) return;
@@ -106,11 +87,11 @@ void D3D9SetUpTriangle(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D
         if (area == 0) continue;
         if ((cullMode == D3DCULL_CCW && area < 0) || (cullMode == D3DCULL_CW && area > 0)) continue;
         if (area < 0) std::swap(k[1], k[2]);
-        D3D9Triangle t;
+        D3D9Triangle& t = out.emplace_back();
         int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
         for (int j = 0; j < 3; ++j) {
             const Corner& corner = corners[k[j]];
-            const D3D9ClipVertex& v = buffers[current][k[j]];
+            const D3D9ClipVertex& v = *polygon[k[j]];
             t.x[j] = corner.x;
             t.y[j] = corner.y;
             t.z[j] = corner.z;
@@ -135,6 +116,54 @@ void D3D9SetUpTriangle(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D
         t.right = static_cast<int32_t>(std::min<int64_t>(endPixel(maxX), screen.clipRight));
         t.top = static_cast<int32_t>(std::max<int64_t>(firstPixel(minY), screen.clipTop));
         t.bottom = static_cast<int32_t>(std::min<int64_t>(endPixel(maxY), screen.clipBottom));
-        if (t.left < t.right && t.top < t.bottom) out.push_back(t);
+        if (t.left >= t.right || t.top >= t.bottom) out.pop_back();
     }
+}
+
+// Clips a, b, c against the planes one by one, then sets up what is left.
+void ClipAndSetUp(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D3D9ClipVertex& c,
+                  std::span<const Plane> planes, const D3D9ScreenMap& screen, uint32_t cullMode, uint32_t varyings,
+                  std::vector<D3D9Triangle>& out) {
+    D3D9ClipVertex buffers[2][MaxClipped];
+    buffers[0][0] = a;
+    buffers[0][1] = b;
+    buffers[0][2] = c;
+    size_t count = 3;
+    int current = 0;
+    for (const Plane& plane : planes) {
+        if (std::all_of(buffers[current], buffers[current] + count,
+                        [&](const D3D9ClipVertex& v) { return plane.Distance(v.position) >= 0; }))
+            continue;
+        count = ClipPolygon(buffers[current], count, plane, buffers[1 - current], varyings);
+        current = 1 - current;
+        if (count < 3) return;
+    }
+    const D3D9ClipVertex* polygon[MaxClipped];
+    for (size_t i = 0; i < count; ++i)
+        polygon[i] = &buffers[current][i];
+    SetUpPolygon(polygon, count, screen, cullMode, varyings, out);
+}
+
+} // namespace
+
+void D3D9SetUpTriangle(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D3D9ClipVertex& c,
+                       const D3D9ScreenMap& screen, uint32_t cullMode, uint32_t varyings,
+                       std::vector<D3D9Triangle>& out) {
+    if (!Finite(a.position) || !Finite(b.position) || !Finite(c.position)) return;
+    const float guardX = static_cast<float>(2.0 * GuardPixels / screen.width);
+    const float guardY = static_cast<float>(2.0 * GuardPixels / screen.height);
+    // Near (z >= 0), far (z <= w), w above zero, and the guard band in x and y.
+    const Plane planes[] = {{0, 0, 1, 0, 0},       {0, 0, -1, 1, 0},       {0, 0, 0, 1, MinW},
+                            {-1, 0, 0, guardX, 0}, {1, 0, 0, guardX, 0},   {0, -1, 0, guardY, 0},
+                            {0, 1, 0, guardY, 0}};
+    // Most triangles lie inside every plane and are set up from their own corners, without copies.
+    const bool inside = std::all_of(std::begin(planes), std::end(planes), [&](const Plane& plane) {
+        return plane.Distance(a.position) >= 0 && plane.Distance(b.position) >= 0 && plane.Distance(c.position) >= 0;
+    });
+    if (!inside) {
+        ClipAndSetUp(a, b, c, planes, screen, cullMode, varyings, out);
+        return;
+    }
+    const D3D9ClipVertex* polygon[3] = {&a, &b, &c};
+    SetUpPolygon(polygon, 3, screen, cullMode, varyings, out);
 }

@@ -10,6 +10,7 @@
 
 #include "d3d9/d3d9_shader_functions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,27 @@ void D3D9SetUpTriangle(const D3D9ClipVertex& a, const D3D9ClipVertex& b, const D
 // A vertex on the screen: false for positions that are not finite, behind the eye or far off.
 bool D3D9ToScreen(const D3D9ClipVertex& v, const D3D9ScreenMap& screen, double& x, double& y, float& z);
 
+// The pixels n = 0, 1, ... of a row where every edge value origin[k] + step[k] * n is not negative:
+// [first, end), first at most width, empty when first >= end. Exact integer bounds, so the pixels are those a test of
+// every pixel would find.
+inline void D3D9CoveredSpan(const std::array<int64_t, 3>& origin, const std::array<int64_t, 3>& step, int64_t width,
+                            int64_t& first, int64_t& end) {
+    first = 0;
+    end = width;
+    for (int k = 0; k < 3; ++k) {
+        const int64_t o = origin[k], s = step[k];
+        if (s > 0) {
+            if (o < 0) first = std::max(first, (-o + s - 1) / s);
+        } else if (s < 0) {
+            end = o < 0 ? 0 : std::min(end, o / -s + 1);
+        } else if (o < 0) {
+            end = 0;
+        }
+    }
+    // An edge that turns positive far to the right leaves the row empty.
+    first = std::min(first, width);
+}
+
 // The barycentric weights of the pixels the triangle covers in rows [top, bottom), row by row
 // from the left: shade(x, y, w0, w1, w2).
 template <class Shade>
@@ -61,9 +83,15 @@ void D3D9RasteriseRows(const D3D9Triangle& t, int32_t top, int32_t bottom, Shade
         stepY[k] = dx * 256;
         origin[k] = dx * (py - t.y[a]) - dy * (px - t.x[a]) + t.tieBias[k] - 1;
     }
+    // Wide triangles leave much of their box empty: their rows start and end where the edges say.
+    constexpr int32_t ScanWidth = 16;
+    const int64_t width = t.right - t.left;
     for (int32_t y = top; y < bottom; ++y) {
-        int64_t e0 = origin[0], e1 = origin[1], e2 = origin[2];
-        for (int32_t x = t.left; x < t.right; ++x) {
+        int64_t first = 0, end = width;
+        if (width > ScanWidth) D3D9CoveredSpan(origin, stepX, width, first, end);
+        int64_t e0 = origin[0] + stepX[0] * first, e1 = origin[1] + stepX[1] * first,
+                e2 = origin[2] + stepX[2] * first;
+        for (auto x = static_cast<int32_t>(t.left + first); x < t.left + end; ++x) {
             if ((e0 | e1 | e2) >= 0)
                 shade(x, y, static_cast<float>(e0 + 1 - t.tieBias[0]) * t.inverseArea,
                       static_cast<float>(e1 + 1 - t.tieBias[1]) * t.inverseArea,

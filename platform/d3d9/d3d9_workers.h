@@ -1,5 +1,7 @@
-// The rasteriser's worker threads: a fixed set that runs numbered jobs, the caller taking part.
+// The rasteriser's own worker threads: a fixed set that runs numbered jobs, the caller taking part.
 #pragma once
+
+#include "d3d9/d3d9_job_runner.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -9,17 +11,16 @@
 #include <thread>
 #include <vector>
 
-class D3D9Workers {
+class D3D9Workers final : public D3D9JobRunner {
 public:
     // threads counts the caller: 1 runs every job on the caller.
     explicit D3D9Workers(unsigned threads);
-    ~D3D9Workers();
+    ~D3D9Workers() override;
     D3D9Workers(const D3D9Workers&) = delete;
     D3D9Workers& operator=(const D3D9Workers&) = delete;
 
-    unsigned Threads() const { return static_cast<unsigned>(threads_.size()) + 1; }
-    // Runs job(0) .. job(count - 1), each once, in no fixed order; returns when all have ended.
-    void Run(uint32_t count, const std::function<void(uint32_t)>& job);
+    unsigned Threads() const override { return static_cast<unsigned>(threads_.size()) + 1; }
+    void Run(uint32_t count, const std::function<void(uint32_t)>& job) override;
 
 private:
     void Work();

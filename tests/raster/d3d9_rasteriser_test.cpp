@@ -1,9 +1,12 @@
 // The software rasteriser behind the stand-in device: small frames against reference pictures, coverage
 // and threading properties, and bad input that must neither crash nor write outside the target.
 #include "d3d9_rasteriser_fixture.h"
+#include "d3d9/d3d9_job_runner.h"
 #include "d3d9/d3d9_sampler.h"
+#include "d3d9/d3d9_triangles.h"
 #include "reference_images.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -369,6 +372,18 @@ TEST_F(RasteriserTest, FloatTargetsKeepValuesAboveOne) {
     device_->SetRenderTarget(0, device_->ImplicitBackBuffer());
 }
 
+// A lent job runner that runs the jobs last to first on the caller, and counts its runs.
+class BackwardsJobs final : public D3D9JobRunner {
+public:
+    void Run(uint32_t count, const std::function<void(uint32_t)>& job) override {
+        ++runs;
+        for (uint32_t i = count; i-- > 0;)
+            job(i);
+    }
+    unsigned Threads() const override { return 4; }
+    int runs = 0;
+};
+
 class RasteriserThreadsTest : public test::RasteriserFixture {
 protected:
     void SetUp() override { SetUpDevice(160, 120); }
@@ -388,9 +403,12 @@ TEST_F(RasteriserThreadsTest, OneAndEightThreadsWriteTheSameBytes) {
     device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    BackwardsJobs lent;
     std::vector<std::vector<uint8_t>> frames;
-    for (unsigned threads : {1u, 8u, 3u}) {
-        rasteriser_.SetThreads(threads);
+    for (unsigned threads : {1u, 8u, 3u, 0u}) {
+        // 0: its own single thread, with the jobs run on the lent runner instead.
+        rasteriser_.SetThreads(std::max(threads, 1u));
+        if (threads == 0) rasteriser_.SetJobRunner(&lent);
         device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
         DrawTriangles(triangles);
         const IDirect3DSurface9& target = Target();
@@ -398,7 +416,54 @@ TEST_F(RasteriserThreadsTest, OneAndEightThreadsWriteTheSameBytes) {
     }
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_EQ(frames[0], frames[2]);
+    EXPECT_EQ(frames[0], frames[3]);
+    EXPECT_GT(lent.runs, 0);
     EXPECT_GT(rasteriser_.Pixels(), 0u);
+}
+
+// A device made while the adapter lends a job runner runs its own rasteriser's jobs there and starts
+// no threads of its own; one made after the runner is withdrawn uses its own threads again.
+TEST(RasteriserJobRunner, DevicesTakeTheAdaptersRunnerWhenMade) {
+    D3D9ResetAdapter();
+    BackwardsJobs lent;
+    D3D9Adapter().rasterise = true;
+    D3D9Adapter().rasterThreads = 2;
+    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.Windowed = TRUE;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.BackBufferWidth = 64;
+    parameters.BackBufferHeight = 64;
+    for (D3D9JobRunner* runner : {static_cast<D3D9JobRunner*>(&lent), static_cast<D3D9JobRunner*>(nullptr)}) {
+        D3D9Adapter().jobs = runner;
+        IDirect3DDevice9* device = nullptr;
+        const auto window = reinterpret_cast<HWND>(uintptr_t{0x2000});
+        ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &parameters, &device), D3D_OK);
+        D3D9Adapter().jobs = nullptr;
+        EXPECT_EQ(device->OwnRasteriser()->Threads(), runner ? lent.Threads() : 2u);
+        device->Release();
+    }
+    direct3d->Release();
+    D3D9ResetAdapter();
+}
+
+// The span a row's edge values leave is the run of pixels a test of every pixel finds.
+TEST(D3D9CoveredSpan, MatchesATestOfEveryPixel) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int64_t> origin(-5000, 5000), step(-700, 700);
+    for (int row = 0; row < 20000; ++row) {
+        const std::array<int64_t, 3> o{origin(random), origin(random), origin(random)};
+        std::array<int64_t, 3> s{step(random), step(random), step(random)};
+        if (row % 7 == 0) s[row % 3] = 0;
+        const int64_t width = 1 + row % 97;
+        int64_t first, end;
+        D3D9CoveredSpan(o, s, width, first, end);
+        ASSERT_LE(first, width);
+        for (int64_t n = 0; n < width; ++n) {
+            const bool covered = o[0] + s[0] * n >= 0 && o[1] + s[1] * n >= 0 && o[2] + s[2] * n >= 0;
+            ASSERT_EQ(covered, n >= first && n < end) << "row " << row << " pixel " << n;
+        }
+    }
 }
 
 // Bad input draws nothing it should not: no crash (ASan watches every access), and nothing outside
