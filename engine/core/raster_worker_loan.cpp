@@ -3,6 +3,7 @@
 
 #include "d3d9/d3d9_adapter.h"
 #include "d3d9/d3d9_job_runner.h"
+#include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_worker_pool.h"
 
 #include <atomic>
@@ -30,7 +31,7 @@ private:
 } // namespace
 
 std::shared_ptr<D3D9JobRunner> LendRasterWorkers() {
-    auto jobs = std::make_shared<FogPoolJobs>(SharedFogWorkerPool());
+    auto jobs = std::make_shared<FogPoolJobs>(SharedFogWorkerPool(FogWorkerCount));
     D3D9Adapter().jobs = jobs.get();
     return jobs;
 }
