@@ -107,7 +107,7 @@ private:
 };
 
 void FogTextures(benchmark::State& state) {
-    FrameEngine engine;
+    FrameEngine engine(true);
     UnitScene units;
     for (auto _ : state) {
         RasterBeginScene();
@@ -117,7 +117,7 @@ void FogTextures(benchmark::State& state) {
 }
 
 void MinimapImage(benchmark::State& state) {
-    FrameEngine engine;
+    FrameEngine engine(true);
     UnitScene units;
     for (auto _ : state) {
         RasterBeginScene();
@@ -129,7 +129,7 @@ void MinimapImage(benchmark::State& state) {
 // The circle records alone, from the same twins, into one array: what the pre-pass costs beyond
 // writing its constants.
 void CircleRecords(benchmark::State& state) {
-    FrameEngine engine;
+    FrameEngine engine(true);
     UnitScene units;
     std::vector<float> records(UnitScene::Units * 4);
     for (auto _ : state) {

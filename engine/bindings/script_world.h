@@ -4,8 +4,8 @@
 // scenario/scenario_script_surface.h.
 //
 // The engine's world, which knows the running scenario's step and the template registry but no
-// objects, serves until a scenario puts its own world in place for its lifetime. The classes below are
-// only named here: the binding helpers pass their pointers along and never look inside.
+// objects, serves while no scenario's own world is lent to the slot. The classes below are only named
+// here: the binding helpers pass their pointers along and never look inside.
 #pragma once
 
 #include "base/engine_service.h"
@@ -55,9 +55,9 @@ public:
     }
 };
 
-// The world scripts see, created with the engine globals as the engine's world; a scenario exchanges
-// its own world in when it is made and the engine's back when it goes. Main thread only; scripts on
-// the step worker read it while the main thread waits for them.
+// The world scripts see, created with the engine globals as the engine's world; the engine core lends
+// a scenario's own world while the scenario lives and puts the engine's back when it goes. Main thread
+// only; scripts on the step worker read it while the main thread waits for them.
 extern EngineService<ScriptWorld> script_world;
 
 // The world in place; without engine globals a world of nothing.

@@ -16,13 +16,13 @@
 namespace {
 
 GMapObjectBase* CursorObject(GScenario& scenario) {
-    const uint32_t id = scenario.CursorObjectID();
+    const uint32_t id = scenario.View().cursorObjectID;
     return id ? scenario.ObjectIndex().Find(id) : nullptr;
 }
 
 void DeleteCursorObject(GScenario& scenario) {
     GMapObjectBase* cursor = CursorObject(scenario);
-    scenario.SetCursorObjectID(0);
+    scenario.View().cursorObjectID = 0;
     if (cursor) cursor->Map->DeleteObject(cursor);
 }
 
@@ -32,16 +32,16 @@ GMapObjectBase* MakeCursorObject(GScenario& scenario, GAIMap& map, GMapObjectBas
                                  const GMapLocation& location, float hover, const GVector3& forward,
                                  const GVector3& up, int32_t player) {
     const uint32_t id = scenario.NextObjectID(objectTemplate.Name);
-    const uint32_t previous = scenario.CursorObjectID();
-    scenario.SetCursorObjectID(id);
+    const uint32_t previous = scenario.View().cursorObjectID;
+    scenario.View().cursorObjectID = id;
     GMapObjectBase* ghost =
         map.NewObject(scenario.MainState(), &objectTemplate, id, location, hover, forward, up, player);
     if (!ghost) {
-        scenario.SetCursorObjectID(previous);
+        scenario.View().cursorObjectID = previous;
         return nullptr;
     }
     ghost->Flags |= GMapObjectFlags::NoSave;
-    scenario.SetCursorObjectID(ghost->ID);
+    scenario.View().cursorObjectID = ghost->ID;
     return ghost;
 }
 
@@ -74,7 +74,7 @@ void Quellmar_SetCursorObjectType(const char* templateName, int32_t player) {
         GMapObjectBase* ghost = MakeCursorObject(*scenario, *cursor->Map, *objectTemplate, cursor->Location(),
                                                  cursor->Hover, cursor->Forward, cursor->Upward, player);
         if (!ghost) {
-            scenario->SetCursorObjectID(cursor->ID);
+            scenario->View().cursorObjectID = cursor->ID;
             return;
         }
         GUnitObject* newUnit = ghost->As<GUnitObject>();
@@ -86,10 +86,10 @@ void Quellmar_SetCursorObjectType(const char* templateName, int32_t player) {
                               to[2] * oldUnit->Scale[2] / from[2]);
         }
         // The old ghost leaves as the cursor object it was, so its removal leaves the path map alone.
-        const uint32_t ghostId = scenario->CursorObjectID();
-        scenario->SetCursorObjectID(cursor->ID);
+        const uint32_t ghostId = scenario->View().cursorObjectID;
+        scenario->View().cursorObjectID = cursor->ID;
         cursor->Map->DeleteObject(cursor);
-        scenario->SetCursorObjectID(ghostId);
+        scenario->View().cursorObjectID = ghostId;
     });
 }
 

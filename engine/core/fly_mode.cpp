@@ -10,15 +10,15 @@
 void SwitchFlyMode(GScenario& scenario, bool on) {
     bool& flyMode = engine_core->flyMode;
     if (on && !flyMode) {
-        scenario.SetFlyingCamera(true);
+        scenario.View().flyingCamera = true;
         if (!scenario.IsCinematic()) {
-            scenario.SetCinematic(true);
+            scenario.View().cinematic = true;
             if (GAIMap* map = scenario.Maps().Current()) map->BeginCinematic();
         }
         if (raster.exists() && Raster().device) RasterShowCursor(true);
     } else if (!on && flyMode) {
-        scenario.SetFlyingCamera(false);
-        scenario.SetCinematic(false);
+        scenario.View().flyingCamera = false;
+        scenario.View().cinematic = false;
     }
     flyMode = on;
 }

@@ -99,7 +99,7 @@ void* Quellmar_CreateObjectClone(void* object) {
 void Quellmar_DeleteObject(void* object) {
     WithObject("Quellmar_DeleteObject", object, [](GMapObjectBase& doomed) {
         GScenario& scenario = *RunningScenario();
-        if (scenario.IsCursorObject(doomed)) scenario.SetCursorObjectID(0);
+        if (scenario.IsCursorObject(doomed)) scenario.View().cursorObjectID = 0;
         doomed.Map->DeleteObject(&doomed);
     });
 }

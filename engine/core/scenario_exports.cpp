@@ -2,6 +2,7 @@
 // Quellmar_LoadScenario, Quellmar_SaveScenario, Quellmar_UnLoadScenario, Quellmar_ScenarioLoaded), and
 // the application's activity, which pauses and resumes the scenario's music.
 #include "audio/music_manager.h"
+#include "audio/scenario_music.h"
 #include "base/engine_log.h"
 #include "base/export_guard.h"
 #include "core/engine_globals.h"
@@ -50,7 +51,7 @@ const char* Quellmar_LoadScenario(const char* name) {
         core.stepDue = false;
         const std::shared_ptr<GScenario> scenario = LoadScenarioByName(
             ExportLocalPlayer, ExportRandomSeed, ScenarioNameWithExtension(name ? name : ""), "");
-        if (scenario) levelScript = scenario->LevelScript().c_str();
+        if (scenario) levelScript = scenario->Source().levelScript.c_str();
     });
     return levelScript;
 }
@@ -108,9 +109,9 @@ void Quellmar_SetAppActive(int32_t active) {
         engine_core->appActive = active != 0;
         if (GScenario* scenario = RunningScenario()) {
             if (active != 0)
-                scenario->Music().ResumeAll();
+                scenario->Music().Manager().ResumeAll();
             else
-                scenario->Music().PauseAll();
+                scenario->Music().Manager().PauseAll();
         }
     });
 }

@@ -8,6 +8,9 @@
 #include "scenario/g_scenario.h"
 #include "scenario/scenario_host.h"
 #include "scenario/scenario_loading.h"
+#include "scenario/scenario_map_link.h"
+#include "scenario/scenario_script_world.h"
+#include "scenario/scenario_unit_world.h"
 #include "script/state.h"
 #include "units/g_unit_world.h"
 
@@ -21,15 +24,43 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// A scenario with the worlds it is seen through. The worlds stay in their slots while the scenario is
+// taken down, since its objects leave their players and indexes through them, and go back out before
+// they are destroyed.
+class OwnedScenario {
+public:
+    OwnedScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState)
+        : scenario(localPlayerIndex, seed, mainState), scriptWorld_(scenario), unitWorld_(scenario),
+          mapLink_(scenario) {
+        script_world.Lend(&scriptWorld_);
+        unit_world.Lend(&unitWorld_);
+        map_scenario_link.Lend(&mapLink_);
+    }
+    OwnedScenario(const OwnedScenario&) = delete;
+    OwnedScenario& operator=(const OwnedScenario&) = delete;
+
+    ~OwnedScenario() {
+        scenario.TakeDown();
+        // Scripts see the engine's own world again.
+        if (script_world.get() == &scriptWorld_)
+            script_world.exchange(std::make_shared<GEngineScriptWorld>());
+        unit_world.Withdraw(&unitWorld_);
+        map_scenario_link.Withdraw(&mapLink_);
+    }
+
+    GScenario scenario;
+
+private:
+    GScenarioScriptWorld scriptWorld_;
+    GScenarioUnitWorld unitWorld_;
+    GScenarioMapLink mapLink_;
+};
+
 } // namespace
 
 std::shared_ptr<GScenario> MakeScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState) {
-    auto scenario = std::make_shared<GScenario>(localPlayerIndex, seed, mainState);
-    // The slots borrow the parts, which the scenario owns.
-    script_world.Lend(&scenario->ScriptWorldPart());
-    unit_world.Lend(&scenario->UnitWorldPart());
-    map_scenario_link.Lend(&scenario->MapLinkPart());
-    return scenario;
+    auto owned = std::make_shared<OwnedScenario>(localPlayerIndex, seed, mainState);
+    return std::shared_ptr<GScenario>(owned, &owned->scenario);
 }
 
 std::shared_ptr<GScenario> LoadScenarioByName(uint32_t localPlayerIndex, uint32_t seed,

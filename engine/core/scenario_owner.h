@@ -1,5 +1,5 @@
 // The engine core as the scenario's owner: it makes each scenario and puts the scenario's worlds in
-// their slots for as long as the scenario lives.
+// their slots for as long as the scenario lives, taking them back when it goes.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@ class GScenario;
 class LuaState;
 
 // A new scenario whose worlds are in place: the world scripts see, the unit world and the map's link
-// to the scenario (each slot that exists borrows the scenario's part; the scenario takes them back
-// out when it goes).
+// to the scenario (each slot that exists borrows them). When the last holder lets go, the scenario is
+// taken down with its worlds still in place; then the unit world and the map's link are empty again
+// and scripts see the engine's own world.
 std::shared_ptr<GScenario> MakeScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState);
 
 // Finds the scenario by name (FindScenarioPath), installs a new scenario as the engine's scenario

@@ -159,7 +159,7 @@ void Quellmar_SetFlyMode(int32_t on) {
         if (!scenario) return;
         SwitchFlyMode(*scenario, on != 0);
         // Between steps the scene being drawn takes the camera now, not at the next swap.
-        if (GFXScene* scene = ExportDrawnScene()) scene->flyMode = scenario->FlyingCamera();
+        if (GFXScene* scene = ExportDrawnScene()) scene->flyMode = scenario->View().flyingCamera;
     });
 }
 

@@ -109,5 +109,5 @@ void GUnitCreature::ClickOnLocation(LuaState& state, const GMapLocation& locatio
 
 bool GUnitCreature::IsHiddenByFog() {
     GUnitWorld& world = UnitWorld();
-    return world.FogOfWar() && !world.FreeCamera() && world.IsFogged(*Map, x, y);
+    return world.FogOfWar() && world.IsFogged(*Map, x, y);
 }

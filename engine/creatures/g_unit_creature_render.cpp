@@ -51,7 +51,7 @@ void GUnitCreature::SyncRenderTwin(uint32_t sceneIndex) {
     bool shown = CurMesh && !(Flags & GMapObjectFlags::Garrisoned);
     if (shown && !engine_settings->drawHiddenUnits && t.VisibleOnlyByOwner && Owner != world.LocalPlayer())
         shown = false;
-    if (shown && world.FogOfWar() && !world.FreeCamera() && world.IsFogged(*Map, x, y)) shown = false;
+    if (shown && world.FogOfWar() && world.IsFogged(*Map, x, y)) shown = false;
     ShownThisStep = shown;
     step.shown = shown;
     if (!shown) {

@@ -1,5 +1,6 @@
 // GAIMap: one map of a scenario: its terrain grids, lighting, sky and view settings, terrain render
-// blocks, splatter palette, minimap flares and timed revealers.
+// blocks, splatter palette, minimap flares and timed revealers, over its object grid and the grid's
+// searches (GMapObjectGrid). Its script class and methods are map/g_ai_map_script.h.
 //
 // Design: the grids are sized once, when the map is built (new, or from its MapBin member), and only
 // change in content afterwards, so the render copies and the path map may keep pointers into them.
@@ -10,17 +11,13 @@
 
 #include "bindings/g_map_location.h"
 #include "map/g_cinematic_state.h"
-#include "map/g_creature_dest_index.h"
-#include "map/g_creature_neighbour_index.h"
 #include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
-#include "map/g_map_cell.h"
+#include "map/g_map_object_grid.h"
 #include "map/g_map_render_scenes.h"
-#include "map/g_map_search_types.h"
 #include "map/g_map_view_state.h"
 #include "map/g_minimap_flare.h"
-#include "map/g_search_filter.h"
 #include "map/g_sky_settings.h"
 #include "map/g_splatter_palette.h"
 #include "map/g_timed_revealer.h"
@@ -35,7 +32,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -101,7 +97,7 @@ struct GTerrainVertex {
 };
 static_assert(sizeof(GTerrainVertex) == 48, "the renderer's vertex declaration expects 48 bytes");
 
-class GAIMap {
+class GAIMap : public GMapObjectGrid {
 public:
     // A new, flat, dry map. The size is rounded down to whole blocks; one above 1008 cells either way
     // throws critical_exception (vertex positions are 16-bit).
@@ -187,62 +183,6 @@ public:
     // Once per fog pass: every entry loses a step; those reaching exactly 0 leave.
     void CountDownTimedRevealers();
     const std::vector<GTimedRevealer>& TimedRevealers() const { return revealers_; }
-
-    // The object grid (cells of 512 units). A cell is computed from a point clamped into the grid,
-    // so positions off the world (or NaN) name an edge cell, never one outside the array.
-    uint32_t CellIndexOf(float x, float y) const;
-    GMapCell& CellAt(float x, float y) { return CellByIndex(CellIndexOf(x, y)); }
-    GMapCell& CellByIndex(uint32_t index) { return cells_.empty() ? spareCell_ : cells_[index]; }
-    uint32_t CellsAcross() const { return blocksAcross_; }
-    uint32_t CellsDown() const { return blocksDown_; }
-
-    // Searches over the object grid. Each walks a range of cells row by row, tests a list's box
-    // before its objects and visits objects most recently linked first, the same on every peer.
-    // Centres and radii from scripts may be anything: cells saturate and are clipped to the grid, and
-    // a NaN centre or radius finds nothing.
-    //
-    // The objects of the filter inside the circle (GMapObjectBase::InsideCircle), stored at keys 1, 2,
-    // ... of the table on top of the script stack; creatures of a battalion are stored as their
-    // battalion once, after everything else, by increasing battalion ID. Returns the count. Player -1
-    // searches players 0 to 8, a player above 8 none of the player lists.
-    int32_t SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x, float y,
-                         float radius);
-    // The same objects appended to the list unsorted, creatures one by one.
-    void SearchCircleSorted(int32_t player, const GSearchFilter& filter, std::vector<GMapObjectBase*>& out,
-                            float x, float y, float radius);
-    // Orders the objects by their distance (the square root, in floats) from the point; equal
-    // distances keep their order.
-    static void SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y);
-    // The enemies (players 1 to 8) of the unit's player inside the circle that the unit may target
-    // on its own, inserted into every list by squared distance from the list's point. With
-    // defendAllies only creatures attacking an ally of the unit's player, and no BIs or buildings.
-    void SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
-                           std::vector<GAutoTargetList>& lists, float radius);
-    // The other creatures on the walk level whose collision circle reaches into the circle around
-    // where they are going and which pass the test, by squared distance; returns the size of out.
-    // Nothing for a creature without collision.
-    // The test sees only creatures within reach, in the walk order. The search reads the creature
-    // neighbour index, which a creature keeps in step by RefileCreature when its PositionEnd changes.
-    size_t CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                const GNeighbourTest& test, GObjectsByDistance& out, float radius);
-    void RefileCreature(const GMapObjectBase& creature);
-    // The filed destinations in squares, kept in step by GCreatureDest as it is filed, moved and
-    // unfiled; the area tests read it.
-    GCreatureDestIndex& DestinationIndex() { return destinationIndex_; }
-    // No destination of another creature on the walk level touches the circle.
-    bool IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius);
-    bool IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
-                           float radius) const;
-    // The same leaving out one destination (or none for null), without a set to build.
-    bool IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
-                           float radius) const;
-    // The nearest unit of the player (-1: any) that takes the resource (0-15) in, searched ring of
-    // cells by ring outward and ending with the first ring that holds one. A negative radius searches
-    // the whole map; 0 and NaN find nothing.
-    GMapObjectBase* FindNearestDropOff(int32_t player, int32_t resource, float x, float y, float radius);
-    // Appends the objects whose position lies in the rectangle (edges included) to the list; dead
-    // objects are left out.
-    void StartObjectsInRectEnum(float x0, float y0, float x1, float y1, std::deque<GMapObjectBase*>& list);
 
     // Recomputes the elevation of the objects in the rectangle that stand on the walk mesh of the
     // unit with that ID (lists whose box misses the rectangle are skipped); a creature raised by more
@@ -375,12 +315,9 @@ public:
     uint32_t BlocksAcross() const { return blocksAcross_; }
     uint32_t BlocksDown() const { return blocksDown_; }
     uint32_t BlockCount() const { return blockCount_; }
-    float WorldWidth() const { return worldWidth_; }
-    float WorldHeight() const { return worldHeight_; }
     const stx::big_vector<int16_t>& Elevations() const { return elevation_; }
     const stx::big_vector<GWaterRecord>& WaterRecords() const { return water_; }
     const std::vector<float>& BlockCornerHeights() const { return blockCornerHeights_; }
-    const std::vector<GMapCell>& Cells() const { return cells_; }
     const std::vector<std::shared_ptr<GFogofWarSection>>& FogSections() const { return fogSections_; }
     const std::shared_ptr<gpathmap>& PathMap() const { return pathMap_; }
     // Made and filled from the grids on the first call or the first terrain write, whichever comes
@@ -455,10 +392,6 @@ private:
     // The 16 layers one after the other, each one byte per vertex, as the MapBin member stores them.
     stx::big_vector<uint8_t> splatter_;
     stx::big_vector<GWaterRecord> water_;
-    // Before the cells, so they outlive the objects and destinations the cells delete last.
-    GCreatureNeighbourIndex creatureIndex_;
-    GCreatureDestIndex destinationIndex_;
-    std::vector<GMapCell> cells_;
     std::shared_ptr<gpathmap> pathMap_;
     std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;
     // The fog pass's orders (kept for their capacity) and its threads, taken on the first pass.
@@ -470,8 +403,6 @@ private:
     uint32_t vertexCount_ = 0;
     uint32_t blockCount_ = 0;
     std::vector<float> blockCornerHeights_;
-    uint32_t blocksAcross_ = 0, blocksDown_ = 0;
-    float worldWidth_ = 0.0f, worldHeight_ = 0.0f;
 
     // The object grid's queues. Objects are kept by ID and looked up when used, so an object deleted
     // while queued is simply not found (ForgetObject covers IDs taken again). Each queue run in
@@ -481,8 +412,6 @@ private:
     std::vector<uint32_t> garrisonExits_, spareGarrisonExits_;
     std::vector<uint32_t> pendingCreations_, spareCreations_;
     std::map<uint32_t, GHoverModifier> hoverModifiers_;
-    // Stands in for the grid on a map too small to have a cell.
-    GMapCell spareCell_;
 
     // Each map holds its use of the one overlay texture, so none outlives the texture manager.
     GTextureHandle pathGridOverlay_;

@@ -1,5 +1,5 @@
 // The nearest resource drop-off: cells searched ring by ring outward from the searcher's cell.
-#include "map/g_ai_map.h"
+#include "map/g_map_object_grid.h"
 #include "map/g_map_search_range.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
@@ -34,7 +34,8 @@ void ForEachRingCell(int64_t cx, int64_t cy, int64_t k, int64_t across, int64_t 
 
 } // namespace
 
-GMapObjectBase* GAIMap::FindNearestDropOff(int32_t player, int32_t resource, float x, float y, float radius) {
+GMapObjectBase* GMapObjectGrid::FindNearestDropOff(int32_t player, int32_t resource, float x, float y,
+                                                   float radius) {
     GUnitServices* services = UnitServices();
     if (!services || cells_.empty() || resource < 0 || static_cast<uint32_t>(resource) >= ResourceCount)
         return nullptr;

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The element size of the grid a map's accessor returns.
-template <class Vector> constexpr uint64_t ElementBytes(const Vector& (GAIMap::*)() const) {
+// The element size of the grid a map's accessor (or its object grid's) returns.
+template <class Vector, class Map> constexpr uint64_t ElementBytes(const Vector& (Map::*)() const) {
     return sizeof(typename Vector::value_type);
 }
 

@@ -16,22 +16,10 @@
 #include <ostream>
 
 namespace {
-// The cell column or row of a coordinate, inside [0, count - 1] whatever the coordinate.
-uint32_t CellCoordinate(float value, uint32_t count) {
-    const int32_t whole = stx::saturate_cast<int32_t>(value); // NaN gives 0
-    const int32_t cell = whole / BlockSize;
-    if (cell < 0 || count == 0) return 0;
-    return std::min(static_cast<uint32_t>(cell), count - 1);
-}
-
 template <class T> void EraseValue(std::vector<T>& list, const T& value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 } // namespace
-
-uint32_t GAIMap::CellIndexOf(float x, float y) const {
-    return CellCoordinate(y, blocksDown_) * blocksAcross_ + CellCoordinate(x, blocksAcross_);
-}
 
 GMapObjectBase* GAIMap::NewObject(LuaState& state, GMapObjectBaseTemplate* objectTemplate, uint32_t id,
                                   GMapLocation location, float hover, std::array<float, 3> forward,

@@ -1,6 +1,6 @@
 // The map's circle and rectangle searches, the creature searches and the area tests.
 #include "bindings/script_class_tags.h"
-#include "map/g_ai_map.h"
+#include "map/g_map_object_grid.h"
 #include "map/g_map_search_range.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
@@ -110,8 +110,8 @@ void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, in
 
 } // namespace
 
-int32_t GAIMap::SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x, float y,
-                             float radius) {
+int32_t GMapObjectGrid::SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x,
+                                     float y, float radius) {
     // The buffer of an earlier search of this thread, taken over so no search allocates once it has
     // grown (a search started meanwhile finds it gone and uses its own).
     static thread_local std::vector<GMapObjectBase*> scratch;
@@ -149,12 +149,12 @@ int32_t GAIMap::SearchCircle(LuaState& state, int32_t player, const GSearchFilte
     return n;
 }
 
-void GAIMap::SearchCircleSorted(int32_t player, const GSearchFilter& filter,
-                                std::vector<GMapObjectBase*>& out, float x, float y, float radius) {
+void GMapObjectGrid::SearchCircleSorted(int32_t player, const GSearchFilter& filter,
+                                        std::vector<GMapObjectBase*>& out, float x, float y, float radius) {
     WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius, out);
 }
 
-void GAIMap::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y) {
+void GMapObjectGrid::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y) {
     std::vector<std::pair<float, GMapObjectBase*>> keyed;
     keyed.reserve(objects.size());
     for (GMapObjectBase* object : objects) {
@@ -170,8 +170,8 @@ void GAIMap::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, floa
         objects[i] = keyed[i].second;
 }
 
-void GAIMap::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
-                               std::vector<GAutoTargetList>& lists, float radius) {
+void GMapObjectGrid::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                                       std::vector<GAutoTargetList>& lists, float radius) {
     GUnitServices* services = UnitServices();
     if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return;
     const int32_t own = unit.GetPlayer();
@@ -204,8 +204,9 @@ void GAIMap::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defe
                   });
 }
 
-size_t GAIMap::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                    const GNeighbourTest& test, GObjectsByDistance& out, float radius) {
+size_t GMapObjectGrid::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
+                                            const GNeighbourTest& test, GObjectsByDistance& out,
+                                            float radius) {
     GUnitServices* services = UnitServices();
     if (!services || !(creature.Flags & GMapObjectFlags::HasCollision)) return 0;
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return out.size();
@@ -221,7 +222,7 @@ size_t GAIMap::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, 
     return out.size();
 }
 
-void GAIMap::RefileCreature(const GMapObjectBase& creature) {
+void GMapObjectGrid::RefileCreature(const GMapObjectBase& creature) {
     if (GUnitServices* services = UnitServices()) creatureIndex_.Refile(creature, *services);
 }
 
@@ -239,27 +240,28 @@ bool AreaClear(const GCreatureDestIndex& index, const std::vector<GMapCell>& cel
 
 } // namespace
 
-bool GAIMap::IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel, float radius) {
+bool GMapObjectGrid::IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel,
+                                 float radius) {
     GUnitServices* services = UnitServices();
     return IsAreaClearExcept(services ? services->DestinationOf(creature) : nullptr, x, y, walkLevel, radius);
 }
 
-bool GAIMap::IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
-                               float radius) const {
+bool GMapObjectGrid::IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
+                                       float radius) const {
     return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
                      [excluded](const GCreatureDest* destination) { return destination == excluded; });
 }
 
-bool GAIMap::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
-                               float radius) const {
+bool GMapObjectGrid::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
+                                       float radius) const {
     return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
                      [&excluded](const GCreatureDest* destination) {
                          return std::find(excluded.begin(), excluded.end(), destination) != excluded.end();
                      });
 }
 
-void GAIMap::StartObjectsInRectEnum(float x0, float y0, float x1, float y1,
-                                    std::deque<GMapObjectBase*>& list) {
+void GMapObjectGrid::StartObjectsInRectEnum(float x0, float y0, float x1, float y1,
+                                            std::deque<GMapObjectBase*>& list) {
     auto enumerate = [&](const GMapCellList& cellList) {
         ForEachObject(cellList, [&](GMapObjectBase& object) {
             if (x0 <= object.x && object.x <= x1 && y0 <= object.y && object.y <= y1) list.push_back(&object);

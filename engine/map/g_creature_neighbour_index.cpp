@@ -2,7 +2,7 @@
 // the search.
 #include "map/g_creature_neighbour_index.h"
 
-#include "map/g_ai_map.h"
+#include "map/g_map_object_grid.h"
 #include "map/g_map_search_range.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
@@ -17,7 +17,7 @@ uint64_t OrderKey(uint32_t cell, uint32_t player, uint32_t place) {
 
 } // namespace
 
-void GCreatureNeighbourIndex::Rebuild(GAIMap& map, GUnitServices& services) {
+void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& services) {
     squares_.SetUp(map.WorldWidth(), map.WorldHeight());
     byId_.clear();
     const uint32_t cellsAcross = map.CellsAcross();
@@ -44,7 +44,7 @@ void GCreatureNeighbourIndex::Rebuild(GAIMap& map, GUnitServices& services) {
     built_ = true;
 }
 
-bool GCreatureNeighbourIndex::CellsChanged(const GAIMap& map, int32_t x0, int32_t x1, int32_t y0,
+bool GCreatureNeighbourIndex::CellsChanged(const GMapObjectGrid& map, int32_t x0, int32_t x1, int32_t y0,
                                            int32_t y1) const {
     const uint32_t across = map.CellsAcross();
     for (int32_t row = y0; row < y1; ++row)
@@ -69,9 +69,9 @@ void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServic
     squares_.Link(entry, square);
 }
 
-void GCreatureNeighbourIndex::Collect(GAIMap& map, GUnitServices& services, const GMapObjectBase& asking,
-                                      float x, float y, int32_t walkLevel, float radius,
-                                      std::vector<GCreatureNeighbour>& out) {
+void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& services,
+                                      const GMapObjectBase& asking, float x, float y, int32_t walkLevel,
+                                      float radius, std::vector<GCreatureNeighbour>& out) {
     out.clear();
     const GCellRange range = MarginRangeOfCircle(x, y, radius, map.CellsAcross(), map.CellsDown());
     if (range.IsEmpty()) return;

@@ -19,7 +19,7 @@
 #include "map/g_square_chains.h"
 #include "stx/id_slot_table.h"
 
-class GAIMap;
+class GMapObjectGrid;
 class GMapObjectBase;
 class GUnitServices;
 
@@ -33,7 +33,7 @@ class GCreatureNeighbourIndex {
 public:
     // Replaces `out` with the creatures found, in walk order. The caller has checked the centre and
     // radius for NaN.
-    void Collect(GAIMap& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
+    void Collect(GMapObjectGrid& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
                  int32_t walkLevel, float radius, std::vector<GCreatureNeighbour>& out);
     // Moves the creature to the square of its present PositionEnd.
     void Refile(const GMapObjectBase& creature, GUnitServices& services);
@@ -49,8 +49,8 @@ private:
         int32_t square;
         int32_t next, prev; // in the square's chain
     };
-    void Rebuild(GAIMap& map, GUnitServices& services);
-    bool CellsChanged(const GAIMap& map, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
+    void Rebuild(GMapObjectGrid& map, GUnitServices& services);
+    bool CellsChanged(const GMapObjectGrid& map, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
 
     bool built_ = false;
     GSquareChains<Entry> squares_;

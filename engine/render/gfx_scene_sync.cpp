@@ -15,9 +15,9 @@ GFXSceneSyncSource GFXSceneSyncSource::From(const GScenario* scenario) {
     if (!scenario) return source;
     source.stepCount = scenario->StepCount();
     source.paused = scenario->Step().Paused() || scenario->waitingForPeers;
-    source.fogOfWar = scenario->FogOfWarEnabled();
+    source.fogOfWar = scenario->View().fogOfWar;
     source.cinematic = scenario->IsCinematic();
-    source.flyMode = scenario->FlyingCamera();
+    source.flyMode = scenario->View().flyingCamera;
     const GPlayer* local = scenario->LocalGPlayer();
     if (local) {
         source.localPlayer = static_cast<int32_t>(local->index);

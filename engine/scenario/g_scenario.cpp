@@ -8,7 +8,6 @@
 #include "base/engine_settings.h"
 #include "base/script_file_read.h"
 #include "bindings/script_binding_helpers.h"
-#include "bindings/script_world.h"
 #include "map/g_ai_map.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_template_registry.h"
@@ -18,11 +17,8 @@
 #include "scenario/frame_scenario.h"
 #include "scenario/player_script.h"
 #include "scenario/scenario_host.h"
-#include "scenario/scenario_map_link.h"
 #include "scenario/scenario_map_list.h"
 #include "scenario/scenario_saving.h"
-#include "scenario/scenario_script_world.h"
-#include "scenario/scenario_unit_world.h"
 #include "script/error.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -68,7 +64,7 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
     : state_(mainState), triggers_(&mainState), objectIndex_(this), maps_(*this, objectIndex_, mainState),
       step_(*this, mainState), music_(std::make_unique<ScenarioMusic>(*music_lock)) {
     const QuellmarSetting& settings = *engine_settings;
-    fogOfWar_ = settings.fogOfWarEnabled;
+    view_.fogOfWar = settings.fogOfWarEnabled;
     state_.executionTimeLimit = ScenarioStartTimeLimit;
 
     std::string startScript;
@@ -105,25 +101,15 @@ GScenario::GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainSta
                          LuaValue::Number(1));
     SetGlobalTable(state_, "Objects", true);
     SetGlobalTable(state_, "Saved", true);
-
-    scriptWorld_ = std::make_unique<GScenarioScriptWorld>(*this);
-    unitWorld_ = std::make_unique<GScenarioUnitWorld>(*this);
-    mapLink_ = std::make_unique<GScenarioMapLink>(*this);
-}
-
-ScriptWorld& GScenario::ScriptWorldPart() {
-    return *scriptWorld_;
-}
-
-GUnitWorld& GScenario::UnitWorldPart() {
-    return *unitWorld_;
-}
-
-MapScenarioLink& GScenario::MapLinkPart() {
-    return *mapLink_;
 }
 
 GScenario::~GScenario() {
+    TakeDown();
+}
+
+void GScenario::TakeDown() {
+    if (takenDown_) return;
+    takenDown_ = true;
     EndStep();
     sounds_.Clear();
     ReleaseMiniMapTexture(minimapTexture_);
@@ -138,10 +124,6 @@ GScenario::~GScenario() {
     // Templates count their objects per scenario; the next scenario starts from zero.
     if (GTemplateRegistry* registry = ActiveTemplateRegistry()) registry->ResetTemplates();
     RevokeScriptValues();
-    if (script_world.get() == scriptWorld_.get())
-        script_world.exchange(std::make_shared<GEngineScriptWorld>());
-    unit_world.Withdraw(unitWorld_.get());
-    map_scenario_link.Withdraw(mapLink_.get());
 }
 
 std::ostream* GScenario::ProjectileLog() {
@@ -149,11 +131,11 @@ std::ostream* GScenario::ProjectileLog() {
 }
 
 bool GScenario::HidesInFog(const GAIMap& map, float x, float y) const {
-    return fogOfWar_ && !cinematic_ && map.IsFogged(x, y);
+    return view_.fogOfWar && !view_.cinematic && map.IsFogged(x, y);
 }
 
 void GScenario::CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height) {
-    name_ = scenarioName;
+    source_.fileName = scenarioName;
     maps_.CreateFirst(scenarioName, width, height);
     if (engine_settings->triggerScriptsEnabled) triggers_.RunMapScript("");
     RunLoggingSafely([] { engine_log << "NewMapCreated" << std::endl; });
@@ -166,11 +148,11 @@ const std::array<SettingColor, PlayerCount>* GScenario::GatherPlayerColors() {
 }
 
 bool GScenario::IsCursorObject(const GMapObjectBase& object) const {
-    return cursorObjectId_ != 0 && object.ID == cursorObjectId_;
+    return view_.cursorObjectID != 0 && object.ID == view_.cursorObjectID;
 }
 
 void GScenario::Save(const std::string& path, bool savedGame) {
-    SaveScenario(*this, levelScript_, savedGame, path);
+    SaveScenario(*this, source_.levelScript, savedGame, path);
 }
 
 void GScenario::RevokeScriptValues() {

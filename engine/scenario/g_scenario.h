@@ -1,9 +1,12 @@
 // GScenario: the running game. It holds the nine players, the object-ID and battalion indexes, the ID
 // counters, the trigger set, the logs, the music, the minimap image and the player colours, and it
 // composes the parts that have a job of their own: the map list and focus (ScenarioMaps), the
-// simulation step (ScenarioStep) and the sounds the step requests (ScenarioSoundQueue). The frame
-// drives it as its FrameScenario; objects reach it as their GObjectScenario. Loading and saving are
-// functions over the scenario and its parts (scenario_loading.h, scenario_saving.h).
+// simulation step (ScenarioStep), the sounds the step requests (ScenarioSoundQueue), the music
+// (ScenarioMusic), the switches of the local view (ScenarioViewState) and the file and level script it
+// came from (ScenarioSource). The frame drives it as its FrameScenario; objects reach it as their
+// GObjectScenario; scripts, units and the map reach it through the worlds its owner in the engine core
+// puts in their slots (scenario_owner.h). Loading and saving are functions over the scenario and its
+// parts (scenario_loading.h, scenario_saving.h).
 #pragma once
 
 #include "map/g_unit_order_queue.h"
@@ -15,7 +18,9 @@
 #include "scenario/scenario_maps.h"
 #include "scenario/scenario_scene_renderer.h"
 #include "scenario/scenario_sound_queue.h"
+#include "scenario/scenario_source.h"
 #include "scenario/scenario_step.h"
+#include "scenario/scenario_view_state.h"
 #include "stx/sorted_id_map.h"
 
 #include <array>
@@ -25,18 +30,10 @@
 #include <string>
 
 class GBattalion;
-class GMusicManager;
-class GMapObjectBaseTemplate;
 class GUnitBI;
 class GTexture;
 class ScenarioMusic;
-class GScenarioScriptWorld;
-class GScenarioMapLink;
-class GScenarioUnitWorld;
-class GUnitWorld;
 class LuaState;
-class MapScenarioLink;
-class ScriptWorld;
 
 constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.fus";
 
@@ -44,21 +41,22 @@ constexpr const char* ScenarioStartupScript = "Resource/Scripts/ScenarioStartup.
 // objects, which their maps own.
 // Threads: the game state (the players, the object and battalion indexes, the ID counters, the
 // triggers and the logs, and the main script state they run in) is the step worker's while a step
-// runs and the main thread's between steps; the step's join hands it back. The frame calls, the file
-// name, the level script, the music, the minimap image, the colours and the step fraction are the
-// main thread's alone. Each part states its own rule.
+// runs and the main thread's between steps; the step's join hands it back. The frame calls, the
+// source, the music, the minimap image, the colours and the step fraction are the main thread's alone.
+// Each part states its own rule.
 class GScenario : public FrameScenario, public GObjectScenario {
 public:
     // Builds the players, runs the scenario start script, seeds the shared generator and opens the
-    // logs the settings ask for. The main state is the engine's main script state. Its owner puts its
-    // worlds in their slots (MakeScenario); it takes back whichever still holds one when it goes.
+    // logs the settings ask for. The main state is the engine's main script state. Made by its owner
+    // (MakeScenario), which puts the worlds the scenario is seen through in their slots.
     GScenario(uint32_t localPlayerIndex, uint32_t seed, LuaState& mainState);
     ~GScenario() override;
-
-    // The world scripts see, the unit world and the map's link to the scenario while it lives.
-    ScriptWorld& ScriptWorldPart();
-    GUnitWorld& UnitWorldPart();
-    MapScenarioLink& MapLinkPart();
+    // Ends the game once: the step joined, the queued sounds, the minimap image, the Objects table,
+    // the triggers, every selection and the maps with their objects, which leave their players and
+    // indexes through the worlds still in their slots; the templates' counts start again and script
+    // values naming the scenario stop resolving. The owner calls it before it takes the worlds back;
+    // the destructor when nobody did.
+    void TakeDown();
 
     // Frame side.
     void JoinStepThread() override;
@@ -76,8 +74,7 @@ public:
     void WriteOutOfSyncDump() override;
     // A pending save: the scenario's own level script.
     void Save(const std::string& path, bool savedGame) override;
-    void SetFogOfWarEnabled(bool enabled) override { fogOfWar_ = enabled; }
-    bool FogOfWarEnabled() const { return fogOfWar_; }
+    void SetFogOfWarEnabled(bool enabled) override { view_.fogOfWar = enabled; }
     ScriptTrigger* FindTrigger(const std::string& triggerName) override {
         return triggers_.FindTrigger(triggerName);
     }
@@ -86,12 +83,8 @@ public:
     // The local view's fog bits of the map, while the fog of war is on and no cinematic runs.
     bool HidesInFog(const GAIMap& map, float x, float y) const override;
     int32_t LocalPlayer() const override { return static_cast<int32_t>(localPlayer_->index); }
-    bool IsCinematic() const override { return cinematic_; }
-    void SetCinematic(bool on) { cinematic_ = on; }
-    // The free-flying camera, which the drawn scene takes at each swap.
-    bool FlyingCamera() const { return flyingCamera_; }
-    void SetFlyingCamera(bool on) { flyingCamera_ = on; }
-    const std::string& FileName() const override { return name_; }
+    bool IsCinematic() const override { return view_.cinematic; }
+    const std::string& FileName() const override { return source_.fileName; }
     GTexture* MiniMapTexture() const override { return minimapTexture_; }
     // Marks every fog section of every map changed, so their textures are rebuilt (after the back
     // buffer changed size).
@@ -103,15 +96,17 @@ public:
     ScenarioStep& Step() { return step_; }
     const ScenarioStep& Step() const { return step_; }
     ScenarioSoundQueue& Sounds() { return sounds_; }
+    // The music channels; the loading music streams on its pump thread from BeginLoading until
+    // EndLoading, which the loader calls before it returns.
+    ScenarioMusic& Music() { return *music_; }
+    ScenarioViewState& View() { return view_; }
+    const ScenarioViewState& View() const { return view_; }
+    ScenarioSource& Source() { return source_; }
+    const ScenarioSource& Source() const { return source_; }
 
     // A new, empty scenario: its first map takes the scenario's name and the focus, and the trigger
     // script starts empty when trigger scripts are on.
     void CreateNew(const std::string& scenarioName, uint32_t width, uint32_t height);
-    // The file the scenario was loaded from (or the name it was created under), and its level script
-    // as the loader read it.
-    void SetFileName(const std::string& fileName) { name_ = fileName; }
-    const std::string& LevelScript() const { return levelScript_; }
-    void SetLevelScript(std::string text) { levelScript_ = std::move(text); }
     // The engine's main script state, which the scenario's scripts run in.
     LuaState& MainState() const { return state_; }
 
@@ -120,11 +115,6 @@ public:
     // The counters the next object and formation IDs come from.
     ScenarioIDCounters& IDCounters() { return idCounters_; }
     const ScenarioIDCounters& IDCounters() const { return idCounters_; }
-    // The formation ID of a new task order; the counter moves on.
-    uint32_t TakeFormationID() { return idCounters_.nextFormation++; }
-    // The editor's placement ghost, by object ID (0: none); it changes no path map and is not saved.
-    uint32_t CursorObjectID() const { return cursorObjectId_; }
-    void SetCursorObjectID(uint32_t id) { cursorObjectId_ = id; }
     bool IsCursorObject(const GMapObjectBase& object) const override;
     // The move and attack orders of this turn's input events, carried out at the next step.
     GUnitOrderQueue& UnitOrders() { return unitOrders_; }
@@ -135,12 +125,6 @@ public:
     GPlayer* LocalGPlayer() const { return localPlayer_; }
     // Runs one input event of a player; the sender decides what it may ask for.
     void DispatchInputEvent(GPlayer& sender, const GInputEvent& event);
-    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
-    // ID order.
-    void RunQueuedUnitOrders();
-    // How many more battalions than the pass started with one heartbeat pass may visit.
-    static constexpr size_t BattalionPassCreationMargin = 1024;
-    void BattalionHeartBeats();
 
     GTriggerSet& Triggers() { return triggers_; }
     const GTriggerSet& Triggers() const { return triggers_; }
@@ -155,10 +139,6 @@ public:
     // the pair also keeps a focus change between two steps from drawing a scene the worker writes.
     GSceneRef DrawnScene() const { return {maps_.Drawn(), 1 - step_.WriteIndex()}; }
 
-    // The music channels; the loading music streams on its pump thread from BeginLoadingMusic until
-    // EndLoadingMusic, which the loader calls before it returns.
-    GMusicManager& Music();
-    ScenarioMusic& MusicChannels() { return *music_; }
     // Stores the minimap texture (holding the use the caller took) and hands back the previous one.
     GTexture* ExchangeMiniMapTexture(GTexture* texture);
 
@@ -169,10 +149,6 @@ public:
     // (the changed groups flagged and sorted again) and from every other player's focus entry.
     void RemoveUnitFromSelections(GUnitBI& unit);
     void RemoveBattalionFromSelections(GBattalion& battalion);
-    // Calls the function with each of the player's objects of the template, map by map, cell by cell;
-    // a failing call empties the reference and ends the walk.
-    void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
-                                       const GMapObjectBaseTemplate* objectTemplate);
 
 private:
     // The entry out of its owner's selection and groups and every other player's focus entry.
@@ -181,24 +157,20 @@ private:
     void RevokeScriptValues();
 
     LuaState& state_;
-    std::string name_;
+    ScenarioSource source_;
     std::array<std::shared_ptr<GPlayer>, PlayerCount> players_;
     GPlayer* localPlayer_ = nullptr;
     GTriggerSet triggers_;
-    bool fogOfWar_ = false;
-    bool cinematic_ = false;
-    bool flyingCamera_ = false;
+    ScenarioViewState view_;
     float stepFraction_ = 0;
     float frameSeconds_ = 0;
     GObjectIDIndex objectIndex_;
     // Ordered by ID, so the heartbeat walk is the same on every peer.
     stx::sorted_id_map<GBattalion*> battalionIndex_;
-    std::string levelScript_;
     std::shared_ptr<std::ofstream> randomLog_;
     std::shared_ptr<std::ofstream> projectileLog_;
     std::shared_ptr<std::ofstream> creationLog_;
     ScenarioIDCounters idCounters_;
-    uint32_t cursorObjectId_ = 0;
     GUnitOrderQueue unitOrders_;
     std::array<SettingColor, PlayerCount> playerColors_{};
     // Shown as the minimap image; holds one use.
@@ -208,10 +180,7 @@ private:
     ScenarioMaps maps_;
     ScenarioStep step_;
     std::unique_ptr<ScenarioMusic> music_;
-    // The world scripts see while the scenario lives.
-    std::unique_ptr<GScenarioScriptWorld> scriptWorld_;
-    std::unique_ptr<GScenarioUnitWorld> unitWorld_;
-    std::unique_ptr<GScenarioMapLink> mapLink_;
+    bool takenDown_ = false;
 };
 
 // The running scenario, or null when none is loaded (or the frame's scenario is of another kind).

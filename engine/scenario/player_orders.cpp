@@ -85,7 +85,7 @@ void GPlayer::TaskOnObject(GMapObjectBase& target, bool flag) {
         if (entry.Owner() == static_cast<int32_t>(index) && IsTaskable(*services, entry))
             orderEntries_.push_back(entry);
     }
-    const uint32_t formationID = scenario->TakeFormationID();
+    const uint32_t formationID = scenario->IDCounters().TakeFormation();
     scenario->UnitOrders().OpenBatch();
     if (orderEntries_.size() == 1)
         QueueOrder(scenario->UnitOrders(), orderEntries_[0], orderEntries_[0].Position(), target.Location(),
@@ -106,7 +106,7 @@ void GPlayer::TaskToLocation(const GMapLocation& location, bool flag, float endX
         }
         if (IsTaskable(*services, entry)) orderEntries_.push_back(entry);
     }
-    const uint32_t formationID = scenario->TakeFormationID();
+    const uint32_t formationID = scenario->IDCounters().TakeFormation();
     scenario->UnitOrders().OpenBatch();
     std::array<float, 2> drag{endX - location.x, endY - location.y};
     const float dragLength = std::sqrt(drag[0] * drag[0] + drag[1] * drag[1]);

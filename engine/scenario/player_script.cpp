@@ -190,7 +190,7 @@ int AddObjectTypeModifier(LuaState* state) {
     GUnitBITemplate& unitTemplate = CheckModifierTemplate(*state, name);
     unitTemplate.AddObjectTypeModifier(modifier, player.index, function);
     if (player.scenario)
-        player.scenario->ForEachPlayerObjectOfTemplate(*state, function, player.index, &unitTemplate);
+        player.scenario->Maps().ForEachPlayerObjectOfTemplate(*state, function, player.index, &unitTemplate);
     return 0;
 }
 

@@ -7,4 +7,7 @@
 struct ScenarioIDCounters {
     uint32_t nextObject = 1;
     uint32_t nextFormation = 1;
+
+    // The formation ID of a new task order; the counter moves on.
+    uint32_t TakeFormation() { return nextFormation++; }
 };

@@ -280,10 +280,10 @@ bool ScenarioLoader::LoadSteps(const std::string& path) {
     std::string levelScript;
     if (!archive_.ReadMember(LevelScriptMember, levelScript))
         Log("Scenario Load Error Couldn't open MapScript.txt");
-    scenario_.SetLevelScript(std::move(levelScript));
+    scenario_.Source().levelScript = std::move(levelScript);
     if (engine_settings->triggerScriptsEnabled) {
         RequireTime(LevelScriptMember);
-        scenario_.Triggers().RunMapScript(scenario_.LevelScript());
+        scenario_.Triggers().RunMapScript(scenario_.Source().levelScript);
         RequireTime(LevelScriptMember);
     }
     Log("Scenario Trigger Script Loaded");
@@ -404,7 +404,7 @@ void ScenarioLoader::InitializeAfterLoad(bool creationEnabled) {
 } // namespace
 
 bool LoadScenario(GScenario& scenario, const std::string& path, const std::string& loadingMusic) {
-    scenario.SetFileName(path);
+    scenario.Source().fileName = path;
     GScenarioArchive archive(path);
     if (!archive.IsOpen()) {
         ShowLoadingText("Couldn't Open Scenario " + path);
@@ -418,10 +418,10 @@ bool LoadScenario(GScenario& scenario, const std::string& path, const std::strin
         GScenario& scenario;
         ~FinishLoad() {
             loadFinished = true;
-            scenario.MusicChannels().EndLoading();
+            scenario.Music().EndLoading();
         }
     } finishLoad{scenario};
-    scenario.MusicChannels().BeginLoading(loadingMusic);
+    scenario.Music().BeginLoading(loadingMusic);
     ScenarioLoadBudget budget(path, *scenario.MainState().global);
     return ScenarioLoader(scenario, archive, budget).Load(path);
 }

@@ -21,7 +21,7 @@ bool GScenarioMapLink::CinematicMode() {
 }
 
 void GScenarioMapLink::SetCinematicMode(bool on) {
-    scenario_.SetCinematic(on);
+    scenario_.View().cinematic = on;
 }
 
 GAIMap* GScenarioMapLink::AddMap(const std::string& name, uint32_t width, uint32_t height) {

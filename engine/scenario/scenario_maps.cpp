@@ -4,6 +4,8 @@
 #include "base/engine_settings.h"
 #include "bindings/script_class_tags.h"
 #include "map/g_ai_map.h"
+#include "map/g_map_cell.h"
+#include "objects/g_map_object_base_template.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
@@ -130,4 +132,21 @@ void ScenarioMaps::KeepCurMapLive() {
     for (const auto& map : maps_)
         if (map.get() == named) return;
     SetCurrent(current_);
+}
+
+void ScenarioMaps::ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
+                                                 const GMapObjectBaseTemplate* objectTemplate) {
+    if (!objectTemplate || player >= MapCellPlayerCount) return;
+    for (const auto& map : maps_) {
+        const uint32_t cellCount = map->CellsAcross() * map->CellsDown();
+        // Cells in index order: rows from 0, columns from 0 within a row.
+        for (uint32_t cell = 0; cell < cellCount && !function.IsEmpty(); ++cell) {
+            GMapCellPlayerLists& lists = map->CellByIndex(cell).players[player];
+            GMapCellList& list = objectTemplate->Is(GObjectKind::Creature)   ? lists.creatures
+                                 : objectTemplate->Is(GObjectKind::Building) ? lists.buildings
+                                                                             : lists.BIs;
+            list.CallForEachOfTemplate(state, function, objectTemplate);
+        }
+        if (function.IsEmpty()) return;
+    }
 }

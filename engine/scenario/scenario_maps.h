@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+class CLuaObjectRef;
 class GAIMap;
+class GMapObjectBaseTemplate;
 class GObjectIDIndex;
 class GScenario;
 class LuaState;
@@ -69,6 +71,11 @@ public:
     const std::vector<std::shared_ptr<GAIMap>>& List() const { return maps_; }
     size_t Count() const { return maps_.size(); }
     GAIMap* At(size_t mapIndex) const { return maps_[mapIndex].get(); }
+
+    // Calls the function with each of the player's objects of the template, map by map, cell by cell;
+    // a failing call empties the reference and ends the walk.
+    void ForEachPlayerObjectOfTemplate(LuaState& state, CLuaObjectRef& function, uint32_t player,
+                                       const GMapObjectBaseTemplate* objectTemplate);
 
 private:
     // Points CurMap at the current map when the map it named left the list.

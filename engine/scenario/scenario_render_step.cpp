@@ -25,13 +25,13 @@ void GScenario::ProcessInputEvents() {
 
 void GScenario::SwapSceneBuffers() {
     step_.SwapScenes(waitingForPeers);
-    Music().ProcessCommands();
+    music_->Manager().ProcessCommands();
     sounds_.PlayQueued();
 }
 
 void GScenario::UpdateStepFraction(float fraction, int64_t frameTime) {
     frameSeconds_ = static_cast<float>(frameTime) / 10'000'000.0f;
-    Music().UpdateStreams(frameSeconds_);
+    music_->Manager().UpdateStreams(frameSeconds_);
     stepFraction_ = fraction < 0 ? 0.0f : fraction > 1 ? 1.0f : fraction;
 }
 
@@ -45,10 +45,6 @@ void GScenario::DrawScene() {
 
 void GScenario::SilenceMusic() {
     music_->Silence();
-}
-
-GMusicManager& GScenario::Music() {
-    return music_->Manager();
 }
 
 GTexture* GScenario::ExchangeMiniMapTexture(GTexture* texture) {

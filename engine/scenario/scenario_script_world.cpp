@@ -1,6 +1,7 @@
 // What the script bindings reach of the running scenario.
 #include "scenario/scenario_script_world.h"
 
+#include "audio/scenario_music.h"
 #include "objects/g_template_registry.h"
 #include "scenario/frame_scenario.h"
 #include "scenario/g_scenario.h"
@@ -82,5 +83,5 @@ bool GEngineScriptWorld::FindTemplateOrigin(const std::string& name, std::string
 
 GMusicManager* RunningScenarioMusic::CurrentMusic() {
     GScenario* scenario = RunningScenario();
-    return scenario ? &scenario->Music() : nullptr;
+    return scenario ? &scenario->Music().Manager() : nullptr;
 }

@@ -144,7 +144,7 @@ void ScenarioStep::Run() {
 void ScenarioStep::RunUnpaused() {
     const auto& maps = scenario_.Maps().List();
     if (UnitAIEnabled()) {
-        scenario_.RunQueuedUnitOrders();
+        RunQueuedUnitOrders();
         // A track's end trigger is enabled with no parameters, whatever it was waiting for.
         const auto enableTrigger = [this](const std::string& name) {
             if (GTrigger* trigger = scenario_.Triggers().FindTrigger(name)) {
@@ -163,7 +163,7 @@ void ScenarioStep::RunUnpaused() {
     UpdateObjects(writeIndex_, checksum_);
     for (const auto& map : maps)
         map->Update(writeIndex_);
-    if (count_ % 4 == 0) scenario_.BattalionHeartBeats();
+    if (count_ % 4 == 0) BattalionHeartBeats();
     checksum_ = MixChecksum(checksum_, scenario_.IDCounters().nextObject);
     checksum_ = MixChecksum(checksum_, script_random.exists() ? (*script_random)() : 0);
     for (const auto& player : scenario_.Players())

@@ -31,6 +31,9 @@ constexpr uint32_t StepChecksumStart = 97303;
 // How many objects made during one object pass the pass still visits; the rest wait for the next
 // step, so handlers that keep making objects cannot hold a step for ever.
 constexpr size_t ObjectPassCreationMargin = 8192;
+// How many more battalions than the pass started with one heartbeat pass may visit.
+constexpr size_t BattalionPassCreationMargin = 1024;
+
 // The main state's run-time limit until the step count passes 20.
 constexpr uint32_t ScenarioStartTimeLimit = 180000;
 constexpr uint32_t ScenarioStartTimeLimitSteps = 20;
@@ -79,6 +82,10 @@ private:
     struct Worker;
     // The body after the start checks, skipped while paused.
     void RunUnpaused();
+    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
+    // ID order.
+    void RunQueuedUnitOrders();
+    void BattalionHeartBeats();
     void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);
     void WriteInterfaceData();
     // Whether the table holds the entries last written, in the same order.

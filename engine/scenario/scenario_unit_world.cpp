@@ -78,7 +78,7 @@ uint32_t GScenarioUnitWorld::StepCount() {
 }
 
 bool GScenarioUnitWorld::FogOfWar() {
-    return scenario_.FogOfWarEnabled();
+    return scenario_.View().fogOfWar;
 }
 
 bool GScenarioUnitWorld::IsFogged(const GAIMap& map, float x, float y) {
@@ -94,7 +94,7 @@ uint32_t GScenarioUnitWorld::NextObjectID(const char* templateName) {
 }
 
 uint32_t GScenarioUnitWorld::TakeFormationID() {
-    return scenario_.TakeFormationID();
+    return scenario_.IDCounters().TakeFormation();
 }
 
 void GScenarioUnitWorld::NoteSelectedUnitChanged(GUnitBI& unit) {

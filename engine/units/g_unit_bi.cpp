@@ -131,8 +131,7 @@ bool GUnitBI::DecideShown() {
     const int32_t local = world.LocalPlayer();
     if (!CurMesh || (Flags & GMapObjectFlags::Garrisoned)) return false;
     if (!engine_settings->drawHiddenUnits && t.VisibleOnlyByOwner && Owner != local) return false;
-    if (!Seen && world.FogOfWar() && !world.FreeCamera() && Owner != 0 && world.IsFogged(*Map, x, y))
-        return false;
+    if (!Seen && world.FogOfWar() && Owner != 0 && world.IsFogged(*Map, x, y)) return false;
     Seen = true;
     return true;
 }

@@ -92,7 +92,7 @@ protected:
     void SetShadowAndReflection(GModeledTwinRecord& twin) const;
     // Hands the twin to the map's scenes, then updates the children against it.
     void FeedRenderTwin(uint32_t slot, GModeledTwinRecord& twin);
-    // Top fading: outside the free-flying camera, in game mode, for templates that fade their top.
+    // Top fading: in game mode, for templates that fade their top.
     bool TopFades() const;
     void RecomputeForward2d();
     // The footprint square (x - R, y - R)-(x + R, y + R) queued for the path map.

@@ -33,9 +33,8 @@ public:
     // Whether the local player shares the view of the player.
     virtual bool SharesView(int32_t /*player*/) { return false; }
     virtual uint32_t StepCount() { return 0; }
-    // The scenario's own copy of EnableFogofWar, and the free-flying camera.
+    // The scenario's own copy of EnableFogofWar.
     virtual bool FogOfWar() { return false; }
-    virtual bool FreeCamera() { return false; }
     // The scenario's cinematic flag (a cinematic or the free-flying camera), which turns top fading off.
     virtual bool Cinematic() { return false; }
     // Whether the place is outside the map or not yet revealed in the local view's fog.

@@ -34,7 +34,7 @@ GModeledTwinRecord& GUnitObject::RefreshTwinRecord(uint32_t slot, bool masked) {
 }
 
 bool GUnitObject::TopFades() const {
-    return !UnitWorld().FreeCamera() && engine_settings->topFadeEnabled && UnitTemplate().FadeTop;
+    return engine_settings->topFadeEnabled && UnitTemplate().FadeTop;
 }
 
 void GUnitObject::SyncRenderTwin(GModeledTwinRecord& twin) const {

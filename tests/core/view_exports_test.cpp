@@ -173,7 +173,7 @@ TEST_F(ViewExports, FlyModeSwitchesOnceAndNeedsTheScenario) {
     EXPECT_EQ(scene.flyMode, 1);
     EXPECT_TRUE(scenario.IsCinematic());
     // Asking again changes nothing: the cinematic, switched off behind its back, is not begun again.
-    scenario.SetCinematic(false);
+    scenario.View().cinematic = false;
     Quellmar_SetFlyMode(1);
     EXPECT_FALSE(scenario.IsCinematic());
     Quellmar_SetFlyMode(0);
@@ -310,7 +310,7 @@ TEST_F(ViewExports, TheScriptGlobalAndTheExportSwitchTheFlyingCameraAlike) {
         flyMode.flyMode(true);
         EXPECT_EQ(Quellmar_IsFlyMode(), 1) << flyMode.name;
         EXPECT_TRUE(scenario.IsCinematic()) << flyMode.name;
-        EXPECT_TRUE(scenario.FlyingCamera()) << flyMode.name;
+        EXPECT_TRUE(scenario.View().flyingCamera) << flyMode.name;
         scenario.SwapSceneBuffers();
         EXPECT_EQ(DrawnScene(scenario).flyMode, 1) << flyMode.name;
         flyMode.flyMode(false);

@@ -35,7 +35,7 @@ TEST_F(EffectFogTest, EffectsThatAskForItHideWhereTheLocalViewIsFogged) {
     };
     for (const auto& c : cases) {
         scenario->SetFogOfWarEnabled(c.fog);
-        scenario->SetCinematic(c.cinematic);
+        scenario->View().cinematic = c.cinematic;
         GParticleObjectTemplate sparks("Sparks");
         sparks.HideInFogofWar = c.hides;
         auto* effect = static_cast<GParticleObject*>(

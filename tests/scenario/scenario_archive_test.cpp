@@ -157,7 +157,7 @@ TEST_F(ScenarioArchiveTest, ASavedGameWritesEveryBattalionIntoBattalionsTxt) {
 
 TEST_F(ScenarioArchiveTest, ASavedGameWritesItsStateInTheLineFormats) {
     BuildGame();
-    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, "user/Saves/game.twksav"));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->Source().levelScript, true, "user/Saves/game.twksav"));
     const Members members = ArchiveMembers("user/Saves/game.twksav");
     const std::vector<std::string> names = MemberNames(members);
     const std::vector<std::string> start = {
@@ -223,7 +223,7 @@ TEST_F(ScenarioArchiveTest, ACellMemberWritesItsObjectsInLinkOrderWithoutUnsaved
 TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     BuildGame();
     const std::string target = "user/Saves/game.twksav";
-    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->Source().levelScript, true, target));
     const Members first = ArchiveMembers(target);
     const auto firstBits = scenario->Maps().At(1)->FogSections()[1]->bits;
     FiledObject::created.clear();
@@ -246,7 +246,7 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     ASSERT_EQ(FiledObject::created.size(), 4u);
     EXPECT_FALSE(FiledObject::created[0].second);
 
-    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->Source().levelScript, true, target));
     const Members second = ArchiveMembers(target);
     ASSERT_EQ(MemberNames(second), MemberNames(first));
     for (size_t i = 0; i < first.size(); ++i)
@@ -278,7 +278,7 @@ TEST_F(ScenarioArchiveTest, ASavedGameResumesItsStepCountGeneratorAndObjectPassO
         (*script_random)();
     const std::mt19937 generator = *script_random;
     const std::string target = "user/Saves/game.twksav";
-    ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, target));
+    ASSERT_TRUE(SaveScenario(*scenario, scenario->Source().levelScript, true, target));
     const Members members = ArchiveMembers(target);
     const auto resume = std::find_if(members.begin(), members.end(),
                                      [](const auto& m) { return m.first == "ResumeState.txt"; });
@@ -407,7 +407,7 @@ TEST_F(ScenarioArchiveTest, MissingMembersAreLoggedAndSkipped) {
                                "MapObject1_0_0.txt", "MapObject1_1_0.txt"})
         EXPECT_TRUE(test::LogHas(std::string("Scenario Subfile Not Found \"") + member + "\"")) << member;
     EXPECT_TRUE(test::LogHas("Scenario Load Error Couldn't open MapScript.txt"));
-    EXPECT_EQ(scenario->LevelScript(), "");
+    EXPECT_EQ(scenario->Source().levelScript, "");
 
     // A gap in the map numbers ends the list.
     WriteZip("Gap.twkscn", {{"MapBin0.map", MapBinMember("A", 16, 16)},
@@ -551,7 +551,7 @@ TEST_F(ScenarioArchiveTest, ASavedGameMissingUnderItsNameLoadsFromItsBackup) {
     test::WriteFile("user/Saves/big.twksav.saving", test::ReadFile("user/Saves/big.twkbak").substr(0, 100));
     EXPECT_EQ(ScenarioNameWithExtension("Saves/big"), "Saves/big.twksav");
     ASSERT_TRUE(Load("Saves/big.twksav")) << test::ReadFile("Log1.txt");
-    EXPECT_EQ(scenario->LevelScript(), "-- kept");
+    EXPECT_EQ(scenario->Source().levelScript, "-- kept");
     EXPECT_EQ(scenario->FileName(), "user\\Saves/big.twkbak");
     EXPECT_TRUE(test::LogHas(
         "Saved game \"Saves/big.twksav\" is missing; loading its backup \"user\\Saves/big.twkbak\""));
@@ -612,7 +612,7 @@ TEST_F(ScenarioArchiveTest, ASaveStoppedAtAnyStepLeavesTheOldOrTheNewGameUnderIt
         ASSERT_EQ(SaveInChildStoppingAt(*scenario, "-- new", target, row.step), 0);
 
         ASSERT_TRUE(Load("Saves/game.twksav")) << test::ReadFile("Log1.txt");
-        EXPECT_EQ(scenario->LevelScript(), row.loaded);
+        EXPECT_EQ(scenario->Source().levelScript, row.loaded);
         EXPECT_EQ(scenario->FileName(), "user\\Saves/game.twksav");
         if (row.step >= SaveStep::BackupMade) {
             EXPECT_EQ(test::ReadFile("user/Saves/game.twkbak"), oldBytes);

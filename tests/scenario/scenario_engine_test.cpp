@@ -71,7 +71,7 @@ TEST_F(ScenarioEngineTest, ANewScenarioStepsThroughTheFrameDriverUntilItIsUnload
     EXPECT_FALSE(engine_core->stepDue);
     // The script music functions reach the scenario's channels; queued commands run after a step.
     RunScript("UnloadMusic(1)");
-    EXPECT_EQ(scenario->Music().QueuedCommands(), 1u);
+    EXPECT_EQ(scenario->Music().Manager().QueuedCommands(), 1u);
     // Frames of 0.1 s: the accumulator is capped at one step, so a step starts in every third frame,
     // from the fourth on.
     for (int frame = 1; frame <= 12; ++frame) {
@@ -80,7 +80,7 @@ TEST_F(ScenarioEngineTest, ANewScenarioStepsThroughTheFrameDriverUntilItIsUnload
     }
     scenario->JoinStepThread();
     EXPECT_EQ(scenario->StepCount(), 3u);
-    EXPECT_EQ(scenario->Music().QueuedCommands(), 0u);
+    EXPECT_EQ(scenario->Music().Manager().QueuedCommands(), 0u);
     EXPECT_EQ(scenario->Step().WriteIndex(), 1u);
     Quellmar_UnLoadScenario();
     EXPECT_EQ(Quellmar_ScenarioLoaded(), 0);
@@ -164,7 +164,7 @@ TEST_F(ScenarioEngineTest, TheApplicationsActivityMutesAndUnmutesEveryMusicChann
     Quellmar_SetAppActive(0);
     EXPECT_FALSE(engine_core->appActive);
     Quellmar_NewScenario("Music", 16, 16);
-    GMusicManager& music = RunningScenario()->Music();
+    GMusicManager& music = RunningScenario()->Music().Manager();
     Quellmar_SetAppActive(0);
     EXPECT_EQ(music.QueuedCommands(), MusicChannelCount);
     Quellmar_SetAppActive(1);
@@ -204,7 +204,7 @@ public:
 bool pumpingDuringLoad = false;
 int CheckLoadingMusic(LuaState*) {
     GScenario* scenario = RunningScenario();
-    pumpingDuringLoad = scenario && scenario->MusicChannels().Pump().Running() && !ScenarioLoadFinished();
+    pumpingDuringLoad = scenario && scenario->Music().Pump().Running() && !ScenarioLoadFinished();
     return 0;
 }
 
@@ -275,7 +275,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     EXPECT_EQ(scenario->Maps().At(1)->Name(), "Cave");
     EXPECT_EQ(scenario->Maps().Current(), scenario->Maps().At(0));
     EXPECT_EQ(scenario->IDCounters().nextObject, 513u);
-    EXPECT_EQ(scenario->LevelScript(), LevelScript);
+    EXPECT_EQ(scenario->Source().levelScript, LevelScript);
     EXPECT_EQ(GlobalNumber("mapRuns"), 1.0f);
     EXPECT_EQ(GlobalNumber("levelRuns"), 1.0f);
     EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
@@ -312,7 +312,7 @@ TEST_F(ScenarioArchiveEngineTest, AScenarioLoadsThroughTheFrameStepsSavesAndLoad
     EXPECT_EQ(loaded->IDCounters().nextFormation, 9u);
     EXPECT_EQ(loaded->Player(3)->resources[4], 40.5f);
     EXPECT_EQ(loaded->Maps().At(1)->FogSections()[0]->bits[3], 0x5A);
-    EXPECT_EQ(loaded->LevelScript(), LevelScript);
+    EXPECT_EQ(loaded->Source().levelScript, LevelScript);
     EXPECT_EQ(GlobalNumber("levelRuns"), 2.0f);
     RunScript("savedBack = Saved.Mission .. Saved.Wave");
     EXPECT_EQ(GlobalText("savedBack"), "bridge3");
@@ -338,10 +338,10 @@ TEST_F(ScenarioArchiveEngineTest, TheLoadingMusicStreamsWhileTheMembersRunAndSto
     GScenario* scenario = RunningScenario();
     ASSERT_NE(scenario, nullptr) << Log();
     EXPECT_TRUE(pumpingDuringLoad);
-    EXPECT_FALSE(scenario->MusicChannels().Pump().Running());
+    EXPECT_FALSE(scenario->Music().Pump().Running());
     EXPECT_TRUE(ScenarioLoadFinished());
-    EXPECT_NE(scenario->Music().Track(0), nullptr);
-    EXPECT_TRUE(scenario->Music().IsPlaying(0));
+    EXPECT_NE(scenario->Music().Manager().Track(0), nullptr);
+    EXPECT_TRUE(scenario->Music().Manager().IsPlaying(0));
 }
 
 TEST_F(ScenarioArchiveEngineTest, LoadingAppliesTheWholeMapPathChangeOnlyWhenItIsAskedFor) {

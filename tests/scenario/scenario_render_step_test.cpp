@@ -124,10 +124,10 @@ TEST_P(SceneStepTest, APausedOrWaitingScenarioKeepsItsScenesAndDrawsThemAtTheFul
 TEST_P(SceneStepTest, QueuedMusicCommandsRunAfterEveryStepAlsoWhilePaused) {
     for (bool paused : {false, true}) {
         scenario->Step().SetPaused(paused);
-        scenario->Music().Play(0, false, 0, 0);
-        EXPECT_EQ(scenario->Music().QueuedCommands(), 1u);
+        scenario->Music().Manager().Play(0, false, 0, 0);
+        EXPECT_EQ(scenario->Music().Manager().QueuedCommands(), 1u);
         scenario->SwapSceneBuffers();
-        EXPECT_EQ(scenario->Music().QueuedCommands(), 0u) << paused;
+        EXPECT_EQ(scenario->Music().Manager().QueuedCommands(), 0u) << paused;
     }
 }
 
@@ -136,13 +136,13 @@ INSTANTIATE_TEST_SUITE_P(WorkerAndSingleThread, SceneStepTest, ::testing::Bool()
 class LoadingMusicTest : public ScenarioFixture {};
 
 TEST_F(LoadingMusicTest, ThePumpStreamsFromTheStartOfLoadingUntilItEndsOrTheScenarioGoes) {
-    scenario->MusicChannels().BeginLoading("");
-    EXPECT_TRUE(scenario->MusicChannels().Pump().Running());
-    scenario->MusicChannels().EndLoading();
-    EXPECT_FALSE(scenario->MusicChannels().Pump().Running());
+    scenario->Music().BeginLoading("");
+    EXPECT_TRUE(scenario->Music().Pump().Running());
+    scenario->Music().EndLoading();
+    EXPECT_FALSE(scenario->Music().Pump().Running());
     // A loader that fails before it ends the loading music still leaves no thread behind.
-    scenario->MusicChannels().BeginLoading("");
-    EXPECT_TRUE(scenario->MusicChannels().Pump().Running());
+    scenario->Music().BeginLoading("");
+    EXPECT_TRUE(scenario->Music().Pump().Running());
     DropScenario();
 }
 

@@ -103,16 +103,17 @@ TEST_F(ScenarioTest, PlayerColoursComeFromTheSettingsAndAreGathered) {
 
 // The engine core puts the scenario's worlds in their slots; when the scenario goes, the unit world
 // and the map's link are empty again and scripts see the engine's own world.
-TEST_F(ScenarioTest, TheWorldSlotsHoldTheScenariosPartsWhileItLives) {
-    EXPECT_EQ(script_world.get(), &scenario->ScriptWorldPart());
-    EXPECT_EQ(unit_world.get(), &scenario->UnitWorldPart());
-    EXPECT_EQ(map_scenario_link.get(), &scenario->MapLinkPart());
-    const ScriptWorld* part = &scenario->ScriptWorldPart();
+TEST_F(ScenarioTest, TheWorldSlotsHoldTheScenariosWorldsWhileItLives) {
+    ASSERT_NE(unit_world.get(), nullptr);
+    ASSERT_NE(map_scenario_link.get(), nullptr);
+    EXPECT_EQ(EngineScriptWorld().Player(3), scenario->Player(3));
+    EXPECT_EQ(UnitWorld().LocalPlayer(), scenario->LocalPlayer());
+    EXPECT_EQ(MapScenario().LocalPlayer(), scenario->LocalPlayer());
     DropScenario();
     EXPECT_EQ(unit_world.get(), nullptr);
     EXPECT_EQ(map_scenario_link.get(), nullptr);
     ASSERT_NE(script_world.get(), nullptr);
-    EXPECT_NE(script_world.get(), part);
+    EXPECT_EQ(EngineScriptWorld().Player(3), nullptr);
 }
 
 TEST_F(ScenarioTest, TakingTheScenarioDownResetsTheTemplatesCounters) {

@@ -409,7 +409,7 @@ TEST_F(ScenarioUnitsTest, ThePlayerWalkVisitsEachMapCellByCellAndStopsAtAFailure
                     "Saved.visit = function(o) Saved.n = Saved.n + 1 Saved.visited[Saved.n] = o end"))
         << LastError();
     CLuaObjectRef visit = Ref("Saved.visit");
-    scenario->ForEachPlayerObjectOfTemplate(state, visit, 2, &archer);
+    scenario->Maps().ForEachPlayerObjectOfTemplate(state, visit, 2, &archer);
     std::vector<uint32_t> seen;
     for (int i = 1; i <= Evaluate("Saved.n").AsNumber(); ++i)
         seen.push_back(Evaluate("Saved.visited[" + std::to_string(i) + "]").payload);
@@ -418,13 +418,13 @@ TEST_F(ScenarioUnitsTest, ThePlayerWalkVisitsEachMapCellByCellAndStopsAtAFailure
     ASSERT_TRUE(
         Run("Saved.calls = 0 Saved.failing = function(o) Saved.calls = Saved.calls + 1 error('stop') end"));
     CLuaObjectRef failing = Ref("Saved.failing");
-    scenario->ForEachPlayerObjectOfTemplate(state, failing, 2, &archer);
+    scenario->Maps().ForEachPlayerObjectOfTemplate(state, failing, 2, &archer);
     EXPECT_EQ(Evaluate("Saved.calls").AsNumber(), 1.0f);
     EXPECT_TRUE(failing.IsEmpty());
     // Out-of-range players and missing templates visit nothing.
     failing = Ref("Saved.failing");
-    scenario->ForEachPlayerObjectOfTemplate(state, failing, 9, &archer);
-    scenario->ForEachPlayerObjectOfTemplate(state, failing, 2, nullptr);
+    scenario->Maps().ForEachPlayerObjectOfTemplate(state, failing, 9, &archer);
+    scenario->Maps().ForEachPlayerObjectOfTemplate(state, failing, 2, nullptr);
     EXPECT_EQ(Evaluate("Saved.calls").AsNumber(), 1.0f);
 }
 
@@ -502,7 +502,7 @@ TEST_F(ScenarioUnitsTest, BattalionsMadeByHeartbeatsWaitForTheNextStepPastTheMar
         battalions.emplace_back(id, &t, 1);
         scenario->BattalionIndex().insert_or_assign(id, &battalions.back().AsBattalion());
     };
-    const size_t margin = GScenario::BattalionPassCreationMargin;
+    const size_t margin = BattalionPassCreationMargin;
     for (int i = 0; i < 4; ++i)
         Step();
     EXPECT_EQ(beats, 1 + margin);

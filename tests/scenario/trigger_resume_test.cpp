@@ -29,12 +29,12 @@ protected:
     void Start(std::string script) {
         NewScenario();
         scenario->Maps().Add("Field", 16, 16);
-        scenario->SetLevelScript(script);
+        scenario->Source().levelScript = script;
         ASSERT_TRUE(scenario->Triggers().RunMapScript(script)) << LastError();
     }
     // Saves, and loads the save into a fresh scenario.
     void SaveAndLoad() {
-        ASSERT_TRUE(SaveScenario(*scenario, scenario->LevelScript(), true, "Triggers.twksav"));
+        ASSERT_TRUE(SaveScenario(*scenario, scenario->Source().levelScript, true, "Triggers.twksav"));
         NewScenario();
         ASSERT_TRUE(LoadScenario(*scenario, "Triggers.twksav", ""));
         EXPECT_EQ(engine_core->scriptErrors, std::vector<std::string>{});
@@ -131,7 +131,7 @@ TEST_F(TriggerResumeTest, TheLinesKeepEveryTriggerValueAndRefuseBadOnes) {
     EXPECT_NE(saved.find("KeyPress=81 2\n"), std::string::npos) << saved;
 
     // Into the fresh triggers of the same script.
-    Start(scenario->LevelScript());
+    Start(scenario->Source().levelScript);
     ASSERT_TRUE(RestoreResumeState(*scenario, saved));
     const GTrigger& restoredOdd = *scenario->Triggers().FindTrigger("Two words\nand a line");
     EXPECT_TRUE(restoredOdd.enabled);

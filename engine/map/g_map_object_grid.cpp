@@ -1,0 +1,21 @@
+// The object grid's cell lookup; its searches are in g_ai_map_search.cpp and g_ai_map_drop_off.cpp.
+#include "map/g_map_object_grid.h"
+
+#include "map/map_units.h"
+#include "stx/number_cast.h"
+
+#include <algorithm>
+
+namespace {
+// The cell column or row of a coordinate, inside [0, count - 1] whatever the coordinate.
+uint32_t CellCoordinate(float value, uint32_t count) {
+    const int32_t whole = stx::saturate_cast<int32_t>(value); // NaN gives 0
+    const int32_t cell = whole / BlockSize;
+    if (cell < 0 || count == 0) return 0;
+    return std::min(static_cast<uint32_t>(cell), count - 1);
+}
+} // namespace
+
+uint32_t GMapObjectGrid::CellIndexOf(float x, float y) const {
+    return CellCoordinate(y, blocksDown_) * blocksAcross_ + CellCoordinate(x, blocksAcross_);
+}
