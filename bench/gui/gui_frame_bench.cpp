@@ -192,10 +192,21 @@ void QueueAndSort(benchmark::State& state) {
     }
 }
 
-// The draw pass's first step: clearing the depth and stencil buffer of the whole screen.
+// The draw pass's first step: clearing the depth and stencil buffer of the whole screen. The device only
+// marks the surface; nothing in this headless frame reads it.
 void DepthClear(benchmark::State& state) {
     for (auto _ : state)
         RasterClearDepthStencil(0, 1.0f);
+}
+
+// The same clear written out, as the first draw through a rasteriser makes it: the 5 MB write the
+// frame saves without one.
+void DepthClearWritten(benchmark::State& state) {
+    IDirect3DSurface9& depth = *Raster().device->State().depthStencil;
+    for (auto _ : state) {
+        RasterClearDepthStencil(0, 1.0f);
+        depth.WritePendingFill();
+    }
 }
 
 // The same draws from commands queued and sorted once: the raster work no GUI can avoid.
@@ -230,6 +241,7 @@ BENCHMARK(ControlsQueueAndSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(QueueAndSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadyMadeDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(DepthClear)->Unit(benchmark::kMillisecond);
+BENCHMARK(DepthClearWritten)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

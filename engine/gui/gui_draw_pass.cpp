@@ -1,15 +1,16 @@
 // GUIRenderList::Draw: the fixed device state of the GUI pass, then every command in sorted order.
 //
-// Consecutive commands that need the same states (quads of one texture, shader and filtering; texts of
-// one font) form a run: its states are bound once, and its quads and glyphs go into batches that draw
-// many at a time. A batch draws what it holds whenever the colour or depth changes, and every batch is
-// drawn before the next run binds its states, so the device draws the same triangles in the same order
-// as drawing each command on its own would.
+// Consecutive commands that need the same states (quads of one texture, shader and filtering; outlines;
+// texts of one font) form a run: its states are bound once, and its quads, outlines and glyphs go into
+// batches that draw many at a time. A batch draws what it holds whenever the colour (or, for quads and
+// glyphs, the depth) changes, and every batch is drawn before the next run binds its states, so the
+// device draws the same triangles and lines in the same order as drawing each command on its own would.
 #include "gui/gui_render_list.h"
 
 #include "raster/g_font_glyph_batch.h"
 #include "raster/raster_built_ins.h"
 #include "raster/raster_draw.h"
+#include "raster/raster_outline_batch.h"
 #include "raster/raster_quad_batch.h"
 #include "raster/raster_resource_bindings.h"
 #include "raster/raster_state.h"
@@ -94,13 +95,18 @@ void GUIRenderList::Draw(const std::vector<std::array<float, 3>>& playerColours,
     Sort();
     const float time = SecondsSinceFirstPass();
     RasterQuadBatch quads;
+    RasterOutlineBatch outlines;
     GFontGlyphBatch glyphs;
+    auto flushAll = [&] {
+        quads.Flush();
+        outlines.Flush();
+        glyphs.Flush();
+    };
     const GUIRenderCommand* run = nullptr; // the first command of the run whose states are bound
     for (const uint32_t index : order_) {
         const GUIRenderCommand& command = commands_[index];
         if (!run || !SharesStates(*run, command)) {
-            quads.Flush();
-            glyphs.Flush();
+            flushAll();
             BindStates(command);
             run = &command;
         }
@@ -112,7 +118,7 @@ void GUIRenderList::Draw(const std::vector<std::array<float, 3>>& playerColours,
             quads.Add(command.corners.data(), command.z, command.uv.data(), command.colour);
             break;
         case GUICommandKind::Outline:
-            RasterDrawOutline(command.corners.data(), command.z, command.colour);
+            outlines.Add(command.corners.data(), command.z, command.colour);
             break;
         case GUICommandKind::Text: {
             const GUITextSlot& slot = textSlots_[command.textSlot];
@@ -127,8 +133,7 @@ void GUIRenderList::Draw(const std::vector<std::array<float, 3>>& playerColours,
             break;
         }
     }
-    quads.Flush();
-    glyphs.Flush();
+    flushAll();
     Clear();
     for (int i = 0; i < 3; ++i)
         RasterSetSamplerState(0, Filters[i], remembered[i]);

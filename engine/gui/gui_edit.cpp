@@ -11,10 +11,6 @@
 
 namespace {
 
-// The text sits 4 pixels inside the box on every side.
-constexpr int32_t Inset = 4;
-constexpr GUIColor SelectionColour{0.0f, 0.0f, 0.25f, 1.0f};
-
 size_t ByteIn(const std::string& text, int32_t index) {
     return static_cast<size_t>(stx::utf8_skip(text, text.data(), static_cast<uint32_t>(std::max(index, 0))) -
                                text.data());
@@ -107,19 +103,14 @@ void GUIEdit::OnMouseDrag(LuaState&, const GUIMouseMoveEvent& event) {
 }
 
 void GUIEdit::Render(GUIRenderList& list, int32_t left, int32_t top, int32_t depth, bool focused) {
-    const auto l = static_cast<float>(left), t = static_cast<float>(top);
-    list.AddColoredQuad(l, t, static_cast<float>(left + width), static_cast<float>(top + height), depth,
-                        backgroundColor);
-    list.AddOutline(l, t, static_cast<float>(left + width), static_cast<float>(top + height), depth + 1,
-                    outlineColor);
+    DrawBox(list, left, top, depth, backgroundColor, outlineColor);
     const std::string& shown = Shown();
     const int32_t originX = left + Inset, originY = top + Inset;
     const int32_t lineHeight = font_.lineHeight;
     auto position = [&](int32_t index) { return font_.GetCaretPosition(shown, firstVisible_, index); };
     if (focused && blinkPhase_ < 1.0f) {
         const GFontPoint at = position(caret_);
-        const auto cx = static_cast<float>(originX + at.x), cy = static_cast<float>(originY + at.y);
-        list.AddColoredQuad(cx, cy, cx + 1.0f, cy + static_cast<float>(lineHeight), depth + 2, textColor);
+        DrawCaret(list, originX + at.x, originY + at.y, lineHeight, depth, textColor);
     }
     if (shown.empty()) return;
     const int32_t fitting = font_.CountFittingChars(shown, firstVisible_, TextWidth());
@@ -129,12 +120,8 @@ void GUIEdit::Render(GUIRenderList& list, int32_t left, int32_t top, int32_t dep
     const int32_t e = std::min(std::max(caret_, anchor_), firstVisible_ + fitting);
     if (!HasSelection() || s >= e) return;
     const GFontPoint from = position(s), to = position(e);
-    list.AddColoredQuad(static_cast<float>(originX + from.x), static_cast<float>(originY + from.y),
-                        static_cast<float>(originX + to.x), static_cast<float>(originY + to.y + lineHeight),
-                        depth + 1, SelectionColour);
-    inverseColours_[0] = {1.0f - textColor.r, 1.0f - textColor.g, 1.0f - textColor.b};
     const size_t first = ByteIn(shown, s);
-    list.AddTextPiece(&font_, std::string_view(shown).substr(first, ByteIn(shown, e) - first), 0, e - s,
-                      static_cast<float>(originX + from.x), static_cast<float>(originY + from.y), depth + 3,
-                      inverseColours_, textColor.a);
+    DrawSelection(list, font_, std::string_view(shown).substr(first, ByteIn(shown, e) - first), e - s,
+                  originX + from.x, originY + from.y, originX + to.x, originY + to.y + lineHeight, depth,
+                  textColor);
 }

@@ -64,6 +64,4 @@ private:
     GUINamedSpans spans_;
     std::string maskedText_;
     int32_t firstVisible_ = 0;
-    // The selected text's one colour, kept so drawing builds no map per frame.
-    GUIColorMap inverseColours_;
 };

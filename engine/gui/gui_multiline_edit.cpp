@@ -15,10 +15,8 @@
 
 namespace {
 
-// Text sits 4 pixels inside the box; lines wrap 24 pixels short of the width, leaving the scroll bar room.
-constexpr int32_t Inset = 4;
+// Lines wrap 24 pixels short of the width, leaving the scroll bar room.
 constexpr int32_t WrapMargin = 24;
-constexpr GUIColor SelectionColour{0.0f, 0.0f, 0.25f, 1.0f};
 
 } // namespace
 
@@ -282,10 +280,7 @@ void GUIMultilineEdit::OnMouseDrag(LuaState&, const GUIMouseMoveEvent& event) {
 }
 
 void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, int32_t depth, bool focused) {
-    const auto l = static_cast<float>(left), t = static_cast<float>(top);
-    const auto r = static_cast<float>(left + width), b = static_cast<float>(top + height);
-    list.AddColoredQuad(l, t, r, b, depth, backgroundColor);
-    list.AddOutline(l, t, r, b, depth + 1, outlineColor);
+    DrawBox(list, left, top, depth, backgroundColor, outlineColor);
     const int32_t step = RowStep(), lineHeight = font_.lineHeight;
     const int32_t textLeft = left + Inset;
     auto rowY = [&](int32_t line) { return top + Inset + (line - topLine_) * step; };
@@ -296,9 +291,8 @@ void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, in
     };
     if (focused && blinkPhase_ < 1.0f) {
         const int32_t row = std::clamp(caretLine_ - topLine_, 0, std::max(visibleLines_, 0));
-        const auto cx = static_cast<float>(textLeft + xOf(caretLine_, caret_));
-        const auto cy = static_cast<float>(top + Inset + row * step);
-        list.AddColoredQuad(cx, cy, cx + 1.0f, cy + static_cast<float>(lineHeight), depth + 2, textColor);
+        DrawCaret(list, textLeft + xOf(caretLine_, caret_), top + Inset + row * step, lineHeight, depth,
+                  textColor);
     }
     if (text_.empty()) return;
     if (visibleLines_ < LineCount()) {
@@ -314,7 +308,6 @@ void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, in
     if (!HasSelection()) return;
     const int32_t s = std::min(caret_, anchor_), e = std::max(caret_, anchor_);
     const int32_t firstLine = LineOf(s), lastLine = LineOf(e);
-    inverseColours_[0] = {1.0f - textColor.r, 1.0f - textColor.g, 1.0f - textColor.b};
     for (int32_t line = std::max(firstLine, topLine_); line <= lastLine && line < lastShown; ++line) {
         const GUIEditLine& record = lines_[static_cast<size_t>(line)];
         const int32_t from = line == firstLine ? std::max(s, record.start) : record.start;
@@ -322,12 +315,8 @@ void GUIMultilineEdit::Render(GUIRenderList& list, int32_t left, int32_t top, in
         const int32_t y = rowY(line);
         const int32_t fromX = textLeft + xOf(line, from);
         const int32_t toX = line == lastLine ? textLeft + xOf(line, to) : left + width - Inset;
-        list.AddColoredQuad(static_cast<float>(fromX), static_cast<float>(y), static_cast<float>(toX),
-                            static_cast<float>(y + lineHeight), depth + 1, SelectionColour);
-        if (to <= from) continue;
-        const size_t fromByte = ByteOf(from);
-        list.AddTextPiece(&font_, std::string_view(text_).substr(fromByte, ByteOf(to) - fromByte), 0,
-                          to - from, static_cast<float>(fromX), static_cast<float>(y), depth + 3,
-                          inverseColours_, textColor.a);
+        const size_t fromByte = ByteOf(from), toByte = to > from ? ByteOf(to) : fromByte;
+        DrawSelection(list, font_, std::string_view(text_).substr(fromByte, toByte - fromByte), to - from,
+                      fromX, y, toX, y + lineHeight, depth, textColor);
     }
 }

@@ -116,6 +116,4 @@ private:
     int32_t caretLine_ = 0;
     int32_t topLine_ = 0;
     int32_t visibleLines_ = 1;
-    // The selected text's one colour, kept so drawing builds no map per frame.
-    GUIColorMap inverseColours_;
 };

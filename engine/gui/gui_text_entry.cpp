@@ -10,6 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr GUIColor SelectionColour{0.0f, 0.0f, 0.25f, 1.0f};
+
+} // namespace
+
 void GUITextEntry::Update(float dt) {
     GUIControl::Update(dt);
     blinkPhase_ = std::fmod(blinkPhase_ + dt, 2.0f);
@@ -27,6 +33,31 @@ void GUITextEntry::OnLostFocus(LuaState& state) {
     if (onLostFocus.IsEmpty()) return;
     const CLuaObjectRef handler = onLostFocus;
     GUICallHandler(state, handler, "OnLostFocus", [&] { return PushToScript(state), 1; });
+}
+
+void GUITextEntry::DrawBox(GUIRenderList& list, int32_t left, int32_t top, int32_t depth,
+                           const GUIColor& fill, const GUIColor& outline) const {
+    const auto l = static_cast<float>(left), t = static_cast<float>(top);
+    const auto r = static_cast<float>(left + width), b = static_cast<float>(top + height);
+    list.AddColoredQuad(l, t, r, b, depth, fill);
+    list.AddOutline(l, t, r, b, depth + 1, outline);
+}
+
+void GUITextEntry::DrawCaret(GUIRenderList& list, int32_t x, int32_t y, int32_t lineHeight, int32_t depth,
+                             const GUIColor& colour) {
+    const auto cx = static_cast<float>(x), cy = static_cast<float>(y);
+    list.AddColoredQuad(cx, cy, cx + 1.0f, cy + static_cast<float>(lineHeight), depth + 2, colour);
+}
+
+void GUITextEntry::DrawSelection(GUIRenderList& list, GFont& font, std::string_view piece, int32_t count,
+                                 int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t depth,
+                                 const GUIColor& textColour) {
+    list.AddColoredQuad(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                        static_cast<float>(bottom), depth + 1, SelectionColour);
+    if (count <= 0) return;
+    inverseColours_[0] = {1.0f - textColour.r, 1.0f - textColour.g, 1.0f - textColour.b};
+    list.AddTextPiece(&font, piece, 0, count, static_cast<float>(left), static_cast<float>(top), depth + 3,
+                      inverseColours_, textColour.a);
 }
 
 void GUITextEntry::SetCaret(int32_t caret) {

@@ -1,17 +1,20 @@
 // GUITextEntry: what the single-line and the multi-line edit share: they take every key while focused,
 // hand the focus changes and each key to script handlers, blink their caret on a 2 s cycle, and edit
-// their UTF-8 text the same way (typing, erasing, cut, copy and paste). Each edit tells where an index's
-// byte lies, which keys move its caret, and how its view and layout follow a change.
+// their UTF-8 text the same way (typing, erasing, cut, copy and paste), and draw their box, caret and
+// selection alike. Each edit tells where an index's byte lies, which keys move its caret, and how its view
+// and layout follow a change.
 //
 // Every position (caret, selection anchor) counts code points; the caret and the anchor always lie in
 // 0 .. length after any operation.
 #pragma once
 
 #include "gui/gui_control.h"
+#include "gui/gui_render_list.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class LuaState;
 
@@ -60,6 +63,21 @@ protected:
     // Whether the text may not leave through the clipboard (a password).
     virtual bool HidesText() const { return false; }
 
+    // Text sits this many pixels inside the box.
+    static constexpr int32_t Inset = 4;
+
+    // What both edits draw alike, each at the depth given to Render plus its own offset: the box (its
+    // fill at the depth, its outline at + 1); the caret, one pixel wide and a line high at x, y (+ 2);
+    // and one line's selection, the selection colour over left .. right, top .. bottom (+ 1) with the
+    // count code points of the selected piece over it at left, top in the inverse of the text colour
+    // (+ 3).
+    void DrawBox(GUIRenderList& list, int32_t left, int32_t top, int32_t depth, const GUIColor& fill,
+                 const GUIColor& outline) const;
+    static void DrawCaret(GUIRenderList& list, int32_t x, int32_t y, int32_t lineHeight, int32_t depth,
+                          const GUIColor& colour);
+    void DrawSelection(GUIRenderList& list, GFont& font, std::string_view piece, int32_t count, int32_t left,
+                       int32_t top, int32_t right, int32_t bottom, int32_t depth, const GUIColor& textColour);
+
     bool HasSelection() const { return caret_ != anchor_; }
     void AnchorFollows(bool shift) {
         if (!shift) anchor_ = caret_;
@@ -73,6 +91,9 @@ protected:
     float blinkPhase_ = 0.0f;
 
 private:
+    // The selected text's one colour, kept so drawing builds no map per frame.
+    GUIColorMap inverseColours_;
+
     // Puts `insertedCount` code points of UTF-8 in place of `count` code points from `from`.
     void Replace(int32_t from, int32_t count, const std::string& utf8, int32_t insertedCount);
     // Erases the code points between caret and anchor; the caret goes to the lower end.

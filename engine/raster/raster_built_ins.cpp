@@ -10,6 +10,7 @@
 #include "raster/g_vertex_buffer.h"
 #include "raster/g_vertex_declaration.h"
 #include "raster/quad_index_buffer.h"
+#include "raster/raster_outline_batch.h"
 #include "raster/raster_quad_batch.h"
 #include "raster/raster_state.h"
 
@@ -138,6 +139,9 @@ void RasterCreateBuiltIns() {
     std::vector<float> strip(RasterQuadBatchStripLength);
     RasterFillQuadBatchStrip(strip.data());
     b.quadBatchBuffer = FloatBuffer(strip);
+    std::vector<float> outlines(RasterOutlineBatchListLength);
+    RasterFillOutlineBatchList(outlines.data());
+    b.outlineBatchBuffer = FloatBuffer(outlines);
     b.declSkinned = MeshDeclaration(true, false, false);
     b.declStatic = MeshDeclaration(false, false, false);
     b.declSkinnedInstanced = MeshDeclaration(true, false, true);
@@ -161,6 +165,7 @@ void RasterReleaseBuiltIns() {
     RasterBuiltIns& b = Raster().builtIns;
     DeleteAndClear(b.quadCornerBuffer);
     DeleteAndClear(b.quadBatchBuffer);
+    DeleteAndClear(b.outlineBatchBuffer);
     DeleteAndClear(b.instanceIndexBuffer);
     DeleteAndClear(b.textQuadBuffer);
     DeleteAndClear(b.textIndexBuffer);

@@ -72,6 +72,8 @@ struct RasterBuiltIns {
     GVertexBuffer* quadCornerBuffer = nullptr;
     // The joined strips of RasterQuadBatch (raster_quad_batch.h).
     GVertexBuffer* quadBatchBuffer = nullptr;
+    // The line list of RasterOutlineBatch (raster_outline_batch.h).
+    GVertexBuffer* outlineBatchBuffer = nullptr;
     GVertexShader* textShader = nullptr;
     GVertexShader* quadShader = nullptr;
     GVertexShader* quad3DShader = nullptr;

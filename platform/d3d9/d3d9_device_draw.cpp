@@ -1,4 +1,5 @@
-// The stand-in device's clears and draws: clears write real pixels, draws are recorded and handed on.
+// The stand-in device's clears and draws: clears write real pixels (a whole surface's when they are first
+// needed), draws are recorded and handed on.
 #include "d3d9/d3d9_device.h"
 
 #include "d3d9/d3d9_draw_target.h"
@@ -56,7 +57,11 @@ HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const D3DRECT* rects, DWORD fla
     auto clearRects = [&](IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) {
         const RECT area = ClearArea(state_, surface);
         if (rectCount == 0) {
-            FillArea(surface, area, fill);
+            if (area.left == 0 && area.top == 0 && area.right == static_cast<LONG>(surface.Desc().Width) &&
+                area.bottom == static_cast<LONG>(surface.Desc().Height))
+                surface.FillWhole(fill);
+            else
+                FillArea(surface, area, fill);
             return;
         }
         for (DWORD i = 0; i < rectCount; ++i) {
@@ -98,7 +103,13 @@ void IDirect3DDevice9::RecordDraw(D3D9Call call, D3DPRIMITIVETYPE type, INT base
     draw.renderTarget = state_.renderTargets[0];
     draw.userIndexFormat = userIndexFormat;
     draw.constantUploads = static_cast<uint32_t>(currentFrame_.ConstantUploads().size());
-    if (drawTarget_) draw.noShader = !drawTarget_->Draw(draw, state_, userVertices, userIndices);
+    if (drawTarget_) {
+        // Remembered clears are written here, on the device's thread, not by the target's workers.
+        for (IDirect3DSurface9* target : state_.renderTargets)
+            if (target) target->WritePendingFill();
+        if (state_.depthStencil) state_.depthStencil->WritePendingFill();
+        draw.noShader = !drawTarget_->Draw(draw, state_, userVertices, userIndices);
+    }
     currentFrame_.AddDraw(draw);
 }
 

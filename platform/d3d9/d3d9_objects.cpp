@@ -80,6 +80,7 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DW
     }
     const UINT unit = d3d9pixels::IsBlockCompressed(desc_.Format) ? (desc_.Format == D3DFMT_DXT1 ? 8u : 16u)
                                                                   : bytesPerPixel_;
+    WritePendingFill();
     locked->Pitch = static_cast<INT>(pitch_);
     locked->pBits = bits_.data() + static_cast<size_t>(y) * pitch_ + static_cast<size_t>(x) * unit;
     locked_ = true;
@@ -98,7 +99,29 @@ D3DCOLOR IDirect3DSurface9::ColorAt(UINT x, UINT y) const {
 }
 
 void IDirect3DSurface9::Discard() {
+    fillPending_ = false;
     std::fill(bits_.begin(), bits_.end(), uint8_t{0});
+}
+
+void IDirect3DSurface9::FillWhole(const d3d9pixels::PixelFill& fill) {
+    if (fill.keepsEveryBit) return;
+    if (!fill.keepsSomeBits) {
+        pendingFill_ = fill;
+        fillPending_ = true;
+        return;
+    }
+    if (!fillPending_) {
+        d3d9pixels::FillRect(bits_.data(), pitch_, desc_.Width, desc_.Height, fill);
+        return;
+    }
+    // Every pixel holds the remembered value, so merging into it merges into each pixel.
+    for (UINT i = 0; i < fill.bytes; ++i)
+        pendingFill_.value[i] = static_cast<uint8_t>((pendingFill_.value[i] & fill.keep[i]) | fill.value[i]);
+}
+
+void IDirect3DSurface9::WriteFill() const {
+    fillPending_ = false;
+    d3d9pixels::FillRect(bits_.data(), pitch_, desc_.Width, desc_.Height, pendingFill_);
 }
 
 // ---- Textures ----

@@ -2,6 +2,7 @@
 // queries.
 #pragma once
 
+#include "d3d9/d3d9_pixel_rows.h"
 #include "d3d9/d3d9_types.h"
 
 #include <atomic>
@@ -73,16 +74,36 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT UnlockRect();
 
-    // Direct access for the device and for tests.
+    // Direct access for the device and for tests; a remembered fill is written first.
     const D3DSURFACE_DESC& Desc() const { return desc_; }
     UINT Pitch() const { return pitch_; }
-    uint8_t* Bits() { return bits_.data(); }
-    const uint8_t* Bits() const { return bits_.data(); }
+    uint8_t* Bits() {
+        WritePendingFill();
+        return bits_.data();
+    }
+    const uint8_t* Bits() const {
+        WritePendingFill();
+        return bits_.data();
+    }
     uint8_t* PixelAt(UINT x, UINT y) {
+        WritePendingFill();
         return bits_.data() + static_cast<size_t>(y) * pitch_ + x * bytesPerPixel_;
     }
     const uint8_t* PixelAt(UINT x, UINT y) const {
+        WritePendingFill();
         return bits_.data() + static_cast<size_t>(y) * pitch_ + x * bytesPerPixel_;
+    }
+    // Fills every pixel. Like a hardware fast clear, it only marks the surface: the pixels are written
+    // when something first reads or writes them, so a fill nothing looks at (a headless frame's depth
+    // clear) costs nothing. A fill that keeps some bits (depth only on a depth-and-stencil surface) merges
+    // into a remembered one, or is written at once.
+    void FillWhole(const d3d9pixels::PixelFill& fill);
+    bool HasPendingFill() const { return fillPending_; }
+    // Writes a remembered fill now. The device calls it before a draw target draws, so that the draw's
+    // worker threads find the pixels written.
+    void WritePendingFill() const {
+        if (fillPending_) [[unlikely]]
+            WriteFill();
     }
     // The colour of one pixel as A8R8G8B8 (colour formats only).
     D3DCOLOR ColorAt(UINT x, UINT y) const;
@@ -95,11 +116,15 @@ public:
 private:
     friend class IDirect3DTexture9;
     ~IDirect3DSurface9() override = default;
+    void WriteFill() const;
 
     D3DSURFACE_DESC desc_;
     UINT pitch_;
     UINT bytesPerPixel_;
-    std::vector<uint8_t> bits_;
+    // Written on first access, which may be through a const surface.
+    mutable std::vector<uint8_t> bits_;
+    mutable bool fillPending_ = false;
+    d3d9pixels::PixelFill pendingFill_;
     IDirect3DTexture9* container_;
     bool locked_ = false;
 };

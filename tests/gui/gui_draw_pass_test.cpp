@@ -1,6 +1,6 @@
-// The draw pass's batches: runs of quads sharing texture, shader, colour and depth, and texts of one
-// font, drawn with fewer draws, yet the device receives the same triangles and glyphs, with the same
-// textures and shaders, in the same order as when every command is drawn on its own.
+// The draw pass's batches: runs of quads sharing texture, shader, colour and depth, outlines of one colour,
+// and texts of one font, drawn with fewer draws, yet the device receives the same triangles, segments and
+// glyphs, with the same textures and shaders, in the same order as when every command is drawn on its own.
 #include "gui_fixture.h"
 #include "raster/font_files.h"
 #include "raster/g_font.h"
@@ -35,6 +35,14 @@ struct Triangle {
     const void* texture;
     const void* pixelShader;
     bool operator==(const Triangle&) const = default;
+};
+
+// An outline's segment as the outline shader receives it: its two ends (x, y, depth, 1) and colour.
+struct Segment {
+    Register from;
+    Register to;
+    Register colour;
+    bool operator==(const Segment&) const = default;
 };
 
 // A glyph as the text shader receives it.
@@ -93,6 +101,26 @@ protected:
         return triangles;
     }
 
+    // A frame's outline segments, from line strips (one outline each) and line lists (batches).
+    std::vector<Segment> Segments() {
+        const RasterBuiltIns& b = Raster().builtIns;
+        const D3D9FrameRecord& frame = Device().CurrentFrame();
+        std::vector<Segment> segments;
+        for (const D3D9DrawCall& draw : frame.Draws()) {
+            if (draw.vertexShader != b.quadOutlineShader->shader) continue;
+            const bool list = draw.type == D3DPT_LINELIST;
+            EXPECT_TRUE(list || draw.type == D3DPT_LINESTRIP);
+            const std::vector<float> numbers = Floats(list ? b.outlineBatchBuffer : b.quadCornerBuffer);
+            const std::vector<Register> c = frame.RegistersAt(draw, false);
+            auto end = [&](uint32_t vertex) { return c.at(1 + static_cast<size_t>(numbers.at(vertex))); };
+            for (uint32_t p = 0; p < draw.primitiveCount; ++p) {
+                const uint32_t first = list ? 2 * p : p;
+                segments.push_back({end(first), end(first + 1), c[0]});
+            }
+        }
+        return segments;
+    }
+
     std::vector<Glyph> Glyphs() {
         const D3D9FrameRecord& frame = Device().CurrentFrame();
         std::vector<Glyph> glyphs;
@@ -119,6 +147,8 @@ protected:
                                  {0.5f, 1, 1, i % 3 == 0 ? 0.5f : 1.0f}, i % 7 == 0);
             list.AddColoredQuad(x, y, x + 3, y + 9, i % 4, {1, 0, 0, i % 5 == 0 ? 1.0f : 0.5f});
             if (i % 25 == 0) list.AddOutline(x, y, x + 9, y + 9, 3, {0, 1, 0, 1});
+            // Outlines in runs of one colour longer than a batch, depths changing inside them.
+            list.AddOutline(x, y, x + 15, y + 11, 5 + i % 3, {1, 1, i < 100 ? 1.0f : 0.5f, 1});
         }
         const TextureInfo filtered(window, 0, 0, 16, 16, true);
         list.AddTextureInfoQuad(filtered, 100, 100, 140, 120, 3, {1, 1, 1, 1});
@@ -173,6 +203,7 @@ TEST_F(GUIDrawPassTest, BatchesDrawTheSameTrianglesAndGlyphsInTheSameOrderWithFe
     DrawOneByOne();
     const std::vector<Triangle> expectedTriangles = QuadTriangles();
     const std::vector<Glyph> expectedGlyphs = Glyphs();
+    const std::vector<Segment> expectedSegments = Segments();
     const size_t oneByOneDraws = Device().CurrentFrame().Draws().size();
 
     Queue();
@@ -185,6 +216,9 @@ TEST_F(GUIDrawPassTest, BatchesDrawTheSameTrianglesAndGlyphsInTheSameOrderWithFe
     for (size_t i = 0; i < triangles.size(); ++i)
         ASSERT_TRUE(triangles[i] == expectedTriangles[i]) << "triangle " << i;
     EXPECT_TRUE(Glyphs() == expectedGlyphs);
+    // 6 + 150 outlines of four segments each.
+    EXPECT_EQ(expectedSegments.size(), 4u * 156);
+    EXPECT_TRUE(Segments() == expectedSegments);
     EXPECT_LT(Device().CurrentFrame().Draws().size() * 2, oneByOneDraws)
         << Device().CurrentFrame().Draws().size() << " of " << oneByOneDraws;
 }

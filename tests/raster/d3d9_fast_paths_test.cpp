@@ -2,6 +2,7 @@
 // result, and their bad inputs: rectangles off the surface, empty and inverted ones, other sizes and
 // formats, zero-sized screens, a lost device.
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixel_rows.h"
 #include "d3d9/d3d9_pixels.h"
 
@@ -322,6 +323,113 @@ TEST_F(FastPathDeviceTest, ClearsMatchThePerPixelWritesForTheirRectangles) {
                 row.name);
         }
     }
+}
+
+// A clear of a whole surface only marks it; the pixels are written when first read or drawn over, and are
+// then those the per-pixel writes of every clear in turn leave, whichever way they are read.
+TEST_F(FastPathDeviceTest, WholeSurfaceClearsAreWrittenWhenFirstReadAsThePerPixelWritesWouldBe) {
+    struct Clear {
+        DWORD flags;
+        float z;
+        DWORD stencil;
+        bool part; // the rectangle 2, 3 to 10, 9 only
+    };
+    constexpr DWORD Z = D3DCLEAR_ZBUFFER, S = D3DCLEAR_STENCIL;
+    const struct {
+        const char* name;
+        std::vector<Clear> clears;
+    } rows[] = {
+        {"depth and stencil", {{Z | S, 0.625f, 0xA5, false}}},
+        {"depth only over old pixels", {{Z, 0.5f, 0, false}}},
+        {"stencil only over old pixels", {{S, 0, 0x3C, false}}},
+        {"depth only, then stencil only, over a whole clear",
+         {{Z | S, 0.25f, 0x11, false}, {Z, 0.75f, 0, false}, {S, 0, 0x3C, false}}},
+        {"a part over a whole clear", {{Z | S, 0.25f, 0x11, false}, {Z, 0.1f, 0, true}}},
+        {"a whole clear over a part", {{Z, 0.1f, 0, true}, {Z | S, 0.9f, 0x22, false}}},
+    };
+    uint32_t seed = 500;
+    for (const D3DFORMAT format : depthFormats) {
+        MakeDevice(D3DFMT_X8R8G8B8, format);
+        IDirect3DSurface9& depth = *device_->ImplicitDepthStencil();
+        const DWORD allowed = Z | (d3d9pixels::HasStencil(format) ? S : 0);
+        const UINT bytes = d3d9pixels::BytesPerPixel(format);
+        for (const auto& row : rows) {
+            Scramble(depth, seed++);
+            std::vector<uint8_t> expected = Contents(depth);
+            for (const Clear& clear : row.clears) {
+                const DWORD flags = clear.flags & allowed;
+                if (flags == 0) continue;
+                const D3DRECT part{2, 3, 10, 9};
+                ASSERT_EQ(device_->Clear(clear.part ? 1 : 0, clear.part ? &part : nullptr, flags, 0, clear.z,
+                                         clear.stencil),
+                          D3D_OK);
+                for (LONG y = 0; y < 24; ++y)
+                    for (LONG x = 0; x < 40; ++x)
+                        if (!clear.part || (x >= part.x1 && x < part.x2 && y >= part.y1 && y < part.y2))
+                            d3d9pixels::WriteDepthStencil(format,
+                                                          &expected[size_t(y) * depth.Pitch() + x * bytes],
+                                                          flags, clear.z, clear.stencil);
+            }
+            if (depth.IsLockable()) {
+                D3DLOCKED_RECT locked{};
+                ASSERT_EQ(depth.LockRect(&locked, nullptr, 0), D3D_OK);
+                EXPECT_EQ(std::memcmp(locked.pBits, expected.data(), expected.size()), 0)
+                    << format << " " << row.name;
+                depth.UnlockRect();
+            }
+            EXPECT_EQ(Contents(depth), expected) << format << " " << row.name;
+        }
+    }
+
+    // A whole clear waits; each way of reading the colour writes it first.
+    MakeDevice(D3DFMT_X8R8G8B8);
+    IDirect3DSurface9& back = *device_->ImplicitBackBuffer();
+    IDirect3DSurface9& depth = *device_->ImplicitDepthStencil();
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | Z | S, 0xFF123456u, 0.5f, 7), D3D_OK);
+    EXPECT_TRUE(back.HasPendingFill());
+    EXPECT_TRUE(depth.HasPendingFill());
+    EXPECT_EQ(back.ColorAt(39, 23), 0xFF123456u);
+    EXPECT_FALSE(back.HasPendingFill());
+    EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, depth.PixelAt(0, 0)), 0.5f, 1e-6f);
+    EXPECT_EQ(d3d9pixels::ReadStencil(D3DFMT_D24S8, depth.PixelAt(39, 23)), 7u);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF654321u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device_->FrontBuffer()->ColorAt(20, 10), 0xFF654321u);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(
+        device_->CreateOffscreenPlainSurface(40, 24, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device_->GetRenderTargetData(&back, copy), D3D_OK);
+    EXPECT_EQ(copy->ColorAt(5, 5), 0xFF00FF00u);
+    copy->Release();
+}
+
+// A draw target finds the clears of the bound target and depth surface written before it draws, so that
+// its worker threads never write them.
+TEST_F(FastPathDeviceTest, ADrawTargetFindsTheBoundSurfacesClearsWritten) {
+    struct Watcher : D3D9DrawTarget {
+        std::vector<bool> pendingAtDraw;
+        bool Draw(const D3D9DrawCall&, const D3D9DeviceState& state, const void*, const void*) override {
+            pendingAtDraw.push_back(state.renderTargets[0]->HasPendingFill() ||
+                                    state.depthStencil->HasPendingFill());
+            return true;
+        }
+        void Presented(const IDirect3DSurface9&) override {}
+    } watcher;
+    MakeDevice(D3DFMT_X8R8G8B8);
+    device_->SetDrawTarget(nullptr);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF123456u,
+                             0.5f, 0),
+              D3D_OK);
+    const float vertices[3][4] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof vertices[0]), D3D_OK);
+    EXPECT_TRUE(device_->ImplicitDepthStencil()->HasPendingFill()) << "no target: nothing reads the clear";
+    device_->SetDrawTarget(&watcher);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof vertices[0]), D3D_OK);
+    device_->SetDrawTarget(nullptr);
+    EXPECT_EQ(watcher.pendingAtDraw, std::vector<bool>{false});
+    EXPECT_EQ(device_->ImplicitBackBuffer()->ColorAt(0, 0), 0xFF123456u);
 }
 
 TEST_F(FastPathDeviceTest, FillsAndCopiesRefuseRectanglesTheSurfacesDoNotHold) {

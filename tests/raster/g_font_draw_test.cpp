@@ -67,16 +67,9 @@ class TextDrawingTest : public test::RasterFixture {
 protected:
     void SetUp() override {
         RasterFixture::SetUp();
-        test::WriteBuiltInShaders();
-        RasterInstallModules();
-        SetUpWindowed();
-        Device().SetDrawTarget(&shaders_);
+        SetUpDrawingInto(shaders_);
         font_ = RasterGetFont(test::FixedFace, 12, 400, false, false, false);
         RasterClearTarget(stx::math::vector4<float>{0, 0, 0, 0});
-    }
-    void TearDown() override {
-        Device().SetDrawTarget(nullptr);
-        RasterFixture::TearDown();
     }
 
     // Clip-space x and y of a pixel position of the back buffer.

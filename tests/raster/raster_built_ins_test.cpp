@@ -121,6 +121,12 @@ TEST_F(BuiltInsTest, BuffersHoldTheirFixedContents) {
     EXPECT_EQ(std::vector<float>(strip.begin(), strip.begin() + 18),
               (std::vector<float>{0, 0, 1, 2, 3, 3, 5, 5, 6, 7, 8, 8, 9, 9, 10, 11, 12, 12}));
     EXPECT_EQ(strip.back(), 252.0f);
+    // The outline batch's line list: each slot's four segments around its corners (registers - 1).
+    const std::vector<float> outlines = Contents<float>(b.outlineBatchBuffer);
+    ASSERT_EQ(outlines.size(), 8u * 63);
+    EXPECT_EQ(std::vector<float>(outlines.begin(), outlines.begin() + 16),
+              (std::vector<float>{0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4}));
+    EXPECT_EQ(outlines.back(), 248.0f);
 
     const std::vector<float> text = Contents<float>(b.textQuadBuffer);
     ASSERT_EQ(text.size(), 504u * 3);
@@ -366,7 +372,7 @@ TEST_F(BuiltInsTest, ReleasingClearsEveryBuiltIn) {
     RasterBuiltIns& b = BuiltIns();
     EXPECT_TRUE(!b.declFloat1 && !b.declStaticTangentInstanced && !b.textShader && !b.quadOutlineShader &&
                 !b.instanceIndexBuffer && !b.textQuadBuffer && !b.textIndexBuffer && !b.quadCornerBuffer &&
-                !b.defaultAnimation && !b.cubeStatic && !b.colorTextures[ColorRed] &&
+                !b.outlineBatchBuffer && !b.defaultAnimation && !b.cubeStatic && !b.colorTextures[ColorRed] &&
                 !b.pixelShaders[PixelRedToAll]);
     // Releasing again, as take-down will, finds nothing left to release.
     RasterReleaseBuiltIns();

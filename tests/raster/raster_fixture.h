@@ -2,10 +2,13 @@
 #pragma once
 
 #include "base/process_exit.h"
+#include "built_in_shaders.h"
 #include "core/engine_globals.h"
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9_draw_target.h"
 #include "raster/raster_device.h"
 #include "raster/raster_hooks.h"
+#include "raster/raster_modules.h"
 #include "raster/raster_platform.h"
 #include "raster/raster_state.h"
 #include "raster/render_thread.h"
@@ -65,6 +68,7 @@ protected:
 
     void TearDown() override {
         if (raster.exists()) {
+            if (Raster().device) Raster().device->SetDrawTarget(nullptr);
             if (Raster().device && RasterOnRenderThread()) RasterTakeDown();
             RasterDestruct();
         }
@@ -86,6 +90,14 @@ protected:
         Raster().backBufferWidth = width;
         Raster().backBufferHeight = height;
         RasterSetUp(TestWindow());
+    }
+
+    // Windowed, with the built-in shader files and the modules, every draw handed to the target.
+    void SetUpDrawingInto(D3D9DrawTarget& target) {
+        WriteBuiltInShaders();
+        RasterInstallModules();
+        SetUpWindowed();
+        Device().SetDrawTarget(&target);
     }
 
     IDirect3DDevice9& Device() { return *Raster().device; }
