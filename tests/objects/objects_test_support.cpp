@@ -54,8 +54,8 @@ void SetUpTestClasses(LuaState& state) {
     static CLuaBind_Hover hover;
     static CLuaBind_SubType subType;
     if (objectTable.Size() == 0) {
-        objectTable.AddBinding("Hover", &hover);
-        templateTable.AddBinding("SubType", &subType);
+        objectTable.Add({"Hover", &hover});
+        templateTable.Add({"SubType", &subType});
     }
     LuaUserType& templateType = state.global->UserTypes().Register("TestObjectTemplate");
     templateType.get = TemplateGet;
