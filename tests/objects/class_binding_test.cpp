@@ -108,6 +108,11 @@ TEST_F(ClassBindingWithProperties, ObjectMembersTemplateMembersAndCustomProperti
     ASSERT_TRUE(Run("Objects.Thing.Note = 8\nresult = Objects.Thing.Note"));
     EXPECT_EQ(Global("result"), "8");
 
+    ASSERT_TRUE(Run("result = Objects.Thing:CountArguments(1, 2)"));
+    EXPECT_EQ(Global("result"), "2") << "a method row reads as its function";
+    EXPECT_TRUE(
+        Fails("Objects.Thing.CountArguments = 1", "TestObject member \"CountArguments\" is read only"))
+        << LastError();
     EXPECT_TRUE(Fails("Objects.Thing.SubType = 4", "TestObject has no member named \"SubType\""))
         << "template members cannot be written through an object: " << LastError();
     EXPECT_TRUE(Fails("result = Objects.Thing.Missing", "TestObject has no member named \"Missing\""))
