@@ -4,8 +4,8 @@
 // Design: each class lists its rows once, as the language's own libraries list theirs: {name,
 // function} for a method, {name, member binding} for a member. Its set-up function adds the list to
 // the class's table once (inheriting its base class's table first), registers the class and keeps
-// its tag. Its get and set handlers look the key string's stored hash
-// up in the table and run the binding; no string is built per access. Map objects cross as (tag, ID)
+// its tag (objects/script_class_handlers.h). Its get and set handlers look the key string's stored
+// hash up in the table and run the row; no string is built per access. Map objects cross as (tag, ID)
 // and are resolved at every access; templates, children and maps cross as (tag, handle word), which
 // stops resolving when the engine object is destroyed.
 #pragma once

@@ -175,11 +175,11 @@ int GetGestatingCount(LuaState* state) {
 
 void AddBuildingMembers() {
     templateMembers.InheritBindings(BIObjectTemplateMemberTable());
-    const LuaClassEntry rows[] = {
+    const LuaClassEntry templateRows[] = {
         {"SpawnPoint", &templateSpawnPoint},
         {"OnGestationFinished", &onGestationFinished},
     };
-    templateMembers.Add(rows);
+    templateMembers.Add(templateRows);
     objectMembers.InheritBindings(BIObjectMemberTable());
     const LuaClassEntry members[] = {
         {"SpawnPoint", &spawnPoint},
