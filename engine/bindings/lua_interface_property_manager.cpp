@@ -11,53 +11,58 @@ void CLuaBind_Value_Base::Set(LuaState& state, void*, const char* member, const 
     LuaRaiseReadOnlyMember(state, member, className);
 }
 
-void CLuaBind_Method::Get(LuaState& state, void*, const char*, const char*) {
-    state.PushCFunction(function_);
-}
-
 int LuaInterfacePropertyManagerBase::GetMember(LuaState& state, void* object, const LuaString& key,
                                                const char* className) const {
-    CLuaBind_Value_Base* binding = Find(key);
-    if (!binding) return -1;
-    binding->Get(state, object, key.Text(), className);
+    const LuaClassEntry* row = Find(key);
+    if (!row) return -1;
+    if (row->method)
+        state.PushCFunction(row->method);
+    else
+        row->member->Get(state, object, key.Text(), className);
     return 1;
 }
 
 bool LuaInterfacePropertyManagerBase::SetMember(LuaState& state, void* object, const LuaString& key,
                                                 const char* className) const {
-    CLuaBind_Value_Base* binding = Find(key);
-    if (!binding) return false;
-    binding->Set(state, object, key.Text(), className);
+    const LuaClassEntry* row = Find(key);
+    if (!row) return false;
+    if (row->method) LuaRaiseReadOnlyMember(state, key.Text(), className);
+    row->member->Set(state, object, key.Text(), className);
     return true;
 }
 
-void LuaInterfacePropertyManagerBase::AddBinding(const char* name, CLuaBind_Value_Base* binding) {
-    Insert(LuaHashString(name), name, binding);
+void LuaInterfacePropertyManagerBase::Add(const LuaClassEntry& entry) {
+    Insert(LuaHashString(entry.name), entry);
+}
+
+void LuaInterfacePropertyManagerBase::Add(std::span<const LuaClassEntry> entries) {
+    for (const LuaClassEntry& entry : entries)
+        Add(entry);
 }
 
 std::vector<const char*> LuaInterfacePropertyManagerBase::Names() const {
     std::vector<const char*> names;
     for (const Entry& entry : order_)
-        names.push_back(entry.name);
+        names.push_back(entry.row.name);
     return names;
 }
 
 void LuaInterfacePropertyManagerBase::InheritBindings(const LuaInterfacePropertyManagerBase& other) {
     for (const Entry& entry : other.order_)
-        Insert(entry.hash, entry.name, entry.binding);
+        Insert(entry.hash, entry.row);
 }
 
-void LuaInterfacePropertyManagerBase::Insert(uint32_t hash, const char* name, CLuaBind_Value_Base* binding) {
+void LuaInterfacePropertyManagerBase::Insert(uint32_t hash, const LuaClassEntry& row) {
     for (Entry& entry : buckets_[hash % bucketCount])
-        if (std::strcmp(entry.name, name) == 0) {
-            entry.binding = binding;
+        if (std::strcmp(entry.row.name, row.name) == 0) {
+            entry.row = row;
             for (Entry& ordered : order_)
-                if (std::strcmp(ordered.name, name) == 0) ordered.binding = binding;
+                if (std::strcmp(ordered.row.name, row.name) == 0) ordered.row = row;
             return;
         }
-    const auto length = static_cast<uint32_t>(std::strlen(name));
-    buckets_[hash % bucketCount].push_back(Entry{hash, length, name, binding});
-    order_.push_back(Entry{hash, length, name, binding});
+    const auto length = static_cast<uint32_t>(std::strlen(row.name));
+    buckets_[hash % bucketCount].push_back(Entry{hash, length, row});
+    order_.push_back(Entry{hash, length, row});
 }
 
 namespace {
@@ -92,16 +97,16 @@ bool SameBytes(const char* a, const char* b, uint32_t n) {
 }
 } // namespace
 
-CLuaBind_Value_Base* LuaInterfacePropertyManagerBase::Find(uint32_t hash, const char* name) const {
+const LuaClassEntry* LuaInterfacePropertyManagerBase::Find(uint32_t hash, const char* name) const {
     for (const Entry& entry : buckets_[hash % bucketCount])
-        if (entry.hash == hash && SameName(entry.name, name)) return entry.binding;
+        if (entry.hash == hash && SameName(entry.row.name, name)) return &entry.row;
     return nullptr;
 }
 
-CLuaBind_Value_Base* LuaInterfacePropertyManagerBase::Find(const LuaString& key) const {
+const LuaClassEntry* LuaInterfacePropertyManagerBase::Find(const LuaString& key) const {
     for (const Entry& entry : buckets_[key.hash % bucketCount])
         if (entry.hash == key.hash && entry.length == key.length &&
-            SameBytes(entry.name, key.Text(), key.length))
-            return entry.binding;
+            SameBytes(entry.row.name, key.Text(), key.length))
+            return &entry.row;
     return nullptr;
 }

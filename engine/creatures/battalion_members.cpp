@@ -120,7 +120,7 @@ Binding player{[](LuaState& state, GBattalion& b) { state.PushNumber(static_cast
 } // namespace
 
 void AddBattalionMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 29> members = {{
+    const LuaClassEntry members[] = {
         {"TemplateName", &templateName},
         {"MemberCount", &memberCount},
         {"MemberCap", &memberCap},
@@ -150,7 +150,6 @@ void AddBattalionMembers(LuaInterfacePropertyManagerBase& table) {
         {"HideFromEnemies", &hideFromEnemies},
         {"Skill", &skill},
         {"Player", &player},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+    };
+    table.Add(members);
 }

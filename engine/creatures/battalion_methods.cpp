@@ -248,77 +248,43 @@ int SetFormation(LuaState* state) {
     return 1;
 }
 
-CLuaBind_Method idle{&Idle};
-CLuaBind_Method attackUnit{&AttackUnit<false>};
-CLuaBind_Method chargeUnit{&AttackUnit<true>};
-CLuaBind_Method walkTo{&WalkTo<false>};
-CLuaBind_Method runTo{&WalkTo<true>};
-CLuaBind_Method walkToAttackOnSight{&WalkToAttackOnSight<false>};
-CLuaBind_Method runToAttackOnSight{&WalkToAttackOnSight<true>};
-CLuaBind_Method walkToObject{&WalkToObject};
-CLuaBind_Method isIdle{&MemberTest<&GBattalion::IsIdle>};
-CLuaBind_Method isMoving{&MemberTest<&GBattalion::IsMoving>};
-CLuaBind_Method isRunning{&MemberTest<&GBattalion::IsRunning>};
-CLuaBind_Method isInCombat{&MemberTest<&GBattalion::IsInCombat>};
-CLuaBind_Method isInCombatWith{&IsInCombatWith};
-CLuaBind_Method perform{&Perform};
-CLuaBind_Method alive{&Alive};
-CLuaBind_Method removeMembers{&Remove};
-CLuaBind_Method addToNumberedGroup{&NumberedGroup<true>};
-CLuaBind_Method removeFromNumberedGroup{&NumberedGroup<false>};
-CLuaBind_Method removeFromAllNumberedGroups{&RemoveFromAllNumberedGroups};
-CLuaBind_Method teleportToMarker{&TeleportToMarker};
-CLuaBind_Method teleportToPosition{&TeleportToPosition};
-CLuaBind_Method dropMembers{&DropMembers};
-CLuaBind_Method addMember{&AddMember};
-CLuaBind_Method raiseMemberCap{&RaiseMemberCap};
-CLuaBind_Method insideCircle{&InsideCircle};
-CLuaBind_Method members{&Members};
-CLuaBind_Method getAverageLoc{&GetAverageLoc};
-CLuaBind_Method distanceTo{&DistanceTo};
-CLuaBind_Method searchCircle{&SearchCircle};
-CLuaBind_Method am{&AM};
-CLuaBind_Method smc{&SMC};
-CLuaBind_Method setFormation{&SetFormation};
-
 } // namespace
 
 void AddBattalionMethods(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 33> methods = {{
-        {"Idle", &idle},
-        {"AttackUnit", &attackUnit},
-        {"ChargeUnit", &chargeUnit},
-        {"WalkTo", &walkTo},
-        {"RunTo", &runTo},
-        {"WalkToAttackOnSight", &walkToAttackOnSight},
-        {"RunToAttackOnSight", &runToAttackOnSight},
-        {"WalkToObject", &walkToObject},
-        {"IsIdle", &isIdle},
-        {"IsMoving", &isMoving},
-        {"IsRunning", &isRunning},
-        {"IsInCombat", &isInCombat},
-        {"IsInCombatWith", &isInCombatWith},
-        {"Perform", &perform},
-        {"Alive", &alive},
-        {"Remove", &removeMembers},
-        {"Erase", &removeMembers},
-        {"AddToNumberedGroup", &addToNumberedGroup},
-        {"RemoveFromNumberedGroup", &removeFromNumberedGroup},
-        {"RemoveFromAllNumberedGroups", &removeFromAllNumberedGroups},
-        {"TeleportToMarker", &teleportToMarker},
-        {"TeleportToPosition", &teleportToPosition},
-        {"DropMembers", &dropMembers},
-        {"AddMember", &addMember},
-        {"RaiseMemberCap", &raiseMemberCap},
-        {"InsideCircle", &insideCircle},
-        {"Members", &members},
-        {"GetAverageLoc", &getAverageLoc},
-        {"DistanceTo", &distanceTo},
-        {"SearchCircle", &searchCircle},
-        {"AM", &am},
-        {"SMC", &smc},
-        {"SetFormation", &setFormation},
-    }};
-    for (const auto& [name, binding] : methods)
-        table.AddBinding(name, binding);
+    const LuaClassEntry methods[] = {
+        {"Idle", &Idle},
+        {"AttackUnit", &AttackUnit<false>},
+        {"ChargeUnit", &AttackUnit<true>},
+        {"WalkTo", &WalkTo<false>},
+        {"RunTo", &WalkTo<true>},
+        {"WalkToAttackOnSight", &WalkToAttackOnSight<false>},
+        {"RunToAttackOnSight", &WalkToAttackOnSight<true>},
+        {"WalkToObject", &WalkToObject},
+        {"IsIdle", &MemberTest<&GBattalion::IsIdle>},
+        {"IsMoving", &MemberTest<&GBattalion::IsMoving>},
+        {"IsRunning", &MemberTest<&GBattalion::IsRunning>},
+        {"IsInCombat", &MemberTest<&GBattalion::IsInCombat>},
+        {"IsInCombatWith", &IsInCombatWith},
+        {"Perform", &Perform},
+        {"Alive", &Alive},
+        {"Remove", &Remove},
+        {"Erase", &Remove},
+        {"AddToNumberedGroup", &NumberedGroup<true>},
+        {"RemoveFromNumberedGroup", &NumberedGroup<false>},
+        {"RemoveFromAllNumberedGroups", &RemoveFromAllNumberedGroups},
+        {"TeleportToMarker", &TeleportToMarker},
+        {"TeleportToPosition", &TeleportToPosition},
+        {"DropMembers", &DropMembers},
+        {"AddMember", &AddMember},
+        {"RaiseMemberCap", &RaiseMemberCap},
+        {"InsideCircle", &InsideCircle},
+        {"Members", &Members},
+        {"GetAverageLoc", &GetAverageLoc},
+        {"DistanceTo", &DistanceTo},
+        {"SearchCircle", &SearchCircle},
+        {"AM", &AM},
+        {"SMC", &SMC},
+        {"SetFormation", &SetFormation},
+    };
+    table.Add(methods);
 }

@@ -65,14 +65,6 @@ int BattalionSet(LuaState* state) {
 const LuaEngineClass templateClass{"BattalionTemplate", &templateMembers,
                                    &CreatureScriptClasses.battalionTemplate, true};
 
-int TemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, templateClass);
-}
-
-int TemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, templateClass);
-}
-
 int NewBattalionTemplate(LuaState* state) {
     state->CheckArgCount(1, 1);
     const std::string name = LuaCheckStdString(*state, 0, 1);
@@ -98,8 +90,7 @@ void LuaSetUp_Battalion(LuaState& state) {
         AddBattalionMembers(battalionMembers);
         AddBattalionMethods(battalionMembers);
     }
-    CreatureScriptClasses.battalionTemplate =
-        LuaRegisterClass(state, "BattalionTemplate", &TemplateGet, &TemplateSet);
+    LuaRegisterEngineClass<templateClass>(state);
     ScriptClassTags.battalion = LuaRegisterClass(state, battalionClassName, &BattalionGet, &BattalionSet);
     state.RegisterGlobalFunction("NewBattalionTemplate", &NewBattalionTemplate);
     state.RegisterGlobalFunction("ValidBattalion", &ValidBattalion);

@@ -73,12 +73,11 @@ int AddFormation(LuaState* state) {
         points.push_back({coordinate(index), coordinate(index + 1)});
     return 0;
 }
-CLuaBind_Method addFormation{&AddFormation};
 
 } // namespace
 
 void AddBattalionTemplateMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 9> members = {{
+    const LuaClassEntry members[] = {
         {"MaxMemberCap", &maxMemberCap},
         {"InitialMemberCap", &initialMemberCap},
         {"BattalionCustomProperties", &battalionCustomProperties},
@@ -87,8 +86,7 @@ void AddBattalionTemplateMembers(LuaInterfacePropertyManagerBase& table) {
         {"OnBattalionIdle", &onBattalionIdle},
         {"OnBattalionDeath", &onBattalionDeath},
         {"OnBattalionHeartBeat", &onBattalionHeartBeat},
-        {"AddFormation", &addFormation},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+        {"AddFormation", &AddFormation},
+    };
+    table.Add(members);
 }

@@ -24,16 +24,6 @@ GUnitCreature& Creature(Object& object) {
     return static_cast<GUnitCreature&>(object);
 }
 
-template <float GUnitCreature::*Field> Binding FloatMember() {
-    return FloatFieldMember<Object, GUnitCreature, Field>();
-}
-template <int32_t GUnitCreature::*Field> Binding IntegerMember() {
-    return IntegerFieldMember<Object, GUnitCreature, Field>();
-}
-template <uint32_t Flag> Binding FlagBitMember() {
-    return FlagBitFieldMember<Object, Flag>();
-}
-
 // Weapon 1 of the creature's list; creatures copy at least one weapon from their template, and a
 // list without one reads 0 and ignores assignments.
 GCreatureWeapon* FirstWeapon(Object& o) {
@@ -41,7 +31,7 @@ GCreatureWeapon* FirstWeapon(Object& o) {
     return weapons.empty() ? nullptr : &weapons.front();
 }
 
-Binding experience = IntegerMember<&GUnitCreature::Experience>();
+Binding experience = FieldMember<&GUnitCreature::Experience>();
 Binding range{[](LuaState& state, Object& o) {
                   const GCreatureWeapon* w = FirstWeapon(o);
                   state.PushNumber(w ? w->Range : 0.0f);
@@ -49,23 +39,23 @@ Binding range{[](LuaState& state, Object& o) {
               [](LuaState& state, Object& o) {
                   if (GCreatureWeapon* w = FirstWeapon(o)) w->Range = AssignedFloat(state);
               }};
-Binding rangeHeightBonus = FloatMember<&GUnitCreature::RangeHeightBonus>();
-Binding walkSpeed = FloatMember<&GUnitCreature::WalkSpeed>();
-Binding runSpeed = FloatMember<&GUnitCreature::RunSpeed>();
-Binding fatigue = FloatMember<&GUnitCreature::Fatigue>();
-Binding fatigueCap = FloatMember<&GUnitCreature::FatigueCap>();
+Binding rangeHeightBonus = FieldMember<&GUnitCreature::RangeHeightBonus>();
+Binding walkSpeed = FieldMember<&GUnitCreature::WalkSpeed>();
+Binding runSpeed = FieldMember<&GUnitCreature::RunSpeed>();
+Binding fatigue = FieldMember<&GUnitCreature::Fatigue>();
+Binding fatigueCap = FieldMember<&GUnitCreature::FatigueCap>();
 // A fraction, 1 when full; a cap of 0 gives 0 rather than a division by zero.
 Binding fatiguePercent{[](LuaState& state, Object& o) {
                            const GUnitCreature& c = Creature(o);
                            state.PushNumber(c.FatigueCap == 0.0f ? 0.0f : c.Fatigue / c.FatigueCap);
                        },
                        nullptr};
-Binding agility = IntegerMember<&GUnitCreature::Agility>();
-Binding fortitude = IntegerMember<&GUnitCreature::Fortitude>();
-Binding will = IntegerMember<&GUnitCreature::Will>();
-Binding initiative = IntegerMember<&GUnitCreature::Initiative>();
-Binding counterParry = IntegerMember<&GUnitCreature::CounterParry>();
-Binding parry = IntegerMember<&GUnitCreature::Parry>();
+Binding agility = FieldMember<&GUnitCreature::Agility>();
+Binding fortitude = FieldMember<&GUnitCreature::Fortitude>();
+Binding will = FieldMember<&GUnitCreature::Will>();
+Binding initiative = FieldMember<&GUnitCreature::Initiative>();
+Binding counterParry = FieldMember<&GUnitCreature::CounterParry>();
+Binding parry = FieldMember<&GUnitCreature::Parry>();
 Binding hitRating{[](LuaState& state, Object& o) {
                       const GCreatureWeapon* w = FirstWeapon(o);
                       state.PushNumber(w ? static_cast<float>(w->HitRating) : 0.0f);
@@ -73,7 +63,7 @@ Binding hitRating{[](LuaState& state, Object& o) {
                   [](LuaState& state, Object& o) {
                       if (GCreatureWeapon* w = FirstWeapon(o)) w->HitRating = AssignedInteger(state);
                   }};
-Binding level = IntegerMember<&GUnitCreature::Level>();
+Binding level = FieldMember<&GUnitCreature::Level>();
 // Only the values of CombatStance; anything else is refused and the stance kept.
 Binding stance{[](LuaState& state, Object& o) { state.PushNumber(static_cast<float>(Creature(o).Stance)); },
                [](LuaState& state, Object& o) {
@@ -100,7 +90,7 @@ Binding curWeapon{[](LuaState& state, Object& o) {
                       Creature(o).CurWeapon = stx::saturate_cast<int32_t>(value - 1.0);
                   }};
 Binding hideFromEnemies = FlagBitMember<GUnitBIFlags::HiddenFromEnemies>();
-Binding skill = IntegerMember<&GUnitCreature::Skill>();
+Binding skill = FieldMember<&GUnitCreature::Skill>();
 // Only a change refreshes the footprint and then the walk mesh on the path map.
 Binding pathLock{
     [](LuaState& state, Object& o) { state.PushBoolean((o.Flags & GMapObjectFlags::PathLock) != 0); },
@@ -126,7 +116,7 @@ Binding battalion{[](LuaState& state, Object& o) {
 } // namespace
 
 void AddCreatureObjectMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 23> members = {{
+    const LuaClassEntry members[] = {
         {"Experience", &experience},
         {"Range", &range},
         {"RangeHeightBonus", &rangeHeightBonus},
@@ -150,7 +140,6 @@ void AddCreatureObjectMembers(LuaInterfacePropertyManagerBase& table) {
         {"Skill", &skill},
         {"PathLock", &pathLock},
         {"Battalion", &battalion},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+    };
+    table.Add(members);
 }

@@ -279,70 +279,39 @@ template <GCreatureAction GUnitCreature::*Record> int SetAction(LuaState* state)
     return 0;
 }
 
-CLuaBind_Method idle{&Idle};
-CLuaBind_Method attackUnit{&AttackUnit};
-CLuaBind_Method chargeUnit{&ChargeUnit};
-CLuaBind_Method walkTo{&WalkTo<false>};
-CLuaBind_Method runTo{&WalkTo<true>};
-CLuaBind_Method walkToAttackOnSight{&WalkToAttackOnSight<false>};
-CLuaBind_Method runToAttackOnSight{&WalkToAttackOnSight<true>};
-CLuaBind_Method walkToObject{&WalkToObject};
-CLuaBind_Method patrol{&Patrol};
-CLuaBind_Method isIdle{&IsAction<A::Idle>};
-CLuaBind_Method isMoving{&IsAction<A::Moving>};
-CLuaBind_Method isRunning{&IsAction<A::Running>};
-CLuaBind_Method isInCombat{&IsAction<A::Attacking | A::AttackReady>};
-CLuaBind_Method attemptBladeStrike{&TypedStrike<GAttackType::Blade>};
-CLuaBind_Method attemptBluntStrike{&TypedStrike<GAttackType::Blunt>};
-CLuaBind_Method attemptProjectileStrike{&TypedStrike<GAttackType::Projectile>};
-CLuaBind_Method attemptWeaponStrike{&AttemptWeaponStrike};
-CLuaBind_Method perform{&Perform};
-CLuaBind_Method findNearestDropOff{&FindNearestDropOff};
-CLuaBind_Method turnLootable{&TurnLootable};
-CLuaBind_Method beginAttackAgain{&BeginAttackAgain<false>};
-CLuaBind_Method beginAttackReady{&BeginAttackAgain<true>};
-CLuaBind_Method setPE{&SetPE};
-CLuaBind_Method setDest{&SetDest};
-CLuaBind_Method setPath{&SetPath};
-CLuaBind_Method setTurnInfo{&SetTurnInfo};
-CLuaBind_Method setForID{&SetForID};
-CLuaBind_Method setAction{&SetAction<&GUnitCreature::Action>};
-CLuaBind_Method setPrevAction{&SetAction<&GUnitCreature::PrevAction>};
-
 } // namespace
 
 void AddCreatureObjectMethods(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 29> methods = {{
-        {"Idle", &idle},
-        {"AttackUnit", &attackUnit},
-        {"ChargeUnit", &chargeUnit},
-        {"WalkTo", &walkTo},
-        {"RunTo", &runTo},
-        {"WalkToAttackOnSight", &walkToAttackOnSight},
-        {"RunToAttackOnSight", &runToAttackOnSight},
-        {"WalkToObject", &walkToObject},
-        {"Patrol", &patrol},
-        {"IsIdle", &isIdle},
-        {"IsMoving", &isMoving},
-        {"IsRunning", &isRunning},
-        {"IsInCombat", &isInCombat},
-        {"AttemptBladeStrike", &attemptBladeStrike},
-        {"AttemptBluntStrike", &attemptBluntStrike},
-        {"AttemptProjectileStrike", &attemptProjectileStrike},
-        {"AttemptWeaponStrike", &attemptWeaponStrike},
-        {"Perform", &perform},
-        {"FindNearestDropOff", &findNearestDropOff},
-        {"TurnLootable", &turnLootable},
-        {"BeginAttackAgain", &beginAttackAgain},
-        {"BeginAttackReady", &beginAttackReady},
-        {"SetPE", &setPE},
-        {"SetDest", &setDest},
-        {"SetPath", &setPath},
-        {"SetTurnInfo", &setTurnInfo},
-        {"SetForID", &setForID},
-        {"SetAction", &setAction},
-        {"SetPrevAction", &setPrevAction},
-    }};
-    for (const auto& [name, binding] : methods)
-        table.AddBinding(name, binding);
+    const LuaClassEntry methods[] = {
+        {"Idle", &Idle},
+        {"AttackUnit", &AttackUnit},
+        {"ChargeUnit", &ChargeUnit},
+        {"WalkTo", &WalkTo<false>},
+        {"RunTo", &WalkTo<true>},
+        {"WalkToAttackOnSight", &WalkToAttackOnSight<false>},
+        {"RunToAttackOnSight", &WalkToAttackOnSight<true>},
+        {"WalkToObject", &WalkToObject},
+        {"Patrol", &Patrol},
+        {"IsIdle", &IsAction<A::Idle>},
+        {"IsMoving", &IsAction<A::Moving>},
+        {"IsRunning", &IsAction<A::Running>},
+        {"IsInCombat", &IsAction<A::Attacking | A::AttackReady>},
+        {"AttemptBladeStrike", &TypedStrike<GAttackType::Blade>},
+        {"AttemptBluntStrike", &TypedStrike<GAttackType::Blunt>},
+        {"AttemptProjectileStrike", &TypedStrike<GAttackType::Projectile>},
+        {"AttemptWeaponStrike", &AttemptWeaponStrike},
+        {"Perform", &Perform},
+        {"FindNearestDropOff", &FindNearestDropOff},
+        {"TurnLootable", &TurnLootable},
+        {"BeginAttackAgain", &BeginAttackAgain<false>},
+        {"BeginAttackReady", &BeginAttackAgain<true>},
+        {"SetPE", &SetPE},
+        {"SetDest", &SetDest},
+        {"SetPath", &SetPath},
+        {"SetTurnInfo", &SetTurnInfo},
+        {"SetForID", &SetForID},
+        {"SetAction", &SetAction<&GUnitCreature::Action>},
+        {"SetPrevAction", &SetAction<&GUnitCreature::PrevAction>},
+    };
+    table.Add(methods);
 }

@@ -79,12 +79,12 @@ int FireWeaponProjectile(LuaState* state) {
     return 1;
 }
 
-CLuaBind_Method fireProjectile{&FireProjectile};
-CLuaBind_Method fireWeaponProjectile{&FireWeaponProjectile};
-
 } // namespace
 
 void AddCreatureProjectileMethods(LuaInterfacePropertyManagerBase& table) {
-    table.AddBinding("FireProjectile", &fireProjectile);
-    table.AddBinding("FireWeaponProjectile", &fireWeaponProjectile);
+    const LuaClassEntry rows[] = {
+        {"FireProjectile", &FireProjectile},
+        {"FireWeaponProjectile", &FireWeaponProjectile},
+    };
+    table.Add(rows);
 }

@@ -31,25 +31,9 @@ bool IsCreature(const GMapObjectBase& object) {
 const LuaMapObjectClass objectClass{objectClassName,  "Creature", &objectMembers,
                                     &templateMembers, IsCreature, true};
 
-int ObjectGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, objectClass);
-}
-
-int ObjectSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, objectClass);
-}
-
 // Errors and member calls name the class "CreatureTemplate"; a missing member reads nil.
 const LuaEngineClass templateClass{"CreatureTemplate", &templateMembers,
                                    &CreatureScriptClasses.creatureObjectTemplate, true};
-
-int TemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, templateClass);
-}
-
-int TemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, templateClass);
-}
 
 // The list's payload is its creature's ID.
 GUnitCreature& ListOwner(LuaState& state) {
@@ -102,9 +86,8 @@ void LuaSetUp_Creature(LuaState& state) {
         AddCreatureProjectileMethods(objectMembers);
     }
     RegisterCreatureTemplateClasses(state);
-    CreatureScriptClasses.creatureObjectTemplate =
-        LuaRegisterClass(state, templateClassName, &TemplateGet, &TemplateSet);
-    ScriptClassTags.creatureObject = LuaRegisterClass(state, objectClassName, &ObjectGet, &ObjectSet);
+    LuaRegisterEngineClass<templateClass>(state, templateClassName);
+    ScriptClassTags.creatureObject = LuaRegisterMapObjectClass<objectClass>(state);
     CreatureScriptClasses.weaponList = LuaRegisterClass(state, "WeaponList", &WeaponListGet, &WeaponListSet);
     CreatureScriptClasses.weaponTemplateList = RegisterWeaponTemplateList(state);
 }

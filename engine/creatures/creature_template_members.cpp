@@ -29,16 +29,6 @@ GCreatureWeaponTemplate& FirstWeapon(T& t) {
     return Creature(t).Weapons.front();
 }
 
-template <float C::*Field> Binding FloatMember() {
-    return FloatFieldMember<T, C, Field>();
-}
-template <int32_t C::*Field> Binding IntegerMember() {
-    return IntegerFieldMember<T, C, Field>();
-}
-template <bool C::*Field> Binding FlagMember() {
-    return Binding{[](LuaState& state, T& t) { state.PushBoolean(Creature(t).*Field); },
-                   [](LuaState& state, T& t) { Creature(t).*Field = AssignedFlag(state); }};
-}
 template <GCreatureEvent Event> Binding EventMember() {
     return Binding{[](LuaState& state, T& t) { state.PushObject(Creature(t).Handler(Event)); },
                    [](LuaState& state, T& t) { Creature(t).Handler(Event) = state.MakeRef(assignedIndex); }};
@@ -53,27 +43,27 @@ Binding range{[](LuaState& state, T& t) { state.PushNumber(FirstWeapon(t).weapon
 Binding hitRating{
     [](LuaState& state, T& t) { state.PushNumber(static_cast<float>(FirstWeapon(t).weapon.HitRating)); },
     [](LuaState& state, T& t) { FirstWeapon(t).weapon.HitRating = AssignedInteger(state); }};
-Binding rangeHeightBonus = FloatMember<&C::RangeHeightBonus>();
-Binding walkSpeed = FloatMember<&C::WalkSpeed>();
-Binding runSpeed = FloatMember<&C::RunSpeed>();
-Binding fatigueCap = FloatMember<&C::FatigueCap>();
-Binding fatigueUseRate = FloatMember<&C::FatigueUseRate>();
-Binding fatigueRechargeRate = FloatMember<&C::FatigueRechargeRate>();
+Binding rangeHeightBonus = FieldMember<&C::RangeHeightBonus>();
+Binding walkSpeed = FieldMember<&C::WalkSpeed>();
+Binding runSpeed = FieldMember<&C::RunSpeed>();
+Binding fatigueCap = FieldMember<&C::FatigueCap>();
+Binding fatigueUseRate = FieldMember<&C::FatigueUseRate>();
+Binding fatigueRechargeRate = FieldMember<&C::FatigueRechargeRate>();
 // New creatures start with it; unlike a creature's, any number is stored.
-Binding stance = IntegerMember<&C::Stance>();
-Binding strength = IntegerMember<&C::Strength>();
-Binding intelligence = IntegerMember<&C::Intelligence>();
-Binding agility = IntegerMember<&C::Agility>();
-Binding fortitude = IntegerMember<&C::Fortitude>();
-Binding will = IntegerMember<&C::Will>();
-Binding initiative = IntegerMember<&C::Initiative>();
-Binding counterParry = IntegerMember<&C::CounterParry>();
-Binding parry = IntegerMember<&C::Parry>();
-Binding experienceCapFactor = IntegerMember<&C::ExperienceCapFactor>();
-Binding experienceGainedPerStrike = IntegerMember<&C::ExperienceGainedPerStrike>();
-Binding heavyWeight = FlagMember<&C::HeavyWeight>();
-Binding taskable = FlagMember<&C::Taskable>();
-Binding formationSpacing = FloatMember<&C::FormationSpacing>();
+Binding stance = FieldMember<&C::Stance>();
+Binding strength = FieldMember<&C::Strength>();
+Binding intelligence = FieldMember<&C::Intelligence>();
+Binding agility = FieldMember<&C::Agility>();
+Binding fortitude = FieldMember<&C::Fortitude>();
+Binding will = FieldMember<&C::Will>();
+Binding initiative = FieldMember<&C::Initiative>();
+Binding counterParry = FieldMember<&C::CounterParry>();
+Binding parry = FieldMember<&C::Parry>();
+Binding experienceCapFactor = FieldMember<&C::ExperienceCapFactor>();
+Binding experienceGainedPerStrike = FieldMember<&C::ExperienceGainedPerStrike>();
+Binding heavyWeight = FieldMember<&C::HeavyWeight>();
+Binding taskable = FieldMember<&C::Taskable>();
+Binding formationSpacing = FieldMember<&C::FormationSpacing>();
 // The list value carries the template's own handle word, which the template revokes when it goes.
 Binding weapon{[](LuaState& state, T& t) {
                    LuaPushEngineValue(state, CreatureScriptClasses.weaponTemplateList, &Creature(t));
@@ -93,12 +83,12 @@ Binding massSelectionPriority{
         state.PushUnsigned(static_cast<uint32_t>(Creature(t).MassSelectionPriority));
     },
     [](LuaState& state, T& t) { Creature(t).MassSelectionPriority = AssignedInteger(state); }};
-Binding recalcPath = FlagMember<&C::Hack_ShouldRecalcPathOnObstructionInCombat>();
-Binding ignoreObstructions = FlagMember<&C::Hack_ShouldIgnoreObstructionsInCombat>();
-Binding pathingRadius = FloatMember<&C::PathingRadius>();
-Binding followingDistance = FloatMember<&C::FollowingDistance>();
-Binding turnSpeed = FloatMember<&C::TurnSpeed>();
-Binding friendlyCollision = FlagMember<&C::FriendlyCollision>();
+Binding recalcPath = FieldMember<&C::Hack_ShouldRecalcPathOnObstructionInCombat>();
+Binding ignoreObstructions = FieldMember<&C::Hack_ShouldIgnoreObstructionsInCombat>();
+Binding pathingRadius = FieldMember<&C::PathingRadius>();
+Binding followingDistance = FieldMember<&C::FollowingDistance>();
+Binding turnSpeed = FieldMember<&C::TurnSpeed>();
+Binding friendlyCollision = FieldMember<&C::FriendlyCollision>();
 // The point refers to the template's three floats; the template revokes them when it goes.
 Binding ambientMultiplier{
     [](LuaState& state, T& t) { LuaPushPoint3D(state, Creature(t).AmbientMultiplier.data()); },
@@ -141,12 +131,11 @@ int SetAttackAttachPoint(LuaState* state) {
         t.AttachPointsByName[state->ToString(2)] = std::move(points);
     return 0;
 }
-CLuaBind_Method setAttackAttachPoint{&SetAttackAttachPoint};
 
 } // namespace
 
 void AddCreatureObjectTemplateMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 50> members = {{
+    const LuaClassEntry members[] = {
         {"Range", &range},
         {"RangeHeightBonus", &rangeHeightBonus},
         {"WalkSpeed", &walkSpeed},
@@ -196,8 +185,7 @@ void AddCreatureObjectTemplateMembers(LuaInterfacePropertyManagerBase& table) {
         {"OnSwim", &onSwim},
         {"OnClimb", &onClimb},
         {"OnStuck", &onStuck},
-        {"SetAttackAttachPoint", &setAttackAttachPoint},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+        {"SetAttackAttachPoint", &SetAttackAttachPoint},
+    };
+    table.Add(members);
 }

@@ -171,10 +171,9 @@ int SetDAM(LuaState* state) {
         weapon->Damage[static_cast<size_t>(index)] = value;
     return 0;
 }
-CLuaBind_Method setDAM{&SetDAM};
 
 void AddMembers() {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 13> members = {{
+    const LuaClassEntry members[] = {
         {"Type", &type},
         {"LaunchBoneIndex", &launchBoneIndex},
         {"HitRating", &hitRating},
@@ -187,13 +186,15 @@ void AddMembers() {
         {"Cold", &cold},
         {"Electrical", &electrical},
         {"MagicEnergy", &magicEnergy},
-        {"SetDAM", &setDAM},
-    }};
-    for (const auto& [name, binding] : members)
-        weaponMembers.AddBinding(name, binding);
-    templateMembers.AddBinding("OnStrike", &onStrike);
-    templateMembers.AddBinding("OnProjectileHit", &onProjectileHit);
-    templateMembers.AddBinding("Projectile", &templateProjectile);
+        {"SetDAM", &SetDAM},
+    };
+    weaponMembers.Add(members);
+    const LuaClassEntry rows[] = {
+        {"OnStrike", &onStrike},
+        {"OnProjectileHit", &onProjectileHit},
+        {"Projectile", &templateProjectile},
+    };
+    templateMembers.Add(rows);
 }
 
 LuaValue Text(LuaState& state, const char* text) {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <vector>
 
 InterfaceClassTags interface_class_tags;
@@ -169,7 +168,6 @@ std::vector<Function> InOrder(const char* const (&order)[N], std::vector<Functio
 // The member table, filled once for the engine run; a name registered again replaces its binding.
 LuaInterfacePropertyManager<GInterface>& Members() {
     static LuaInterfacePropertyManager<GInterface> members;
-    static std::deque<CLuaBind_Method> bindings;
     static const bool filled = [] {
         std::vector<InterfaceMember> all;
         for (const auto group : {InterfaceUtilityMembers, InterfaceViewMembers, InterfaceCursorMembers,
@@ -177,10 +175,8 @@ LuaInterfacePropertyManager<GInterface>& Members() {
             const std::span<const InterfaceMember> listed = group();
             all.insert(all.end(), listed.begin(), listed.end());
         }
-        for (const InterfaceMember& member : InOrder(MemberOrder, std::move(all))) {
-            bindings.emplace_back(member.function);
-            members.AddBinding(member.name, &bindings.back());
-        }
+        for (const InterfaceMember& member : InOrder(MemberOrder, std::move(all)))
+            members.Add({member.name, member.function});
         return true;
     }();
     (void)filled;

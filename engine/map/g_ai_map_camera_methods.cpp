@@ -99,18 +99,14 @@ int CenterViewOnPoint(LuaState* state) {
 } // namespace
 
 void AddMapCameraMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method beginCinematic(&BeginCinematic);
-    static CLuaBind_Method endCinematic(&EndCinematic);
-    static CLuaBind_Method setCamera(&SetCamera);
-    static CLuaBind_Method moveCamera(&MoveCamera);
-    static CLuaBind_Method setCameraTrack(&SetCameraTrack);
-    static CLuaBind_Method centerViewOnObject(&CenterViewOnObject);
-    static CLuaBind_Method centerViewOnPoint(&CenterViewOnPoint);
-    members.AddBinding("BeginCinematic", &beginCinematic);
-    members.AddBinding("EndCinematic", &endCinematic);
-    members.AddBinding("SetCamera", &setCamera);
-    members.AddBinding("MoveCamera", &moveCamera);
-    members.AddBinding("SetCameraTrack", &setCameraTrack);
-    members.AddBinding("CenterViewOnObject", &centerViewOnObject);
-    members.AddBinding("CenterViewOnPoint", &centerViewOnPoint);
+    const LuaClassEntry rows[] = {
+        {"BeginCinematic", &BeginCinematic},
+        {"EndCinematic", &EndCinematic},
+        {"SetCamera", &SetCamera},
+        {"MoveCamera", &MoveCamera},
+        {"SetCameraTrack", &SetCameraTrack},
+        {"CenterViewOnObject", &CenterViewOnObject},
+        {"CenterViewOnPoint", &CenterViewOnPoint},
+    };
+    members.Add(rows);
 }

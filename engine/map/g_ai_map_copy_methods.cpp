@@ -63,8 +63,9 @@ int MapCopyNoPathUpdate(LuaState* state) {
 } // namespace
 
 void AddMapCopyMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method mapCopy(&MapCopy);
-    static CLuaBind_Method mapCopyNoPathUpdate(&MapCopyNoPathUpdate);
-    members.AddBinding("MapCopy", &mapCopy);
-    members.AddBinding("MapCopy_NoPathUpdate", &mapCopyNoPathUpdate);
+    const LuaClassEntry rows[] = {
+        {"MapCopy", &MapCopy},
+        {"MapCopy_NoPathUpdate", &MapCopyNoPathUpdate},
+    };
+    members.Add(rows);
 }

@@ -132,12 +132,11 @@ int NewPointLight(LuaState* state) {
 } // namespace
 
 void AddMapCreationMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method newObject(&NewObject);
-    static CLuaBind_Method newObjectBelowCursor(&NewObjectBelowCursor);
-    static CLuaBind_Method newBattalion(&NewBattalion);
-    static CLuaBind_Method newPointLight(&NewPointLight);
-    members.AddBinding("NewObject", &newObject);
-    members.AddBinding("NewObjectBelowCursor", &newObjectBelowCursor);
-    members.AddBinding("NewBattalion", &newBattalion);
-    members.AddBinding("NewPointLight", &newPointLight);
+    const LuaClassEntry rows[] = {
+        {"NewObject", &NewObject},
+        {"NewObjectBelowCursor", &NewObjectBelowCursor},
+        {"NewBattalion", &NewBattalion},
+        {"NewPointLight", &NewPointLight},
+    };
+    members.Add(rows);
 }

@@ -151,12 +151,11 @@ int CineDialog2(LuaState* state) {
 } // namespace
 
 void AddMapDialogMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method playTimedDialog(&PlayTimedDialog);
-    static CLuaBind_Method playChoiceDialog(&PlayChoiceDialog);
-    static CLuaBind_Method endDialog(&EndDialog);
-    static CLuaBind_Method cineDialog2(&CineDialog2);
-    members.AddBinding("PlayTimedDialog", &playTimedDialog);
-    members.AddBinding("PlayChoiceDialog", &playChoiceDialog);
-    members.AddBinding("EndDialog", &endDialog);
-    members.AddBinding("CineDialog2", &cineDialog2);
+    const LuaClassEntry rows[] = {
+        {"PlayTimedDialog", &PlayTimedDialog},
+        {"PlayChoiceDialog", &PlayChoiceDialog},
+        {"EndDialog", &EndDialog},
+        {"CineDialog2", &CineDialog2},
+    };
+    members.Add(rows);
 }

@@ -59,12 +59,11 @@ int ClearCameraMovement(LuaState* state) {
 } // namespace
 
 void AddMapFadeMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method clearCameraMovement(&ClearCameraMovement);
-    static CLuaBind_Method blackOut(&BlackOut);
-    static CLuaBind_Method fadeOut(&FadeOut);
-    static CLuaBind_Method fadeIn(&FadeIn);
-    members.AddBinding("ClearCameraMovement", &clearCameraMovement);
-    members.AddBinding("BlackOut", &blackOut);
-    members.AddBinding("FadeOut", &fadeOut);
-    members.AddBinding("FadeIn", &fadeIn);
+    const LuaClassEntry rows[] = {
+        {"ClearCameraMovement", &ClearCameraMovement},
+        {"BlackOut", &BlackOut},
+        {"FadeOut", &FadeOut},
+        {"FadeIn", &FadeIn},
+    };
+    members.Add(rows);
 }

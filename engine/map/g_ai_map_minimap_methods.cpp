@@ -42,10 +42,10 @@ int AddTimedMapRevealer(LuaState* state) {
 } // namespace
 
 void AddMapMinimapMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method removeMinimapFlare(&RemoveMinimapFlare);
-    static CLuaBind_Method clearMinimapFlares(&ClearMinimapFlares);
-    static CLuaBind_Method addTimedMapRevealer(&AddTimedMapRevealer);
-    members.AddBinding("RemoveMinimapFlare", &removeMinimapFlare);
-    members.AddBinding("ClearMinimapFlares", &clearMinimapFlares);
-    members.AddBinding("AddTimedMapRevealer", &addTimedMapRevealer);
+    const LuaClassEntry rows[] = {
+        {"RemoveMinimapFlare", &RemoveMinimapFlare},
+        {"ClearMinimapFlares", &ClearMinimapFlares},
+        {"AddTimedMapRevealer", &AddTimedMapRevealer},
+    };
+    members.Add(rows);
 }

@@ -146,16 +146,10 @@ int SetViewTargetBounds(LuaState* state) {
 } // namespace
 
 void AddMapSaveMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method newObject(&NewObjectFromSave);
-    static CLuaBind_Method newDeadObject(&NewDeadObjectFromSave);
-    static CLuaBind_Method newEmptyBattalion(&NewEmptyBattalion);
-    static CLuaBind_Method addMinimapFlare(&AddMinimapFlare);
-    static CLuaBind_Method garrisonFromSave(&GarrisonFromSave);
-    static CLuaBind_Method setViewTargetBounds(&SetViewTargetBounds);
-    members.AddBinding("NewObjectFromSave", &newObject);
-    members.AddBinding("NewDeadObjectFromSave", &newDeadObject);
-    members.AddBinding("NewEmptyBattalion", &newEmptyBattalion);
-    members.AddBinding("AddMinimapFlare", &addMinimapFlare);
-    members.AddBinding("GarrisonFromSave", &garrisonFromSave);
-    members.AddBinding("SetViewTargetBounds", &setViewTargetBounds);
+    const LuaClassEntry rows[] = {
+        {"NewObjectFromSave", &NewObjectFromSave}, {"NewDeadObjectFromSave", &NewDeadObjectFromSave},
+        {"NewEmptyBattalion", &NewEmptyBattalion}, {"AddMinimapFlare", &AddMinimapFlare},
+        {"GarrisonFromSave", &GarrisonFromSave},   {"SetViewTargetBounds", &SetViewTargetBounds},
+    };
+    members.Add(rows);
 }

@@ -189,7 +189,7 @@ void AddPropertyMembers() {
     static MapSplatterPalette splatterPalette;
     static MapCineDialog cineDialog;
 
-    const std::pair<const char*, CLuaBind_Value_Base*> members[] = {
+    const LuaClassEntry members[] = {
         {"Index", &index},
         {"WorldWidth", &worldWidth},
         {"WorldHeight", &worldHeight},
@@ -230,8 +230,7 @@ void AddPropertyMembers() {
         {"SplatterPalette", &splatterPalette},
         {"CineDialog", &cineDialog},
     };
-    for (const auto& [name, binding] : members)
-        mapMembers.AddBinding(name, binding);
+    mapMembers.Add(members);
 }
 
 // The member name of a handler's key: a string as it is, a number as its text.
@@ -241,13 +240,6 @@ std::string EntryKey(LuaState& state) {
 
 GSplatterPaletteEntry& ResolveEntry(LuaState& state) {
     return *static_cast<GSplatterPaletteEntry*>(LuaResolveEngineObject(state, 1, entryClass));
-}
-
-uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set) {
-    LuaUserType& type = state.global->UserTypes().Register(name);
-    type.get = get;
-    type.set = set;
-    return LuaTagFirstClass + type.index;
 }
 
 // The methods in the class's member order, after the properties.
@@ -303,8 +295,7 @@ void AddMethodMembers() {
     AddMapMinimapMethods(methods);
     AddMapCopyMethods(methods);
     for (const char* name : MethodOrder)
-        if (CLuaBind_Value_Base* binding = methods.Find(LuaHashString(name), name))
-            mapMembers.AddBinding(name, binding);
+        if (const LuaClassEntry* row = methods.Find(LuaHashString(name), name)) mapMembers.Add(*row);
     mapMembers.InheritBindings(methods);
 }
 
@@ -320,10 +311,11 @@ void LuaSetUp_Map(LuaState& state) {
         AddPropertyMembers();
         AddMethodMembers();
     }
-    ScriptClassTags.map = RegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
-    ScriptClassTags.splatterPalette = RegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);
+    ScriptClassTags.map = LuaRegisterClass(state, mapClassName, &LuaMapGet, &LuaMapSet);
+    ScriptClassTags.splatterPalette =
+        LuaRegisterClass(state, paletteClassName, &LuaSplatterPaletteGet, nullptr);
     ScriptClassTags.splatterPaletteEntry =
-        RegisterClass(state, entryClassName, &LuaSplatterPaletteEntryGet, &LuaSplatterPaletteEntrySet);
+        LuaRegisterClass(state, entryClassName, &LuaSplatterPaletteEntryGet, &LuaSplatterPaletteEntrySet);
     RegisterMapListFunctions(state);
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("CurMap")), LuaValue::Nil());
 }

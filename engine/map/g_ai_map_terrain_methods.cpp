@@ -145,22 +145,16 @@ int SearchCircleSorted(LuaState* state) {
 } // namespace
 
 void AddMapTerrainMethods(LuaInterfacePropertyManagerBase& members) {
-    static CLuaBind_Method getGroundLevel(&GetGroundLevel);
-    static CLuaBind_Method getElevation(&GetElevation);
-    static CLuaBind_Method setElevation(&SetElevation);
-    static CLuaBind_Method getSplatter(&GetSplatter);
-    static CLuaBind_Method setSplatter(&SetSplatter);
-    static CLuaBind_Method getWater(&GetWater);
-    static CLuaBind_Method setWater(&SetWater);
-    static CLuaBind_Method searchCircle(&SearchCircle);
-    static CLuaBind_Method searchCircleSorted(&SearchCircleSorted);
-    members.AddBinding("GetGroundLevel", &getGroundLevel);
-    members.AddBinding("GetElevation", &getElevation);
-    members.AddBinding("SetElevation", &setElevation);
-    members.AddBinding("GetSplatter", &getSplatter);
-    members.AddBinding("SetSplatter", &setSplatter);
-    members.AddBinding("GetWater", &getWater);
-    members.AddBinding("SetWater", &setWater);
-    members.AddBinding("SearchCircle", &searchCircle);
-    members.AddBinding("SearchCircle_Sorted", &searchCircleSorted);
+    const LuaClassEntry rows[] = {
+        {"GetGroundLevel", &GetGroundLevel},
+        {"GetElevation", &GetElevation},
+        {"SetElevation", &SetElevation},
+        {"GetSplatter", &GetSplatter},
+        {"SetSplatter", &SetSplatter},
+        {"GetWater", &GetWater},
+        {"SetWater", &SetWater},
+        {"SearchCircle", &SearchCircle},
+        {"SearchCircle_Sorted", &SearchCircleSorted},
+    };
+    members.Add(rows);
 }

@@ -19,13 +19,6 @@ struct ChildAccess {
     static int32_t& Countdown(Base& child) { return child.Ramp.TimeToTurnOff; }
 };
 
-int Get(LuaState* state) {
-    return LuaEngineClassGet(*state, childClass);
-}
-int Set(LuaState* state) {
-    return LuaEngineClassSet(*state, childClass);
-}
-
 // The child a method was called on, with no arguments after it.
 GChildParticleObject& CheckSelf(LuaState& state) {
     const void* found = LuaToEngineValue(state, 1, ChildParticleEffectTag);
@@ -58,8 +51,11 @@ void AddMembers() {
         nullptr);
     static CLuaBind_Functions<Child> isParticleEffect(
         [](LuaState& state, Child&) { state.PushBoolean(true); }, nullptr);
-    members.AddBinding("Name", &name);
-    members.AddBinding("IsParticleEffect", &isParticleEffect);
+    const LuaClassEntry identity[] = {
+        {"Name", &name},
+        {"IsParticleEffect", &isParticleEffect},
+    };
+    members.Add(identity);
     particle_members::AddSettingsMembers<ChildAccess>(members);
     static CLuaBind_Functions<Child> mode(
         [](LuaState& state, Child& child) { state.PushNumber(static_cast<float>(child.Ramp.TurnOnOffMode)); },
@@ -67,13 +63,11 @@ void AddMembers() {
     static particle_members::PhaseMember<ChildAccess> phase;
     static CLuaBind_Functions<Child> isOn(
         [](LuaState& state, Child& child) { state.PushBoolean(child.Ramp.TurnOnOffMode < 0); }, nullptr);
-    static CLuaBind_Method turnOn(&TurnOn);
-    static CLuaBind_Method turnOff(&TurnOff);
-    members.AddBinding("TurnOnOffMode", &mode);
-    members.AddBinding("Time", &phase);
-    members.AddBinding("IsOn", &isOn);
-    members.AddBinding("TurnOn", &turnOn);
-    members.AddBinding("TurnOff", &turnOff);
+    const LuaClassEntry ramp[] = {
+        {"TurnOnOffMode", &mode}, {"Time", &phase},      {"IsOn", &isOn},
+        {"TurnOn", &TurnOn},      {"TurnOff", &TurnOff},
+    };
+    members.Add(ramp);
 }
 
 } // namespace
@@ -81,5 +75,5 @@ void AddMembers() {
 void LuaSetUp_ChildParticle(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (members.Size() == 0) AddMembers();
-    ChildParticleEffectTag = LuaRegisterClass(state, "ChildParticleEffect", &Get, &Set);
+    LuaRegisterEngineClass<childClass>(state, "ChildParticleEffect");
 }

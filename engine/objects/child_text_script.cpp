@@ -15,13 +15,6 @@ LuaInterfacePropertyManager<GChildTextObject> members;
 // Keys the table does not hold read nil.
 const LuaEngineClass textClass{"ChildTextObject", &members, &ChildTextObjectTag, true};
 
-int Get(LuaState* state) {
-    return LuaEngineClassGet(*state, textClass);
-}
-int Set(LuaState* state) {
-    return LuaEngineClassSet(*state, textClass);
-}
-
 // A string up to its first zero byte, a number in its text form, anything else the empty text.
 CLuaBind_Functions<GChildTextObject> text{
     [](LuaState& state, GChildTextObject& label) { state.PushStdString(label.Text); },
@@ -38,6 +31,6 @@ CLuaBind_Functions<GChildTextObject> text{
 } // namespace
 
 void LuaSetUp_ChildText(LuaState& state) {
-    if (members.Size() == 0) members.AddBinding("Text", &text);
-    ChildTextObjectTag = LuaRegisterClass(state, "ChildTextObject", &Get, &Set);
+    if (members.Size() == 0) members.Add({"Text", &text});
+    LuaRegisterEngineClass<textClass>(state);
 }

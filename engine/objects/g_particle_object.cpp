@@ -10,6 +10,7 @@
 #include "map/g_map_render_scenes.h"
 #include "objects/cell_bounds_square.h"
 #include "objects/g_object_id_index.h"
+#include "objects/particle_emitter_fields.h"
 #include "raster/g_texture.h"
 #include "raster/raster_state.h"
 #include "script/state.h"
@@ -216,34 +217,22 @@ void GParticleObject::SaveKindScript(std::ostream& out, bool gameSave) {
     if (o.Texture && o.Texture != t.Texture) out << "O.Texture=\"" << TextureFileName(*o.Texture) << "\"\r\n";
     if (o.ParticleCount != t.ParticleCount) out << "O.ParticleCount=" << o.ParticleCount << "\r\n";
     // NaN never equals the template's value and is written.
-    const auto number = [&out](const char* name, float value, float base) {
-        if (value != base) out << "O." << name << "=" << value << "\r\n";
-    };
-    number("Gravity", o.Gravity, t.Gravity);
-    number("Frequency", o.Frequency, t.Frequency);
-    number("WaveIntensity", o.WaveIntensity, t.WaveIntensity);
-    number("ConeAngleMax", o.ConeAngleMax, t.ConeAngleMax);
-    number("ConeAngleMin", o.ConeAngleMin, t.ConeAngleMin);
-    number("ColapseRate", o.ColapseRate, t.ColapseRate);
-    WriteVector(out, "EmiterScale", o.EmiterScale, t.EmiterScale);
-    WriteVector(out, "Color1", o.Color1, t.Color1);
-    WriteVector(out, "Color2", o.Color2, t.Color2);
-    number("Opacity_Initial", o.Opacity_Initial, t.Opacity_Initial);
-    number("Opacity_Change1", o.Opacity_Change1, t.Opacity_Change1);
-    number("Opacity_EndChange1", o.Opacity_EndChange1, t.Opacity_EndChange1);
-    number("Opacity_Change2", o.Opacity_Change2, t.Opacity_Change2);
-    number("Opacity_BeginChange2", o.Opacity_BeginChange2, t.Opacity_BeginChange2);
-    number("LightingEffect", o.LightingEffect, t.LightingEffect);
-    number("Size_Initial", o.Size_Initial, t.Size_Initial);
-    number("Size_Change1", o.Size_Change1, t.Size_Change1);
-    number("Size_EndChange1", o.Size_EndChange1, t.Size_EndChange1);
-    number("Size_Change2", o.Size_Change2, t.Size_Change2);
-    number("Size_BeginChange2", o.Size_BeginChange2, t.Size_BeginChange2);
-    if (o.RotateRandomly != t.RotateRandomly) out << "O.RotateRandomly=" << Word(o.RotateRandomly) << "\r\n";
-    number("RotationSpeed", o.RotationSpeed, t.RotationSpeed);
-    number("Speed", o.Speed, t.Speed);
-    number("LifeSpan", o.LifeSpan, t.LifeSpan);
-    if (o.IsCubic != t.IsCubic) out << "O.IsCubic=" << Word(o.IsCubic) << "\r\n";
+    for (const ParticleEmitterField& field : ParticleEmitterFields()) {
+        switch (field.kind) {
+        case ParticleEmitterField::Number:
+        case ParticleEmitterField::Angle:
+            if (o.*field.number != t.*field.number)
+                out << "O." << field.name << "=" << o.*field.number << "\r\n";
+            break;
+        case ParticleEmitterField::Vector:
+            WriteVector(out, field.name, o.*field.vector, t.*field.vector);
+            break;
+        case ParticleEmitterField::Flag:
+            if (o.*field.flag != t.*field.flag)
+                out << "O." << field.name << "=" << Word(o.*field.flag) << "\r\n";
+            break;
+        }
+    }
     if (!gameSave) return;
     out << "O.Time={" << o.Time[0] << "," << o.Time[1] << "}\r\n";
     if (o.AgeMin[0] != 0.0f || o.AgeMin[1] != 0.0f)

@@ -10,6 +10,7 @@
 #include "objects/map_object_script_members.h"
 #include "objects/map_object_script_world.h"
 #include "objects/script_class_handlers.h"
+#include "objects/script_member_binding.h"
 #include "script/global_state.h"
 #include "script/state.h"
 
@@ -29,77 +30,47 @@ const LuaMapObjectClass lightClass{objectClassName, "Light", &objectMembers, &Ma
 const LuaEngineClass lightTemplateClass{templateClassName, &templateMembers,
                                         &ScriptClassTags.lightObjectTemplate};
 
-float NumberOrZero(LuaState& state) {
-    return state.IsNumber(3) ? state.ToNumber(3) : 0.0f;
+using L = GLightObject;
+using T = GLightObjectTemplate;
+using ObjectMember = CLuaBind_Functions<GMapObjectBase>;
+using TemplateMember = CLuaBind_Functions<GMapObjectBaseTemplate>;
+
+// The colour shared by lights and their templates, over the class that holds it.
+template <class Base, class Holder> CLuaBind_Functions<Base> ColorMember() {
+    return {[](LuaState& state, Base& o) { LuaPushPoint3D(state, static_cast<Holder&>(o).Color.data()); },
+            [](LuaState& state, Base& o) { static_cast<Holder&>(o).Color = LuaToPoint3D(state, 3); }};
 }
 
-// The members shared by lights and their templates, over the class that holds the three fields.
-template <class Base, class Holder> struct ColorMember : CLuaBind_Value<Base> {
-    void GetValue(LuaState& state, Base& owner, const char*, const char*) override {
-        LuaPushPoint3D(state, static_cast<Holder&>(owner).Color.data());
-    }
-    void SetValue(LuaState& state, Base& owner, const char*, const char*) override {
-        static_cast<Holder&>(owner).Color = LuaToPoint3D(state, 3);
-    }
-};
-template <class Base, class Holder, float Holder::*Field> struct FloatMember : CLuaBind_Value<Base> {
-    void GetValue(LuaState& state, Base& owner, const char*, const char*) override {
-        state.PushNumber(static_cast<Holder&>(owner).*Field);
-    }
-    void SetValue(LuaState& state, Base& owner, const char*, const char*) override {
-        static_cast<Holder&>(owner).*Field = NumberOrZero(state);
-    }
-};
+ObjectMember color = ColorMember<GMapObjectBase, L>();
 // A light's intensity sizes its cell's box, so the light sets it.
-struct LightIntensityMember : CLuaBind_Value<GMapObjectBase> {
-    void GetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
-        state.PushNumber(static_cast<GLightObject&>(object).Intensity);
-    }
-    void SetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
-        static_cast<GLightObject&>(object).SetIntensity(NumberOrZero(state));
-    }
+ObjectMember intensity{
+    [](LuaState& state, GMapObjectBase& o) { state.PushNumber(static_cast<L&>(o).Intensity); },
+    [](LuaState& state, GMapObjectBase& o) { static_cast<L&>(o).SetIntensity(AssignedFloat(state)); }};
+ObjectMember cap = FieldMember<&L::Cap>();
+ObjectMember enabled{
+    [](LuaState& state, GMapObjectBase& o) { state.PushBoolean(static_cast<L&>(o).Enabled()); },
+    [](LuaState& state, GMapObjectBase& o) { static_cast<L&>(o).SetEnabled(AssignedFlag(state)); }};
+const LuaClassEntry objectRows[] = {
+    {"Color", &color},
+    {"Intensity", &intensity},
+    {"Cap", &cap},
+    {"Enabled", &enabled},
 };
-struct EnabledMember : CLuaBind_Value<GMapObjectBase> {
-    void GetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
-        state.PushBoolean(static_cast<GLightObject&>(object).Enabled());
-    }
-    void SetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
-        static_cast<GLightObject&>(object).SetEnabled(state.ToBoolean(3));
-    }
+
+TemplateMember templateColor = ColorMember<GMapObjectBaseTemplate, T>();
+TemplateMember templateIntensity = FieldMember<&T::Intensity>();
+TemplateMember templateCap = FieldMember<&T::Cap>();
+const LuaClassEntry templateRows[] = {
+    {"Color", &templateColor},
+    {"Intensity", &templateIntensity},
+    {"Cap", &templateCap},
 };
 
 void AddMembers() {
-    using L = GLightObject;
-    using T = GLightObjectTemplate;
-    static ColorMember<GMapObjectBase, L> color;
-    static LightIntensityMember intensity;
-    static FloatMember<GMapObjectBase, L, &L::Cap> cap;
-    static EnabledMember enabled;
     objectMembers.InheritBindings(MapObjectMemberTable());
-    objectMembers.AddBinding("Color", &color);
-    objectMembers.AddBinding("Intensity", &intensity);
-    objectMembers.AddBinding("Cap", &cap);
-    objectMembers.AddBinding("Enabled", &enabled);
-    static ColorMember<GMapObjectBaseTemplate, T> templateColor;
-    static FloatMember<GMapObjectBaseTemplate, T, &T::Intensity> templateIntensity;
-    static FloatMember<GMapObjectBaseTemplate, T, &T::Cap> templateCap;
+    objectMembers.Add(objectRows);
     templateMembers.InheritBindings(MapObjectTemplateMemberTable());
-    templateMembers.AddBinding("Color", &templateColor);
-    templateMembers.AddBinding("Intensity", &templateIntensity);
-    templateMembers.AddBinding("Cap", &templateCap);
-}
-
-int LightGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, lightClass);
-}
-int LightSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, lightClass);
-}
-int LightTemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, lightTemplateClass);
-}
-int LightTemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, lightTemplateClass);
+    templateMembers.Add(templateRows);
 }
 
 int NewLightObjectTemplate(LuaState* state) {
@@ -119,8 +90,7 @@ int NewLightObjectTemplate(LuaState* state) {
 void LuaSetUp_Light(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (objectMembers.Size() == 0) AddMembers();
-    ScriptClassTags.lightObject = LuaRegisterClass(state, objectClassName, &LightGet, &LightSet);
-    ScriptClassTags.lightObjectTemplate =
-        LuaRegisterClass(state, templateClassName, &LightTemplateGet, &LightTemplateSet);
+    ScriptClassTags.lightObject = LuaRegisterMapObjectClass<lightClass>(state);
+    LuaRegisterEngineClass<lightTemplateClass>(state);
     state.RegisterGlobalFunction("NewLightObjectTemplate", &NewLightObjectTemplate);
 }

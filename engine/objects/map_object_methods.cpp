@@ -286,41 +286,36 @@ int RollDice(LuaState* state) {
     return state->PushNumber(static_cast<float>(sum)), 1;
 }
 
-struct Method {
-    const char* name;
-    CLuaBind_Method binding;
-};
 // Erase is the same function as Remove.
-Method methods[] = {
-    {"SetOrientation", CLuaBind_Method(&SetOrientation)},
-    {"GetOrientation", CLuaBind_Method(&GetOrientation)},
-    {"Remove", CLuaBind_Method(&Remove)},
-    {"DistanceTo", CLuaBind_Method(&DistanceTo)},
-    {"AngleTo", CLuaBind_Method(&AngleTo)},
-    {"Alive", CLuaBind_Method(&Alive)},
-    {"GetTransferableID", CLuaBind_Method(&GetTransferableID)},
-    {"GetTransferableIDStr", CLuaBind_Method(&GetTransferableIDStr)},
-    {"PlayVoiceSfx", CLuaBind_Method(&PlayVoiceSfx)},
-    {"PlaySfx", CLuaBind_Method(&PlaySfx)},
-    {"PlayOtherSfx", CLuaBind_Method(&PlayOtherSfx)},
-    {"InsideCircle", CLuaBind_Method(&InsideCircle)},
-    {"SearchCircle", CLuaBind_Method(&SearchCircle)},
-    {"SearchCircle_Sorted", CLuaBind_Method(&SearchCircleSorted)},
-    {"HoverModifier", CLuaBind_Method(&HoverModifier)},
-    {"TeleportToMarker", CLuaBind_Method(&TeleportToMarker)},
-    {"TeleportToPosition", CLuaBind_Method(&TeleportToPosition)},
-    {"Spin", CLuaBind_Method(&Spin)},
-    {"LinkAssociation", CLuaBind_Method(&LinkAssociation)},
-    {"NewObjectRelative", CLuaBind_Method(&NewObjectRelative)},
-    {"Erase", CLuaBind_Method(&Remove)},
-    {"Random", CLuaBind_Method(&Random)},
-    {"Random32", CLuaBind_Method(&Random32)},
-    {"RollDice", CLuaBind_Method(&RollDice)},
+const LuaClassEntry methods[] = {
+    {"SetOrientation", &SetOrientation},
+    {"GetOrientation", &GetOrientation},
+    {"Remove", &Remove},
+    {"DistanceTo", &DistanceTo},
+    {"AngleTo", &AngleTo},
+    {"Alive", &Alive},
+    {"GetTransferableID", &GetTransferableID},
+    {"GetTransferableIDStr", &GetTransferableIDStr},
+    {"PlayVoiceSfx", &PlayVoiceSfx},
+    {"PlaySfx", &PlaySfx},
+    {"PlayOtherSfx", &PlayOtherSfx},
+    {"InsideCircle", &InsideCircle},
+    {"SearchCircle", &SearchCircle},
+    {"SearchCircle_Sorted", &SearchCircleSorted},
+    {"HoverModifier", &HoverModifier},
+    {"TeleportToMarker", &TeleportToMarker},
+    {"TeleportToPosition", &TeleportToPosition},
+    {"Spin", &Spin},
+    {"LinkAssociation", &LinkAssociation},
+    {"NewObjectRelative", &NewObjectRelative},
+    {"Erase", &Remove},
+    {"Random", &Random},
+    {"Random32", &Random32},
+    {"RollDice", &RollDice},
 };
 
 } // namespace
 
 void AddMapObjectMethods(LuaInterfacePropertyManagerBase& table) {
-    for (Method& method : methods)
-        table.AddBinding(method.name, &method.binding);
+    table.Add(methods);
 }

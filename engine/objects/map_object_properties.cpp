@@ -81,28 +81,14 @@ Binding walkLevel{[](LuaState& state, Object& o) { state.PushNumber(static_cast<
                   nullptr};
 Binding associate{PushAssociate, SetAssociate};
 
-struct Member {
-    const char* name;
-    Binding* binding;
+const LuaClassEntry members[] = {
+    {"ID", &id},     {"Hover", &hover},           {"Location", &location},   {"PosX", &posX},
+    {"PosY", &posY}, {"Elevation", &elevation},   {"NoSave", &noSave},       {"Player", &player},
+    {"Map", &map},   {"ScriptName", &scriptName}, {"WalkLevel", &walkLevel}, {"Associate", &associate},
 };
-const std::array<Member, 12> members = {{
-    {"ID", &id},
-    {"Hover", &hover},
-    {"Location", &location},
-    {"PosX", &posX},
-    {"PosY", &posY},
-    {"Elevation", &elevation},
-    {"NoSave", &noSave},
-    {"Player", &player},
-    {"Map", &map},
-    {"ScriptName", &scriptName},
-    {"WalkLevel", &walkLevel},
-    {"Associate", &associate},
-}};
 
 } // namespace
 
 void AddMapObjectProperties(LuaInterfacePropertyManagerBase& table) {
-    for (const Member& member : members)
-        table.AddBinding(member.name, member.binding);
+    table.Add(members);
 }

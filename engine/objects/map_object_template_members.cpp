@@ -69,11 +69,7 @@ Binding isBattalion{PushKindTest<IsKind<GObjectKind::Battalion>>, nullptr};
 Binding atLeastBareInteractive{PushKindTest<IsKind<GObjectKind::BI>>, nullptr};
 Binding templateName{PushName, nullptr};
 
-struct Member {
-    const char* name;
-    Binding* binding;
-};
-const std::array<Member, 21> members = {{
+const LuaClassEntry members[] = {
     {"Name", &name},
     {"Sfx", &sfx},
     {"SubType", &subType},
@@ -95,11 +91,10 @@ const std::array<Member, 21> members = {{
     {"IsBattalion", &isBattalion},
     {"AtLeastBareInteractive", &atLeastBareInteractive},
     {"TemplateName", &templateName},
-}};
+};
 
 } // namespace
 
 void AddMapObjectTemplateMembers(LuaInterfacePropertyManagerBase& table) {
-    for (const Member& member : members)
-        table.AddBinding(member.name, member.binding);
+    table.Add(members);
 }

@@ -173,36 +173,29 @@ void AddMembers() {
     static TemplatePlayer templatePlayer;
     static DefaultScaleMember defaultScale;
     templateMembers.InheritBindings(MapObjectTemplateMemberTable());
-    templateMembers.AddBinding("Mesh", &mesh);
-    templateMembers.AddBinding("Texture", &texture);
-    templateMembers.AddBinding("Animation", &animation);
-    templateMembers.AddBinding("HasCollision", &hasCollision);
-    templateMembers.AddBinding("CollisionRadius", &radius);
-    templateMembers.AddBinding("CollisionWidth", &width);
-    templateMembers.AddBinding("CollisionLength", &length);
-    templateMembers.AddBinding("CollisionQuickRadius", &quickRadius);
-    templateMembers.AddBinding("CollisionHeight", &height);
-    templateMembers.AddBinding("View", &templateView);
-    templateMembers.AddBinding("Player", &templatePlayer);
-    templateMembers.AddBinding("DefaultScale", &defaultScale);
+    const LuaClassEntry templateRows[] = {
+        {"Mesh", &mesh},
+        {"Texture", &texture},
+        {"Animation", &animation},
+        {"HasCollision", &hasCollision},
+        {"CollisionRadius", &radius},
+        {"CollisionWidth", &width},
+        {"CollisionLength", &length},
+        {"CollisionQuickRadius", &quickRadius},
+        {"CollisionHeight", &height},
+        {"View", &templateView},
+        {"Player", &templatePlayer},
+        {"DefaultScale", &defaultScale},
+    };
+    templateMembers.Add(templateRows);
     static ViewMember view;
     static PlayerMember player;
     objectMembers.InheritBindings(MapObjectMemberTable());
-    objectMembers.AddBinding("View", &view);
-    objectMembers.AddBinding("Player", &player);
-}
-
-int MarkerGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, markerClass);
-}
-int MarkerSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, markerClass);
-}
-int MarkerTemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, markerTemplateClass);
-}
-int MarkerTemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, markerTemplateClass);
+    const LuaClassEntry objectRows[] = {
+        {"View", &view},
+        {"Player", &player},
+    };
+    objectMembers.Add(objectRows);
 }
 
 int NewMarkerObjectTemplate(LuaState* state) {
@@ -218,7 +211,6 @@ void LuaSetUp_Marker(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (objectMembers.Size() == 0) AddMembers();
     state.RegisterGlobalFunction("NewMarkerObjectTemplate", &NewMarkerObjectTemplate);
-    ScriptClassTags.markerObjectTemplate =
-        LuaRegisterClass(state, templateClassName, &MarkerTemplateGet, &MarkerTemplateSet);
-    ScriptClassTags.markerObject = LuaRegisterClass(state, objectClassName, &MarkerGet, &MarkerSet);
+    LuaRegisterEngineClass<markerTemplateClass>(state);
+    ScriptClassTags.markerObject = LuaRegisterMapObjectClass<markerClass>(state);
 }

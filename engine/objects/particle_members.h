@@ -7,6 +7,7 @@
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
+#include "objects/particle_emitter_fields.h"
 #include "objects/particle_emitter_settings.h"
 #include "objects/particle_textures.h"
 #include "objects/script_member_binding.h"
@@ -14,7 +15,7 @@
 #include "stx/number_cast.h"
 
 #include <cmath>
-#include <utility>
+#include <vector>
 
 namespace particle_members {
 
@@ -44,40 +45,43 @@ template <class A> struct CountMember : Binding<A> {
     }
 };
 
-template <class A, float S::*Field> struct NumberMember : Binding<A> {
-    void GetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        state.PushNumber(A::Settings(owner).*Field);
-    }
-    void SetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        A::Settings(owner).*Field = AssignedFloat(state);
-    }
-};
+// One row of the emitter field table.
+template <class A> struct SettingMember : Binding<A> {
+    const ParticleEmitterField* field = nullptr;
 
-// Stored in radians, read and written in degrees.
-template <class A, float S::*Field> struct AngleMember : Binding<A> {
     void GetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        state.PushNumber(A::Settings(owner).*Field * 57.29578f);
+        S& settings = A::Settings(owner);
+        switch (field->kind) {
+        case ParticleEmitterField::Number:
+            state.PushNumber(settings.*field->number);
+            break;
+        case ParticleEmitterField::Angle:
+            state.PushNumber(settings.*field->number * 57.29578f);
+            break;
+        case ParticleEmitterField::Vector:
+            LuaPushPoint3D(state, (settings.*field->vector).data());
+            break;
+        case ParticleEmitterField::Flag:
+            state.PushBoolean(settings.*field->flag);
+            break;
+        }
     }
     void SetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        A::Settings(owner).*Field = AssignedFloat(state) * 0.017453292f;
-    }
-};
-
-template <class A, bool S::*Field> struct FlagMember : Binding<A> {
-    void GetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        state.PushBoolean(A::Settings(owner).*Field);
-    }
-    void SetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        A::Settings(owner).*Field = AssignedFlag(state);
-    }
-};
-
-template <class A, std::array<float, 3> S::*Field> struct VectorMember : Binding<A> {
-    void GetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        LuaPushPoint3D(state, (A::Settings(owner).*Field).data());
-    }
-    void SetValue(LuaState& state, typename A::Base& owner, const char*, const char*) override {
-        A::Settings(owner).*Field = LuaToPoint3D(state, 3);
+        S& settings = A::Settings(owner);
+        switch (field->kind) {
+        case ParticleEmitterField::Number:
+            settings.*field->number = AssignedFloat(state);
+            break;
+        case ParticleEmitterField::Angle:
+            settings.*field->number = AssignedFloat(state) * 0.017453292f;
+            break;
+        case ParticleEmitterField::Vector:
+            settings.*field->vector = LuaToPoint3D(state, 3);
+            break;
+        case ParticleEmitterField::Flag:
+            settings.*field->flag = AssignedFlag(state);
+            break;
+        }
     }
 };
 
@@ -110,67 +114,19 @@ template <class A> struct PhaseMember : Binding<A> {
     }
 };
 
+// Texture, ParticleCount, the field table's rows, then TimeToTurnOff.
 template <class A> void AddSettingsMembers(LuaInterfacePropertyManager<typename A::Base>& table) {
     static TextureMember<A> texture;
     static CountMember<A> count;
-    static NumberMember<A, &S::Gravity> gravity;
-    static NumberMember<A, &S::Frequency> frequency;
-    static NumberMember<A, &S::WaveIntensity> waveIntensity;
-    static AngleMember<A, &S::ConeAngleMax> coneAngleMax;
-    static AngleMember<A, &S::ConeAngleMin> coneAngleMin;
-    static NumberMember<A, &S::ColapseRate> colapseRate;
-    static VectorMember<A, &S::EmiterScale> emiterScale;
-    static VectorMember<A, &S::Color1> color1;
-    static VectorMember<A, &S::Color2> color2;
-    static NumberMember<A, &S::Opacity_Initial> opacityInitial;
-    static NumberMember<A, &S::Opacity_Change1> opacityChange1;
-    static NumberMember<A, &S::Opacity_EndChange1> opacityEndChange1;
-    static NumberMember<A, &S::Opacity_Change2> opacityChange2;
-    static NumberMember<A, &S::Opacity_BeginChange2> opacityBeginChange2;
-    static NumberMember<A, &S::LightingEffect> lightingEffect;
-    static NumberMember<A, &S::Size_Initial> sizeInitial;
-    static NumberMember<A, &S::Size_Change1> sizeChange1;
-    static NumberMember<A, &S::Size_EndChange1> sizeEndChange1;
-    static NumberMember<A, &S::Size_Change2> sizeChange2;
-    static NumberMember<A, &S::Size_BeginChange2> sizeBeginChange2;
-    static FlagMember<A, &S::RotateRandomly> rotateRandomly;
-    static NumberMember<A, &S::RotationSpeed> rotationSpeed;
-    static NumberMember<A, &S::Speed> speed;
-    static NumberMember<A, &S::LifeSpan> lifeSpan;
-    static FlagMember<A, &S::IsCubic> isCubic;
     static DurationMember<A> timeToTurnOff;
-    const std::pair<const char*, CLuaBind_Value_Base*> members[] = {
-        {"Texture", &texture},
-        {"ParticleCount", &count},
-        {"Gravity", &gravity},
-        {"Frequency", &frequency},
-        {"WaveIntensity", &waveIntensity},
-        {"ConeAngleMax", &coneAngleMax},
-        {"ConeAngleMin", &coneAngleMin},
-        {"ColapseRate", &colapseRate},
-        {"EmiterScale", &emiterScale},
-        {"Color1", &color1},
-        {"Color2", &color2},
-        {"Opacity_Initial", &opacityInitial},
-        {"Opacity_Change1", &opacityChange1},
-        {"Opacity_EndChange1", &opacityEndChange1},
-        {"Opacity_Change2", &opacityChange2},
-        {"Opacity_BeginChange2", &opacityBeginChange2},
-        {"LightingEffect", &lightingEffect},
-        {"Size_Initial", &sizeInitial},
-        {"Size_Change1", &sizeChange1},
-        {"Size_EndChange1", &sizeEndChange1},
-        {"Size_Change2", &sizeChange2},
-        {"Size_BeginChange2", &sizeBeginChange2},
-        {"RotateRandomly", &rotateRandomly},
-        {"RotationSpeed", &rotationSpeed},
-        {"Speed", &speed},
-        {"LifeSpan", &lifeSpan},
-        {"IsCubic", &isCubic},
-        {"TimeToTurnOff", &timeToTurnOff},
-    };
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+    static std::vector<SettingMember<A>> settings(ParticleEmitterFields().size());
+    table.Add({"Texture", &texture});
+    table.Add({"ParticleCount", &count});
+    for (size_t i = 0; i < settings.size(); ++i) {
+        settings[i].field = &ParticleEmitterFields()[i];
+        table.Add({settings[i].field->name, &settings[i]});
+    }
+    table.Add({"TimeToTurnOff", &timeToTurnOff});
 }
 
 } // namespace particle_members

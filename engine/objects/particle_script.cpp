@@ -129,39 +129,23 @@ void AddMembers() {
     static PhaseMember<TemplateAccess> templatePhase;
     static CLuaBind_Functions<GMapObjectBaseTemplate> visualSize(&GetVisualSize, &SetVisualSize);
     static CLuaBind_Functions<GMapObjectBaseTemplate> hideInFog(&GetHideInFog, &SetHideInFog);
-    templateMembers.AddBinding("Time", &templatePhase);
-    templateMembers.AddBinding("VisualSize", &visualSize);
-    templateMembers.AddBinding("HideInFogofWar", &hideInFog);
+    const LuaClassEntry templateRows[] = {
+        {"Time", &templatePhase},
+        {"VisualSize", &visualSize},
+        {"HideInFogofWar", &hideInFog},
+    };
+    templateMembers.Add(templateRows);
 
     objectMembers.InheritBindings(MapObjectMemberTable());
     AddSettingsMembers<ObjectAccess>(objectMembers);
     static CLuaBind_Functions<GMapObjectBase> mode(&GetMode, &SetMode);
     static PhaseMember<ObjectAccess> phase;
     static CLuaBind_Functions<GMapObjectBase> isOn(&GetIsOn, nullptr);
-    static CLuaBind_Method turnOn(&TurnOn);
-    static CLuaBind_Method turnOff(&TurnOff);
-    static CLuaBind_Method setAgeMax(&SetAgeMax);
-    static CLuaBind_Method setAgeMin(&SetAgeMin);
-    objectMembers.AddBinding("TurnOnOffMode", &mode);
-    objectMembers.AddBinding("Time", &phase);
-    objectMembers.AddBinding("IsOn", &isOn);
-    objectMembers.AddBinding("TurnOn", &turnOn);
-    objectMembers.AddBinding("TurnOff", &turnOff);
-    objectMembers.AddBinding("SetAgeMax", &setAgeMax);
-    objectMembers.AddBinding("SetAgeMin", &setAgeMin);
-}
-
-int ParticleGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, particleClass);
-}
-int ParticleSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, particleClass);
-}
-int ParticleTemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, particleTemplateClass);
-}
-int ParticleTemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, particleTemplateClass);
+    const LuaClassEntry objectRows[] = {
+        {"TurnOnOffMode", &mode}, {"Time", &phase},          {"IsOn", &isOn},           {"TurnOn", &TurnOn},
+        {"TurnOff", &TurnOff},    {"SetAgeMax", &SetAgeMax}, {"SetAgeMin", &SetAgeMin},
+    };
+    objectMembers.Add(objectRows);
 }
 
 int NewParticleEffectObjectTemplate(LuaState* state) {
@@ -178,8 +162,6 @@ void LuaSetUp_ParticleEffect(LuaState& state) {
     if (objectMembers.Size() == 0) AddMembers();
     state.RegisterGlobalFunction("NewParticleEffectObjectTemplate", &NewParticleEffectObjectTemplate);
     state.RegisterGlobalFunction("NewPFXObjectTemplate", &NewParticleEffectObjectTemplate);
-    ScriptClassTags.particleEffectObjectTemplate =
-        LuaRegisterClass(state, templateClassName, &ParticleTemplateGet, &ParticleTemplateSet);
-    ScriptClassTags.particleEffectObject =
-        LuaRegisterClass(state, objectClassName, &ParticleGet, &ParticleSet);
+    LuaRegisterEngineClass<particleTemplateClass>(state);
+    ScriptClassTags.particleEffectObject = LuaRegisterMapObjectClass<particleClass>(state);
 }

@@ -280,7 +280,7 @@ void AddMembers() {
     static HandlerMember<&T::OnLaunch> onLaunch;
     static HandlerMember<&T::OnHit> onHit;
     templateMembers.InheritBindings(MapObjectTemplateMemberTable());
-    const std::pair<const char*, CLuaBind_Value_Base*> templateList[] = {
+    const LuaClassEntry templateList[] = {
         {"Mesh", &mesh},
         {"Texture", &texture},
         {"Animation", &animation},
@@ -299,8 +299,7 @@ void AddMembers() {
         {"OnLaunch", &onLaunch},
         {"OnHit", &onHit},
     };
-    for (const auto& [name, binding] : templateList)
-        templateMembers.AddBinding(name, binding);
+    templateMembers.Add(templateList);
 
     static CLuaBind_Functions<GMapObjectBase> name(&GetName, nullptr);
     static ObjectResource<GMesh, &GModeledObject::CurMesh> curMesh(&ScriptClassTags.mesh, "Mesh or Nil",
@@ -319,14 +318,8 @@ void AddMembers() {
     static ObjectVector<&P::InitialVelocity> initialVelocity;
     static CLuaBind_Functions<GMapObjectBase> hitRating(&GetHitRating, &SetHitRating);
     static CLuaBind_Functions<GMapObjectBase> animationPosition(&GetAnimationPosition, &SetAnimationPosition);
-    static CLuaBind_Method checkHit(&CheckHit);
-    static CLuaBind_Method setAge(&SetAge);
-    static CLuaBind_Method newChildObject(&ChildMethod<LuaNewChildObject>);
-    static CLuaBind_Method getChildObject(&ChildMethod<LuaGetChildObject>);
-    static CLuaBind_Method destroyChildObject(&ChildMethod<LuaDestroyChildObject>);
-    static CLuaBind_Method newChildObjectSaved(&ChildMethod<LuaNewChildObjectSaved>);
     objectMembers.InheritBindings(MapObjectMemberTable());
-    const std::pair<const char*, CLuaBind_Value_Base*> objectList[] = {
+    const LuaClassEntry objectList[] = {
         {"Name", &name},
         {"CurMesh", &curMesh},
         {"CurTexture", &curTexture},
@@ -340,28 +333,14 @@ void AddMembers() {
         {"InitialVelocity", &initialVelocity},
         {"HitRating", &hitRating},
         {"AnimationPosition", &animationPosition},
-        {"CheckHit", &checkHit},
-        {"SetAge", &setAge},
-        {"NewChildObject", &newChildObject},
-        {"GetChildObject", &getChildObject},
-        {"DestroyChildObject", &destroyChildObject},
-        {"NewChildObjectSaved", &newChildObjectSaved},
+        {"CheckHit", &CheckHit},
+        {"SetAge", &SetAge},
+        {"NewChildObject", &ChildMethod<LuaNewChildObject>},
+        {"GetChildObject", &ChildMethod<LuaGetChildObject>},
+        {"DestroyChildObject", &ChildMethod<LuaDestroyChildObject>},
+        {"NewChildObjectSaved", &ChildMethod<LuaNewChildObjectSaved>},
     };
-    for (const auto& [memberName, binding] : objectList)
-        objectMembers.AddBinding(memberName, binding);
-}
-
-int ProjectileGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, projectileClass);
-}
-int ProjectileSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, projectileClass);
-}
-int ProjectileTemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, projectileTemplateClass);
-}
-int ProjectileTemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, projectileTemplateClass);
+    objectMembers.Add(objectList);
 }
 
 int NewProjectileObjectTemplate(LuaState* state) {
@@ -386,8 +365,6 @@ void LuaSetUp_Projectile(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (objectMembers.Size() == 0) AddMembers();
     state.RegisterGlobalFunction("NewProjectileObjectTemplate", &NewProjectileObjectTemplate);
-    ScriptClassTags.projectileObjectTemplate =
-        LuaRegisterClass(state, templateClassName, &ProjectileTemplateGet, &ProjectileTemplateSet);
-    ScriptClassTags.projectileObject =
-        LuaRegisterClass(state, objectClassName, &ProjectileGet, &ProjectileSet);
+    LuaRegisterEngineClass<projectileTemplateClass>(state);
+    ScriptClassTags.projectileObject = LuaRegisterMapObjectClass<projectileClass>(state);
 }

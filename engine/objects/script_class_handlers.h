@@ -1,6 +1,12 @@
 // The get and set handlers shared by the engine's script classes: map-object classes (values carry
 // an object ID) and engine classes whose values carry a handle word (templates, children, maps).
+//
+// A class is described once (a LuaMapObjectClass or LuaEngineClass constant) and registered through
+// LuaRegisterMapObjectClass or LuaRegisterEngineClass, whose handlers are instantiated per description,
+// so no class writes its own get and set functions.
 #pragma once
+
+#include "bindings/script_binding_helpers.h"
 
 #include <cstdint>
 
@@ -38,3 +44,31 @@ struct LuaEngineClass {
 int LuaEngineClassGet(LuaState& state, const LuaEngineClass& type);
 int LuaEngineClassSet(LuaState& state, const LuaEngineClass& type);
 void* LuaResolveEngineObject(LuaState& state, int index, const LuaEngineClass& type);
+
+// The get and set handlers of one class description.
+template <const LuaMapObjectClass& Type> int LuaMapObjectClassGetHandler(LuaState* state) {
+    return LuaMapObjectClassGet(*state, Type);
+}
+template <const LuaMapObjectClass& Type> int LuaMapObjectClassSetHandler(LuaState* state) {
+    return LuaMapObjectClassSet(*state, Type);
+}
+template <const LuaEngineClass& Type> int LuaEngineClassGetHandler(LuaState* state) {
+    return LuaEngineClassGet(*state, Type);
+}
+template <const LuaEngineClass& Type> int LuaEngineClassSetHandler(LuaState* state) {
+    return LuaEngineClassSet(*state, Type);
+}
+
+// Registers the class under its name with its handlers and returns its tag.
+template <const LuaMapObjectClass& Type> uint32_t LuaRegisterMapObjectClass(LuaState& state) {
+    return LuaRegisterClass(state, Type.className, &LuaMapObjectClassGetHandler<Type>,
+                            &LuaMapObjectClassSetHandler<Type>);
+}
+// Registers the class under `name` (by default the name its errors give) with its handlers and keeps
+// the tag in the class's tag global.
+template <const LuaEngineClass& Type>
+uint32_t LuaRegisterEngineClass(LuaState& state, const char* name = Type.className) {
+    *Type.tag =
+        LuaRegisterClass(state, name, &LuaEngineClassGetHandler<Type>, &LuaEngineClassSetHandler<Type>);
+    return *Type.tag;
+}

@@ -9,6 +9,7 @@
 #include "stx/number_cast.h"
 
 #include <cstdint>
+#include <type_traits>
 
 template <class T> class CLuaBind_Functions : public CLuaBind_Value<T> {
 public:
@@ -44,25 +45,47 @@ inline bool AssignedFlag(LuaState& state) {
     return state.ToBoolean(3);
 }
 
-// A number or flag member over a field of Derived, the class the bound object of type Base really is
-// (a member table is registered only on classes whose objects are Derived).
-template <class Base, class Derived, float Derived::*Field> CLuaBind_Functions<Base> FloatFieldMember() {
-    return {[](LuaState& state, Base& o) { state.PushNumber(static_cast<Derived&>(o).*Field); },
-            [](LuaState& state, Base& o) { static_cast<Derived&>(o).*Field = AssignedFloat(state); }};
-}
-template <class Base, class Derived, int32_t Derived::*Field> CLuaBind_Functions<Base> IntegerFieldMember() {
-    return {[](LuaState& state, Base& o) {
-                state.PushNumber(static_cast<float>(static_cast<Derived&>(o).*Field));
-            },
-            [](LuaState& state, Base& o) { static_cast<Derived&>(o).*Field = AssignedInteger(state); }};
-}
+namespace script_member_detail {
+template <class> struct FieldOf;
+template <class C, class F> struct FieldOf<F C::*> {
+    using Class = C;
+    using Type = F;
+};
+} // namespace script_member_detail
+
+// A member over a float (a number), int32_t (a number truncated on assignment) or bool field, named
+// by its member pointer; it binds to any class Base whose bound objects really are the field's class,
+// so `CLuaBind_Functions<Base> view = FieldMember<&GUnitBI::View>();` needs no wrapper per class.
+template <auto Field> struct FieldMember {
+    template <class Base> operator CLuaBind_Functions<Base>() const {
+        using Derived = typename script_member_detail::FieldOf<decltype(Field)>::Class;
+        using Type = typename script_member_detail::FieldOf<decltype(Field)>::Type;
+        static_assert(std::is_same_v<Type, float> || std::is_same_v<Type, int32_t> ||
+                      std::is_same_v<Type, bool>);
+        if constexpr (std::is_same_v<Type, float>)
+            return {[](LuaState& state, Base& o) { state.PushNumber(static_cast<Derived&>(o).*Field); },
+                    [](LuaState& state, Base& o) { static_cast<Derived&>(o).*Field = AssignedFloat(state); }};
+        else if constexpr (std::is_same_v<Type, int32_t>)
+            return {
+                [](LuaState& state, Base& o) {
+                    state.PushNumber(static_cast<float>(static_cast<Derived&>(o).*Field));
+                },
+                [](LuaState& state, Base& o) { static_cast<Derived&>(o).*Field = AssignedInteger(state); }};
+        else
+            return {[](LuaState& state, Base& o) { state.PushBoolean(static_cast<Derived&>(o).*Field); },
+                    [](LuaState& state, Base& o) { static_cast<Derived&>(o).*Field = AssignedFlag(state); }};
+    }
+};
+
 // One bit of the object's Flags.
-template <class Base, uint32_t Flag> CLuaBind_Functions<Base> FlagBitFieldMember() {
-    return {[](LuaState& state, Base& o) { state.PushBoolean((o.Flags & Flag) != 0); },
-            [](LuaState& state, Base& o) {
-                if (AssignedFlag(state))
-                    o.Flags |= Flag;
-                else
-                    o.Flags &= ~Flag;
-            }};
-}
+template <uint32_t Flag> struct FlagBitMember {
+    template <class Base> operator CLuaBind_Functions<Base>() const {
+        return {[](LuaState& state, Base& o) { state.PushBoolean((o.Flags & Flag) != 0); },
+                [](LuaState& state, Base& o) {
+                    if (AssignedFlag(state))
+                        o.Flags |= Flag;
+                    else
+                        o.Flags &= ~Flag;
+                }};
+    }
+};

@@ -1,6 +1,7 @@
 // The draws that read the batch set's side containers: sphere icons, text labels, particle effects and
 // highlight outlines.
 #include "base/engine_clock.h"
+#include "objects/particle_emitter_fields.h"
 #include "raster/g_font.h"
 #include "raster/g_mesh.h"
 #include "raster/g_texture.h"
@@ -41,39 +42,28 @@ void UploadViewProjection(const GCamera& camera, UINT start) {
 }
 
 uint32_t CodePoints(const std::string& text) {
-    return static_cast<uint32_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<uint32_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 ParticleBatchParams BatchParams(const ParticleEmitterSettings& s) {
     ParticleBatchParams p;
     p.Texture = s.Texture;
     p.ParticleCount = s.ParticleCount;
-    p.Gravity = s.Gravity;
-    p.Frequency = s.Frequency;
-    p.WaveIntensity = s.WaveIntensity;
-    p.ConeAngleMax = s.ConeAngleMax;
-    p.ConeAngleMin = s.ConeAngleMin;
-    p.ColapseRate = s.ColapseRate;
-    std::copy(s.EmiterScale.begin(), s.EmiterScale.end(), p.EmiterScale);
-    std::copy(s.Color1.begin(), s.Color1.end(), p.Color1);
-    std::copy(s.Color2.begin(), s.Color2.end(), p.Color2);
-    p.Opacity_Initial = s.Opacity_Initial;
-    p.Opacity_Change1 = s.Opacity_Change1;
-    p.Opacity_EndChange1 = s.Opacity_EndChange1;
-    p.Opacity_Change2 = s.Opacity_Change2;
-    p.Opacity_BeginChange2 = s.Opacity_BeginChange2;
-    p.LightingEffect = s.LightingEffect;
-    p.Size_Initial = s.Size_Initial;
-    p.Size_Change1 = s.Size_Change1;
-    p.Size_EndChange1 = s.Size_EndChange1;
-    p.Size_Change2 = s.Size_Change2;
-    p.Size_BeginChange2 = s.Size_BeginChange2;
-    p.Speed = s.Speed;
-    p.LifeSpan = s.LifeSpan;
-    p.IsCubic = s.IsCubic ? 1 : 0;
-    p.RotateRandomly = s.RotateRandomly ? 1 : 0;
-    p.RotationSpeed = s.RotationSpeed;
+    for (const ParticleEmitterField& field : ParticleEmitterFields()) {
+        switch (field.kind) {
+        case ParticleEmitterField::Number:
+        case ParticleEmitterField::Angle:
+            p.*field.batchNumber = s.*field.number;
+            break;
+        case ParticleEmitterField::Vector:
+            std::copy((s.*field.vector).begin(), (s.*field.vector).end(), p.*field.batchVector);
+            break;
+        case ParticleEmitterField::Flag:
+            p.*field.batchFlag = s.*field.flag ? 1 : 0;
+            break;
+        }
+    }
     p.Pair1 = {s.AgeMin[0], s.AgeMin[1]};
     p.Pair2 = {s.AgeMax[0], s.AgeMax[1]};
     p.Time = {s.Time[0], s.Time[1]};
@@ -87,7 +77,8 @@ const std::vector<GFXParticleEffect*>& GFXORMBatchSet::Particles() {
     // particles of one texture together, then each texture's twins by address.
     static_assert(offsetof(ParticleEmitterSettings, Texture) == 0);
     const auto key = [](const GFXParticleEffect* p) {
-        return std::make_tuple(reinterpret_cast<uintptr_t>(p->Settings().Texture), reinterpret_cast<uintptr_t>(p));
+        return std::make_tuple(reinterpret_cast<uintptr_t>(p->Settings().Texture),
+                               reinterpret_cast<uintptr_t>(p));
     };
     std::sort(particles_.begin(), particles_.end(), [&](auto* a, auto* b) { return key(a) < key(b); });
     particles_.erase(std::unique(particles_.begin(), particles_.end()), particles_.end());
@@ -139,8 +130,8 @@ void GFXORMBatchSet::DrawTextLabels(const GFXORM& module, const GCamera& camera)
         const float w = dot(rows[3]);
         // A label at the eye's depth has no place on the screen.
         if (!(w != 0.0f)) continue;
-        module.labelFont->DrawText(label->text, 0, static_cast<int32_t>(CodePoints(label->text)), dot(rows[0]) / w,
-                                   dot(rows[1]) / w, 0.0f, &white, 1, 1.0f, false);
+        module.labelFont->DrawText(label->text, 0, static_cast<int32_t>(CodePoints(label->text)),
+                                   dot(rows[0]) / w, dot(rows[1]) / w, 0.0f, &white, 1, 1.0f, false);
     }
 }
 

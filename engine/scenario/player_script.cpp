@@ -333,23 +333,7 @@ void AddMembers() {
     static PlayerShowOnMiniMap showOnMiniMap;
     static PlayerCiv civ;
     static PlayerIndex index;
-    static CLuaBind_Method hasPopRoom(&HasPopRoom);
-    static CLuaBind_Method setStance(&SetStance);
-    static CLuaBind_Method typePopulation(&TypePopulation);
-    static CLuaBind_Method addObjectTypeModifier(&AddObjectTypeModifier);
-    static CLuaBind_Method hasObjectTypeModifier(&HasObjectTypeModifier);
-    static CLuaBind_Method setObjective(&SetObjective);
-    static CLuaBind_Method removeObjective(&RemoveObjective);
-    static CLuaBind_Method clearObjectives(&ClearObjectives);
-    static CLuaBind_Method isLocal(&IsLocal);
-    static CLuaBind_Method enumBI(&EnumBI);
-    static CLuaBind_Method enumBuilding(&EnumBuilding);
-    static CLuaBind_Method enumCreature(&EnumCreature);
-    static CLuaBind_Method enumBattalion(&EnumBattalion);
-    static CLuaBind_Method justSelected(&JustSelected);
-    static CLuaBind_Method isSelected(&IsSelected);
-    static CLuaBind_Method shareView(&ShareView);
-    const std::pair<const char*, CLuaBind_Value_Base*> members[] = {
+    const LuaClassEntry members[] = {
         {"Resource", &resource},
         {"Population", &population},
         {"PopulationCap", &populationCap},
@@ -358,25 +342,24 @@ void AddMembers() {
         {"ShowOnMiniMap", &showOnMiniMap},
         {"Civ", &civ},
         {"Index", &index},
-        {"HasPopRoom", &hasPopRoom},
-        {"SetStance", &setStance},
-        {"TypePopulation", &typePopulation},
-        {"SetObjective", &setObjective},
-        {"RemoveObjective", &removeObjective},
-        {"ClearObjectives", &clearObjectives},
-        {"AddObjectTypeModifier", &addObjectTypeModifier},
-        {"HasObjectTypeModifier", &hasObjectTypeModifier},
-        {"IsLocal", &isLocal},
-        {"EnumBI", &enumBI},
-        {"EnumBuilding", &enumBuilding},
-        {"EnumCreature", &enumCreature},
-        {"EnumBattalion", &enumBattalion},
-        {"JustSelected", &justSelected},
-        {"IsSelected", &isSelected},
-        {"ShareView", &shareView},
+        {"HasPopRoom", &HasPopRoom},
+        {"SetStance", &SetStance},
+        {"TypePopulation", &TypePopulation},
+        {"SetObjective", &SetObjective},
+        {"RemoveObjective", &RemoveObjective},
+        {"ClearObjectives", &ClearObjectives},
+        {"AddObjectTypeModifier", &AddObjectTypeModifier},
+        {"HasObjectTypeModifier", &HasObjectTypeModifier},
+        {"IsLocal", &IsLocal},
+        {"EnumBI", &EnumBI},
+        {"EnumBuilding", &EnumBuilding},
+        {"EnumCreature", &EnumCreature},
+        {"EnumBattalion", &EnumBattalion},
+        {"JustSelected", &JustSelected},
+        {"IsSelected", &IsSelected},
+        {"ShareView", &ShareView},
     };
-    for (const auto& [name, binding] : members)
-        playerMembers.AddBinding(name, binding);
+    playerMembers.Add(members);
 }
 
 uint32_t RegisterClass(LuaState& state, const char* name, LuaCFunction get, LuaCFunction set,
@@ -430,8 +413,8 @@ void LuaSetUp_Player(LuaState& state) {
     if (playerMembers.Size() == 0) AddMembers();
     playerListTag = RegisterClass(state, playerListClassName, &LuaPlayerListGet, nullptr);
     state.Globals().Set(Text(state, "Player"), LuaValue{playerListTag, 0});
-    ScriptClassTags.player =
-        RegisterClass(state, playerClassName, &LuaPlayerGet, &LuaPlayerSet, &LuaPlayerEquals);
+    ScriptClassTags.player = RegisterClass(state, playerClassName, &LuaEngineClassGetHandler<playerClass>,
+                                           &LuaEngineClassSetHandler<playerClass>, &LuaPlayerEquals);
     resourceListTag =
         RegisterClass(state, resourceListClassName, &LuaPlayerResourceListGet, &LuaPlayerResourceListSet);
     SetDiplomacy(state);
@@ -464,14 +447,6 @@ int LuaPlayerListGet(LuaState* state) {
         player = world.Player(stx::saturate_cast<uint32_t>(key.AsNumber()));
     LuaPushPlayer(*state, player);
     return 1;
-}
-
-int LuaPlayerGet(LuaState* state) {
-    return LuaEngineClassGet(*state, playerClass);
-}
-
-int LuaPlayerSet(LuaState* state) {
-    return LuaEngineClassSet(*state, playerClass);
 }
 
 int LuaPlayerEquals(LuaState* state) {

@@ -19,8 +19,6 @@ void RevokePlayerScriptValues(LuaState& state, const GPlayer& player);
 // Handlers: a player value that outlived its scenario raises "Attempt to access Player that no
 // longer exists".
 int LuaPlayerListGet(LuaState* state);
-int LuaPlayerGet(LuaState* state);
-int LuaPlayerSet(LuaState* state);
 int LuaPlayerEquals(LuaState* state);
 int LuaPlayerResourceListGet(LuaState* state);
 int LuaPlayerResourceListSet(LuaState* state);

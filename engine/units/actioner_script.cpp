@@ -121,11 +121,8 @@ int GetSubActioner(LuaState* state) {
     return 1;
 }
 
-CLuaBind_Method addSubActioner{&AddSubActioner};
-CLuaBind_Method getSubActioner{&GetSubActioner};
-
 void AddMembers() {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 16> table = {{
+    const LuaClassEntry table[] = {
         {"Icon", &icon},
         {"Name", &name},
         {"Details", &details},
@@ -140,19 +137,10 @@ void AddMembers() {
         {"Stats", &stats},
         {"CheckIsOn", &checkIsOn},
         {"Func", &func},
-        {"AddSubActioner", &addSubActioner},
-        {"GetSubActioner", &getSubActioner},
-    }};
-    for (const auto& [memberName, binding] : table)
-        members.AddBinding(memberName, binding);
-}
-
-int ActionerGet(LuaState* state) {
-    return LuaEngineClassGet(*state, actionerClass);
-}
-
-int ActionerSet(LuaState* state) {
-    return LuaEngineClassSet(*state, actionerClass);
+        {"AddSubActioner", &AddSubActioner},
+        {"GetSubActioner", &GetSubActioner},
+    };
+    members.Add(table);
 }
 
 LuaValue Text(LuaState& state, const char* text) {
@@ -181,10 +169,7 @@ void SetActionerTypeTable(LuaState& state) {
 void LuaSetUp_Actioner(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (members.Size() == 0) AddMembers();
-    LuaUserType& userType = state.global->UserTypes().Register(className);
-    userType.get = &ActionerGet;
-    userType.set = &ActionerSet;
-    UnitScriptClasses.actioner = LuaTagFirstClass + userType.index;
+    LuaRegisterEngineClass<actionerClass>(state);
     SetActionerTypeTable(state);
 }
 

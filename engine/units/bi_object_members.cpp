@@ -29,16 +29,6 @@ GUnitBI& BI(Object& object) {
     return static_cast<GUnitBI&>(object);
 }
 
-template <float GUnitBI::*Field> Binding FloatMember() {
-    return FloatFieldMember<Object, GUnitBI, Field>();
-}
-template <int32_t GUnitBI::*Field> Binding IntegerMember() {
-    return IntegerFieldMember<Object, GUnitBI, Field>();
-}
-template <uint32_t Flag> Binding FlagBitMember() {
-    return FlagBitFieldMember<Object, Flag>();
-}
-
 // A dead unit stays dead; 0 or less kills whatever the killable flag; 1 raises OnOneHP.
 void SetHitPoints(LuaState& state, Object& o) {
     GUnitBI& unit = BI(o);
@@ -69,8 +59,8 @@ Binding curPlayerMask{[](LuaState& state, Object& o) {
                           if (!mask) state.FieldTypeError("CurTexture", "Texture or Nil");
                           BI(o).CurPlayerMask = static_cast<GTexture*>(const_cast<void*>(mask));
                       }};
-Binding view = FloatMember<&GUnitBI::View>();
-Binding viewHeightBonus = FloatMember<&GUnitBI::ViewHeightBonus>();
+Binding view = FieldMember<&GUnitBI::View>();
+Binding viewHeightBonus = FieldMember<&GUnitBI::ViewHeightBonus>();
 Binding hitPoints{[](LuaState& state, Object& o) { state.PushNumber(static_cast<float>(BI(o).HitPoints)); },
                   SetHitPoints};
 Binding hitPointCap{
@@ -82,16 +72,16 @@ Binding healthPercent{[](LuaState& state, Object& o) {
                                            static_cast<float>(unit.HitPointCap));
                       },
                       nullptr};
-Binding defenceRating = IntegerMember<&GUnitBI::DefenceRating>();
+Binding defenceRating = FieldMember<&GUnitBI::DefenceRating>();
 Binding damageAbsorbtion{
     [](LuaState& state, Object& o) { LuaPushDamageAbsorbtion(state, BI(o).DamageAbsorbtion); }, nullptr};
 Binding damageResistance{
     [](LuaState& state, Object& o) { LuaPushDamageResistance(state, BI(o).DamageResistance); }, nullptr};
 Binding defenceBonus{[](LuaState& state, Object& o) { LuaPushDefenceBonus(state, BI(o).DefenceBonus); },
                      nullptr};
-Binding gatheringType = IntegerMember<&GUnitBI::GatheringType>();
-Binding resourceType = IntegerMember<&GUnitBI::ResourceType>();
-Binding resourceAmount = FloatMember<&GUnitBI::ResourceAmount>();
+Binding gatheringType = FieldMember<&GUnitBI::GatheringType>();
+Binding resourceType = FieldMember<&GUnitBI::ResourceType>();
+Binding resourceAmount = FieldMember<&GUnitBI::ResourceAmount>();
 Binding resourceDecayCounter{[](LuaState& state, Object&) { state.PushNumber(0.0f); },
                              [](LuaState&, Object&) {}};
 Binding selectable = FlagBitMember<GUnitBIFlags::Selectable>();
@@ -105,7 +95,7 @@ Binding cpmk{[](LuaState& state, Object&) { state.PushNil(); },
                  unit.CurPlayerMask =
                      GUnitObjectTemplate::Entry(unit.BITemplate().Textures, AssignedInteger(state));
              }};
-Binding storedTargetedCount = IntegerMember<&GUnitBI::TargetedCount>();
+Binding storedTargetedCount = FieldMember<&GUnitBI::TargetedCount>();
 
 // The self argument of a BI method as a live BI unit of any BI class, then the exact count.
 GUnitBI& CheckSelf(LuaState& state, int count) {
@@ -189,27 +179,10 @@ int PlaySfxForOwner(LuaState* state) {
     return 0;
 }
 
-CLuaBind_Method doDamage{&DoDamage};
-CLuaBind_Method doWeaponDamage{&DoWeaponDamage};
-CLuaBind_Method markHit{&MarkHit};
-CLuaBind_Method canBeGatheredFrom{&CanBeGatheredFrom};
-CLuaBind_Method hideActioner{&ActionerChange<&GUnitBI::HideActioner>};
-CLuaBind_Method showActioner{&ActionerChange<&GUnitBI::ShowActioner>};
-CLuaBind_Method greyActioner{&ActionerChange<&GUnitBI::GreyActioner>};
-CLuaBind_Method ungreyActioner{&ActionerChange<&GUnitBI::UngreyActioner>};
-CLuaBind_Method isGreyedActioner{&ActionerTest<&GUnitBI::IsGreyedActioner>};
-CLuaBind_Method redActioner{&ActionerChange<&GUnitBI::RedActioner>};
-CLuaBind_Method unredActioner{&ActionerChange<&GUnitBI::UnredActioner>};
-CLuaBind_Method isRededActioner{&ActionerTest<&GUnitBI::IsRededActioner>};
-CLuaBind_Method addToNumberedGroup{&NumberedGroup<true>};
-CLuaBind_Method removeFromNumberedGroup{&NumberedGroup<false>};
-CLuaBind_Method removeFromAllNumberedGroups{&RemoveFromAllNumberedGroups};
-CLuaBind_Method playSfxForOwner{&PlaySfxForOwner};
-
 } // namespace
 
 void AddBIObjectMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 38> members = {{
+    const LuaClassEntry members[] = {
         {"CurPlayerMask", &curPlayerMask},
         {"View", &view},
         {"ViewHeightBonus", &viewHeightBonus},
@@ -231,24 +204,23 @@ void AddBIObjectMembers(LuaInterfacePropertyManagerBase& table) {
         {"TargetedCount", &targetedCount},
         {"NotifyPlayer", &notifyPlayer},
         {"cpmk", &cpmk},
-        {"DoDamage", &doDamage},
-        {"DoWeaponDamage", &doWeaponDamage},
-        {"MarkHit", &markHit},
-        {"CanBeGatheredFrom", &canBeGatheredFrom},
-        {"HideActioner", &hideActioner},
-        {"ShowActioner", &showActioner},
-        {"GreyActioner", &greyActioner},
-        {"UngreyActioner", &ungreyActioner},
-        {"IsGreyedActioner", &isGreyedActioner},
-        {"RedActioner", &redActioner},
-        {"UnredActioner", &unredActioner},
-        {"IsRededActioner", &isRededActioner},
-        {"AddToNumberedGroup", &addToNumberedGroup},
-        {"RemoveFromNumberedGroup", &removeFromNumberedGroup},
-        {"RemoveFromAllNumberedGroups", &removeFromAllNumberedGroups},
-        {"PlaySfxForOwner", &playSfxForOwner},
+        {"DoDamage", &DoDamage},
+        {"DoWeaponDamage", &DoWeaponDamage},
+        {"MarkHit", &MarkHit},
+        {"CanBeGatheredFrom", &CanBeGatheredFrom},
+        {"HideActioner", &ActionerChange<&GUnitBI::HideActioner>},
+        {"ShowActioner", &ActionerChange<&GUnitBI::ShowActioner>},
+        {"GreyActioner", &ActionerChange<&GUnitBI::GreyActioner>},
+        {"UngreyActioner", &ActionerChange<&GUnitBI::UngreyActioner>},
+        {"IsGreyedActioner", &ActionerTest<&GUnitBI::IsGreyedActioner>},
+        {"RedActioner", &ActionerChange<&GUnitBI::RedActioner>},
+        {"UnredActioner", &ActionerChange<&GUnitBI::UnredActioner>},
+        {"IsRededActioner", &ActionerTest<&GUnitBI::IsRededActioner>},
+        {"AddToNumberedGroup", &NumberedGroup<true>},
+        {"RemoveFromNumberedGroup", &NumberedGroup<false>},
+        {"RemoveFromAllNumberedGroups", &RemoveFromAllNumberedGroups},
+        {"PlaySfxForOwner", &PlaySfxForOwner},
         {"_TargetedCount", &storedTargetedCount},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+    };
+    table.Add(members);
 }

@@ -28,23 +28,7 @@ bool IsBI(const GMapObjectBase& object) {
 // Names no unit member has read the template's members, then the unit's custom properties, then nil.
 const LuaMapObjectClass objectClass{objectClassName, "BI", &objectMembers, &templateMembers, IsBI, true};
 
-int ObjectGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, objectClass);
-}
-
-int ObjectSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, objectClass);
-}
-
 const LuaEngineClass templateClass{templateClassName, &templateMembers, &UnitScriptClasses.biObjectTemplate};
-
-int TemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, templateClass);
-}
-
-int TemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, templateClass);
-}
 
 // NewBIObjectTemplate, NewUnitBITemplate and NewUnitBareInteractiveTemplate (name).
 int NewBIObjectTemplate(LuaState* state) {
@@ -67,14 +51,8 @@ void LuaSetUp_BI(LuaState& state) {
     state.RegisterGlobalFunction("NewUnitBITemplate", &NewBIObjectTemplate);
     state.RegisterGlobalFunction("NewBIObjectTemplate", &NewBIObjectTemplate);
     state.RegisterGlobalFunction("NewUnitBareInteractiveTemplate", &NewBIObjectTemplate);
-    LuaUserType& type = state.global->UserTypes().Register(templateClassName);
-    type.get = &TemplateGet;
-    type.set = &TemplateSet;
-    UnitScriptClasses.biObjectTemplate = LuaTagFirstClass + type.index;
-    LuaUserType& objectType = state.global->UserTypes().Register(objectClassName);
-    objectType.get = &ObjectGet;
-    objectType.set = &ObjectSet;
-    ScriptClassTags.biObject = LuaTagFirstClass + objectType.index;
+    LuaRegisterEngineClass<templateClass>(state);
+    ScriptClassTags.biObject = LuaRegisterMapObjectClass<objectClass>(state);
     RegisterBIAccessorClasses(state);
 }
 

@@ -22,19 +22,9 @@ using T = GUnitBITemplate;
 using Binding = CLuaBind_Functions<T>;
 constexpr int assignedIndex = 3;
 
-template <float T::*Field> Binding FloatMember() {
-    return FloatFieldMember<T, T, Field>();
-}
-template <int32_t T::*Field> Binding IntegerMember() {
-    return IntegerFieldMember<T, T, Field>();
-}
 template <int32_t T::*Field> Binding CapMember() {
     return Binding{[](LuaState& state, T& t) { state.PushNumber(static_cast<float>(t.*Field)); },
                    [](LuaState& state, T& t) { t.*Field = std::clamp(AssignedInteger(state), 0, 100); }};
-}
-template <bool T::*Field> Binding FlagMember() {
-    return Binding{[](LuaState& state, T& t) { state.PushBoolean(t.*Field); },
-                   [](LuaState& state, T& t) { t.*Field = AssignedFlag(state); }};
 }
 template <uint32_t T::*Field> Binding MaskMember() {
     return Binding{[](LuaState& state, T& t) { state.PushHandle(t.*Field); },
@@ -87,12 +77,12 @@ Binding icon{[](LuaState& state, T& t) {
                  }
                  LuaAssignTextureNoRef(state, t.Icon);
              }};
-Binding view = FloatMember<&T::View>();
-Binding viewHeightBonus = FloatMember<&T::ViewHeightBonus>();
-Binding fogofWarView = FloatMember<&T::FogofWarView>();
+Binding view = FieldMember<&T::View>();
+Binding viewHeightBonus = FieldMember<&T::ViewHeightBonus>();
+Binding fogofWarView = FieldMember<&T::FogofWarView>();
 Binding hitPointCap{[](LuaState& state, T& t) { state.PushNumber(static_cast<float>(t.HitPointCap)); },
                     [](LuaState& state, T& t) { t.HitPointCap = std::max(1, AssignedInteger(state)); }};
-Binding defenceRating = IntegerMember<&T::DefenceRating>();
+Binding defenceRating = FieldMember<&T::DefenceRating>();
 Binding shortName{[](LuaState& state, T& t) { state.PushStdString(t.ShortName); },
                   [](LuaState& state, T& t) {
                       const bool text = state.IsString(assignedIndex) || state.IsNumber(assignedIndex);
@@ -106,26 +96,26 @@ Binding defenceBonus{[](LuaState& state, T& t) { LuaPushDefenceBonus(state, t.De
 Binding resourceDropOff{
     [](LuaState& state, T& t) { LuaPushEngineValue(state, BIAccessorClasses.resourceDropOffList, &t); },
     nullptr};
-Binding gatheringType = IntegerMember<&T::GatheringType>();
-Binding resourceType = IntegerMember<&T::ResourceType>();
-Binding resourceAmount = FloatMember<&T::ResourceAmount>();
-Binding resourceDecayRate = FloatMember<&T::ResourceDecayRate>();
+Binding gatheringType = FieldMember<&T::GatheringType>();
+Binding resourceType = FieldMember<&T::ResourceType>();
+Binding resourceAmount = FieldMember<&T::ResourceAmount>();
+Binding resourceDecayRate = FieldMember<&T::ResourceDecayRate>();
 Binding button{[](LuaState& state, T& t) { LuaPushEngineValue(state, BIAccessorClasses.actionerList, &t); },
                nullptr};
-Binding useHalfEggPicking = FlagMember<&T::UseHalfEggPicking>();
-Binding hasSingularInterface = FlagMember<&T::HasSingularInterface>();
-Binding killable = FlagMember<&T::Killable>();
-Binding visibleOnlyByOwner = FlagMember<&T::VisibleOnlyByOwner>();
-Binding popValue = IntegerMember<&T::PopValue>();
-Binding popCapValue = IntegerMember<&T::PopCapValue>();
+Binding useHalfEggPicking = FieldMember<&T::UseHalfEggPicking>();
+Binding hasSingularInterface = FieldMember<&T::HasSingularInterface>();
+Binding killable = FieldMember<&T::Killable>();
+Binding visibleOnlyByOwner = FieldMember<&T::VisibleOnlyByOwner>();
+Binding popValue = FieldMember<&T::PopValue>();
+Binding popCapValue = FieldMember<&T::PopCapValue>();
 Binding targetExclude = MaskMember<&T::TargetExcludeSubTypes>();
 Binding autoTargetExclude = MaskMember<&T::AutoTargetExcludeSubTypes>();
 Binding targetInclude = MaskMember<&T::TargetIncludeSubTypes>();
 Binding garrisonCap = CapMember<&T::GarrisonCap>();
 Binding garrisonManualCap = CapMember<&T::GarrisonManualCap>();
-Binding selectionBaseRadius = FloatMember<&T::SelectionBaseRadius>();
-Binding targetingBaseRadius = FloatMember<&T::TargetingBaseRadius>();
-Binding portraitAnimationSpeed = FloatMember<&T::PortraitAnimationSpeed>();
+Binding selectionBaseRadius = FieldMember<&T::SelectionBaseRadius>();
+Binding targetingBaseRadius = FieldMember<&T::TargetingBaseRadius>();
+Binding portraitAnimationSpeed = FieldMember<&T::PortraitAnimationSpeed>();
 Binding buildStatTable = HandlerMember<&T::BuildStatTable>();
 Binding clickOnUnit = HandlerMember<&T::ClickOnUnit>();
 Binding clickOnLocation = HandlerMember<&T::ClickOnLocation>();
@@ -135,13 +125,11 @@ Binding onEndDying = HandlerMember<&T::OnEndDying>();
 Binding onDecaying = HandlerMember<&T::OnDecaying>();
 Binding onSpeak = HandlerMember<&T::OnSpeak>();
 Binding onOneHP = HandlerMember<&T::OnOneHP>();
-CLuaBind_Method addActioner{&AddActioner};
-CLuaBind_Method getActioner{&GetActioner};
 
 } // namespace
 
 void AddBIObjectTemplateMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 44> members = {{
+    const LuaClassEntry members[] = {
         {"Icon", &icon},
         {"View", &view},
         {"ViewHeightBonus", &viewHeightBonus},
@@ -184,9 +172,8 @@ void AddBIObjectTemplateMembers(LuaInterfacePropertyManagerBase& table) {
         {"OnDecaying", &onDecaying},
         {"OnSpeak", &onSpeak},
         {"OnOneHP", &onOneHP},
-        {"AddActioner", &addActioner},
-        {"GetActioner", &getActioner},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+        {"AddActioner", &AddActioner},
+        {"GetActioner", &GetActioner},
+    };
+    table.Add(members);
 }

@@ -173,45 +173,33 @@ int GetGestatingCount(LuaState* state) {
     return 1;
 }
 
-CLuaBind_Method addGU{&AddGU};
-CLuaBind_Method addGestatingUnit{&AddGestatingUnit};
-CLuaBind_Method removeGestatingUnit{&RemoveGestatingUnit};
-CLuaBind_Method setRallyPoint{&SetRallyPoint};
-CLuaBind_Method getRallyPoint{&GetRallyPoint};
-CLuaBind_Method setRallyTarget{&SetRallyTarget};
-CLuaBind_Method setRP{&SetRP};
-CLuaBind_Method setSP{&SetSP};
-CLuaBind_Method getGestationCompletionPercent{&GetGestationCompletionPercent};
-CLuaBind_Method getCurrentGestationTime{&FrontSeconds<&GGestationEntry::progress>};
-CLuaBind_Method getCurrentGestationPeriod{&FrontSeconds<&GGestationEntry::total>};
-CLuaBind_Method getCurrentGestationTemplate{&GetCurrentGestationTemplate};
-CLuaBind_Method getGestatingCount{&GetGestatingCount};
-
 void AddBuildingMembers() {
     templateMembers.InheritBindings(BIObjectTemplateMemberTable());
-    templateMembers.AddBinding("SpawnPoint", &templateSpawnPoint);
-    templateMembers.AddBinding("OnGestationFinished", &onGestationFinished);
+    const LuaClassEntry templateRows[] = {
+        {"SpawnPoint", &templateSpawnPoint},
+        {"OnGestationFinished", &onGestationFinished},
+    };
+    templateMembers.Add(templateRows);
     objectMembers.InheritBindings(BIObjectMemberTable());
-    const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 16> members = {{
+    const LuaClassEntry members[] = {
         {"SpawnPoint", &spawnPoint},
         {"GestationRate", &gestationRate},
         {"Level", &level},
-        {"AddGU", &addGU},
-        {"AddGestatingUnit", &addGestatingUnit},
-        {"RemoveGestatingUnit", &removeGestatingUnit},
-        {"SetRallyPoint", &setRallyPoint},
-        {"GetRallyPoint", &getRallyPoint},
-        {"SetRallyTarget", &setRallyTarget},
-        {"SetRP", &setRP},
-        {"SetSP", &setSP},
-        {"GetGestationCompletionPercent", &getGestationCompletionPercent},
-        {"GetCurrentGestationTime", &getCurrentGestationTime},
-        {"GetCurrentGestationPeriod", &getCurrentGestationPeriod},
-        {"GetCurrentGestationTemplate", &getCurrentGestationTemplate},
-        {"GetGestatingCount", &getGestatingCount},
-    }};
-    for (const auto& [name, binding] : members)
-        objectMembers.AddBinding(name, binding);
+        {"AddGU", &AddGU},
+        {"AddGestatingUnit", &AddGestatingUnit},
+        {"RemoveGestatingUnit", &RemoveGestatingUnit},
+        {"SetRallyPoint", &SetRallyPoint},
+        {"GetRallyPoint", &GetRallyPoint},
+        {"SetRallyTarget", &SetRallyTarget},
+        {"SetRP", &SetRP},
+        {"SetSP", &SetSP},
+        {"GetGestationCompletionPercent", &GetGestationCompletionPercent},
+        {"GetCurrentGestationTime", &FrontSeconds<&GGestationEntry::progress>},
+        {"GetCurrentGestationPeriod", &FrontSeconds<&GGestationEntry::total>},
+        {"GetCurrentGestationTemplate", &GetCurrentGestationTemplate},
+        {"GetGestatingCount", &GetGestatingCount},
+    };
+    objectMembers.Add(members);
 }
 
 bool IsBuilding(const GMapObjectBase& object) {
@@ -223,24 +211,8 @@ const LuaMapObjectClass objectClass{
     objectClassName, "Building", &objectMembers, &BIObjectTemplateMemberTable(),
     IsBuilding,      true,       "UnitBuilding"};
 
-int ObjectGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, objectClass);
-}
-
-int ObjectSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, objectClass);
-}
-
 const LuaEngineClass templateClass{templateClassName, &templateMembers,
                                    &UnitScriptClasses.buildingObjectTemplate};
-
-int TemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, templateClass);
-}
-
-int TemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, templateClass);
-}
 
 // NewUnitBuildingTemplate and NewBuildingObjectTemplate (name).
 int NewUnitBuildingTemplate(LuaState* state) {
@@ -257,12 +229,6 @@ void LuaSetUp_Building(LuaState& state) {
     if (templateMembers.Size() == 0) AddBuildingMembers();
     state.RegisterGlobalFunction("NewUnitBuildingTemplate", &NewUnitBuildingTemplate);
     state.RegisterGlobalFunction("NewBuildingObjectTemplate", &NewUnitBuildingTemplate);
-    LuaUserType& type = state.global->UserTypes().Register(templateClassName);
-    type.get = &TemplateGet;
-    type.set = &TemplateSet;
-    UnitScriptClasses.buildingObjectTemplate = LuaTagFirstClass + type.index;
-    LuaUserType& objectType = state.global->UserTypes().Register(objectClassName);
-    objectType.get = &ObjectGet;
-    objectType.set = &ObjectSet;
-    ScriptClassTags.buildingObject = LuaTagFirstClass + objectType.index;
+    LuaRegisterEngineClass<templateClass>(state);
+    ScriptClassTags.buildingObject = LuaRegisterMapObjectClass<objectClass>(state);
 }

@@ -29,13 +29,6 @@ using Binding = CLuaBind_Functions<Child>;
 LuaInterfacePropertyManager<Child> members;
 const LuaEngineClass childClass{className, &members, &UnitScriptClasses.childModeledObject, true};
 
-int Get(LuaState* state) {
-    return LuaEngineClassGet(*state, childClass);
-}
-int Set(LuaState* state) {
-    return LuaEngineClassSet(*state, childClass);
-}
-
 // The self argument: a value of another class is the self-type error, a destroyed child the
 // "no longer exists" error; then the exact argument count (self included).
 Child& Self(LuaState& state, int count) {
@@ -167,18 +160,12 @@ int GetScale(LuaState* state) {
     return 3;
 }
 
-CLuaBind_Method setAnimation{&SetAnimation};
-CLuaBind_Method addRaiseModifier{&AddHoverModifier<true>};
-CLuaBind_Method addSinkModifier{&AddHoverModifier<false>};
-CLuaBind_Method setScale{&SetScale};
-CLuaBind_Method getScale{&GetScale};
-
 } // namespace
 
 void LuaSetUp_ChildModeled(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (members.Size() == 0) {
-        const std::array<std::pair<const char*, CLuaBind_Value_Base*>, 23> table = {{
+        const LuaClassEntry table[] = {
             {"Name", &name},
             {"IsModeled", &isModeled},
             {"Mesh", &mesh},
@@ -197,14 +184,13 @@ void LuaSetUp_ChildModeled(LuaState& state) {
             {"cpmk", &cpmk},
             {"cnrm", &cnrm},
             {"cani", &cani},
-            {"SetAnimation", &setAnimation},
-            {"AddRaiseModifier", &addRaiseModifier},
-            {"AddSinkModifier", &addSinkModifier},
-            {"SetScale", &setScale},
-            {"GetScale", &getScale},
-        }};
-        for (const auto& [key, binding] : table)
-            members.AddBinding(key, binding);
+            {"SetAnimation", &SetAnimation},
+            {"AddRaiseModifier", &AddHoverModifier<true>},
+            {"AddSinkModifier", &AddHoverModifier<false>},
+            {"SetScale", &SetScale},
+            {"GetScale", &GetScale},
+        };
+        members.Add(table);
     }
-    UnitScriptClasses.childModeledObject = LuaRegisterClass(state, className, &Get, &Set);
+    LuaRegisterEngineClass<childClass>(state);
 }

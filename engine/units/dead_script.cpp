@@ -58,10 +58,6 @@ int Get(LuaState* state) {
     return 1;
 }
 
-int Set(LuaState* state) {
-    return LuaMapObjectClassSet(*state, deadClass);
-}
-
 Binding initialTransparency{
     [](LuaState& state, Object& o) { state.PushNumber(Dead(o).InitialTransparency); },
     [](LuaState& state, Object& o) { Dead(o).InitialTransparency = AssignedFloat(state); }};
@@ -113,15 +109,18 @@ int SetScale(LuaState* state) {
     return 0;
 }
 
-CLuaBind_Method newChildObject{&ChildMethod<LuaNewChildObject>};
-CLuaBind_Method getChildObject{&ChildMethod<LuaGetChildObject>};
-CLuaBind_Method destroyChildObject{&ChildMethod<LuaDestroyChildObject>};
-CLuaBind_Method addSinkModifier{&AddSinkModifier};
-CLuaBind_Method setScale{&SetScale};
-
-void AddShared(const char* name) {
-    members.AddBinding(name, SharedModeledMember(name));
-}
+const LuaClassEntry ownMembers[] = {
+    {"InitialTransparency", &initialTransparency},
+    {"Mode", &mode},
+    {"Scale", &scale},
+    {"cpmk", &cpmk},
+    {"DeathPoseWaitCount", &deathPoseWaitCount},
+    {"NewChildObject", &ChildMethod<LuaNewChildObject>},
+    {"GetChildObject", &ChildMethod<LuaGetChildObject>},
+    {"DestroyChildObject", &ChildMethod<LuaDestroyChildObject>},
+    {"AddSinkModifier", &AddSinkModifier},
+    {"SetScale", &SetScale},
+};
 
 } // namespace
 
@@ -129,21 +128,12 @@ void LuaSetUp_Dead(LuaState& state) {
     // The bindings are shared by every state the engine opens; they are added once per process.
     if (members.Size() == 0) {
         members.InheritBindings(MapObjectMemberTable());
-        for (const char* name : {"CurMesh", "CurTexture", "CurNormalMap", "CurOverlay", "CurAnimation",
-                                 "AnimationSpeed", "AnimationEnd", "Transparency"})
-            AddShared(name);
-        members.AddBinding("InitialTransparency", &initialTransparency);
-        members.AddBinding("Mode", &mode);
-        members.AddBinding("Scale", &scale);
-        for (const char* name : {"cmsh", "ctxt", "cnrm", "cani"})
-            AddShared(name);
-        members.AddBinding("cpmk", &cpmk);
-        members.AddBinding("DeathPoseWaitCount", &deathPoseWaitCount);
-        members.AddBinding("NewChildObject", &newChildObject);
-        members.AddBinding("GetChildObject", &getChildObject);
-        members.AddBinding("DestroyChildObject", &destroyChildObject);
-        members.AddBinding("AddSinkModifier", &addSinkModifier);
-        members.AddBinding("SetScale", &setScale);
+        for (const char* name :
+             {"CurMesh", "CurTexture", "CurNormalMap", "CurOverlay", "CurAnimation", "AnimationSpeed",
+              "AnimationEnd", "Transparency", "cmsh", "ctxt", "cnrm", "cani"})
+            members.Add({name, SharedModeledMember(name)});
+        members.Add(ownMembers);
     }
-    ScriptClassTags.deadObject = LuaRegisterClass(state, className, &Get, &Set);
+    ScriptClassTags.deadObject =
+        LuaRegisterClass(state, className, &Get, &LuaMapObjectClassSetHandler<deadClass>);
 }

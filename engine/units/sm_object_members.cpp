@@ -122,7 +122,7 @@ Binding cani{PushNil, [](LuaState& state, Object& o) {
 } // namespace
 
 void AddSMObjectProperties(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, Binding*>, 15> members = {{
+    const LuaClassEntry members[] = {
         {"CurMesh", &curMesh},
         {"CurTexture", &curTexture},
         {"CurNormalMap", &curNormalMap},
@@ -138,9 +138,8 @@ void AddSMObjectProperties(LuaInterfacePropertyManagerBase& table) {
         {"ctxt", &ctxt},
         {"cnrm", &cnrm},
         {"cani", &cani},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+    };
+    table.Add(members);
 }
 
 CLuaBind_Value_Base* SharedModeledMember(std::string_view name) {

@@ -132,36 +132,22 @@ int DestroyTeleporter(LuaState* state) {
     return 0;
 }
 
-CLuaBind_Method setAnimation{&SetAnimation};
-CLuaBind_Method setScale{&SetScale};
-CLuaBind_Method addRaiseModifier{&AddRaiseModifier};
-CLuaBind_Method addSinkModifier{&AddSinkModifier};
-CLuaBind_Method newChildObject{&ChildMethod<LuaNewChildObject>};
-CLuaBind_Method getChildObject{&ChildMethod<LuaGetChildObject>};
-CLuaBind_Method destroyChildObject{&ChildMethod<LuaDestroyChildObject>};
-CLuaBind_Method newChildObjectSaved{&ChildMethod<LuaNewChildObjectSaved>};
-CLuaBind_Method children{&ChildMethod<LuaPushChildren>};
-CLuaBind_Method getAnimationName{&GetAnimationName};
-CLuaBind_Method createTeleporter{&CreateTeleporter};
-CLuaBind_Method destroyTeleporter{&DestroyTeleporter};
-
 } // namespace
 
 void AddSMObjectMethods(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, CLuaBind_Method*>, 12> methods = {{
-        {"SetAnimation", &setAnimation},
-        {"SetScale", &setScale},
-        {"AddRaiseModifier", &addRaiseModifier},
-        {"AddSinkModifier", &addSinkModifier},
-        {"NewChildObject", &newChildObject},
-        {"GetChildObject", &getChildObject},
-        {"DestroyChildObject", &destroyChildObject},
-        {"NewChildObjectSaved", &newChildObjectSaved},
-        {"GetAnimationName", &getAnimationName},
-        {"CreateTeleporter", &createTeleporter},
-        {"DestroyTeleporter", &destroyTeleporter},
-        {"Children", &children},
-    }};
-    for (const auto& [name, method] : methods)
-        table.AddBinding(name, method);
+    const LuaClassEntry methods[] = {
+        {"SetAnimation", &SetAnimation},
+        {"SetScale", &SetScale},
+        {"AddRaiseModifier", &AddRaiseModifier},
+        {"AddSinkModifier", &AddSinkModifier},
+        {"NewChildObject", &ChildMethod<LuaNewChildObject>},
+        {"GetChildObject", &ChildMethod<LuaGetChildObject>},
+        {"DestroyChildObject", &ChildMethod<LuaDestroyChildObject>},
+        {"NewChildObjectSaved", &ChildMethod<LuaNewChildObjectSaved>},
+        {"GetAnimationName", &GetAnimationName},
+        {"CreateTeleporter", &CreateTeleporter},
+        {"DestroyTeleporter", &DestroyTeleporter},
+        {"Children", &ChildMethod<LuaPushChildren>},
+    };
+    table.Add(methods);
 }

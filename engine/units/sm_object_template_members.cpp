@@ -95,7 +95,7 @@ Binding onReload = HandlerMember<&T::OnReload>();
 } // namespace
 
 void AddSMObjectTemplateMembers(LuaInterfacePropertyManagerBase& table) {
-    const std::array<std::pair<const char*, Binding*>, 35> members = {{
+    const LuaClassEntry members[] = {
         {"Mesh", &mesh},
         {"Texture", &texture},
         {"Animation", &animation},
@@ -131,7 +131,6 @@ void AddSMObjectTemplateMembers(LuaInterfacePropertyManagerBase& table) {
         {"OnDestruction", &onDestruction},
         {"OnHeartBeat", &onHeartBeat},
         {"OnReload", &onReload},
-    }};
-    for (const auto& [name, binding] : members)
-        table.AddBinding(name, binding);
+    };
+    table.Add(members);
 }

@@ -30,24 +30,8 @@ bool IsUnitObject(const GMapObjectBase& object) {
 const LuaMapObjectClass objectClass{objectClassName, objectClassName, &objectMembers,
                                     nullptr,         IsUnitObject,    true};
 
-int ObjectGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, objectClass);
-}
-
-int ObjectSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, objectClass);
-}
-
 LuaInterfacePropertyManager<GUnitObjectTemplate> templateMembers;
 const LuaEngineClass templateClass{templateClassName, &templateMembers, &UnitScriptClasses.smObjectTemplate};
-
-int TemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, templateClass);
-}
-
-int TemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, templateClass);
-}
 
 // NewSMObjectTemplate and NewUnitObjectTemplate (name).
 int NewSMObjectTemplate(LuaState* state) {
@@ -84,9 +68,8 @@ void LuaSetUp_StaticModeled(LuaState& state) {
         SetGlobal(state, name, LuaValue::Number(value));
     state.RegisterGlobalFunction("NewUnitObjectTemplate", &NewSMObjectTemplate);
     state.RegisterGlobalFunction("NewSMObjectTemplate", &NewSMObjectTemplate);
-    UnitScriptClasses.smObjectTemplate =
-        LuaRegisterClass(state, templateClassName, &TemplateGet, &TemplateSet);
-    ScriptClassTags.smObject = LuaRegisterClass(state, objectClassName, &ObjectGet, &ObjectSet);
+    LuaRegisterEngineClass<templateClass>(state);
+    ScriptClassTags.smObject = LuaRegisterMapObjectClass<objectClass>(state);
     RegisterUnitResourceLists(state);
 }
 

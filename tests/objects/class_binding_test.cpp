@@ -23,13 +23,13 @@ struct Named : CLuaBind_Value<int> {
 TEST(PropertyManager, InheritsInOrderAndLetsAClassOverride) {
     Named baseA(1), baseB(2), derivedB(3);
     LuaInterfacePropertyManager<int> base, derived;
-    base.AddBinding("Alpha", &baseA);
-    base.AddBinding("Beta", &baseB);
+    const LuaClassEntry baseRows[] = {{"Alpha", &baseA}, {"Beta", &baseB}};
+    base.Add(baseRows);
     derived.InheritBindings(base);
-    derived.AddBinding("Beta", &derivedB);
-    EXPECT_EQ(derived.Find(LuaHashString("Alpha"), "Alpha"), &baseA);
-    EXPECT_EQ(derived.Find(LuaHashString("Beta"), "Beta"), &derivedB);
-    EXPECT_EQ(base.Find(LuaHashString("Beta"), "Beta"), &baseB);
+    derived.Add({"Beta", &derivedB});
+    EXPECT_EQ(derived.Find(LuaHashString("Alpha"), "Alpha")->member, &baseA);
+    EXPECT_EQ(derived.Find(LuaHashString("Beta"), "Beta")->member, &derivedB);
+    EXPECT_EQ(base.Find(LuaHashString("Beta"), "Beta")->member, &baseB);
     EXPECT_EQ(derived.Find(LuaHashString("Gamma"), "Gamma"), nullptr);
     EXPECT_EQ(derived.Size(), 2u);
 }
@@ -52,11 +52,13 @@ TEST(PropertyManager, FindsScriptKeysByTheirWholeText) {
         bindings.emplace_back(static_cast<float>(i));
     LuaInterfacePropertyManager<int> table;
     for (size_t i = 0; i < std::size(names); ++i)
-        table.AddBinding(names[i], &bindings[i]);
+        table.Add({names[i], &bindings[i]});
     LuaState state;
     state.Open();
     auto find = [&](const std::string& text) {
-        return table.Find(*state.global->String(state.global->NewString(text.data(), text.size())));
+        const LuaClassEntry* row =
+            table.Find(*state.global->String(state.global->NewString(text.data(), text.size())));
+        return row ? row->member : nullptr;
     };
     for (size_t i = 0; i < std::size(names); ++i) {
         const std::string name = names[i];
@@ -106,6 +108,11 @@ TEST_F(ClassBindingWithProperties, ObjectMembersTemplateMembersAndCustomProperti
     ASSERT_TRUE(Run("Objects.Thing.Note = 8\nresult = Objects.Thing.Note"));
     EXPECT_EQ(Global("result"), "8");
 
+    ASSERT_TRUE(Run("result = Objects.Thing:CountArguments(1, 2)"));
+    EXPECT_EQ(Global("result"), "2") << "a method row reads as its function";
+    EXPECT_TRUE(
+        Fails("Objects.Thing.CountArguments = 1", "TestObject member \"CountArguments\" is read only"))
+        << LastError();
     EXPECT_TRUE(Fails("Objects.Thing.SubType = 4", "TestObject has no member named \"SubType\""))
         << "template members cannot be written through an object: " << LastError();
     EXPECT_TRUE(Fails("result = Objects.Thing.Missing", "TestObject has no member named \"Missing\""))

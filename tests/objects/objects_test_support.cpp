@@ -22,19 +22,6 @@ const LuaMapObjectClass testObjectClass{
     [](const GMapObjectBase& o) { return dynamic_cast<const TestObject*>(&o) != nullptr; }};
 const LuaEngineClass testTemplateClass{"TestObjectTemplate", &templateTable, &TestTemplate::ClassTag()};
 
-int ObjectGet(LuaState* state) {
-    return LuaMapObjectClassGet(*state, testObjectClass);
-}
-int ObjectSet(LuaState* state) {
-    return LuaMapObjectClassSet(*state, testObjectClass);
-}
-int TemplateGet(LuaState* state) {
-    return LuaEngineClassGet(*state, testTemplateClass);
-}
-int TemplateSet(LuaState* state) {
-    return LuaEngineClassSet(*state, testTemplateClass);
-}
-
 // Hover (read-write on objects) and SubType (read-only on templates): enough to walk every path.
 struct CLuaBind_Hover : CLuaBind_Value<GMapObjectBase> {
     void GetValue(LuaState& state, GMapObjectBase& object, const char*, const char*) override {
@@ -50,21 +37,23 @@ struct CLuaBind_SubType : CLuaBind_Value<GMapObjectBaseTemplate> {
     }
 };
 
+// A method: the number of its arguments after the object.
+int CountArguments(LuaState* state) {
+    state->PushNumber(static_cast<float>(state->FrameCount() - 1));
+    return 1;
+}
+
+CLuaBind_Hover hover;
+CLuaBind_SubType subType;
+const LuaClassEntry objectRows[] = {{"Hover", &hover}, {"CountArguments", &CountArguments}};
+
 void SetUpTestClasses(LuaState& state) {
-    static CLuaBind_Hover hover;
-    static CLuaBind_SubType subType;
     if (objectTable.Size() == 0) {
-        objectTable.AddBinding("Hover", &hover);
-        templateTable.AddBinding("SubType", &subType);
+        objectTable.Add(objectRows);
+        templateTable.Add({"SubType", &subType});
     }
-    LuaUserType& templateType = state.global->UserTypes().Register("TestObjectTemplate");
-    templateType.get = TemplateGet;
-    templateType.set = TemplateSet;
-    TestTemplate::ClassTag() = LuaTagFirstClass + templateType.index;
-    LuaUserType& objectType = state.global->UserTypes().Register("TestObject");
-    objectType.get = ObjectGet;
-    objectType.set = ObjectSet;
-    TestObject::ClassTag() = LuaTagFirstClass + objectType.index;
+    LuaRegisterEngineClass<testTemplateClass>(state);
+    TestObject::ClassTag() = LuaRegisterMapObjectClass<testObjectClass>(state);
 }
 } // namespace
 

@@ -239,6 +239,53 @@ TEST_F(ParticleObjectTest, SaveLinesOfEditorAndGame) {
     MoveTextureUse(effects->Settings.Texture, nullptr);
 }
 
+// Every setting that differs from the template is written, in this order and with these keys; angles
+// are written as stored (radians).
+TEST_F(ParticleObjectTest, SaveLinesListEverySettingInOrder) {
+    GParticleObject* effect = MakeEffect();
+    std::ostringstream base;
+    effect->SaveKindScript(base, false);
+    ParticleEmitterSettings& s = effect->Settings;
+    float next = 0.5f;
+    for (float* f : {&s.Gravity,
+                     &s.Frequency,
+                     &s.WaveIntensity,
+                     &s.ConeAngleMax,
+                     &s.ConeAngleMin,
+                     &s.ColapseRate,
+                     &s.Opacity_Initial,
+                     &s.Opacity_Change1,
+                     &s.Opacity_EndChange1,
+                     &s.Opacity_Change2,
+                     &s.Opacity_BeginChange2,
+                     &s.LightingEffect,
+                     &s.Size_Initial,
+                     &s.Size_Change1,
+                     &s.Size_EndChange1,
+                     &s.Size_Change2,
+                     &s.Size_BeginChange2,
+                     &s.RotationSpeed,
+                     &s.Speed,
+                     &s.LifeSpan})
+        *f = (next += 1.0f);
+    s.EmiterScale = {1, 2, 3};
+    s.Color1 = {0.25f, 0, 1};
+    s.Color2 = {0, 0.75f, 0};
+    s.RotateRandomly = true;
+    s.IsCubic = true;
+    std::ostringstream out;
+    effect->SaveKindScript(out, false);
+    EXPECT_EQ(
+        out.str().substr(base.str().size()),
+        "O.Gravity=1.5\r\nO.Frequency=2.5\r\nO.WaveIntensity=3.5\r\nO.ConeAngleMax=4.5\r\n"
+        "O.ConeAngleMin=5.5\r\nO.ColapseRate=6.5\r\nO.EmiterScale={1,2,3}\r\nO.Color1={0.25,0,1}\r\n"
+        "O.Color2={0,0.75,0}\r\nO.Opacity_Initial=7.5\r\nO.Opacity_Change1=8.5\r\n"
+        "O.Opacity_EndChange1=9.5\r\nO.Opacity_Change2=10.5\r\nO.Opacity_BeginChange2=11.5\r\n"
+        "O.LightingEffect=12.5\r\nO.Size_Initial=13.5\r\nO.Size_Change1=14.5\r\nO.Size_EndChange1=15.5\r\n"
+        "O.Size_Change2=16.5\r\nO.Size_BeginChange2=17.5\r\nO.RotateRandomly=true\r\n"
+        "O.RotationSpeed=18.5\r\nO.Speed=19.5\r\nO.LifeSpan=20.5\r\nO.IsCubic=true\r\n");
+}
+
 TEST_F(ParticleObjectTest, DumpAddsModeAndCountdown) {
     effects->TimeToTurnOff = 9;
     GParticleObject* effect = MakeEffect();
