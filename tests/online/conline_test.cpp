@@ -299,8 +299,6 @@ TEST_F(OnlineClientTest, ALostConnectionIsTriedAgainOnceAfterThirtySeconds) {
     // The link breaks on both sides without a word; then the loss is reported.
     server.DropClients();
     online.peer->rak_peer->CloseConnection(online.server_guid, false);
-    // The server's thread takes the drop within its next round.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     FromServer({RakNet::ID_CONNECTION_LOST});
     EXPECT_EQ(online.reconnect_at, now + conline::ReconnectDelay);
     EXPECT_TRUE(online.connected);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 namespace online_test {
 
@@ -111,12 +112,17 @@ void test_game_server::DisconnectClients() {
 }
 
 void test_game_server::DropClients() {
-    std::lock_guard<std::mutex> guard(lock_);
-    tasks_.push_back([this] {
-        for (const RakNet::RakNetGUID& client : clients_)
-            peer_->CloseConnection(client, false);
-        clients_.clear();
-    });
+    std::promise<void> dropped;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        tasks_.push_back([this, &dropped] {
+            for (const RakNet::RakNetGUID& client : clients_)
+                peer_->CloseConnection(client, false);
+            clients_.clear();
+            dropped.set_value();
+        });
+    }
+    dropped.get_future().wait();
 }
 
 std::vector<std::vector<uint8_t>> test_game_server::Received() const {

@@ -51,7 +51,7 @@ public:
     bool RelayReady() const { return relayReady_; }
     // Closes every client connection with a notification.
     void DisconnectClients();
-    // Forgets every client without a word, as a link that broke.
+    // Forgets every client without a word, as a link that broke; returns once the server's thread has.
     void DropClients();
 
     // Every message received from a client, id first, in arrival order.
