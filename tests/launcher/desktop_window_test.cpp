@@ -98,6 +98,17 @@ protected:
         return test::ReadFile("Log1.txt").find(text) != std::string::npos;
     }
 
+    // The interface logs "Selected <count>" when the selection's count changes.
+    static bool SomethingSelected() {
+        const std::string log = test::ReadFile("Log1.txt");
+        for (size_t at = log.find(" Selected "); at != std::string::npos;
+             at = log.find(" Selected ", at + 1)) {
+            const char first = at + 10 < log.size() ? log[at + 10] : '0';
+            if (first >= '1' && first <= '9') return true;
+        }
+        return false;
+    }
+
     // The game's exit status once it ended, -1 while it runs.
     static int Ended(std::chrono::seconds limit) {
         if (!WaitFor([] { return !Trimmed(test::ReadFile("status.txt")).empty(); }, limit)) return -1;
@@ -117,10 +128,16 @@ protected:
 TEST_F(DesktopWindowTest, APlayerSelectsAndOrdersTheArmyAndSeesTheFrontBuffer) {
     StartGame();
     const std::string window = Window();
-    Do("mousemove --window " + window + " 90 90 sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " +
-       window + " 500 500 sleep 0.3 mousemove --window " + window +
-       " 1000 900 sleep 0.3 mouseup 1 sleep 0.3");
-    EXPECT_TRUE(WaitFor([] { return Logged(" Selected "); }, 60s)) << test::ReadFile("Log1.txt");
+    // The rectangle selects what the frame shows: until the first frames with the army are drawn, which
+    // takes seconds on a loaded machine, a drag finds nothing, as it would for a person, who drags again.
+    bool selected = false;
+    for (int attempt = 0; attempt < 6 && !selected; ++attempt) {
+        Do("mousemove --window " + window + " 90 90 sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " +
+           window + " 500 500 sleep 0.3 mousemove --window " + window +
+           " 1000 900 sleep 0.3 mouseup 1 sleep 0.3");
+        selected = WaitFor(SomethingSelected, 20s);
+    }
+    EXPECT_TRUE(selected) << test::ReadFile("Log1.txt");
     Do("mousemove --window " + window + " 640 500 sleep 0.3 click 3");
     EXPECT_TRUE(WaitFor([] { return Logged(" Order at 640, 500"); }, 60s)) << test::ReadFile("Log1.txt");
 
