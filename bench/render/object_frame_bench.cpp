@@ -11,7 +11,6 @@
 #include "render/gfx_scene_frame.h"
 #include "render/gfx_scene_passes.h"
 #include "render/gfx_terrain_frame.h"
-#include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -142,11 +141,3 @@ void ObjectFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ObjectFrame)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

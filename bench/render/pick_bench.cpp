@@ -7,7 +7,6 @@
 #include "render/gfx_pick.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_sphere_icon.h"
-#include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,11 +110,3 @@ void BM_PickUnderMouse(benchmark::State& state) {
 
 BENCHMARK(BM_IntersectTerrainGrazing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PickUnderMouse)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,6 @@
 #include "render/gfx_cull.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_orm_frame.h"
-#include "support/bench_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,11 +115,3 @@ BENCHMARK(BM_TerrainBlockBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainBlockRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrameLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerrainFrameListsWithPasses)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

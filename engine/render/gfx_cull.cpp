@@ -54,7 +54,8 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
     GFXReflectionVolume& volume = terrainFrame.ReflectionVolume();
     volume.Restart({camera.position.x, camera.position.y, camera.position.z},
                    {camera.forward.x, camera.forward.y, camera.forward.z}, camera.nearDistance);
-    GFXCullContext context{scene, terrainFrame, ormFrame, settings, stepFraction, volume};
+    const bool pointLights = settings.pointLights && scene.LinkedTwins(GFXTwinKind::Light) > 0;
+    GFXCullContext context{scene, terrainFrame, ormFrame, settings, stepFraction, volume, pointLights};
     scene.borderVisible = 0;
     scene.waterVisible = 0;
     float minDepth = 1000000.0f, maxDepth = 1.0f;

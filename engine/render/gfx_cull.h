@@ -41,6 +41,8 @@ struct GFXCullContext {
     const GFXCullSettings& settings;
     float stepFraction;
     GFXReflectionVolume& reflection;
+    // The settings' point lights, off while the scene links no light twin (nothing to gather).
+    bool pointLights;
 };
 
 // Main thread, on the drawn scene after its camera update: the main walk, the reflection walk (with

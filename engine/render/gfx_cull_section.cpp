@@ -115,9 +115,16 @@ void FileInto(GFXORMBatchSet& set, GFXModeledObject& twin, GFXTwinKind kind) {
     }
 }
 
+// The next twin is asked for while this one is visited: a list's twins lie apart in the scene's pool.
 template <class Twin, class Visit> void ForEachTwin(const GFXTwinList& list, Visit visit) {
-    for (GFXMapObjectBase* base = list.head; base; base = base->Next())
+    for (GFXMapObjectBase* base = list.head; base; ) {
+        GFXMapObjectBase* next = base->Next();
+        if (next)
+            for (size_t offset = 0; offset < sizeof(Twin); offset += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + offset);
         visit(static_cast<Twin&>(*base));
+        base = next;
+    }
 }
 
 // The list's own box in the main view, skipped when the section lies wholly inside.
@@ -152,7 +159,7 @@ bool GatherMainModeled(GFXCullContext& c, const GFXTwinList& list, GFXTwinKind k
         bool above = false, below = false;
         if (!bounds || !twin.IsVisible(*bounds, scene.camera, fullyInside, scene, above, below)) return;
         filed = true;
-        if (c.settings.pointLights)
+        if (c.pointLights)
             GatherTwinLights(scene, {twin.matrix[3], twin.matrix[7], twin.matrix[11]}, bounds->sphereRadius,
                              twin.lightSet);
         else
@@ -223,7 +230,7 @@ bool GatherMainTerrain(GFXCullContext& c, GFXSceneSection& section, const GFXTer
     }
     bool filed = layerCount > 0;
     std::array<GFXLightRecord, GFXLightSetMaxRecords> lights;
-    const uint32_t lightCount = c.settings.pointLights ? GatherSectionLights(c.scene, section.x, section.y, lights) : 0;
+    const uint32_t lightCount = c.pointLights ? GatherSectionLights(c.scene, section.x, section.y, lights) : 0;
     const std::span<const int32_t> inView(layers.data(), layerCount);
     const std::span<const GFXLightRecord> lit(lights.data(), lightCount);
     const GFXTerrainChunk& water = terrain.water;
@@ -347,7 +354,7 @@ void GFXSceneSection::GatherReflectionView(GFXCullContext& context) {
             }
             std::array<GFXLightRecord, GFXLightSetMaxRecords> lights;
             const uint32_t lightCount =
-                context.settings.pointLights ? GatherSectionLights(context.scene, x, y, lights) : 0;
+                context.pointLights ? GatherSectionLights(context.scene, x, y, lights) : 0;
             context.terrain.List(TerrainReflection)
                 .AddBlock(index, std::span<const int32_t>(layers.data(), layerCount),
                           std::span<const GFXLightRecord>(lights.data(), lightCount), terrain->waterLevel);

@@ -29,6 +29,7 @@ void GFXMapObjectBase::Unlink() {
     if (prev) prev->next = next;
     next = prev = nullptr;
     linked_ = false;
+    if (section_->scene) --section_->scene->linkedTwins_[static_cast<uint32_t>(kind_)];
 }
 
 void GFXMapObjectBase::LinkToSection(GFXSceneSection& section) {
@@ -44,6 +45,7 @@ void GFXMapObjectBase::LinkToSection(GFXSceneSection& section) {
     list.tail = this;
     section_ = &section;
     linked_ = true;
+    if (section.scene) ++section.scene->linkedTwins_[static_cast<uint32_t>(kind_)];
     GrowBounds(list);
 }
 

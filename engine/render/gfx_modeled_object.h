@@ -12,6 +12,7 @@
 class GFXCullVolume;
 struct GCamera;
 struct GFXFogSectionView;
+struct GFXORMTwinRecord;
 struct GSelectionFrustum;
 struct MeshBounds;
 
@@ -20,6 +21,13 @@ struct GFXTerrainHit {
     float x = 0.0f, y = 0.0f;
     int32_t walkLevel = 0;
 };
+
+// The pose a frame draws: the position at the last step plus the fraction of the quarter-second step
+// since, never past the end (a stopped animation stays on its last pose).
+inline float GFXFrameAnimationTime(float position, float end, float stepFraction) {
+    const float time = position + stepFraction * 0.25f;
+    return time > end ? end : time;
+}
 
 class GFXModeledObject : public GFXMapObjectBase {
 public:
@@ -80,6 +88,9 @@ public:
     GFXLightSet lightSet;
     // The filing of the fog-of-war and of the shadow set that took the twin last (GFXORMSetMark).
     mutable std::array<uint64_t, 2> setMarks{};
+    // The frame's record of the twin, valid while recordFiling is the records' filing.
+    mutable uint64_t recordFiling = 0;
+    mutable const GFXORMTwinRecord* record = nullptr;
 
 protected:
     GFXModeledObject(GFXTwinKind kind, GMesh* initialMesh, uint32_t objectId,
@@ -123,11 +134,8 @@ public:
     const MeshBounds* Bounds() const override;
 
     GAnimation* Animation() const { return animation_.Get(); }
-    // The pose a frame draws: the position at the last step plus the fraction of the quarter-second
-    // step since, never past the end (a stopped animation stays on its last pose).
     float FrameAnimationTime(float stepFraction) const {
-        const float time = animationPosition + stepFraction * 0.25f;
-        return time > animationEnd ? animationEnd : time;
+        return GFXFrameAnimationTime(animationPosition, animationEnd, stepFraction);
     }
 
     float animationPosition = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "render/gfx_orm_batch_set.h"
 #include "render/gfx_orm_object_sets.h"
+#include "render/gfx_orm_twin_record.h"
 
 #include <array>
 #include <cstddef>
@@ -49,9 +50,11 @@ struct GFXORM {
 
     // The batch sets of the main, below-water and reflection views: kept between frames so that their
     // trees and leaves are cleared and refilled, never freed, while the engine runs.
-    GFXORMBatchSet mainSet, belowSet, reflectionSet;
-    GFXORMShadowSet shadowSet;
-    GFXORMFogSet fogSet;
+    // What the sets' passes read of their twins, one record per twin and frame whichever sets file it.
+    GFXORMTwinRecords twinRecords;
+    GFXORMBatchSet mainSet{twinRecords}, belowSet{twinRecords}, reflectionSet{twinRecords};
+    GFXORMShadowSet shadowSet{twinRecords};
+    GFXORMFogSet fogSet{twinRecords};
 
     // Render thread. Each shader that cannot be loaded is logged once by the loader and its entry stays
     // empty; set-up goes on with the next name.

@@ -25,16 +25,17 @@ GFXConstantRegister RowTimes(const GFXVec4& row, const GFXMatrix34& m) {
     return out;
 }
 
-float SinkOf(const GFXModeledObject& twin, const GFXSinkOffsets& sinks) {
+float SinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
     if (sinks.perStep.empty()) return 0.0f;
     const auto found = sinks.perStep.find(twin.objectId);
     return found == sinks.perStep.end() ? 0.0f : found->second * sinks.scale;
 }
 
 // The mirror of the twin's matrix about its section's water level.
-GFXMatrix34 Mirrored(const GFXModeledObject& twin) {
+GFXMatrix34 Mirrored(const GFXORMTwinRecord& twin) {
     GFXMatrix34 m = twin.matrix;
-    const float level = twin.Section() ? twin.Section()->waterLevel : twin.waterHeight;
+    const GFXModeledObject& object = *twin.twin;
+    const float level = object.Section() ? object.Section()->waterLevel : object.waterHeight;
     m[8] = -m[8];
     m[9] = -m[9];
     m[10] = -m[10];
@@ -42,7 +43,7 @@ GFXMatrix34 Mirrored(const GFXModeledObject& twin) {
     return m;
 }
 
-const GFXVec4& PlayerColour(const GFXModeledObject& twin, const GFXORMSceneValues& values) {
+const GFXVec4& PlayerColour(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values) {
     return values.playerColours[twin.playerIndex < GFXPlayerSlots ? twin.playerIndex : 0];
 }
 
@@ -51,7 +52,7 @@ float Byte(uint32_t word, int index) {
 }
 
 // Writes the registers shared by the plain and bump layouts (r ... r + 8); the count.
-uint32_t WriteCommon(const GFXORMPass& pass, const GFXORMSceneValues& values, const GFXModeledObject& twin,
+uint32_t WriteCommon(const GFXORMPass& pass, const GFXORMSceneValues& values, const GFXORMTwinRecord& twin,
                      const GFXMatrix34& ms, GFXConstantRegister* out) {
     const GFXVec3& d = values.sunDirection;
     const GFXVec3 local = Normalised(GFXVec3{ms[0] * d[0] + ms[4] * d[1] + ms[8] * d[2],
@@ -67,19 +68,20 @@ uint32_t WriteCommon(const GFXORMPass& pass, const GFXORMSceneValues& values, co
     return 9;
 }
 
-GFXConstantRegister ClipPlane(const GFXORMPass& pass, const GFXModeledObject& twin, const GFXMatrix34& ms) {
+GFXConstantRegister ClipPlane(const GFXORMPass& pass, const GFXORMTwinRecord& twin, const GFXMatrix34& ms) {
     const float s = pass.clipSign;
-    return {s * ms[8], s * ms[9], s * ms[10], s * (ms[11] - (twin.waterHeight + pass.clipOffset))};
+    return {s * ms[8], s * ms[9], s * ms[10], s * (ms[11] - (twin.twin->waterHeight + pass.clipOffset))};
 }
 
 // The below-water block: the matrix without sink, the eye with the water ratio, the water colour.
-uint32_t WriteBelowWater(const GFXORMSceneValues& values, const GFXModeledObject& twin, bool full,
+uint32_t WriteBelowWater(const GFXORMSceneValues& values, const GFXORMTwinRecord& record, bool full,
                          GFXConstantRegister* out) {
+    const GFXModeledObject& twin = *record.twin;
+    const GFXMatrix34& m = record.matrix;
     uint32_t n = 0;
     if (full)
         for (int i = 0; i < 3; ++i)
-            out[n++] = {twin.matrix[4 * i], twin.matrix[4 * i + 1], twin.matrix[4 * i + 2],
-                        twin.matrix[4 * i + 3]};
+            out[n++] = {m[4 * i], m[4 * i + 1], m[4 * i + 2], m[4 * i + 3]};
     const GFXVec3& eye = values.cameraEye;
     out[n++] = {eye[0], eye[1], eye[2], twin.waterHeight / twin.waterDepth};
     // The plain layout gives red, green, blue; the vegetation layout the bytes as stored.
@@ -119,7 +121,7 @@ uint32_t GFXORMBaseRegisters(GFXORMLayout layout, const GFXORMPass& pass) {
     return 0;
 }
 
-GFXVec3 GFXORMAmbientOf(const GFXModeledObject& twin, const GFXVec3& ambient) {
+GFXVec3 GFXORMAmbientOf(const GFXORMTwinRecord& twin, const GFXVec3& ambient) {
     const auto* creature = twin.objectTemplate ? twin.objectTemplate->As<GUnitCreatureTemplate>() : nullptr;
     if (!creature) return ambient;
     const auto& k = creature->AmbientMultiplier;
@@ -127,7 +129,7 @@ GFXVec3 GFXORMAmbientOf(const GFXModeledObject& twin, const GFXVec3& ambient) {
 }
 
 uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const GFXORMSceneValues& values,
-                             const GFXModeledObject& twin, uint32_t lightCount, GFXConstantRegister* out) {
+                             const GFXORMTwinRecord& twin, uint32_t lightCount, GFXConstantRegister* out) {
     const GFXMatrix34 ms = GFXORMSunkMatrix(twin, values.sinkOffsets);
     uint32_t n = 0;
     if (layout == GFXORMLayout::Vegetation) {
@@ -141,7 +143,7 @@ uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const 
         out[n++] = PlayerColour(twin, values);
         if (pass.clipped) out[n++] = ClipPlane(pass, twin, ms);
         if (pass.belowWater) n += WriteBelowWater(values, twin, false, out + n) + 3;
-        return n + (lightCount ? twin.lightSet.WriteConstants(out + n) : 0);
+        return n + (lightCount ? twin.twin->lightSet.WriteConstants(out + n) : 0);
     }
     n = WriteCommon(pass, values, twin, ms, out);
     if (layout == GFXORMLayout::Plain) {
@@ -155,13 +157,13 @@ uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const 
     if (pass.clipped) out[n++] = ClipPlane(pass, twin, ms);
     if (pass.belowWater) n += WriteBelowWater(values, twin, true, out + n);
     if (lightCount == 0) return n;
-    if (layout == GFXORMLayout::Plain) return n + twin.lightSet.WriteConstantsLocal(ms, out + n);
-    return n + twin.lightSet.WritePositionsLocal(ms, out + n);
+    if (layout == GFXORMLayout::Plain) return n + twin.twin->lightSet.WriteConstantsLocal(ms, out + n);
+    return n + twin.twin->lightSet.WritePositionsLocal(ms, out + n);
 }
 
 // Named by the animation alone, so one skeleton is reported once whichever kind meets it first.
-void GFXORMWarnSkeletonTooLarge(const GFXModeledObject& twin, uint32_t bones) {
-    const GAnimation* animation = static_cast<const GFXModeledObject_Ani&>(twin).Animation();
+void GFXORMWarnSkeletonTooLarge(const GFXORMTwinRecord& twin, uint32_t bones) {
+    const GAnimation* animation = twin.animation;
     GFXORMWarnOnce("Object draw: animation \"" + (animation ? animation->name : std::string()) + "\" has " +
                    std::to_string(bones) + " bones, more than the shader registers of one instance hold; " +
                    "twins with it are not drawn");
@@ -171,25 +173,20 @@ GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m) {
     return RowTimes(row, m);
 }
 
-GFXMatrix34 GFXORMSunkMatrix(const GFXModeledObject& twin, const GFXSinkOffsets& sinks) {
+GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
     GFXMatrix34 ms = twin.matrix;
     ms[11] += SinkOf(twin, sinks);
     return ms;
 }
 
-uint32_t GFXORMBoneCount(const GFXModeledObject& twin) {
-    if (!twin.IsAnimated()) return 0;
-    const GAnimation* animation = static_cast<const GFXModeledObject_Ani&>(twin).Animation();
-    return animation ? animation->boneCount : 0;
-}
-
-uint32_t GFXORMWriteBones(const GFXModeledObject_Ani& twin, const GFXORMSceneValues& values,
+uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values,
                           GFXConstantRegister* out, uint32_t boneCount) {
-    GAnimation* animation = twin.Animation();
+    GAnimation* animation = twin.animation;
     const GAnimationFrameMatrices* frame =
-        animation
-            ? animation->GetFrameTransforms(values.stepCount, twin.FrameAnimationTime(values.stepFraction))
-            : nullptr;
+        animation ? animation->GetFrameTransforms(values.stepCount,
+                                                  GFXFrameAnimationTime(twin.animationPosition, twin.animationEnd,
+                                                                        values.stepFraction))
+                  : nullptr;
     // A bone's three rows are three registers, so the known bones go in one copy.
     static_assert(sizeof(Matrix3x4) == 3 * sizeof(GFXConstantRegister));
     const uint32_t known = frame ? std::min<uint32_t>(boneCount, static_cast<uint32_t>(frame->matrices.size())) : 0;
@@ -222,7 +219,7 @@ void GORBC_Instanced::SetLightCount(uint32_t n) {
     RasterSetVertexShader(vertexShaders_[n == 0 ? 0 : n == 3 ? 1 : 2]);
 }
 
-uint32_t GORBC_Instanced::Add(const GFXModeledObject& twin) {
+uint32_t GORBC_Instanced::Add(const GFXORMTwinRecord& twin) {
     const uint32_t at = 1 + count * stride;
     GFXORMWriteInstance(layout_, pass_, values_, twin, lightCount, &constants[at]);
     ++count;
@@ -239,12 +236,14 @@ void GORBC_Instanced::Draw() {
 
 void GORBC_Instanced::DrawStaticRun(const std::vector<GFXORMInstance>& twins, uint32_t lights) {
     SetLightCount(lights);
-    for (const GFXORMInstance& instance : twins) {
+    for (size_t i = 0; i < twins.size(); ++i) {
+        const GFXORMInstance& instance = twins[i];
+        if (i + GFXORMPrefetchAhead < twins.size()) GFXORMPrefetch(twins[i + GFXORMPrefetchAhead].record);
         if ((count + 1) * stride >= limit_) {
             Draw();
             count = 0;
         }
-        Add(*instance.twin);
+        Add(*instance.record);
     }
     Flush();
     count = 0;
@@ -253,9 +252,10 @@ void GORBC_Instanced::DrawStaticRun(const std::vector<GFXORMInstance>& twins, ui
 void GORBC_Instanced::DrawAnimatedRun(const std::vector<GFXORMInstance>& twins, uint32_t lights) {
     SetLightCount(lights);
     bool runStarted = false;
-    for (const GFXORMInstance& instance : twins) {
-        const GFXModeledObject& twin = *instance.twin;
-        const uint32_t bones = GFXORMBoneCount(twin);
+    for (size_t i = 0; i < twins.size(); ++i) {
+        if (i + GFXORMPrefetchAhead < twins.size()) GFXORMPrefetch(twins[i + GFXORMPrefetchAhead].record);
+        const GFXORMTwinRecord& twin = *twins[i].record;
+        const uint32_t bones = twin.bones;
         if (!runStarted || bones != boneCount || (count + 1) * stride >= limit_) {
             Draw();
             count = 0;
@@ -269,7 +269,7 @@ void GORBC_Instanced::DrawAnimatedRun(const std::vector<GFXORMInstance>& twins, 
             continue;
         }
         const uint32_t at = Add(twin);
-        GFXORMWriteBones(static_cast<const GFXModeledObject_Ani&>(twin), values_, &constants[at], bones);
+        GFXORMWriteBones(twin, values_, &constants[at], bones);
     }
     Draw();
     count = 0;
@@ -288,11 +288,11 @@ void GORBC_Single::SetLightCount(uint32_t n) {
     RasterSetPixelShader(pixelShaders_[2 * index]);
 }
 
-uint32_t GORBC_Single::Add(const GFXModeledObject& twin) {
+uint32_t GORBC_Single::Add(const GFXORMTwinRecord& twin) {
     return GFXORMWriteInstance(layout_, pass_, values_, twin, lightCount, constants.data());
 }
 
-void GORBC_Single::Draw(const GFXModeledObject& twin, uint32_t registerCount) {
+void GORBC_Single::Draw(const GFXORMTwinRecord& twin, uint32_t registerCount) {
     if (!currentMesh) return;
     std::array<GFXConstantRegister, 2 + GFXLightSetMaxRecords> pixel{};
     uint32_t n = 0;
@@ -302,7 +302,7 @@ void GORBC_Single::Draw(const GFXModeledObject& twin, uint32_t registerCount) {
         pixel[n++] = {ambient[0], ambient[1], ambient[2], 0.0f};
     }
     pixel[n++] = PlayerColour(twin, values_);
-    if (lightCount) n += twin.lightSet.WriteColours(&pixel[n]);
+    if (lightCount) n += twin.twin->lightSet.WriteColours(&pixel[n]);
     RasterSetPixelShaderConstantF(layout_ == GFXORMLayout::Bump ? 2 : 3, pixel[0].data(), n);
     RasterSetVertexShaderConstantF(0, constants[0].data(), registerCount);
     DrawMesh(currentMesh);
@@ -311,8 +311,8 @@ void GORBC_Single::Draw(const GFXModeledObject& twin, uint32_t registerCount) {
 void GORBC_Single::DrawRun(const std::vector<GFXORMInstance>& twins, uint32_t lights, bool animated) {
     SetLightCount(lights);
     for (const GFXORMInstance& instance : twins) {
-        const GFXModeledObject& twin = *instance.twin;
-        const uint32_t bones = animated ? GFXORMBoneCount(twin) : 0;
+        const GFXORMTwinRecord& twin = *instance.record;
+        const uint32_t bones = animated ? twin.bones : 0;
         const uint32_t block = GFXORMBaseRegisters(layout_, pass_) + lightCount + 3 * bones;
         // The device holds 256 vertex registers; the array's 512 are never reached past that.
         const uint32_t room = 256;
@@ -322,8 +322,7 @@ void GORBC_Single::DrawRun(const std::vector<GFXORMInstance>& twins, uint32_t li
         }
         uint32_t registers = Add(twin);
         if (animated)
-            registers += GFXORMWriteBones(static_cast<const GFXModeledObject_Ani&>(twin), values_,
-                                          &constants[registers], bones);
+            registers += GFXORMWriteBones(twin, values_, &constants[registers], bones);
         Draw(twin, registers);
     }
 }

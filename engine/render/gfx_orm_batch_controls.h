@@ -6,6 +6,7 @@
 
 #include "render/gfx_light_set.h"
 #include "render/gfx_orm_batch_set.h"
+#include "render/gfx_orm_twin_record.h"
 #include "render/gfx_scene.h"
 
 #include <array>
@@ -36,20 +37,18 @@ uint32_t GFXORMBaseRegisters(GFXORMLayout layout, const GFXORMPass& pass);
 // Writes the twin's per-instance registers (lights included, bones not); `out` has room for the
 // layout's block.
 uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const GFXORMSceneValues& values,
-                             const GFXModeledObject& twin, uint32_t lightCount, GFXConstantRegister* out);
+                             const GFXORMTwinRecord& twin, uint32_t lightCount, GFXConstantRegister* out);
 // The twin's bone matrices at the frame's pose, three registers each; the count written.
-uint32_t GFXORMWriteBones(const GFXModeledObject_Ani& twin, const GFXORMSceneValues& values,
+uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values,
                           GFXConstantRegister* out, uint32_t boneCount);
 // A row of a row-major projection times an affine 3 x 4 matrix (implied last row (0, 0, 0, 1)).
 GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m);
 // The twin's world matrix with its sinking offset added to the z translation.
-GFXMatrix34 GFXORMSunkMatrix(const GFXModeledObject& twin, const GFXSinkOffsets& sinks);
+GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks);
 // Logged once per animation: a skeleton too large for one instance's registers is not drawn.
-void GFXORMWarnSkeletonTooLarge(const GFXModeledObject& twin, uint32_t bones);
-// Bones of the twin's animation (0 for a static twin or none).
-uint32_t GFXORMBoneCount(const GFXModeledObject& twin);
+void GFXORMWarnSkeletonTooLarge(const GFXORMTwinRecord& twin, uint32_t bones);
 // The ambient colour of the twin: the creature template's multiplier applied when it has one.
-GFXVec3 GFXORMAmbientOf(const GFXModeledObject& twin, const GFXVec3& ambient);
+GFXVec3 GFXORMAmbientOf(const GFXORMTwinRecord& twin, const GFXVec3& ambient);
 
 // The instanced controls: register 0 holds (stride, 0, 0, 0), instance i from 1 + i x stride.
 class GORBC_Instanced {
@@ -63,7 +62,7 @@ public:
 
     void SetLightCount(uint32_t n);
     // Writes the twin at 1 + count x stride; the register after what was written.
-    uint32_t Add(const GFXModeledObject& twin);
+    uint32_t Add(const GFXORMTwinRecord& twin);
     void Draw();
     virtual void Flush() {
         if (count > 0) Draw();
@@ -128,8 +127,8 @@ public:
 
     void SetPixelShaders(GPixelShader* const* pixelShaders) { pixelShaders_ = pixelShaders; }
     void SetLightCount(uint32_t n);
-    uint32_t Add(const GFXModeledObject& twin);
-    void Draw(const GFXModeledObject& twin, uint32_t registerCount);
+    uint32_t Add(const GFXORMTwinRecord& twin);
+    void Draw(const GFXORMTwinRecord& twin, uint32_t registerCount);
     void DrawRun(const std::vector<GFXORMInstance>& twins, uint32_t lights, bool animated);
 
     GMesh* currentMesh = nullptr;

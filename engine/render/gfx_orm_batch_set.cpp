@@ -5,6 +5,7 @@
 #include "base/engine_log.h"
 #include "objects/g_map_object_base_template.h"
 #include "render/gfx_modeled_object.h"
+#include "render/gfx_orm_twin_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,7 @@ void GFXORMForgetWarnings() {
 
 void GFXORMBatchSet::Begin(bool normalMapUnits) {
     normalMapUnits_ = normalMapUnits;
+    records_.Clear();
     for (std::vector<uint32_t>& tree : trees_)
         tree.clear();
     for (uint32_t i = 0; i < leafIndex_.Count(); ++i)
@@ -126,7 +128,7 @@ void GFXORMBatchSet::File(GFXModeledObject& twin, GFXORMSlot slot, GTexture* mas
     if (group == GFXORMGroup::Bump || group == GFXORMGroup::BumpOverlay) key.normalMap = twin.normalMap.Get();
     const uint32_t tree = TreeIndex(group, IsTransparent(twin), slot);
     GFXORMLeaf& leaf = leaves_[FindOrAddLeaf(tree, key)];
-    leaf.byLights[lightIndex].push_back({twin.objectId, twinCount_++, &twin});
+    leaf.byLights[lightIndex].push_back({twin.objectId, twinCount_++, &records_.Of(twin)});
 }
 
 uint32_t GFXORMBatchSet::FindOrAddLeaf(uint32_t tree, const GFXORMLeafKey& key) {

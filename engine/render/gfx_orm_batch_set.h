@@ -22,6 +22,8 @@ class GFXSphereIcon;
 class GFXTextObject;
 struct GCamera;
 struct GFXORM;
+struct GFXORMTwinRecord;
+class GFXORMTwinRecords;
 struct GFXSinkOffsets;
 class GMesh;
 class GTexture;
@@ -51,7 +53,7 @@ struct GFXORMInstance {
     uint32_t drawKey;
     // Filing order, so that equal draw keys keep it once sorted.
     uint32_t sequence;
-    GFXModeledObject* twin;
+    const GFXORMTwinRecord* record;
 };
 
 // The twins of one tree path, by light-set size (0, 3, 6 lights).
@@ -92,6 +94,11 @@ using GFXORMHighlights = std::map<GFXORMHighlightKey, std::array<float, 4>>;
 
 class GFXORMBatchSet {
 public:
+    // The set files the twins' records into the given store, which it empties at Begin.
+    explicit GFXORMBatchSet(GFXORMTwinRecords& records) : records_(records) {}
+    GFXORMBatchSet(const GFXORMBatchSet&) = delete;
+    GFXORMBatchSet& operator=(const GFXORMBatchSet&) = delete;
+
     // The set of a new frame: every tree emptied, the pools kept for refilling.
     void Begin(bool normalMapUnits);
 
@@ -170,6 +177,7 @@ private:
     }
     void SortTree(uint32_t tree);
 
+    GFXORMTwinRecords& records_;
     std::array<std::vector<uint32_t>, GFXORMTreeCount> trees_;
     // Pools: leaves past those in use keep their vectors' room for the next frames.
     std::vector<GFXORMLeaf> leaves_;

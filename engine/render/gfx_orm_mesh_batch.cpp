@@ -5,19 +5,20 @@
 #include "raster/raster_bindings.h"
 #include "raster/raster_draw.h"
 #include "raster/raster_resource_bindings.h"
-#include "render/gfx_modeled_object.h"
+
+#include <algorithm>
 
 GORBatchControl::GORBatchControl(const GFXORMSceneValues& values, uint32_t head, uint32_t uploadStart,
                                  bool animated)
     : values_(values), head_(head), uploadStart_(uploadStart), animated_(animated) {}
 
-void GORBatchControl::Begin(const GFXModeledObject& twin) {
+void GORBatchControl::Begin(const GFXORMTwinRecord& twin) {
     BindFor(twin);
     count = 0;
     Place(twin, true);
 }
 
-void GORBatchControl::Add(const GFXModeledObject& twin) {
+void GORBatchControl::Add(const GFXORMTwinRecord& twin) {
     Place(twin, false);
 }
 
@@ -26,16 +27,20 @@ void GORBatchControl::Flush() {
     count = 0;
 }
 
-void GORBatchControl::Feed(const std::vector<const GFXModeledObject*>& twins) {
+void GORBatchControl::Feed(const std::vector<const GFXORMTwinRecord*>& twins) {
     if (twins.empty()) return;
+    for (size_t i = 0; i < std::min(twins.size(), GFXORMPrefetchAhead); ++i)
+        GFXORMPrefetch(twins[i]);
     Begin(*twins.front());
-    for (size_t i = 1; i < twins.size(); ++i)
+    for (size_t i = 1; i < twins.size(); ++i) {
+        if (i + GFXORMPrefetchAhead < twins.size()) GFXORMPrefetch(twins[i + GFXORMPrefetchAhead]);
         Add(*twins[i]);
+    }
     Flush();
 }
 
-bool GORBatchControl::Place(const GFXModeledObject& twin, bool restart) {
-    const uint32_t bones = animated_ ? GFXORMBoneCount(twin) : 0;
+bool GORBatchControl::Place(const GFXORMTwinRecord& twin, bool restart) {
+    const uint32_t bones = animated_ ? twin.bones : 0;
     const uint32_t block = head_ + 3 * bones;
     // Checked before anything is written: the array ends at 256 registers.
     if (block >= Limit) {
@@ -43,18 +48,17 @@ bool GORBatchControl::Place(const GFXModeledObject& twin, bool restart) {
         return false;
     }
     const bool otherSkeleton = animated_ && static_cast<int32_t>(bones) != boneCount;
-    if (restart || otherSkeleton || (count + 1) * stride >= Limit || twin.Mesh() != currentMesh) {
+    if (restart || otherSkeleton || (count + 1) * stride >= Limit || twin.mesh != currentMesh) {
         Draw();
         count = 0;
         boneCount = animated_ ? static_cast<int32_t>(bones) : -1;
         stride = block;
         constants[0] = {static_cast<float>(stride), 0.0f, 0.0f, 0.0f};
-        currentMesh = twin.Mesh();
+        currentMesh = twin.mesh;
     }
     GFXConstantRegister* at = &constants[1 + count * stride];
     FillHead(twin, GFXORMSunkMatrix(twin, values_.sinkOffsets), at);
-    if (animated_)
-        GFXORMWriteBones(static_cast<const GFXModeledObject_Ani&>(twin), values_, at + head_, bones);
+    if (animated_) GFXORMWriteBones(twin, values_, at + head_, bones);
     ++count;
     return true;
 }

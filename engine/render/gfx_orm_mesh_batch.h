@@ -23,13 +23,13 @@ public:
     virtual ~GORBatchControl() = default;
 
     // Starts a batch with the twin (its mesh becomes the batch's).
-    virtual void Begin(const GFXModeledObject& twin);
+    virtual void Begin(const GFXORMTwinRecord& twin);
     // Draws first when the twin would reach the limit or, animated, has another skeleton.
-    virtual void Add(const GFXModeledObject& twin);
+    virtual void Add(const GFXORMTwinRecord& twin);
     // Draws what is pending.
     virtual void Flush();
     // One mesh's twins: Begin with the first, Add the others, Flush.
-    void Feed(const std::vector<const GFXModeledObject*>& twins);
+    void Feed(const std::vector<const GFXORMTwinRecord*>& twins);
 
     uint32_t count = 0;
     uint32_t stride = 1;
@@ -39,15 +39,15 @@ public:
 
 protected:
     // The instance's head registers at out.
-    virtual void FillHead(const GFXModeledObject& twin, const GFXMatrix34& sunk, GFXConstantRegister* out) = 0;
+    virtual void FillHead(const GFXORMTwinRecord& twin, const GFXMatrix34& sunk, GFXConstantRegister* out) = 0;
     // Called by Begin before anything is filled (the texture of the batch).
-    virtual void BindFor(const GFXModeledObject&) {}
+    virtual void BindFor(const GFXORMTwinRecord&) {}
 
     const GFXORMSceneValues& values_;
 
 private:
     // Places the twin; false when its block cannot fit (logged once, nothing written).
-    bool Place(const GFXModeledObject& twin, bool restart);
+    bool Place(const GFXORMTwinRecord& twin, bool restart);
     void Draw();
 
     uint32_t head_;

@@ -10,10 +10,10 @@
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_orm.h"
 #include "render/gfx_orm_mesh_batch.h"
+#include "render/gfx_orm_twin_record.h"
 #include "render/gfx_scene.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 
 namespace {
@@ -24,8 +24,8 @@ public:
     FogControl(const GFXORMSceneValues& values, bool animated) : GORBatchControl(values, 6, 0, animated) {}
 
 protected:
-    void BindFor(const GFXModeledObject& twin) override { RasterSetTexture(0, twin.fogSection->texture.Get()); }
-    void FillHead(const GFXModeledObject& twin, const GFXMatrix34& sunk, GFXConstantRegister* out) override {
+    void BindFor(const GFXORMTwinRecord& twin) override { RasterSetTexture(0, twin.fogSection->texture.Get()); }
+    void FillHead(const GFXORMTwinRecord& twin, const GFXMatrix34& sunk, GFXConstantRegister* out) override {
         for (int i = 0; i < 4; ++i)
             out[i] = GFXORMRowTimes(values_.viewProjection[i], sunk);
         const GFXFogSectionView& fog = *twin.fogSection;
@@ -51,10 +51,10 @@ public:
     }
 
 protected:
-    void BindFor(const GFXModeledObject& twin) override {
-        if (textured_) RasterSetTexture(0, twin.texture.Get());
+    void BindFor(const GFXORMTwinRecord& twin) override {
+        if (textured_) RasterSetTexture(0, twin.texture);
     }
-    void FillHead(const GFXModeledObject&, const GFXMatrix34& sunk, GFXConstantRegister* out) override {
+    void FillHead(const GFXORMTwinRecord&, const GFXMatrix34& sunk, GFXConstantRegister* out) override {
         for (int i = 0; i < 3; ++i)
             out[i] = GFXORMRowTimes(lightRows_[i], sunk);
     }
@@ -76,12 +76,6 @@ uint32_t HashOf(uintptr_t a, uintptr_t b) {
     return static_cast<uint32_t>(h ^ (h >> 31) ^ (h >> 47));
 }
 
-// Every clearing of a set starts a filing no twin has been marked with.
-uint64_t NewFiling() {
-    static std::atomic<uint64_t> filings{0};
-    return ++filings;
-}
-
 // True the first time the set's filing meets the twin.
 bool FirstInFiling(const GFXModeledObject& twin, GFXORMSetMark mark, uint64_t filing) {
     uint64_t& seen = twin.setMarks[static_cast<size_t>(mark)];
@@ -98,13 +92,13 @@ void GFXORMSetGroup::Clear() {
     runIndex_.Clear();
 }
 
-void GFXORMSetGroup::Add(uintptr_t group, GMesh* mesh, const GFXModeledObject& twin) {
+void GFXORMSetGroup::Add(uintptr_t group, GMesh* mesh, const GFXORMTwinRecord& twin) {
     const auto [index, added] =
         runIndex_.FindOrAdd(HashOf(group, reinterpret_cast<uintptr_t>(mesh)),
                             [&](uint32_t i) { return runs_[i].group == group && runs_[i].mesh == mesh; });
     if (index == runs_.size()) runs_.emplace_back();
     Run& run = runs_[index];
-    const uint32_t bones = GFXORMBoneCount(twin);
+    const uint32_t bones = twin.bones;
     if (added) {
         run.group = group;
         run.mesh = mesh;
@@ -127,7 +121,7 @@ template <class Draw> void GFXORMSetGroup::ForEachMesh(Draw draw) {
         Run& run = runs_[index];
         if (run.mixedBones) {
             std::stable_sort(run.twins.begin(), run.twins.end(), [](const auto* a, const auto* b) {
-                return GFXORMBoneCount(*a) < GFXORMBoneCount(*b);
+                return a->bones < b->bones;
             });
             run.mixedBones = false;
         }
@@ -138,7 +132,8 @@ template <class Draw> void GFXORMSetGroup::ForEachMesh(Draw draw) {
 void GFXORMFogSet::Clear() {
     for (GFXORMSetGroup& group : groups_)
         group.Clear();
-    filing_ = NewFiling();
+    records_.Clear();
+    filing_ = GFXORMNewFiling();
 }
 
 void GFXORMFogSet::Add(GFXORMFogGroup group, const GFXModeledObject& twin) {
@@ -146,7 +141,7 @@ void GFXORMFogSet::Add(GFXORMFogGroup group, const GFXModeledObject& twin) {
     // A fog section of no size maps nowhere on its texture.
     if (!fog || fog->width == 0 || fog->height == 0 || !twin.Mesh()) return;
     if (!FirstInFiling(twin, GFXORMSetMark::Fog, filing_)) return;
-    groups_[static_cast<size_t>(group)].Add(fog->index, twin.Mesh(), twin);
+    groups_[static_cast<size_t>(group)].Add(fog->index, twin.Mesh(), records_.Of(twin));
 }
 
 void GFXORMFogSet::DrawFogOfWar(const GFXORM& module, const GFXScene& scene, bool alphaForm, float stepFraction) {
@@ -173,7 +168,7 @@ void GFXORMFogSet::DrawFogOfWar(const GFXORM& module, const GFXScene& scene, boo
         if (group.Empty()) continue;
         RasterSetVertexShader(module.fowPair[animated ? 1 : 0]);
         FogControl control(values, animated);
-        group.ForEachMesh([&](uintptr_t, const std::vector<const GFXModeledObject*>& twins) { control.Feed(twins); });
+        group.ForEachMesh([&](uintptr_t, const std::vector<const GFXORMTwinRecord*>& twins) { control.Feed(twins); });
     }
     InstanceIndexStream(false);
 }
@@ -181,7 +176,8 @@ void GFXORMFogSet::DrawFogOfWar(const GFXORM& module, const GFXScene& scene, boo
 void GFXORMShadowSet::Clear() {
     for (GFXORMSetGroup& group : groups_)
         group.Clear();
-    filing_ = NewFiling();
+    records_.Clear();
+    filing_ = GFXORMNewFiling();
 }
 
 bool GFXORMShadowSet::Empty() const {
@@ -194,7 +190,7 @@ void GFXORMShadowSet::Add(const GFXModeledObject& twin) {
     GTexture* diffuse = twin.texture.Get();
     const bool alphaTested = diffuse && diffuse->HasAlpha();
     const uint32_t group = (alphaTested ? 2 : 0) + (twin.IsAnimated() ? 1 : 0);
-    groups_[group].Add(alphaTested ? reinterpret_cast<uintptr_t>(diffuse) : 0, mesh, twin);
+    groups_[group].Add(alphaTested ? reinterpret_cast<uintptr_t>(diffuse) : 0, mesh, records_.Of(twin));
 }
 
 void GFXORMShadowSet::DrawShadow(const GFXORM& module, const GFXScene& scene, float stepFraction) {
@@ -225,7 +221,7 @@ void GFXORMShadowSet::DrawShadow(const GFXORM& module, const GFXScene& scene, fl
         RasterSetPixelShader(Raster().builtIns.pixelShaders[alphaTested ? PixelTexToDepthPlusAlpha : PixelTexToDepth]);
         RasterSetVertexShader(module.shdPair[animated ? 1 : 0]);
         ShadowControl control(values, scene, 0.0f, animated, alphaTested);
-        group.ForEachMesh([&](uintptr_t, const std::vector<const GFXModeledObject*>& twins) { control.Feed(twins); });
+        group.ForEachMesh([&](uintptr_t, const std::vector<const GFXORMTwinRecord*>& twins) { control.Feed(twins); });
     }
     InstanceIndexStream(false);
 }

@@ -15,6 +15,8 @@ class GFXScene;
 class GMesh;
 class GTexture;
 struct GFXORM;
+struct GFXORMTwinRecord;
+class GFXORMTwinRecords;
 
 // Twins of one group in runs of one group key and mesh, each run in filing order with its twins of one
 // skeleton size together, so they share draws. The runs and the table that finds them are pooled: a
@@ -22,7 +24,7 @@ struct GFXORM;
 class GFXORMSetGroup {
 public:
     void Clear();
-    void Add(uintptr_t group, GMesh* mesh, const GFXModeledObject& twin);
+    void Add(uintptr_t group, GMesh* mesh, const GFXORMTwinRecord& twin);
     bool Empty() const { return runIndex_.Count() == 0; }
     // Calls draw(group key, mesh's twins) once per group key and mesh, in the order of the keys.
     template <class Draw> void ForEachMesh(Draw draw);
@@ -34,7 +36,7 @@ private:
         uint32_t bones = 0;
         // Twins of more than one skeleton size were filed: the run is ordered by size before drawing.
         bool mixedBones = false;
-        std::vector<const GFXModeledObject*> twins;
+        std::vector<const GFXORMTwinRecord*> twins;
     };
 
     std::vector<Run> runs_;
@@ -49,6 +51,11 @@ enum class GFXORMFogGroup : uint8_t { Static, Animated };
 
 class GFXORMFogSet {
 public:
+    // The set files the twins' records into the given store, which it empties at Clear.
+    explicit GFXORMFogSet(GFXORMTwinRecords& records) : records_(records) {}
+    GFXORMFogSet(const GFXORMFogSet&) = delete;
+    GFXORMFogSet& operator=(const GFXORMFogSet&) = delete;
+
     void Clear();
     // Files the twin under its fog section and mesh; a twin without either files nothing.
     void Add(GFXORMFogGroup group, const GFXModeledObject& twin);
@@ -58,6 +65,7 @@ public:
     void DrawFogOfWar(const GFXORM& module, const GFXScene& scene, bool alphaForm, float stepFraction);
 
 private:
+    GFXORMTwinRecords& records_;
     std::array<GFXORMSetGroup, 2> groups_;
     uint64_t filing_ = 0;
 };
@@ -67,6 +75,10 @@ enum class GFXORMShadowGroup : uint8_t { SolidStatic, SolidAnimated, AlphaStatic
 
 class GFXORMShadowSet {
 public:
+    explicit GFXORMShadowSet(GFXORMTwinRecords& records) : records_(records) {}
+    GFXORMShadowSet(const GFXORMShadowSet&) = delete;
+    GFXORMShadowSet& operator=(const GFXORMShadowSet&) = delete;
+
     void Clear();
     // Static and masked twins into the static groups, the animated kinds into the animated ones;
     // alpha-tested when the diffuse texture has transparent texels. A twin without a mesh files nothing.
@@ -76,6 +88,7 @@ public:
     void DrawShadow(const GFXORM& module, const GFXScene& scene, float stepFraction);
 
 private:
+    GFXORMTwinRecords& records_;
     std::array<GFXORMSetGroup, 4> groups_;
     uint64_t filing_ = 0;
 };

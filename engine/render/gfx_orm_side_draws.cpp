@@ -160,10 +160,11 @@ void GFXORMBatchSet::DrawHighlights(const GFXORM& module, const GFXScene& scene,
     std::array<GFXConstantRegister, 6 + 3 * HighlightBones> registers{};
     // Writes the twin's matrix and bones from r2 and binds what it draws with; false for a twin that
     // cannot be outlined.
-    const auto prepare = [&](const GFXModeledObject& twin, bool animated) -> uint32_t {
-        GMesh* mesh = twin.Mesh();
+    const auto prepare = [&](const GFXModeledObject& object, bool animated) -> uint32_t {
+        const GFXORMTwinRecord twin = GFXORMTwinRecord::Of(object);
+        GMesh* mesh = twin.mesh;
         if (!mesh) return 0;
-        const uint32_t bones = animated ? GFXORMBoneCount(twin) : 0;
+        const uint32_t bones = animated ? twin.bones : 0;
         if (bones > HighlightBones) {
             GFXORMWarnSkeletonTooLarge(twin, bones);
             return 0;
@@ -171,10 +172,9 @@ void GFXORMBatchSet::DrawHighlights(const GFXORM& module, const GFXScene& scene,
         const GFXMatrix34 sunk = GFXORMSunkMatrix(twin, values.sinkOffsets);
         for (int i = 0; i < 4; ++i)
             registers[2 + i] = GFXORMRowTimes(values.viewProjection[i], sunk);
-        if (animated)
-            GFXORMWriteBones(static_cast<const GFXModeledObject_Ani&>(twin), values, &registers[6], bones);
+        if (animated) GFXORMWriteBones(twin, values, &registers[6], bones);
         RasterSetVertexShader(module.plnPair[animated ? 1 : 0]);
-        RasterSetTexture(0, twin.texture.Get());
+        RasterSetTexture(0, twin.texture);
         RasterSetIndices(mesh->indexBuffer.get());
         RasterSetStreamSourceAndFreq(0, mesh->vertexBuffer.get(), 1);
         return 6 + 3 * bones;

@@ -130,6 +130,8 @@ public:
     GFXSceneSection& SectionAtClamped(float x, float y);
     GFXSceneSection& Section(uint32_t x, uint32_t y) { return sections_[y * sectionsAcross + x]; }
     const std::vector<GFXSceneSection>& Sections() const { return sections_; }
+    // Twins of the kind linked into the sections' lists.
+    uint32_t LinkedTwins(GFXTwinKind kind) const { return linkedTwins_[static_cast<uint32_t>(kind)]; }
 
     // Gives every section without a water level the mean of its neighbours' levels, pass after pass,
     // each filled level seen at once by the sections after it; ends when a pass fills nothing, also
@@ -316,6 +318,7 @@ private:
     // Declared before the sections, so the twins' memory outlives the sections that delete them.
     GFXTwinPool pool_;
     std::vector<GFXSceneSection> sections_;
+    std::array<uint32_t, GFXTwinKindCount> linkedTwins_{};
     std::vector<GFXMapObjectBase*> retiredTwins_;
     // Only looked up, never walked, so its order reaches nothing.
     std::unordered_map<uint32_t, GFXMapObjectBase*> parentTwins_;

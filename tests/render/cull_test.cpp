@@ -1,6 +1,7 @@
 // The frame's culling: what each view files from the sections, the scene flags, the fitted planes and
 // one interpolation per twin per frame.
 #include "cull_fixture.h"
+#include "render/gfx_light_object.h"
 
 #include "support/log_lines.h"
 
@@ -112,6 +113,41 @@ TEST_F(Culling, EveryTwinIsInterpolatedOncePerFrameAndOnlyWhereAViewLooks) {
     }
     EXPECT_EQ(unseenMoving->calls, 0);
     EXPECT_FLOAT_EQ(seen.matrix[3], 2048.0f);
+}
+
+// Point lights reach the light sets of the twins the main view files; a scene without light twins
+// empties them (the gathering is skipped, with the same result), and so does the setting turned off.
+TEST_F(Culling, DrawnTwinsGatherTheLightsThatReachThem) {
+    struct Case {
+        const char* what;
+        bool light, setting;
+        uint32_t lights;
+    };
+    for (const Case& c : {Case{"a light near the twin", true, true, 1}, Case{"no light twin", false, true, 0},
+                          Case{"lights turned off", true, false, 0}}) {
+        SCOPED_TRACE(c.what);
+        scene = grids.MakeScene();
+        scene->flyMode = 1;
+        scene->cameraState.farPlane = 5000.0f;
+        LookFrom({2048, 1500, 600}, {0, 0.6f, -0.8f});
+        auto& twin = MakeTwin<GFXModeledObject>(1, 2048, 2048);
+        // What an earlier frame left.
+        const GFXGatheredLight stale{5, {}};
+        twin.lightSet.Assign({&stale, 1});
+        if (c.light) {
+            auto* light = scene->NewTwin<GFXLightObject>(2, nullptr, 1000.0f);
+            light->position = {2060.0f, 2048.0f, 20.0f};
+            light->reach = 100.0f;
+            light->brightness = 1.0f;
+            light->PlaceInSection(*scene, 2060.0f, 2048.0f);
+        }
+        EXPECT_EQ(scene->LinkedTwins(GFXTwinKind::Light), c.light ? 1u : 0u);
+        settings.pointLights = c.setting;
+        GFXORMFrame frame(orm(), true);
+        Cull(frame);
+        ASSERT_EQ(frame.mainSet.TwinCount(), 1u);
+        EXPECT_EQ(twin.lightSet.Count() > 0 ? 1u : 0u, c.lights);
+    }
 }
 
 // The terrain passes' lists come from the walks: the overlay sections from the sections the main view

@@ -88,8 +88,8 @@ TEST_F(ORMFixture, KindsGoToTheirTreesAndLightCountsToTheirMaps) {
     const GFXORMLeaf& leaf = set.Leaf(plain[0]);
     ASSERT_EQ(leaf.byLights[0].size(), 1u);
     ASSERT_EQ(leaf.byLights[1].size(), 1u);
-    EXPECT_EQ(leaf.byLights[0][0].twin, &unlit);
-    EXPECT_EQ(leaf.byLights[1][0].twin, &lit);
+    EXPECT_EQ(leaf.byLights[0][0].record->twin, &unlit);
+    EXPECT_EQ(leaf.byLights[1][0].record->twin, &lit);
     EXPECT_TRUE(leaf.byLights[2].empty());
     const auto& maskedTree = set.Tree(GFXORMGroup::Plain, false, GFXORMSlot::Masked);
     ASSERT_EQ(maskedTree.size(), 1u);
@@ -118,6 +118,38 @@ TEST_F(ORMFixture, EqualKeysShareALeafAndANewFrameReusesThePool) {
     // The first leaf of the new frame is the pool's first, with the room it had.
     EXPECT_EQ(set.Leaf(tree[0]).byLights[0].data(), room);
     EXPECT_EQ(set.Leaf(tree[0]).key.mesh, secondMesh.get());
+}
+
+// The passes read what the first filing of a frame copied; a new frame copies the twin again.
+TEST_F(ORMFixture, ATwinHasOneRecordAFrameWhicheverSetsFileIt) {
+    auto& animated = MakeAnimated(5, Bones(4));
+    auto& plain = MakeTwin<GFXModeledObject>(6, 7.0f);
+    plain.texture.Set(&paint);
+    const auto recordOf = [](const GFXORMBatchSet& set, GFXORMSlot slot) {
+        const GFXORMLeaf& leaf = set.Leaf(set.Tree(GFXORMGroup::Plain, false, slot).at(0));
+        return leaf.byLights[0].at(0).record;
+    };
+    for (const float x : {7.0f, 9.0f}) {
+        SCOPED_TRACE(x);
+        plain.matrix[3] = x;
+        GFXORMFrame frame(orm(), true);
+        frame.mainSet.AddAnimated(animated);
+        frame.belowSet.AddAnimated(animated);
+        frame.mainSet.AddStatic(plain);
+        frame.reflectionSet.AddStatic(plain);
+        const GFXORMTwinRecord* moving = recordOf(frame.mainSet, GFXORMSlot::Animated);
+        const GFXORMTwinRecord* still = recordOf(frame.mainSet, GFXORMSlot::Static);
+        EXPECT_EQ(recordOf(frame.belowSet, GFXORMSlot::Animated), moving);
+        EXPECT_EQ(recordOf(frame.reflectionSet, GFXORMSlot::Static), still);
+        EXPECT_EQ(moving->twin, &animated);
+        EXPECT_EQ(moving->bones, 4u);
+        EXPECT_EQ(moving->animation, animated.Animation());
+        EXPECT_EQ(still->bones, 0u);
+        EXPECT_EQ(still->animation, nullptr);
+        EXPECT_EQ(still->texture, &paint);
+        EXPECT_EQ(still->mesh, plain.Mesh());
+        EXPECT_EQ(still->matrix[3], x);
+    }
 }
 
 TEST_F(ORMFixture, ALightSetOfAnotherSizeIsNotFiledAndLoggedOnce) {

@@ -92,6 +92,24 @@ TEST_F(Twins, LinkingATwinThatIsInAListAlreadyMovesItInsteadOfLooping) {
     EXPECT_EQ(IconIds(2, 2), (std::vector<uint32_t>{1}));
 }
 
+TEST_F(Twins, TheSceneCountsTheLinkedTwinsOfEachKind) {
+    GFXSphereIcon* first = Icon(1, 100.0f, 100.0f);
+    GFXSphereIcon* second = Icon(2, 700.0f, 100.0f);
+    EXPECT_EQ(scene->LinkedTwins(GFXTwinKind::SphereIcon), 2u);
+    // Moving and linking again keep the count.
+    second->PlaceInSection(*scene, 100.0f, 100.0f);
+    first->LinkToSection(scene->Section(3, 3));
+    EXPECT_EQ(scene->LinkedTwins(GFXTwinKind::SphereIcon), 2u);
+    first->Unlink();
+    first->Unlink();
+    EXPECT_EQ(scene->LinkedTwins(GFXTwinKind::SphereIcon), 1u);
+    EXPECT_EQ(scene->LinkedTwins(GFXTwinKind::Light), 0u);
+    auto* light = scene->NewTwin<GFXLightObject>(3, nullptr, 1.0f);
+    EXPECT_EQ(scene->LinkedTwins(GFXTwinKind::Light), 0u);
+    light->PlaceInSection(*scene, 100.0f, 100.0f);
+    EXPECT_EQ(scene->LinkedTwins(GFXTwinKind::Light), 1u);
+}
+
 TEST_F(Twins, RetiredTwinsStayDrawnUntilTheSafePointDeletesThemOnce) {
     GFXMapObjectBase* gone = Icon(1, 10.0f, 10.0f);
     Icon(2, 20.0f, 20.0f);
