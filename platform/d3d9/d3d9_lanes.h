@@ -59,6 +59,13 @@ inline D3D9PixelFloats WherePositive(D3D9PixelFloats a, D3D9PixelFloats yes, D3D
 inline D3D9PixelFloats SquareRoot(D3D9PixelFloats a) {
     return {_mm_sqrt_ps(a.v)};
 }
+// std::fmin(a, 1.0f) for a that is not NaN.
+inline D3D9PixelFloats AtMostOne(D3D9PixelFloats a) {
+    return {_mm_min_ps(a.v, _mm_set1_ps(1.0f))};
+}
+inline bool AllPositive(D3D9PixelFloats a) {
+    return _mm_movemask_ps(_mm_cmpgt_ps(a.v, _mm_setzero_ps())) == 0xF;
+}
 #else
 template <class F> D3D9PixelFloats EachLane(D3D9PixelFloats a, D3D9PixelFloats b, F f) {
     return {{f(a.v[0], b.v[0]), f(a.v[1], b.v[1]), f(a.v[2], b.v[2]), f(a.v[3], b.v[3])}};
@@ -86,6 +93,12 @@ inline D3D9PixelFloats WherePositive(D3D9PixelFloats a, D3D9PixelFloats yes, D3D
 }
 inline D3D9PixelFloats SquareRoot(D3D9PixelFloats a) {
     return EachLane(a, a, [](float x, float) { return std::sqrt(x); });
+}
+inline D3D9PixelFloats AtMostOne(D3D9PixelFloats a) {
+    return EachLane(a, a, [](float x, float) { return std::fmin(x, 1.0f); });
+}
+inline bool AllPositive(D3D9PixelFloats a) {
+    return a.v[0] > 0 && a.v[1] > 0 && a.v[2] > 0 && a.v[3] > 0;
 }
 #endif
 

@@ -16,7 +16,7 @@ protected:
     void SetUp() override { SetUpDevice(8, 8); }
 };
 
-// One sampler set-up: texture size and format, filter and the address mode of both axes.
+// One sampler set-up: texture size (0: no texture) and format, filter and the address mode of both axes.
 struct SamplerCase {
     UINT width, height;
     D3DFORMAT format;
@@ -33,6 +33,7 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
         {1, 1, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
         {16, 16, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {4, 4, D3DFMT_A16B16G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {0, 0, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
     const char* shaders[] = {"raster_notexture", "raster_simpletexture", "raster_textureonly",
                              "object_nrm_above", "object_ovr_reflect_mask"};
@@ -53,13 +54,19 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
         if (c.format == D3DFMT_A16B16G16R16F)
             for (size_t i = 1; i < texels.size(); i += 2)
                 texels[i] &= 0x3F; // finite halves
-        IDirect3DTexture9* texture = Texture(c.width, c.height, c.format, texels);
         std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
         states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = c.filter;
         states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = c.address;
-        const D3D9Sampler sampler(texture, states.data());
+        const D3D9Sampler sampler =
+            c.width ? D3D9Sampler(Texture(c.width, c.height, c.format, texels), states.data()) : D3D9Sampler();
+        // The terrain's light: sun, sun in shadow, the direction toward it, ambient.
+        std::array<std::array<float, 4>, 4> registers;
+        for (auto& r : registers)
+            for (float& f : r)
+                f = value(random);
         D3D9PixelContext context;
-        context.samplers[0] = &sampler;
+        context.samplers.fill(&sampler);
+        context.constants = D3D9Registers(registers.data(), registers.size());
         for (const char* name : shaders) {
             const D3D9PixelShaderEntry* entry = D3D9FindPixelShader(name);
             ASSERT_NE(entry, nullptr) << name;

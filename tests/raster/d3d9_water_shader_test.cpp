@@ -20,14 +20,11 @@ struct GroundVertex {
 };
 
 std::vector<uint8_t> Bgra(UINT width, UINT height, D3DCOLOR (*colour)(UINT x, UINT y)) {
-    std::vector<uint8_t> bytes;
+    std::vector<D3DCOLOR> texels;
     for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width; ++x) {
-            const D3DCOLOR c = colour(x, y);
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
-                                       static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 24)});
-        }
-    return bytes;
+        for (UINT x = 0; x < width; ++x)
+            texels.push_back(colour(x, y));
+    return test::BgraBytes(texels);
 }
 
 class WaterShaderTest : public test::RasteriserFixture {
