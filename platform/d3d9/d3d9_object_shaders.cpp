@@ -8,6 +8,7 @@
 // light and three per bone. Point lights, shadows, clipping and the water colour are not shown.
 #include "d3d9/d3d9_object_shaders.h"
 
+#include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
 
 #include <cmath>
@@ -91,6 +92,22 @@ D3D9Vec4 MaskedMeshPixel(const D3D9PixelContext& context, const Varyings& v) {
     return {base.x * v[0].x, base.y * v[0].y, base.z * v[0].z, v[0].w};
 }
 
+// The four-wide forms of the two above.
+D3D9Vec4Lanes Diffuse(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    const D3D9Sampler* s = context.samplers[0];
+    return s ? s->Sample(v[1].x, v[1].y) : D3D9Vec4Lanes::All({1, 1, 1, 1});
+}
+
+D3D9Vec4Lanes MeshPixelLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    return Diffuse(context, v) * v[0];
+}
+
+D3D9Vec4Lanes MaskedMeshPixelLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    const D3D9Vec4Lanes t = Diffuse(context, v), player = v[2];
+    const D3D9Vec4Lanes base = t * t.w + player * (D3D9PixelFloats::All(1) - t.w);
+    return {base.x * v[0].x, base.y * v[0].y, base.z * v[0].z, v[0].w};
+}
+
 #define QM_MESH_VIEW(base, view, View)                                                                             \
     {base "_" view "_static_l0", &InstancedMeshVertex<View, false, 0>, 3},                                        \
         {base "_" view "_static_l3", &InstancedMeshVertex<View, false, 3>, 3},                                    \
@@ -110,12 +127,18 @@ const D3D9VertexShaderEntry VertexShaders[] = {
 #undef QM_MESH_VIEW
 
 const D3D9PixelShaderEntry PixelShaders[] = {
-    {"object_nrm_above", &MeshPixel},   {"object_nrm_above_mask", &MaskedMeshPixel},
-    {"object_nrm_below", &MeshPixel},   {"object_nrm_below_mask", &MaskedMeshPixel},
-    {"object_nrm_reflect", &MeshPixel}, {"object_nrm_reflect_mask", &MaskedMeshPixel},
-    {"object_ovr_above", &MeshPixel},   {"object_ovr_above_mask", &MaskedMeshPixel},
-    {"object_ovr_below", &MeshPixel},   {"object_ovr_below_mask", &MaskedMeshPixel},
-    {"object_ovr_reflect", &MeshPixel}, {"object_ovr_reflect_mask", &MaskedMeshPixel},
+    {"object_nrm_above", &MeshPixel, &MeshPixelLanes},
+    {"object_nrm_above_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
+    {"object_nrm_below", &MeshPixel, &MeshPixelLanes},
+    {"object_nrm_below_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
+    {"object_nrm_reflect", &MeshPixel, &MeshPixelLanes},
+    {"object_nrm_reflect_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
+    {"object_ovr_above", &MeshPixel, &MeshPixelLanes},
+    {"object_ovr_above_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
+    {"object_ovr_below", &MeshPixel, &MeshPixelLanes},
+    {"object_ovr_below_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
+    {"object_ovr_reflect", &MeshPixel, &MeshPixelLanes},
+    {"object_ovr_reflect_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
 };
 
 } // namespace

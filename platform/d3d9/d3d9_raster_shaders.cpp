@@ -2,6 +2,7 @@
 // Varying 0 carries the colour, varying 1 the texture coordinate, for every shader here.
 #include "d3d9/d3d9_raster_shaders.h"
 
+#include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
 
 #include <cmath>
@@ -64,6 +65,21 @@ D3D9Vec4 SimpleTexture(const D3D9PixelContext& context, const Varyings& v) {
 
 D3D9Vec4 TextureOnly(const D3D9PixelContext& context, const Varyings& v) { return Texture0(context, v[1]); }
 
+// The four-wide forms of the busiest ones.
+D3D9Vec4Lanes Texture0(const D3D9PixelContext& context, const D3D9Vec4Lanes& uv) {
+    const D3D9Sampler* s = context.samplers[0];
+    return s ? s->Sample(uv.x, uv.y) : D3D9Vec4Lanes::All({0, 0, 0, 1});
+}
+D3D9Vec4Lanes NoTextureLanes(const D3D9PixelContext&, const D3D9VaryingLanes& v) {
+    return v[0];
+}
+D3D9Vec4Lanes SimpleTextureLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    return Texture0(context, v[1]) * v[0];
+}
+D3D9Vec4Lanes TextureOnlyLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    return Texture0(context, v[1]);
+}
+
 D3D9Vec4 AlphaOnlyTexture(const D3D9PixelContext& context, const Varyings& v) {
     return {v[0].x, v[0].y, v[0].z, v[0].w * Texture0(context, v[1]).w};
 }
@@ -107,9 +123,9 @@ const D3D9VertexShaderEntry RasterVertexShaders[] = {
 };
 
 const D3D9PixelShaderEntry RasterPixelShaders[] = {
-    {"raster_notexture", &NoTexture},
-    {"raster_simpletexture", &SimpleTexture},
-    {"raster_textureonly", &TextureOnly},
+    {"raster_notexture", &NoTexture, &NoTextureLanes},
+    {"raster_simpletexture", &SimpleTexture, &SimpleTextureLanes},
+    {"raster_textureonly", &TextureOnly, &TextureOnlyLanes},
     {"raster_alphaonlytexture", &AlphaOnlyTexture},
     {"raster_alphareplicatetexture", &AlphaReplicateTexture},
     {"raster_textodepth", &ToDepth},

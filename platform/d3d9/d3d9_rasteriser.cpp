@@ -3,6 +3,7 @@
 
 #include "d3d9/d3d9_objects.h"
 #include "d3d9/d3d9_output_merger.h"
+#include "d3d9/d3d9_pixel_batch.h"
 #include "d3d9/d3d9_sampler.h"
 #include "d3d9/d3d9_shader_functions.h"
 #include "d3d9/d3d9_triangles.h"
@@ -373,8 +374,21 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
         const int32_t rowTop = (firstBand + static_cast<int32_t>(job)) * BandRows, rowBottom = rowTop + BandRows;
         uint64_t count = 0;
         std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
+        D3D9PixelBatch batch(merger, context, pixelShader->lanes, varyingCount);
         for (uint32_t i = assembly.bandStart[job]; i < assembly.bandStart[job + 1]; ++i) {
             const D3D9Triangle& t = assembly.triangles[assembly.bandTriangles[i]];
+            if (pixelShader->lanes) {
+                batch.Begin(t);
+                D3D9RasteriseRows(t, rowTop, rowBottom,
+                                  [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                                      const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                                      if (!merger.TestDepthStencil(x, y, z)) return;
+                                      batch.Add(x, y, z, w0, w1, w2);
+                                      ++count;
+                                  });
+                batch.Flush();
+                continue;
+            }
             D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
                 const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
                 if (!merger.TestDepthStencil(x, y, z)) return;

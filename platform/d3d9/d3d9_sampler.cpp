@@ -111,6 +111,19 @@ D3D9Sampler::D3D9Sampler(const IDirect3DBaseTexture9* texture, const DWORD* samp
 
 template <class Read> void D3D9Sampler::Choose(bool linear) {
     sample_ = linear ? &D3D9Sampler::Bilinear<Read> : &D3D9Sampler::Nearest<Read>;
+    sampleLanes_ = linear ? &D3D9Sampler::EachLane<&D3D9Sampler::Bilinear<Read>>
+                          : &D3D9Sampler::EachLane<&D3D9Sampler::Nearest<Read>>;
+#if defined(__SSE2__)
+    if constexpr (requires { Read::EightBit; })
+        if (linear) sampleLanes_ = &D3D9Sampler::BilinearLanes<Read>;
+#endif
+}
+
+// The one-pixel sample inlined four times: one call for four pixels.
+template <D3D9Sampler::SampleFunction Each>
+D3D9Vec4Lanes D3D9Sampler::EachLane(D3D9PixelFloats u, D3D9PixelFloats v) const {
+    return D3D9LanesOf({(this->*Each)(u[0], v[0]), (this->*Each)(u[1], v[1]), (this->*Each)(u[2], v[2]),
+                        (this->*Each)(u[3], v[3])});
 }
 
 int32_t D3D9Sampler::Axis::AddressSlowly(int64_t texel) const {
@@ -170,3 +183,84 @@ template <class Read> D3D9Vec4 D3D9Sampler::Bilinear(float u, float v) const {
     const D3D9Vec4 lower = read(*this, left, bottom) * (1 - ax) + read(*this, right, bottom) * ax;
     return upper * (1 - ay) + lower * ay;
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// TexelPosition and then Floor(p - 0.5) of four coordinates: the texel left of (or above) each sample
+// and the weight of the one after it, as Bilinear computes them.
+void TexelPairs(__m128 coordinate, float size, __m128i& first, __m128& weight) {
+    __m128 p = _mm_mul_ps(coordinate, _mm_set1_ps(size));
+    p = _mm_andnot_ps(_mm_cmpunord_ps(p, p), p); // NaN reads texel 0
+    p = _mm_min_ps(_mm_max_ps(p, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));
+    const __m128 centred = _mm_sub_ps(p, _mm_set1_ps(0.5f));
+    // Positions within 1e9 convert exactly once whole; truncation is one too high below zero.
+    __m128i whole = _mm_cvttps_epi32(centred);
+    whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), centred)));
+    first = whole;
+    weight = _mm_sub_ps(centred, _mm_cvtepi32_ps(whole));
+}
+
+// Four packed blue, green, red, alpha texels as four channel registers, each byte times 1/255.
+void Channels(__m128i texels, bool opaque, __m128 (&out)[4]) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+    out[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 16), byte)), scale);
+    out[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8), byte)), scale);
+    out[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(texels, byte)), scale);
+    out[3] = opaque ? _mm_set1_ps(1.0f) : _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(texels, 24)), scale);
+}
+
+} // namespace
+
+// Bilinear for four pixels at once, lane by lane the same arithmetic as Bilinear.
+template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
+    __m128i x0, y0;
+    __m128 ax, ay;
+    TexelPairs(u.v, u_.sizeF, x0, ax);
+    TexelPairs(v.v, v_.sizeF, y0, ay);
+    alignas(16) int32_t left[4], right[4], top[4], bottom[4];
+    auto address = [](const Axis& axis, __m128i first, int32_t(&low)[4], int32_t(&high)[4]) {
+        const __m128i next = _mm_add_epi32(first, _mm_set1_epi32(1));
+        if (axis.mode == D3DTADDRESS_WRAP && axis.mask >= 0) {
+            const __m128i mask = _mm_set1_epi32(axis.mask);
+            _mm_store_si128(reinterpret_cast<__m128i*>(low), _mm_and_si128(first, mask));
+            _mm_store_si128(reinterpret_cast<__m128i*>(high), _mm_and_si128(next, mask));
+            return;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(low), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(high), next);
+        for (int i = 0; i < 4; ++i) {
+            low[i] = axis.Address(low[i]);
+            high[i] = axis.Address(high[i]);
+        }
+    };
+    address(u_, x0, left, right);
+    address(v_, y0, top, bottom);
+    // The four texels of each pixel, by corner.
+    alignas(16) int32_t corners[4][4];
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* upper = bits_ + static_cast<size_t>(top[i]) * pitch_;
+        const uint8_t* lower = bits_ + static_cast<size_t>(bottom[i]) * pitch_;
+        const auto l = static_cast<size_t>(left[i]) * 4, r = static_cast<size_t>(right[i]) * 4;
+        std::memcpy(&corners[0][i], upper + l, 4);
+        std::memcpy(&corners[1][i], upper + r, 4);
+        std::memcpy(&corners[2][i], lower + l, 4);
+        std::memcpy(&corners[3][i], lower + r, 4);
+    }
+    __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
+    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[0])), Read::Opaque, topLeft);
+    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[1])), Read::Opaque, topRight);
+    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[2])), Read::Opaque, bottomLeft);
+    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[3])), Read::Opaque, bottomRight);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
+    __m128 out[4];
+    for (int c = 0; c < 4; ++c) {
+        const __m128 upper = Lerp(topLeft[c], topRight[c], ax0, ax);
+        const __m128 lower = Lerp(bottomLeft[c], bottomRight[c], ax0, ax);
+        out[c] = Lerp(upper, lower, ay0, ay);
+    }
+    return {{out[0]}, {out[1]}, {out[2]}, {out[3]}};
+}
+#endif

@@ -2,6 +2,7 @@
 // chosen once per draw.
 #pragma once
 
+#include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_shader_functions.h"
 #include "d3d9/d3d9_types.h"
 
@@ -31,6 +32,8 @@ public:
     D3D9Sampler(const IDirect3DBaseTexture9* texture, const DWORD* samplerStates);
 
     D3D9Vec4 Sample(float u, float v) const { return (this->*sample_)(u, v); }
+    // Four pixels' samples; lane i is Sample(u[i], v[i]).
+    D3D9Vec4Lanes Sample(D3D9PixelFloats u, D3D9PixelFloats v) const { return (this->*sampleLanes_)(u, v); }
     bool HasTexture() const { return read_ != nullptr; }
 
 private:
@@ -52,10 +55,13 @@ private:
     struct ReadA8R8G8B8;
     struct ReadX8R8G8B8;
     using SampleFunction = D3D9Vec4 (D3D9Sampler::*)(float u, float v) const;
+    using SampleLanesFunction = D3D9Vec4Lanes (D3D9Sampler::*)(D3D9PixelFloats u, D3D9PixelFloats v) const;
 
     D3D9Vec4 Untextured(float, float) const { return {0, 0, 0, 1}; }
     template <class Read> D3D9Vec4 Nearest(float u, float v) const;
     template <class Read> D3D9Vec4 Bilinear(float u, float v) const;
+    template <SampleFunction Each> D3D9Vec4Lanes EachLane(D3D9PixelFloats u, D3D9PixelFloats v) const;
+    template <class Read> D3D9Vec4Lanes BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;
     template <class Read> void Choose(bool linear);
 
     const uint8_t* bits_ = nullptr;
@@ -63,4 +69,5 @@ private:
     Axis u_, v_;
     D3D9TexelReader read_ = nullptr;
     SampleFunction sample_ = &D3D9Sampler::Untextured;
+    SampleLanesFunction sampleLanes_ = &D3D9Sampler::EachLane<&D3D9Sampler::Untextured>;
 };

@@ -115,9 +115,18 @@ struct D3D9VertexShaderEntry {
     uint32_t varyings;
 };
 
+// The same shader for four pixels at once (d3d9_lanes.h): lane i of every value is pixel i, and each
+// lane's result is the bytes the one-pixel function gives.
+struct D3D9Vec4Lanes;
+struct D3D9VaryingLanes;
+using D3D9PixelShaderLanesFunction = D3D9Vec4Lanes (*)(const D3D9PixelContext& context,
+                                                       const D3D9VaryingLanes& varyings);
+
 struct D3D9PixelShaderEntry {
     const char* name;
     D3D9PixelShaderFunction function;
+    // Null where the shader has no four-wide form.
+    D3D9PixelShaderLanesFunction lanes = nullptr;
 };
 
 // Null for a name no function stands for.

@@ -6,6 +6,7 @@
 #include "d3d9/d3d9_shader_functions.h"
 #include "d3d9/d3d9_sky_shaders.h"
 #include "d3d9/d3d9_terrain_shaders.h"
+#include "d3d9/d3d9_water_shaders.h"
 
 #include <initializer_list>
 
@@ -24,13 +25,13 @@ const Entry* Find(std::initializer_list<std::span<const Entry>> tables, std::str
 const D3D9VertexShaderEntry* D3D9FindVertexShader(std::string_view name) {
     if (name.empty()) return nullptr;
     return Find({D3D9RasterVertexShaders(), D3D9ParticleVertexShaders(), D3D9ObjectVertexShaders(),
-                 D3D9SkyVertexShaders(), D3D9TerrainVertexShaders()},
+                 D3D9SkyVertexShaders(), D3D9TerrainVertexShaders(), D3D9WaterVertexShaders()},
                 name);
 }
 
 const D3D9PixelShaderEntry* D3D9FindPixelShader(std::string_view name) {
     if (name.empty()) return nullptr;
     return Find({D3D9RasterPixelShaders(), D3D9ObjectPixelShaders(), D3D9SkyPixelShaders(),
-                 D3D9HdrPixelShaders(), D3D9TerrainPixelShaders()},
+                 D3D9HdrPixelShaders(), D3D9TerrainPixelShaders(), D3D9WaterPixelShaders()},
                 name);
 }

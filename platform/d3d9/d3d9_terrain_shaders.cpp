@@ -10,6 +10,7 @@
 // map and the water clip are not shown.
 #include "d3d9/d3d9_terrain_shaders.h"
 
+#include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
 
 #include <cmath>
@@ -93,11 +94,60 @@ template <View V> D3D9Vec4 ExtraLayerPixel(const D3D9PixelContext& context, cons
     return {colour.x * light.x, colour.y * light.y, colour.z * light.z, std::fmin(std::fmax(v[0].x, 0.0f), 1.0f)};
 }
 
+// The four-wide forms of the pixel shaders above, step for step.
+D3D9Vec4Lanes Layer(const D3D9PixelContext& context, size_t stage, D3D9PixelFloats u, D3D9PixelFloats v) {
+    const D3D9Sampler* s = context.samplers[stage];
+    return s && s->HasTexture() ? s->Sample(u, v) : D3D9Vec4Lanes::All({0.5f, 0.5f, 0.5f, 1});
+}
+
+D3D9Vec4Lanes SunLight(const D3D9Vec4Lanes& normal, const D3D9Vec4& ambient, const D3D9Vec4& sun,
+                       const D3D9Vec4& direction) {
+    const D3D9PixelFloats length = SquareRoot(Dot3(normal, normal));
+    const D3D9PixelFloats facing = WherePositive(
+        length, AtLeastZero(Dot3(normal, D3D9Vec4Lanes::All(direction)) / length), D3D9PixelFloats::All(0));
+    const D3D9Vec4Lanes a = D3D9Vec4Lanes::All(ambient), s = D3D9Vec4Lanes::All(sun);
+    return {a.x + s.x * facing, a.y + s.y * facing, a.z + s.z * facing, D3D9PixelFloats::All(1)};
+}
+
+template <View V> D3D9Vec4Lanes Light(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    if constexpr (V == Above) {
+        const D3D9Registers& c = context.constants;
+        return SunLight(v[3], c[3], c[0] + c[1], c[2]);
+    } else {
+        return v[3];
+    }
+}
+
+template <View V, int Layers>
+D3D9Vec4Lanes SplatterPixelLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    const D3D9PixelFloats weights[3] = {AtLeastZero(v[0].x), AtLeastZero(v[0].y), AtLeastZero(v[0].z)};
+    const D3D9PixelFloats uv[3][2] = {{v[1].x, v[1].y}, {v[1].z, v[1].w}, {v[2].x, v[2].y}};
+    D3D9Vec4Lanes sum = D3D9Vec4Lanes::All({});
+    D3D9PixelFloats total = D3D9PixelFloats::All(0);
+    for (int k = 0; k < Layers; ++k) {
+        sum = sum + Layer(context, static_cast<size_t>(1 + k), uv[k][0], uv[k][1]) * weights[k];
+        total = total + weights[k];
+    }
+    D3D9Vec4Lanes colour = sum * (D3D9PixelFloats::All(1.0f) / total);
+    if (!AllPositive(total)) {
+        const D3D9Vec4Lanes first = Layer(context, 1, uv[0][0], uv[0][1]);
+        colour = {WherePositive(total, colour.x, first.x), WherePositive(total, colour.y, first.y),
+                  WherePositive(total, colour.z, first.z), WherePositive(total, colour.w, first.w)};
+    }
+    const D3D9Vec4Lanes light = Light<V>(context, v);
+    return {colour.x * light.x, colour.y * light.y, colour.z * light.z, D3D9PixelFloats::All(1)};
+}
+
+template <View V> D3D9Vec4Lanes ExtraLayerPixelLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+    const D3D9Vec4Lanes colour = Layer(context, 1, v[1].x, v[1].y), light = Light<V>(context, v);
+    return {colour.x * light.x, colour.y * light.y, colour.z * light.z, AtMostOne(AtLeastZero(v[0].x))};
+}
+
 #define QM_LIT_VERTEX(name, view, layers)                                                                     \
     {name "_l0", &SplatterVertex<view, layers>, 4}, {name "_l3", &SplatterVertex<view, layers>, 4},         \
         {name "_l6", &SplatterVertex<view, layers>, 4}
-#define QM_LIT_PIXEL(name, function)                                                                          \
-    {name "_l0", function}, {name "_l3", function}, { name "_l6", function }
+#define QM_LIT_PIXEL(name, function, lanes)                                                                   \
+    {name "_l0", function, lanes}, {name "_l3", function, lanes}, { name "_l6", function, lanes }
 
 const D3D9VertexShaderEntry VertexShaders[] = {
     {"terrain_splatter_above_t1", &SplatterVertex<Above, 1>, 4},
@@ -112,18 +162,18 @@ const D3D9VertexShaderEntry VertexShaders[] = {
 };
 
 const D3D9PixelShaderEntry PixelShaders[] = {
-    QM_LIT_PIXEL("terrain_splatter_above_t1", (&SplatterPixel<Above, 1>)),
-    QM_LIT_PIXEL("terrain_splatter_above_t2", (&SplatterPixel<Above, 2>)),
-    QM_LIT_PIXEL("terrain_splatter_above_t3", (&SplatterPixel<Above, 3>)),
-    QM_LIT_PIXEL("terrain_splatter_above_ext", (&ExtraLayerPixel<Above>)),
-    {"terrain_splatter_below_t1", &SplatterPixel<Below, 1>},
-    {"terrain_splatter_below_t2", &SplatterPixel<Below, 2>},
-    {"terrain_splatter_below_t3", &SplatterPixel<Below, 3>},
-    {"terrain_splatter_below_ext", &ExtraLayerPixel<Below>},
-    {"terrain_splatter_reflect_t1", &SplatterPixel<Reflect, 1>},
-    {"terrain_splatter_reflect_t2", &SplatterPixel<Reflect, 2>},
-    {"terrain_splatter_reflect_t3", &SplatterPixel<Reflect, 3>},
-    {"terrain_splatter_reflect_ext", &ExtraLayerPixel<Reflect>},
+    QM_LIT_PIXEL("terrain_splatter_above_t1", (&SplatterPixel<Above, 1>), (&SplatterPixelLanes<Above, 1>)),
+    QM_LIT_PIXEL("terrain_splatter_above_t2", (&SplatterPixel<Above, 2>), (&SplatterPixelLanes<Above, 2>)),
+    QM_LIT_PIXEL("terrain_splatter_above_t3", (&SplatterPixel<Above, 3>), (&SplatterPixelLanes<Above, 3>)),
+    QM_LIT_PIXEL("terrain_splatter_above_ext", (&ExtraLayerPixel<Above>), (&ExtraLayerPixelLanes<Above>)),
+    {"terrain_splatter_below_t1", &SplatterPixel<Below, 1>, &SplatterPixelLanes<Below, 1>},
+    {"terrain_splatter_below_t2", &SplatterPixel<Below, 2>, &SplatterPixelLanes<Below, 2>},
+    {"terrain_splatter_below_t3", &SplatterPixel<Below, 3>, &SplatterPixelLanes<Below, 3>},
+    {"terrain_splatter_below_ext", &ExtraLayerPixel<Below>, &ExtraLayerPixelLanes<Below>},
+    {"terrain_splatter_reflect_t1", &SplatterPixel<Reflect, 1>, &SplatterPixelLanes<Reflect, 1>},
+    {"terrain_splatter_reflect_t2", &SplatterPixel<Reflect, 2>, &SplatterPixelLanes<Reflect, 2>},
+    {"terrain_splatter_reflect_t3", &SplatterPixel<Reflect, 3>, &SplatterPixelLanes<Reflect, 3>},
+    {"terrain_splatter_reflect_ext", &ExtraLayerPixel<Reflect>, &ExtraLayerPixelLanes<Reflect>},
 };
 
 #undef QM_LIT_VERTEX

@@ -23,6 +23,15 @@ struct ClipVertex {
     float u, v;
 };
 
+// The bytes of A8R8G8B8 texels, in memory order (blue, green, red, alpha).
+inline std::vector<uint8_t> BgraBytes(const std::vector<D3DCOLOR>& colours) {
+    std::vector<uint8_t> bytes;
+    for (const D3DCOLOR c : colours)
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16),
+                                   static_cast<uint8_t>(c >> 24)});
+    return bytes;
+}
+
 class RasteriserFixture : public ::testing::Test {
 public:
     void SetUpDevice(UINT width, UINT height, unsigned threads = 1) {

@@ -18,16 +18,14 @@ using test::ClipVertex;
 
 // A 4 x 4 texture of four coloured 2 x 2 squares, the top-right one a quarter opaque.
 std::vector<uint8_t> Checker() {
-    std::vector<uint8_t> bytes;
+    std::vector<D3DCOLOR> texels;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             const int square = (y / 2) * 2 + x / 2;
             const D3DCOLOR colours[4] = {0xFFFF0000, 0x4000FF00, 0xFF0000FF, 0xFFFFFFFF};
-            const D3DCOLOR c = colours[square];
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
-                                       static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 24)});
+            texels.push_back(colours[square]);
         }
-    return bytes;
+    return test::BgraBytes(texels);
 }
 
 // Public, so that the tables of draws below can reach the helpers.

@@ -1,0 +1,78 @@
+// Pixels of one triangle that passed the depth and stencil tests, shaded four at a time by a pixel
+// shader's four-wide form and then written in the order they came. Within a triangle no pixel comes
+// twice, so holding up to three pixels back changes nothing; the batch is flushed before the next
+// triangle.
+#pragma once
+
+#include "d3d9/d3d9_lanes.h"
+#include "d3d9/d3d9_output_merger.h"
+#include "d3d9/d3d9_triangles.h"
+
+#include <cstdint>
+
+class D3D9PixelBatch {
+public:
+    D3D9PixelBatch(const D3D9OutputMerger& merger, const D3D9PixelContext& context,
+                   D3D9PixelShaderLanesFunction shade, uint32_t varyings)
+        : merger_(merger), context_(context), shade_(shade), varyings_(varyings) {}
+
+    // The triangle the next pixels belong to; its values are spread over the lanes once.
+    void Begin(const D3D9Triangle& t) {
+        for (int corner = 0; corner < 3; ++corner) {
+            inverseW_[corner] = D3D9PixelFloats::All(t.inverseW[static_cast<size_t>(corner)]);
+            for (uint32_t k = 0; k < varyings_; ++k)
+                corners_[corner][k] = D3D9Vec4Lanes::All(t.varyings[static_cast<size_t>(corner)][k]);
+        }
+    }
+
+    void Add(int32_t x, int32_t y, float z, float w0, float w1, float w2) {
+        x_[count_] = x;
+        y_[count_] = y;
+        z_[count_] = z;
+        w0_[count_] = w0;
+        w1_[count_] = w1;
+        w2_[count_] = w2;
+        if (++count_ == 4) Flush();
+    }
+
+    // Shades and writes the pixels held; lanes past them repeat the first pixel and are not written.
+    void Flush() {
+        if (count_ == 0) return;
+        for (int i = count_; i < 4; ++i) {
+            w0_[i] = w0_[0];
+            w1_[i] = w1_[0];
+            w2_[i] = w2_[0];
+        }
+        const D3D9PixelFloats w0 = Load(w0_), w1 = Load(w1_), w2 = Load(w2_);
+        // As the one-pixel loop: the sums in the same order, each lane its own pixel.
+        const D3D9PixelFloats w =
+            D3D9PixelFloats::All(1.0f) / (w0 * inverseW_[0] + w1 * inverseW_[1] + w2 * inverseW_[2]);
+        for (uint32_t k = 0; k < varyings_; ++k)
+            lanes_[k] = (corners_[0][k] * w0 + corners_[1][k] * w1 + corners_[2][k] * w2) * w;
+        const std::array<D3D9Vec4, 4> colours = D3D9PixelsOf(shade_(context_, lanes_));
+        for (int i = 0; i < count_; ++i)
+            merger_.Write(x_[i], y_[i], z_[i], colours[static_cast<size_t>(i)]);
+        count_ = 0;
+    }
+
+private:
+    static D3D9PixelFloats Load(const float (&f)[4]) {
+#if defined(__SSE2__)
+        return {_mm_loadu_ps(f)};
+#else
+        return {{f[0], f[1], f[2], f[3]}};
+#endif
+    }
+
+    const D3D9OutputMerger& merger_;
+    const D3D9PixelContext& context_;
+    D3D9PixelShaderLanesFunction shade_;
+    uint32_t varyings_;
+    int count_ = 0;
+    D3D9PixelFloats inverseW_[3];
+    D3D9VaryingLanes corners_[3];
+    // Varyings the shader does not read stay zero, as in the one-pixel loop.
+    D3D9VaryingLanes lanes_{};
+    int32_t x_[4] = {}, y_[4] = {};
+    float z_[4] = {}, w0_[4] = {}, w1_[4] = {}, w2_[4] = {};
+};

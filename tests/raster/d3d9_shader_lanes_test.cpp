@@ -1,0 +1,97 @@
+// The four-wide forms of the pixel shaders against their one-pixel forms: every lane must hold the
+// very bits the one-pixel function gives for that pixel, whatever the texture, filter and addressing.
+#include "d3d9/d3d9_device_state.h"
+#include "d3d9/d3d9_lanes.h"
+#include "d3d9/d3d9_sampler.h"
+#include "d3d9_rasteriser_fixture.h"
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace {
+
+class ShaderLanesTest : public test::RasteriserFixture {
+protected:
+    void SetUp() override { SetUpDevice(8, 8); }
+};
+
+// One sampler set-up: texture size (0: no texture) and format, filter and the address mode of both axes.
+struct SamplerCase {
+    UINT width, height;
+    D3DFORMAT format;
+    DWORD filter, address;
+};
+
+TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
+    const SamplerCase cases[] = {
+        {16, 16, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {16, 8, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {5, 3, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {5, 7, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {8, 8, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR},
+        {1, 1, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {16, 16, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {4, 4, D3DFMT_A16B16G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {0, 0, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+    };
+    const char* shaders[] = {"raster_notexture", "raster_simpletexture", "raster_textureonly",
+                             "object_nrm_above", "object_ovr_reflect_mask"};
+    std::mt19937 random(23);
+    std::uniform_int_distribution<uint32_t> byte(0, 255);
+    // Coordinates far off the texture, negative ones, and the odd NaN and infinity.
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -2.0e9f,
+                         0.0f,
+                         -0.0f,
+                         1.0f};
+    for (const SamplerCase& c : cases) {
+        std::vector<uint8_t> texels(size_t{c.width} * c.height * d3d9pixels::BytesPerPixel(c.format));
+        for (uint8_t& t : texels)
+            t = static_cast<uint8_t>(byte(random));
+        if (c.format == D3DFMT_A16B16G16R16F)
+            for (size_t i = 1; i < texels.size(); i += 2)
+                texels[i] &= 0x3F; // finite halves
+        std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
+        states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = c.filter;
+        states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = c.address;
+        const D3D9Sampler sampler =
+            c.width ? D3D9Sampler(Texture(c.width, c.height, c.format, texels), states.data()) : D3D9Sampler();
+        // The terrain's light: sun, sun in shadow, the direction toward it, ambient.
+        std::array<std::array<float, 4>, 4> registers;
+        for (auto& r : registers)
+            for (float& f : r)
+                f = value(random);
+        D3D9PixelContext context;
+        context.samplers.fill(&sampler);
+        context.constants = D3D9Registers(registers.data(), registers.size());
+        for (const char* name : shaders) {
+            const D3D9PixelShaderEntry* entry = D3D9FindPixelShader(name);
+            ASSERT_NE(entry, nullptr) << name;
+            ASSERT_NE(entry->lanes, nullptr) << name;
+            for (int round = 0; round < 200; ++round) {
+                std::array<std::array<D3D9Vec4, D3D9VaryingCount>, 4> pixels;
+                for (auto& pixel : pixels)
+                    for (D3D9Vec4& v : pixel)
+                        v = {value(random), value(random), value(random), value(random)};
+                if (round % 10 == 0) pixels[round / 10 % 4][1].x = odd[round / 10 % std::size(odd)];
+                D3D9VaryingLanes lanes;
+                for (size_t k = 0; k < D3D9VaryingCount; ++k)
+                    lanes[k] = D3D9LanesOf({pixels[0][k], pixels[1][k], pixels[2][k], pixels[3][k]});
+                const std::array<D3D9Vec4, 4> four = D3D9PixelsOf(entry->lanes(context, lanes));
+                for (size_t i = 0; i < 4; ++i) {
+                    const D3D9Vec4 one = entry->function(context, pixels[i]);
+                    EXPECT_EQ(std::memcmp(&one, &four[i], sizeof one), 0)
+                        << name << " on a " << c.width << " x " << c.height << " texture, address "
+                        << c.address << ", pixel " << i << ": (" << one.x << ", " << one.y << ", " << one.z
+                        << ", " << one.w << ") against (" << four[i].x << ", " << four[i].y << ", "
+                        << four[i].z << ", " << four[i].w << ")";
+                }
+            }
+        }
+    }
+}
+
+} // namespace
