@@ -16,7 +16,9 @@ void ExpectSame(const LuaLineInfo& lines, const std::vector<uint32_t>& expected,
     ASSERT_EQ(lines.empty(), expected.empty()) << when;
     for (size_t pc = 0; pc < expected.size(); ++pc)
         ASSERT_EQ(lines[pc], expected[pc]) << when << " at " << pc;
-    if (!expected.empty()) EXPECT_EQ(lines.back(), expected.back()) << when;
+    if (!expected.empty()) {
+        EXPECT_EQ(lines.back(), expected.back()) << when;
+    }
 }
 
 // Entries whose neighbours differ by small steps, by the largest and smallest that fit a byte and
