@@ -35,7 +35,15 @@ uint32_t LuaLineInfo::operator[](size_t pc) const {
 }
 
 void LuaLineInfo::SetBack(uint32_t entry) {
-    Truncate(steps_.size() - 1);
+    // Calls fix their line after the fact: the entry before the last one mostly comes back from
+    // the last step, without a walk from the whole entry before it.
+    const int8_t step = steps_.back();
+    if (step != whole) {
+        steps_.pop_back();
+        last_ -= static_cast<uint32_t>(static_cast<int32_t>(step));
+    } else {
+        Truncate(steps_.size() - 1);
+    }
     push_back(entry);
 }
 
