@@ -125,8 +125,7 @@ int LuaFuncState::CodeABx(LuaOpCode op, int a, unsigned bx) {
 }
 
 void LuaFuncState::FixLine(int line) {
-    uint32_t& entry = proto.lineInfo.back();
-    entry = (entry & 0xff000000u) | (static_cast<uint32_t>(line) & 0xffffffu);
+    proto.lineInfo.SetBack((proto.lineInfo.back() & 0xff000000u) | (static_cast<uint32_t>(line) & 0xffffffu));
 }
 
 void LuaFuncState::SetOperandsBC(int position, int b, int c) {
@@ -140,7 +139,7 @@ void LuaFuncState::SetOpCode(int position, LuaOpCode op) {
 
 void LuaFuncState::TruncateCode(int position) {
     proto.code.resize(static_cast<size_t>(position));
-    proto.lineInfo.resize(static_cast<size_t>(position));
+    proto.lineInfo.Truncate(static_cast<size_t>(position));
 }
 
 // ---- Jumps --------------------------------------------------------------------------------------

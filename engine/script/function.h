@@ -1,6 +1,7 @@
 // Compiled prototypes, closures and upvalue cells: what the compiler makes and the machine runs.
 #pragma once
 
+#include "script/line_info.h"
 #include "script/opcodes.h"
 #include "script/value.h"
 
@@ -23,7 +24,7 @@ struct LuaProto {
     std::vector<LuaInstruction> code;
     std::vector<LuaProto*> protos;
     // One entry per instruction: (file index << 24) | (line & 0xFFFFFF).
-    std::vector<uint32_t> lineInfo;
+    LuaLineInfo lineInfo;
     std::vector<LuaLocalVariable> localVariables;
     std::vector<uint32_t> upvalueNames; // string indices
     uint8_t upvalueCount = 0;

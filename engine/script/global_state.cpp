@@ -73,18 +73,30 @@ void LuaGlobalState::InitReservedWords() {
     }
 }
 
-static_assert(sizeof(LuaTable) <= LuaBlockPool::largestBlock);
+constexpr size_t arrayRoomBytes = LuaArrayPart::roomValues * sizeof(LuaValue);
+static_assert(sizeof(LuaTable) + arrayRoomBytes + LuaTableHash::BlockBytes(LuaTableHash::largestRoom) <=
+              LuaBlockPool::largestBlock);
+static_assert(sizeof(LuaTable) % alignof(LuaTableHash::Node) == 0 && arrayRoomBytes % alignof(LuaTableHash::Node) == 0);
 
-LuaTable& LuaGlobalState::NewTable() {
+LuaTable& LuaGlobalState::NewTable(bool arrayRoom, uint32_t hashRoomBuckets) {
     LuaTable* table;
     if (!recycledTables_.empty()) {
         table = recycledTables_.back();
         recycledTables_.pop_back();
         allocatedBytes_ += table->array.StorageBytes() + table->hash.StorageBytes();
     } else {
-        table = new (tableBlocks_.Allocate(sizeof(LuaTable))) LuaTable();
+        const size_t bytes =
+            sizeof(LuaTable) + (arrayRoom ? arrayRoomBytes : 0) + LuaTableHash::BlockBytes(hashRoomBuckets);
+        char* block = static_cast<char*>(tableBlocks_.Allocate(bytes));
+        table = new (block) LuaTable();
         table->array.UseBlocks(&arrayBlocks_);
         table->hash.UseBlocks(&tableBlocks_);
+        char* room = block + sizeof(LuaTable);
+        if (arrayRoom) {
+            table->array.UseRoom(reinterpret_cast<LuaValue*>(room));
+            room += arrayRoomBytes;
+        }
+        if (hashRoomBuckets != 0) table->hash.UseRoom(room, hashRoomBuckets);
     }
     try {
         table->index = tables_.Add(table);

@@ -64,7 +64,11 @@ public:
     void InitReservedWords();
 
     // Collectable objects (global_state.cpp).
-    LuaTable& NewTable();
+    // A table made new (not a recycled one) gets room for a small array part and/or a small hash
+    // part in its own block when asked: a constructor's table then reads its header and its
+    // fields from neighbouring memory.
+    // hashRoomBuckets: 0, or a power of two up to LuaTableHash::largestRoom.
+    LuaTable& NewTable(bool arrayRoom = false, uint32_t hashRoomBuckets = 0);
     LuaTable* Table(uint32_t index) const { return tables_[index]; }
     LuaProto& NewProto();
     LuaProto* Proto(uint32_t index) const { return protos_[index]; }

@@ -5,18 +5,26 @@
 #include "script/global_state.h"
 #include "script/string.h"
 
+#include <array>
 #include <cstdio>
 
 namespace {
 // Character classes of the C locale, independent of the process locale.
-bool IsDigit(int c) {
+constexpr bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
-bool IsNameStart(int c) {
+constexpr bool IsNameStart(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
+// Looked up in a table: names are most of a script's characters.
+constexpr auto nameChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<size_t>(c)] = IsNameStart(c) || IsDigit(c);
+    return table;
+}();
 bool IsNameChar(int c) {
-    return IsNameStart(c) || IsDigit(c);
+    return c >= 0 && c < 256 && nameChars[static_cast<size_t>(c)];
 }
 bool IsBlank(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -370,9 +378,12 @@ int LuaLexer::Scan(LuaTokenInfo& info) {
             }
             if (IsNameStart(current_)) {
                 const char* start = position_ - 1;
-                // Names inside one buffer are interned straight from the text.
-                while (position_ < end_ && IsNameChar(static_cast<unsigned char>(*position_)))
-                    ++position_;
+                // Names inside one buffer are interned straight from the text (walked with a local
+                // pointer: the member would be stored back at every character).
+                const char* at = position_;
+                while (at < end_ && nameChars[static_cast<unsigned char>(*at)])
+                    ++at;
+                position_ = at;
                 if (position_ < end_) {
                     uint32_t name = global.NewString(start, static_cast<size_t>(position_ - start));
                     Advance();

@@ -280,7 +280,7 @@ void LuaParser::GiveBuffers(LuaFuncState& fs) {
     LuaProto& proto = fs.proto;
     CodeBuffers spare;
     ExactCopy(proto.code, spare.code);
-    ExactCopy(proto.lineInfo, spare.lineInfo);
+    proto.lineInfo.MoveToExactSize(spare.lineInfo);
     ExactCopy(proto.constants, spare.constants);
     std::swap(spare.constantIndex, fs.constantIndex);
     spareBuffers_.push_back(std::move(spare));

@@ -109,7 +109,7 @@ private:
     // instead of growing by reallocation instruction by instruction.
     struct CodeBuffers {
         std::vector<LuaInstruction> code;
-        std::vector<uint32_t> lineInfo;
+        LuaLineInfo lineInfo;
         std::vector<LuaValue> constants;
         LuaConstantIndex constantIndex;
     };

@@ -12,7 +12,7 @@
 const LuaValue LuaTable::nilValue{};
 
 namespace {
-constexpr uint32_t minimumBuckets = 4;
+constexpr uint32_t minimumBuckets = LuaTableHash::smallestBlockBuckets;
 // Recycled tables keep storage up to this many slots, so small tables need no allocation.
 constexpr size_t keptCapacity = 16;
 // The first array part gets room for a few elements: most arrays grow 1, 2, 3, 4 at once.
@@ -20,9 +20,9 @@ constexpr uint32_t minimumArrayCapacity = 4;
 } // namespace
 
 int64_t LuaTableHash::FindPosition(LuaValue key) const {
-    if (!buckets_) return -1;
+    if (!nodes_) return -1;
     key = LuaNormalizeKey(key);
-    for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
+    for (uint32_t link = Buckets()[BucketOf(key)]; link != 0;) {
         const Node& node = nodes_[link - 1];
         if (node.key.tag == key.tag && node.key.payload == key.payload) return link - 1;
         link = node.next;
@@ -38,22 +38,23 @@ LuaValue& LuaTableHash::Slot(LuaValue key) {
         uint32_t holes = NodeEnd() - live_;
         uint32_t buckets = bucketCount_;
         if (buckets == 0)
-            buckets = minimumBuckets;
+            buckets = room_ ? roomBuckets_ : minimumBuckets;
         else if (holes * 4 < NodeEnd())
             buckets *= 2;
         Rebuild(buckets);
     }
     uint32_t bucket = BucketOf(key);
-    Node* node = end_++;
-    *node = Node{key, LuaValue{}, buckets_[bucket]};
-    buckets_[bucket] = NodeEnd();
+    uint32_t* buckets = Buckets();
+    Node& node = nodes_[used_++];
+    node = Node{key, LuaValue{}, buckets[bucket]};
+    buckets[bucket] = used_;
     ++live_;
-    return node->value;
+    return node.value;
 }
 
 void LuaTableHash::EraseAt(uint32_t position) {
     Node& node = nodes_[position];
-    uint32_t* link = &buckets_[BucketOf(node.key)];
+    uint32_t* link = &Buckets()[BucketOf(node.key)];
     while (*link != position + 1)
         link = &nodes_[*link - 1].next;
     *link = node.next;
@@ -62,7 +63,7 @@ void LuaTableHash::EraseAt(uint32_t position) {
     node.next = 0;
     --live_;
     // Erasing unlinks, so with no live node left every bucket is already empty.
-    if (live_ == 0) end_ = nodes_;
+    if (live_ == 0) used_ = 0;
 }
 
 void LuaTableHash::Erase(LuaValue key) {
@@ -73,27 +74,31 @@ void LuaTableHash::Erase(LuaValue key) {
 void LuaTableHash::Clear() {
     if (bucketCount_ > keptCapacity) {
         FreeBlock();
-        nodes_ = end_ = nullptr;
-        buckets_ = nullptr;
+        nodes_ = nullptr;
         bucketCount_ = 0;
         shift_ = 32;
-    } else {
-        end_ = nodes_;
-        if (buckets_) std::fill_n(buckets_, bucketCount_, 0u);
+    } else if (nodes_) {
+        std::fill_n(Buckets(), bucketCount_, 0u);
     }
+    used_ = 0;
     live_ = 0;
 }
 
 LuaTableHash::Node* LuaTableHash::AllocateBlock(uint32_t bucketCount) {
     size_t bytes = BlockBytes(bucketCount);
-    void* block = pool_ && bytes <= largestPooledBlock ? pool_->Allocate(bytes) : ::operator new(bytes);
-    if (pool_ && pool_->counted) *pool_->counted += static_cast<uint32_t>(bytes);
+    void* block;
+    if (room_ && bucketCount <= roomBuckets_ && nodes_ != room_)
+        block = room_; // counted as the block it stands for
+    else
+        block = pool_ && bytes <= largestPooledBlock ? pool_->Allocate(bytes) : ::operator new(bytes);
+    if (pool_ && pool_->counted) *pool_->counted += CountedBytes(bucketCount);
     return static_cast<Node*>(block);
 }
 
 void LuaTableHash::FreeBlock() noexcept {
     if (!nodes_) return;
-    if (pool_ && pool_->counted) *pool_->counted -= static_cast<uint32_t>(BlockBytes(bucketCount_));
+    if (pool_ && pool_->counted) *pool_->counted -= CountedBytes(bucketCount_);
+    if (nodes_ == room_) return;
     // The size alone says where the block came from: the pool link never changes while it is held.
     if (pool_ && BlockBytes(bucketCount_) <= largestPooledBlock)
         pool_->Free(nodes_);
@@ -106,21 +111,21 @@ void LuaTableHash::Rebuild(uint32_t bucketCount) {
     // leaves the part as it was.
     Node* nodes = bucketCount == bucketCount_ ? nodes_ : AllocateBlock(bucketCount);
     Node* kept = nodes;
-    for (const Node* node = nodes_; node != end_; ++node)
-        if (!node->key.IsNil()) *kept++ = *node;
+    for (uint32_t i = 0; i < used_; ++i)
+        if (!nodes_[i].key.IsNil()) *kept++ = nodes_[i];
     if (nodes != nodes_) {
         FreeBlock();
         nodes_ = nodes;
         bucketCount_ = bucketCount;
-        shift_ = 32 - static_cast<uint32_t>(std::countr_zero(bucketCount));
-        buckets_ = reinterpret_cast<uint32_t*>(nodes + bucketCount);
+        shift_ = static_cast<uint8_t>(32 - std::countr_zero(bucketCount));
     }
-    end_ = kept;
-    std::fill_n(buckets_, bucketCount_, 0u);
-    for (uint32_t i = 0; i < NodeEnd(); ++i) {
+    used_ = static_cast<uint32_t>(kept - nodes_);
+    uint32_t* buckets = Buckets();
+    std::fill_n(buckets, bucketCount_, 0u);
+    for (uint32_t i = 0; i < used_; ++i) {
         uint32_t bucket = BucketOf(nodes_[i].key);
-        nodes_[i].next = buckets_[bucket];
-        buckets_[bucket] = i + 1;
+        nodes_[i].next = buckets[bucket];
+        buckets[bucket] = i + 1;
     }
 }
 

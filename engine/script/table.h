@@ -36,14 +36,24 @@ public:
     // Links the part to a pool for its small blocks and, through it, to the estimate that counts
     // its storage (LuaBlockPool::counted); only while it holds no storage.
     void UseBlocks(LuaBlockPool* pool) { pool_ = pool; }
-    uint32_t StorageBytes() const { return nodes_ ? static_cast<uint32_t>(BlockBytes(bucketCount_)) : 0; }
+    // A block for `buckets` buckets (a power of two, at most largestRoom) that outlives the part
+    // (in its table's own block), used for the part's first storage instead of one of its own;
+    // only while it holds no storage.
+    void UseRoom(void* room, uint32_t buckets) {
+        room_ = static_cast<Node*>(room);
+        roomBuckets_ = static_cast<uint8_t>(buckets);
+    }
+    static constexpr uint32_t largestRoom = 4;
+    // What the storage counts in the collector's estimate: a room smaller than the smallest block
+    // counts as that block, so a table paces the collector alike with or without a room.
+    uint32_t StorageBytes() const { return nodes_ ? CountedBytes(bucketCount_) : 0; }
 
     LuaValue* Find(LuaValue key) { return FindNormalized(LuaNormalizeKey(key)); }
     const LuaValue* Find(LuaValue key) const { return FindNormalized(LuaNormalizeKey(key)); }
     // The same for a key already in normal form.
     const LuaValue* FindNormalized(LuaValue key) const {
-        if (!buckets_) return nullptr;
-        for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
+        if (!nodes_) return nullptr;
+        for (uint32_t link = Buckets()[BucketOf(key)]; link != 0;) {
             const Node& node = nodes_[link - 1];
             if (node.key.tag == key.tag && node.key.payload == key.payload) return &node.value;
             link = node.next;
@@ -56,13 +66,12 @@ public:
     // The same for a string key: tries the node position in `hint` first and notes there where the
     // key was found. The hint only speeds the lookup up; any value of it gives the same answer.
     LuaValue* FindString(LuaValue key, uint16_t& hint) {
-        // Compared in bytes: the node count would cost a division by the node size.
-        if (size_t{hint} * sizeof(Node) < NodeBytes()) {
+        if (hint < used_) {
             Node& node = nodes_[hint];
             if (node.key.tag == LuaTagString && node.key.payload == key.payload) return &node.value;
         }
-        if (!buckets_) return nullptr;
-        for (uint32_t link = buckets_[BucketOf(key)]; link != 0;) {
+        if (!nodes_) return nullptr;
+        for (uint32_t link = Buckets()[BucketOf(key)]; link != 0;) {
             Node& node = nodes_[link - 1];
             if (node.key.tag == LuaTagString && node.key.payload == key.payload) {
                 hint = static_cast<uint16_t>(link - 1);
@@ -78,7 +87,7 @@ public:
 
     uint32_t Size() const { return live_; }
     // Node positions for iteration: 0 .. NodeEnd() - 1, skipping nodes whose key is nil.
-    uint32_t NodeEnd() const { return static_cast<uint32_t>(end_ - nodes_); }
+    uint32_t NodeEnd() const { return used_; }
     const Node& NodeAt(uint32_t position) const { return nodes_[position]; }
     Node& NodeAt(uint32_t position) { return nodes_[position]; }
     // Empties the hash part; small storage is kept for reuse, large storage released.
@@ -92,12 +101,14 @@ public:
     static constexpr size_t BlockBytes(uint32_t bucketCount) {
         return size_t{bucketCount} * (sizeof(Node) + sizeof(uint32_t));
     }
+    static constexpr uint32_t smallestBlockBuckets = 4;
 
 private:
-    size_t NodeBytes() const {
-        return static_cast<size_t>(reinterpret_cast<const char*>(end_) -
-                                   reinterpret_cast<const char*>(nodes_));
+    static constexpr uint32_t CountedBytes(uint32_t bucketCount) {
+        return static_cast<uint32_t>(BlockBytes(bucketCount < smallestBlockBuckets ? smallestBlockBuckets : bucketCount));
     }
+    // First node + 1 of each bucket, after the nodes (nodes_ must not be null).
+    uint32_t* Buckets() const { return reinterpret_cast<uint32_t*>(nodes_ + bucketCount_); }
     uint32_t BucketOf(LuaValue key) const {
         uint32_t h = (key.payload ^ (key.tag * 0x85ebca6bu)) * 0x9e3779b1u;
         return h >> shift_;
@@ -108,13 +119,14 @@ private:
     Node* AllocateBlock(uint32_t bucketCount);
     void FreeBlock() noexcept;
 
-    Node* nodes_ = nullptr;       // the block; room for bucketCount_ nodes
-    Node* end_ = nullptr;         // past the last node in use
-    uint32_t* buckets_ = nullptr; // first node + 1 of each bucket, after the nodes; null when empty
+    Node* nodes_ = nullptr; // the block: room for bucketCount_ nodes, then the buckets; null when empty
     LuaBlockPool* pool_ = nullptr;
+    Node* room_ = nullptr;
     uint32_t bucketCount_ = 0; // a power of two, or 0
-    uint32_t shift_ = 32;
+    uint32_t used_ = 0;        // nodes in use, holes included
     uint32_t live_ = 0;
+    uint8_t shift_ = 32;
+    uint8_t roomBuckets_ = 0;
 };
 static_assert(LuaTableHash::largestPooledBlock <= LuaBlockPool::largestBlock);
 

@@ -47,10 +47,13 @@ private:
 
 // Values are plain words, so growth goes through realloc: a large block is moved by remapping
 // its pages instead of copying them. A part linked to its global state's LuaArrayBlocks takes a
-// kept block when it grows large, and gives its large storage back there. New slots are nil
-// (all-zero values).
+// kept block when it grows large, and gives its large storage back there. A part may also be
+// given a room of `roomValues` in its table's own block, used while it needs no more (never freed
+// or reallocated). New slots are nil (all-zero values).
 class LuaArrayPart {
 public:
+    static constexpr uint32_t roomValues = 4;
+
     LuaArrayPart() = default;
     LuaArrayPart(const LuaArrayPart&) = delete;
     LuaArrayPart& operator=(const LuaArrayPart&) = delete;
@@ -59,6 +62,8 @@ public:
     // Links the part to its global state's kept large blocks and, through them, to the estimate
     // that counts its storage; only while the part holds no storage.
     void UseBlocks(LuaArrayBlocks* blocks) { blocks_ = blocks; }
+    // Storage for up to roomValues values that outlives the part; only while it holds no storage.
+    void UseRoom(LuaValue* room) { room_ = room; }
     uint32_t StorageBytes() const { return capacity_ * static_cast<uint32_t>(sizeof(LuaValue)); }
 
     LuaArrayPart& operator=(std::initializer_list<LuaValue> values) {
@@ -83,6 +88,12 @@ public:
     // Room for at least `count` values without a further reallocation.
     void reserve(uint32_t count) {
         if (count <= capacity_) return;
+        const bool inRoom = values_ && values_ == room_;
+        if (room_ && count <= roomValues && (!values_ || inRoom)) {
+            values_ = room_;
+            Count(count); // counted as the block it stands for
+            return;
+        }
         if (blocks_ && count >= LuaArrayBlocks::smallestKept) {
             uint32_t capacity;
             if (LuaValue* kept = blocks_->Take(count, capacity)) {
@@ -93,8 +104,10 @@ public:
                 return;
             }
         }
-        void* grown = std::realloc(values_, static_cast<size_t>(count) * sizeof(LuaValue));
+        void* grown = inRoom ? std::malloc(static_cast<size_t>(count) * sizeof(LuaValue))
+                             : std::realloc(values_, static_cast<size_t>(count) * sizeof(LuaValue));
         if (!grown) throw std::bad_alloc();
+        if (inRoom && size_ != 0) std::memcpy(grown, static_cast<const void*>(values_), size_ * sizeof(LuaValue));
         values_ = static_cast<LuaValue*>(grown);
         Count(count);
     }
@@ -122,6 +135,7 @@ private:
         capacity_ = capacity;
     }
     void Discard() {
+        if (values_ == room_) return;
         if (blocks_ && values_)
             blocks_->Give(values_, capacity_);
         else
@@ -130,6 +144,7 @@ private:
 
     LuaArrayBlocks* blocks_ = nullptr;
     LuaValue* values_ = nullptr;
+    LuaValue* room_ = nullptr;
     uint32_t size_ = 0;
     uint32_t capacity_ = 0;
 };

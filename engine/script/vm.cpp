@@ -527,7 +527,15 @@ op_settable : {
 op_newtable:
     SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
-    *ra = LuaValue::Table(global->NewTable().index);
+    {
+        // B is the constructor's item count (a floating byte: the count itself below 8), C one
+        // more than the base-2 logarithm of its field count (0: none): small ones get room in the
+        // table's own block (2 buckets for one field, 4 for two or three).
+        const uint32_t fields = LuaGetC(i);
+        *ra = LuaValue::Table(
+            global->NewTable(LuaGetB(i) - 1u < LuaArrayPart::roomValues, fields == 1 ? 2 : fields == 2 ? 4 : 0)
+                .index);
+    }
     NEXT;
 op_self : {
     SAVE_PC;

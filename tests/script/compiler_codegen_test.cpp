@@ -173,8 +173,8 @@ TEST_F(CompilerCodegen, PrototypeFields) {
 TEST_F(CompilerCodegen, LineEntries) {
     auto lines = [](const LuaProto& proto) {
         std::vector<uint32_t> result;
-        for (uint32_t entry : proto.lineInfo)
-            result.push_back(entry & 0xffffff);
+        for (size_t pc = 0; pc < proto.lineInfo.size(); ++pc)
+            result.push_back(proto.lineInfo[pc] & 0xffffff);
         return result;
     };
     // A call gets the line where its arguments began; a function statement's store the line of
@@ -223,8 +223,8 @@ TEST_F(CompilerCodegen, IncludedCodeIsAttributedToItsFile) {
     ASSERT_EQ(proto.sourceFiles.size(), 2u);
     EXPECT_STREQ(opened.global().String(proto.sourceFiles[1])->Text(), "inc.fus");
     std::vector<uint32_t> files_;
-    for (uint32_t entry : proto.lineInfo)
-        files_.push_back(entry >> 24);
+    for (size_t pc = 0; pc < proto.lineInfo.size(); ++pc)
+        files_.push_back(proto.lineInfo[pc] >> 24);
     EXPECT_EQ(files_, (std::vector<uint32_t>{0, 0, 1, 1, 1, 1, 0, 0, 0}));
     const LuaProto& g = *proto.protos.at(0);
     EXPECT_STREQ(opened.global().String(g.sourceFiles[0])->Text(), "inc.fus");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <new>
@@ -15,9 +16,22 @@
 
 namespace {
 
+// The rooms a constructor's table may get in its own block (see LuaGlobalState::NewTable).
+struct Rooms {
+    const char* name;
+    bool array;
+    uint32_t hashBuckets;
+};
+constexpr Rooms roomKinds[] = {
+    {"no room", false, 0}, {"array room", true, 0}, {"2-bucket room", false, 2},
+    {"4-bucket room", false, 4}, {"both rooms", true, 4},
+};
+
 class LuaTableTest : public ::testing::Test {
 protected:
-    LuaTable& NewTable() { return s.global().NewTable(); }
+    LuaTable& NewTable(const Rooms& rooms = roomKinds[0]) {
+        return s.global().NewTable(rooms.array, rooms.hashBuckets);
+    }
     LuaValue Str(const char* text) { return LuaValue::String(s.global().NewStringFromText(text)); }
     static LuaValue Num(float f) { return LuaValue::Number(f); }
 
@@ -304,7 +318,9 @@ TEST_F(LuaTableTest, DeepCopyOfADeepChainDoesNotRecurse) {
 TEST_F(LuaTableTest, MatchesAPlainModelUnderRandomOperations) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
-        LuaTable& t = NewTable();
+        const Rooms& rooms = roomKinds[seed % std::size(roomKinds)];
+        SCOPED_TRACE(rooms.name);
+        LuaTable& t = NewTable(rooms);
         LuaTable& other = NewTable();
         for (int n = 59; n >= 0; n -= 2)
             other.Set(Str(("s" + std::to_string(n)).c_str()), Num(static_cast<float>(n)));
@@ -391,7 +407,7 @@ TEST_F(LuaTableTest, HashStorageOfFreedTablesServesNewTablesWithoutTouchingLiveO
     for (uint32_t round = 0; round < 3; ++round) {
         // More tables than are recycled whole, so the rest give their storage back to the pool.
         for (uint32_t n = 0; n < 3000; ++n) {
-            LuaTable& t = NewTable();
+            LuaTable& t = NewTable(roomKinds[n % std::size(roomKinds)]);
             uint32_t fields = 1 + n % 70;
             float base = static_cast<float>(round * 100000 + n * 100);
             for (uint32_t field = 0; field < fields; ++field)
@@ -409,6 +425,30 @@ TEST_F(LuaTableTest, HashStorageOfFreedTablesServesNewTablesWithoutTouchingLiveO
             }
         }
     }
+}
+
+// A room counts in the collector's estimate as the storage it stands for, so a table paces the
+// collector alike with or without one, also once it has grown out of its room.
+TEST_F(LuaTableTest, RoomsCountInTheEstimateAsSeparateStorageDoes) {
+    std::vector<LuaValue> names;
+    for (int n = 0; n < 9; ++n)
+        names.push_back(Str(("field" + std::to_string(n)).c_str()));
+    auto fill = [&](LuaTable& t, int items, int fields) {
+        for (int n = items; n >= 1; --n) // the order SETLIST stores in
+            t.SetInt(n, Num(static_cast<float>(n)));
+        for (int n = 0; n < fields; ++n)
+            t.Set(names[static_cast<size_t>(n)], Num(static_cast<float>(n)));
+    };
+    auto bytesOf = [&](const Rooms& rooms, int items, int fields) {
+        const uint32_t before = s.global().AllocatedBytes();
+        fill(NewTable(rooms), items, fields);
+        return s.global().AllocatedBytes() - before;
+    };
+    for (const Rooms& rooms : roomKinds)
+        for (int items : {0, 1, 2, 4, 5, 9})
+            for (int fields : {0, 1, 2, 3, 5, 9})
+                EXPECT_EQ(bytesOf(rooms, items, fields), bytesOf(roomKinds[0], items, fields))
+                    << rooms.name << ", " << items << " items, " << fields << " fields";
 }
 
 TEST_F(LuaTableTest, AHashPartThatCannotGrowIsLeftAsItWas) {
