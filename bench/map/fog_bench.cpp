@@ -56,7 +56,6 @@ public:
 
 class FogUnits : public GUnitServices {
 public:
-    GMapObjectBase& UnitObject(GUnitBI&) override { std::abort(); }
     GFogUnitView FogUnitView(const GMapObjectBase&) override { return {UnitRadius, 0.0f}; }
 };
 

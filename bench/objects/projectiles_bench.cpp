@@ -41,7 +41,6 @@ struct Lcg {
 // Units are domes of radius 12 and height 24; every other player is an enemy of player 0.
 class BenchUnitServices : public GUnitServices {
 public:
-    GMapObjectBase& UnitObject(GUnitBI&) override { std::abort(); }
     bool ProjectileTarget(const GMapObjectBase&, GProjectileTargetShape& out) override {
         out.radius = 12.0f;
         out.height = 24.0f;

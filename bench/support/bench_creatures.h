@@ -42,7 +42,6 @@ public:
 
 class BenchUnitServices : public GUnitServices {
 public:
-    GMapObjectBase& UnitObject(GUnitBI& unit) override { return *reinterpret_cast<GMapObjectBase*>(&unit); }
     std::array<int32_t, 2> HitPoints(const GMapObjectBase&) override { return {10, 10}; }
     float CollisionRadius(const GMapObjectBase&) override { return 4.0f; }
 };

@@ -7,8 +7,6 @@
 #include "map/g_ai_map.h"
 #include "objects/g_object_id_index.h"
 
-#include <algorithm>
-
 namespace {
 
 // Maps and scenarios may hold objects of these kinds made by other code; only the creature code's
@@ -77,92 +75,4 @@ GBattalion* GUnitServicesForCreatures::BattalionOf(GMapObjectBase& creature, uin
 
 uint32_t GUnitServicesForCreatures::BattalionID(const GBattalion& battalion) {
     return battalion.ID;
-}
-
-GMapObjectBaseTemplate* GUnitServicesForCreatures::BattalionTemplate(const GBattalion& battalion) {
-    return battalion.Template;
-}
-
-int32_t GUnitServicesForCreatures::BattalionOwner(const GBattalion& battalion) {
-    return battalion.Owner;
-}
-
-void GUnitServicesForCreatures::HeartBeat(GBattalion& battalion, LuaState& state) {
-    battalion.HeartBeat(state);
-}
-
-// The pause an order gives (as an ordered walk does): no automatic target search meanwhile.
-constexpr uint32_t OrderedAutoTargetPause = 0xffffff;
-
-void GUnitServicesForCreatures::TakeQueuedOrder(GMapObjectBase& creature, uint32_t formationID) {
-    if (GUnitCreature* c = AsCreature(creature)) {
-        c->AutoTargetPause = OrderedAutoTargetPause;
-        c->FormationID = formationID;
-    }
-}
-
-void GUnitServicesForCreatures::TakeQueuedBattalionOrder(GBattalion& battalion) {
-    battalion.SetEachMember(&GUnitCreature::AutoTargetPause, OrderedAutoTargetPause);
-}
-
-bool GUnitServicesForCreatures::BattalionHasLivingMember(const GBattalion& battalion) {
-    return battalion.HasLivingMember();
-}
-
-bool GUnitServicesForCreatures::BattalionHasGarrisonedMember(const GBattalion& battalion) {
-    return battalion.HasGarrisonedMember();
-}
-
-GMapObjectBase* GUnitServicesForCreatures::BattalionFirstMember(const GBattalion& battalion) {
-    return battalion.FirstMember();
-}
-
-GMapLocation GUnitServicesForCreatures::BattalionAverageLocation(const GBattalion& battalion) {
-    return battalion.GetAverageLocation();
-}
-
-std::array<float, 3> GUnitServicesForCreatures::BattalionAveragePosition(const GBattalion& battalion) {
-    return battalion.GetAveragePosition();
-}
-
-float GUnitServicesForCreatures::BattalionFormationRadius(const GBattalion& battalion) {
-    return battalion.GetFormationRadius();
-}
-
-float GUnitServicesForCreatures::BattalionHealth(const GBattalion& battalion) {
-    return battalion.GetHealthPercent();
-}
-
-float GUnitServicesForCreatures::BattalionFatigue(const GBattalion& battalion) {
-    return battalion.GetFatiguePercent();
-}
-
-void GUnitServicesForCreatures::SetBattalionStance(GBattalion& battalion, int32_t stance) {
-    battalion.SetEachMember(&GUnitCreature::Stance, stance);
-}
-
-void GUnitServicesForCreatures::BattalionActionerPressed(GBattalion& battalion, const std::string& name,
-                                                         int first, int last) {
-    battalion.ActionerPressed(name, first, last);
-}
-
-void GUnitServicesForCreatures::ForEachBattalionMember(const GBattalion& battalion,
-                                                       const std::function<void(GMapObjectBase&)>& f) {
-    for (const auto& entry : battalion.Members())
-        f(*entry.second);
-}
-
-void GUnitServicesForCreatures::CollectBattalionActioners(GBattalion& battalion, GShownActioners& out) {
-    for (const auto& entry : battalion.Members())
-        CollectShownActioners(*entry.second, out);
-}
-
-float GUnitServicesForCreatures::FormationSpacing(const GMapObjectBaseTemplate& objectTemplate) {
-    const auto* t = dynamic_cast<const GUnitCreatureTemplate*>(&objectTemplate);
-    return t ? t->FormationSpacing : 0.0f;
-}
-
-float GUnitServicesForCreatures::LargerScale(const GMapObjectBase& object) {
-    const GUnitCreature* c = AsCreature(object);
-    return c ? std::max(c->Scale[0], c->Scale[1]) : 1.0f;
 }

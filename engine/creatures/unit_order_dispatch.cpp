@@ -1,6 +1,6 @@
 // Serving the queued unit orders: units and battalions resolved by ID when their turn comes, so an
 // order whose unit went meanwhile is dropped without effect and costs nothing.
-#include "creatures/creature_unit_services.h"
+#include "creatures/unit_order_dispatch.h"
 
 #include "bindings/script_world.h"
 #include "creatures/g_battalion.h"
@@ -51,14 +51,14 @@ uint32_t DispatchToCreature(LuaState& state, ScriptWorld& world, const GUnitOrde
 
 } // namespace
 
-void GUnitServicesForCreatures::ProcessUnitOrderQueue(GScenario&, GUnitOrderQueue& queue) {
+void ServeUnitOrderQueue(GUnitOrderQueue& queue) {
     LuaState* state = LuaEngineMainState;
     if (!state) {
         queue.Clear();
         return;
     }
     ScriptWorld& world = EngineScriptWorld();
-    queue.Serve(UnitsPerStep, [&](const GUnitOrder& order) -> uint32_t {
+    queue.Serve(UnitOrdersPerStep, [&](const GUnitOrder& order) -> uint32_t {
         if (order.battalion) return DispatchToBattalion(*state, world, order);
         if (order.unit) return DispatchToCreature(*state, world, order);
         return 0;

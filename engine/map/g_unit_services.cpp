@@ -2,28 +2,13 @@
 #include "map/g_unit_services.h"
 
 #include "bindings/script_world.h"
-#include "map/g_unit_order_queue.h"
 #include "objects/g_map_object_base.h"
 #include "script/state.h"
 
 constinit EngineService<GUnitServices> unit_services;
 
-void GUnitServices::ProcessUnitOrderQueue(GScenario& scenario, GUnitOrderQueue& queue) {
-    ProcessQueuedUnitOrders(scenario);
-    queue.Clear();
-}
-
 std::array<float, 2> GUnitServices::PositionEnd(const GMapObjectBase& creature) {
     return {creature.x, creature.y};
-}
-
-// Without unit code no actioner exists to describe: one nil keeps the caller's stack in step.
-void GUnitServices::PushActionerTable(LuaState& state, const GShownActioner&, uint32_t) {
-    state.PushNil();
-}
-
-void GUnitServices::PushActionerTableWithGestation(LuaState& state, const GShownActioner&) {
-    state.PushNil();
 }
 
 bool GarrisonHasRoom(uint32_t objectId, int32_t mode) {

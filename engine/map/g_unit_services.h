@@ -1,33 +1,23 @@
-// What the map, the scenario and its players need of units, creatures and battalions, which live in
-// folders above them: a unit as a map object, garrisons, idling and releasing, the reload event,
-// battalions (making them, their members, IDs, templates and owners), population values and the
-// step's unit work. The unit code provides the implementation through the engine globals.
+// What the map and the map objects need of units, creatures and battalions, which live in folders
+// above them: garrisons, idling and releasing, the reload event, battalions made and joined, what
+// the searches read, and projectile hits. The unit code provides the implementation through the
+// engine globals; the scenario, above the unit code, calls units and battalions directly.
 #pragma once
 
 #include "base/engine_service.h"
 #include "bindings/g_map_location.h"
 #include "map/g_fog_view.h"
-#include "script/collector.h"
-#include "userdata/g_data_value.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-class GActionerTemplate;
-struct GActionerTally;
 class GAIMap;
 class GBattalion;
 struct GCreatureDest;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
-class GScenario;
-class GTexture;
-class GUnitOrderQueue;
 class GUnitBI;
 class LuaState;
 
@@ -35,11 +25,6 @@ class LuaState;
 struct GFormationSlot {
     float x = 0.0f;
     float y = 0.0f;
-};
-
-struct GUnitPopulation {
-    int32_t popValue = 0;
-    int32_t popCapValue = 0;
 };
 
 // A unit's garrison: its length, the creatures called to it, and the template's two caps (the cap
@@ -50,17 +35,6 @@ struct GGarrisonRoom {
     int64_t cap = 0;
     int64_t manualCap = 0;
 };
-
-// An actioner a selected unit shows, with how many of the selection show it. The unit code keeps its
-// tally (on and off counts, icons, shared grey and red, sub-menus, gestation) and the entry's name.
-struct GShownActioner {
-    std::shared_ptr<GActionerTemplate> actioner;
-    uint32_t count = 0;
-    std::string name;
-    std::shared_ptr<GActionerTally> tally;
-};
-// By name, in byte order.
-using GShownActioners = std::map<std::string, GShownActioner>;
 
 // What a projectile's hit search tests of a unit, in world units: a box standing on the base turned
 // to the unit's facing (the template's rectangular collision shape), else a dome of the radius.
@@ -112,6 +86,7 @@ public:
     virtual void AddMember(const std::shared_ptr<GBattalion>&, GMapObjectBase&) {}
     // The creature's battalion with its ID; null when it belongs to none.
     virtual GBattalion* BattalionOf(GMapObjectBase&, uint32_t&) { return nullptr; }
+    virtual uint32_t BattalionID(const GBattalion&) { return 0; }
     // The corpse of a unit of the template, restored from a save; not yet linked into its cell.
     virtual GMapObjectBase* MakeDeadObject(GAIMap& /*map*/, GMapObjectBaseTemplate& /*objectTemplate*/,
                                            uint32_t /*id*/, const GMapLocation& /*location*/, float /*hover*/,
@@ -120,28 +95,11 @@ public:
         return nullptr;
     }
 
-    // The unit as the map object it is (its ID, template and owning player).
-    virtual GMapObjectBase& UnitObject(GUnitBI& unit) = 0;
-    virtual uint32_t BattalionID(const GBattalion&) { return 0; }
-    virtual GMapObjectBaseTemplate* BattalionTemplate(const GBattalion&) { return nullptr; }
-    // The owner of the battalion's first member (lowest member ID); 0 without members.
-    virtual int32_t BattalionOwner(const GBattalion&) { return 0; }
-    // PopValue and PopCapValue of a unit or battalion template; zeros for other templates.
-    virtual GUnitPopulation Population(const GMapObjectBaseTemplate&) { return {}; }
-    // Adds delta to the template's count of live units of one player (0 to 8).
-    virtual void CountForPlayer(GMapObjectBaseTemplate&, uint32_t, int32_t) {}
+    // Scales a unit object so its collision footprint covers width by length (x and y scale, z their
+    // mean); any other object keeps its scale.
+    virtual void ScaleToCover(GMapObjectBase& /*object*/, float /*width*/, float /*length*/) {}
+    // A unit's garrison, for the path map's garrison test.
     virtual GGarrisonRoom GarrisonRoom(GUnitBI&) { return {}; }
-    // The step's unit work: the unit orders queued since the last step (first thing of a step with
-    // unit AI on), and a battalion's heartbeat with the main script state (every 4th step).
-    virtual void ProcessQueuedUnitOrders(GScenario&) {}
-    // Serves the scenario's queue of unit orders (what the players' orders put in); orders left over
-    // wait for the next step. By default the form above, after which the queue is emptied.
-    virtual void ProcessUnitOrderQueue(GScenario& scenario, GUnitOrderQueue& queue);
-    virtual void HeartBeat(GBattalion&, LuaState&) {}
-    // A creature's or a battalion's order was queued: no automatic targets until it is carried out,
-    // and the creature takes the order's formation ID.
-    virtual void TakeQueuedOrder(GMapObjectBase& /*creature*/, uint32_t /*formationID*/) {}
-    virtual void TakeQueuedBattalionOrder(GBattalion&) {}
 
     // What the map's searches and place finding read of units and creatures.
     // max(scale x, scale y) x the template's CollisionRadius, and the same with its PathingRadius.
@@ -166,86 +124,8 @@ public:
     virtual void ReleaseCalledCreature(GMapObjectBase& /*unit*/, uint32_t /*creatureId*/) {}
     // Whether the creature is on its way somewhere.
     virtual bool IsMoving(const GMapObjectBase&) { return false; }
-
-    // What a player's selection, groups and orders read and do.
-    // GBattalion::HasLivingMember and HasGarrisonedMember.
-    virtual bool BattalionHasLivingMember(const GBattalion&) { return false; }
-    virtual bool BattalionHasGarrisonedMember(const GBattalion&) { return false; }
-    // The member with the lowest ID; null without members.
-    virtual GMapObjectBase* BattalionFirstMember(const GBattalion&) { return nullptr; }
-    // GBattalion::GetAverageLocation and GetFormationRadius.
-    virtual GMapLocation BattalionAverageLocation(const GBattalion&) { return {}; }
-    virtual float BattalionFormationRadius(const GBattalion&) { return 0.0f; }
-    // A unit template's HasSingularInterface flag.
-    virtual bool HasSingularInterface(const GMapObjectBaseTemplate&) { return false; }
-    // A creature template's FormationSpacing (0 when unset) and the larger of a creature's x and y scale.
-    virtual float FormationSpacing(const GMapObjectBaseTemplate&) { return 0.0f; }
-    virtual float LargerScale(const GMapObjectBase&) { return 1.0f; }
-    // Scales a unit object so its collision footprint covers width by length (x and y scale, z their
-    // mean); any other object keeps its scale.
-    virtual void ScaleToCover(GMapObjectBase& /*object*/, float /*width*/, float /*length*/) {}
-    // HitPoints and HitPointCap of a BI; a creature's fatigue and fatigue cap.
+    // HitPoints and HitPointCap of a BI.
     virtual std::array<int32_t, 2> HitPoints(const GMapObjectBase&) { return {0, 0}; }
-    virtual std::array<float, 2> Fatigue(const GMapObjectBase&) { return {0.0f, 0.0f}; }
-    // GBattalion::GetHealthPercent and GetFatiguePercent, as fractions.
-    virtual float BattalionHealth(const GBattalion&) { return 0.0f; }
-    virtual float BattalionFatigue(const GBattalion&) { return 0.0f; }
-    // A building's rally point.
-    virtual void SetRallyPoint(GMapObjectBase& /*building*/, const GMapLocation&) {}
-    // A creature's Stance, and GBattalion::SetStance.
-    virtual void SetStance(GMapObjectBase& /*creature*/, int32_t) {}
-    virtual void SetBattalionStance(GBattalion&, int32_t) {}
-    // GUnitBuilding::RemoveGestatingUnit.
-    virtual void RemoveGestatingUnit(GMapObjectBase& /*building*/, const std::string& /*templateName*/) {}
-    // GUnitBI::CallOnSpeak with the main script state.
-    virtual void CallOnSpeak(GMapObjectBase& /*unit*/, int32_t /*code*/) {}
-    // Whether the unit template has an actioner of that name (GUnitBITemplate::FindActioner).
-    virtual bool HasActioner(const GMapObjectBaseTemplate&, const std::string&) { return false; }
-    // GUnitBI::CallActionerPressed and GBattalion::ActionerPressed: the press handler of the named
-    // actioner with the unit and the arguments at stack indexes first to last of the main state.
-    virtual void ActionerPressed(GMapObjectBase& /*unit*/, const std::string& /*name*/, int /*first*/,
-                                 int /*last*/) {}
-    virtual void BattalionActionerPressed(GBattalion&, const std::string& /*name*/, int /*first*/,
-                                          int /*last*/) {}
-    // Calls f with each member of the battalion, lowest ID first.
-    virtual void ForEachBattalionMember(const GBattalion&,
-                                        const std::function<void(GMapObjectBase&)>& /*f*/) {}
-    // A building's rally point; negative coordinates or level mean none.
-    virtual GMapLocation RallyPoint(const GMapObjectBase& /*building*/) { return {-1.0f, -1.0f, -1}; }
-    // Where a creature is going (x, y, walk level); false when it has no destination.
-    virtual bool CurrentDestination(const GMapObjectBase& /*creature*/, GMapLocation& /*out*/) {
-        return false;
-    }
-    // The formation ID the creature took with its last task order.
-    virtual uint32_t FormationID(const GMapObjectBase& /*creature*/) { return 0; }
-    // A unit template's TargetIncludeSubTypes and TargetExcludeSubTypes masks.
-    virtual std::array<uint32_t, 2> TargetSubTypes(const GMapObjectBaseTemplate&) {
-        return {0u, 0xFFFFFFFFu};
-    }
-    // A unit template's Icon texture; null when it has none.
-    virtual GTexture* Icon(const GMapObjectBaseTemplate&) { return nullptr; }
-
-    // What the interface tables read of the selection.
-    // GUnitBI::GetStatTable: runs the template's GetStatTable with the unit, the table held by the
-    // reference (made when it holds none) and the position, then copies its number, boolean and
-    // string entries under string or number keys into the values.
-    virtual void GetStatTable(GMapObjectBase& /*unit*/, std::map<std::string, GDataValue>& /*values*/,
-                              CLuaObjectRef& /*statTable*/, int32_t /*position*/) {}
-    // The actioners a unit or battalion shows, added to the map by name, counting duplicates.
-    virtual void CollectShownActioners(GMapObjectBase& /*unit*/, GShownActioners& /*out*/) {}
-    virtual void CollectBattalionActioners(GBattalion&, GShownActioners& /*out*/) {}
-    // GActionerTemplate::BuildInterfaceTable and BuildInterfaceTableWithGestation: push one table.
-    virtual void PushActionerTable(LuaState& state, const GShownActioner&, uint32_t /*textureClassTag*/);
-    virtual void PushActionerTableWithGestation(LuaState& state, const GShownActioner&);
-    // GUnitBuilding::BuildGestationTable: adds the building's production rows to the table on top of
-    // the stack, adds to the running count; true when the building had anything queued.
-    virtual bool BuildGestationTable(GMapObjectBase& /*building*/, LuaState& /*state*/,
-                                     uint32_t /*textureClassTag*/, int32_t& /*count*/,
-                                     int32_t /*buildingNumber*/) {
-        return false;
-    }
-    // GBattalion::GetAveragePosition: the members' average x, y and elevation.
-    virtual std::array<float, 3> BattalionAveragePosition(const GBattalion&) { return {0.0f, 0.0f, 0.0f}; }
 
     // The collision shape a projectile tests; false for an object that offers none.
     virtual bool ProjectileTarget(const GMapObjectBase& /*unit*/, GProjectileTargetShape& /*out*/) {

@@ -2,9 +2,10 @@
 // selection and groups.
 #include "scenario/g_player.h"
 
-#include "map/g_unit_services.h"
-#include "objects/g_map_object_base.h"
-#include "objects/g_map_object_base_template.h"
+#include "creatures/g_battalion.h"
+#include "creatures/g_battalion_template.h"
+#include "units/g_unit_bi.h"
+#include "units/g_unit_bi_template.h"
 
 namespace {
 
@@ -25,28 +26,28 @@ int32_t AddWrapping(int32_t total, int32_t sign, int32_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(total) + change);
 }
 
-// Adds (sign 1) or takes away (sign -1) the template's population, cap and count for the player.
-void CountPopulation(GPlayer& player, GUnitServices& services, GMapObjectBaseTemplate& objectTemplate,
-                     int32_t sign) {
-    const GUnitPopulation values = services.Population(objectTemplate);
-    player.population = AddWrapping(player.population, sign, values.popValue);
-    player.populationCap = AddWrapping(player.populationCap, sign, values.popCapValue);
-    services.CountForPlayer(objectTemplate, player.index, sign);
+// Adds (sign 1) or takes away (sign -1) the template's population, cap and count for the player;
+// templates of other kinds count nothing.
+void CountPopulation(GPlayer& player, GMapObjectBaseTemplate& objectTemplate, int32_t sign) {
+    GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
+    if (!t) return;
+    player.population = AddWrapping(player.population, sign, t->PopValue);
+    player.populationCap = AddWrapping(player.populationCap, sign, t->PopCapValue);
+    if (player.index >= UnitPlayerCount) return;
+    int32_t& count = t->PlayerInstanceCount[player.index];
+    count = AddWrapping(count, sign, 1);
 }
 
 // A unit arriving (sign 1) or leaving (sign -1): its population and its registry entry.
 void EnterUnit(GPlayer& player, GUnitBI& unit, int32_t sign) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
-    GMapObjectBase& object = services->UnitObject(unit);
-    GMapObjectBaseTemplate& objectTemplate = *object.Template;
+    GMapObjectBaseTemplate& objectTemplate = *unit.Template;
     if (objectTemplate.Is(GObjectKind::Battalion)) return;
-    CountPopulation(player, *services, objectTemplate, sign);
+    CountPopulation(player, objectTemplate, sign);
     UnitRegistry registry = RegistryFor(player, objectTemplate);
     if (sign > 0)
-        registry.units.insert_or_assign(object.ID, &unit);
+        registry.units.insert_or_assign(unit.ID, &unit);
     else
-        registry.units.erase(object.ID);
+        registry.units.erase(unit.ID);
     registry.modified = true;
 }
 
@@ -61,20 +62,14 @@ void GPlayer::RemoveUnit(GUnitBI& unit) {
 }
 
 void GPlayer::AddBattalion(GBattalion& battalion) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
-    if (GMapObjectBaseTemplate* objectTemplate = services->BattalionTemplate(battalion))
-        CountPopulation(*this, *services, *objectTemplate, 1);
-    battalions.insert_or_assign(services->BattalionID(battalion), &battalion);
+    CountPopulation(*this, *battalion.Template, 1);
+    battalions.insert_or_assign(battalion.ID, &battalion);
     battalionsModified = true;
 }
 
 void GPlayer::RemoveBattalion(GBattalion& battalion) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
-    if (GMapObjectBaseTemplate* objectTemplate = services->BattalionTemplate(battalion))
-        CountPopulation(*this, *services, *objectTemplate, -1);
-    battalions.erase(services->BattalionID(battalion));
+    CountPopulation(*this, *battalion.Template, -1);
+    battalions.erase(battalion.ID);
     battalionsModified = true;
 }
 

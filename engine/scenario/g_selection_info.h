@@ -2,7 +2,7 @@
 // actioners it shows), and the comparison of display-value maps.
 #pragma once
 
-#include "map/g_unit_services.h"
+#include "units/g_actioner_tally.h"
 #include "userdata/g_data_value.h"
 
 #include <map>
@@ -10,7 +10,7 @@
 
 struct GSelectionInfo {
     std::map<std::string, GDataValue> values;
-    GShownActioners actioners;
+    GActionerTallyMap actioners;
 };
 
 // Walking both in key order: every key equal (length and bytes) and every value equal. The caller
@@ -21,13 +21,13 @@ template <class It, class OtherIt> bool GDataValueMapsEqual(It first, It last, O
     return true;
 }
 
-// Equal values by GDataValueMapsEqual, and the same actioners with the same counts.
+// Equal values by GDataValueMapsEqual, and the same actioners shown by as many units (on or off).
 inline bool operator==(const GSelectionInfo& a, const GSelectionInfo& b) {
     if (a.values.size() != b.values.size() || a.actioners.size() != b.actioners.size()) return false;
     auto x = a.actioners.begin();
     for (auto y = b.actioners.begin(); y != b.actioners.end(); ++x, ++y)
-        if (x->first != y->first || x->second.actioner != y->second.actioner ||
-            x->second.count != y->second.count)
+        if (x->first != y->first ||
+            x->second.onCount + x->second.offCount != y->second.onCount + y->second.offCount)
             return false;
     return GDataValueMapsEqual(a.values.begin(), a.values.end(), b.values.begin());
 }

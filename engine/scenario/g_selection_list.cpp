@@ -2,76 +2,56 @@
 #include "scenario/g_selection_list.h"
 
 #include "bindings/script_class_tags.h"
-#include "map/g_unit_services.h"
+#include "creatures/g_battalion.h"
+#include "creatures/g_battalion_template.h"
+#include "creatures/g_unit_creature.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "raster/raster_built_ins.h"
 #include "raster/raster_state.h"
 #include "script/state.h"
+#include "units/g_unit_bi_template.h"
 
 #include <algorithm>
 
 uint32_t GSelectionEntry::GetID() const {
-    GUnitServices* services = UnitServices();
-    if (!services) return 0;
-    if (unit) return services->UnitObject(*unit).ID;
-    if (battalion) return services->BattalionID(*battalion);
-    return 0;
+    if (unit) return unit->ID;
+    return battalion ? battalion->ID : 0;
 }
 
 GMapObjectBaseTemplate* GSelectionEntry::Template() const {
-    GUnitServices* services = UnitServices();
-    if (!services) return nullptr;
-    if (unit) return services->UnitObject(*unit).Template;
-    if (battalion) return services->BattalionTemplate(*battalion);
-    return nullptr;
+    if (unit) return unit->Template;
+    return battalion ? battalion->Template : nullptr;
 }
 
 int32_t GSelectionEntry::Owner() const {
-    GUnitServices* services = UnitServices();
-    if (!services) return 0;
-    if (unit) return services->UnitObject(*unit).GetPlayer();
-    if (battalion) return services->BattalionOwner(*battalion);
-    return 0;
+    if (unit) return unit->GetPlayer();
+    return battalion ? battalion->Owner : 0;
 }
 
 bool GSelectionEntry::IsAlive() const {
-    GUnitServices* services = UnitServices();
-    if (!services) return false;
-    if (unit) return services->HitPoints(services->UnitObject(*unit))[0] > 0;
-    if (battalion) return services->BattalionHasLivingMember(*battalion);
-    return false;
+    if (unit) return unit->HitPoints > 0;
+    return battalion && battalion->HasLivingMember();
 }
 
 bool GSelectionEntry::IsCreatureOrBattalion() const {
-    GUnitServices* services = UnitServices();
-    if (!services) return false;
-    if (unit) return services->UnitObject(*unit).Is(GObjectKind::Creature);
+    if (unit) return unit->Is(GObjectKind::Creature);
     return battalion != nullptr;
 }
 
 GMapLocation GSelectionEntry::Position() const {
-    GUnitServices* services = UnitServices();
-    if (!services) return {};
-    if (unit) return services->UnitObject(*unit).Location();
-    if (battalion) return services->BattalionAverageLocation(*battalion);
-    return {};
+    if (unit) return unit->Location();
+    return battalion ? battalion->GetAverageLocation() : GMapLocation{};
 }
 
 GSelectionEntry GSelectionEntry::FromUnit(GUnitBI& unit) {
-    GUnitServices* services = UnitServices();
-    if (!services) return {};
-    uint32_t battalionID = 0;
-    if (GBattalion* battalion = services->BattalionOf(services->UnitObject(unit), battalionID))
-        return {nullptr, battalion};
+    if (GBattalion* battalion = unit.GetBattalion()) return {nullptr, battalion};
     return {&unit, nullptr};
 }
 
 GMapObjectBase* GSelectionEntry::LeadObject() const {
-    GUnitServices* services = UnitServices();
-    if (!services) return nullptr;
-    if (unit) return &services->UnitObject(*unit);
-    return battalion ? services->BattalionFirstMember(*battalion) : nullptr;
+    if (unit) return unit;
+    return battalion ? battalion->FirstMember() : nullptr;
 }
 
 void GSelectionEntry::PushToScript(LuaState& state) const {
@@ -107,55 +87,54 @@ GSelectionEntry GSelectionList::At(int64_t i) const {
 
 namespace {
 
-float UnitHealth(GUnitServices& services, GMapObjectBase& unit) {
-    const auto [hitPoints, cap] = services.HitPoints(unit);
-    const int32_t clamped = std::clamp(hitPoints, 0, std::max(cap, 0));
-    return static_cast<float>(clamped) / static_cast<float>(std::max(cap, 1));
+float UnitHealth(const GUnitBI& unit) {
+    const int32_t clamped = std::clamp(unit.HitPoints, 0, std::max(unit.HitPointCap, 0));
+    return static_cast<float>(clamped) / static_cast<float>(std::max(unit.HitPointCap, 1));
 }
 
-float UnitFatigue(GUnitServices& services, GMapObjectBase& unit) {
-    if (!unit.Is(GObjectKind::Creature)) return 0.0f;
-    const auto [fatigue, cap] = services.Fatigue(unit);
+float UnitFatigue(const GUnitBI& unit) {
+    const auto* creature = unit.As<GUnitCreature>();
+    if (!creature) return 0.0f;
     // max first, so a NaN fatigue stays NaN rather than reaching clamp with an empty range.
-    const float clamped = std::min(std::max(fatigue, 0.0f), std::max(cap, 0.0f));
+    const float cap = creature->FatigueCap;
+    const float clamped = std::min(std::max(creature->Fatigue, 0.0f), std::max(cap, 0.0f));
     return clamped / std::max(cap, 1.0f);
 }
 
 // The mean of f over the entries; 0 for none, where the plain mean would divide by zero.
 template <class F> float Mean(const std::vector<GSelectionEntry>& entries, F&& f) {
-    GUnitServices* services = UnitServices();
-    if (!services || entries.empty()) return 0.0f;
+    if (entries.empty()) return 0.0f;
     float sum = 0.0f;
     for (const GSelectionEntry& entry : entries)
-        sum += f(*services, entry);
+        sum += f(entry);
     return sum / static_cast<float>(entries.size());
 }
 
 } // namespace
 
 float GSelectionList::AverageHealth() const {
-    return Mean(entries, [](GUnitServices& services, const GSelectionEntry& e) {
-        if (e.unit) return UnitHealth(services, services.UnitObject(*e.unit));
-        return e.battalion ? services.BattalionHealth(*e.battalion) : 0.0f;
+    return Mean(entries, [](const GSelectionEntry& e) {
+        if (e.unit) return UnitHealth(*e.unit);
+        return e.battalion ? e.battalion->GetHealthPercent() : 0.0f;
     });
 }
 
 float GSelectionList::AverageFatigue() const {
-    return Mean(entries, [](GUnitServices& services, const GSelectionEntry& e) {
-        if (e.unit) return UnitFatigue(services, services.UnitObject(*e.unit));
-        return e.battalion ? services.BattalionFatigue(*e.battalion) : 0.0f;
+    return Mean(entries, [](const GSelectionEntry& e) {
+        if (e.unit) return UnitFatigue(*e.unit);
+        return e.battalion ? e.battalion->GetFatiguePercent() : 0.0f;
     });
 }
 
 GTexture* GSelectionList::MostCommonIcon() const {
-    GUnitServices* services = UnitServices();
-    if (!services || entries.empty()) return nullptr;
+    if (entries.empty()) return nullptr;
     GTexture* fallback = raster.exists() ? Raster().builtIns.colorTextures[ColorWhite] : nullptr;
     // At most 60 entries: a short list of (icon, count) in order of first appearance.
     std::vector<std::pair<GTexture*, uint32_t>> counts;
     for (const GSelectionEntry& entry : entries) {
         const GMapObjectBase* lead = entry.LeadObject();
-        GTexture* icon = lead ? services->Icon(*lead->Template) : nullptr;
+        const GUnitBITemplate* leadTemplate = lead ? lead->Template->As<GUnitBITemplate>() : nullptr;
+        GTexture* icon = leadTemplate ? leadTemplate->Icon : nullptr;
         if (!icon) icon = fallback;
         const auto found =
             std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == icon; });

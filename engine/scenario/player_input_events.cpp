@@ -4,7 +4,6 @@
 #include "scenario/g_player.h"
 
 #include "base/engine_log.h"
-#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "scenario/g_scenario.h"
 #include "scenario/input_event_checks.h"

@@ -3,13 +3,16 @@
 #include "scenario/g_player.h"
 
 #include "bindings/script_binding_helpers.h"
-#include "map/g_unit_services.h"
+#include "creatures/g_battalion.h"
+#include "creatures/g_unit_creature.h"
 #include "objects/g_map_object_base.h"
 #include "raster/g_texture.h"
 #include "raster/raster_built_ins.h"
 #include "raster/raster_state.h"
 #include "raster/resource_managed.h"
 #include "script/state.h"
+#include "units/g_unit_bi_template.h"
+#include "units/g_unit_building.h"
 
 namespace {
 
@@ -32,49 +35,57 @@ GTexture* DefaultTexture() {
     return raster.exists() ? Raster().builtIns.colorTextures[ColorWhite] : nullptr;
 }
 
+// The actioners the entry's unit or every member of its battalion shows, added to the tallies.
+void CollectActioners(const GSelectionEntry& entry, GActionerTallyMap& tallies) {
+    if (!LuaEngineMainState) return;
+    if (entry.unit)
+        entry.unit->CollectShownActioners(*LuaEngineMainState, tallies);
+    else if (entry.battalion)
+        for (const auto& [id, member] : entry.battalion->Members())
+            member->CollectShownActioners(*LuaEngineMainState, tallies);
+}
+
 // The entry's display values: the stat table first, then the fixed keys, which replace stat values
 // of the same name.
-void CollectInfo(GUnitServices& services, GSelectionEntry& entry, int32_t position, GSelectionInfo& info) {
+void CollectInfo(GSelectionEntry& entry, int32_t position, GSelectionInfo& info) {
     GMapObjectBase* lead = entry.LeadObject();
     if (!lead) return;
-    services.GetStatTable(*lead, info.values, entry.statTable, position);
-    GTexture* icon = services.Icon(*lead->Template);
+    if (GUnitBI* unit = lead->As<GUnitBI>())
+        unit->GetStatTable(info.values, entry.statTable, static_cast<float>(position));
+    const GUnitBITemplate* leadTemplate = lead->Template->As<GUnitBITemplate>();
+    GTexture* icon = leadTemplate ? leadTemplate->Icon : nullptr;
     if (!icon) icon = DefaultTexture();
     if (icon) info.values["Icon"] = GDataValue::FromText(icon->name);
     info.values["LIndex"] = GDataValue::FromNumber(static_cast<float>(position));
     info.values["ID"] = GDataValue::FromNumber(static_cast<float>(entry.GetID()));
     std::array<float, 3> at{lead->x, lead->y, lead->Elevation};
-    if (entry.battalion) at = services.BattalionAveragePosition(*entry.battalion);
+    if (entry.battalion) at = entry.battalion->GetAveragePosition();
     info.values["WorldX"] = GDataValue::FromNumber(at[0]);
     info.values["WorldY"] = GDataValue::FromNumber(at[1]);
     info.values["WorldZ"] = GDataValue::FromNumber(at[2]);
     const GMapObjectBaseTemplate* objectTemplate = entry.Template();
+    const GUnitBITemplate* unitTemplate = objectTemplate ? objectTemplate->As<GUnitBITemplate>() : nullptr;
     info.values["HasSingularInterface"] =
-        GDataValue::FromBoolean(objectTemplate && services.HasSingularInterface(*objectTemplate));
+        GDataValue::FromBoolean(unitTemplate && unitTemplate->HasSingularInterface);
     info.values["Player"] = GDataValue::FromNumber(static_cast<float>(entry.Owner()));
-    if (entry.unit)
-        services.CollectShownActioners(*lead, info.actioners);
-    else
-        services.CollectBattalionActioners(*entry.battalion, info.actioners);
+    CollectActioners(entry, info.actioners);
 }
 
-bool IsGarrisoned(GUnitServices& services, const GSelectionEntry& entry) {
-    if (entry.unit) return (services.UnitObject(*entry.unit).Flags & GMapObjectFlags::Garrisoned) != 0;
-    return entry.battalion && services.BattalionHasGarrisonedMember(*entry.battalion);
+bool IsGarrisoned(const GSelectionEntry& entry) {
+    if (entry.unit) return (entry.unit->Flags & GMapObjectFlags::Garrisoned) != 0;
+    return entry.battalion && entry.battalion->HasGarrisonedMember();
 }
 
 } // namespace
 
 void GPlayer::PushSelectionTable(std::vector<GSelectionInfo>& records) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
     if (!focusEntry.IsEmpty()) {
-        CollectInfo(*services, focusEntry, 1, records.emplace_back());
+        CollectInfo(focusEntry, 1, records.emplace_back());
         return;
     }
     int32_t position = 0;
     for (GSelectionEntry& entry : selection.entries)
-        CollectInfo(*services, entry, ++position, records.emplace_back());
+        CollectInfo(entry, ++position, records.emplace_back());
 }
 
 void GPlayer::PushSelectionActionersTable(const GSelectionInfo& record, LuaState& state) {
@@ -85,12 +96,8 @@ void GPlayer::PushSelectionActionersTable(const GSelectionInfo& record, LuaState
         SetKey(state, key.c_str());
     }
     state.PushNewTable();
-    GUnitServices* services = UnitServices();
-    for (const auto& [name, shown] : record.actioners) {
-        if (services)
-            services->PushActionerTableWithGestation(state, shown);
-        else
-            state.PushNil();
+    for (const auto& [name, tally] : record.actioners) {
+        BuildInterfaceTableWithGestation(tally, state, name);
         SetKey(state, name.c_str());
     }
     state.PushUnsigned(static_cast<uint32_t>(record.actioners.size()));
@@ -140,16 +147,14 @@ void GPlayer::PushObjectivesTable(LuaState& state) const {
 }
 
 void GPlayer::PushGestationTable(LuaState& state, uint32_t textureClassTag) const {
-    GUnitServices* services = UnitServices();
-    if (!services || selection.entries.empty()) return static_cast<void>(state.PushNil());
+    if (selection.entries.empty()) return static_cast<void>(state.PushNil());
     state.PushNewTable();
     int32_t count = 0, buildingNumber = 0;
     bool producing = false;
     for (const GSelectionEntry& entry : selection.entries) {
-        if (!entry.unit) continue;
-        GMapObjectBase& unit = services->UnitObject(*entry.unit);
-        if (!unit.Is(GObjectKind::Building)) continue;
-        producing |= services->BuildGestationTable(unit, state, textureClassTag, count, ++buildingNumber);
+        const GUnitBuilding* building = entry.unit ? entry.unit->As<GUnitBuilding>() : nullptr;
+        if (!building) continue;
+        producing |= building->BuildGestationTable(state, textureClassTag, count, ++buildingNumber);
     }
     if (!producing) {
         state.SetTopIndex(-2);
@@ -161,23 +166,17 @@ void GPlayer::PushGestationTable(LuaState& state, uint32_t textureClassTag) cons
 
 void GPlayer::PushActionerRefreshTable(LuaState& state, uint32_t textureClassTag) const {
     state.PushNewTable();
-    GUnitServices* services = UnitServices();
-    if (!services) return;
-    std::map<std::string, GShownActioners> byTemplate;
+    std::map<std::string, GActionerTallyMap> byTemplate;
     for (const GSelectionEntry& entry : selection.entries) {
         const GMapObjectBaseTemplate* objectTemplate = entry.Template();
-        if (!objectTemplate || IsGarrisoned(*services, entry)) continue;
-        GShownActioners& shown = byTemplate[objectTemplate->Name];
-        if (entry.unit)
-            services->CollectShownActioners(services->UnitObject(*entry.unit), shown);
-        else
-            services->CollectBattalionActioners(*entry.battalion, shown);
+        if (!objectTemplate || IsGarrisoned(entry)) continue;
+        CollectActioners(entry, byTemplate[objectTemplate->Name]);
     }
     for (const auto& [templateName, shown] : byTemplate) {
         state.PushNewTable();
         uint32_t i = 0;
-        for (const auto& [name, actioner] : shown) {
-            services->PushActionerTable(state, actioner, textureClassTag);
+        for (const auto& [name, tally] : shown) {
+            BuildInterfaceTable(tally, state, name, textureClassTag);
             SetIndex(state, ++i);
         }
         state.PushUnsigned(i);

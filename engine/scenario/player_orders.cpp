@@ -2,15 +2,20 @@
 // out in rows for a group), stances, production removal and actioners.
 #include "scenario/g_player.h"
 
+#include "creatures/g_battalion.h"
+#include "creatures/g_unit_creature.h"
+#include "creatures/g_unit_creature_template.h"
 #include "map/g_unit_order_queue.h"
-#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "scenario/g_scenario.h"
 #include "scenario/group_order_layout.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "script/table.h"
+#include "units/g_unit_bi_template.h"
+#include "units/g_unit_building.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,26 +24,29 @@ constexpr uint32_t TaskableFlag = 0x1000;
 // A drag this long or shorter gives no facing.
 constexpr float ShortestFacingDrag = 8.0f;
 
-bool IsTaskable(GUnitServices& services, const GSelectionEntry& entry) {
+// The pause an order gives (as an ordered walk does): no automatic target search meanwhile.
+constexpr uint32_t OrderedAutoTargetPause = 0xffffff;
+
+bool IsTaskable(const GSelectionEntry& entry) {
     const GMapObjectBase* object = nullptr;
     if (entry.unit) {
-        object = &services.UnitObject(*entry.unit);
+        object = entry.unit;
         if (!object->Is(GObjectKind::Creature)) return false;
     } else if (entry.battalion) {
-        if (services.BattalionHasGarrisonedMember(*entry.battalion)) return false;
-        object = services.BattalionFirstMember(*entry.battalion);
+        if (entry.battalion->HasGarrisonedMember()) return false;
+        object = entry.battalion->FirstMember();
     }
     if (!object) return false;
     return (object->Flags & GMapObjectFlags::Garrisoned) == 0 && (object->Flags & TaskableFlag) != 0;
 }
 
-float EntryRadius(GUnitServices& services, const GSelectionEntry& entry) {
-    if (entry.battalion) return services.BattalionFormationRadius(*entry.battalion);
-    if (!entry.unit) return 0.0f;
-    GMapObjectBase& unit = services.UnitObject(*entry.unit);
-    if (!unit.Is(GObjectKind::Creature)) return 0.0f;
-    const float spacing = services.FormationSpacing(*unit.Template);
-    return spacing > 0.0f ? spacing * services.LargerScale(unit) : services.CollisionRadius(unit);
+float EntryRadius(const GSelectionEntry& entry) {
+    if (entry.battalion) return entry.battalion->GetFormationRadius();
+    const GUnitCreature* creature = entry.unit ? entry.unit->As<GUnitCreature>() : nullptr;
+    if (!creature) return 0.0f;
+    const float spacing = creature->CreatureTemplate().FormationSpacing;
+    return spacing > 0.0f ? spacing * std::max(creature->Scale[0], creature->Scale[1])
+                          : creature->GetCollisionRadius();
 }
 
 float Distance(const GMapLocation& from, float toX, float toY) {
@@ -62,27 +70,25 @@ void QueueOrder(GUnitOrderQueue& queue, const GSelectionEntry& entry, const GMap
     const GMapLocation goal = target ? target->Location() : destination;
     order.distance = Distance(from, goal.x, goal.y);
     queue.Add(order);
-    if (GUnitServices* services = UnitServices()) {
-        if (entry.unit)
-            services->TakeQueuedOrder(services->UnitObject(*entry.unit), formationID);
-        else if (entry.battalion)
-            services->TakeQueuedBattalionOrder(*entry.battalion);
+    if (GUnitCreature* creature = entry.unit ? entry.unit->As<GUnitCreature>() : nullptr) {
+        creature->AutoTargetPause = OrderedAutoTargetPause;
+        creature->FormationID = formationID;
+    } else if (entry.battalion) {
+        entry.battalion->SetEachMember(&GUnitCreature::AutoTargetPause, OrderedAutoTargetPause);
     }
 }
 
 } // namespace
 
 void GPlayer::TaskOnObject(GMapObjectBase& target, bool flag) {
-    GUnitServices* services = UnitServices();
-    if (!services || !scenario || selection.entries.empty()) return;
-    uint32_t battalionID = 0;
-    GBattalion* targetBattalion =
-        target.Is(GObjectKind::BI) ? services->BattalionOf(target, battalionID) : nullptr;
+    if (!scenario || selection.entries.empty()) return;
+    const GUnitBI* targetUnit = target.As<GUnitBI>();
+    GBattalion* targetBattalion = targetUnit ? targetUnit->GetBattalion() : nullptr;
     orderEntries_.clear();
     for (const GSelectionEntry& entry : selection.entries) {
-        if (entry.unit && &services->UnitObject(*entry.unit) == &target) continue;
+        if (entry.unit && entry.unit == &target) continue;
         if (entry.battalion && entry.battalion == targetBattalion) continue;
-        if (entry.Owner() == static_cast<int32_t>(index) && IsTaskable(*services, entry))
+        if (entry.Owner() == static_cast<int32_t>(index) && IsTaskable(entry))
             orderEntries_.push_back(entry);
     }
     const uint32_t formationID = scenario->IDCounters().TakeFormation();
@@ -95,16 +101,13 @@ void GPlayer::TaskOnObject(GMapObjectBase& target, bool flag) {
 }
 
 void GPlayer::TaskToLocation(const GMapLocation& location, bool flag, float endX, float endY) {
-    GUnitServices* services = UnitServices();
-    if (!services || !scenario || selection.entries.empty()) return;
+    if (!scenario || selection.entries.empty()) return;
     orderEntries_.clear();
     for (const GSelectionEntry& entry : selection.entries) {
         if (entry.Owner() != static_cast<int32_t>(index)) continue;
-        if (entry.unit) {
-            GMapObjectBase& unit = services->UnitObject(*entry.unit);
-            if (unit.Is(GObjectKind::Building)) services->SetRallyPoint(unit, location);
-        }
-        if (IsTaskable(*services, entry)) orderEntries_.push_back(entry);
+        if (GUnitBuilding* building = entry.unit ? entry.unit->As<GUnitBuilding>() : nullptr)
+            building->RallyPoint = location;
+        if (IsTaskable(entry)) orderEntries_.push_back(entry);
     }
     const uint32_t formationID = scenario->IDCounters().TakeFormation();
     scenario->UnitOrders().OpenBatch();
@@ -125,13 +128,12 @@ void GPlayer::TaskToLocation(const GMapLocation& location, bool flag, float endX
 void GPlayer::ArrangeGroupOrder(const GMapLocation& location, bool flag,
                                 std::vector<GSelectionEntry>& entries, uint32_t formationID,
                                 std::array<float, 2> drag, GMapObjectBase* target) {
-    GUnitServices* services = UnitServices();
-    if (!services || !scenario) return;
+    if (!scenario) return;
     std::vector<GroupLayoutSlot> slots;
     slots.reserve(entries.size());
     for (uint32_t i = 0; i < entries.size(); ++i) {
         const GMapLocation at = entries[i].Position();
-        slots.push_back({i, at.x, at.y, EntryRadius(*services, entries[i])});
+        slots.push_back({i, at.x, at.y, EntryRadius(entries[i])});
     }
     const GroupLayout layout = LayOutGroupOrder(location.x, location.y, drag, slots);
     for (const GroupLayoutSlot& slot : slots)
@@ -141,27 +143,20 @@ void GPlayer::ArrangeGroupOrder(const GMapLocation& location, bool flag,
 }
 
 void GPlayer::SetSelectionStance(int32_t stance) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
     for (const GSelectionEntry& entry : selection.entries) {
         if (entry.Owner() != static_cast<int32_t>(index)) continue;
-        if (entry.battalion) {
-            services->SetBattalionStance(*entry.battalion, stance);
-        } else if (entry.unit) {
-            GMapObjectBase& unit = services->UnitObject(*entry.unit);
-            if (unit.Is(GObjectKind::Creature)) services->SetStance(unit, stance);
-        }
+        if (entry.battalion)
+            entry.battalion->SetEachMember(&GUnitCreature::Stance, stance);
+        else if (GUnitCreature* creature = entry.unit->As<GUnitCreature>())
+            creature->Stance = stance;
     }
 }
 
 void GPlayer::RemoveGestation(const std::string& templateName) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
     // The building's removal tells this player (NoteSelectedUnitChanged), which leaves the list as is.
     for (const GSelectionEntry& entry : selection.entries) {
         if (!entry.unit || entry.Owner() != static_cast<int32_t>(index)) continue;
-        GMapObjectBase& unit = services->UnitObject(*entry.unit);
-        if (unit.Is(GObjectKind::Building)) services->RemoveGestatingUnit(unit, templateName);
+        if (GUnitBuilding* building = entry.unit->As<GUnitBuilding>()) building->RemoveGestatingUnit(templateName);
     }
 }
 
@@ -181,14 +176,14 @@ void SetGlobal(LuaState& state, const char* name, LuaValue value) {
 } // namespace
 
 void GPlayer::PressActioner(const GInputEvent& event) {
-    GUnitServices* services = UnitServices();
-    if (!services || !scenario || selection.entries.empty()) return;
+    if (!scenario || selection.entries.empty()) return;
     const std::string& name = event.parameters[0].text;
     std::vector<ActionerRecord> records;
     for (const GSelectionEntry& entry : selection.entries) {
         if (entry.Owner() != static_cast<int32_t>(index)) continue;
         const GMapObjectBase* unit = entry.LeadObject();
-        if (unit && services->HasActioner(*unit->Template, name))
+        const GUnitBITemplate* t = unit ? unit->Template->As<GUnitBITemplate>() : nullptr;
+        if (t && t->FindActionerNumber(name) >= 0)
             records.push_back({entry.GetID(), entry.battalion != nullptr});
     }
     if (records.empty()) return;
@@ -209,9 +204,12 @@ void GPlayer::PressActioner(const GInputEvent& event) {
     for (const ActionerRecord& record : records) {
         if (record.battalion) {
             if (GBattalion* const* battalion = scenario->BattalionIndex().find(record.id))
-                services->BattalionActionerPressed(**battalion, name, first, last);
+                (*battalion)->ActionerPressed(name, first, last);
         } else if (GMapObjectBase* object = scenario->ObjectIndex().Find(record.id)) {
-            if (object->Is(GObjectKind::BI)) services->ActionerPressed(*object, name, first, last);
+            if (GUnitBI* unit = object->As<GUnitBI>()) {
+                CLuaObjectRef handler = unit->BITemplate().FindActioner(name);
+                unit->CallActionerPressed(name, handler, state, first, last);
+            }
         }
     }
     SetGlobal(state, "ActionerTable", LuaValue{});

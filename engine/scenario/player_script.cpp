@@ -7,7 +7,6 @@
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
 #include "bindings/script_world.h"
-#include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "objects/g_map_object_base_template.h"
 #include "objects/g_template_registry.h"
@@ -18,6 +17,7 @@
 #include "script/global_state.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
+#include "units/g_unit_bi.h"
 #include "units/g_unit_bi_template.h"
 
 #include <string>
@@ -152,8 +152,8 @@ int HasPopRoom(LuaState* state) {
     GMapObjectBaseTemplate* found = registry ? registry->FindTemplate(name) : nullptr;
     if (!found) state->RaiseError("Map Object Template not found \"" + name + "\"");
     if (!found->Is(GObjectKind::BI)) state->RaiseError("Map Object Template not valid type \"" + name + "\"");
-    GUnitServices* services = UnitServices();
-    const int64_t popValue = services ? services->Population(*found).popValue : 0;
+    const GUnitBITemplate* unitTemplate = found->As<GUnitBITemplate>();
+    const int64_t popValue = unitTemplate ? unitTemplate->PopValue : 0;
     state->PushBoolean(int64_t{player.populationCap} - player.population >= popValue);
     return 1;
 }
@@ -292,8 +292,7 @@ void EnumerateRegistry(LuaState& state, const char* name, stx::sorted_id_map<Ent
 }
 
 void PushUnit(LuaState& state, uint32_t, GUnitBI& unit) {
-    // Units are filed only through the unit services, so they exist here.
-    UnitServices()->UnitObject(unit).PushToScript(state);
+    unit.PushToScript(state);
 }
 
 void PushBattalion(LuaState& state, uint32_t id, GBattalion&) {

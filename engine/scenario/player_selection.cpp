@@ -1,7 +1,8 @@
 // A player's selection, focus entry and numbered groups.
 #include "scenario/g_player.h"
 
-#include "map/g_unit_services.h"
+#include "units/g_unit_bi.h"
+#include "units/g_unit_bi_template.h"
 #include "objects/g_map_object_base.h"
 #include "stx/number_cast.h"
 
@@ -25,9 +26,9 @@ void GPlayer::AddToSelection(const GSelectionEntry& entry, bool toggle) {
         return;
     }
     focusEntry = {};
-    GUnitServices* services = UnitServices();
     const GMapObjectBaseTemplate* objectTemplate = entry.Template();
-    if (services && objectTemplate && services->HasSingularInterface(*objectTemplate)) {
+    const GUnitBITemplate* unitTemplate = objectTemplate ? objectTemplate->As<GUnitBITemplate>() : nullptr;
+    if (unitTemplate && unitTemplate->HasSingularInterface) {
         selection.entries.clear();
         selection.primaryID = 0;
     }
@@ -111,10 +112,9 @@ void GPlayer::NoteSelectedUnitChanged(GUnitBI& unit) {
 }
 
 void GPlayer::SpeakFirstSelected(int32_t code) {
-    GUnitServices* services = UnitServices();
-    if (!services || selection.entries.empty()) return;
-    if (GMapObjectBase* speaker = selection.entries.front().LeadObject())
-        services->CallOnSpeak(*speaker, code);
+    if (selection.entries.empty()) return;
+    GMapObjectBase* lead = selection.entries.front().LeadObject();
+    if (GUnitBI* speaker = lead ? lead->As<GUnitBI>() : nullptr) speaker->CallOnSpeak(static_cast<float>(code));
 }
 
 GMapLocation GPlayer::GetSelectionAverageLocation(const GSelectionList& list) {

@@ -82,8 +82,7 @@ private:
     struct Worker;
     // The body after the start checks, skipped while paused.
     void RunUnpaused();
-    // The step's unit work, through the unit services: queued orders, and battalion heartbeats in
-    // ID order.
+    // The step's unit work: queued orders, and battalion heartbeats in ID order.
     void RunQueuedUnitOrders();
     void BattalionHeartBeats();
     void UpdateObjects(uint32_t sceneIndex, uint32_t& checksum);

@@ -2,19 +2,15 @@
 #include "scenario/scenario_step.h"
 
 #include "base/engine_log.h"
-#include "map/g_unit_services.h"
+#include "creatures/g_battalion.h"
+#include "creatures/unit_order_dispatch.h"
 #include "scenario/g_scenario.h"
 
 void ScenarioStep::RunQueuedUnitOrders() {
-    if (GUnitServices* services = UnitServices())
-        services->ProcessUnitOrderQueue(scenario_, scenario_.UnitOrders());
-    else
-        scenario_.UnitOrders().Clear();
+    ServeUnitOrderQueue(scenario_.UnitOrders());
 }
 
 void ScenarioStep::BattalionHeartBeats() {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
     auto& battalions = scenario_.BattalionIndex();
     // A heartbeat may end a battalion: the next one is looked up after each call. Battalions made
     // during the pass beat in it too, but only so many: a handler that makes a battalion each time
@@ -29,7 +25,7 @@ void ScenarioStep::BattalionHeartBeats() {
                        << " and later ones wait for the next step" << std::endl;
             return;
         }
-        services->HeartBeat(*it->value, state_);
+        it->value->HeartBeat(state_);
         it = battalions.upper_bound(id);
     }
 }

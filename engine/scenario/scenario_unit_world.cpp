@@ -2,7 +2,6 @@
 #include "scenario/scenario_unit_world.h"
 
 #include "map/g_ai_map.h"
-#include "map/g_unit_services.h"
 #include "scenario/g_player.h"
 #include "scenario/g_scenario.h"
 #include "units/g_unit_bi.h"
@@ -36,9 +35,7 @@ bool GScenarioUnitWorld::IsPrimarySelection(GUnitBI& unit) {
     if (!owner || owner->selection.entries.empty()) return false;
     const GSelectionEntry& first = owner->selection.entries.front();
     if (first.unit == &unit) return true;
-    uint32_t battalionId = 0;
-    GUnitServices* services = UnitServices();
-    return first.battalion && services && services->BattalionOf(unit, battalionId) == first.battalion;
+    return first.battalion && unit.GetBattalion() == first.battalion;
 }
 
 void GScenarioUnitWorld::SetActionerRefresh(int32_t player) {
@@ -53,9 +50,7 @@ int32_t GScenarioUnitWorld::Relation(int32_t player, int32_t other) {
 }
 
 void GScenarioUnitWorld::ChangeNumberedGroup(GUnitBI& unit, int32_t group, bool add) {
-    // The owner as the map object tells it, as the selection code reads units.
-    GUnitServices* services = UnitServices();
-    const int32_t player = services ? services->UnitObject(unit).GetPlayer() : -1;
+    const int32_t player = unit.GetPlayer();
     GPlayer* owner = InRange(player) ? scenario_.Player(static_cast<uint32_t>(player)) : nullptr;
     if (!owner) return;
     if (add)

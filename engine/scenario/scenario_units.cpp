@@ -1,8 +1,8 @@
 // Taking a unit or battalion out of every selection.
 #include "scenario/g_scenario.h"
 
-#include "map/g_unit_services.h"
-#include "objects/g_map_object_base.h"
+#include "creatures/g_battalion.h"
+#include "units/g_unit_bi.h"
 
 void GScenario::RemoveFromSelections(const GSelectionEntry& entry, int32_t owner) {
     for (const auto& player : players_) {
@@ -20,13 +20,9 @@ void GScenario::RemoveFromSelections(const GSelectionEntry& entry, int32_t owner
 }
 
 void GScenario::RemoveUnitFromSelections(GUnitBI& unit) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
-    RemoveFromSelections(GSelectionEntry(&unit, nullptr), services->UnitObject(unit).GetPlayer());
+    RemoveFromSelections(GSelectionEntry(&unit, nullptr), unit.GetPlayer());
 }
 
 void GScenario::RemoveBattalionFromSelections(GBattalion& battalion) {
-    GUnitServices* services = UnitServices();
-    if (!services) return;
-    RemoveFromSelections(GSelectionEntry(nullptr, &battalion), services->BattalionOwner(battalion));
+    RemoveFromSelections(GSelectionEntry(nullptr, &battalion), battalion.Owner);
 }

@@ -41,23 +41,6 @@ GMapObjectBase* GUnitServicesForUnits::AttackTarget(GMapObjectBase& creature) {
     return hooks ? hooks->AttackTarget(creature) : nullptr;
 }
 
-GMapObjectBase& GUnitServicesForUnits::UnitObject(GUnitBI& unit) {
-    return unit;
-}
-
-GUnitPopulation GUnitServicesForUnits::Population(const GMapObjectBaseTemplate& objectTemplate) {
-    const GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
-    return t ? GUnitPopulation{t->PopValue, t->PopCapValue} : GUnitPopulation{};
-}
-
-void GUnitServicesForUnits::CountForPlayer(GMapObjectBaseTemplate& objectTemplate, uint32_t player,
-                                           int32_t delta) {
-    GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
-    if (!t || player >= UnitPlayerCount) return;
-    int32_t& count = t->PlayerInstanceCount[player];
-    count = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(delta));
-}
-
 GGarrisonRoom GUnitServicesForUnits::GarrisonRoom(GUnitBI& unit) {
     const GUnitBITemplate& t = unit.BITemplate();
     int64_t called = 0;
@@ -121,46 +104,8 @@ void GUnitServicesForUnits::ReleaseCalledCreature(GMapObjectBase& unit, uint32_t
     if (GUnitBI* bi = unit.As<GUnitBI>()) bi->EraseCalledCreature(creatureId);
 }
 
-bool GUnitServicesForUnits::HasSingularInterface(const GMapObjectBaseTemplate& objectTemplate) {
-    const GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
-    return t && t->HasSingularInterface;
-}
-
 std::array<int32_t, 2> GUnitServicesForUnits::HitPoints(const GMapObjectBase& object) {
     const GUnitBI* unit = object.As<GUnitBI>();
     return unit ? std::array<int32_t, 2>{unit->HitPoints, unit->HitPointCap} : std::array<int32_t, 2>{0, 0};
 }
 
-void GUnitServicesForUnits::CallOnSpeak(GMapObjectBase& unit, int32_t code) {
-    if (GUnitBI* bi = unit.As<GUnitBI>()) bi->CallOnSpeak(static_cast<float>(code));
-}
-
-bool GUnitServicesForUnits::HasActioner(const GMapObjectBaseTemplate& objectTemplate,
-                                        const std::string& name) {
-    const GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
-    return t && t->FindActionerNumber(name) >= 0;
-}
-
-void GUnitServicesForUnits::ActionerPressed(GMapObjectBase& unit, const std::string& name, int first,
-                                            int last) {
-    GUnitBI* bi = unit.As<GUnitBI>();
-    if (!bi || !LuaEngineMainState) return;
-    CLuaObjectRef handler = bi->BITemplate().FindActioner(name);
-    bi->CallActionerPressed(name, handler, *LuaEngineMainState, first, last);
-}
-
-std::array<uint32_t, 2> GUnitServicesForUnits::TargetSubTypes(const GMapObjectBaseTemplate& objectTemplate) {
-    const GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
-    return t ? std::array<uint32_t, 2>{t->TargetIncludeSubTypes, t->TargetExcludeSubTypes}
-             : GUnitServices::TargetSubTypes(objectTemplate);
-}
-
-GTexture* GUnitServicesForUnits::Icon(const GMapObjectBaseTemplate& objectTemplate) {
-    const GUnitBITemplate* t = objectTemplate.As<GUnitBITemplate>();
-    return t ? t->Icon : nullptr;
-}
-
-void GUnitServicesForUnits::GetStatTable(GMapObjectBase& unit, std::map<std::string, GDataValue>& values,
-                                         CLuaObjectRef& statTable, int32_t position) {
-    if (GUnitBI* bi = unit.As<GUnitBI>()) bi->GetStatTable(values, statTable, static_cast<float>(position));
-}

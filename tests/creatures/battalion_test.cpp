@@ -96,10 +96,7 @@ TEST_F(BattalionTest, ABattalionWithoutMembersAnswersWithoutAFirstMember) {
     b.SaveScript(out);
     EXPECT_EQ(out.str(), "");
     b.PlaceInFormation(state, 300, 300, 0);
-    GUnitServices* services = UnitServices();
-    ASSERT_TRUE(services);
-    EXPECT_EQ(services->BattalionFirstMember(b), nullptr);
-    EXPECT_EQ(services->BattalionOwner(b), 1);
+    EXPECT_EQ(b.Owner, 1);
 }
 
 TEST_F(BattalionTest, SaveLinesNameTheFirstMemberOutsideAGarrisonAndKeepEveryMember) {
@@ -407,21 +404,19 @@ TEST_F(BattalionActionerTest, MembersAreTalliedAndPressedOneByOne) {
     charge.Func = state.MakeRef(-1);
     state.SetTopIndex(-2);
     std::shared_ptr<GBattalion> b = Make(200, 200);
-    GUnitServices* services = UnitServices();
-    ASSERT_TRUE(services);
     Members(*b).back()->HideActioner("Charge");
-    GShownActioners shown;
-    services->CollectBattalionActioners(*b, shown);
+    GActionerTallyMap shown;
+    for (GUnitCreature* member : Members(*b))
+        member->CollectShownActioners(state, shown);
     ASSERT_TRUE(shown.contains("Charge"));
     // Every member that shows the actioner counts once; the one that hides it does not.
-    EXPECT_EQ(shown.at("Charge").count, 8u);
-    EXPECT_EQ(shown.at("Charge").tally->onCount + shown.at("Charge").tally->offCount, 8u);
+    EXPECT_EQ(shown.at("Charge").onCount + shown.at("Charge").offCount, 8u);
 
     // A garrisoned member takes no press; the others each get the arguments.
     Members(*b).front()->Flags |= 0x20;
     state.PushNumber(2);
     const int at = state.FrameCount();
-    services->BattalionActionerPressed(*b, "Charge", at, at);
+    b->ActionerPressed("Charge", at, at);
     state.SetTopIndex(-2);
     EXPECT_EQ(Evaluate("Saved.pressed").AsNumber(), 16.0f);
     Members(*b).front()->Flags &= ~0x20u;

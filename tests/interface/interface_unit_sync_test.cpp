@@ -13,8 +13,6 @@
 
 namespace {
 
-using test::StandInUnit;
-
 class InterfaceUnitSyncTest : public test::SelectionFixture {
 protected:
     void SetUp() override {
@@ -27,7 +25,7 @@ protected:
         archer = &Template("Archer");
         a = &Make(*archer, 1, 100, 100);
         b = &Make(*archer, 1, 300, 100);
-        // The stand-ins' script values, for the scripts to tell which unit they were given.
+        // The units' script values, for the scripts to tell which unit they were given.
         SetGlobal("First", LuaValue{LuaTagFirstClass + 40, a->ID});
         SetGlobal("Second", LuaValue{LuaTagFirstClass + 40, b->ID});
         hooks = std::make_shared<test::NamingHooks>();
@@ -42,9 +40,9 @@ protected:
     void SetGlobal(const char* name, LuaValue value) {
         state.Globals().Set(LuaValue::String(state.global->NewStringFromText(name)), value);
     }
-    void Select(std::initializer_list<StandInUnit*> units) {
+    void Select(std::initializer_list<GUnitBI*> units) {
         Local().ClearSelection();
-        for (StandInUnit* unit : units)
+        for (GUnitBI* unit : units)
             Local().AddToSelection(Entry(*unit), false);
     }
     void Sync() {
@@ -60,9 +58,9 @@ protected:
     }
 
     test::ScopedTempFolder folder;
-    test::StandInUnitTemplate* archer = nullptr;
-    StandInUnit* a = nullptr;
-    StandInUnit* b = nullptr;
+    GUnitBITemplate* archer = nullptr;
+    GUnitBI* a = nullptr;
+    GUnitBI* b = nullptr;
     GInterfaceRequests box;
     GenericChunkCache chunks;
     std::shared_ptr<test::NamingHooks> hooks;
@@ -147,8 +145,8 @@ TEST_F(InterfaceUnitSyncTest, TheSelectionEventIsRaisedOnlyWhenTheSelectionChang
 }
 
 TEST_F(InterfaceUnitSyncTest, TheLastGroupRequestBelowThirtyCentresTheView) {
-    Local().AddToNumberedGroup(3, a->AsUnit());
-    Local().AddToNumberedGroup(3, b->AsUnit());
+    Local().AddToNumberedGroup(3, *a);
+    Local().AddToNumberedGroup(3, *b);
     GMapViewState expected = map->ViewState;
     expected.CentreOn(200, 100);
     map->ViewState.CentreOn(0, 0);

@@ -154,7 +154,6 @@ TEST_F(Methods, HoverModifierQueuesStepsOnTheMap) {
 
 class IdleRecorder : public GUnitServices {
 public:
-    GMapObjectBase& UnitObject(GUnitBI& unit) override { return reinterpret_cast<GMapObjectBase&>(unit); }
     void Idle(GMapObjectBase& object) override { idled.push_back(object.ID); }
     std::vector<uint32_t> idled;
 };

@@ -10,10 +10,6 @@
 
 namespace {
 
-using test::StandInBattalion;
-using test::StandInUnit;
-using test::StandInUnitTemplate;
-using test::UnitKind;
 
 std::vector<GroupLayoutSlot> Grid(uint32_t n) {
     std::vector<GroupLayoutSlot> slots;
@@ -172,11 +168,11 @@ protected:
             ids.push_back(order.entryID);
         return ids;
     }
-    StandInUnitTemplate* spear = nullptr;
+    GUnitBITemplate* spear = nullptr;
 };
 
 TEST_F(GroupOrderTest, ASingleEntryFacesTheDragOnlyWhenItIsLongerThanEight) {
-    StandInUnit& unit = Make(*spear, 1, 100, 100);
+    GUnitBI& unit = Make(*spear, 1, 100, 100);
     GPlayer& player = Player(1);
     player.AddToSelection(Entry(unit), false);
     player.TaskToLocation({500, 500, 1}, true, 500.0f, 508.0f);
@@ -196,39 +192,51 @@ TEST_F(GroupOrderTest, ASingleEntryFacesTheDragOnlyWhenItIsLongerThanEight) {
     EXPECT_EQ(queue.Batch(2).at(0).formationID, order.formationID + 1);
 }
 
-TEST_F(GroupOrderTest, TheNextStepHandsTheQueueToTheUnitCodeAndEmptiesIt) {
-    Player(1).AddToSelection(Entry(Make(*spear, 1)), false);
-    Player(1).TaskToLocation({500, 500, 0}, false, 500.0f, 500.0f);
-    ASSERT_EQ(scenario->UnitOrders().BatchCount(), 1u);
+TEST_F(GroupOrderTest, AQueuedOrderPausesTargetSearchesAndTheNextStepServesTheQueue) {
+    GUnitCreature& lone = Creature(Make(*spear, 1));
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitCreature& member = Creature(Make(*spear, 1, 300, 300));
+    GBattalion& troop = Battalion(squad, 1, {&member});
+    for (const GSelectionEntry& entry : {Entry(lone), Entry(troop)}) {
+        GPlayer& player = Player(1);
+        player.ClearSelection();
+        player.AddToSelection(entry, false);
+        player.TaskToLocation({500, 500, 0}, false, 500.0f, 500.0f);
+    }
+    ASSERT_EQ(scenario->UnitOrders().BatchCount(), 2u);
+    const uint32_t first = scenario->UnitOrders().Batch(0).at(0).formationID;
+    EXPECT_EQ(lone.FormationID, first);
+    EXPECT_EQ(lone.AutoTargetPause, 0xffffffu);
+    EXPECT_EQ(member.AutoTargetPause, 0xffffffu);
     Step();
     EXPECT_EQ(scenario->UnitOrders().BatchCount(), 0u);
-    EXPECT_EQ(Calls("orders").size(), 1u);
 }
 
 TEST_F(GroupOrderTest, BuildingsTakeTheGroundOrderAsTheirRallyPointAndQueueAnEmptyBatch) {
-    StandInUnitTemplate& barracks = Template("Barracks", UnitKind::Building);
-    StandInUnit& house = Make(barracks, 1);
+    GUnitBITemplate& barracks = Template("Barracks", test::UnitKind::Building);
+    GUnitBI& house = Make(barracks, 1);
     Player(1).AddToSelection(Entry(house), false);
     Send(1, Event(2, {GEventValue(false), GEventValue::Number(300), GEventValue::Number(400),
                       GEventValue::Number(300), GEventValue::Number(400), GEventValue::Number(1)}));
-    EXPECT_EQ(Calls("rally"),
-              std::vector<std::string>{"rally " + std::to_string(house.ID) + " 300.000000 400.000000 1"});
+    const GMapLocation rally = Building(house).RallyPoint;
+    EXPECT_EQ((std::array<float, 2>{rally.x, rally.y}), (std::array<float, 2>{300, 400}));
+    EXPECT_EQ(rally.walkLevel, 1);
     ASSERT_EQ(scenario->UnitOrders().BatchCount(), 1u);
     EXPECT_TRUE(scenario->UnitOrders().Batch(0).empty());
 }
 
 TEST_F(GroupOrderTest, ATaskOnACreatureOfAnOwnSelectedBattalionOrdersEveryoneElse) {
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnit& member = Make(*spear, 1, 50, 50);
-    StandInBattalion& troop = Battalion(squad, 1, {&member});
-    StandInUnit& near = Make(*spear, 1, 90, 100);
-    StandInUnit& far = Make(*spear, 1, 10, 100);
-    StandInUnit& idle = Make(*spear, 1, 20, 20);
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBI& member = Make(*spear, 1, 50, 50);
+    GBattalion& troop = Battalion(squad, 1, {&member});
+    GUnitBI& near = Make(*spear, 1, 90, 100);
+    GUnitBI& far = Make(*spear, 1, 10, 100);
+    GUnitBI& idle = Make(*spear, 1, 20, 20);
     idle.Flags &= ~0x1000u;
-    StandInUnit& garrisoned = Make(*spear, 1, 20, 30);
+    GUnitBI& garrisoned = Make(*spear, 1, 20, 30);
     garrisoned.Flags |= GMapObjectFlags::Garrisoned;
     GPlayer& player = Player(1);
-    for (StandInUnit* unit : {&near, &far, &idle, &garrisoned})
+    for (GUnitBI* unit : {&near, &far, &idle, &garrisoned})
         player.AddToSelection(Entry(*unit), false);
     player.AddToSelection(Entry(troop), false);
 
@@ -244,7 +252,7 @@ TEST_F(GroupOrderTest, ATaskOnACreatureOfAnOwnSelectedBattalionOrdersEveryoneEls
     // One taskable entry is ordered straight to the target's location.
     player.ClearSelection();
     player.AddToSelection(Entry(near), false);
-    StandInUnit& enemy = Make(*spear, 2, 400, 100);
+    GUnitBI& enemy = Make(*spear, 2, 400, 100);
     Send(1, Event(1, {GEventValue(false), GEventValue::ObjectID(enemy.ID)}));
     const GUnitOrder order = scenario->UnitOrders().Batch(1).at(0);
     EXPECT_EQ(order.destination.x, 400.0f);
@@ -252,13 +260,13 @@ TEST_F(GroupOrderTest, ATaskOnACreatureOfAnOwnSelectedBattalionOrdersEveryoneEls
 }
 
 TEST_F(GroupOrderTest, GroupRadiiComeFromFormationSpacingOrCollisionRadius) {
-    StandInUnitTemplate& spaced = Template("Pikeman");
-    spaced.formationSpacing = 3.0f;
-    spear->collisionRadius = 1.0f;
-    StandInUnit& a = Make(spaced, 1, 100, 100);
-    a.scale = 2.0f;
-    StandInUnit& b = Make(*spear, 1, 100, 110);
-    b.scale = 2.0f;
+    GUnitBITemplate& spaced = Template("Pikeman");
+    CreatureTemplate(spaced).FormationSpacing = 3.0f;
+    spear->CollisionRadius = 1.0f;
+    GUnitBI& a = Make(spaced, 1, 100, 100);
+    a.SetScale(2.0f, 2.0f, 2.0f);
+    GUnitBI& b = Make(*spear, 1, 100, 110);
+    b.SetScale(2.0f, 2.0f, 2.0f);
     GPlayer& player = Player(1);
     player.AddToSelection(Entry(a), false);
     player.AddToSelection(Entry(b), false);
@@ -273,22 +281,20 @@ TEST_F(GroupOrderTest, GroupRadiiComeFromFormationSpacingOrCollisionRadius) {
 }
 
 TEST_F(GroupOrderTest, AnActionerRunsWithActionerTableSetAndClearedAfterwards) {
-    spear->actioners = {"Charge"};
-    StandInUnitTemplate& other = Template("Archer");
-    StandInUnit& a = Make(*spear, 1);
-    StandInUnit& b = Make(*spear, 1);
-    StandInUnit& c = Make(other, 1);
+    // The press handler notes ActionerTable.Power and the argument after the actioner's name.
+    ASSERT_TRUE(Define("Seen", "{n = 0}"));
+    spear->AddActioner("Charge").Func =
+        Handler("function(unit, name, x) Seen[Seen.n + 1] = ActionerTable.Power Seen[Seen.n + 2] = x Seen.n = Seen.n + 2 end");
+    GUnitBITemplate& other = Template("Archer");
+    GUnitBI& a = Make(*spear, 1);
+    GUnitBI& b = Make(*spear, 1);
+    GUnitBI& c = Make(other, 1);
     GPlayer& player = Player(1);
-    for (StandInUnit* unit : {&a, &b, &c})
+    for (GUnitBI* unit : {&a, &b, &c})
         player.AddToSelection(Entry(*unit), false);
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("ActionerTable")),
                         LuaValue::Number(1));
 
-    std::vector<float> seen;
-    services.services.onActioner = [&](uint32_t, int first, int) {
-        seen.push_back(Evaluate("ActionerTable.Power").AsNumber());
-        seen.push_back(state.ValueAt(first + 1).AsNumber());
-    };
     GInputEvent unknown = Event(8, {GEventValue("Retreat")});
     Send(1, unknown);
     EXPECT_FALSE(player.actionersChanged);
@@ -297,10 +303,8 @@ TEST_F(GroupOrderTest, AnActionerRunsWithActionerTableSetAndClearedAfterwards) {
     GInputEvent event = Event(8, {GEventValue("Charge"), GEventValue::Number(9)});
     event.named["Power"] = GEventValue::Number(4);
     Send(1, event);
-    EXPECT_EQ(Calls("actioner"),
-              (std::vector<std::string>{"actioner " + std::to_string(a.ID) + " Charge 2",
-                                        "actioner " + std::to_string(b.ID) + " Charge 2"}));
-    EXPECT_EQ(seen, (std::vector<float>{4.0f, 9.0f, 4.0f, 9.0f}));
+    // Both spearmen, not the archer.
+    EXPECT_TRUE(Evaluate("Seen.n == 4 and Seen[1] == 4 and Seen[2] == 9 and Seen[3] == 4 and Seen[4] == 9").IsTrue());
     EXPECT_TRUE(Evaluate("ActionerTable == nil").IsTrue());
     EXPECT_TRUE(player.actionersChanged);
 }

@@ -10,10 +10,6 @@
 
 namespace {
 
-using test::StandInBattalion;
-using test::StandInUnit;
-using test::StandInUnitTemplate;
-using test::UnitKind;
 
 class InterfaceTablesTest : public test::SelectionFixture {
 protected:
@@ -31,16 +27,19 @@ protected:
         state.Globals().Set(LuaValue::String(state.global->NewStringFromText("T")), state.ValueAt(-1));
         state.SetTopIndex(-2);
     }
-    StandInUnitTemplate* spear = nullptr;
+    GUnitBITemplate* spear = nullptr;
+    // Outlives the scenario, whose units hold uses of their template's icon.
+    GTexture icon{1, "Icons/Spear.dds"};
 };
 
 TEST_F(InterfaceTablesTest, SelectionRecordsTakeStatsThenTheFixedKeys) {
-    GTexture icon(1, "Icons/Spear.dds");
-    spear->icon = &icon;
-    spear->stats = {{"Stamina", GDataValue::FromNumber(5)}, {"LIndex", GDataValue::FromNumber(99)}};
-    StandInUnit& a = Make(*spear, 1, 10, 20);
+    spear->Icon = &icon;
+    ASSERT_TRUE(Define("Positions", "{n = 0}"));
+    spear->BuildStatTable =
+        Handler("function(unit, t, n) t.Stamina = 5 t.LIndex = 99 Positions.n = Positions.n + 1 Positions[Positions.n] = n end");
+    GUnitBI& a = Make(*spear, 1, 10, 20);
     a.Elevation = 3.0f;
-    StandInUnit& b = Make(*spear, 1, 30, 40);
+    GUnitBI& b = Make(*spear, 1, 30, 40);
     GPlayer& player = Player(1);
     player.AddToSelection(Entry(a), false);
     player.AddToSelection(Entry(b), false);
@@ -60,21 +59,22 @@ TEST_F(InterfaceTablesTest, SelectionRecordsTakeStatsThenTheFixedKeys) {
     EXPECT_EQ(values.at("Player"), GDataValue::FromNumber(1));
     EXPECT_EQ(values.at("HasSingularInterface"), GDataValue::FromBoolean(false));
     EXPECT_EQ(records[1].values.at("LIndex"), GDataValue::FromNumber(2));
-    EXPECT_EQ(Calls("stats"), (std::vector<std::string>{"stats " + std::to_string(a.ID) + " 1",
-                                                        "stats " + std::to_string(b.ID) + " 2"}));
+    EXPECT_TRUE(Evaluate("Positions.n == 2 and Positions[1] == 1 and Positions[2] == 2").IsTrue());
 }
 
 TEST_F(InterfaceTablesTest, TheFocusEntryIsTheOnlyRecordWhileItIsSet) {
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
     GPlayer& player = Player(1);
     player.AddToSelection(Entry(Make(*spear, 1)), false);
-    StandInBattalion& foreign = Battalion(squad, 2, {&Make(*spear, 2, 50, 60)});
+    GUnitBI& member = Make(*spear, 2, 50, 60);
+    member.Elevation = 7.0f;
+    GBattalion& foreign = Battalion(squad, 2, {&member});
     player.AddToSelection(Entry(foreign), false);
     std::vector<GSelectionInfo> records;
     player.PushSelectionTable(records);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].values.at("LIndex"), GDataValue::FromNumber(1));
-    EXPECT_EQ(records[0].values.at("ID"), GDataValue::FromNumber(static_cast<float>(foreign.id)));
+    EXPECT_EQ(records[0].values.at("ID"), GDataValue::FromNumber(static_cast<float>(foreign.ID)));
     EXPECT_EQ(records[0].values.at("WorldX"), GDataValue::FromNumber(50));
     EXPECT_EQ(records[0].values.at("WorldZ"), GDataValue::FromNumber(7));
     EXPECT_EQ(records[0].values.at("Player"), GDataValue::FromNumber(2));
@@ -83,7 +83,8 @@ TEST_F(InterfaceTablesTest, TheFocusEntryIsTheOnlyRecordWhileItIsSet) {
 }
 
 TEST_F(InterfaceTablesTest, ASelectionRecordPushesItsValuesAndActioners) {
-    spear->actioners = {"Charge", "Attack"};
+    spear->AddActioner("Charge");
+    spear->AddActioner("Attack");
     GPlayer& player = Player(1);
     player.AddToSelection(Entry(Make(*spear, 1)), false);
     std::vector<GSelectionInfo> records;
@@ -94,18 +95,18 @@ TEST_F(InterfaceTablesTest, ASelectionRecordPushesItsValuesAndActioners) {
     EXPECT_EQ(Evaluate("T.LIndex").AsNumber(), 1.0f);
     EXPECT_TRUE(Evaluate("T.Nothing == nil").IsTrue());
     EXPECT_EQ(Evaluate("T.Actioners.Count").AsNumber(), 2.0f);
-    EXPECT_EQ(Evaluate("T.Actioners.Charge").AsNumber(), 101.0f);
+    EXPECT_EQ(Text(Evaluate("T.Actioners.Charge.Name")), "Charge");
 }
 
 TEST_F(InterfaceTablesTest, GroupsShowFromOneOnWithHealthAndWhetherAllAreSelected) {
     GPlayer& player = Player(1);
-    StandInUnit& a = Make(*spear, 1);
-    StandInUnit& b = Make(*spear, 1);
-    StandInUnit& c = Make(*spear, 1);
-    c.hitPoints = 5;
-    player.AddToNumberedGroup(0, a.AsUnit());
-    for (StandInUnit* unit : {&a, &b, &c}) {
-        player.AddToNumberedGroup(5, unit->AsUnit());
+    GUnitBI& a = Make(*spear, 1);
+    GUnitBI& b = Make(*spear, 1);
+    GUnitBI& c = Make(*spear, 1);
+    c.HitPoints = 5;
+    player.AddToNumberedGroup(0, a);
+    for (GUnitBI* unit : {&a, &b, &c}) {
+        player.AddToNumberedGroup(5, *unit);
         player.AddToSelection(Entry(*unit), false);
     }
     player.PushNumberedGroupsTable(state, LuaTagFirstClass + 50);
@@ -142,7 +143,7 @@ TEST_F(InterfaceTablesTest, ResourcesAndObjectivesComeAsArrays) {
 }
 
 TEST_F(InterfaceTablesTest, GestationTablesComeOnlyFromProducingSelectedBuildings) {
-    StandInUnitTemplate& barracks = Template("Barracks", UnitKind::Building);
+    GUnitBITemplate& barracks = Template("Barracks", test::UnitKind::Building);
     GPlayer& player = Player(1);
     const int top = state.FrameCount();
     player.PushGestationTable(state, 0);
@@ -153,29 +154,30 @@ TEST_F(InterfaceTablesTest, GestationTablesComeOnlyFromProducingSelectedBuilding
     EXPECT_EQ(state.FrameCount(), top + 2);
     state.SetTopIndex(top);
 
-    StandInUnit& idle = Make(barracks, 1);
-    StandInUnit& busy = Make(barracks, 1);
-    busy.queued = 3;
+    GUnitBI& idle = Make(barracks, 1);
+    GUnitBI& busy = Make(barracks, 1);
+    // One row per actioner name.
+    for (const char* name : {"Spearman", "Archer", "Spearman", "Knight"})
+        Building(busy).GestationQueue.push_back({spear, name, 10, 0, 0, 0});
     player.AddToSelection(Entry(idle), false);
     player.AddToSelection(Entry(busy), false);
     player.PushGestationTable(state, 0);
     StoreTop();
     EXPECT_EQ(Evaluate("T.Count").AsNumber(), 3.0f);
-    EXPECT_EQ(Calls("gestation table"),
-              (std::vector<std::string>{"gestation table " + std::to_string(idle.ID) + " 1",
-                                        "gestation table " + std::to_string(busy.ID) + " 2"}));
+    EXPECT_TRUE(Evaluate("T[1].ActionerName == 'Archer' and T[3].ActionerName == 'Spearman'").IsTrue());
 }
 
 TEST_F(InterfaceTablesTest, ActionerRefreshGroupsByTemplateAndSkipsTheGarrisoned) {
-    StandInUnitTemplate& archer = Template("Archer");
-    spear->actioners = {"Charge", "Attack"};
-    archer.actioners = {"Volley"};
+    GUnitBITemplate& archer = Template("Archer");
+    spear->AddActioner("Charge");
+    spear->AddActioner("Attack");
+    archer.AddActioner("Volley");
     GPlayer& player = Player(1);
     player.PushActionerRefreshTable(state, 0);
     StoreTop();
     EXPECT_TRUE(Evaluate("next(T) == nil").IsTrue());
 
-    StandInUnit& hidden = Make(archer, 1);
+    GUnitBI& hidden = Make(archer, 1);
     hidden.Flags |= GMapObjectFlags::Garrisoned;
     player.AddToSelection(Entry(Make(*spear, 1)), false);
     player.AddToSelection(Entry(Make(*spear, 1)), false);
@@ -184,9 +186,8 @@ TEST_F(InterfaceTablesTest, ActionerRefreshGroupsByTemplateAndSkipsTheGarrisoned
     StoreTop();
     EXPECT_TRUE(Evaluate("T.Archer == nil").IsTrue());
     EXPECT_EQ(Evaluate("T.Spearman.Count").AsNumber(), 2.0f);
-    // Name order: Attack, then Charge; each shown by both spearmen.
-    EXPECT_EQ(Evaluate("T.Spearman[1]").AsNumber(), 2.0f);
-    EXPECT_EQ(Evaluate("T.Spearman[2]").AsNumber(), 2.0f);
+    // Name order: Attack, then Charge.
+    EXPECT_TRUE(Evaluate("T.Spearman[1].Name == 'Attack' and T.Spearman[2].Name == 'Charge'").IsTrue());
 }
 
 TEST(DataValueMapsTest, EqualKeysAndValuesCompareEqualAndNaNNever) {
@@ -204,7 +205,7 @@ TEST(DataValueMapsTest, EqualKeysAndValuesCompareEqualAndNaNNever) {
     EXPECT_FALSE(GDataValueMapsEqual(a.begin(), a.end(), c.begin()));
     GSelectionInfo first{a, {}}, second{a, {}};
     EXPECT_TRUE(first == second);
-    second.actioners["Charge"].count = 1;
+    second.actioners["Charge"].onCount = 1;
     EXPECT_FALSE(first == second);
 }
 

@@ -12,10 +12,6 @@
 
 namespace {
 
-using test::StandInBattalion;
-using test::StandInUnit;
-using test::StandInUnitTemplate;
-using test::UnitKind;
 
 constexpr const char* BadParameters = "Input Event has bad parameters";
 const float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -33,23 +29,47 @@ protected:
     void SetUp() override {
         SelectionFixture::SetUp();
         spear = &Template("Spearman");
+        // OnSpeak files the speaking unit's value and the code.
+        ASSERT_TRUE(Define("Spoken", "{n = 0}"));
+        spear->OnSpeak = Handler("function(unit, code) Spoken[Spoken.n + 1] = unit Spoken[Spoken.n + 2] = code Spoken.n = Spoken.n + 2 end");
         a = &Make(*spear, 1, 100, 100);
         b = &Make(*spear, 1, 120, 100);
         foreign = &Make(*spear, 2, 300, 300);
+        for (GUnitBI* unit : {a, b, foreign})
+            Creature(*unit).Stance = 0;
     }
-    void Select(std::vector<StandInUnit*> units) {
+    // What OnSpeak heard since the last call, as "ID code" each.
+    std::vector<std::string> Spoken() {
+        std::vector<std::string> heard;
+        const int count = static_cast<int>(Evaluate("Spoken.n").AsNumber());
+        for (int i = 1; i < count; i += 2) {
+            const uint32_t id = Evaluate("Spoken[" + std::to_string(i) + "]").payload;
+            const float code = Evaluate("Spoken[" + std::to_string(i + 1) + "]").AsNumber();
+            heard.push_back(std::to_string(id) + " " + std::to_string(static_cast<int>(code)));
+        }
+        Define("Spoken", "{n = 0}");
+        return heard;
+    }
+    // Every creature's stance, in the order given.
+    static std::vector<int32_t> Stances(std::vector<GUnitBI*> units) {
+        std::vector<int32_t> stances;
+        for (GUnitBI* unit : units)
+            stances.push_back(Creature(*unit).Stance);
+        return stances;
+    }
+    void Select(std::vector<GUnitBI*> units) {
         std::vector<GEventValue> values{GEventValue(true)};
-        for (StandInUnit* unit : units)
+        for (GUnitBI* unit : units)
             values.push_back(Id(unit->ID));
         Send(1, Event(GInputEventKind::SelectUnits, values));
     }
 
     // Outlives the scenario, whose map holds its objects.
     GMarkerObjectTemplate tree{"Tree"};
-    StandInUnitTemplate* spear = nullptr;
-    StandInUnit* a = nullptr;
-    StandInUnit* b = nullptr;
-    StandInUnit* foreign = nullptr;
+    GUnitBITemplate* spear = nullptr;
+    GUnitBI* a = nullptr;
+    GUnitBI* b = nullptr;
+    GUnitBI* foreign = nullptr;
 };
 
 TEST_F(PlayerInputTest, MalformedEventsWriteOneLineEachAndChangeNothing) {
@@ -93,8 +113,7 @@ TEST_F(PlayerInputTest, MalformedEventsWriteOneLineEachAndChangeNothing) {
     EXPECT_EQ(IDs(Player(1).selection), selected);
     EXPECT_EQ(IDs(Player(1).numberedGroups[3]), selected);
     EXPECT_EQ(scenario->UnitOrders().BatchCount(), 0u);
-    EXPECT_TRUE(Calls("stance").empty());
-    EXPECT_TRUE(Calls("gestation").empty());
+    EXPECT_EQ(Stances({a, b}), (std::vector<int32_t>{0, 0}));
 }
 
 TEST_F(PlayerInputTest, SelectingByIDReportsBadAndNonBIIDsAndSpeaks) {
@@ -105,7 +124,7 @@ TEST_F(PlayerInputTest, SelectingByIDReportsBadAndNonBIIDsAndSpeaks) {
     EXPECT_EQ(test::LogCount("Input Event Select got bad id"), 2u);
     EXPECT_EQ(test::LogCount("Input Event Select got id of non-BI"), 1u);
     EXPECT_EQ(IDs(Player(1).selection), std::vector<uint32_t>{b->ID});
-    EXPECT_EQ(Calls("speak"), std::vector<std::string>{"speak " + std::to_string(b->ID) + " 1"});
+    EXPECT_EQ(Spoken(), std::vector<std::string>{std::to_string(b->ID) + " 1"});
     EXPECT_EQ(Player(1).justSelectedIds, std::set<uint32_t>{b->ID});
 
     Send(1, Event(6, {GEventValue(true), Id(a->ID)}));
@@ -125,7 +144,7 @@ TEST_F(PlayerInputTest, SelectingAnotherPlayersUnitOnlyFocusesOnIt) {
     Send(1, Event(13, {Num(3)}));
     Send(1, Event(2, {GEventValue(false), Num(500), Num(500), Num(500), Num(500), Num(0)}));
     Send(1, Event(10, {Num(2)}));
-    EXPECT_TRUE(Calls("stance").empty());
+    EXPECT_EQ(Stances({foreign}), std::vector<int32_t>{0});
     EXPECT_EQ(scenario->UnitOrders().BatchCount(), 0u);
     EXPECT_TRUE(Player(1).numberedGroups[2].entries.empty());
     EXPECT_TRUE(Player(2).selection.entries.empty());
@@ -134,14 +153,15 @@ TEST_F(PlayerInputTest, SelectingAnotherPlayersUnitOnlyFocusesOnIt) {
 TEST_F(PlayerInputTest, AForeignEntryThatReachedTheSelectionIsNeverOrdered) {
     // A unit can change hands while selected; the orders still check the owner themselves.
     foreign->Flags |= 0x1000;
-    spear->actioners = {"Charge"};
+    ASSERT_TRUE(Define("Pressed", "{n = 0}"));
+    spear->AddActioner("Charge").Func = Handler("function(unit) Pressed.n = Pressed.n + 1 Pressed[Pressed.n] = unit end");
     Player(1).selection.entries = {Entry(*a), Entry(*foreign)};
     Send(1, Event(2, {GEventValue(false), Num(500), Num(500), Num(500), Num(500), Num(0)}));
     Send(1, Event(13, {Num(3)}));
     Send(1, Event(8, {GEventValue("Charge")}));
-    const std::string own = std::to_string(a->ID);
-    EXPECT_EQ(Calls("stance"), std::vector<std::string>{"stance " + own + " 3"});
-    EXPECT_EQ(Calls("actioner"), std::vector<std::string>{"actioner " + own + " Charge 1"});
+    EXPECT_EQ(Stances({a, foreign}), (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(Evaluate("Pressed.n").AsNumber(), 1.0f);
+    EXPECT_EQ(Evaluate("Pressed[1]").payload, a->ID);
     std::vector<uint32_t> ordered;
     for (const GUnitOrder& order : scenario->UnitOrders().Batch(0))
         ordered.push_back(order.entryID);
@@ -153,12 +173,12 @@ TEST_F(PlayerInputTest, TheSameEventsOnTheSameWorldGiveTheSameOrders) {
     auto run = [&] {
         NewScenario();
         map = scenario->Maps().Add("First", 64, 64);
-        std::vector<StandInUnit*> units;
+        std::vector<GUnitBI*> units;
         for (int i = 0; i < 12; ++i)
             units.push_back(&Make(*spear, 1, 100.0f + static_cast<float>(i % 4) * 13.0f,
                                   200.0f + static_cast<float>(i / 4) * 9.0f));
         std::vector<GEventValue> select{GEventValue(true)};
-        for (StandInUnit* unit : units)
+        for (GUnitBI* unit : units)
             select.push_back(Id(unit->ID));
         Player(1).inputQueue.push_back(Event(6, select));
         Player(1).inputQueue.push_back(
@@ -177,7 +197,7 @@ TEST_F(PlayerInputTest, TheSameEventsOnTheSameWorldGiveTheSameOrders) {
 }
 
 TEST_F(PlayerInputTest, TheNeutralPlayerSendsNoSelectionOrOrder) {
-    StandInUnit& gaiaUnit = Make(*spear, 0);
+    GUnitBI& gaiaUnit = Make(*spear, 0);
     Send(0, Event(6, {GEventValue(true), Id(gaiaUnit.ID)}));
     Send(0, Event(10, {Num(1)}));
     EXPECT_TRUE(Player(0).selection.entries.empty());
@@ -186,7 +206,7 @@ TEST_F(PlayerInputTest, TheNeutralPlayerSendsNoSelectionOrOrder) {
 }
 
 TEST_F(PlayerInputTest, SelectFromSelectionCopiesBeforeClearingAndToggles) {
-    StandInUnit* c = &Make(*spear, 1, 140, 100);
+    GUnitBI* c = &Make(*spear, 1, 140, 100);
     Select({a, b, c});
     ASSERT_EQ(IDs(Player(1).selection), (std::vector<uint32_t>{a->ID, b->ID, c->ID}));
     // Position 3 names c in the old selection; then position 1 names c in the new one, which the
@@ -214,14 +234,14 @@ TEST_F(PlayerInputTest, GroupEventsCopyTheSelectionAndOutOfRangeNumbersChangeNot
     EXPECT_EQ(IDs(Player(1).numberedGroups[29]), (std::vector<uint32_t>{a->ID, b->ID}));
 
     Send(1, Event(5, {}));
-    services.services.calls.clear();
+    Spoken();
     Send(1, Event(11, {Num(30)}));
     Send(1, Event(11, {Num(-1)}));
     EXPECT_TRUE(Player(1).selection.entries.empty());
-    EXPECT_TRUE(Calls("speak").empty());
+    EXPECT_TRUE(Spoken().empty());
     Send(1, Event(11, {Num(29)}));
     EXPECT_EQ(IDs(Player(1).selection), (std::vector<uint32_t>{a->ID, b->ID}));
-    EXPECT_EQ(Calls("speak"), std::vector<std::string>{"speak " + std::to_string(a->ID) + " 1"});
+    EXPECT_EQ(Spoken(), std::vector<std::string>{std::to_string(a->ID) + " 1"});
     EXPECT_EQ(test::LogCount(BadParameters), 0u);
 }
 
@@ -239,33 +259,41 @@ TEST_F(PlayerInputTest, ReorderBringsAnEntryToTheFrontAndUnselectRemovesIt) {
 
 TEST_F(PlayerInputTest, OrdersSpeakWithTheirCodes) {
     Select({a});
-    services.services.calls.clear();
-    const std::string speaker = "speak " + std::to_string(a->ID) + " ";
+    Spoken();
+    const std::string speaker = std::to_string(a->ID) + " ";
     Send(1, Event(2, {GEventValue(false), Num(500), Num(500), Num(500), Num(500), Num(0)}));
     Send(1, Event(2, {GEventValue(true), Num(500), Num(500), Num(500), Num(500), Num(0)}));
     Send(1, Event(1, {GEventValue(false), Id(foreign->ID)}));
     // An ID that names no BI does nothing at all.
     Send(1, Event(1, {GEventValue(false), Id(12345)}));
-    EXPECT_EQ(Calls("speak"), (std::vector<std::string>{speaker + "2", speaker + "3", speaker + "4"}));
+    EXPECT_EQ(Spoken(), (std::vector<std::string>{speaker + "2", speaker + "3", speaker + "4"}));
     EXPECT_EQ(scenario->UnitOrders().BatchCount(), 3u);
 }
 
 TEST_F(PlayerInputTest, StanceAndGestationReachOnlyTheRightSelectedUnits) {
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInBattalion& troop = Battalion(squad, 1, {&Make(*spear, 1)});
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBI& member = Make(*spear, 1);
+    Creature(member).Stance = 0;
+    GBattalion& troop = Battalion(squad, 1, {&member});
     Select({a});
     Player(1).AddToSelection(Entry(troop), false);
     Send(1, Event(13, {Num(4.7f)}));
-    EXPECT_EQ(Calls("stance"), std::vector<std::string>{"stance " + std::to_string(a->ID) + " 4"});
-    EXPECT_EQ(Calls("battalion stance"),
-              std::vector<std::string>{"battalion stance " + std::to_string(troop.id) + " 4"});
+    EXPECT_EQ(Stances({a, b, &member}), (std::vector<int32_t>{4, 0, 4}));
 
-    StandInUnitTemplate& barracks = Template("Barracks", UnitKind::Building);
-    StandInUnit& house = Make(barracks, 1);
+    // The last order of that name goes, in the selected own building only.
+    GUnitBITemplate& barracks = Template("Barracks", test::UnitKind::Building);
+    GUnitBuilding& house = Building(Make(barracks, 1));
+    GUnitBuilding& unselected = Building(Make(barracks, 1));
+    for (GUnitBuilding* building : {&house, &unselected})
+        for (const char* name : {"Spearman", "Archer", "Spearman"})
+            building->GestationQueue.push_back({spear, name, 10, 0, 0, 0});
+    house.GestationQueue[0].progress = 5;
     Send(1, Event(6, {GEventValue(true), Id(house.ID)}));
     Send(1, Event(9, {GEventValue("Spearman")}));
-    EXPECT_EQ(Calls("gestation"),
-              std::vector<std::string>{"gestation " + std::to_string(house.ID) + " Spearman"});
+    ASSERT_EQ(house.GestationQueue.size(), 2u);
+    EXPECT_EQ(house.GestationQueue[0].progress, 5u);
+    EXPECT_EQ(house.GestationQueue[1].ActionerName, "Archer");
+    EXPECT_EQ(unselected.GestationQueue.size(), 3u);
 }
 
 TEST_F(PlayerInputTest, SetGameValueStoresConvertedValuesInInterfaceData) {
@@ -291,7 +319,7 @@ TEST_F(PlayerInputTest, SetGameValueStoresConvertedValuesInInterfaceData) {
 
 TEST_F(PlayerInputTest, EmptyAndUnknownKindsDoNothingAndReportNothing) {
     Select({a});
-    services.services.calls.clear();
+    Spoken();
     const std::vector<std::string> logBefore = test::LogLines();
     Send(1, Event(12, {Num(NaN)}));
     Send(1, Event(21, {Num(NaN)}));
@@ -299,7 +327,8 @@ TEST_F(PlayerInputTest, EmptyAndUnknownKindsDoNothingAndReportNothing) {
     Send(0, Event(12, {}));
     EXPECT_EQ(test::LogLines(), logBefore);
     EXPECT_EQ(IDs(Player(1).selection), std::vector<uint32_t>{a->ID});
-    EXPECT_TRUE(services.services.calls.empty());
+    EXPECT_TRUE(Spoken().empty());
+    EXPECT_EQ(Stances({a}), std::vector<int32_t>{0});
 }
 
 TEST_F(PlayerInputTest, ATurnEmptiesTheQueueAndRecordsOnlyItsOwnSelections) {

@@ -11,17 +11,13 @@
 
 namespace {
 
-using test::StandInBattalion;
-using test::StandInUnit;
-using test::StandInUnitTemplate;
-using test::UnitKind;
 
 class PlayerSelectionTest : public test::SelectionFixture {};
 
 TEST_F(PlayerSelectionTest, AFullSelectionRefusesNewEntriesAndCannotBeToggledThinner) {
-    StandInUnitTemplate& t = Template("Spearman");
+    GUnitBITemplate& t = Template("Spearman");
     GPlayer& player = Player(1);
-    std::vector<StandInUnit*> units;
+    std::vector<GUnitBI*> units;
     for (int i = 0; i < 61; ++i)
         units.push_back(&Make(t, 1));
     for (int i = 0; i < 60; ++i)
@@ -34,8 +30,8 @@ TEST_F(PlayerSelectionTest, AFullSelectionRefusesNewEntriesAndCannotBeToggledThi
 }
 
 TEST_F(PlayerSelectionTest, ASeventeenthBattalionIsRefusedWhileSingleCreaturesStillEnter) {
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnitTemplate& t = Template("Spearman");
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBITemplate& t = Template("Spearman");
     GSelectionList list;
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(list.Insert(Entry(Battalion(squad, 1, {&Make(t, 1)})), false));
@@ -45,10 +41,10 @@ TEST_F(PlayerSelectionTest, ASeventeenthBattalionIsRefusedWhileSingleCreaturesSt
 }
 
 TEST_F(PlayerSelectionTest, InsertRefusesTheDeadAndTogglesOrRefusesWhatIsPresent) {
-    StandInUnitTemplate& t = Template("Spearman");
-    StandInUnit& dead = Make(t, 1);
-    dead.hitPoints = 0;
-    StandInUnit& unit = Make(t, 1);
+    GUnitBITemplate& t = Template("Spearman");
+    GUnitBI& dead = Make(t, 1);
+    dead.HitPoints = 0;
+    GUnitBI& unit = Make(t, 1);
     GSelectionList list;
     EXPECT_FALSE(list.Insert(Entry(dead), false));
     EXPECT_TRUE(list.Insert(Entry(unit), false));
@@ -59,13 +55,13 @@ TEST_F(PlayerSelectionTest, InsertRefusesTheDeadAndTogglesOrRefusesWhatIsPresent
 }
 
 TEST_F(PlayerSelectionTest, CreaturesAndOtherUnitsPushEachOtherOut) {
-    StandInUnitTemplate& creature = Template("Spearman");
-    StandInUnitTemplate& building = Template("Barracks", UnitKind::Building);
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnit& a = Make(creature, 1);
-    StandInBattalion& b = Battalion(squad, 1, {&Make(creature, 1)});
-    StandInUnit& house = Make(building, 1);
-    StandInUnit& other = Make(creature, 1);
+    GUnitBITemplate& creature = Template("Spearman");
+    GUnitBITemplate& building = Template("Barracks", test::UnitKind::Building);
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBI& a = Make(creature, 1);
+    GBattalion& b = Battalion(squad, 1, {&Make(creature, 1)});
+    GUnitBI& house = Make(building, 1);
+    GUnitBI& other = Make(creature, 1);
     GSelectionList list;
     list.Insert(Entry(a), false);
     list.Insert(Entry(b), false);
@@ -76,22 +72,22 @@ TEST_F(PlayerSelectionTest, CreaturesAndOtherUnitsPushEachOtherOut) {
 }
 
 TEST_F(PlayerSelectionTest, ASingularInterfaceUnitIsSelectedAlone) {
-    StandInUnitTemplate& t = Template("Spearman");
-    StandInUnitTemplate& hero = Template("Hero");
-    hero.singularInterface = true;
+    GUnitBITemplate& t = Template("Spearman");
+    GUnitBITemplate& hero = Template("Hero");
+    hero.HasSingularInterface = true;
     GPlayer& player = Player(1);
     player.AddToSelection(Entry(Make(t, 1)), false);
     player.AddToSelection(Entry(Make(t, 1)), false);
-    StandInUnit& leader = Make(hero, 1);
+    GUnitBI& leader = Make(hero, 1);
     player.AddToSelection(Entry(leader), false);
     EXPECT_EQ(IDs(player.selection), std::vector<uint32_t>{leader.ID});
 }
 
 TEST_F(PlayerSelectionTest, AnotherPlayersUnitBecomesTheFocusAndHidesTheSelection) {
-    StandInUnitTemplate& t = Template("Spearman");
+    GUnitBITemplate& t = Template("Spearman");
     GPlayer& player = Player(1);
-    StandInUnit& own = Make(t, 1);
-    StandInUnit& foreign = Make(t, 2);
+    GUnitBI& own = Make(t, 1);
+    GUnitBI& foreign = Make(t, 2);
     player.AddToSelection(Entry(own), false);
     player.justSelectedIds.clear();
     player.AddToSelection(Entry(foreign), false);
@@ -107,8 +103,8 @@ TEST_F(PlayerSelectionTest, AnotherPlayersUnitBecomesTheFocusAndHidesTheSelectio
     EXPECT_EQ(player.CountSelectedCreatures(), 2u);
 
     // A dead unit of another player changes nothing.
-    StandInUnit& deadForeign = Make(t, 3);
-    deadForeign.hitPoints = 0;
+    GUnitBI& deadForeign = Make(t, 3);
+    deadForeign.HitPoints = 0;
     player.AddToSelection(Entry(deadForeign), false);
     EXPECT_TRUE(player.focusEntry.IsEmpty());
 
@@ -120,15 +116,15 @@ TEST_F(PlayerSelectionTest, AnotherPlayersUnitBecomesTheFocusAndHidesTheSelectio
 }
 
 TEST_F(PlayerSelectionTest, LargerTemplatesLeadThenNamesThenIDs) {
-    StandInUnitTemplate& archer = Template("Archer");
-    StandInUnitTemplate& spear = Template("Spearman");
-    StandInUnit& a1 = Make(archer, 1);
-    StandInUnit& s1 = Make(spear, 1);
-    StandInUnit& a2 = Make(archer, 1);
-    StandInUnit& s2 = Make(spear, 1);
-    StandInUnit& s3 = Make(spear, 1);
+    GUnitBITemplate& archer = Template("Archer");
+    GUnitBITemplate& spear = Template("Spearman");
+    GUnitBI& a1 = Make(archer, 1);
+    GUnitBI& s1 = Make(spear, 1);
+    GUnitBI& a2 = Make(archer, 1);
+    GUnitBI& s2 = Make(spear, 1);
+    GUnitBI& s3 = Make(spear, 1);
     GSelectionList list;
-    for (StandInUnit* unit : {&s3, &a2, &s1, &a1, &s2})
+    for (GUnitBI* unit : {&s3, &a2, &s1, &a1, &s2})
         list.Insert(Entry(*unit), false);
     EXPECT_EQ(IDs(list), (std::vector<uint32_t>{s1.ID, s2.ID, s3.ID, a1.ID, a2.ID}));
     list.Remove(Entry(s3));
@@ -141,9 +137,9 @@ TEST_F(PlayerSelectionTest, LargerTemplatesLeadThenNamesThenIDs) {
 }
 
 TEST_F(PlayerSelectionTest, SelectionEntriesByPositionOutsideTheListAreEmpty) {
-    StandInUnitTemplate& t = Template("Spearman");
+    GUnitBITemplate& t = Template("Spearman");
     GPlayer& player = Player(1);
-    StandInUnit& unit = Make(t, 1);
+    GUnitBI& unit = Make(t, 1);
     player.AddToSelection(Entry(unit), false);
     EXPECT_TRUE(player.GetSelectionEntry(0).IsEmpty());
     EXPECT_TRUE(player.GetSelectionEntry(-1).IsEmpty());
@@ -152,34 +148,34 @@ TEST_F(PlayerSelectionTest, SelectionEntriesByPositionOutsideTheListAreEmpty) {
 }
 
 TEST_F(PlayerSelectionTest, AUnitInABattalionIsSelectedAsItsBattalion) {
-    StandInUnitTemplate& t = Template("Spearman");
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnit& member = Make(t, 1);
-    StandInBattalion& b = Battalion(squad, 1, {&member});
+    GUnitBITemplate& t = Template("Spearman");
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBI& member = Make(t, 1);
+    GBattalion& b = Battalion(squad, 1, {&member});
     GPlayer& player = Player(1);
-    player.AddUnitToSelection(member.AsUnit());
-    EXPECT_EQ(IDs(player.selection), std::vector<uint32_t>{b.id});
-    EXPECT_TRUE(player.IsPrimarySelection(member.AsUnit()));
-    EXPECT_EQ(player.justSelectedIds, std::set<uint32_t>{b.id});
+    player.AddUnitToSelection(member);
+    EXPECT_EQ(IDs(player.selection), std::vector<uint32_t>{b.ID});
+    EXPECT_TRUE(player.IsPrimarySelection(member));
+    EXPECT_EQ(player.justSelectedIds, std::set<uint32_t>{b.ID});
 }
 
 TEST_F(PlayerSelectionTest, ReplacingASelectedUnitRecordsTheUnitThatWentIn) {
-    StandInUnitTemplate& t = Template("Peasant");
+    GUnitBITemplate& t = Template("Peasant");
     GPlayer& player = Player(1);
-    StandInUnit& old = Make(t, 1);
-    StandInUnit& replacement = Make(t, 1);
-    StandInUnit& unselected = Make(t, 1);
+    GUnitBI& old = Make(t, 1);
+    GUnitBI& replacement = Make(t, 1);
+    GUnitBI& unselected = Make(t, 1);
     player.AddToSelection(Entry(old), false);
     player.justSelectedIds.clear();
-    player.ReplaceSelectedUnit(old.AsUnit(), replacement.AsUnit());
+    player.ReplaceSelectedUnit(old, replacement);
     EXPECT_EQ(IDs(player.selection), std::vector<uint32_t>{replacement.ID});
     EXPECT_EQ(player.justSelectedIds, std::set<uint32_t>{replacement.ID});
     // Nothing happens for a unit that was not selected.
-    player.ReplaceSelectedUnit(unselected.AsUnit(), old.AsUnit());
+    player.ReplaceSelectedUnit(unselected, old);
     EXPECT_EQ(IDs(player.selection), std::vector<uint32_t>{replacement.ID});
     // Another player's unit never enters the selection.
-    StandInUnit& foreign = Make(t, 2);
-    player.ReplaceSelectedUnit(replacement.AsUnit(), foreign.AsUnit());
+    GUnitBI& foreign = Make(t, 2);
+    player.ReplaceSelectedUnit(replacement, foreign);
     EXPECT_TRUE(player.selection.entries.empty());
 }
 
@@ -188,29 +184,32 @@ TEST_F(PlayerSelectionTest, AveragesOfAnEmptyListAreZeroAndOthersAreMeansOfClamp
     EXPECT_EQ(empty.AverageHealth(), 0.0f);
     EXPECT_EQ(empty.AverageFatigue(), 0.0f);
 
-    StandInUnitTemplate& t = Template("Spearman");
-    StandInUnitTemplate& building = Template("Tower", UnitKind::Building);
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnit& half = Make(t, 1);
-    half.hitPoints = 5;
-    half.fatigue = 3.0f;
-    half.fatigueCap = 4.0f;
-    StandInUnit& over = Make(t, 1);
-    over.hitPoints = 30;
-    over.fatigue = -1.0f;
-    over.fatigueCap = 4.0f;
-    StandInBattalion& b = Battalion(squad, 1, {&Make(t, 1)});
-    b.health = 0.25f;
-    b.fatigue = 0.5f;
+    GUnitBITemplate& t = Template("Spearman");
+    GUnitBITemplate& building = Template("Tower", test::UnitKind::Building);
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBI& half = Make(t, 1);
+    half.HitPoints = 5;
+    Creature(half).Fatigue = 3.0f;
+    Creature(half).FatigueCap = 4.0f;
+    GUnitBI& over = Make(t, 1);
+    over.HitPoints = 30;
+    Creature(over).Fatigue = -1.0f;
+    Creature(over).FatigueCap = 4.0f;
+    GUnitBI& member = Make(t, 1);
+    Creature(member).Fatigue = 2.0f;
+    Creature(member).FatigueCap = 1.0f;
+    // One member of four: a quarter of the hit points and of the fatigue the whole would have.
+    GBattalion& b = Battalion(squad, 1, {&member});
+    b.MemberCap = 4;
     GSelectionList creatures;
     creatures.entries = {Entry(half), Entry(over), Entry(b)};
     EXPECT_FLOAT_EQ(creatures.AverageHealth(), (0.5f + 1.0f + 0.25f) / 3.0f);
-    EXPECT_FLOAT_EQ(creatures.AverageFatigue(), (0.75f + 0.0f + 0.5f) / 3.0f);
+    EXPECT_FLOAT_EQ(creatures.AverageFatigue(), (0.75f + 0.0f + 0.25f) / 3.0f);
 
     // A zero cap divides by 1; a building has no fatigue.
-    StandInUnit& tower = Make(building, 1);
-    tower.hitPointCap = 0;
-    tower.hitPoints = 7;
+    GUnitBI& tower = Make(building, 1);
+    tower.HitPointCap = 0;
+    tower.HitPoints = 7;
     GSelectionList towers;
     towers.entries = {Entry(tower)};
     EXPECT_EQ(towers.AverageHealth(), 0.0f);
@@ -218,17 +217,17 @@ TEST_F(PlayerSelectionTest, AveragesOfAnEmptyListAreZeroAndOthersAreMeansOfClamp
 }
 
 TEST_F(PlayerSelectionTest, GroupNumbersOutsideZeroToTwentyNineChangeNothing) {
-    StandInUnitTemplate& t = Template("Spearman");
+    GUnitBITemplate& t = Template("Spearman");
     GPlayer& player = Player(1);
-    StandInUnit& unit = Make(t, 1);
+    GUnitBI& unit = Make(t, 1);
     player.AddToSelection(Entry(unit), false);
     for (int32_t n : {30, -1, 1000}) {
         SCOPED_TRACE(n);
         player.groupsChanged = false;
         EXPECT_FALSE(player.GroupSelection(n));
         EXPECT_FALSE(player.SelectGroup(n));
-        player.AddToNumberedGroup(n, unit.AsUnit());
-        player.RemoveFromNumberedGroup(n, unit.AsUnit());
+        player.AddToNumberedGroup(n, unit);
+        player.RemoveFromNumberedGroup(n, unit);
         EXPECT_FALSE(player.groupsChanged);
         for (const GSelectionList& group : player.numberedGroups)
             EXPECT_TRUE(group.entries.empty());
@@ -237,24 +236,24 @@ TEST_F(PlayerSelectionTest, GroupNumbersOutsideZeroToTwentyNineChangeNothing) {
 }
 
 TEST_F(PlayerSelectionTest, TheUnitWorldChangesTheOwnersNumberedGroups) {
-    StandInUnitTemplate& t = Template("Spearman");
-    StandInUnit& a = Make(t, 1);
-    UnitWorld().ChangeNumberedGroup(a.AsUnit(), 4, true);
+    GUnitBITemplate& t = Template("Spearman");
+    GUnitBI& a = Make(t, 1);
+    UnitWorld().ChangeNumberedGroup(a, 4, true);
     EXPECT_EQ(IDs(Player(1).numberedGroups[4]), std::vector<uint32_t>{a.ID});
     EXPECT_TRUE(Player(2).numberedGroups[4].entries.empty());
-    UnitWorld().ChangeNumberedGroup(a.AsUnit(), 4, false);
+    UnitWorld().ChangeNumberedGroup(a, 4, false);
     EXPECT_TRUE(Player(1).numberedGroups[4].entries.empty());
 }
 
 TEST_F(PlayerSelectionTest, GroupsTakeOwnUnitsOnlyAndSelectingAGroupCopiesIt) {
-    StandInUnitTemplate& t = Template("Spearman");
+    GUnitBITemplate& t = Template("Spearman");
     GPlayer& player = Player(1);
-    StandInUnit& a = Make(t, 1);
-    StandInUnit& b = Make(t, 1);
-    StandInUnit& foreign = Make(t, 2);
-    player.AddToNumberedGroup(4, a.AsUnit());
-    player.AddToNumberedGroup(4, b.AsUnit());
-    player.AddToNumberedGroup(4, foreign.AsUnit());
+    GUnitBI& a = Make(t, 1);
+    GUnitBI& b = Make(t, 1);
+    GUnitBI& foreign = Make(t, 2);
+    player.AddToNumberedGroup(4, a);
+    player.AddToNumberedGroup(4, b);
+    player.AddToNumberedGroup(4, foreign);
     EXPECT_EQ(IDs(player.numberedGroups[4]), (std::vector<uint32_t>{a.ID, b.ID}));
     EXPECT_TRUE(player.groupsChanged);
     player.numberedGroups[4].primaryID = b.ID;
@@ -267,19 +266,19 @@ TEST_F(PlayerSelectionTest, GroupsTakeOwnUnitsOnlyAndSelectingAGroupCopiesIt) {
     EXPECT_EQ(player.selection.primaryID, b.ID);
     EXPECT_EQ(player.justSelectedIds, (std::set<uint32_t>{a.ID, b.ID}));
 
-    player.RemoveFromNumberedGroup(4, a.AsUnit());
+    player.RemoveFromNumberedGroup(4, a);
     EXPECT_EQ(IDs(player.numberedGroups[4]), std::vector<uint32_t>{b.ID});
     EXPECT_TRUE(player.GroupSelection(7));
     EXPECT_EQ(IDs(player.numberedGroups[7]), (std::vector<uint32_t>{b.ID, a.ID}));
 }
 
 TEST_F(PlayerSelectionTest, AverageLocationTruncatesSumsAndTakesTheCommonestLowestLevel) {
-    StandInUnitTemplate& t = Template("Spearman");
+    GUnitBITemplate& t = Template("Spearman");
     GSelectionList list;
     EXPECT_EQ(GPlayer::GetSelectionAverageLocation(list).x, 0.0f);
-    StandInUnit& a = Make(t, 1, 10.9f, 20.5f);
-    StandInUnit& b = Make(t, 1, 11.9f, 21.0f);
-    StandInUnit& c = Make(t, 1, 12.0f, 22.9f);
+    GUnitBI& a = Make(t, 1, 10.9f, 20.5f);
+    GUnitBI& b = Make(t, 1, 11.9f, 21.0f);
+    GUnitBI& c = Make(t, 1, 12.0f, 22.9f);
     a.MapLevel = 1;
     b.MapLevel = 0;
     c.MapLevel = 2;
@@ -291,14 +290,14 @@ TEST_F(PlayerSelectionTest, AverageLocationTruncatesSumsAndTakesTheCommonestLowe
 }
 
 TEST_F(PlayerSelectionTest, AProductionChangeOfASelectedUnitFlagsTheGestation) {
-    StandInUnitTemplate& t = Template("Barracks", UnitKind::Building);
+    GUnitBITemplate& t = Template("Barracks", test::UnitKind::Building);
     GPlayer& player = Player(1);
-    StandInUnit& selected = Make(t, 1);
-    StandInUnit& other = Make(t, 1);
+    GUnitBI& selected = Make(t, 1);
+    GUnitBI& other = Make(t, 1);
     player.AddToSelection(Entry(selected), false);
-    player.NoteSelectedUnitChanged(other.AsUnit());
+    player.NoteSelectedUnitChanged(other);
     EXPECT_FALSE(player.gestationChanged);
-    player.NoteSelectedUnitChanged(selected.AsUnit());
+    player.NoteSelectedUnitChanged(selected);
     EXPECT_TRUE(player.gestationChanged);
 }
 
@@ -306,8 +305,6 @@ TEST_F(PlayerSelectionTest, AProductionChangeOfASelectedUnitFlagsTheGestation) {
 
 namespace {
 
-using test::StandInUnit;
-using test::StandInUnitTemplate;
 
 class GroupScriptTest : public test::SelectionFixture {
 protected:
@@ -318,12 +315,12 @@ protected:
 };
 
 TEST_F(GroupScriptTest, GroupAveragesOfTheLocalPlayerAnswerZeroForAnEmptyGroupAndNothingOutsideTheGroups) {
-    StandInUnitTemplate& t = Template("Spearman");
-    StandInUnit& hurt = Make(t, 1);
-    hurt.hitPoints = 5;
-    hurt.fatigue = 1.0f;
-    hurt.fatigueCap = 4.0f;
-    Player(1).AddToNumberedGroup(2, hurt.AsUnit());
+    GUnitBITemplate& t = Template("Spearman");
+    GUnitBI& hurt = Make(t, 1);
+    hurt.HitPoints = 5;
+    Creature(hurt).Fatigue = 1.0f;
+    Creature(hurt).FatigueCap = 4.0f;
+    Player(1).AddToNumberedGroup(2, hurt);
     EXPECT_EQ(Evaluate("_GetGroupHealth(2)").AsNumber(), 0.5f);
     EXPECT_EQ(Evaluate("_GetGroupFatigue(2.9)").AsNumber(), 0.25f);
     EXPECT_EQ(Evaluate("_GetGroupHealth(3)").AsNumber(), 0.0f);
@@ -333,11 +330,11 @@ TEST_F(GroupScriptTest, GroupAveragesOfTheLocalPlayerAnswerZeroForAnEmptyGroupAn
 }
 
 TEST_F(GroupScriptTest, TheScenarioSurfaceReplacesSelectedUnitsThroughThePlayer) {
-    StandInUnitTemplate& t = Template("Peasant");
-    StandInUnit& old = Make(t, 1);
-    StandInUnit& replacement = Make(t, 1);
+    GUnitBITemplate& t = Template("Peasant");
+    GUnitBI& old = Make(t, 1);
+    GUnitBI& replacement = Make(t, 1);
     Player(1).AddToSelection(Entry(old), false);
-    EngineScenarioScriptSurface().ReplaceSelectedUnit(Player(1), old.AsUnit(), replacement.AsUnit());
+    EngineScenarioScriptSurface().ReplaceSelectedUnit(Player(1), old, replacement);
     EXPECT_EQ(IDs(Player(1).selection), std::vector<uint32_t>{replacement.ID});
 }
 

@@ -1,7 +1,6 @@
 // The scenario: its players and IDs, its script globals, the step as the frame drives it (worker
 // and single-thread modes, pause, waiting for peers), the InterfaceData file and the checksum.
 #include "scenario_fixture.h"
-#include "unit_stand_ins.h"
 
 #include "audio/sound_effect.h"
 #include "base/engine_settings.h"
@@ -14,6 +13,7 @@
 #include "scenario/interface_data_file.h"
 #include "support/installed_service.h"
 #include "support/log_lines.h"
+#include "units/g_unit_bi_template.h"
 #include "units/g_unit_world.h"
 
 #include <algorithm>
@@ -119,7 +119,7 @@ TEST_F(ScenarioTest, TheWorldSlotsHoldTheScenariosWorldsWhileItLives) {
 TEST_F(ScenarioTest, TakingTheScenarioDownResetsTheTemplatesCounters) {
     GTemplateRegistry registry;
     const test::LentService<GTemplateRegistry> lent(template_registry, &registry);
-    auto marker = std::make_shared<test::StandInUnitTemplate>("Beacon", test::UnitKind::Other);
+    auto marker = std::make_shared<GUnitBITemplate>("Beacon");
     ASSERT_TRUE(registry.AddTemplate(marker));
     marker->InstanceCount = 5;
     NewScenario();

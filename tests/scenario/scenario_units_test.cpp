@@ -11,6 +11,7 @@
 #include "support/installed_service.h"
 #include "support/log_lines.h"
 #include "support/map_unit_services.h"
+#include "scenario/scenario_step.h"
 #include "units/g_unit_bi_template.h"
 
 #include <deque>
@@ -20,25 +21,19 @@
 
 namespace {
 
-using test::StandInBattalion;
-using test::StandInUnit;
-using test::StandInUnitTemplate;
-using test::UnitKind;
 
 class ScenarioUnitsTest : public test::SelectionFixture {
 protected:
-    StandInUnitTemplate& Template(const std::string& name, UnitKind kind, GUnitPopulation population = {}) {
-        StandInUnitTemplate& t = SelectionFixture::Template(name, kind);
-        t.population = population;
+    GUnitBITemplate& Template(const std::string& name, test::UnitKind kind, int32_t popValue = 0,
+                              int32_t popCapValue = 0) {
+        GUnitBITemplate& t = SelectionFixture::Template(name, kind);
+        t.PopValue = popValue;
+        t.PopCapValue = popCapValue;
         return t;
     }
-    // Unlike the selection tests' units, these carry no flags of their own.
-    StandInUnit& Make(StandInUnitTemplate& t, int32_t player, float x = 100, float y = 100,
-                      GAIMap* on = nullptr) {
-        GAIMap& target = on ? *on : *map;
-        const uint32_t id = scenario->NextObjectID(t.Name);
-        return *static_cast<StandInUnit*>(
-            target.NewObject(state, &t, id, {x, y, 0}, 0.0f, {1, 0, 0}, {0, 0, 1}, player));
+    // A battalion without members, held by the test.
+    std::unique_ptr<GBattalion> Lone(GUnitBITemplate& t, int32_t player, uint32_t id) {
+        return std::make_unique<GBattalion>(static_cast<GBattalionTemplate&>(t), player, id);
     }
     CLuaObjectRef Ref(const std::string& expression) {
         state.Push(Evaluate(expression));
@@ -50,91 +45,92 @@ protected:
 
 TEST_F(ScenarioUnitsTest, UnitsEnterAndLeaveTheRegistryOfTheirKindWithTheirPopulation) {
     struct Case {
-        UnitKind kind;
+        test::UnitKind kind;
         stx::sorted_id_map<GUnitBI*> GPlayer::*registry;
         bool GPlayer::*modified;
     };
     const Case cases[] = {
-        {UnitKind::Building, &GPlayer::buildings, &GPlayer::buildingsModified},
-        {UnitKind::Creature, &GPlayer::creatures, &GPlayer::creaturesModified},
-        {UnitKind::Other, &GPlayer::otherBIs, &GPlayer::otherBIsModified},
+        {test::UnitKind::Building, &GPlayer::buildings, &GPlayer::buildingsModified},
+        {test::UnitKind::Creature, &GPlayer::creatures, &GPlayer::creaturesModified},
+        {test::UnitKind::Other, &GPlayer::otherBIs, &GPlayer::otherBIsModified},
     };
     for (const Case& c : cases) {
         NewScenario();
         map = scenario->Maps().Add("First", 64, 64);
         GPlayer& player = *scenario->Player(3);
-        StandInUnitTemplate& t = Template("Kind", c.kind, {2, 5});
-        StandInUnit& unit = Make(t, 3);
-        player.AddUnit(unit.AsUnit());
+        GUnitBITemplate& t = Template("Kind", c.kind, 2, 5);
+        // Made without its owner, which its making would tell; the test files it by hand.
+        GUnitBI& unit = Make(t, 0);
+        unit.Owner = 3;
+        player.AddUnit(unit);
         EXPECT_EQ(player.population, 2);
         EXPECT_EQ(player.populationCap, 5);
-        EXPECT_EQ(t.countPerPlayer[3], 1);
+        EXPECT_EQ(t.PlayerInstanceCount[3], 1);
         ASSERT_NE((player.*c.registry).find(unit.ID), nullptr);
-        EXPECT_EQ(*(player.*c.registry).find(unit.ID), &unit.AsUnit());
+        EXPECT_EQ(*(player.*c.registry).find(unit.ID), &unit);
         EXPECT_TRUE(player.*c.modified);
         size_t filed = player.buildings.size() + player.creatures.size() + player.otherBIs.size();
         EXPECT_EQ(filed, 1u);
 
         player.*c.modified = false;
-        player.RemoveUnit(unit.AsUnit());
+        player.RemoveUnit(unit);
         EXPECT_EQ(player.population, 0);
         EXPECT_EQ(player.populationCap, 0);
-        EXPECT_EQ(t.countPerPlayer[3], 0);
+        EXPECT_EQ(t.PlayerInstanceCount[3], 0);
         EXPECT_TRUE((player.*c.registry).empty());
         EXPECT_TRUE(player.*c.modified);
         // Removing again still flags the registry, though nothing was there.
         player.*c.modified = false;
-        player.RemoveUnit(unit.AsUnit());
+        player.RemoveUnit(unit);
         EXPECT_TRUE(player.*c.modified);
     }
 }
 
 TEST_F(ScenarioUnitsTest, AUnitOfABattalionTemplateCountsOnlyThroughItsBattalion) {
     GPlayer& player = *scenario->Player(2);
-    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion, {4, 1});
-    StandInUnit& unit = Make(t, 2);
-    player.AddUnit(unit.AsUnit());
-    player.RemoveUnit(unit.AsUnit());
+    GUnitBITemplate& t = Template("Squad", test::UnitKind::Battalion, 4, 1);
+    GUnitBI& unit = Make(t, 0);
+    player.AddUnit(unit);
+    player.RemoveUnit(unit);
     EXPECT_EQ(player.population, 0);
     EXPECT_EQ(player.populationCap, 0);
-    EXPECT_EQ(t.countPerPlayer[2], 0);
+    EXPECT_EQ(t.PlayerInstanceCount[2], 0);
     EXPECT_TRUE(player.otherBIs.empty() && player.creatures.empty() && player.buildings.empty());
     EXPECT_FALSE(player.otherBIsModified || player.creaturesModified || player.buildingsModified);
 
     // The battalion's constructor counted it; its removal takes the same values away.
-    StandInBattalion battalion{77, &t, 2};
-    player.battalions.insert_or_assign(77, &battalion.AsBattalion());
-    player.population = 4;
-    player.populationCap = 1;
-    t.countPerPlayer[2] = 1;
-    player.RemoveBattalion(battalion.AsBattalion());
+    const std::unique_ptr<GBattalion> battalion = Lone(t, 2, 77);
+    EXPECT_EQ(player.population, 4);
+    EXPECT_EQ(player.populationCap, 1);
+    EXPECT_EQ(t.PlayerInstanceCount[2], 1);
+    player.RemoveBattalion(*battalion);
     EXPECT_EQ(player.population, 0);
     EXPECT_EQ(player.populationCap, 0);
-    EXPECT_EQ(t.countPerPlayer[2], 0);
+    EXPECT_EQ(t.PlayerInstanceCount[2], 0);
     EXPECT_TRUE(player.battalions.empty());
     EXPECT_TRUE(player.battalionsModified);
 }
 
 TEST_F(ScenarioUnitsTest, HugePopulationValuesWrapInsteadOfOverflowing) {
     GPlayer& player = *scenario->Player(1);
-    StandInUnitTemplate& t = Template("Tower", UnitKind::Building, {INT32_MAX, INT32_MIN});
-    StandInUnit& unit = Make(t, 1);
-    player.AddUnit(unit.AsUnit());
-    player.AddUnit(unit.AsUnit());
-    player.RemoveUnit(unit.AsUnit());
-    player.RemoveUnit(unit.AsUnit());
+    GUnitBITemplate& t = Template("Tower", test::UnitKind::Building, INT32_MAX, INT32_MIN);
+    GUnitBI& unit = Make(t, 0);
+    player.AddUnit(unit);
+    player.AddUnit(unit);
+    player.RemoveUnit(unit);
+    player.RemoveUnit(unit);
     EXPECT_EQ(player.population, 0);
     EXPECT_EQ(player.populationCap, 0);
 }
 
 TEST_F(ScenarioUnitsTest, ARemovedUnitLeavesItsOwnersSelectionAndGroupsAndOtherPlayersFocus) {
-    StandInUnitTemplate& t = Template("Archer", UnitKind::Creature);
-    StandInUnit& gone = Make(t, 2);
-    StandInUnit& kept = Make(t, 2);
+    GUnitBITemplate& t = Template("Archer", test::UnitKind::Creature);
+    GUnitBI& gone = Make(t, 2);
+    GUnitBI& kept = Make(t, 2);
     GPlayer& owner = *scenario->Player(2);
     GPlayer& watcher = *scenario->Player(4);
     GPlayer& otherWatcher = *scenario->Player(5);
-    const GSelectionEntry goneEntry(&gone.AsUnit(), nullptr), keptEntry(&kept.AsUnit(), nullptr);
+    const GSelectionEntry goneEntry(&gone, nullptr), keptEntry(&kept, nullptr);
     owner.selection.entries = {goneEntry, keptEntry};
     owner.numberedGroups[0].entries = {keptEntry, goneEntry};
     owner.numberedGroups[29].entries = {goneEntry};
@@ -142,7 +138,7 @@ TEST_F(ScenarioUnitsTest, ARemovedUnitLeavesItsOwnersSelectionAndGroupsAndOtherP
     watcher.focusEntry = goneEntry;
     otherWatcher.focusEntry = keptEntry;
 
-    scenario->RemoveUnitFromSelections(gone.AsUnit());
+    scenario->RemoveUnitFromSelections(gone);
     EXPECT_EQ(IDs(owner.selection), std::vector<uint32_t>{kept.ID});
     EXPECT_EQ(IDs(owner.numberedGroups[0]), std::vector<uint32_t>{kept.ID});
     EXPECT_TRUE(owner.numberedGroups[29].entries.empty());
@@ -153,18 +149,19 @@ TEST_F(ScenarioUnitsTest, ARemovedUnitLeavesItsOwnersSelectionAndGroupsAndOtherP
 
     // Nothing in any group: the flag stays as it was.
     owner.groupsChanged = false;
-    scenario->RemoveUnitFromSelections(gone.AsUnit());
+    scenario->RemoveUnitFromSelections(gone);
     EXPECT_FALSE(owner.groupsChanged);
 }
 
 TEST_F(ScenarioUnitsTest, ARemovedBattalionLeavesSelectionsByItsOwner) {
-    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
-    StandInBattalion battalion{90, &t, 6};
-    const GSelectionEntry entry(nullptr, &battalion.AsBattalion());
+    GUnitBITemplate& t = Template("Squad", test::UnitKind::Battalion);
+    const std::unique_ptr<GBattalion> owned = Lone(t, 6, 90);
+    GBattalion& battalion = *owned;
+    const GSelectionEntry entry(nullptr, &battalion);
     scenario->Player(6)->selection.entries = {entry};
     scenario->Player(6)->numberedGroups[3].entries = {entry};
     scenario->Player(1)->focusEntry = entry;
-    scenario->RemoveBattalionFromSelections(battalion.AsBattalion());
+    scenario->RemoveBattalionFromSelections(battalion);
     EXPECT_TRUE(scenario->Player(6)->selection.entries.empty());
     EXPECT_TRUE(scenario->Player(6)->numberedGroups[3].entries.empty());
     EXPECT_TRUE(scenario->Player(6)->groupsChanged);
@@ -176,16 +173,16 @@ TEST_F(ScenarioUnitsTest, PlayerScriptsSeeJustSelectedOnceAndTheSelection) {
     // Tags no class of these tests uses; the fixture restores the table.
     ScriptClassTags.biObject = LuaTagFirstClass + 500;
     ScriptClassTags.battalion = LuaTagFirstClass + 501;
-    StandInUnitTemplate& soldier = Template("Soldier", UnitKind::Other);
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnit& selected = Make(soldier, 2);
-    StandInUnit& other = Make(soldier, 2);
-    StandInBattalion battalion{90, &squad, 2};
-    scenario->BattalionIndex().insert_or_assign(90, &battalion.AsBattalion());
+    GUnitBITemplate& soldier = Template("Soldier", test::UnitKind::Other);
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBI& selected = Make(soldier, 2);
+    GUnitBI& other = Make(soldier, 2);
+    const std::unique_ptr<GBattalion> owned = Lone(squad, 2, 90);
+    GBattalion& battalion = *owned;
     GPlayer& player = *scenario->Player(2);
     player.justSelectedIds = {selected.ID, 90};
-    player.selection.entries = {GSelectionEntry(&selected.AsUnit(), nullptr),
-                                GSelectionEntry(nullptr, &battalion.AsBattalion())};
+    player.selection.entries = {GSelectionEntry(&selected, nullptr),
+                                GSelectionEntry(nullptr, &battalion)};
     LuaTable& saved = *state.global->Table(Evaluate("Saved").payload);
     const std::pair<const char*, LuaValue> values[] = {{"selected", {ScriptClassTags.biObject, selected.ID}},
                                                        {"other", {ScriptClassTags.biObject, other.ID}},
@@ -227,15 +224,15 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
     EnumerationProbe probe;
     enumerationProbe = &probe;
     state.RegisterGlobalFunction("Visit", &Visit);
-    StandInUnitTemplate& t = Template("Wolf", UnitKind::Creature);
-    StandInUnit& first = Make(t, 4);
-    StandInUnit& second = Make(t, 4);
-    StandInUnit& third = Make(t, 4);
-    StandInUnit& late = Make(t, 5);
+    GUnitBITemplate& t = Template("Wolf", test::UnitKind::Creature);
+    GUnitBI& first = Make(t, 4);
+    GUnitBI& second = Make(t, 4);
+    GUnitBI& third = Make(t, 4);
+    GUnitBI& late = Make(t, 5);
     GPlayer& player = *scenario->Player(4);
     player.creatures.clear();
-    for (StandInUnit* unit : {&first, &second, &third})
-        player.creatures.insert_or_assign(unit->ID, &unit->AsUnit());
+    for (GUnitBI* unit : {&first, &second, &third})
+        player.creatures.insert_or_assign(unit->ID, unit);
     // The first visit removes itself and the next creature; the last brings in a higher ID.
     probe.onVisit = [&](uint32_t id) {
         if (id == first.ID) {
@@ -243,7 +240,7 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
             player.creatures.erase(second.ID);
             player.creaturesModified = true;
         } else if (id == third.ID) {
-            player.creatures.insert_or_assign(late.ID, &late.AsUnit());
+            player.creatures.insert_or_assign(late.ID, &late);
             player.creaturesModified = true;
         }
     };
@@ -257,9 +254,9 @@ TEST_F(ScenarioUnitsTest, PlayerEnumerationsSurviveChangesAndStopAtAFailure) {
     EXPECT_EQ(Evaluate("Saved.after").AsNumber(), 1.0f);
 
     probe = {};
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInBattalion nine{9, &squad, 4}, two{2, &squad, 4};
-    player.battalions = {{9, &nine.AsBattalion()}, {2, &two.AsBattalion()}};
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    const std::unique_ptr<GBattalion> nine = Lone(squad, 4, 9), two = Lone(squad, 4, 2);
+    player.battalions = {{9, nine.get()}, {2, two.get()}};
     ASSERT_TRUE(Run("Player[4]:EnumBattalion(Visit) Player[4]:EnumBuilding(Visit) Player[3]:EnumBI(Visit)"))
         << LastError();
     EXPECT_EQ(probe.visited, (std::vector<uint32_t>{2, 9}));
@@ -272,10 +269,10 @@ TEST_F(ScenarioUnitsTest, PlayerPopulationRoomCountsOneUnitOfABITemplate) {
     LuaSetUp_Player(state);
     GTemplateRegistry registry;
     const test::LentService<GTemplateRegistry> lent(template_registry, &registry);
-    auto knight = std::make_shared<StandInUnitTemplate>("Knight", UnitKind::Other);
-    knight->population = {3, 0};
+    auto knight = std::make_shared<GUnitBITemplate>("Knight");
+    knight->PopValue = 3;
     ASSERT_TRUE(registry.AddTemplate(knight));
-    ASSERT_TRUE(registry.AddTemplate(std::make_shared<StandInUnitTemplate>("Rock", GObjectKind::Plain)));
+    ASSERT_TRUE(registry.AddTemplate(std::make_shared<GUnitBITemplate>("Rock", GObjectKind::Plain)));
     GPlayer& player = *scenario->Player(2);
     player.populationCap = 10;
     const struct {
@@ -304,7 +301,7 @@ TEST_F(ScenarioUnitsTest, PlayerTypeModifiersAndPopulationsReadTheTemplate) {
     const test::LentService<GTemplateRegistry> lent(template_registry, &registry);
     auto tower = std::make_shared<GUnitBITemplate>("Tower");
     ASSERT_TRUE(registry.AddTemplate(tower));
-    auto rock = std::make_shared<StandInUnitTemplate>("Rock", GObjectKind::Plain);
+    auto rock = std::make_shared<GUnitBITemplate>("Rock", GObjectKind::Plain);
     ASSERT_TRUE(registry.AddTemplate(rock));
     tower->PlayerInstanceCount[2] = 3;
     rock->InstanceCount = 4;
@@ -357,18 +354,18 @@ TEST_F(ScenarioUnitsTest, PlayerTypeModifiersAndPopulationsReadTheTemplate) {
 }
 
 TEST_F(ScenarioUnitsTest, SelectionsSortByPrimaryThenTemplateCountThenNameThenID) {
-    StandInUnitTemplate& wolf = Template("Wolf", UnitKind::Creature);
-    StandInUnitTemplate& bear = Template("Bear", UnitKind::Creature);
-    StandInUnitTemplate& ant = Template("Ant", UnitKind::Creature);
-    StandInUnit& w1 = Make(wolf, 1);
-    StandInUnit& b1 = Make(bear, 1);
-    StandInUnit& w2 = Make(wolf, 1);
-    StandInUnit& a1 = Make(ant, 1);
-    StandInUnit& b2 = Make(bear, 1);
-    StandInUnit& w3 = Make(wolf, 1);
+    GUnitBITemplate& wolf = Template("Wolf", test::UnitKind::Creature);
+    GUnitBITemplate& bear = Template("Bear", test::UnitKind::Creature);
+    GUnitBITemplate& ant = Template("Ant", test::UnitKind::Creature);
+    GUnitBI& w1 = Make(wolf, 1);
+    GUnitBI& b1 = Make(bear, 1);
+    GUnitBI& w2 = Make(wolf, 1);
+    GUnitBI& a1 = Make(ant, 1);
+    GUnitBI& b2 = Make(bear, 1);
+    GUnitBI& w3 = Make(wolf, 1);
     GSelectionList list;
-    for (StandInUnit* unit : {&a1, &w3, &b2, &w1, &b1, &w2})
-        list.entries.emplace_back(&unit->AsUnit(), nullptr);
+    for (GUnitBI* unit : {&a1, &w3, &b2, &w1, &b1, &w2})
+        list.entries.emplace_back(unit, nullptr);
     list.Sort();
     EXPECT_EQ(IDs(list), (std::vector<uint32_t>{w1.ID, w2.ID, w3.ID, b1.ID, b2.ID, a1.ID}));
     list.primaryID = a1.ID;
@@ -383,10 +380,10 @@ TEST_F(ScenarioUnitsTest, ClearingASelectionResetsItsPrimaryOnlyWhenItHeldSometh
     player.selection.primaryID = 9;
     player.ClearSelection();
     EXPECT_EQ(player.selection.primaryID, 9u);
-    StandInUnitTemplate& t = Template("Archer", UnitKind::Creature);
-    StandInUnit& unit = Make(t, 1);
-    player.selection.entries = {GSelectionEntry(&unit.AsUnit(), nullptr)};
-    player.focusEntry = GSelectionEntry(&unit.AsUnit(), nullptr);
+    GUnitBITemplate& t = Template("Archer", test::UnitKind::Creature);
+    GUnitBI& unit = Make(t, 1);
+    player.selection.entries = {GSelectionEntry(&unit, nullptr)};
+    player.focusEntry = GSelectionEntry(&unit, nullptr);
     player.ClearSelection();
     EXPECT_TRUE(player.selection.entries.empty());
     EXPECT_EQ(player.selection.primaryID, 0u);
@@ -395,13 +392,13 @@ TEST_F(ScenarioUnitsTest, ClearingASelectionResetsItsPrimaryOnlyWhenItHeldSometh
 
 TEST_F(ScenarioUnitsTest, ThePlayerWalkVisitsEachMapCellByCellAndStopsAtAFailure) {
     GAIMap* second = scenario->Maps().Add("Second", 32, 32);
-    StandInUnitTemplate& archer = Template("Archer", UnitKind::Creature);
-    StandInUnitTemplate& tower = Template("Tower", UnitKind::Building);
+    GUnitBITemplate& archer = Template("Archer", test::UnitKind::Creature);
+    GUnitBITemplate& tower = Template("Tower", test::UnitKind::Building);
     // Cells are 512 units: (600, 100) is column 1 of row 0, (100, 600) row 1.
-    StandInUnit& lowerCell = Make(archer, 2, 100, 600);
-    StandInUnit& firstCell = Make(archer, 2, 100, 100);
-    StandInUnit& secondCell = Make(archer, 2, 600, 100);
-    StandInUnit& secondMap = Make(archer, 2, 100, 100, second);
+    GUnitBI& lowerCell = Make(archer, 2, 100, 600);
+    GUnitBI& firstCell = Make(archer, 2, 100, 100);
+    GUnitBI& secondCell = Make(archer, 2, 600, 100);
+    GUnitBI& secondMap = Make(archer, 2, 100, 100, second);
     Make(archer, 3, 100, 100);
     Make(tower, 2, 100, 100);
     // Globals are strict: the scripts keep what they need in the table Saved.
@@ -429,10 +426,16 @@ TEST_F(ScenarioUnitsTest, ThePlayerWalkVisitsEachMapCellByCellAndStopsAtAFailure
 }
 
 TEST_F(ScenarioUnitsTest, GarrisonRoomCountsCalledCreaturesOnlyInModeZero) {
-    StandInUnitTemplate& hall = Template("Hall", UnitKind::Building);
-    hall.cap = 5;
-    hall.manualCap = 3;
-    StandInUnit& unit = Make(hall, 1);
+    GUnitBITemplate& hall = Template("Hall", test::UnitKind::Building);
+    hall.GarrisonCap = 5;
+    hall.GarrisonManualCap = 3;
+    GUnitBI& unit = Make(hall, 1);
+    // Stand-in garrison entries: only their number and the called counts are read.
+    const auto fill = [&](int64_t garrisoned, int64_t called) {
+        unit.GarrisonList.assign(static_cast<size_t>(garrisoned), {});
+        unit.GarrisonCalledSlots.clear();
+        if (called) unit.GarrisonCalledSlots[1] = static_cast<int32_t>(called);
+    };
     struct Case {
         int64_t garrisoned, called;
         int32_t mode;
@@ -443,78 +446,114 @@ TEST_F(ScenarioUnitsTest, GarrisonRoomCountsCalledCreaturesOnlyInModeZero) {
         {2, 9, 1, true}, {3, 0, 1, false}, {2, 0, -7, true}, {3, 0, 7, false},
     };
     for (const Case& c : cases) {
-        unit.garrisoned = c.garrisoned;
-        unit.called = c.called;
+        fill(c.garrisoned, c.called);
         EXPECT_EQ(GarrisonHasRoom(unit.ID, c.mode), c.room)
             << c.garrisoned << " " << c.called << " " << c.mode;
     }
-    unit.garrisoned = 0;
-    unit.called = 0;
+    fill(0, 0);
     const uint32_t id = unit.ID;
     EXPECT_FALSE(GarrisonHasRoom(id + 100, 0));
     // Services that know no garrison give no room.
     test::MapUnitServices noGarrisons;
     test::InstallService(unit_services, &noGarrisons);
     EXPECT_FALSE(GarrisonHasRoom(id, 0));
-    test::InstallService(unit_services, &services.services);
+    test::InstallService(unit_services, nullptr);
     DropScenario();
     EXPECT_FALSE(GarrisonHasRoom(id, 0));
 }
 
-TEST_F(ScenarioUnitsTest, StepsRunQueuedOrdersAndEveryFourthStepTheBattalionHeartbeatsInIDOrder) {
-    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
-    StandInBattalion five{5, &t, 1}, two{2, &t, 1}, nine{9, &t, 1};
-    for (StandInBattalion* battalion : {&five, &two, &nine})
-        scenario->BattalionIndex().insert_or_assign(battalion->id, &battalion->AsBattalion());
-    std::vector<std::string>& calls = services.services.calls;
-    // Battalion 2's first heartbeat ends battalion 5, which then beats no more.
-    services.services.onHeartBeat = [&](uint32_t id) {
-        if (id == 2) scenario->BattalionIndex().erase(5);
-    };
-    for (int i = 0; i < 5; ++i)
-        Step();
-    EXPECT_EQ(calls, (std::vector<std::string>{"orders", "heartbeat 2", "heartbeat 9", "orders", "orders",
-                                               "orders", "orders", "heartbeat 2", "heartbeat 9"}));
-    calls.clear();
-    scenario->Step().SetPaused(true);
-    Step();
-    EXPECT_TRUE(calls.empty());
-    scenario->Step().SetPaused(false);
-    engine_settings->unitAIEnabled = false;
-    for (int i = 0; i < 4; ++i)
-        Step();
-    // Without unit AI no orders run; the heartbeat still comes with step 8.
-    EXPECT_EQ(calls, (std::vector<std::string>{"heartbeat 2", "heartbeat 9"}));
+// What the heartbeat handler saw, and what it does on each beat.
+struct HeartBeatProbe {
+    std::vector<uint32_t> beats;
+    std::function<void(uint32_t)> onBeat;
+};
+HeartBeatProbe* heartBeatProbe = nullptr;
+
+int Beat(LuaState* state) {
+    const uint32_t id = state->ValueAt(1).payload;
+    heartBeatProbe->beats.push_back(id);
+    if (heartBeatProbe->onBeat) heartBeatProbe->onBeat(id);
+    return 0;
 }
 
-TEST_F(ScenarioUnitsTest, BattalionsMadeByHeartbeatsWaitForTheNextStepPastTheMargin) {
-    StandInUnitTemplate& t = Template("Squad", UnitKind::Battalion);
-    std::deque<StandInBattalion> battalions;
-    battalions.emplace_back(1, &t, 1);
-    scenario->BattalionIndex().insert_or_assign(1, &battalions.back().AsBattalion());
+class HeartBeatTest : public ScenarioUnitsTest {
+protected:
+    void SetUp() override {
+        ScenarioUnitsTest::SetUp();
+        ScriptClassTags.battalion = LuaTagFirstClass + 501;
+        heartBeatProbe = &probe;
+        state.RegisterGlobalFunction("Beat", &Beat);
+        squad = &Template("Squad", test::UnitKind::Battalion);
+        static_cast<GBattalionTemplate*>(squad)->OnBattalionHeartBeat = Handler("function(b) Beat(b) end");
+    }
+    void TearDown() override {
+        owned.clear();
+        heartBeatProbe = nullptr;
+        ScenarioUnitsTest::TearDown();
+    }
+    GBattalion& Add(uint32_t id) { return *owned.emplace_back(Lone(*squad, 1, id)); }
+
+    HeartBeatProbe probe;
+    GUnitBITemplate* squad = nullptr;
+    std::deque<std::unique_ptr<GBattalion>> owned;
+};
+
+TEST_F(HeartBeatTest, EveryFourthStepTheBattalionsBeatInIDOrderAndAnOrderIsServedFirst) {
+    for (uint32_t id : {5u, 2u, 9u})
+        Add(id);
+    // Battalion 2's first heartbeat ends battalion 5, which then beats no more.
+    probe.onBeat = [&](uint32_t id) {
+        if (id == 2) scenario->BattalionIndex().erase(5);
+    };
+    // An order queued before the first step is served in it.
+    GUnitBITemplate& spear = Template("Spearman", test::UnitKind::Creature);
+    GUnitBI& unit = Make(spear, 1);
+    unit.Flags |= GCreatureFlags::Taskable;
+    Player(1).AddToSelection(Entry(unit), false);
+    Player(1).TaskToLocation({500, 500, 0}, false, 500.0f, 500.0f);
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_EQ(scenario->UnitOrders().BatchCount(), 0u);
+    EXPECT_EQ(probe.beats, (std::vector<uint32_t>{2, 9}));
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_EQ(probe.beats, (std::vector<uint32_t>{2, 9, 2, 9}));
+    probe.beats.clear();
+    scenario->Step().SetPaused(true);
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_TRUE(probe.beats.empty());
+    scenario->Step().SetPaused(false);
+    engine_settings->unitAIEnabled = false;
+    // Without unit AI orders wait; the heartbeat still comes.
+    Player(1).TaskToLocation({500, 500, 0}, false, 500.0f, 500.0f);
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_EQ(scenario->UnitOrders().BatchCount(), 1u);
+    EXPECT_EQ(probe.beats, (std::vector<uint32_t>{2, 9}));
+}
+
+TEST_F(HeartBeatTest, BattalionsMadeByHeartbeatsWaitForTheNextStepPastTheMargin) {
+    Add(1);
     // Every heartbeat makes another battalion, as a hostile handler would; without a bound the pass
-    // never ends. The stand-in stops making them after a while so a failure shows as a wrong count.
-    uint32_t beats = 0;
-    services.services.onHeartBeat = [&](uint32_t) {
-        ++beats;
-        if (battalions.size() >= 10000) return;
-        const uint32_t id = static_cast<uint32_t>(battalions.size()) + 1;
-        battalions.emplace_back(id, &t, 1);
-        scenario->BattalionIndex().insert_or_assign(id, &battalions.back().AsBattalion());
+    // never ends. The probe stops making them after a while so a failure shows as a wrong count.
+    probe.onBeat = [&](uint32_t) {
+        if (owned.size() >= 10000) return;
+        Add(static_cast<uint32_t>(owned.size()) + 1);
     };
     const size_t margin = BattalionPassCreationMargin;
     for (int i = 0; i < 4; ++i)
         Step();
-    EXPECT_EQ(beats, 1 + margin);
+    EXPECT_EQ(probe.beats.size(), 1 + margin);
     EXPECT_EQ(test::LogCount("Battalion heartbeats made more than " + std::to_string(margin) +
                              " battalions in one pass; battalion " + std::to_string(margin + 2) +
                              " and later ones wait for the next step"),
               1u);
     // The battalions that waited beat in the next heartbeat step, bounded again.
-    beats = 0;
+    probe.beats.clear();
     for (int i = 0; i < 4; ++i)
         Step();
-    EXPECT_EQ(beats, 2 * margin + 2);
+    EXPECT_EQ(probe.beats.size(), 2 * margin + 2);
 }
 
 } // namespace

@@ -3,14 +3,11 @@
 #include "selection_fixture.h"
 
 #include "bindings/script_class_tags.h"
+#include "raster/g_texture.h"
 #include "scenario/scenario_scene_renderer.h"
 
 namespace {
 
-using test::StandInBattalion;
-using test::StandInUnit;
-using test::StandInUnitTemplate;
-using test::UnitKind;
 
 class CapturingSceneRenderer : public ScenarioSceneRenderer {
 public:
@@ -40,7 +37,10 @@ protected:
         return ids;
     }
     CapturingSceneRenderer renderer;
-    StandInUnitTemplate* spear = nullptr;
+    // Outlive the scenario, whose units hold uses of their template's icon.
+    GTexture shieldTexture{1, "Icons/Shield.dds"};
+    GTexture bowTexture{2, "Icons/Bow.dds"};
+    GUnitBITemplate* spear = nullptr;
 };
 
 TEST_F(SelectionViewTest, AnEmptySelectionSummarisesAsNothingSelectedAndAlliedWithAll) {
@@ -53,16 +53,19 @@ TEST_F(SelectionViewTest, AnEmptySelectionSummarisesAsNothingSelectedAndAlliedWi
 }
 
 TEST_F(SelectionViewTest, TheSummaryJoinsTheTemplatesMasksAndTheRelations) {
-    StandInUnitTemplate& archer = Template("Archer");
-    spear->targetSubTypes = {0x3, 0xF0};
-    archer.targetSubTypes = {0x8, 0x30};
+    GUnitBITemplate& archer = Template("Archer");
+    spear->TargetIncludeSubTypes = 0x3;
+    spear->TargetExcludeSubTypes = 0xF0;
+    archer.TargetIncludeSubTypes = 0x8;
+    archer.TargetExcludeSubTypes = 0x30;
     GPlayer& player = Player(3);
     player.relations[5] = GPlayerRelation::Ally;
     player.AddToSelection(Entry(Make(*spear, 3)), false);
     player.AddToSelection(Entry(Make(archer, 3)), false);
     // The focus entry does not count.
-    StandInUnitTemplate& other = Template("Other");
-    other.targetSubTypes = {0x100, 0};
+    GUnitBITemplate& other = Template("Other");
+    other.TargetIncludeSubTypes = 0x100;
+    other.TargetExcludeSubTypes = 0;
     player.AddToSelection(Entry(Make(other, 4)), false);
     const GSelectionSummary summary = player.GetSelectionSummary();
     EXPECT_TRUE(summary.hasSelection);
@@ -73,31 +76,35 @@ TEST_F(SelectionViewTest, TheSummaryJoinsTheTemplatesMasksAndTheRelations) {
 }
 
 TEST_F(SelectionViewTest, ASwappedStepPublishesTheLocalSelectionWithFlags) {
-    StandInUnitTemplate& barracks = Template("Barracks", UnitKind::Building);
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnit& walker = Make(*spear, 1);
-    walker.hasDestination = true;
-    walker.destination = {300, 200, 0};
-    walker.formationID = 7;
-    walker.moving = true;
-    StandInUnit& m1 = Make(*spear, 1);
-    StandInUnit& m2 = Make(*spear, 1);
-    m2.hasDestination = true;
-    m2.destination = {50, 60, 1};
-    m2.formationID = 8;
-    StandInBattalion& troop = Battalion(squad, 1, {&m1, &m2});
+    GUnitBITemplate& barracks = Template("Barracks", test::UnitKind::Building);
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitCreature& walker = Creature(Make(*spear, 1));
+    GUnitCreature& m1 = Creature(Make(*spear, 1));
+    GUnitCreature& m2 = Creature(Make(*spear, 1));
+    GBattalion& troop = Battalion(squad, 1, {&m1, &m2});
     GPlayer& player = Player(1);
     player.AddToSelection(Entry(walker), false);
     player.AddToSelection(Entry(troop), false);
     Step();
     ASSERT_FALSE(renderer.published.empty());
-    const GSelectionHighlights& h = renderer.published.back();
     EXPECT_EQ(renderer.scenes.back().map, map);
-    EXPECT_EQ(h.owner, 1);
+    EXPECT_EQ(renderer.published.back().owner, 1);
     // "Spearman" sorts before "Squad".
-    EXPECT_EQ(ObjectIDs(h.selected), (std::vector<uint32_t>{walker.ID, m1.ID, m2.ID}));
+    EXPECT_EQ(ObjectIDs(renderer.published.back().selected), (std::vector<uint32_t>{walker.ID, m1.ID, m2.ID}));
+
+    // Every creature with a filed destination shows a flag there under its formation ID, moving or
+    // not; a destination taken out of its cell shows none.
+    walker.Destination().SetLocation(*map, {300, 200, 0}, walker);
+    walker.FormationID = 7;
+    walker.Action.type = GCreatureActionType::Walk;
+    m2.Destination().SetLocation(*map, {50, 60, 1}, m2);
+    m2.FormationID = 8;
+    m1.Destination().Remove(*map, m1);
+    player.PublishSelectionHighlights(0, *map);
+    const GSelectionHighlights& h = renderer.published.back();
     ASSERT_EQ(h.orderFlags.size(), 2u);
     EXPECT_EQ(h.orderFlags[0].formationID, 7u);
+    EXPECT_EQ(h.orderFlags[0].x, 300.0f);
     EXPECT_TRUE(h.orderFlags[0].moving);
     EXPECT_EQ(h.orderFlags[1].formationID, 8u);
     EXPECT_FALSE(h.orderFlags[1].moving);
@@ -106,10 +113,10 @@ TEST_F(SelectionViewTest, ASwappedStepPublishesTheLocalSelectionWithFlags) {
 
     // Buildings show their rally points when all three are set.
     player.ClearSelection();
-    StandInUnit& house = Make(barracks, 1);
-    StandInUnit& unset = Make(barracks, 1);
-    house.rallyPoint = {120, 130, 0};
-    unset.rallyPoint = {120, -1, 0};
+    GUnitBI& house = Make(barracks, 1);
+    GUnitBI& unset = Make(barracks, 1);
+    Building(house).RallyPoint = {120, 130, 0};
+    Building(unset).RallyPoint = {120, -1, 0};
     player.AddToSelection(Entry(house), false);
     player.AddToSelection(Entry(unset), false);
     Step();
@@ -120,7 +127,7 @@ TEST_F(SelectionViewTest, ASwappedStepPublishesTheLocalSelectionWithFlags) {
     EXPECT_EQ(buildings.rallyFlags[0].point[2], map->GetStandingLevel({120, 130, 0}));
 
     // The focus entry alone while it is set.
-    StandInUnit& foreign = Make(*spear, 2);
+    GUnitBI& foreign = Make(*spear, 2);
     player.AddToSelection(Entry(foreign), false);
     Step();
     EXPECT_EQ(ObjectIDs(renderer.published.back().selected), std::vector<uint32_t>{foreign.ID});
@@ -135,11 +142,11 @@ TEST_F(SelectionViewTest, AStepThatDoesNotSwapPublishesNothing) {
 }
 
 TEST_F(SelectionViewTest, TheMostCommonIconWinsAndTiesGoToTheFirstSeen) {
-    GTexture* const shield = reinterpret_cast<GTexture*>(0x10);
-    GTexture* const bow = reinterpret_cast<GTexture*>(0x20);
-    StandInUnitTemplate& archer = Template("Archer");
-    spear->icon = shield;
-    archer.icon = bow;
+    GTexture* const shield = &shieldTexture;
+    GTexture* const bow = &bowTexture;
+    GUnitBITemplate& archer = Template("Archer");
+    spear->Icon = shield;
+    archer.Icon = bow;
     GSelectionList list;
     EXPECT_EQ(list.MostCommonIcon(), nullptr);
     list.entries = {Entry(Make(archer, 1)), Entry(Make(*spear, 1)), Entry(Make(*spear, 1))};
@@ -149,9 +156,9 @@ TEST_F(SelectionViewTest, TheMostCommonIconWinsAndTiesGoToTheFirstSeen) {
 }
 
 TEST_F(SelectionViewTest, EntriesPushTheirUnitABattalionValueOrNil) {
-    StandInUnitTemplate& squad = Template("Squad", UnitKind::Battalion);
-    StandInUnit& unit = Make(*spear, 1);
-    StandInBattalion& troop = Battalion(squad, 1, {&Make(*spear, 1)});
+    GUnitBITemplate& squad = Template("Squad", test::UnitKind::Battalion);
+    GUnitBI& unit = Make(*spear, 1);
+    GBattalion& troop = Battalion(squad, 1, {&Make(*spear, 1)});
     const uint32_t savedTag = ScriptClassTags.battalion;
     ScriptClassTags.battalion = LuaTagFirstClass + 41;
     Entry(unit).PushToScript(state);
@@ -160,7 +167,7 @@ TEST_F(SelectionViewTest, EntriesPushTheirUnitABattalionValueOrNil) {
     EXPECT_EQ(state.ValueAt(-3).tag, LuaTagFirstClass + 40);
     EXPECT_EQ(state.ValueAt(-3).payload, unit.ID);
     EXPECT_EQ(state.ValueAt(-2).tag, LuaTagFirstClass + 41);
-    EXPECT_EQ(state.ValueAt(-2).payload, troop.id);
+    EXPECT_EQ(state.ValueAt(-2).payload, troop.ID);
     EXPECT_TRUE(state.ValueAt(-1).IsNil());
     state.SetTopIndex(-4);
     ScriptClassTags.battalion = savedTag;

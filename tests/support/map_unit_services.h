@@ -3,18 +3,10 @@
 
 #include "map/g_unit_services.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace test {
 
-// Map-side doubles answer what the map asks; no unit object is ever handed to them.
-class MapUnitServices : public GUnitServices {
-public:
-    GMapObjectBase& UnitObject(GUnitBI&) override {
-        std::fputs("a map-side unit-service double was asked for a unit object\n", stderr);
-        std::abort();
-    }
-};
+// Map-side doubles answer what the map asks; the base answers as a world without units.
+class MapUnitServices : public GUnitServices {};
 
 } // namespace test

@@ -3,7 +3,6 @@
 #include "building_test_fixture.h"
 
 #include "units/g_actioner_tally.h"
-#include "units/unit_services.h"
 
 namespace unit_test {
 namespace {
@@ -186,7 +185,7 @@ TEST_F(BuildingTest, TheTallyOverlayMarksShownActionersOnly) {
     EXPECT_EQ(tally.count("Hidden"), 0u);
 }
 
-TEST_F(BuildingTest, TheUnitServicesTallyTheSelectionIntoActionerTables) {
+TEST_F(BuildingTest, TalliesOfSeveralUnitsBuildTheActionerTables) {
     Declare({"G", "R"});
     Barracks().AddActioner("Pike").AddSubActioner("Long");
     Barracks().AddActioner("Hidden");
@@ -195,17 +194,17 @@ TEST_F(BuildingTest, TheUnitServicesTallyTheSelectionIntoActionerTables) {
     second.ActionerMasks.shown = 3u;
     second.ActionerMasks.greyed = 3u;
     second.AddGestationEntry(pikeman.get(), "Long", 4, 1);
-    GUnitServicesForUnits services;
-    GShownActioners shown;
-    services.CollectShownActioners(*building, shown);
-    services.CollectShownActioners(second, shown);
-    services.CollectShownActioners(
-        *map->NewObject(state, &soldier, 0, {700, 700, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1), shown);
+    GActionerTallyMap shown;
+    building->CollectShownActioners(state, shown);
+    second.CollectShownActioners(state, shown);
+    map->NewObject(state, &soldier, 0, {700, 700, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1)
+        ->As<GUnitBI>()
+        ->CollectShownActioners(state, shown);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown.at("Pike").count, 2u);
-    services.PushActionerTable(state, shown.at("Pike"), ScriptClassTags.texture);
+    EXPECT_EQ(shown.at("Pike").onCount + shown.at("Pike").offCount, 2u);
+    BuildInterfaceTable(shown.at("Pike"), state, "Pike", ScriptClassTags.texture);
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("G")), state.ValueAt(-1));
-    services.PushActionerTableWithGestation(state, shown.at("Pike"));
+    BuildInterfaceTableWithGestation(shown.at("Pike"), state, "Pike");
     state.Globals().Set(LuaValue::String(state.global->NewStringFromText("R")), state.ValueAt(-1));
     state.SetTopIndex(0);
     // Greyed only when every unit showing it is; the sub-actioner is shown by the second only.
@@ -214,10 +213,6 @@ TEST_F(BuildingTest, TheUnitServicesTallyTheSelectionIntoActionerTables) {
     EXPECT_TRUE(
         Holds("", "R.SubMenu.Long.Gestation.Count == 1 and R.SubMenu.Long.Gestation.PercentComplete == 0.25"
                   " and R.SubMenu.Long.Gestation.Active == true and R.Gestation == nil"));
-    // Entries no unit code tallied keep the caller's stack in step with one nil.
-    services.PushActionerTable(state, GShownActioner{}, 0);
-    EXPECT_TRUE(state.ValueAt(-1).IsNil());
-    state.SetTopIndex(0);
 }
 
 TEST_F(BuildingTest, TheGestationTableHasOneRowPerNameInByteOrder) {

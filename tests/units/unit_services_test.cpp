@@ -1,10 +1,9 @@
-// The unit services the map and the scenario reach: what they answer for units and for other objects,
-// and checked script handles of actioners.
+// The unit services the map reaches: what they answer for units and for other objects, and checked
+// script handles of actioners.
 #include "unit_test_support.h"
 
 #include "bindings/script_binding_helpers.h"
 #include "map/g_unit_services.h"
-#include "userdata/g_data_value.h"
 
 namespace unit_test {
 namespace {
@@ -13,27 +12,19 @@ using UnitServicesTest = UnitTest;
 
 TEST_F(UnitServicesTest, AnswersComeFromUnitTemplatesAndNothingElse) {
     GUnitServices& services = *UnitServices();
-    tower.PopValue = 3;
-    tower.PopCapValue = 7;
     tower.ResourceDropOff[2] = true;
     tower.SetCollisionRadius(6);
     GUnitObjectTemplate rock("Rock");
     GUnitBI& unit = MakeBI(tower, 1000, 1000);
     unit.Scale = {2, 3, 1};
-    GUnitPopulation population = services.Population(tower);
-    EXPECT_EQ(population.popValue, 3);
-    EXPECT_EQ(population.popCapValue, 7);
-    EXPECT_EQ(services.Population(rock).popValue, 0);
     EXPECT_TRUE(services.IsResourceDropOff(tower, 2));
     EXPECT_FALSE(services.IsResourceDropOff(tower, 3));
     EXPECT_FALSE(services.IsResourceDropOff(tower, 16));
     EXPECT_FALSE(services.IsResourceDropOff(rock, 2));
     EXPECT_EQ(services.CollisionRadius(unit), 18.0f);
-    services.CountForPlayer(tower, 4, 1);
-    services.CountForPlayer(tower, 4, 1);
-    services.CountForPlayer(tower, 9, 1);
-    EXPECT_EQ(tower.PlayerInstanceCount[4], 2);
-    EXPECT_EQ(&services.UnitObject(unit), static_cast<GMapObjectBase*>(&unit));
+    unit.HitPoints = 7;
+    unit.HitPointCap = 20;
+    EXPECT_EQ(services.HitPoints(unit), (std::array<int32_t, 2>{7, 20}));
     world.relations[{1, 2}] = 1;
     EXPECT_EQ(services.Diplomacy(1, 2), 1);
     EXPECT_EQ(services.Diplomacy(1, 1), 2);
@@ -63,59 +54,6 @@ TEST_F(UnitServicesTest, ActionerHandlesStopResolvingWhenTheActionerGoes) {
     delete doomed;
     EXPECT_EQ(LuaToEngineValue(state, -1, tag), nullptr);
     state.SetTopIndex(0);
-}
-
-TEST_F(UnitServicesTest, SelectionQuestionsAreAnsweredFromBIUnitsAndTheirTemplates) {
-    GUnitServices& services = *UnitServices();
-    GUnitObjectTemplate rock("Rock");
-    GTexture* icon = reinterpret_cast<GTexture*>(&rock);
-    tower.HasSingularInterface = true;
-    tower.TargetIncludeSubTypes = 0x6;
-    tower.TargetExcludeSubTypes = 0x10;
-    tower.AddActioner("Build").AddSubActioner("Wall");
-    GUnitBI& unit = MakeBI(tower, 1000, 1000);
-    unit.HitPoints = 7;
-    unit.HitPointCap = 20;
-    EXPECT_TRUE(services.HasSingularInterface(tower));
-    EXPECT_FALSE(services.HasSingularInterface(rock));
-    EXPECT_EQ(services.HitPoints(unit), (std::array<int32_t, 2>{7, 20}));
-    EXPECT_EQ(services.TargetSubTypes(tower), (std::array<uint32_t, 2>{0x6u, 0x10u}));
-    EXPECT_EQ(services.TargetSubTypes(rock), (std::array<uint32_t, 2>{0u, 0xFFFFFFFFu}));
-    EXPECT_TRUE(services.HasActioner(tower, "Build"));
-    EXPECT_TRUE(services.HasActioner(tower, "Wall"));
-    EXPECT_FALSE(services.HasActioner(tower, "Moat"));
-    EXPECT_FALSE(services.HasActioner(rock, "Build"));
-    map.reset();
-    // The icon is only read, never used, so any address serves.
-    tower.Icon = icon;
-    EXPECT_EQ(services.Icon(tower), icon);
-    EXPECT_EQ(services.Icon(rock), nullptr);
-    tower.Icon = nullptr;
-}
-
-TEST_F(UnitServicesTest, SpeechPressesAndStatTablesRunTheTemplateHandlers) {
-    Declare({"Said", "Pressed", "Speak", "Press", "Stats"});
-    ASSERT_TRUE(Run("Speak = function(u, n) Said = n end "
-                    "Press = function(u, a, b) Pressed = a + b end "
-                    "Stats = function(u, t, n) t.Health = 5 t.Slot = n end"));
-    tower.OnSpeak = GlobalRef("Speak");
-    tower.BuildStatTable = GlobalRef("Stats");
-    tower.AddActioner("Build").AddSubActioner("Wall").Func = GlobalRef("Press");
-    GUnitBI& unit = MakeBI(tower, 1000, 1000);
-    GUnitServices& services = *UnitServices();
-    services.CallOnSpeak(unit, 3);
-    EXPECT_EQ(GlobalNumber("Said"), 3.0f);
-    state.PushNumber(4);
-    state.PushNumber(6);
-    services.ActionerPressed(unit, "Wall", 1, 2);
-    state.SetTopIndex(0);
-    EXPECT_EQ(GlobalNumber("Pressed"), 10.0f);
-    std::map<std::string, GDataValue> values;
-    CLuaObjectRef table;
-    services.GetStatTable(unit, values, table, 2);
-    ASSERT_EQ(values.size(), 2u);
-    EXPECT_EQ(values["Health"].number, 5.0f);
-    EXPECT_EQ(values["Slot"].number, 2.0f);
 }
 
 } // namespace
