@@ -142,6 +142,10 @@ public:
     // Where to stand to strike: the nearest attach point, a place in range around a ranged target,
     // or a place near the target.
     bool GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered, GMapLocation& out);
+    // True only when GetAttackPosition from `from` surely finds nothing: a melee attacker without
+    // attach points looks for a place on one ring around the target, and that ring is taken. `range`
+    // is the creature's attack range.
+    bool IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range);
     bool IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target);
     bool IsReadyToAttackFrom(const GMapLocation& location, GUnitBI& target);
     // Strikes or stands ready, as the initiative roll against a creature decides.

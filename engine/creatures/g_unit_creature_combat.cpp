@@ -107,6 +107,13 @@ bool GUnitCreature::GetAttackPosition(const GMapLocation& from, GUnitBI& target,
     return target.FindPlaceNear(*this, from, ordered ? 1 : 0, out);
 }
 
+bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range) {
+    if (range >= RangedReach) return false;
+    GAttachPoints points;
+    if (CreatureTemplate().GetAttackAttachPoints(*target.Template, points) && !points.empty()) return false;
+    return target.IsPlaceRingTaken(*this, from);
+}
+
 bool GUnitCreature::IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target) {
     GMapLocation position;
     if (!GetAttackPosition(Location(), target, ordered, position)) return false;

@@ -113,19 +113,21 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             GUnitBI* unit = object->As<GUnitBI>();
             if (!unit || !Wanted(*unit, creatures)) continue;
             GMapLocation from = Location();
-            if (creatures) {
-                if (pathMap) {
-                    if (!freeSought) {
-                        path_location free{from.x, from.y, from.walkLevel};
-                        freeFound = pathMap->find_nearest_free(free, pathing, NearestFreeRadius);
-                        freeFrom = {free.x, free.y, free.level};
-                        freeSought = true;
-                    }
-                    if (!freeFound) continue;
-                    from = freeFrom;
+            if (creatures && pathMap) {
+                if (!freeSought) {
+                    path_location free{from.x, from.y, from.walkLevel};
+                    freeFound = pathMap->find_nearest_free(free, pathing, NearestFreeRadius);
+                    freeFrom = {free.x, free.y, free.level};
+                    freeSought = true;
                 }
-                if (!walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
+                if (!freeFound) continue;
+                from = freeFrom;
             }
+            // A candidate is taken only when all the tests below pass, and each only answers: the
+            // ring of places around a surrounded target, kept on the target for every seeker that
+            // asks, refuses it for the least.
+            if (IsAttackRingTaken(from, *unit, range)) continue;
+            if (creatures && !walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
             GMapLocation position;
             if (!GetAttackPosition(from, *unit, false, position)) continue;
             if (!walkable(from, position.x, position.y, position.walkLevel)) continue;

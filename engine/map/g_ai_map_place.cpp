@@ -4,6 +4,7 @@
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "map/g_place_candidates.h"
+#include "map/g_place_ring.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
 #include "path/gpathmap.h"
@@ -83,7 +84,27 @@ bool CanWalkStraight(const GAIMap& map, const PlaceSeeker& seeker, const GMapLoc
                                       seeker.maskLow, seeker.maskHigh, seeker.walkFlag, seeker.pr);
 }
 
+// The radius of the first ring of SearchPlaceNear around a unit of the radius.
+float FirstNearRing(const GAIMap& map, float cr, float radius) {
+    return cr + ClampDistance(radius, Diagonal(map)) + RingGap;
+}
+
 } // namespace
+
+bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature, const GMapLocation& from,
+                      const GMapLocation& to, float radius) {
+    GMapLocation target = to;
+    if (!ClampPlace(map, target)) return false;
+    // The ring's walk starts toward the source; from a source this near (or NaN) the direction's
+    // length may be off by more than the verdict's margin allows, so no answer is given.
+    const float dx = from.x - target.x, dy = from.y - target.y;
+    if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
+    GUnitServices* services = UnitServices();
+    if (!services) return false;
+    const float cr = ClampDistance(services->CollisionRadius(creature), Diagonal(map));
+    return map.IsRingTaken(kept, services->DestinationOf(creature), target.x, target.y, target.walkLevel,
+                           FirstNearRing(map, cr, radius), cr);
+}
 
 bool GAIMap::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {
     const PlaceSeeker seeker = SeekerFor(*this, creature, 0);
@@ -101,7 +122,7 @@ bool GAIMap::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const G
     const GCreatureDest* excluded = services ? services->DestinationOf(creature) : nullptr;
     const GPlacePoint d = DirectionToward(target.x, target.y, from.x, from.y);
     const float diagonal = Diagonal(*this);
-    float r = seeker.cr + ClampDistance(radius, diagonal) + RingGap;
+    float r = FirstNearRing(*this, seeker.cr, radius);
     GMapLocation found = target;
     // The area test before the straight-walk test: both only answer, and in a crowd the area test
     // refuses most candidates for less.

@@ -1,5 +1,6 @@
 // The map's circle and rectangle searches, the creature searches and the area tests.
 #include "bindings/script_class_tags.h"
+#include "map/g_creature_dest.h"
 #include "map/g_map_object_grid.h"
 #include "map/g_map_search_range.h"
 #include "map/g_unit_services.h"
@@ -250,6 +251,12 @@ bool GMapObjectGrid::IsAreaClearExcept(const GCreatureDest* excluded, float x, f
                                        float radius) const {
     return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
                      [excluded](const GCreatureDest* destination) { return destination == excluded; });
+}
+
+bool GMapObjectGrid::IsRingTaken(GRingVerdict& kept, const GCreatureDest* excluded, float x, float y,
+                                 int32_t walkLevel, float r, float radius) const {
+    return destinationIndex_.RingTaken(kept, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, r, radius,
+                                       excluded ? excluded->indexSlot : -1);
 }
 
 bool GMapObjectGrid::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,

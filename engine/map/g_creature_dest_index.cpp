@@ -3,9 +3,29 @@
 
 #include "map/g_ai_map.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+
+namespace {
+
+std::atomic<uint64_t> nextSerial{1};
+
+} // namespace
+
+GCreatureDestIndex::GCreatureDestIndex() : serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+void GCreatureDestIndex::Touch(int32_t square) {
+    if (changes_ == UINT32_MAX) {
+        // The count starts again under a new name, so no kept verdict outlives it.
+        serial_ = nextSerial.fetch_add(1, std::memory_order_relaxed);
+        changes_ = 0;
+        std::fill(squareStamps_.begin(), squareStamps_.end(), 0u);
+    }
+    squareStamps_[static_cast<size_t>(square)] = ++changes_;
+}
 
 int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
     // Slots for 8-unit squares, hashed: nearby candidates share their refusers.
@@ -25,7 +45,10 @@ int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
 
 void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     if (!destination.cell) return Unfile(destination);
-    if (!squares_.IsSetUp()) squares_.SetUp(map.WorldWidth(), map.WorldHeight());
+    if (!squares_.IsSetUp()) {
+        squares_.SetUp(map.WorldWidth(), map.WorldHeight());
+        squareStamps_.assign(static_cast<size_t>(squares_.Across()) * static_cast<size_t>(squares_.Down()), 0u);
+    }
     const size_t cellIndex = static_cast<size_t>(destination.cell - map.Cells().data());
     const int32_t column = static_cast<int32_t>(cellIndex % map.CellsAcross());
     const int32_t row = static_cast<int32_t>(cellIndex / map.CellsAcross());
@@ -42,6 +65,7 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
         destination.indexSlot = entry;
     } else {
         squares_.Unlink(entry);
+        Touch(squares_.At(entry).square);
     }
     Entry& e = squares_.At(entry);
     e.x = destination.x;
@@ -53,6 +77,7 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     e.level = destination.walkLevel;
     squares_.Widen(std::fabs(destination.radius));
     squares_.Link(entry, square);
+    Touch(square);
 }
 
 void GCreatureDestIndex::Unfile(GCreatureDest& destination) {
@@ -60,6 +85,7 @@ void GCreatureDestIndex::Unfile(GCreatureDest& destination) {
     if (entry < 0) return;
     squares_.Unlink(entry);
     Entry& e = squares_.At(entry);
+    Touch(e.square);
     e.destination = nullptr;
     e.next = free_;
     free_ = entry;

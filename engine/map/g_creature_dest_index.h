@@ -8,6 +8,7 @@
 
 #include "map/g_map_cell.h"
 #include "map/g_map_search_range.h"
+#include "map/g_ring_verdict.h"
 #include "map/g_square_chains.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class GAIMap;
 
 class GCreatureDestIndex {
 public:
+    GCreatureDestIndex();
+
     // Files the destination at its place, or moves it there; one that its cell does not hold is
     // taken out.
     void Refile(const GAIMap& map, GCreatureDest& destination);
@@ -66,6 +69,15 @@ public:
         });
     }
 
+    // Whether every place on the ring of radius r around (x, y) on the walk level is refused to a disc
+    // of `radius` by the area test, whichever direction the ring's walk starts from, for a creature
+    // whose own destination is the entry `own` (-1 for none). True only when the discs of destinations
+    // near the ring, each shrunk by a margin wider than the rounding of a place computed on the ring,
+    // cover it: every such place then overlaps one of them, which the area test counts. The verdict is
+    // kept in `kept` and used again while nothing is filed, moved or unfiled near the ring.
+    bool RingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down,
+                   float x, float y, int32_t walkLevel, float r, float radius, int32_t own) const;
+
 private:
     struct Entry {
         // The destination's disc as filed: a destination moves only through Refile.
@@ -81,6 +93,16 @@ private:
     // hold entry numbers of whichever index wrote them last, so a slot is checked before it is used.
     static int32_t& RefusedNear(float x, float y);
 
+    // Each square holds the change count of the last change in it.
+    void Touch(int32_t square);
+    bool UnchangedSince(const GRingVerdict& kept) const;
+    void Judge(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down) const;
+
     GSquareChains<Entry> squares_;
     int32_t free_ = -1;
+    // Names this index in kept verdicts; a new one for every index made and whenever the change count
+    // starts again.
+    uint64_t serial_;
+    uint32_t changes_ = 0;
+    std::vector<uint32_t> squareStamps_;
 };

@@ -75,6 +75,11 @@ public:
     // The same leaving out one destination (or none for null), without a set to build.
     bool IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
                            float radius) const;
+    // Whether the area test refuses a disc of the radius at every place on the ring of radius r around
+    // (x, y), leaving out the destination `excluded`; false when not sure. The answer is kept in
+    // `kept` for the next asker (GCreatureDestIndex::RingTaken).
+    bool IsRingTaken(GRingVerdict& kept, const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
+                     float r, float radius) const;
     // The nearest unit of the player (-1: any) that takes the resource (0-15) in, searched ring of
     // cells by ring outward and ending with the first ring that holds one. A negative radius searches
     // the whole map; 0 and NaN find nothing.

@@ -60,19 +60,29 @@ public:
     }
     void Widen(float radius) { maxRadius_ = std::max(maxRadius_, radius); }
 
-    // Calls visit(entry) for every entry of the squares a disc of the radius around (x, y) can
-    // overlap an entry's disc from, until a call answers true; answers whether one did.
-    template <class Visit> bool AnyInReach(float x, float y, float radius, Visit&& visit) const {
-        if (heads_.empty()) return false;
+    // The squares (inclusive bounds) a disc of the radius around (x, y) can overlap an entry's disc
+    // from, whatever the entry's radius filed.
+    struct Range {
+        int32_t x0, x1, y0, y1;
+    };
+    Range InReach(float x, float y, float radius) const {
         // Whatever an entry's radius, |its radius + radius| stays within this; the margin covers the
         // rounding of the squared test.
         float extent = std::fabs(radius) + maxRadius_;
         extent += extent * (1.0f / 1024.0f) + 1.0f;
-        const int32_t sx0 = SquareCoordinate(x - extent, across_),
-                      sx1 = SquareCoordinate(x + extent, across_);
-        const int32_t sy0 = SquareCoordinate(y - extent, down_), sy1 = SquareCoordinate(y + extent, down_);
-        for (int32_t sy = sy0; sy <= sy1; ++sy)
-            for (int32_t sx = sx0; sx <= sx1; ++sx)
+        return {SquareCoordinate(x - extent, across_), SquareCoordinate(x + extent, across_),
+                SquareCoordinate(y - extent, down_), SquareCoordinate(y + extent, down_)};
+    }
+    int32_t Across() const { return across_; }
+    int32_t Down() const { return down_; }
+
+    // Calls visit(entry) for every entry of the squares a disc of the radius around (x, y) can
+    // overlap an entry's disc from, until a call answers true; answers whether one did.
+    template <class Visit> bool AnyInReach(float x, float y, float radius, Visit&& visit) const {
+        if (heads_.empty()) return false;
+        const Range r = InReach(x, y, radius);
+        for (int32_t sy = r.y0; sy <= r.y1; ++sy)
+            for (int32_t sx = r.x0; sx <= r.x1; ++sx)
                 for (int32_t k = heads_[static_cast<size_t>(sy) * static_cast<size_t>(across_) +
                                         static_cast<size_t>(sx)];
                      k >= 0;) {

@@ -2,6 +2,7 @@
 // path map, its walk mesh, animation-naming event handlers, its save lines and its dump line.
 #pragma once
 
+#include "map/g_ring_verdict.h"
 #include "objects/g_modeled_object.h"
 #include "objects/g_twin_records.h"
 #include "objects/taken_resource_uses.h"
@@ -61,6 +62,10 @@ public:
     void RefreshWalkMesh();
     bool FindPlaceNear(GMapObjectBase& mover, const GMapLocation& near, int32_t passThrough,
                        GMapLocation& out);
+    // True only when FindPlaceNear surely finds nothing for the mover from `near`: the one ring it
+    // searches around a unit that is not a rectangle is taken by other creatures' destinations. The
+    // unit keeps the answer for the next mover that asks.
+    bool IsPlaceRingTaken(GMapObjectBase& mover, const GMapLocation& near);
     // Handlers that may be functions, animation numbers or tables of animations.
     bool CallAnimatedEventHandler(LuaState& state, const char* name, CLuaObjectRef& handler);
     bool CallAnimatedEventHandlerWithNumber(LuaState& state, const char* name, CLuaObjectRef& handler,
@@ -106,6 +111,8 @@ private:
     // The template's resource uses this object took.
     GTakenResourceUses templateUses_;
     std::array<std::unique_ptr<GModeledTwinRecord>, 2> renderTwins_;
+    // Whether the ring of places around the unit was taken, as last answered.
+    GRingVerdict ringVerdict_;
 };
 
 // key + index + "\n" when the list holds two or more entries and the first entry holding the current

@@ -3,6 +3,7 @@
 #include "units/g_unit_object.h"
 
 #include "map/g_ai_map.h"
+#include "map/g_place_ring.h"
 #include "path/GPathMapChange.h"
 #include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
@@ -171,4 +172,9 @@ bool GUnitObject::FindPlaceNear(GMapObjectBase& mover, const GMapLocation& near,
                                    {t.CollisionOffset[0] * Scale[0], t.CollisionOffset[1] * Scale[1]},
                                    t.CollisionWidth * Scale[0], t.CollisionLength * Scale[1]);
     return Map->SearchPlaceNear(mover, passThrough, near, out, GetCollisionRadius(), 1);
+}
+
+bool GUnitObject::IsPlaceRingTaken(GMapObjectBase& mover, const GMapLocation& near) {
+    if (UnitTemplate().CollisionShape == GCollisionShape::Rectangle) return false;
+    return ::IsPlaceRingTaken(*Map, ringVerdict_, mover, near, {x, y, MapLevel}, GetCollisionRadius());
 }

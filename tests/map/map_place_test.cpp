@@ -2,11 +2,14 @@
 // operations over the path map and other creatures' destinations, with bad inputs.
 #include "base/engine_settings.h"
 #include "map/g_place_candidates.h"
+#include "map/g_place_ring.h"
+#include "map/g_ring_cover.h"
 #include "path/gpathmap.h"
 #include "search_test_support.h"
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace map_test {
 namespace {
@@ -21,6 +24,73 @@ std::vector<GPlacePoint> RingPoints(float tx, float ty, GPlacePoint d, float r, 
         return false;
     });
     return points;
+}
+
+// Whether a point lies strictly inside one of the discs whose bit is set, by `margin` at least.
+bool InsideOne(const std::vector<GCoverDisc>& discs, uint32_t bits, double px, double py, double margin) {
+    for (size_t i = 0; i < discs.size(); ++i)
+        if ((bits >> i & 1u) && std::hypot(px - discs[i].x, py - discs[i].y) < discs[i].radius - margin)
+            return true;
+    return false;
+}
+
+TEST(RingCover, DiscsCoverACircleOnlyWhenNoPointOfItIsLeftOut) {
+    struct Case {
+        const char* name;
+        double r;
+        std::vector<GCoverDisc> discs;
+        bool covered;
+    };
+    // Three discs on a circle of radius 10, 120 degrees apart: each covers 2 asin(q / 20) either side
+    // of its own direction, q its radius, so 9.9 falls short and 10.1 is enough.
+    const auto three = [](double radius) {
+        std::vector<GCoverDisc> discs;
+        for (int k = 0; k < 3; ++k)
+            discs.push_back({10 * std::cos(k * 2.0943951), 10 * std::sin(k * 2.0943951), radius});
+        return discs;
+    };
+    const std::vector<Case> cases{
+        {"none", 10, {}, false},
+        {"one holding the circle", 10, {{1, 1, 12}}, true},
+        {"one inside the circle", 10, {{0, 0, 9}}, false},
+        {"one far away", 10, {{30, 0, 5}}, false},
+        {"three too small", 10, three(9.9), false},
+        {"three large enough", 10, three(10.1), true},
+        {"two face to face, gaps between", 10, {{10, 0, 12}, {-10, 0, 12}}, false},
+        {"two face to face, wide enough", 10, {{10, 0, 15}, {-10, 0, 15}}, true},
+        {"two touching ends leave points out", 10, {{0, 10, 14.142135623730951}, {0, -10, 14.1}}, false},
+        {"no circle", 0, {{0, 0, 5}}, false},
+    };
+    for (const Case& c : cases) {
+        uint32_t used = 0;
+        EXPECT_EQ(DiscsCoverCircle(c.r, c.discs.data(), c.discs.size(), &used), c.covered) << c.name;
+    }
+    // Seeded crowds of discs near a circle: a cover claimed holds at every sampled point with the
+    // discs it names alone, and a sampled point outside every disc denies it.
+    std::mt19937 random(67);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int covered = 0, open = 0;
+    for (int layout = 0; layout < 400; ++layout) {
+        const double r = 5 + 20 * unit(random);
+        std::vector<GCoverDisc> discs(2 + layout % 9);
+        for (GCoverDisc& disc : discs) {
+            const double a = 6.283185307179586 * unit(random), d = r * (0.6 + 0.8 * unit(random));
+            disc = {d * std::cos(a), d * std::sin(a), r * (0.3 + 0.9 * unit(random))};
+        }
+        uint32_t used = 0;
+        const bool answer = DiscsCoverCircle(r, discs.data(), discs.size(), &used);
+        bool allInside = true;
+        for (int k = 0; k < 3600; ++k) {
+            const double a = 6.283185307179586 * k / 3600;
+            const double px = r * std::cos(a), py = r * std::sin(a);
+            if (answer) ASSERT_TRUE(InsideOne(discs, used, px, py, 0.0)) << layout << " at " << k;
+            allInside = allInside && InsideOne(discs, ~0u, px, py, -1e-9);
+        }
+        if (!allInside) EXPECT_FALSE(answer) << layout;
+        (answer ? covered : open) += 1;
+    }
+    EXPECT_GT(covered, 20);
+    EXPECT_GT(open, 40);
 }
 
 TEST(PlaceCandidates, ARingStartsTowardTheSourceTurnsAlternatelyAndEndsOpposite) {
@@ -204,6 +274,82 @@ TEST_F(PlaceTest, AFreeTargetIsKeptAndATakenOneGivesTheRingCandidatesInOrder) {
         EXPECT_EQ(place.y, ring[i][1]) << i;
         Claim(place.x, place.y, 0.01f);
     }
+}
+
+TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
+    // Seeded crowds of destinations round a target, moved, removed and added between the questions:
+    // whenever the kept verdict (or a new one) says the ring is taken, the ring's own search, started
+    // toward any source, finds nothing.
+    std::mt19937 random(4000);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    GRingVerdict kept;
+    std::vector<GCreatureDest*> crowd;
+    int taken = 0, free = 0;
+    for (int layout = 0; layout < 60; ++layout) {
+        const GMapLocation target{1500 + 1000 * unit(random), 1500 + 1000 * unit(random), 0};
+        const float radius = layout % 3 == 0 ? 5.0f : 10.0f * unit(random);
+        const float ring = 10 + radius + 0.1f;
+        const int count = 3 + layout % 8;
+        crowd.clear();
+        for (int k = 0; k < count; ++k) {
+            const float a = 6.2831853f * (static_cast<float>(k) + 0.3f * unit(random)) / static_cast<float>(count);
+            const float d = ring * (0.8f + 0.4f * unit(random));
+            crowd.push_back(&Claim(target.x + d * std::cos(a), target.y + d * std::sin(a), 6 + 8 * unit(random)));
+        }
+        for (int question = 0; question < 40; ++question) {
+            if (question % 10 == 9) {
+                // A change near the ring: one of the crowd moves, or the creature's own destination
+                // becomes one of them.
+                GCreatureDest& moved = *crowd[static_cast<size_t>(question) % crowd.size()];
+                if (question == 19)
+                    services.destinationOf[creature->ID] = &moved;
+                else
+                    moved.SetLocation(*map, {moved.x + 20 * unit(random) - 10, moved.y + 20 * unit(random) - 10, 0},
+                                      *other);
+            }
+            const float a = 6.2831853f * unit(random), d = question % 13 == 0 ? 0.0f : 15 + 300 * unit(random);
+            const GMapLocation from{target.x + d * std::cos(a), target.y + d * std::sin(a), 0};
+            GRingVerdict fresh;
+            const bool keptAnswer = IsPlaceRingTaken(*map, kept, *creature, from, target, radius);
+            EXPECT_EQ(IsPlaceRingTaken(*map, fresh, *creature, from, target, radius), keptAnswer)
+                << layout << "/" << question;
+            GMapLocation place = target;
+            const bool found = map->SearchPlaceNear(*creature, 0, from, place, radius, 1);
+            if (keptAnswer) EXPECT_FALSE(found) << layout << "/" << question << " found " << place.x << "," << place.y;
+            (keptAnswer ? taken : free) += 1;
+        }
+        services.destinationOf.erase(creature->ID);
+        for (GCreatureDest* destination : crowd)
+            destination->SetLocation(*map, {100, 100 + static_cast<float>(layout), 0}, *other);
+    }
+    EXPECT_GT(taken, 400);
+    EXPECT_GT(free, 200);
+}
+
+TEST_F(PlaceTest, ARingClosedRoundTheTargetIsTakenUntilAPlaceOpens) {
+    const GMapLocation target{2000, 2000, 0};
+    const GMapLocation from{2300, 2100, 0};
+    GRingVerdict kept;
+    EXPECT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
+    // Destinations of radius 5 every 10 units on the ring of 15.1: taken.
+    std::vector<GCreatureDest*> ring;
+    for (int k = 0; k < 10; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / 10;
+        ring.push_back(&Claim(2000 + 15.1f * std::cos(a), 2000 + 15.1f * std::sin(a), 5));
+    }
+    EXPECT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
+    // Another ring (a larger unit), another level or NaN are not this one.
+    EXPECT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, target, 30));
+    EXPECT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, {2000, 2000, 1}, 5));
+    EXPECT_FALSE(IsPlaceRingTaken(*map, kept, *creature, {NaN, 0, 0}, target, 5));
+    EXPECT_TRUE(IsPlaceRingTaken(*map, kept, *creature, target, target, 5));
+    // Five neighbours leave: a place between them (the creature's radius is 10) opens, and the
+    // search finds it.
+    for (int k = 2; k < 7; ++k)
+        ring[static_cast<size_t>(k)]->SetLocation(*map, {500, 500, 0}, *other);
+    EXPECT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
+    GMapLocation place = target;
+    EXPECT_TRUE(map->SearchPlaceNear(*creature, 0, from, place, 5, 1));
 }
 
 TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {

@@ -1,0 +1,15 @@
+// A sure "no" for a one-ring place search before it is walked: GAIMap::SearchPlaceNear with one ring
+// around a unit of the radius finds nothing when the ring is taken whatever the walk's direction.
+#pragma once
+
+#include "bindings/g_map_location.h"
+#include "map/g_ring_verdict.h"
+
+class GAIMap;
+class GMapObjectBase;
+
+// True only when SearchPlaceNear(creature, any walk flag, from, to, radius, 1) would refuse every
+// place: every place of its ring is refused by the area test. The answer is kept in `kept` for the
+// next asker about the same ring.
+bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature, const GMapLocation& from,
+                      const GMapLocation& to, float radius);

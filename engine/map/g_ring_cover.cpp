@@ -1,0 +1,83 @@
+// Discs covering a circle, by the arcs each one covers. The arcs' ends are measured by the diamond
+// angle (a monotone stand-in for the angle, 0 to 4 for a turn) so that no trigonometry is needed.
+#include "map/g_ring_cover.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct Arc {
+    double start, end;
+    size_t disc;
+};
+constexpr double Turn = 4.0;
+// An arc narrower than this (its half-angle's sine) is left out: its ends' order may be lost in the
+// rounding.
+constexpr double NarrowestArc = 1e-6;
+
+// The diamond angle of a non-zero direction: 0 along +x, 1 along +y, 2 along -x, 3 along -y.
+double DiamondAngle(double x, double y) {
+    if (y >= 0.0) return x >= 0.0 ? y / (x + y) : 1.0 - x / (y - x);
+    return x < 0.0 ? 2.0 - y / (-x - y) : 3.0 + x / (x - y);
+}
+
+} // namespace
+
+bool DiscsCoverCircle(double r, const GCoverDisc* discs, size_t count, uint32_t* used) {
+    if (!(r > 0.0)) return false;
+    std::array<Arc, MaxCoverDiscs> arcs;
+    size_t n = 0, widest = 0;
+    double widestCos = 2.0;
+    for (size_t i = 0; i < std::min(count, MaxCoverDiscs); ++i) {
+        const GCoverDisc& disc = discs[i];
+        if (!(disc.radius > 0.0)) continue;
+        const double d = std::sqrt(disc.x * disc.x + disc.y * disc.y);
+        if (d + r < disc.radius) {
+            if (used) *used = uint32_t{1} << i;
+            return true;
+        }
+        // Too far, or inside the circle without reaching it.
+        if (!(d < r + disc.radius) || !(d + disc.radius > r)) continue;
+        // The disc holds the points of the circle within the angle a of its own direction.
+        const double c = std::clamp((r * r + d * d - disc.radius * disc.radius) / (2.0 * r * d), -1.0, 1.0);
+        const double s = std::sqrt(1.0 - c * c);
+        if (!(s > NarrowestArc)) continue;
+        const double ux = disc.x / d, uy = disc.y / d;
+        Arc arc{DiamondAngle(ux * c + uy * s, uy * c - ux * s), DiamondAngle(ux * c - uy * s, uy * c + ux * s),
+                i};
+        if (arc.end <= arc.start) arc.end += Turn;
+        if (c < widestCos) {
+            widestCos = c;
+            widest = n;
+        }
+        arcs[n++] = arc;
+    }
+    if (n == 0) return false;
+    // From the widest arc's start, every other start lies within one turn after it.
+    std::swap(arcs[0], arcs[widest]);
+    const double origin = arcs[0].start;
+    for (size_t i = 0; i < n; ++i) {
+        const double length = arcs[i].end - arcs[i].start;
+        double s = arcs[i].start - origin;
+        if (s < 0.0 || i == 0) s = i == 0 ? 0.0 : s + Turn;
+        arcs[i] = {s, s + length, arcs[i].disc};
+    }
+    std::sort(arcs.begin() + 1, arcs.begin() + static_cast<std::ptrdiff_t>(n),
+              [](const Arc& a, const Arc& b) { return a.start < b.start; });
+    // The arcs that push the covered stretch on cover the circle by themselves.
+    double reach = arcs[0].end;
+    uint32_t pushed = uint32_t{1} << arcs[0].disc;
+    for (size_t i = 1; i < n && reach < Turn; ++i) {
+        // The arcs are open: one that starts where the covered stretch ends leaves that point out.
+        if (!(arcs[i].start < reach)) return false;
+        if (arcs[i].end > reach) {
+            reach = arcs[i].end;
+            pushed |= uint32_t{1} << arcs[i].disc;
+        }
+    }
+    if (!(reach > Turn)) return false;
+    if (used) *used = pushed;
+    return true;
+}
