@@ -140,8 +140,12 @@ TEST_F(MatchTest, RefusedLaunchesMakeNoMatch) {
     // Step 2 without a match only logs; step 0 cancels even without one.
     SendStep(LaunchConnect);
     SendStep(LaunchCanceled);
-    ASSERT_TRUE(Pump([&] { return players[1]->Statuses() == "game canceled|"; }));
+    // Each player's messages arrive on their own; wait for both.
+    EXPECT_TRUE(Pump([&] {
+        return players[0]->Statuses() == "game canceled|" && players[1]->Statuses() == "game canceled|";
+    }));
     EXPECT_EQ(players[0]->Statuses(), "game canceled|");
+    EXPECT_EQ(players[1]->Statuses(), "game canceled|");
     EXPECT_EQ(test::LogCount("-ID_LAUNCH_GAME step=2"), 2u);
 }
 
