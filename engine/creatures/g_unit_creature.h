@@ -144,8 +144,8 @@ public:
     bool GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered, GMapLocation& out);
     // True only when GetAttackPosition from `from` surely finds nothing: a melee attacker without
     // attach points looks for a place on one ring around the target, and that ring is taken. `range`
-    // is the creature's attack range.
-    bool IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range);
+    // is the creature's attack range, `asker` what the ring question reads of the creature.
+    bool IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range, const GRingAsker& asker);
     bool IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target);
     bool IsReadyToAttackFrom(const GMapLocation& location, GUnitBI& target);
     // Strikes or stands ready, as the initiative roll against a creature decides.

@@ -107,11 +107,12 @@ bool GUnitCreature::GetAttackPosition(const GMapLocation& from, GUnitBI& target,
     return target.FindPlaceNear(*this, from, ordered ? 1 : 0, out);
 }
 
-bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range) {
+bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range,
+                                      const GRingAsker& asker) {
     if (range >= RangedReach) return false;
     GAttachPoints points;
     if (CreatureTemplate().GetAttackAttachPoints(*target.Template, points) && !points.empty()) return false;
-    return target.IsPlaceRingTaken(*this, from);
+    return target.IsPlaceRingTaken(asker, from);
 }
 
 bool GUnitCreature::IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target) {

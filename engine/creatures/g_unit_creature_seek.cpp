@@ -6,6 +6,7 @@
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_search_types.h"
+#include "map/g_place_ring.h"
 #include "path/gpathmap.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@ namespace {
 constexpr uint32_t FailedChargePause = 20;
 // How far a creature's own cell may be moved to a usable one before testing straight walks.
 constexpr float NearestFreeRadius = 64.0f;
+// How many of the nearest candidates a seek reads in order before it drops those it would skip.
+constexpr size_t ReadBeforeDropping = 16;
 
 const GMapLocation NoLocation{-1.0f, -1.0f, -1};
 
@@ -90,13 +93,35 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
                                                       static_cast<uint32_t>(mask),
                                                       static_cast<uint32_t>(mask >> 32), 0, pathing);
     };
-    // The usable cell nearest the creature's own, the start of every straight-walk test of a creature
-    // candidate: found once, at the first such candidate.
+    // The start of every straight-walk test of a creature candidate: the usable cell nearest the
+    // creature's own, found once, at the first such candidate; false when there is none.
     bool freeSought = false, freeFound = false;
     GMapLocation freeFrom = Location();
+    const auto startFor = [&](bool creature, GMapLocation& from) {
+        from = Location();
+        if (!creature || !pathMap) return true;
+        if (!freeSought) {
+            path_location free{from.x, from.y, from.walkLevel};
+            freeFound = pathMap->find_nearest_free(free, pathing, NearestFreeRadius);
+            freeFrom = {free.x, free.y, free.level};
+            freeSought = true;
+        }
+        from = freeFrom;
+        return freeFound;
+    };
     // The tests below only answer, so the creature's own range holds for all of them.
     const GMapLocation here = Location();
     const float range = GetAttackRange();
+    const GRingAsker asker = RingAskerFor(*Map, *this);
+    // What the creature pass skips before its walk tests and the other pass skips too: no unit, or a
+    // creature that is not wanted, has no start or whose ring of places around it is taken.
+    const auto alwaysSkipped = [&](GMapObjectBase& object) {
+        GUnitBI* unit = object.As<GUnitBI>();
+        if (!unit) return true;
+        if (!unit->Is(GObjectKind::Creature)) return false;
+        GMapLocation from;
+        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, range, asker);
+    };
     for (const bool creatures : {true, false}) {
         // The nearest in reach: few are, so the list is scanned rather than sorted.
         if (GMapObjectBase* object = lists.front().candidates.FirstWhere([&](GMapObjectBase& candidate) {
@@ -109,24 +134,22 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             return true;
         }
         if (standGround) continue;
-        for (const auto& [d2, object] : lists.back().candidates) {
-            GUnitBI* unit = object->As<GUnitBI>();
-            if (!unit || !Wanted(*unit, creatures)) continue;
-            GMapLocation from = Location();
-            if (creatures && pathMap) {
-                if (!freeSought) {
-                    path_location free{from.x, from.y, from.walkLevel};
-                    freeFound = pathMap->find_nearest_free(free, pathing, NearestFreeRadius);
-                    freeFrom = {free.x, free.y, free.level};
-                    freeSought = true;
-                }
-                if (!freeFound) continue;
-                from = freeFrom;
+        GTargetsByDistance& candidates = lists.back().candidates;
+        for (size_t k = 0; k < candidates.Size(); ++k) {
+            // A seek that has not found its target among the nearest mostly reads on through targets
+            // already surrounded: those are dropped in one pass rather than ordered and read.
+            if (creatures && k == ReadBeforeDropping) {
+                candidates.DropUnread(alwaysSkipped);
+                if (k == candidates.Size()) break;
             }
+            GUnitBI* unit = candidates.At(k).object->As<GUnitBI>();
+            if (!unit || !Wanted(*unit, creatures)) continue;
+            GMapLocation from;
+            if (!startFor(creatures, from)) continue;
             // A candidate is taken only when all the tests below pass, and each only answers: the
             // ring of places around a surrounded target, kept on the target for every seeker that
             // asks, refuses it for the least.
-            if (IsAttackRingTaken(from, *unit, range)) continue;
+            if (IsAttackRingTaken(from, *unit, range, asker)) continue;
             if (creatures && !walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
             GMapLocation position;
             if (!GetAttackPosition(from, *unit, false, position)) continue;

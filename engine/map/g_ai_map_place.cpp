@@ -91,19 +91,32 @@ float FirstNearRing(const GAIMap& map, float cr, float radius) {
 
 } // namespace
 
+GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature) {
+    GRingAsker asker;
+    GUnitServices* services = UnitServices();
+    if (!services) return asker;
+    asker.known = true;
+    asker.cr = ClampDistance(services->CollisionRadius(creature), Diagonal(map));
+    asker.own = services->DestinationOf(creature);
+    return asker;
+}
+
 bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature, const GMapLocation& from,
                       const GMapLocation& to, float radius) {
+    return IsPlaceRingTaken(map, kept, RingAskerFor(map, creature), from, to, radius);
+}
+
+bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, const GRingAsker& asker, const GMapLocation& from,
+                      const GMapLocation& to, float radius) {
+    if (!asker.known) return false;
     GMapLocation target = to;
     if (!ClampPlace(map, target)) return false;
     // The ring's walk starts toward the source; from a source this near (or NaN) the direction's
     // length may be off by more than the verdict's margin allows, so no answer is given.
     const float dx = from.x - target.x, dy = from.y - target.y;
     if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
-    GUnitServices* services = UnitServices();
-    if (!services) return false;
-    const float cr = ClampDistance(services->CollisionRadius(creature), Diagonal(map));
-    return map.IsRingTaken(kept, services->DestinationOf(creature), target.x, target.y, target.walkLevel,
-                           FirstNearRing(map, cr, radius), cr);
+    return map.IsRingTaken(kept, asker.own, target.x, target.y, target.walkLevel,
+                           FirstNearRing(map, asker.cr, radius), asker.cr);
 }
 
 bool GAIMap::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {

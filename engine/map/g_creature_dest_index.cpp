@@ -23,8 +23,15 @@ void GCreatureDestIndex::Touch(int32_t square) {
         serial_ = nextSerial.fetch_add(1, std::memory_order_relaxed);
         changes_ = 0;
         std::fill(squareStamps_.begin(), squareStamps_.end(), 0u);
+        for (Entry& e : squares_.Entries())
+            e.stamp = 0;
     }
     squareStamps_[static_cast<size_t>(square)] = ++changes_;
+}
+
+void GCreatureDestIndex::Touch(int32_t square, Entry& e) {
+    Touch(square);
+    e.stamp = changes_;
 }
 
 int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
@@ -77,7 +84,7 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     e.level = destination.walkLevel;
     squares_.Widen(std::fabs(destination.radius));
     squares_.Link(entry, square);
-    Touch(square);
+    Touch(square, e);
 }
 
 void GCreatureDestIndex::Unfile(GCreatureDest& destination) {
@@ -85,7 +92,7 @@ void GCreatureDestIndex::Unfile(GCreatureDest& destination) {
     if (entry < 0) return;
     squares_.Unlink(entry);
     Entry& e = squares_.At(entry);
-    Touch(e.square);
+    Touch(e.square, e);
     e.destination = nullptr;
     e.next = free_;
     free_ = entry;

@@ -82,6 +82,8 @@ private:
     struct Entry {
         // The destination's disc as filed: a destination moves only through Refile.
         float x, y, radius;
+        // The change count of its last filing, move or unfiling.
+        uint32_t stamp;
         GCreatureDest* destination;
         int32_t column, row; // the object cell whose bucket holds it
         int32_t level;
@@ -93,9 +95,11 @@ private:
     // hold entry numbers of whichever index wrote them last, so a slot is checked before it is used.
     static int32_t& RefusedNear(float x, float y);
 
-    // Each square holds the change count of the last change in it.
+    // Each square, and the entry changed, holds the change count of the last change in it.
     void Touch(int32_t square);
+    void Touch(int32_t square, Entry& e);
     bool UnchangedSince(const GRingVerdict& kept) const;
+    bool CoverUnchangedSince(const GRingVerdict& kept) const;
     void Judge(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down) const;
 
     GSquareChains<Entry> squares_;

@@ -34,7 +34,11 @@ bool GCreatureDestIndex::RingTaken(GRingVerdict& kept, const std::vector<GMapCel
         return false;
     const bool same = kept.index == serial_ && kept.x == x && kept.y == y && kept.r == r &&
                       kept.radius == radius && kept.walkLevel == walkLevel;
-    if (!same || !UnchangedSince(kept)) {
+    if (same && !UnchangedSince(kept) && kept.taken && CoverUnchangedSince(kept)) {
+        // A change near the ring, but none to the destinations that take it: taken still, and
+        // watched from now on.
+        kept.stamp = changes_;
+    } else if (!same || !UnchangedSince(kept)) {
         kept.x = x;
         kept.y = y;
         kept.r = r;
@@ -53,6 +57,13 @@ bool GCreatureDestIndex::UnchangedSince(const GRingVerdict& kept) const {
         for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
             if (squareStamps_[static_cast<size_t>(sy) * across + static_cast<size_t>(sx)] > kept.stamp)
                 return false;
+    return true;
+}
+
+bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {
+    const std::vector<Entry>& entries = squares_.Entries();
+    for (int32_t i = 0; i < kept.count; ++i)
+        if (entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])].stamp > kept.stamp) return false;
     return true;
 }
 

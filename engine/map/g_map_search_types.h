@@ -1,6 +1,7 @@
 // The containers the map's creature searches fill for the creature code.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,14 @@ public:
             if (accepts(*keyed.object)) best = &keyed;
         }
         return best ? best->object : nullptr;
+    }
+
+    // Leaves out of the unread candidates those `drops` names, keeping the reading order of the rest:
+    // a reader that would skip most candidates tests them once instead of ordering them all.
+    template <class Drops> void DropUnread(Drops&& drops) {
+        const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
+        pool_.erase(std::remove_if(first, pool_.end(), [&](const Keyed& keyed) { return drops(*keyed.object); }),
+                    pool_.end());
     }
 
 private:

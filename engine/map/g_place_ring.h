@@ -7,9 +7,22 @@
 
 class GAIMap;
 class GMapObjectBase;
+struct GCreatureDest;
+
+// What the ring question reads of the creature to be placed, worked out once for all the questions of
+// one search: its collision radius made safe and its own destination.
+struct GRingAsker {
+    bool known = false; // false without unit services: no answer is given
+    float cr = 0.0f;
+    const GCreatureDest* own = nullptr;
+};
+
+GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature);
 
 // True only when SearchPlaceNear(creature, any walk flag, from, to, radius, 1) would refuse every
 // place: every place of its ring is refused by the area test. The answer is kept in `kept` for the
 // next asker about the same ring.
 bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature, const GMapLocation& from,
+                      const GMapLocation& to, float radius);
+bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, const GRingAsker& asker, const GMapLocation& from,
                       const GMapLocation& to, float radius);

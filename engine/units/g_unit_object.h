@@ -15,6 +15,7 @@
 
 class GUnitObjectTemplate;
 class gpath_mesh_instance;
+struct GRingAsker;
 
 // All nine players may pass (bits 0-8); unit sub-types from bit 9 on (path_subtype_pass_bit).
 constexpr uint64_t PassMaskPlayerBits = 0x1ffu;
@@ -64,8 +65,8 @@ public:
                        GMapLocation& out);
     // True only when FindPlaceNear surely finds nothing for the mover from `near`: the one ring it
     // searches around a unit that is not a rectangle is taken by other creatures' destinations. The
-    // unit keeps the answer for the next mover that asks.
-    bool IsPlaceRingTaken(GMapObjectBase& mover, const GMapLocation& near);
+    // unit keeps the answer for the next mover that asks. `mover` is what the mover's question reads.
+    bool IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near);
     // Handlers that may be functions, animation numbers or tables of animations.
     bool CallAnimatedEventHandler(LuaState& state, const char* name, CLuaObjectRef& handler);
     bool CallAnimatedEventHandlerWithNumber(LuaState& state, const char* name, CLuaObjectRef& handler,

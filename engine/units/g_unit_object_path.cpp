@@ -174,7 +174,7 @@ bool GUnitObject::FindPlaceNear(GMapObjectBase& mover, const GMapLocation& near,
     return Map->SearchPlaceNear(mover, passThrough, near, out, GetCollisionRadius(), 1);
 }
 
-bool GUnitObject::IsPlaceRingTaken(GMapObjectBase& mover, const GMapLocation& near) {
+bool GUnitObject::IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near) {
     if (UnitTemplate().CollisionShape == GCollisionShape::Rectangle) return false;
     return ::IsPlaceRingTaken(*Map, ringVerdict_, mover, near, {x, y, MapLevel}, GetCollisionRadius());
 }

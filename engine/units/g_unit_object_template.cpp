@@ -52,10 +52,6 @@ GMapObjectBase* GUnitObjectTemplate::CreateObject(GAIMap& map, uint32_t id, cons
     return new GUnitObject(GObjectKind::UnitObject, map, *this, id, location, hover, forward, up);
 }
 
-float GUnitObjectTemplate::FootprintRadius(const std::array<float, 3>& scale) const {
-    return std::max(scale[0], scale[1]) * CollisionRadius;
-}
-
 void GUnitObjectTemplate::SetWalkMesh(const std::string& name) {
     WalkMesh = name.empty() || !IsResourceTreeName(name, "Walk mesh") ? nullptr : get_walk_mesh(name);
 }

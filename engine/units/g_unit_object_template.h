@@ -4,6 +4,7 @@
 
 #include "objects/g_map_object_base_template.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -35,7 +36,9 @@ public:
     GChildMapObjectBase* CreateChild(GModeledObject& parent, const GChildObjectArgs& args) override;
 
     // The larger of the two horizontal scale factors times CollisionRadius.
-    float FootprintRadius(const std::array<float, 3>& scale) const;
+    float FootprintRadius(const std::array<float, 3>& scale) const {
+        return std::max(scale[0], scale[1]) * CollisionRadius;
+    }
     // The list entry of exactly that index; null when absent.
     template <class R> static R* Entry(const std::map<int32_t, R*>& list, int32_t index) {
         const auto found = list.find(index);

@@ -279,7 +279,8 @@ TEST_F(PlaceTest, AFreeTargetIsKeptAndATakenOneGivesTheRingCandidatesInOrder) {
 TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
     // Seeded crowds of destinations round a target, moved, removed and added between the questions:
     // whenever the kept verdict (or a new one) says the ring is taken, the ring's own search, started
-    // toward any source, finds nothing.
+    // toward any source, finds nothing. A stranger too far out to reach the ring moves before every
+    // question, in the index squares of the crowd: the kept verdict outlives it.
     std::mt19937 random(4000);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     GRingVerdict kept;
@@ -296,7 +297,10 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
             const float d = ring * (0.8f + 0.4f * unit(random));
             crowd.push_back(&Claim(target.x + d * std::cos(a), target.y + d * std::sin(a), 6 + 8 * unit(random)));
         }
+        GCreatureDest& stranger = Claim(target.x + 50, target.y, 1);
         for (int question = 0; question < 40; ++question) {
+            const float sa = 6.2831853f * unit(random), sd = 45 + 15 * unit(random);
+            stranger.SetLocation(*map, {target.x + sd * std::cos(sa), target.y + sd * std::sin(sa), 0}, *other);
             if (question % 10 == 9) {
                 // A change near the ring: one of the crowd moves, or the creature's own destination
                 // becomes one of them.
@@ -319,6 +323,7 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
             (keptAnswer ? taken : free) += 1;
         }
         services.destinationOf.erase(creature->ID);
+        crowd.push_back(&stranger);
         for (GCreatureDest* destination : crowd)
             destination->SetLocation(*map, {100, 100 + static_cast<float>(layout), 0}, *other);
     }

@@ -2,11 +2,12 @@
 // distances with many repeats, read whole or a prefix first, cleared and reused, every read must give
 // the multimap's order (nearest first, equal distances in the order added); a NaN distance counts as
 // infinite. Asking for the first accepted candidate without reading the list gives the one a read
-// would have come to first.
+// would have come to first. Dropping unread candidates leaves the rest in their order.
 #include "map/g_map_search_types.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -82,6 +83,36 @@ TEST(TargetsByDistance, FirstWhereGivesTheFirstAcceptedInReadingOrder) {
                     }
                 EXPECT_EQ(list.FirstWhere(accepted), expected)
                     << count << " candidates, read " << prefix << ", every " << every;
+            }
+        }
+    }
+}
+
+TEST(TargetsByDistance, DroppingUnreadCandidatesKeepsTheOrderOfTheRest) {
+    // Read a prefix (none, part of the first batch, past it), drop a seeded share of the rest: the
+    // list reads as the full order with the dropped left out after the prefix.
+    GTargetsByDistance list;
+    uint32_t seed = 13;
+    for (const size_t count : {0u, 5u, 40u, 300u}) {
+        for (const size_t prefix : {size_t{0}, size_t{3}, size_t{16}, count}) {
+            for (const uint32_t every : {1u, 2u, 5u}) {
+                list.Clear();
+                for (size_t k = 0; k < count; ++k) {
+                    seed = seed * 1664525u + 1013904223u;
+                    list.Add(static_cast<float>((seed >> 16) % 23u) * 0.5f, Object(k));
+                }
+                const auto dropped = [every](GMapObjectBase& object) {
+                    const uintptr_t k = reinterpret_cast<uintptr_t>(&object) / 16 - 1;
+                    return (k * 2654435761u >> 7) % every == 0;
+                };
+                GTargetsByDistance full = list;
+                std::vector<GMapObjectBase*> expected;
+                for (const auto& [d2, object] : full)
+                    if (expected.size() < std::min(prefix, count) || !dropped(*object)) expected.push_back(object);
+                for (size_t k = 0; k < prefix && k < count; ++k)
+                    list.At(k);
+                list.DropUnread(dropped);
+                EXPECT_EQ(Read(list), expected) << count << " candidates, read " << prefix << ", every " << every;
             }
         }
     }
