@@ -22,6 +22,20 @@ GMapObjectBase* Object(uintptr_t k) {
     return reinterpret_cast<GMapObjectBase*>((k + 1) * 16);
 }
 
+// Seeded distances from few distinct values, so that equal ones abound.
+void AddSeeded(GTargetsByDistance& list, size_t count, uint32_t& seed) {
+    for (size_t k = 0; k < count; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        list.Add(static_cast<float>((seed >> 16) % 23u) * 0.5f, Object(k));
+    }
+}
+
+// A seeded sparse pick of the objects: one in about `every` (none for 0).
+bool Picked(GMapObjectBase& object, uint32_t every) {
+    const uintptr_t k = reinterpret_cast<uintptr_t>(&object) / 16 - 1;
+    return every != 0 && (k * 2654435761u >> 7) % every == 0;
+}
+
 std::vector<GMapObjectBase*> Read(GTargetsByDistance& list) {
     std::vector<GMapObjectBase*> order;
     for (const auto& [d2, object] : list)
@@ -64,14 +78,8 @@ TEST(TargetsByDistance, FirstWhereGivesTheFirstAcceptedInReadingOrder) {
             // Accepting every object, none, or a sparse seeded few of them.
             for (const uint32_t every : {1u, 0u, 7u}) {
                 list.Clear();
-                for (size_t k = 0; k < count; ++k) {
-                    seed = seed * 1664525u + 1013904223u;
-                    list.Add(static_cast<float>((seed >> 16) % 23u) * 0.5f, Object(k));
-                }
-                const auto accepted = [every](GMapObjectBase& object) {
-                    const uintptr_t k = reinterpret_cast<uintptr_t>(&object) / 16 - 1;
-                    return every != 0 && (k * 2654435761u >> 7) % every == 0;
-                };
+                AddSeeded(list, count, seed);
+                const auto accepted = [every](GMapObjectBase& object) { return Picked(object, every); };
                 // Partly read first, as a reader of the other search point's list may have.
                 for (size_t k = 0; k < prefix && k < count; ++k)
                     list.At(k);
@@ -97,14 +105,8 @@ TEST(TargetsByDistance, DroppingUnreadCandidatesKeepsTheOrderOfTheRest) {
         for (const size_t prefix : {size_t{0}, size_t{3}, size_t{16}, count}) {
             for (const uint32_t every : {1u, 2u, 5u}) {
                 list.Clear();
-                for (size_t k = 0; k < count; ++k) {
-                    seed = seed * 1664525u + 1013904223u;
-                    list.Add(static_cast<float>((seed >> 16) % 23u) * 0.5f, Object(k));
-                }
-                const auto dropped = [every](GMapObjectBase& object) {
-                    const uintptr_t k = reinterpret_cast<uintptr_t>(&object) / 16 - 1;
-                    return (k * 2654435761u >> 7) % every == 0;
-                };
+                AddSeeded(list, count, seed);
+                const auto dropped = [every](GMapObjectBase& object) { return Picked(object, every); };
                 GTargetsByDistance full = list;
                 std::vector<GMapObjectBase*> expected;
                 for (const auto& [d2, object] : full)
