@@ -139,7 +139,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             // A seek that has not found its target among the nearest mostly reads on through targets
             // already surrounded: those are dropped in one pass rather than ordered and read.
             if (creatures && k == ReadBeforeDropping) {
-                candidates.DropUnread(alwaysSkipped);
+                candidates.DropFrom(k, alwaysSkipped);
                 if (k == candidates.Size()) break;
             }
             GUnitBI* unit = candidates.At(k).object->As<GUnitBI>();

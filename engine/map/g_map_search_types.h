@@ -65,9 +65,13 @@ public:
         return best ? best->object : nullptr;
     }
 
-    // Leaves out of the unread candidates those `drops` names, keeping the reading order of the rest:
-    // a reader that would skip most candidates tests them once instead of ordering them all.
-    template <class Drops> void DropUnread(Drops&& drops) {
+    // Leaves out of the candidates from the k-th on those `drops` names, keeping the reading order of
+    // the rest: a reader that would skip most candidates tests them once instead of ordering them all.
+    template <class Drops> void DropFrom(size_t k, Drops&& drops) {
+        if (k < sorted_.size())
+            sorted_.erase(std::remove_if(sorted_.begin() + static_cast<std::ptrdiff_t>(k), sorted_.end(),
+                                         [&](const Candidate& candidate) { return drops(*candidate.object); }),
+                          sorted_.end());
         const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
         pool_.erase(std::remove_if(first, pool_.end(), [&](const Keyed& keyed) { return drops(*keyed.object); }),
                     pool_.end());

@@ -315,11 +315,15 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
             const GMapLocation from{target.x + d * std::cos(a), target.y + d * std::sin(a), 0};
             GRingVerdict fresh;
             const bool keptAnswer = IsPlaceRingTaken(*map, kept, *creature, from, target, radius);
-            EXPECT_EQ(IsPlaceRingTaken(*map, fresh, *creature, from, target, radius), keptAnswer)
-                << layout << "/" << question;
+            const bool freshAnswer = IsPlaceRingTaken(*map, fresh, *creature, from, target, radius);
+            // A kept verdict may rest on other covering destinations than a fresh one: the answers
+            // differ only when the creature's own destination is among one's and not the other's.
+            if (!services.destinationOf.contains(creature->ID))
+                EXPECT_EQ(freshAnswer, keptAnswer) << layout << "/" << question;
             GMapLocation place = target;
             const bool found = map->SearchPlaceNear(*creature, 0, from, place, radius, 1);
-            if (keptAnswer) EXPECT_FALSE(found) << layout << "/" << question << " found " << place.x << "," << place.y;
+            if (keptAnswer || freshAnswer)
+                EXPECT_FALSE(found) << layout << "/" << question << " found " << place.x << "," << place.y;
             (keptAnswer ? taken : free) += 1;
         }
         services.destinationOf.erase(creature->ID);

@@ -2,7 +2,7 @@
 // distances with many repeats, read whole or a prefix first, cleared and reused, every read must give
 // the multimap's order (nearest first, equal distances in the order added); a NaN distance counts as
 // infinite. Asking for the first accepted candidate without reading the list gives the one a read
-// would have come to first. Dropping unread candidates leaves the rest in their order.
+// would have come to first. Dropping the candidates after a read prefix leaves the rest in their order.
 #include "map/g_map_search_types.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +96,8 @@ TEST(TargetsByDistance, FirstWhereGivesTheFirstAcceptedInReadingOrder) {
     }
 }
 
-TEST(TargetsByDistance, DroppingUnreadCandidatesKeepsTheOrderOfTheRest) {
-    // Read a prefix (none, part of the first batch, past it), drop a seeded share of the rest: the
+TEST(TargetsByDistance, DroppingCandidatesAfterAReadPrefixKeepsTheOrderOfTheRest) {
+    // Read a prefix (none, part of the first batch, all of it), drop a seeded share of the rest: the
     // list reads as the full order with the dropped left out after the prefix.
     GTargetsByDistance list;
     uint32_t seed = 13;
@@ -113,7 +113,7 @@ TEST(TargetsByDistance, DroppingUnreadCandidatesKeepsTheOrderOfTheRest) {
                     if (expected.size() < std::min(prefix, count) || !dropped(*object)) expected.push_back(object);
                 for (size_t k = 0; k < prefix && k < count; ++k)
                     list.At(k);
-                list.DropUnread(dropped);
+                list.DropFrom(std::min(prefix, count), dropped);
                 EXPECT_EQ(Read(list), expected) << count << " candidates, read " << prefix << ", every " << every;
             }
         }
