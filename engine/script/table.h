@@ -120,11 +120,13 @@ private:
     Node* AllocateBlock(uint32_t bucketCount);
     void FreeBlock() noexcept;
 
-    Node* nodes_ = nullptr; // the block: room for bucketCount_ nodes, then the buckets; null when empty
+    // A field read with a good hint needs only nodes_ and used_: they come last, so in a table
+    // whose header ends a cache line early they share the line with the room's nodes.
     LuaBlockPool* pool_ = nullptr;
     uint32_t bucketCount_ = 0; // a power of two, or 0
-    uint32_t used_ = 0;        // nodes in use, holes included
     uint32_t live_ = 0;
+    Node* nodes_ = nullptr; // the block: room for bucketCount_ nodes, then the buckets; null when empty
+    uint32_t used_ = 0;     // nodes in use, holes included
     uint8_t shift_ = 32;
     uint8_t roomBuckets_ = 0; // 0: no room
     uint16_t roomOffset_ = 0; // the room's distance from the part, in bytes
@@ -132,16 +134,18 @@ private:
 static_assert(LuaTableHash::largestPooledBlock <= LuaBlockPool::largestBlock);
 
 // Every script table has this header, so its flags share a word with the mark and the parts keep
-// their rooms as distances: the header stays at 80 bytes.
+// their rooms as distances: the header stays at 80 bytes. The hash part comes last, next to a room
+// that follows the header: a record's field read then touches one cache line when its block starts
+// 64 bytes before the header's end.
 struct LuaTable {
     uint8_t mark = 0; // bit 0: collector mark
     uint8_t readOnly = 0;
     uint8_t strict = 0;
     uint32_t index = 0; // own slot in the global state's table list
     LuaArrayPart array; // element k at position k - 1
-    LuaTableHash hash;
     LuaValue cursor;              // key last returned by the table's own iteration; nil = not started
     LuaTable* fallback = nullptr; // lookups that miss continue here
+    LuaTableHash hash;
 
     // The one shared, read-only nil that every miss returns.
     static const LuaValue nilValue;
