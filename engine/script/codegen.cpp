@@ -73,10 +73,6 @@ int LuaIntToFloatingByte(unsigned x) {
     return (exponent << 3) | static_cast<int>(x);
 }
 
-int LuaLog2(unsigned x) {
-    return x == 0 ? -1 : 31 - std::countl_zero(x);
-}
-
 LuaFuncState::LuaFuncState(LuaLexer& lexer, LuaFuncState* enclosing)
     : proto(lexer.global.NewProto()), enclosing(enclosing), lexer(lexer) {
     proto.maxStackSize = 2;

@@ -239,4 +239,3 @@ void LuaCheckArrayLimit(size_t count, uint32_t limit, const char* what);
 
 // Floating-point byte of an array size: (exponent << 3) | mantissa, rounded up.
 int LuaIntToFloatingByte(unsigned x);
-int LuaLog2(unsigned x); // floor(log2(x)); -1 for 0

@@ -6,6 +6,7 @@
 #include "script/error.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -77,6 +78,8 @@ constexpr size_t arrayRoomBytes = LuaArrayPart::roomValues * sizeof(LuaValue);
 static_assert(sizeof(LuaTable) + arrayRoomBytes + LuaTableHash::BlockBytes(LuaTableHash::largestRoom) <=
               LuaBlockPool::largestBlock);
 static_assert(sizeof(LuaTable) % alignof(LuaTableHash::Node) == 0 && arrayRoomBytes % alignof(LuaTableHash::Node) == 0);
+// The parts keep their rooms as short distances from themselves.
+static_assert(sizeof(LuaTable) - offsetof(LuaTable, array) <= LuaArrayPart::roomReach);
 
 LuaTable& LuaGlobalState::NewTable(bool arrayRoom, uint32_t hashRoomBuckets) {
     LuaTable* table;

@@ -10,17 +10,9 @@ void LuaLineInfo::clear() {
     last_ = 0;
 }
 
-void LuaLineInfo::push_back(uint32_t entry) {
-    // The difference is taken modulo 2^32, so adding it back gives the entry exactly whatever
-    // its file index and line.
-    const auto step = static_cast<int32_t>(entry - last_);
-    if (steps_.size() % stride == 0 || step <= whole || step > 127) {
-        wholes_.push_back({static_cast<uint32_t>(steps_.size()), entry});
-        steps_.push_back(whole);
-    } else {
-        steps_.push_back(static_cast<int8_t>(step));
-    }
-    last_ = entry;
+void LuaLineInfo::PushWhole(uint32_t entry) {
+    wholes_.push_back({static_cast<uint32_t>(steps_.size()), entry});
+    steps_.push_back(whole);
 }
 
 uint32_t LuaLineInfo::operator[](size_t pc) const {

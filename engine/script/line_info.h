@@ -19,7 +19,17 @@ public:
     void clear();
     void reserve(size_t count) { steps_.reserve(count); }
 
-    void push_back(uint32_t entry);
+    // Called for every instruction the compiler emits, so the one-byte case stays inline.
+    void push_back(uint32_t entry) {
+        // The difference is taken modulo 2^32, so adding it back gives the entry exactly whatever
+        // its file index and line.
+        const auto step = static_cast<int32_t>(entry - last_);
+        if (steps_.size() % stride == 0 || step <= whole || step > 127)
+            PushWhole(entry);
+        else
+            steps_.push_back(static_cast<int8_t>(step));
+        last_ = entry;
+    }
     // The entry of instruction `pc` (below size()).
     uint32_t operator[](size_t pc) const;
     uint32_t back() const { return last_; }
@@ -40,6 +50,8 @@ private:
         uint32_t pc;
         uint32_t entry;
     };
+    void PushWhole(uint32_t entry);
+
     std::vector<int8_t> steps_;
     std::vector<Whole> wholes_;
     uint32_t last_ = 0; // the last entry, the base of the next difference

@@ -518,7 +518,7 @@ void LuaParser::Constructor(LuaExpDesc& t) {
     CheckMatch('}', '{', line, file);
     LastListField(cc);
     fs_->SetOperandsBC(pc, LuaIntToFloatingByte(static_cast<unsigned>(cc.items)),
-                       LuaLog2(static_cast<unsigned>(std::min<int64_t>(cc.records, 0x7fffffff))) + 1);
+                       LuaIntToFloatingByte(static_cast<unsigned>(cc.records)));
 }
 
 void LuaParser::RecordField(ConstructorState& cc) {

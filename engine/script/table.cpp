@@ -38,7 +38,7 @@ LuaValue& LuaTableHash::Slot(LuaValue key) {
         uint32_t holes = NodeEnd() - live_;
         uint32_t buckets = bucketCount_;
         if (buckets == 0)
-            buckets = room_ ? roomBuckets_ : minimumBuckets;
+            buckets = roomBuckets_ != 0 ? roomBuckets_ : minimumBuckets;
         else if (holes * 4 < NodeEnd())
             buckets *= 2;
         Rebuild(buckets);
@@ -87,8 +87,8 @@ void LuaTableHash::Clear() {
 LuaTableHash::Node* LuaTableHash::AllocateBlock(uint32_t bucketCount) {
     size_t bytes = BlockBytes(bucketCount);
     void* block;
-    if (room_ && bucketCount <= roomBuckets_ && nodes_ != room_)
-        block = room_; // counted as the block it stands for
+    if (bucketCount <= roomBuckets_ && nodes_ != Room())
+        block = Room(); // counted as the block it stands for
     else
         block = pool_ && bytes <= largestPooledBlock ? pool_->Allocate(bytes) : ::operator new(bytes);
     if (pool_ && pool_->counted) *pool_->counted += CountedBytes(bucketCount);
@@ -98,7 +98,7 @@ LuaTableHash::Node* LuaTableHash::AllocateBlock(uint32_t bucketCount) {
 void LuaTableHash::FreeBlock() noexcept {
     if (!nodes_) return;
     if (pool_ && pool_->counted) *pool_->counted -= CountedBytes(bucketCount_);
-    if (nodes_ == room_) return;
+    if (roomBuckets_ != 0 && nodes_ == Room()) return;
     // The size alone says where the block came from: the pool link never changes while it is held.
     if (pool_ && BlockBytes(bucketCount_) <= largestPooledBlock)
         pool_->Free(nodes_);

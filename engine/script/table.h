@@ -37,10 +37,10 @@ public:
     // its storage (LuaBlockPool::counted); only while it holds no storage.
     void UseBlocks(LuaBlockPool* pool) { pool_ = pool; }
     // A block for `buckets` buckets (a power of two, at most largestRoom) that outlives the part
-    // (in its table's own block), used for the part's first storage instead of one of its own;
-    // only while it holds no storage.
+    // (in its table's own block, after the part), used for the part's first storage instead of one
+    // of its own; only while it holds no storage. The part keeps the room's distance from itself.
     void UseRoom(void* room, uint32_t buckets) {
-        room_ = static_cast<Node*>(room);
+        roomOffset_ = static_cast<uint16_t>(static_cast<char*>(room) - reinterpret_cast<char*>(this));
         roomBuckets_ = static_cast<uint8_t>(buckets);
     }
     static constexpr uint32_t largestRoom = 4;
@@ -113,32 +113,39 @@ private:
         uint32_t h = (key.payload ^ (key.tag * 0x85ebca6bu)) * 0x9e3779b1u;
         return h >> shift_;
     }
+    Node* Room() { return reinterpret_cast<Node*>(reinterpret_cast<char*>(this) + roomOffset_); }
     void Rebuild(uint32_t bucketCount);
     // A block for `bucketCount` buckets and as many nodes; the pool or operator new throws
     // std::bad_alloc when none can be had.
     Node* AllocateBlock(uint32_t bucketCount);
     void FreeBlock() noexcept;
 
-    Node* nodes_ = nullptr; // the block: room for bucketCount_ nodes, then the buckets; null when empty
+    // A field read with a good hint needs only nodes_ and used_: they come last, so in a table
+    // whose header ends a cache line early they share the line with the room's nodes.
     LuaBlockPool* pool_ = nullptr;
-    Node* room_ = nullptr;
     uint32_t bucketCount_ = 0; // a power of two, or 0
-    uint32_t used_ = 0;        // nodes in use, holes included
     uint32_t live_ = 0;
+    Node* nodes_ = nullptr; // the block: room for bucketCount_ nodes, then the buckets; null when empty
+    uint32_t used_ = 0;     // nodes in use, holes included
     uint8_t shift_ = 32;
-    uint8_t roomBuckets_ = 0;
+    uint8_t roomBuckets_ = 0; // 0: no room
+    uint16_t roomOffset_ = 0; // the room's distance from the part, in bytes
 };
 static_assert(LuaTableHash::largestPooledBlock <= LuaBlockPool::largestBlock);
 
+// Every script table has this header, so its flags share a word with the mark and the parts keep
+// their rooms as distances: the header stays at 80 bytes. The hash part comes last, next to a room
+// that follows the header: a record's field read then touches one cache line when its block starts
+// 64 bytes before the header's end.
 struct LuaTable {
-    uint32_t mark = 0;  // bit 0: collector mark
+    uint8_t mark = 0; // bit 0: collector mark
+    uint8_t readOnly = 0;
+    uint8_t strict = 0;
     uint32_t index = 0; // own slot in the global state's table list
     LuaArrayPart array; // element k at position k - 1
-    LuaTableHash hash;
-    uint32_t readOnly = 0;
-    uint32_t strict = 0;
     LuaValue cursor;              // key last returned by the table's own iteration; nil = not started
     LuaTable* fallback = nullptr; // lookups that miss continue here
+    LuaTableHash hash;
 
     // The one shared, read-only nil that every miss returns.
     static const LuaValue nilValue;
@@ -200,8 +207,11 @@ private:
 };
 
 constexpr uint32_t LuaTableCountedBytes = 68;
+static_assert(sizeof(LuaTable) == 80);
 // The largest array part, in elements (128 MB of values); larger integer keys live in the hash part.
 constexpr uint32_t LuaMaxArraySize = 1u << 24;
+// An array part grows to at most twice the largest array size.
+static_assert(2 * LuaMaxArraySize <= LuaArrayPart::largestCapacity);
 // Lookups follow at most this many fallback tables, so a cycle that engine code made cannot loop
 // forever; a chain that long answers nil.
 constexpr uint32_t LuaMaxFallbackChain = 100;

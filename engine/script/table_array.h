@@ -3,6 +3,7 @@
 
 #include "script/value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +50,14 @@ private:
 // its pages instead of copying them. A part linked to its global state's LuaArrayBlocks takes a
 // kept block when it grows large, and gives its large storage back there. A part may also be
 // given a room of `roomValues` in its table's own block, used while it needs no more (never freed
-// or reallocated). New slots are nil (all-zero values).
+// or reallocated); the part keeps the room's distance from itself rather than its address, as a
+// table header is made for every script table and a smaller one packs more of them in a cache
+// line. New slots are nil (all-zero values).
 class LuaArrayPart {
 public:
     static constexpr uint32_t roomValues = 4;
+    // The largest capacity the part can hold (twice the largest array size fits).
+    static constexpr uint32_t largestCapacity = (1u << 26) - 1;
 
     LuaArrayPart() = default;
     LuaArrayPart(const LuaArrayPart&) = delete;
@@ -62,9 +67,14 @@ public:
     // Links the part to its global state's kept large blocks and, through them, to the estimate
     // that counts its storage; only while the part holds no storage.
     void UseBlocks(LuaArrayBlocks* blocks) { blocks_ = blocks; }
-    // Storage for up to roomValues values that outlives the part; only while it holds no storage.
-    void UseRoom(LuaValue* room) { room_ = room; }
-    uint32_t StorageBytes() const { return capacity_ * static_cast<uint32_t>(sizeof(LuaValue)); }
+    // Storage for up to roomValues values that outlives the part, in the same block after it
+    // (within roomReach bytes); only while the part holds no storage.
+    void UseRoom(LuaValue* room) {
+        roomOffset_ = static_cast<uint32_t>((reinterpret_cast<char*>(room) - reinterpret_cast<char*>(this)) /
+                                            static_cast<ptrdiff_t>(sizeof(LuaValue)));
+    }
+    static constexpr size_t roomReach = 63 * sizeof(LuaValue);
+    uint32_t StorageBytes() const { return capacity() * static_cast<uint32_t>(sizeof(LuaValue)); }
 
     LuaArrayPart& operator=(std::initializer_list<LuaValue> values) {
         resize(0);
@@ -88,9 +98,11 @@ public:
     // Room for at least `count` values without a further reallocation.
     void reserve(uint32_t count) {
         if (count <= capacity_) return;
-        const bool inRoom = values_ && values_ == room_;
-        if (room_ && count <= roomValues && (!values_ || inRoom)) {
-            values_ = room_;
+        if (count > largestCapacity) throw std::bad_alloc();
+        LuaValue* room = Room();
+        const bool inRoom = values_ && values_ == room;
+        if (room && count <= roomValues && (!values_ || inRoom)) {
+            values_ = room;
             Count(count); // counted as the block it stands for
             return;
         }
@@ -131,11 +143,14 @@ private:
     // The new capacity, and the estimate moved by the change (modulo 2^32, like the estimate).
     void Count(uint32_t capacity) {
         if (blocks_ && blocks_->counted)
-            *blocks_->counted += (capacity - capacity_) * static_cast<uint32_t>(sizeof(LuaValue));
+            *blocks_->counted += (capacity - this->capacity()) * static_cast<uint32_t>(sizeof(LuaValue));
         capacity_ = capacity;
     }
+    LuaValue* Room() {
+        return roomOffset_ == 0 ? nullptr : reinterpret_cast<LuaValue*>(this) + roomOffset_;
+    }
     void Discard() {
-        if (values_ == room_) return;
+        if (values_ == Room()) return;
         if (blocks_ && values_)
             blocks_->Give(values_, capacity_);
         else
@@ -144,7 +159,7 @@ private:
 
     LuaArrayBlocks* blocks_ = nullptr;
     LuaValue* values_ = nullptr;
-    LuaValue* room_ = nullptr;
     uint32_t size_ = 0;
-    uint32_t capacity_ = 0;
+    uint32_t capacity_ : 26 = 0;
+    uint32_t roomOffset_ : 6 = 0; // the room's distance from the part, in values; 0: no room
 };

@@ -528,12 +528,12 @@ op_newtable:
     SAVE_PC;
     if (global->AllocatedBytes() >= global->CollectThreshold()) CollectInFrame();
     {
-        // B is the constructor's item count (a floating byte: the count itself below 8), C one
-        // more than the base-2 logarithm of its field count (0: none): small ones get room in the
-        // table's own block (2 buckets for one field, 4 for two or three).
+        // B and C are the constructor's item and field counts (floating bytes: the count itself
+        // below 8): small ones get room in the table's own block (2 buckets for one or two fields,
+        // 4 for three or four).
         const uint32_t fields = LuaGetC(i);
         *ra = LuaValue::Table(
-            global->NewTable(LuaGetB(i) - 1u < LuaArrayPart::roomValues, fields == 1 ? 2 : fields == 2 ? 4 : 0)
+            global->NewTable(LuaGetB(i) - 1u < LuaArrayPart::roomValues, fields - 1u < 2 ? 2 : fields - 1u < 4 ? 4 : 0)
                 .index);
     }
     NEXT;

@@ -203,6 +203,20 @@ TEST_F(CompilerCodegen, ConstructorsFlushEvery32Items) {
     EXPECT_EQ(LuaIntToFloatingByte(41), (3 << 3) | 6); // rounded up to 6 * 2^3
 }
 
+// The machine sizes a constructor's table by its counts: C holds the named fields as B holds the
+// items (a floating byte, the count itself below 8).
+TEST_F(CompilerCodegen, ConstructorsCountTheirNamedFields) {
+    for (int fields : {1, 2, 3, 4, 7, 8, 9, 40}) {
+        std::string text = "t = {1";
+        for (int i = 0; i < fields; ++i)
+            text += ", f" + std::to_string(i) + " = " + std::to_string(i);
+        text += "}";
+        Code code = test::Disassemble(Compile(text));
+        EXPECT_EQ(code[0], "NEWTABLE 0 1 " + std::to_string(LuaIntToFloatingByte(static_cast<unsigned>(fields))))
+            << fields << " fields";
+    }
+}
+
 TEST_F(CompilerCodegen, ConstantsAreSharedAndBeyondTheOperandRangeGoThroughRegisters) {
     std::string text = "local a\n";
     for (int i = 0; i < 262; ++i)

@@ -24,7 +24,7 @@ struct Rooms {
 };
 constexpr Rooms roomKinds[] = {
     {"no room", false, 0}, {"array room", true, 0}, {"2-bucket room", false, 2},
-    {"4-bucket room", false, 4}, {"both rooms", true, 4},
+    {"4-bucket room", false, 4}, {"both rooms", true, 4}, {"both rooms, 2 buckets", true, 2},
 };
 
 class LuaTableTest : public ::testing::Test {
