@@ -93,12 +93,12 @@ BENCHMARK(BM_FogPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same pass on the calling thread alone, for the speed-up of the eight.
 void BM_FogPassOneThread(benchmark::State& state) {
     GAIMap& map = FogMap();
-    SetFogPassThreads(1);
+    engine_settings->fogPassThreads = 1;
     for (auto _ : state) {
         map.UpdateFogofWar();
         benchmark::DoNotOptimize(map.FogSections().front()->bits.data());
     }
-    SetFogPassThreads(FogWorkerCount);
+    engine_settings->fogPassThreads = FogWorkerCount;
 }
 BENCHMARK(BM_FogPassOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -95,6 +95,7 @@ void WriteDefaultSettings(QuellmarSetting& s, bool editorMode) {
     s.thoroughOutOfSyncCheck = false;
     s.collisionForce = 10.0f;
     s.pathMapUpdatesPerStep = 1;
+    s.fogPassThreads = DefaultFogPassThreads;
     s.selectionHighlightColor = {1.0f, 1.0f, 0.0f};
     s.onlineLocalPort = DefaultOnlineLocalPort;
 }

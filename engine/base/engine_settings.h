@@ -90,6 +90,9 @@ struct QuellmarSetting {
     bool thoroughOutOfSyncCheck = false;
     float collisionForce = 0;
     uint32_t pathMapUpdatesPerStep = 0;
+    // The threads each map's fog-of-war pass runs on (1: the stepping thread alone); 0 gives the
+    // default. Any count gives the same fog bits.
+    uint32_t fogPassThreads = 0;
     SettingColor selectionHighlightColor;
     // The UDP port of the online client's peer; 0 lets the system choose. Several engines on one
     // host need one each.
@@ -101,6 +104,7 @@ struct QuellmarSetting {
 };
 
 constexpr uint32_t DefaultOnlineLocalPort = 30844;
+constexpr uint32_t DefaultFogPassThreads = 8;
 
 // Four maps of the largest size fit with room to spare, on a machine of 4 GB (see the README).
 constexpr uint32_t DefaultScenarioLoadMemoryBudget = 2048; // megabytes

@@ -1,6 +1,7 @@
 // The map's circle and rectangle searches, the creature searches and the area tests.
 #include "bindings/script_class_tags.h"
 #include "map/g_creature_dest.h"
+#include "map/g_map_cell_points.h"
 #include "map/g_map_object_grid.h"
 #include "map/g_map_search_range.h"
 #include "map/g_unit_services.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace {
@@ -32,27 +34,27 @@ std::pair<uint32_t, uint32_t> PlayerSpan(int32_t player) {
     return {static_cast<uint32_t>(player), static_cast<uint32_t>(player) + 1};
 }
 
-// Appends the objects of a list that pass the base's point test (dx² + dy² < r², the float
-// arithmetic of GMapObjectBase::InsideCircle), in list order. Every object is written to the next
-// free place and the place is kept only when the object is inside, so the loop does not branch on
-// the test's outcome, which follows no pattern a branch predictor could learn.
-void AppendInsidePoints(const GMapCellList& list, float x, float y, float rr,
+bool InsidePoint(const GCellPoint& point, float x, float y, float rr) {
+    const float dx = x - point.x, dy = y - point.y;
+    return dx * dx + dy * dy < rr;
+}
+
+// Appends the objects of a point-tested list that pass the base's point test (dx² + dy² < r², the
+// float arithmetic of GMapObjectBase::InsideCircle), in list order, reading only the list's position
+// copy. Every object is written to the next free place and the place is kept only when the object is
+// inside, so the loop does not branch on the test's outcome, which follows no pattern a branch
+// predictor could learn.
+void AppendInsidePoints(std::span<const GCellPoint> points, float x, float y, float rr,
                         std::vector<GMapObjectBase*>& out) {
     const size_t start = out.size();
-    out.resize(start + list.count);
-    size_t n = start;
-    GMapObjectBase* object = list.head;
-    // The count bounds the writes; objects beyond it (a count out of step) take the slow way.
-    for (uint32_t k = 0; k < list.count && object; ++k, object = object->NextInCell) {
-        const float dx = x - object->x, dy = y - object->y;
-        out[n] = object;
-        n += dx * dx + dy * dy < rr;
+    out.resize(start + points.size());
+    GMapObjectBase** to = out.data() + start;
+    size_t n = 0;
+    for (const GCellPoint& point : points) {
+        to[n] = point.object;
+        n += InsidePoint(point, x, y, rr);
     }
-    out.resize(n);
-    for (; object; object = object->NextInCell) {
-        const float dx = x - object->x, dy = y - object->y;
-        if (dx * dx + dy * dy < rr) out.push_back(object);
-    }
+    out.resize(start + n);
 }
 
 // The walk of SearchCircle and SearchCircleSorted: appends each accepted object to `out` in the
@@ -60,7 +62,8 @@ void AppendInsidePoints(const GMapCellList& list, float x, float y, float rr,
 //
 // Only the unit kinds (unit objects, BIs, buildings, creatures) have a circle test of their own; the
 // lights, particle effects, markers, dead objects and projectiles that the other lists hold keep the
-// base's point test, done inline here instead of a virtual call per object.
+// base's point test, done here on their lists' position copies, so such an object is read only when
+// it is inside (and then only for a template or player test).
 void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, int32_t player,
                 const GSearchFilter& filter, float x, float y, float radius,
                 std::vector<GMapObjectBase*>& out) {
@@ -68,43 +71,52 @@ void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, in
     if (std::isnan(x) || std::isnan(y) || !(radius >= 0.0f)) return;
     const uint32_t kinds = filter.classMask, filtered = filter.templateTypeMask;
     const float rr = radius * radius;
-    auto searchList = [&](const GMapCellList& list, uint32_t bit, bool ownTest) {
+    auto searchUnits = [&](const GMapCellList& list, uint32_t bit) {
         const bool all = (kinds & bit) != 0;
         if (!all && !(filtered & bit)) return;
         if (!ListTouchesCircle(list, x, y, radius)) return;
-        if (all && !ownTest) return AppendInsidePoints(list, x, y, rr, out);
         ForEachObject(list, [&](GMapObjectBase& object) {
-            const float dx = x - object.x, dy = y - object.y;
-            if (!(ownTest ? object.InsideCircle(x, y, radius) : dx * dx + dy * dy < rr)) return;
-            if (all || filter.HasTemplate(object.Template)) out.push_back(&object);
+            if (object.InsideCircle(x, y, radius) && (all || filter.HasTemplate(object.Template)))
+                out.push_back(&object);
         });
+    };
+    auto searchPoints = [&](GMapCell& cell, GMapCellList& list, uint32_t bit, uint32_t slot) {
+        const bool all = (kinds & bit) != 0;
+        if (!all && !(filtered & bit)) return;
+        if (!ListTouchesCircle(list, x, y, radius)) return;
+        const std::span<const GCellPoint> points = CellListPoints(cell, list, slot);
+        if (all) return AppendInsidePoints(points, x, y, rr, out);
+        for (const GCellPoint& point : points)
+            if (InsidePoint(point, x, y, rr) && filter.HasTemplate(point.object->Template))
+                out.push_back(point.object);
     };
     // Named variables, not a structured binding: the lambda below captures them.
     const std::pair<uint32_t, uint32_t> players = PlayerSpan(player);
     const uint32_t firstPlayer = players.first, endPlayer = players.second;
     const bool playerLists = ((kinds | filtered) & GSearchKind::PlayerLists) != 0;
     ForEachCellIn(cells, across, ExactRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
-        searchList(cell.unitObjects, GSearchKind::UnitObject, true);
-        searchList(cell.lights, GSearchKind::Light, false);
-        searchList(cell.particleEffects, GSearchKind::ParticleEffect, false);
-        searchList(cell.markers, GSearchKind::Marker, false);
+        searchUnits(cell.unitObjects, GSearchKind::UnitObject);
+        searchPoints(cell, cell.lights, GSearchKind::Light, GCellPointSlot::Lights);
+        searchPoints(cell, cell.particleEffects, GSearchKind::ParticleEffect, GCellPointSlot::ParticleEffects);
+        searchPoints(cell, cell.markers, GSearchKind::Marker, GCellPointSlot::Markers);
         if ((kinds & GSearchKind::DeadObject) && ListTouchesCircle(cell.deadObjects, x, y, radius)) {
+            const std::span<const GCellPoint> dead =
+                CellListPoints(cell, cell.deadObjects, GCellPointSlot::DeadObjects);
             if (player < 0) {
-                AppendInsidePoints(cell.deadObjects, x, y, rr, out);
+                AppendInsidePoints(dead, x, y, rr, out);
             } else {
-                ForEachObject(cell.deadObjects, [&](GMapObjectBase& object) {
-                    const float dx = x - object.x, dy = y - object.y;
-                    if (object.GetPlayer() == player && dx * dx + dy * dy < rr) out.push_back(&object);
-                });
+                for (const GCellPoint& point : dead)
+                    if (InsidePoint(point, x, y, rr) && point.object->GetPlayer() == player)
+                        out.push_back(point.object);
             }
         }
         if (!playerLists) return;
         for (uint32_t p = firstPlayer; p < endPlayer; ++p) {
-            const GMapCellPlayerLists& lists = cell.players[p];
-            searchList(lists.BIs, GSearchKind::BI, true);
-            searchList(lists.buildings, GSearchKind::Building, true);
-            searchList(lists.creatures, GSearchKind::Creature, true);
-            searchList(lists.projectiles, GSearchKind::Projectile, false);
+            GMapCellPlayerLists& lists = cell.players[p];
+            searchUnits(lists.BIs, GSearchKind::BI);
+            searchUnits(lists.buildings, GSearchKind::Building);
+            searchUnits(lists.creatures, GSearchKind::Creature);
+            searchPoints(cell, lists.projectiles, GSearchKind::Projectile, GCellPointSlot::Projectiles + p);
         }
     });
 }

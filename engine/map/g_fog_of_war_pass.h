@@ -2,6 +2,8 @@
 // the circles of each order's units.
 #pragma once
 
+#include "base/engine_settings.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,13 +19,12 @@ struct DrawReadableFogofWar_order {
     uint32_t player = 0;
 };
 
-// The number of threads a pass runs on unless set otherwise (below).
-constexpr uint32_t FogWorkerCount = 8;
+// The number of threads a pass runs on unless the engine settings say otherwise.
+constexpr uint32_t FogWorkerCount = DefaultFogPassThreads;
 
-// The number of threads the passes run on from their next pass: FogWorkerCount unless set (the
-// benchmark sets 1 to time the same pass on the calling thread alone). Any count gives the same bits.
+// The number of threads a map's next pass runs on: the engine settings' fogPassThreads, FogWorkerCount
+// without settings or when it is 0, and at most 64. Any count gives the same bits.
 uint32_t FogPassThreads();
-void SetFogPassThreads(uint32_t threads);
 
 // A unit's reveal radius on its map: V + (elevation + hover - ground) x ViewHeightBonus x V / 132
 // with V the template's FogofWarView, never below 0.

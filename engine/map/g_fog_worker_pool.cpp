@@ -5,7 +5,6 @@
 #include "map/g_fog_of_war_pass.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 
 GFogWorkerPool::GFogWorkerPool(uint32_t threads) {
@@ -51,12 +50,6 @@ void GFogWorkerPool::Loop(uint32_t index) {
     }
 }
 
-namespace {
-
-std::atomic<uint32_t> passThreads{FogWorkerCount};
-
-} // namespace
-
 std::shared_ptr<GFogWorkerPool> SharedFogWorkerPool(uint32_t threads) {
     static std::mutex lock;
     static std::map<uint32_t, std::weak_ptr<GFogWorkerPool>> shared;
@@ -71,9 +64,7 @@ std::shared_ptr<GFogWorkerPool> SharedFogWorkerPool(uint32_t threads) {
 }
 
 uint32_t FogPassThreads() {
-    return passThreads.load(std::memory_order_relaxed);
-}
-
-void SetFogPassThreads(uint32_t threads) {
-    passThreads.store(std::max<uint32_t>(threads, 1), std::memory_order_relaxed);
+    const uint32_t threads = engine_settings.exists() ? engine_settings->fogPassThreads : 0;
+    // Each count has a pool of its own; a count far beyond any machine's cores buys nothing.
+    return threads ? std::min<uint32_t>(threads, 64) : FogWorkerCount;
 }

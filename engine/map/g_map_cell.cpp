@@ -24,6 +24,7 @@ void GMapCell::Link(GMapCellList& list, GMapObjectBase& object) {
     list.head = &object;
     ++list.count;
     list.changed = 1;
+    list.pointsCurrent = 0;
     dirty = 1;
     if (IsCreatureList(list)) ++creatureLinks;
 }
@@ -43,12 +44,14 @@ void GMapCell::Unlink(GMapCellList& list, GMapObjectBase& object) {
     object.PrevInCell = UnlinkedMarker();
     --list.count;
     list.changed = 1;
+    list.pointsCurrent = 0;
     dirty = 1;
     if (IsCreatureList(list)) ++creatureLinks;
 }
 
 void GMapCell::Mark(GMapCellList& list) {
     list.changed = 1;
+    list.pointsCurrent = 0;
     dirty = 1;
 }
 
@@ -132,6 +135,7 @@ void GMapCellList::DeleteAll() {
     }
     tail = nullptr;
     count = 0;
+    pointsCurrent = 0;
 }
 
 GMapCell::~GMapCell() {

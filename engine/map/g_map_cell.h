@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <vector>
 
 class GBattalion;
 class GMapObjectBase;
@@ -17,6 +18,21 @@ class gpathmap;
 class CLuaObjectRef;
 class LuaState;
 
+constexpr uint32_t MapCellPlayerCount = 9;
+
+// One object's position in a cell's dense position copy (g_map_cell_points.h).
+struct GCellPoint {
+    float x, y;
+    GMapObjectBase* object;
+};
+
+// The point-tested lists that keep dense position copies; a player's projectiles are Projectiles +
+// player.
+namespace GCellPointSlot {
+constexpr uint32_t Lights = 0, ParticleEffects = 1, Markers = 2, DeadObjects = 3, Projectiles = 4;
+constexpr uint32_t Count = Projectiles + MapCellPlayerCount;
+} // namespace GCellPointSlot
+
 // One list; the objects carry the links. Most recently linked first. The box is rebuilt only while
 // the list is marked changed, so whatever changes what an object adds to it (a move inside the cell
 // included) marks the list.
@@ -24,6 +40,9 @@ struct GMapCellList {
     GMapObjectBase* head = nullptr;
     GMapObjectBase* tail = nullptr;
     uint8_t changed = 0;
+    // Whether the cell's dense copy of this list's positions is current (g_map_cell_points.h); cleared
+    // with every link, unlink and mark.
+    uint8_t pointsCurrent = 0;
     uint32_t count = 0;
     GBounds2 bounds = EmptyBounds2;
 
@@ -42,8 +61,6 @@ struct GMapCellPlayerLists {
     GMapCellList creatures;
     GMapCellList projectiles;
 };
-
-constexpr uint32_t MapCellPlayerCount = 9;
 
 // Battalions by ID, so that whoever walks the set (the save) walks it in the same order everywhere.
 using GBattalionSet = std::map<uint32_t, GBattalion*>;
@@ -111,6 +128,11 @@ public:
     GMapCellList particleEffects;
     GMapCellList markers;
     GMapCellList deadObjects;
+    // The dense position copies of the point-tested lists, slot after slot (slot s is [pointStarts[s],
+    // pointStarts[s + 1])), all made again by the first search that reads a list whose copy is not
+    // current. Beside the lists they copy, so a search finds them with the list it tests.
+    std::vector<GCellPoint> points;
+    std::array<uint32_t, GCellPointSlot::Count + 1> pointStarts{};
     // Per walk level 0 and 1.
     std::array<GCreatureDestBucket, 2> destinations;
 };

@@ -110,10 +110,11 @@ bool GMapObjectBase::TrackMove(float newX, float newY) {
         return true;
     }
     GMapCell& cell = Map->CellAt(newX, newY);
-    if (&cell == CurrentCell)
-        MarkCellChanged(*CurrentCell);
-    else
-        Map->QueueMovedObject(*this);
+    // An object bound for another cell stays in its list here until the map's update re-files it; the
+    // mark keeps the searches' position copy of that list from holding the old place meanwhile (the
+    // update's unlink marks the list as well, so its box is rebuilt no more often).
+    if (CurrentCell) MarkCellChanged(*CurrentCell);
+    if (&cell != CurrentCell) Map->QueueMovedObject(*this);
     return false;
 }
 

@@ -213,6 +213,18 @@ TEST_F(FogPass, UnitsRevealIntoSectionsUpToThreeCellsAway) {
     EXPECT_TRUE(Seen(8300, 100));
 }
 
+TEST_F(FogPass, RunsOnTheThreadsTheEngineSettingsName) {
+    struct Case {
+        uint32_t setting, threads;
+    };
+    for (const Case& c : {Case{0, FogWorkerCount}, Case{1, 1}, Case{3, 3}, Case{1000, 64}}) {
+        engine_settings->fogPassThreads = c.setting;
+        EXPECT_EQ(FogPassThreads(), c.threads) << c.setting;
+    }
+    WriteDefaultSettings(*engine_settings, false);
+    EXPECT_EQ(FogPassThreads(), FogWorkerCount);
+}
+
 TEST_F(FogPass, BitsDoNotDependOnOrderOrThreads) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> place(-200.0f, 5300.0f), radius(0.0f, 900.0f);
@@ -230,12 +242,12 @@ TEST_F(FogPass, BitsDoNotDependOnOrderOrThreads) {
         first.push_back(section->bits);
     // Later passes, on the calling thread alone and on pools of other sizes among them.
     for (uint32_t threads : {FogWorkerCount, 1u, 3u, 1u, FogWorkerCount}) {
-        SetFogPassThreads(threads);
+        engine_settings->fogPassThreads = threads;
         map->UpdateFogofWar();
         for (size_t s = 0; s < first.size(); ++s)
             ASSERT_EQ(map->FogSections()[s]->bits, first[s]) << threads << " pass threads";
     }
-    SetFogPassThreads(FogWorkerCount);
+    engine_settings->fogPassThreads = 0;
 
     // The same orders run shuffled on one thread, then split over three threads.
     std::vector<DrawReadableFogofWar_order> orders;

@@ -5,9 +5,12 @@
 #include "script/state.h"
 #include "script/table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <random>
+#include <tuple>
 
 namespace map_test {
 namespace {
@@ -185,6 +188,69 @@ TEST_F(SearchCircleTest, AListLinkedIntoAfterItsBoxWasBuiltIsSkippedUntilTheNext
     RebuildBounds();
     map->SearchCircleSorted(-1, everything, found, 400, 400, 10);
     EXPECT_EQ(Ids(found), std::vector<uint32_t>{late});
+}
+
+// The circle searches read dense copies of the point-tested lists' positions, kept from one search to
+// the next. Through random links, moves of every kind, deletions and updates, each search must give
+// what it gives once every copy is made afresh (every list marked).
+TEST_F(SearchCircleTest, KeptPositionCopiesAnswerAsFreshOnesThroughLinksMovesAndDeletions) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(0.0f, 5119.0f), radius(0.0f, 1500.0f);
+    const SearchList lists[] = {SearchList::Lights,      SearchList::ParticleEffects, SearchList::Markers,
+                                SearchList::DeadObjects, SearchList::Projectiles,     SearchList::UnitObjects};
+    GSearchFilter markersOfTemplate;
+    markersOfTemplate.templateTypeMask = GSearchKind::Marker | GSearchKind::Projectile;
+    markersOfTemplate.templateSet.push_back(&tower);
+    const GSearchFilter filters[] = {everything, Kinds(GSearchKind::Marker),
+                                     Kinds(GSearchKind::DeadObject | GSearchKind::Projectile),
+                                     markersOfTemplate};
+    std::vector<SearchObject*> objects;
+    auto markEveryList = [&] {
+        for (uint32_t i = 0; i < map->CellsAcross() * map->CellsDown(); ++i) {
+            GMapCell& cell = map->CellByIndex(i);
+            cell.ForEachList([&cell](GMapCellList& list) { cell.Mark(list); });
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int change = 0; change < 25; ++change) {
+            const uint32_t what = objects.empty() ? 0 : random() % 5;
+            const float x = place(random), y = place(random);
+            SearchObject* object = objects.empty() ? nullptr : objects[random() % objects.size()];
+            if (what <= 1) {
+                objects.push_back(&Add(lists[random() % 6], x, y, static_cast<int32_t>(random() % 9),
+                                       random() % 2 ? &tower : nullptr));
+            } else if (what == 2) {
+                object->SetLocation(x, y, 0);
+            } else if (what == 3) {
+                // As projectiles move: the move filed, then the position written (re-filed at the update).
+                object->TrackMove(x, y);
+                object->x = x;
+                object->y = y;
+            } else {
+                object->UnlinkFromCell(*object->CurrentCell);
+                objects.erase(std::find(objects.begin(), objects.end(), object));
+                delete object;
+            }
+        }
+        if (round % 3 == 0) map->Update();
+        std::vector<std::vector<uint32_t>> kept;
+        std::vector<std::tuple<float, float, float, int32_t, size_t>> queries;
+        for (int q = 0; q < 12; ++q)
+            queries.emplace_back(place(random), place(random), radius(random),
+                                 static_cast<int32_t>(random() % 10) - 1, random() % 4);
+        auto answers = [&] {
+            std::vector<std::vector<uint32_t>> all;
+            for (const auto& [x, y, r, player, filter] : queries) {
+                std::vector<GMapObjectBase*> found;
+                map->SearchCircleSorted(player, filters[filter], found, x, y, r);
+                all.push_back(Ids(found));
+            }
+            return all;
+        };
+        const std::vector<std::vector<uint32_t>> withKeptCopies = answers();
+        markEveryList();
+        ASSERT_EQ(withKeptCopies, answers()) << "round " << round;
+    }
 }
 
 TEST_F(SearchCircleTest, ScriptResultsListBattalionsOnceAfterEverythingByBattalionId) {

@@ -1,0 +1,22 @@
+// Dense copies of the positions held by a cell's point-tested lists (lights, particle effects, markers,
+// dead objects and each player's projectiles), so that a circle search tests contiguous positions and
+// reads an object only when it passes. The copies are made by the first search that reads a list
+// after it last changed (an object linked, unlinked or marked: every write of a position marks its
+// list) and kept until a list changes again, so the step itself pays one byte store a mark.
+#pragma once
+
+#include "map/g_map_cell.h"
+
+#include <cstdint>
+#include <span>
+
+// Copies the positions of every point-tested list of the cell, list by list in list order, and marks
+// every copy current.
+void RemakeCellPoints(GMapCell& cell);
+
+// The positions of the list's objects in list order, as they are now. The list must be the cell's list
+// of that slot.
+inline std::span<const GCellPoint> CellListPoints(GMapCell& cell, const GMapCellList& list, uint32_t slot) {
+    if (!list.pointsCurrent) RemakeCellPoints(cell);
+    return {cell.points.data() + cell.pointStarts[slot], cell.points.data() + cell.pointStarts[slot + 1]};
+}
