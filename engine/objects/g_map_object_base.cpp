@@ -113,7 +113,7 @@ bool GMapObjectBase::TrackMove(float newX, float newY) {
     if (&cell == CurrentCell)
         MarkCellChanged(*CurrentCell);
     else
-        Map->QueueMovedObject(*this);
+        Map->ObjectQueues().QueueMovedObject(*this);
     return false;
 }
 
