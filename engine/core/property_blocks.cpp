@@ -5,6 +5,7 @@
 #include "creatures/g_unit_creature.h"
 #include "objects/g_light_object.h"
 #include "objects/g_particle_object.h"
+#include "objects/particle_emitter_fields.h"
 #include "objects/particle_textures.h"
 #include "raster/g_texture.h"
 #include "script/global_state.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -146,6 +149,71 @@ bool ApplyCreatureBlock(GMapObjectBase& object, const QuellmarCreatureProperties
     return true;
 }
 
+namespace {
+
+using R = QuellmarParticleEffectProperties;
+
+// Where the record holds each row of the emitter field table, in the table's order (angles stay in
+// radians); null for the rows the record lacks.
+struct ParticleRecordSlot {
+    float R::*number = nullptr;
+    float (R::*vector)[3] = nullptr;
+};
+
+constexpr ParticleRecordSlot Number(float R::*number) {
+    return {number, nullptr};
+}
+constexpr ParticleRecordSlot Vector(float (R::*vector)[3]) {
+    return {nullptr, vector};
+}
+constexpr ParticleRecordSlot Absent() {
+    return {};
+}
+
+constexpr ParticleRecordSlot particleRecordSlots[] = {
+    Number(&R::gravity),
+    Number(&R::frequency),
+    Number(&R::waveIntensity),
+    Number(&R::coneAngleMax),
+    Number(&R::coneAngleMin),
+    Number(&R::colapseRate),
+    Vector(&R::emiterScale),
+    Vector(&R::color1),
+    Vector(&R::color2),
+    Number(&R::opacityInitial),
+    Number(&R::opacityChange1),
+    Number(&R::opacityEndChange1),
+    Number(&R::opacityChange2),
+    Number(&R::opacityBeginChange2),
+    Number(&R::lightingEffect),
+    Number(&R::sizeInitial),
+    Number(&R::sizeChange1),
+    Number(&R::sizeEndChange1),
+    Number(&R::sizeChange2),
+    Number(&R::sizeBeginChange2),
+    Absent() /* RotateRandomly */,
+    Absent() /* RotationSpeed */,
+    Number(&R::speed),
+    Number(&R::lifeSpan),
+    Absent() /* IsCubic */,
+};
+static_assert(std::size(particleRecordSlots) == ParticleEmitterFieldCount,
+              "one record slot per row of the emitter field table");
+
+// Calls copy(setting floats, record floats, count) for each row the record holds.
+template <class Settings, class Record, class Copy>
+void ForEachParticleRecordSlot(Settings& settings, Record& record, Copy copy) {
+    const std::span<const ParticleEmitterField> fields = ParticleEmitterFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ParticleEmitterField& field = fields[i];
+        const ParticleRecordSlot& slot = particleRecordSlots[i];
+        if (slot.number && field.number) copy(&(settings.*field.number), &(record.*slot.number), 1);
+        if (slot.vector && field.vector) copy((settings.*field.vector).data(), record.*slot.vector, 3);
+    }
+}
+
+} // namespace
+
 bool ReadParticleEffectBlock(GMapObjectBase& object, QuellmarParticleEffectProperties& record) {
     const GParticleObject* effect = object.As<GParticleObject>();
     if (!effect) return false;
@@ -157,28 +225,9 @@ bool ReadParticleEffectBlock(GMapObjectBase& object, QuellmarParticleEffectPrope
         if (slash != std::string::npos) record.texture = name.c_str() + slash + 1;
     }
     record.particleCount = static_cast<int32_t>(s.ParticleCount);
-    record.gravity = s.Gravity;
-    record.frequency = s.Frequency;
-    record.waveIntensity = s.WaveIntensity;
-    record.coneAngleMax = s.ConeAngleMax;
-    record.coneAngleMin = s.ConeAngleMin;
-    record.colapseRate = s.ColapseRate;
-    std::copy(s.EmiterScale.begin(), s.EmiterScale.end(), record.emiterScale);
-    std::copy(s.Color1.begin(), s.Color1.end(), record.color1);
-    std::copy(s.Color2.begin(), s.Color2.end(), record.color2);
-    record.opacityInitial = s.Opacity_Initial;
-    record.opacityChange1 = s.Opacity_Change1;
-    record.opacityEndChange1 = s.Opacity_EndChange1;
-    record.opacityChange2 = s.Opacity_Change2;
-    record.opacityBeginChange2 = s.Opacity_BeginChange2;
-    record.lightingEffect = s.LightingEffect;
-    record.sizeInitial = s.Size_Initial;
-    record.sizeChange1 = s.Size_Change1;
-    record.sizeEndChange1 = s.Size_EndChange1;
-    record.sizeChange2 = s.Size_Change2;
-    record.sizeBeginChange2 = s.Size_BeginChange2;
-    record.speed = s.Speed;
-    record.lifeSpan = s.LifeSpan;
+    ForEachParticleRecordSlot(s, record, [](const float* setting, float* slot, size_t count) {
+        std::copy(setting, setting + count, slot);
+    });
     return true;
 }
 
@@ -188,28 +237,9 @@ bool ApplyParticleEffectBlock(GMapObjectBase& object, const QuellmarParticleEffe
     ParticleEmitterSettings& s = effect->Settings;
     // A count below 0 is no count of particles: none are drawn.
     s.ParticleCount = static_cast<uint32_t>(std::max(record.particleCount, 0));
-    s.Gravity = record.gravity;
-    s.Frequency = record.frequency;
-    s.WaveIntensity = record.waveIntensity;
-    s.ConeAngleMax = record.coneAngleMax;
-    s.ConeAngleMin = record.coneAngleMin;
-    s.ColapseRate = record.colapseRate;
-    std::copy(record.emiterScale, record.emiterScale + 3, s.EmiterScale.begin());
-    std::copy(record.color1, record.color1 + 3, s.Color1.begin());
-    std::copy(record.color2, record.color2 + 3, s.Color2.begin());
-    s.Opacity_Initial = record.opacityInitial;
-    s.Opacity_Change1 = record.opacityChange1;
-    s.Opacity_EndChange1 = record.opacityEndChange1;
-    s.Opacity_Change2 = record.opacityChange2;
-    s.Opacity_BeginChange2 = record.opacityBeginChange2;
-    s.LightingEffect = record.lightingEffect;
-    s.Size_Initial = record.sizeInitial;
-    s.Size_Change1 = record.sizeChange1;
-    s.Size_EndChange1 = record.sizeEndChange1;
-    s.Size_Change2 = record.sizeChange2;
-    s.Size_BeginChange2 = record.sizeBeginChange2;
-    s.Speed = record.speed;
-    s.LifeSpan = record.lifeSpan;
+    ForEachParticleRecordSlot(s, record, [](float* setting, const float* slot, size_t count) {
+        std::copy(slot, slot + count, setting);
+    });
     s.Time = {0.0f, 0.0f};
     std::string name;
     // The name stays inside the particle folder; one too long or leaving it keeps the texture.

@@ -1,4 +1,4 @@
-// The battalion answers of the unit services.
+// The creature and battalion answers of the unit services.
 #include "creatures/creature_unit_services.h"
 
 #include "creatures/g_battalion.h"
@@ -6,6 +6,8 @@
 #include "creatures/g_unit_creature.h"
 #include "map/g_ai_map.h"
 #include "objects/g_object_id_index.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -75,4 +77,20 @@ GBattalion* GUnitServicesForCreatures::BattalionOf(GMapObjectBase& creature, uin
 
 uint32_t GUnitServicesForCreatures::BattalionID(const GBattalion& battalion) {
     return battalion.ID;
+}
+
+float GUnitServicesForCreatures::PathingRadius(const GMapObjectBase& object) {
+    const GUnitCreature* c = AsCreature(object);
+    if (!c) return GUnitServicesForUnits::PathingRadius(object);
+    return std::max(c->Scale[0], c->Scale[1]) * c->CreatureTemplate().PathingRadius;
+}
+
+std::array<float, 2> GUnitServicesForCreatures::PositionEnd(const GMapObjectBase& object) {
+    const GUnitCreature* c = AsCreature(object);
+    return c ? c->PositionEnd : GUnitServicesForUnits::PositionEnd(object);
+}
+
+bool GUnitServicesForCreatures::IsMoving(const GMapObjectBase& object) {
+    const GUnitCreature* c = AsCreature(object);
+    return c && c->IsMoving();
 }

@@ -1,4 +1,5 @@
-// The unit services with battalions: the unit code's answers, plus battalions made and joined for
+// The unit services with creatures: the unit code's answers, plus what the map reads of a creature
+// (its pathing radius, where its move ends, whether it is moving) and battalions made and joined for
 // the map.
 #pragma once
 
@@ -15,4 +16,7 @@ public:
     void AddMember(const std::shared_ptr<GBattalion>& battalion, GMapObjectBase& creature) override;
     GBattalion* BattalionOf(GMapObjectBase& creature, uint32_t& id) override;
     uint32_t BattalionID(const GBattalion& battalion) override;
+    float PathingRadius(const GMapObjectBase& object) override;
+    std::array<float, 2> PositionEnd(const GMapObjectBase& object) override;
+    bool IsMoving(const GMapObjectBase& object) override;
 };

@@ -163,7 +163,7 @@ bool GUnitCreature::Walk(float speed) {
             y = cur.y;
             MapLevel = cur.walkLevel;
             SetPositionEnd(x, y);
-            Map->QueueGarrisonEntry(ownerId, ID);
+            Map->ObjectQueues().QueueGarrisonEntry(ownerId, ID);
             return true;
         }
         if (!Map->IsAreaClear(*this, cur.x, cur.y, cur.walkLevel, collision) &&

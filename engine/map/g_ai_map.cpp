@@ -11,7 +11,7 @@
 GAIMap::GAIMap(const GMapContext& context, uint32_t index, std::string name, uint32_t width, uint32_t height,
                GridsOnly)
     : name_(std::move(name)), index_(index), owner_(context.owner), objectIndex_(context.objectIndex),
-      viewSettings_(context.view) {
+      viewSettings_(context.view), objectQueues_(context.objectIndex) {
     BuildGrids(width, height);
 }
 

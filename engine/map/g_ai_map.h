@@ -15,6 +15,7 @@
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
 #include "map/g_map_object_grid.h"
+#include "map/g_map_object_queues.h"
 #include "map/g_map_render_scenes.h"
 #include "map/g_map_view_state.h"
 #include "map/g_minimap_flare.h"
@@ -72,6 +73,9 @@ struct GPlacementTransform {
     uint8_t active = 0;
     float a = 1.0f, b = 0.0f, tx = 0.0f;
     float c = 0.0f, d = 1.0f, ty = 0.0f;
+    // The transform applied to a point, and its linear part to a direction.
+    std::array<float, 2> Point(float x, float y) const { return {a * x + b * y + tx, c * x + d * y + ty}; }
+    std::array<float, 2> Direction(float x, float y) const { return {a * x + b * y, c * x + d * y}; }
 };
 
 // Where a map copy stamped another map's terrain: the source size, and the stamped area's corner and
@@ -244,13 +248,9 @@ public:
     // Unlinks, raises OnRemoved, takes the object out of the index, Objects, the garrison exits and
     // the pending creations, then deletes it.
     void DeleteObject(GMapObjectBase* object);
-    void RunPendingCreations(bool fresh, bool reload);
-    const std::vector<uint32_t>& PendingCreations() const { return pendingCreations_; }
-    // The placement transform applied to a point, and its linear part to a direction.
-    std::array<float, 2> PlacePoint(float x, float y) const;
-    std::array<float, 2> PlaceDirection(float x, float y) const;
-    // Takes the object out of the queues that would act on a later object under its ID.
-    void ForgetObject(const GMapObjectBase& object);
+    // Re-filing, hover changes, garrison entries and exits, and the creations waiting for OnCreated.
+    GMapObjectQueues& ObjectQueues() { return objectQueues_; }
+    const GMapObjectQueues& ObjectQueues() const { return objectQueues_; }
 
     // Fog of war. Off the map (negative, at or past the far edge) counts as fogged.
     bool IsFogged(float x, float y) const;
@@ -263,15 +263,6 @@ public:
     // The per-step update: hover modifiers, fog of war, re-filing of moved objects, cell bounds, garrison
     // entries, garrison exits.
     void Update(uint32_t writeSceneIndex = 0);
-    void QueueMovedObject(GMapObjectBase& object);
-    void ApplyHoverModifiers();
-    // Steps = seconds x 4 + 0.5 truncated; none is added for 0 steps or fewer. Replaces an earlier one.
-    void AddHoverModifier(uint32_t objectId, float startHover, float endHover, float seconds);
-    const std::map<uint32_t, GHoverModifier>& HoverModifiers() const { return hoverModifiers_; }
-    void QueueGarrisonEntry(uint32_t biId, uint32_t creatureId) {
-        garrisonEntries_.push_back({biId, creatureId});
-    }
-    void QueueGarrisonExit(uint32_t creatureId) { garrisonExits_.push_back(creatureId); }
     void RefreshAllCells();
     // One step of the camera track (only in cinematic mode; enableTrigger gets the trigger named
     // for the track's end) and of the fade (always).
@@ -404,14 +395,7 @@ private:
     uint32_t blockCount_ = 0;
     std::vector<float> blockCornerHeights_;
 
-    // The object grid's queues. Objects are kept by ID and looked up when used, so an object deleted
-    // while queued is simply not found (ForgetObject covers IDs taken again). Each queue run in
-    // rounds has a spare buffer to take turns with (stx::queue_round).
-    std::vector<uint32_t> movedObjects_;
-    std::vector<std::pair<uint32_t, uint32_t>> garrisonEntries_, spareGarrisonEntries_;
-    std::vector<uint32_t> garrisonExits_, spareGarrisonExits_;
-    std::vector<uint32_t> pendingCreations_, spareCreations_;
-    std::map<uint32_t, GHoverModifier> hoverModifiers_;
+    GMapObjectQueues objectQueues_;
 
     // Each map holds its use of the one overlay texture, so none outlives the texture manager.
     GTextureHandle pathGridOverlay_;

@@ -20,7 +20,7 @@ GMapObjectBase* GAIMap::NewDeadObject(GMapObjectBaseTemplate* objectTemplate, ui
     // Only unit templates carry what a corpse shows.
     if (!objectTemplate || !objectTemplate->Is(GObjectKind::UnitObject) || !services) return nullptr;
     if (PlacementTransform.active) {
-        const std::array<float, 2> placed = PlacePoint(location.x, location.y);
+        const std::array<float, 2> placed = PlacementTransform.Point(location.x, location.y);
         location.x = placed[0];
         location.y = placed[1];
     }
@@ -40,7 +40,7 @@ std::shared_ptr<GBattalion> GAIMap::NewBattalion(LuaState& state, GMapObjectBase
     if (!battalion) return nullptr;
 
     // The facing takes the transform's linear part even outside a map copy, where it is the identity.
-    const std::array<float, 2> facing = PlaceDirection(directionX, directionY);
+    const std::array<float, 2> facing = PlacementTransform.Direction(directionX, directionY);
     const float fx = facing[0], fy = facing[1];
     const int32_t cap = services->InitialMemberCap(templ);
     std::vector<uint32_t> members;
@@ -48,7 +48,7 @@ std::shared_ptr<GBattalion> GAIMap::NewBattalion(LuaState& state, GMapObjectBase
         if (static_cast<int32_t>(members.size()) >= cap) break;
         const float offsetX = slot.x * fx - slot.y * fy;
         const float offsetY = slot.x * fy + slot.y * fx;
-        const std::array<float, 2> placed = PlacePoint(location.x + offsetX, location.y + offsetY);
+        const std::array<float, 2> placed = PlacementTransform.Point(location.x + offsetX, location.y + offsetY);
         const uint32_t id = objectIndex_ ? objectIndex_->NextObjectID(templ.Name) : 0;
         GMapObjectBase* creature = templ.CreateObject(*this, id, {placed[0], placed[1], location.walkLevel},
                                                       0.0f, {fx, fy, 0.0f}, {0.0f, 0.0f, 1.0f}, player);
@@ -60,7 +60,8 @@ std::shared_ptr<GBattalion> GAIMap::NewBattalion(LuaState& state, GMapObjectBase
 
     std::sort(members.begin(), members.end());
     if (!CreationSwitchTop()) {
-        pendingCreations_.insert(pendingCreations_.end(), members.begin(), members.end());
+        for (uint32_t id : members)
+            objectQueues_.QueueCreation(id);
         return battalion;
     }
     for (uint32_t id : members) {

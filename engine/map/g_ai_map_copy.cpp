@@ -92,7 +92,7 @@ bool GAIMap::MapCopy(LuaState& state, const std::string& scenarioName, int32_t q
 
     for (GMapCell& cell : cells_)
         cell.UpdateBounds();
-    RunPendingCreations(true, false);
+    objectQueues_.RunPendingCreations(*this, true, false);
     if (updatePathMap && pathMap_) {
         const float x0 = float(TerrainCellSize) * float(area.column),
                     y0 = float(TerrainCellSize) * float(area.row);

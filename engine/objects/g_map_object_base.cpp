@@ -114,7 +114,7 @@ bool GMapObjectBase::TrackMove(float newX, float newY) {
     // mark keeps the searches' position copy of that list from holding the old place meanwhile (the
     // update's unlink marks the list as well, so its box is rebuilt no more often).
     if (CurrentCell) MarkCellChanged(*CurrentCell);
-    if (&cell != CurrentCell) Map->QueueMovedObject(*this);
+    if (&cell != CurrentCell) Map->ObjectQueues().QueueMovedObject(*this);
     return false;
 }
 

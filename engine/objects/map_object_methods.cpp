@@ -172,7 +172,7 @@ int HoverModifier(LuaState* state) {
     const float seconds = LuaCheckNumber(*state, 1, 1);
     const float start = LuaCheckNumber(*state, 2, 2);
     const float end = LuaCheckNumber(*state, 3, 3);
-    object.Map->AddHoverModifier(object.ID, start, end, seconds);
+    object.Map->ObjectQueues().AddHoverModifier(object.ID, start, end, seconds);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The emitter settings' field table.
 #include "objects/particle_emitter_fields.h"
 
+#include <iterator>
+
 namespace {
 
 using S = ParticleEmitterSettings;
@@ -47,6 +49,8 @@ constexpr F fields[] = {
     Number("LifeSpan", &S::LifeSpan, &B::LifeSpan),
     Flag("IsCubic", &S::IsCubic, &B::IsCubic),
 };
+
+static_assert(std::size(fields) == ParticleEmitterFieldCount);
 
 } // namespace
 

@@ -111,7 +111,7 @@ void CopyCameraTrack(GFXScene& scene, const GAIMap& map) {
 // The running hover changes: each one's height change spread over its steps.
 void RebuildSinks(GFXScene& scene, const GAIMap& map) {
     std::map<uint32_t, GFXSinkRecord> records;
-    for (const auto& [objectId, modifier] : map.HoverModifiers())
+    for (const auto& [objectId, modifier] : map.ObjectQueues().HoverModifiers())
         records[objectId] = {0, modifier.hoverDelta, static_cast<uint32_t>(modifier.counter),
                              modifier.steps > 0 ? static_cast<uint32_t>(modifier.steps) : 0u};
     scene.RebuildSinkOffsets(records);

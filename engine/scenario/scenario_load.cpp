@@ -380,7 +380,7 @@ void ScenarioLoader::InitializeAfterLoad(bool creationEnabled) {
     SetGlobal(state_, "ScenarioInitializing", LuaValue::Boolean(true));
     for (size_t i = 0; i < maps_.Count(); ++i) {
         const std::shared_ptr<GAIMap> map = maps_.List()[i];
-        map->RunPendingCreations(creationEnabled, !creationEnabled);
+        map->ObjectQueues().RunPendingCreations(*map, creationEnabled, !creationEnabled);
     }
     RequireTime("creation follow-up");
     Log("Scenario AI Bounding Infomation generated");

@@ -140,9 +140,9 @@ template <bool Raise> int AddHoverModifier(LuaState* state) {
     if (stx::saturate_cast<int32_t>(seconds * 4.0f + 0.5f) <= 0) return 0;
     const float height = child.UnitTemplate().CollisionHeight;
     if (Raise)
-        child.Parent->Map->AddHoverModifier(child.ID, -height, 0.0f, seconds);
+        child.Parent->Map->ObjectQueues().AddHoverModifier(child.ID, -height, 0.0f, seconds);
     else
-        child.Parent->Map->AddHoverModifier(child.ID, 0.0f, -height, seconds);
+        child.Parent->Map->ObjectQueues().AddHoverModifier(child.ID, 0.0f, -height, seconds);
     return 0;
 }
 

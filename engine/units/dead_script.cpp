@@ -96,7 +96,7 @@ int AddSinkModifier(LuaState* state) {
     state->CheckArgCount(2, 1);
     const float seconds = LuaCheckNumber(*state, 1, 1);
     if (stx::saturate_cast<int32_t>(seconds * 4.0f + 0.5f) <= 0) return 0;
-    dead.Map->AddHoverModifier(dead.ID, dead.Hover, dead.Hover - dead.UnitTemplate().CollisionHeight,
+    dead.Map->ObjectQueues().AddHoverModifier(dead.ID, dead.Hover, dead.Hover - dead.UnitTemplate().CollisionHeight,
                                seconds);
     return 0;
 }

@@ -113,7 +113,7 @@ void GUnitBI::OnRemoved() {
         GMapObjectBase* creature = GarrisonMember(id);
         if (!creature) continue;
         creature->Flags |= GMapObjectFlags::Removed;
-        Map->QueueGarrisonExit(id);
+        Map->ObjectQueues().QueueGarrisonExit(id);
     }
     GarrisonList.clear();
 }

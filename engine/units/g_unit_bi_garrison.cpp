@@ -61,7 +61,7 @@ void GUnitBI::HideGarrisonedFromView(uint32_t sceneIndex) {
     // A member that is gone takes its turn: it leaves the list.
     if (front && (!hooks || !hooks->FindFreeSpot(*front, *Map))) return;
     GarrisonList.pop_front();
-    if (front) Map->QueueGarrisonExit(front->ID);
+    if (front) Map->ObjectQueues().QueueGarrisonExit(front->ID);
 }
 
 GMapObjectBase* GUnitBI::GarrisonMember(uint32_t id) const {

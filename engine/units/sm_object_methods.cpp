@@ -80,7 +80,7 @@ int AddRaiseModifier(LuaState* state) {
     const float seconds = LuaCheckNumber(*state, 1, 1);
     if (ModifierSteps(seconds) <= 0) return 0;
     const float height = unit.UnitTemplate().CollisionHeight;
-    unit.Map->AddHoverModifier(unit.ID, unit.Hover - height, unit.Hover, seconds);
+    unit.Map->ObjectQueues().AddHoverModifier(unit.ID, unit.Hover - height, unit.Hover, seconds);
     unit.Hover -= height;
     return 0;
 }
@@ -89,7 +89,7 @@ int AddSinkModifier(LuaState* state) {
     GUnitObject& unit = CheckSelf(*state, 2);
     const float seconds = LuaCheckNumber(*state, 1, 1);
     if (ModifierSteps(seconds) <= 0) return 0;
-    unit.Map->AddHoverModifier(unit.ID, unit.Hover, unit.Hover - unit.UnitTemplate().CollisionHeight,
+    unit.Map->ObjectQueues().AddHoverModifier(unit.ID, unit.Hover, unit.Hover - unit.UnitTemplate().CollisionHeight,
                                seconds);
     return 0;
 }

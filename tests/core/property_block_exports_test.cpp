@@ -12,6 +12,7 @@
 #include "units/g_unit_bi_template.h"
 #include "units/g_unit_building.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -173,6 +174,75 @@ TEST_F(PropertyBlockExports, ParticleRecordsKeepTheTextureOnANullNameAndResetThe
     record.texture = "..\\..\\escape";
     Quellmar_SetParticleEffectProp(smoke, &record);
     EXPECT_EQ(smoke->Settings.Texture, spark) << "names stay inside the particle folder";
+}
+
+// Every float of the particle record against the setting it carries: a set writes each one (angles
+// as the record holds them, in radians), a get gives it back, and the settings the record lacks stay.
+TEST_F(PropertyBlockExports, ParticleRecordsCarryEachSettingInItsOwnSlot) {
+    using R = QuellmarParticleEffectProperties;
+    using S = ParticleEmitterSettings;
+    struct Pair {
+        float R::*record;
+        float S::*setting;
+    };
+    const Pair numbers[] = {
+        {&R::gravity, &S::Gravity},
+        {&R::frequency, &S::Frequency},
+        {&R::waveIntensity, &S::WaveIntensity},
+        {&R::coneAngleMax, &S::ConeAngleMax},
+        {&R::coneAngleMin, &S::ConeAngleMin},
+        {&R::colapseRate, &S::ColapseRate},
+        {&R::opacityInitial, &S::Opacity_Initial},
+        {&R::opacityChange1, &S::Opacity_Change1},
+        {&R::opacityEndChange1, &S::Opacity_EndChange1},
+        {&R::opacityChange2, &S::Opacity_Change2},
+        {&R::opacityBeginChange2, &S::Opacity_BeginChange2},
+        {&R::lightingEffect, &S::LightingEffect},
+        {&R::sizeInitial, &S::Size_Initial},
+        {&R::sizeChange1, &S::Size_Change1},
+        {&R::sizeEndChange1, &S::Size_EndChange1},
+        {&R::sizeChange2, &S::Size_Change2},
+        {&R::sizeBeginChange2, &S::Size_BeginChange2},
+        {&R::speed, &S::Speed},
+        {&R::lifeSpan, &S::LifeSpan},
+    };
+    struct VectorPair {
+        float (R::*record)[3];
+        std::array<float, 3> S::*setting;
+    };
+    const VectorPair vectors[] = {
+        {&R::emiterScale, &S::EmiterScale}, {&R::color1, &S::Color1}, {&R::color2, &S::Color2}};
+
+    auto* smoke = static_cast<GParticleObject*>(Create("Smoke"));
+    smoke->Settings.RotateRandomly = true;
+    smoke->Settings.RotationSpeed = 3.5f;
+    smoke->Settings.IsCubic = true;
+    QuellmarParticleEffectProperties record{};
+    float next = 101.0f;
+    for (const Pair& pair : numbers)
+        record.*pair.record = next++;
+    for (const VectorPair& pair : vectors)
+        for (float& value : record.*pair.record)
+            value = next++;
+    ASSERT_EQ(Quellmar_SetParticleEffectProp(smoke, &record), 1);
+
+    const ParticleEmitterSettings& s = smoke->Settings;
+    for (const Pair& pair : numbers)
+        EXPECT_EQ(s.*pair.setting, record.*pair.record);
+    for (const VectorPair& pair : vectors)
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ((s.*pair.setting)[i], (record.*pair.record)[i]);
+    EXPECT_TRUE(s.RotateRandomly);
+    EXPECT_EQ(s.RotationSpeed, 3.5f);
+    EXPECT_TRUE(s.IsCubic);
+
+    QuellmarParticleEffectProperties back{};
+    ASSERT_EQ(Quellmar_GetParticleEffectProp(smoke, &back), 1);
+    for (const Pair& pair : numbers)
+        EXPECT_EQ(back.*pair.record, record.*pair.record);
+    for (const VectorPair& pair : vectors)
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ((back.*pair.record)[i], (record.*pair.record)[i]);
 }
 
 TEST_F(PropertyBlockExports, AfterUnloadAndTakeDownEveryPairRefuses) {

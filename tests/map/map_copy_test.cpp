@@ -213,7 +213,7 @@ TEST_F(MapCopyTest, MembersRunUnderTheCopySwitchesWhichAreUndoneAfterwards) {
         EXPECT_EQ(map->PlacementTransform.a, 1.0f);
         EXPECT_EQ(map->PlacementTransform.tx, 0.0f);
         // The creations waited for the copy and were completed by it.
-        EXPECT_TRUE(map->PendingCreations().empty());
+        EXPECT_TRUE(map->ObjectQueues().PendingCreations().empty());
     }
 }
 

@@ -101,8 +101,8 @@ TEST_F(BattalionCreation, WhileASavedMapLoadsMembersWaitInIncreasingID) {
     }
     const std::vector<uint32_t> members = UnitServicesDouble::Record(made.get())->members;
     EXPECT_TRUE(TestObject::createdLog().empty());
-    EXPECT_EQ(map->PendingCreations(), members);
-    map->RunPendingCreations(true, false);
+    EXPECT_EQ(map->ObjectQueues().PendingCreations(), members);
+    map->ObjectQueues().RunPendingCreations(*map, true, false);
     ASSERT_EQ(TestObject::createdLog().size(), 3u);
     EXPECT_EQ(TestObject::createdLog()[2], (std::pair<uint32_t, bool>{members[2], true}));
 }
@@ -239,7 +239,7 @@ TEST_F(BattalionCreation, CorpsesTakeOnlyThePositionOfTheTransformAndNoCreationE
     EXPECT_EQ(corpse->Hover, 3.0f);
     EXPECT_EQ(corpse->CurrentCell->deadObjects.head, corpse);
     EXPECT_TRUE(TestObject::createdLog().empty());
-    EXPECT_TRUE(map->PendingCreations().empty());
+    EXPECT_TRUE(map->ObjectQueues().PendingCreations().empty());
     EXPECT_EQ(index.Find(40), corpse);
     map->DeleteObject(corpse); // before its template, which the test owns
 }

@@ -36,8 +36,8 @@ TEST_F(MapObjects, PendingCreationsCompleteOnceInOrderAndSkipDeletedObjects) {
     EXPECT_TRUE(CreationSwitchTop());
     const uint32_t deleted = made[1]->ID;
     map->DeleteObject(made[1]);
-    EXPECT_EQ(map->PendingCreations().size(), 3u) << "deletion takes the object off the pending list";
-    map->RunPendingCreations(false, true);
+    EXPECT_EQ(map->ObjectQueues().PendingCreations().size(), 3u) << "deletion takes the object off the pending list";
+    map->ObjectQueues().RunPendingCreations(*map, false, true);
     EXPECT_EQ(TestObject::createdLog(),
               (std::vector<std::pair<uint32_t, bool>>{
                   {made[0]->ID, false}, {made[2]->ID, false}, {made[3]->ID, false}}));
@@ -45,7 +45,7 @@ TEST_F(MapObjects, PendingCreationsCompleteOnceInOrderAndSkipDeletedObjects) {
                                                         "reload " + std::to_string(made[2]->ID),
                                                         "reload " + std::to_string(made[3]->ID)}));
     EXPECT_EQ(index.Find(deleted), nullptr);
-    map->RunPendingCreations(true, false);
+    map->ObjectQueues().RunPendingCreations(*map, true, false);
     EXPECT_EQ(TestObject::createdLog().size(), 3u) << "each object is completed once";
     TestObject* fresh = Make(5, 5);
     EXPECT_EQ(TestObject::createdLog().back(), (std::pair<uint32_t, bool>{fresh->ID, true}));
@@ -70,7 +70,7 @@ TEST_F(MapObjects, RefilingClampsPositionsOutsideTheWorldIntoTheGrid) {
          {1e9f, -1e9f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         object->x = far;
         object->y = far;
-        map->QueueMovedObject(*object);
+        map->ObjectQueues().QueueMovedObject(*object);
         map->Update();
         EXPECT_GE(object->CurrentCell, &map->CellByIndex(0)) << far;
         EXPECT_LE(object->CurrentCell, &map->CellByIndex(3)) << far;
@@ -91,13 +91,13 @@ TEST_F(MapObjects, DeletedObjectsLeaveNoQueuedWorkBehind) {
     EXPECT_EQ(creature, nullptr);
     CreatureDouble* leaving = new CreatureDouble(*map, *templ, 50, {300, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
     leaving->LinkToCell(*leaving->CurrentCell);
-    map->QueueGarrisonExit(leaving->ID);
-    map->AddHoverModifier(mover->ID, 0, 10, 1);
+    map->ObjectQueues().QueueGarrisonExit(leaving->ID);
+    map->ObjectQueues().AddHoverModifier(mover->ID, 0, 10, 1);
     map->DeleteObject(mover);
     map->DeleteObject(leaving);
     map->Update();
     EXPECT_TRUE(services.calls.empty()) << "a deleted creature is never released";
-    EXPECT_TRUE(map->HoverModifiers().empty());
+    EXPECT_TRUE(map->ObjectQueues().HoverModifiers().empty());
     EXPECT_EQ(map->CellByIndex(1).markers.count, 0u) << "a deleted object is never re-filed";
     EXPECT_EQ(index.Size(), 0u);
 }
@@ -120,13 +120,13 @@ TEST_F(MapObjects, AnIdTakenAgainGetsNoneOfTheDeletedObjectsQueuedWork) {
     TestObject* created = Make(20, 10, 60);
     auto* leaving = new CreatureDouble(*map, *templ, 70, {300, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
     leaving->LinkToCell(*leaving->CurrentCell);
-    map->QueueGarrisonExit(70);
+    map->ObjectQueues().QueueGarrisonExit(70);
     map->DeleteObject(leaving);
     auto* stranger = new CreatureDouble(*map, *templ, 70, {400, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
     stranger->LinkToCell(*stranger->CurrentCell);
 
     map->Update();
-    map->RunPendingCreations(false, false);
+    map->ObjectQueues().RunPendingCreations(*map, false, false);
     EXPECT_EQ(ListIds(map->CellByIndex(0).markers), (std::vector<uint32_t>{created->ID, later->ID, heir->ID}))
         << "the heir of a moved object's ID is not re-filed";
     EXPECT_EQ(TestObject::createdLog(),
@@ -147,18 +147,18 @@ TEST_F(MapObjects, GarrisonEntriesAndExitsFollowTheirQueues) {
         creatures.back()->LinkToCell(*creatures.back()->CurrentCell);
     }
     const uint32_t plain = Make(300, 100)->ID;
-    map->QueueGarrisonEntry(10, 20);
-    map->QueueGarrisonEntry(99, 21);    // no BI: idles
-    map->QueueGarrisonEntry(10, 98);    // no creature: nothing
-    map->QueueGarrisonEntry(plain, 22); // an object of no unit kind is no BI: idles
-    map->QueueGarrisonExit(23);
-    map->QueueGarrisonExit(10); // not a creature
+    map->ObjectQueues().QueueGarrisonEntry(10, 20);
+    map->ObjectQueues().QueueGarrisonEntry(99, 21);    // no BI: idles
+    map->ObjectQueues().QueueGarrisonEntry(10, 98);    // no creature: nothing
+    map->ObjectQueues().QueueGarrisonEntry(plain, 22); // an object of no unit kind is no BI: idles
+    map->ObjectQueues().QueueGarrisonExit(23);
+    map->ObjectQueues().QueueGarrisonExit(10); // not a creature
     map->Update();
     EXPECT_EQ(services.calls,
               (std::vector<std::string>{"garrison 20 in 10", "idle 21", "idle 22", "release 23"}));
     services.calls.clear();
     services.refuse = true;
-    map->QueueGarrisonEntry(10, 20);
+    map->ObjectQueues().QueueGarrisonEntry(10, 20);
     map->Update();
     EXPECT_EQ(services.calls, (std::vector<std::string>{"garrison 20 in 10", "idle 20"}));
     services.calls.clear();
@@ -177,11 +177,11 @@ TEST_F(MapObjects, WorkQueuedWhileAQueueRunsWaitsForTheNextRound) {
     }
     services.onRelease = [this](GMapObjectBase& creature) {
         if (creature.ID == 20) {
-            map->QueueGarrisonExit(21);
-            map->QueueGarrisonEntry(10, 22);
+            map->ObjectQueues().QueueGarrisonExit(21);
+            map->ObjectQueues().QueueGarrisonEntry(10, 22);
         }
     };
-    map->QueueGarrisonExit(20);
+    map->ObjectQueues().QueueGarrisonExit(20);
     for (int round = 0; round < 3; ++round) {
         map->Update();
         services.calls.push_back("--");
@@ -196,11 +196,11 @@ TEST_F(MapObjects, WorkQueuedWhileAQueueRunsWaitsForTheNextRound) {
     TestObject::onCreated() = [&](TestObject& made) {
         if (&made == first) second = Make(20, 10);
     };
-    map->RunPendingCreations(false, false);
+    map->ObjectQueues().RunPendingCreations(*map, false, false);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(map->PendingCreations(), std::vector<uint32_t>{second->ID});
-    map->RunPendingCreations(false, false);
-    EXPECT_TRUE(map->PendingCreations().empty());
+    EXPECT_EQ(map->ObjectQueues().PendingCreations(), std::vector<uint32_t>{second->ID});
+    map->ObjectQueues().RunPendingCreations(*map, false, false);
+    EXPECT_TRUE(map->ObjectQueues().PendingCreations().empty());
     EXPECT_EQ(TestObject::createdLog(),
               (std::vector<std::pair<uint32_t, bool>>{{first->ID, false}, {second->ID, false}}));
 }
@@ -208,19 +208,19 @@ TEST_F(MapObjects, WorkQueuedWhileAQueueRunsWaitsForTheNextRound) {
 TEST_F(MapObjects, HoverModifiersRunTheirStepsThenLeave) {
     TestObject* quick = Make(10, 10);
     TestObject* slow = Make(20, 10);
-    map->AddHoverModifier(quick->ID, 2, 5, 0.25f);     // one step
-    map->AddHoverModifier(slow->ID, 0, 3, 0.6f);       // 0.6 x 4 + 0.5 = 2.9: two steps
-    map->AddHoverModifier(slow->ID, 1, 4, 0.75f);      // replaces it: three steps
-    map->AddHoverModifier(slow->ID + 100, 0, 1, 0.1f); // 0.9: no steps, not added
+    map->ObjectQueues().AddHoverModifier(quick->ID, 2, 5, 0.25f);     // one step
+    map->ObjectQueues().AddHoverModifier(slow->ID, 0, 3, 0.6f);       // 0.6 x 4 + 0.5 = 2.9: two steps
+    map->ObjectQueues().AddHoverModifier(slow->ID, 1, 4, 0.75f);      // replaces it: three steps
+    map->ObjectQueues().AddHoverModifier(slow->ID + 100, 0, 1, 0.1f); // 0.9: no steps, not added
     map->Update();
     EXPECT_EQ(quick->Hover, 5.0f);
     EXPECT_EQ(slow->Hover, 2.0f);
-    EXPECT_EQ(map->HoverModifiers().size(), 1u);
+    EXPECT_EQ(map->ObjectQueues().HoverModifiers().size(), 1u);
     map->Update();
     EXPECT_EQ(slow->Hover, 3.0f);
     map->Update();
     EXPECT_EQ(slow->Hover, 4.0f);
-    EXPECT_TRUE(map->HoverModifiers().empty());
+    EXPECT_TRUE(map->ObjectQueues().HoverModifiers().empty());
 }
 
 TEST_F(MapObjects, BoundsCoverTheObjectsOfEachListAndCell) {
@@ -368,7 +368,7 @@ TEST_F(MapObjects, DumpsListObjectsByIdAndCellsRowByRow) {
 TEST_F(MapObjects, MapTakeDownDeletesLinkedObjectsAndWaitingCreatures) {
     CreatureDouble* waiting = new CreatureDouble(*map, *templ, 60, {300, 300, 0}, 0, {1, 0, 0}, {0, 0, 1});
     waiting->NextInCell = waiting->PrevInCell = UnlinkedMarker(); // garrisoned: linked in no cell
-    map->QueueGarrisonExit(60);
+    map->ObjectQueues().QueueGarrisonExit(60);
     Make(10, 10);
     Make(900, 900);
     EXPECT_EQ(templ->InstanceCount, 0);

@@ -146,9 +146,9 @@ TEST_F(Methods, SoundsQueueTheTemplatesSlotAtTheObject) {
 
 TEST_F(Methods, HoverModifierQueuesStepsOnTheMap) {
     ASSERT_TRUE(Run("a:HoverModifier(1, 0, 100)\nb:HoverModifier(0.1, 0, 100)"));
-    ASSERT_EQ(map->HoverModifiers().count(self->ID), 1u);
-    EXPECT_EQ(map->HoverModifiers().at(self->ID).steps, 4);
-    EXPECT_EQ(map->HoverModifiers().count(other->ID), 0u) << "0.4 steps round to none";
+    ASSERT_EQ(map->ObjectQueues().HoverModifiers().count(self->ID), 1u);
+    EXPECT_EQ(map->ObjectQueues().HoverModifiers().at(self->ID).steps, 4);
+    EXPECT_EQ(map->ObjectQueues().HoverModifiers().count(other->ID), 0u) << "0.4 steps round to none";
     EXPECT_EQ(self->Hover, 0.0f) << "the call itself leaves the hover";
 }
 

@@ -253,8 +253,8 @@ TEST_F(SceneSync, TheCinematicTrackAndFadeLevelsComeFromTheMap) {
 }
 
 TEST_F(SceneSync, SinkingOffsetsSpreadEachRunningHoverChangeOverItsSteps) {
-    map->AddHoverModifier(12, 10.0f, 4.0f, 2.0f);
-    map->AddHoverModifier(15, 0.0f, 1.0f, 0.25f);
+    map->ObjectQueues().AddHoverModifier(12, 10.0f, 4.0f, 2.0f);
+    map->ObjectQueues().AddHoverModifier(15, 0.0f, 1.0f, 0.25f);
     Next().sinkOffsets.scale = 0.5f;
     Sync();
     const GFXSinkOffsets& sinks = Next().sinkOffsets;

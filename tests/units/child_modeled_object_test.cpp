@@ -153,13 +153,13 @@ TEST_F(ChildModeledTest, ANameIsWrittenAsAQuotedLiteral) {
 TEST_F(ChildModeledTest, ASinkModifierIsFiledUnderTheChildAndDroppedByTheMap) {
     ASSERT_TRUE(Run("C = U:NewChildObject('F', 0, {0, 0, 0}, 0, 0, 0, false, 'Flag') C:AddSinkModifier(2)"));
     const uint32_t id = unit->ChildList.Head()->ID;
-    ASSERT_EQ(map->HoverModifiers().count(id), 1u);
-    EXPECT_EQ(map->HoverModifiers().at(id).steps, 8);
-    EXPECT_EQ(map->HoverModifiers().at(id).hoverDelta, -3.0f);
-    map->ApplyHoverModifiers();
-    EXPECT_EQ(map->HoverModifiers().count(id), 0u);
+    ASSERT_EQ(map->ObjectQueues().HoverModifiers().count(id), 1u);
+    EXPECT_EQ(map->ObjectQueues().HoverModifiers().at(id).steps, 8);
+    EXPECT_EQ(map->ObjectQueues().HoverModifiers().at(id).hoverDelta, -3.0f);
+    map->ObjectQueues().ApplyHoverModifiers();
+    EXPECT_EQ(map->ObjectQueues().HoverModifiers().count(id), 0u);
     ASSERT_TRUE(Run("C:AddRaiseModifier(0.1)"));
-    EXPECT_EQ(map->HoverModifiers().count(id), 0u) << "a time of no step adds nothing";
+    EXPECT_EQ(map->ObjectQueues().HoverModifiers().count(id), 0u) << "a time of no step adds nothing";
 }
 
 TEST_F(ChildModeledTest, WrongUseRaisesItsExactError) {

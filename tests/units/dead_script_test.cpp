@@ -101,10 +101,10 @@ TEST_F(DeadScriptTest, WrongUseRaisesItsExactError) {
 
 TEST_F(DeadScriptTest, ASinkModifierLowersTheCorpseByItsTemplateHeight) {
     ASSERT_TRUE(Run("O:AddSinkModifier(0.1)"));
-    EXPECT_TRUE(map->HoverModifiers().empty()) << "0.4 + 0.5 truncates to no step";
+    EXPECT_TRUE(map->ObjectQueues().HoverModifiers().empty()) << "0.4 + 0.5 truncates to no step";
     ASSERT_TRUE(Run("O:AddSinkModifier(1)"));
-    ASSERT_EQ(map->HoverModifiers().count(corpse->ID), 1u);
-    const GHoverModifier& sink = map->HoverModifiers().at(corpse->ID);
+    ASSERT_EQ(map->ObjectQueues().HoverModifiers().count(corpse->ID), 1u);
+    const GHoverModifier& sink = map->ObjectQueues().HoverModifiers().at(corpse->ID);
     EXPECT_EQ(sink.steps, 4);
     EXPECT_EQ(sink.startHover, 2.0f);
     EXPECT_EQ(sink.hoverDelta, -4.0f);

@@ -26,7 +26,7 @@ TEST_F(GarrisonTest, TheMapsRequestsFillTheGarrisonUpToTheLargerCap) {
     for (int k = 0; k < 7; ++k)
         troops.push_back(&MakeCreature(1200, 1000 + 20.0f * k));
     for (TestCreature* creature : troops)
-        map->QueueGarrisonEntry(hall.ID, creature->ID);
+        map->ObjectQueues().QueueGarrisonEntry(hall.ID, creature->ID);
     map->Update();
     ASSERT_EQ(hall.GarrisonList.size(), 5u);
     for (int k = 0; k < 5; ++k) {
@@ -132,7 +132,7 @@ TEST_F(GarrisonSaveTest, TroopsInABuildingAreSavedAndGoBackIntoIt) {
         auto& troop = *static_cast<TestCreature*>(map->NewObject(
             state, troopTemplate.get(), 0, {300, 200 + 10.0f * k, 0}, 0, {1, 0, 0}, {0, 0, 1}, 2));
         ids.push_back(troop.ID);
-        map->QueueGarrisonEntry(hall.ID, troop.ID);
+        map->ObjectQueues().QueueGarrisonEntry(hall.ID, troop.ID);
     }
     map->Update();
     ASSERT_EQ(hall.GarrisonList.size(), 3u);

@@ -111,19 +111,19 @@ TEST_F(SMObjectScriptTest, RaiseAndSinkModifiersMoveTheUnitOnlyWhenTheyTakeAStep
     unit->Hover = 5.0f;
     ASSERT_TRUE(Run("U:AddRaiseModifier(0.1) U:AddSinkModifier(0.1) U:AddRaiseModifier(-3)"));
     EXPECT_EQ(unit->Hover, 5.0f);
-    EXPECT_TRUE(map->HoverModifiers().empty());
+    EXPECT_TRUE(map->ObjectQueues().HoverModifiers().empty());
 
     ASSERT_TRUE(Run("U:AddRaiseModifier(1)"));
     EXPECT_EQ(unit->Hover, 3.0f);
-    ASSERT_EQ(map->HoverModifiers().count(unit->ID), 1u);
-    GHoverModifier raise = map->HoverModifiers().at(unit->ID);
+    ASSERT_EQ(map->ObjectQueues().HoverModifiers().count(unit->ID), 1u);
+    GHoverModifier raise = map->ObjectQueues().HoverModifiers().at(unit->ID);
     EXPECT_EQ(raise.startHover, 3.0f);
     EXPECT_EQ(raise.hoverDelta, 2.0f);
     EXPECT_EQ(raise.steps, 4);
 
     ASSERT_TRUE(Run("U:AddSinkModifier(0.5)"));
     EXPECT_EQ(unit->Hover, 3.0f);
-    GHoverModifier sink = map->HoverModifiers().at(unit->ID);
+    GHoverModifier sink = map->ObjectQueues().HoverModifiers().at(unit->ID);
     EXPECT_EQ(sink.startHover, 3.0f);
     EXPECT_EQ(sink.hoverDelta, -2.0f);
     EXPECT_EQ(sink.steps, 2);

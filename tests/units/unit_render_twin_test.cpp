@@ -197,7 +197,7 @@ TEST_F(UnitRenderTwinTest, AGarrisonHidesItsMembersTwinsInTheSlotItUpdates) {
     member.CurMesh = &mesh;
     Update(member, 0);
     EXPECT_FALSE(scenes->Last(0, member.ID)->detached);
-    map->QueueGarrisonEntry(hall.ID, member.ID);
+    map->ObjectQueues().QueueGarrisonEntry(hall.ID, member.ID);
     map->Update();
     ASSERT_EQ(hall.GarrisonList.size(), 1u);
     Update(hall, 0);
