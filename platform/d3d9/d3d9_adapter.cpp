@@ -3,6 +3,9 @@
 
 #include "d3d9/d3d9_device.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 D3DCAPS9 CapableAdapterCaps() {
@@ -72,6 +75,14 @@ D3D9AdapterConfig D3D9DefaultAdapter() {
     D3D9AdapterConfig adapter;
     adapter.caps = CapableAdapterCaps();
     adapter.desktop = {1280, 1024, 60, D3DFMT_X8R8G8B8};
+    // QM_DESKTOP_SIZE=<width>x<height> gives another desktop (a windowed game's back buffer has its size).
+    if (const char* size = std::getenv("QM_DESKTOP_SIZE")) {
+        unsigned width = 0, height = 0;
+        char end = 0;
+        if (std::sscanf(size, "%ux%u%c", &width, &height, &end) == 2 && width >= 64 && height >= 64 &&
+            width <= 8192 && height <= 8192)
+            adapter.desktop = {width, height, 60, D3DFMT_X8R8G8B8};
+    }
     adapter.modes = {
         {640, 480, 60, D3DFMT_X8R8G8B8},   {800, 600, 60, D3DFMT_X8R8G8B8},
         {1024, 768, 60, D3DFMT_X8R8G8B8},  {1024, 768, 75, D3DFMT_X8R8G8B8},

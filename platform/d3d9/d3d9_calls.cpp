@@ -127,3 +127,21 @@ std::vector<std::string> D3D9FrameRecord::Texts(D3D9Call only) const {
         if (record.call == only) texts.push_back(D3D9CallText(record));
     return texts;
 }
+
+uint64_t D3D9VertexReferences(D3DPRIMITIVETYPE type, uint64_t primitives) {
+    switch (type) {
+    case D3DPT_POINTLIST:
+        return primitives;
+    case D3DPT_LINELIST:
+        return 2 * primitives;
+    case D3DPT_LINESTRIP:
+        return primitives + 1;
+    case D3DPT_TRIANGLELIST:
+        return 3 * primitives;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+        return primitives + 2;
+    default:
+        return 0;
+    }
+}

@@ -112,6 +112,9 @@ struct D3D9DrawCall {
     bool noShader;
 };
 
+// How many vertices (or indices) a draw of this many primitives reads; 0 for an unknown type.
+D3D9_API uint64_t D3D9VertexReferences(D3DPRIMITIVETYPE type, uint64_t primitives);
+
 // One shader-constant upload the device accepted: its registers lie in the frame's constant data.
 struct D3D9ConstantUpload {
     bool pixel;

@@ -5,6 +5,7 @@
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_present.h"
+#include "d3d9/d3d9_frame_tape.h"
 #include "d3d9/d3d9_rasteriser.h"
 #include "win32/win32_standin.h"
 
@@ -48,6 +49,10 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAME
         ownRasteriser_ = std::make_unique<D3D9Rasteriser>(threads);
         ownRasteriser_->SetJobRunner(jobs);
         drawTarget_ = ownRasteriser_.get();
+    }
+    if (const D3D9FrameTapeRequest tape = D3D9FrameTapeAsked(); tape.frame != UINT32_MAX) {
+        tapeRecorder_ = std::make_unique<D3D9FrameTapeRecorder>(drawTarget_, *this, tape.frame, tape.path);
+        drawTarget_ = tapeRecorder_.get();
     }
     Rebind(state_.depthStencil, autoDepthStencil_);
     FullViewport();

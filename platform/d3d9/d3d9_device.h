@@ -26,6 +26,7 @@
 class IDirect3D9;
 class D3D9DrawTarget;
 class D3D9Rasteriser;
+class D3D9FrameTapeRecorder;
 
 class D3D9_API IDirect3DDevice9 : public IUnknown {
 public:
@@ -221,4 +222,6 @@ private:
     std::set<IDirect3DResource9*> resources_;
     D3D9DrawTarget* drawTarget_ = nullptr;
     std::unique_ptr<D3D9Rasteriser> ownRasteriser_;
+    // In front of the draw target while QM_FRAME_TAPE asks for a frame's file.
+    std::unique_ptr<D3D9FrameTapeRecorder> tapeRecorder_;
 };

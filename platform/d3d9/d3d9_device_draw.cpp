@@ -76,6 +76,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const D3DRECT* rects, DWORD fla
                 clearRects(*target, d3d9pixels::ColorFillOf(target->Desc().Format, color));
     if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))
         clearRects(*depth, d3d9pixels::DepthStencilFillOf(depth->Desc().Format, flags, z, stencil));
+    if (drawTarget_) drawTarget_->Cleared(state_, rectCount, rects, flags, color, z, stencil);
     return D3D_OK;
 }
 

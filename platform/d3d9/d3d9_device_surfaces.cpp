@@ -1,6 +1,7 @@
 // The stand-in device's surface copies and fills, and the hardware cursor.
 #include "d3d9/d3d9.h"
 
+#include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixel_rows.h"
 #include "d3d9/d3d9_pixels.h"
 
@@ -97,6 +98,7 @@ HRESULT IDirect3DDevice9::ColorFill(IDirect3DSurface9* surface, const RECT* rect
                          surface->Pitch(), static_cast<UINT>(area.right - area.left),
                          static_cast<UINT>(area.bottom - area.top),
                          d3d9pixels::ColorFillOf(desc.Format, color));
+    if (drawTarget_) drawTarget_->Filled(surface, rect, color);
     return D3D_OK;
 }
 

@@ -15,6 +15,11 @@ public:
     // target has no software shader for the draw's shaders and drew nothing (the frame record counts it).
     virtual bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                       const void* userIndices) = 0;
+    // Called after the device cleared its bound targets or filled a surface, for targets that keep the
+    // frame (the pixels are written already).
+    virtual void Cleared(const D3D9DeviceState& /*state*/, DWORD /*rectCount*/, const D3DRECT* /*rects*/,
+                         DWORD /*flags*/, D3DCOLOR /*colour*/, float /*z*/, DWORD /*stencil*/) {}
+    virtual void Filled(IDirect3DSurface9* /*surface*/, const RECT* /*rect*/, D3DCOLOR /*colour*/) {}
     // Called by Present after the front buffer has been updated.
     virtual void Presented(const IDirect3DSurface9& frontBuffer) = 0;
 };

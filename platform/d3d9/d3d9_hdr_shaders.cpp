@@ -3,47 +3,59 @@
 // bloom to the scene. Exposure adaptation is not modelled: the combine shows the scene unscaled.
 #include "d3d9/d3d9_hdr_shaders.h"
 
+#include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
 
 #include <cmath>
 
 namespace {
 
-using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
-
-D3D9Vec4 Stage(const D3D9PixelContext& context, size_t stage, const D3D9Vec4& uv) {
+// Each written once for one pixel (Vec = D3D9Vec4) and four (D3D9Vec4Lanes).
+template <class Vec> Vec Stage(const D3D9PixelContext& context, size_t stage, const Vec& uv) {
     const D3D9Sampler* s = context.samplers[stage];
-    return s && s->HasTexture() ? s->Sample(uv.x, uv.y) : D3D9Vec4{0, 0, 0, 0};
+    return s && s->HasTexture() ? s->Sample(uv.x, uv.y) : D3D9PixelTypes<Vec>::Spread(D3D9Vec4{0, 0, 0, 0});
 }
 
-D3D9Vec4 Copy(const D3D9PixelContext& context, const Varyings& v) { return Stage(context, 0, v[1]); }
+template <class Vec> Vec Copy(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    return Stage(context, 0, v[1]);
+}
 
 // The luminance passes keep one grey value.
-D3D9Vec4 Luminance(const D3D9PixelContext& context, const Varyings& v) {
-    const D3D9Vec4 c = Stage(context, 0, v[1]);
-    const float l = c.x * 0.27f + c.y * 0.67f + c.z * 0.06f;
-    return {l, l, l, 1};
+template <class Vec>
+Vec Luminance(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    using T = D3D9PixelTypes<Vec>;
+    const Vec c = Stage(context, 0, v[1]);
+    const auto l = c.x * T::Spread(0.27f) + c.y * T::Spread(0.67f) + c.z * T::Spread(0.06f);
+    return {l, l, l, T::Spread(1.0f)};
 }
 
 // c0.x: the threshold.
-D3D9Vec4 HighPass(const D3D9PixelContext& context, const Varyings& v) {
-    const D3D9Vec4 c = Stage(context, 0, v[1]);
-    const float t = context.constants[0].x;
-    return {std::fmax(c.x - t, 0.0f), std::fmax(c.y - t, 0.0f), std::fmax(c.z - t, 0.0f), 1};
+template <class Vec> Vec HighPass(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    using T = D3D9PixelTypes<Vec>;
+    const Vec c = Stage(context, 0, v[1]);
+    const auto t = T::Spread(context.constants[0].x);
+    return {AtLeastZero(c.x - t), AtLeastZero(c.y - t), AtLeastZero(c.z - t), T::Spread(1.0f)};
 }
 
 // Stage 0 the scene, stage 1 the bloom, c0.y the bloom's scale.
-D3D9Vec4 Combine(const D3D9PixelContext& context, const Varyings& v) {
-    const D3D9Vec4 scene = Stage(context, 0, v[1]), bloom = Stage(context, 1, v[1]);
-    const float scale = context.constants[0].y;
-    return {scene.x + bloom.x * scale, scene.y + bloom.y * scale, scene.z + bloom.z * scale, 1};
+template <class Vec> Vec Combine(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    using T = D3D9PixelTypes<Vec>;
+    const Vec scene = Stage(context, 0, v[1]), bloom = Stage(context, 1, v[1]);
+    const auto scale = T::Spread(context.constants[0].y);
+    return {scene.x + bloom.x * scale, scene.y + bloom.y * scale, scene.z + bloom.z * scale, T::Spread(1.0f)};
 }
 
 const D3D9PixelShaderEntry PixelShaders[] = {
-    {"hdr_downscale4x4", &Copy},        {"hdr_exposure_initial", &Luminance}, {"hdr_exposure_final", &Luminance},
-    {"hdr_blend_exposure", &Copy},      {"hdr_high_pass", &HighPass},         {"hdr_gauss13_pass", &Copy},
-    {"hdr_gauss15_pass", &Copy},        {"hdr_combine_pass", &Combine},       {"hdr_high_pass_notone", &HighPass},
-    {"hdr_combine_pass_notone", &Combine},
+    {"hdr_downscale4x4", QM_PIXEL_FORMS(Copy)},
+    {"hdr_exposure_initial", QM_PIXEL_FORMS(Luminance)},
+    {"hdr_exposure_final", QM_PIXEL_FORMS(Luminance)},
+    {"hdr_blend_exposure", QM_PIXEL_FORMS(Copy)},
+    {"hdr_high_pass", QM_PIXEL_FORMS(HighPass)},
+    {"hdr_gauss13_pass", QM_PIXEL_FORMS(Copy)},
+    {"hdr_gauss15_pass", QM_PIXEL_FORMS(Copy)},
+    {"hdr_combine_pass", QM_PIXEL_FORMS(Combine)},
+    {"hdr_high_pass_notone", QM_PIXEL_FORMS(HighPass)},
+    {"hdr_combine_pass_notone", QM_PIXEL_FORMS(Combine)},
 };
 
 } // namespace

@@ -166,3 +166,37 @@ struct D3D9VaryingLanes {
     const D3D9Vec4Lanes& operator[](size_t k) const { return varyings[k]; }
     D3D9Vec4Lanes& operator[](size_t k) { return varyings[k]; }
 };
+
+// The one-pixel forms of the lane operations above, so that a pixel shader written once as a template
+// over its value types (D3D9PixelTypes) is the one-pixel shader and its four-wide form alike.
+inline float AtLeastZero(float a) { return std::fmax(a, 0.0f); }
+inline float WherePositive(float a, float yes, float no) { return a > 0 ? yes : no; }
+inline float SquareRoot(float a) { return std::sqrt(a); }
+inline float AtMostOne(float a) { return std::fmin(a, 1.0f); }
+inline bool AllPositive(float a) { return a > 0; }
+inline D3D9Vec4 WherePositive(float a, const D3D9Vec4& yes, const D3D9Vec4& no) { return a > 0 ? yes : no; }
+inline D3D9Vec4Lanes WherePositive(D3D9PixelFloats a, const D3D9Vec4Lanes& yes, const D3D9Vec4Lanes& no) {
+    return {WherePositive(a, yes.x, no.x), WherePositive(a, yes.y, no.y), WherePositive(a, yes.z, no.z),
+            WherePositive(a, yes.w, no.w)};
+}
+
+// A pixel shader's value types by its result: one pixel (D3D9Vec4) or four (D3D9Vec4Lanes). Spread
+// gives every lane the same value.
+template <class Vec> struct D3D9PixelTypes;
+template <> struct D3D9PixelTypes<D3D9Vec4> {
+    using Float = float;
+    using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
+    static float Spread(float f) { return f; }
+    static D3D9Vec4 Spread(const D3D9Vec4& a) { return a; }
+};
+template <> struct D3D9PixelTypes<D3D9Vec4Lanes> {
+    using Float = D3D9PixelFloats;
+    using Varyings = D3D9VaryingLanes;
+    static D3D9PixelFloats Spread(float f) { return D3D9PixelFloats::All(f); }
+    static D3D9Vec4Lanes Spread(const D3D9Vec4& a) { return D3D9Vec4Lanes::All(a); }
+};
+
+// The one-pixel and four-wide forms of a pixel shader template whose last parameter is the value type,
+// for a D3D9PixelShaderEntry: QM_PIXEL_FORMS(SplatterPixel, Above, 1).
+#define QM_PIXEL_FORMS(function, ...)                                                                         \
+    &function<__VA_ARGS__ __VA_OPT__(, ) D3D9Vec4>, &function<__VA_ARGS__ __VA_OPT__(, ) D3D9Vec4Lanes>

@@ -15,8 +15,6 @@
 
 namespace {
 
-using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
-
 enum View { Above, Below, Reflect };
 
 // Position and normal moved by up to four bones of three registers each, from register first.
@@ -74,37 +72,22 @@ template <bool Animated> void OutlineVertex(const D3D9VertexInput& in, const D3D
     out.varyings[1] = in[D3D9Input::TexCoord0];
 }
 
-D3D9Vec4 Diffuse(const D3D9PixelContext& context, const Varyings& v) {
+// The pixel shaders, each written once for one pixel (Vec = D3D9Vec4) and four (D3D9Vec4Lanes).
+template <class Vec> Vec Diffuse(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
     const D3D9Sampler* s = context.samplers[0];
-    return s ? s->Sample(v[1].x, v[1].y) : D3D9Vec4{1, 1, 1, 1};
+    return s ? s->Sample(v[1].x, v[1].y) : D3D9PixelTypes<Vec>::Spread(D3D9Vec4{1, 1, 1, 1});
 }
 
 // Lit texture; the texture's alpha is its own.
-D3D9Vec4 MeshPixel(const D3D9PixelContext& context, const Varyings& v) {
-    const D3D9Vec4 t = Diffuse(context, v);
-    return {t.x * v[0].x, t.y * v[0].y, t.z * v[0].z, t.w * v[0].w};
+template <class Vec> Vec MeshPixel(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    return Diffuse<Vec>(context, v) * v[0];
 }
 
 // The player colour shows where the texture's alpha is low; the mesh is opaque but for its opacity.
-D3D9Vec4 MaskedMeshPixel(const D3D9PixelContext& context, const Varyings& v) {
-    const D3D9Vec4 t = Diffuse(context, v), player = v[2];
-    const D3D9Vec4 base = t * t.w + player * (1 - t.w);
-    return {base.x * v[0].x, base.y * v[0].y, base.z * v[0].z, v[0].w};
-}
-
-// The four-wide forms of the two above.
-D3D9Vec4Lanes Diffuse(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
-    const D3D9Sampler* s = context.samplers[0];
-    return s ? s->Sample(v[1].x, v[1].y) : D3D9Vec4Lanes::All({1, 1, 1, 1});
-}
-
-D3D9Vec4Lanes MeshPixelLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
-    return Diffuse(context, v) * v[0];
-}
-
-D3D9Vec4Lanes MaskedMeshPixelLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
-    const D3D9Vec4Lanes t = Diffuse(context, v), player = v[2];
-    const D3D9Vec4Lanes base = t * t.w + player * (D3D9PixelFloats::All(1) - t.w);
+template <class Vec>
+Vec MaskedMeshPixel(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    const Vec t = Diffuse<Vec>(context, v), player = v[2];
+    const Vec base = t * t.w + player * (D3D9PixelTypes<Vec>::Spread(1.0f) - t.w);
     return {base.x * v[0].x, base.y * v[0].y, base.z * v[0].z, v[0].w};
 }
 
@@ -127,18 +110,18 @@ const D3D9VertexShaderEntry VertexShaders[] = {
 #undef QM_MESH_VIEW
 
 const D3D9PixelShaderEntry PixelShaders[] = {
-    {"object_nrm_above", &MeshPixel, &MeshPixelLanes},
-    {"object_nrm_above_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
-    {"object_nrm_below", &MeshPixel, &MeshPixelLanes},
-    {"object_nrm_below_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
-    {"object_nrm_reflect", &MeshPixel, &MeshPixelLanes},
-    {"object_nrm_reflect_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
-    {"object_ovr_above", &MeshPixel, &MeshPixelLanes},
-    {"object_ovr_above_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
-    {"object_ovr_below", &MeshPixel, &MeshPixelLanes},
-    {"object_ovr_below_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
-    {"object_ovr_reflect", &MeshPixel, &MeshPixelLanes},
-    {"object_ovr_reflect_mask", &MaskedMeshPixel, &MaskedMeshPixelLanes},
+    {"object_nrm_above", QM_PIXEL_FORMS(MeshPixel)},
+    {"object_nrm_above_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
+    {"object_nrm_below", QM_PIXEL_FORMS(MeshPixel)},
+    {"object_nrm_below_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
+    {"object_nrm_reflect", QM_PIXEL_FORMS(MeshPixel)},
+    {"object_nrm_reflect_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
+    {"object_ovr_above", QM_PIXEL_FORMS(MeshPixel)},
+    {"object_ovr_above_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
+    {"object_ovr_below", QM_PIXEL_FORMS(MeshPixel)},
+    {"object_ovr_below_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
+    {"object_ovr_reflect", QM_PIXEL_FORMS(MeshPixel)},
+    {"object_ovr_reflect_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
 };
 
 } // namespace

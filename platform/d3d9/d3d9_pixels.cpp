@@ -54,24 +54,6 @@ uint32_t QuantizeDepth(float depth, int bits) {
 }
 } // namespace
 
-uint16_t FloatToHalf(float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t sign = (bits >> 16) & 0x8000u;
-    const int32_t exponent = static_cast<int32_t>((bits >> 23) & 0xFF) - 127 + 15;
-    if (exponent <= 0) return static_cast<uint16_t>(sign);
-    if (exponent >= 31) return static_cast<uint16_t>(sign | 0x7BFFu);
-    // Round to nearest on the dropped mantissa bits.
-    const uint32_t half = sign | (static_cast<uint32_t>(exponent) << 10) | ((bits >> 13) & 0x3FFu);
-    return static_cast<uint16_t>(half + ((bits >> 12) & 1u));
-}
-
-float HalfToFloat(uint16_t half) {
-    const uint32_t sign = (half & 0x8000u) << 16;
-    const uint32_t exponent = (half >> 10) & 0x1Fu;
-    if (exponent == 0) return std::bit_cast<float>(sign);
-    return std::bit_cast<float>(sign | ((exponent - 15 + 127) << 23) | ((half & 0x3FFu) << 13));
-}
-
 bool IsBlockCompressed(D3DFORMAT format) {
     return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
            format == D3DFMT_DXT5;

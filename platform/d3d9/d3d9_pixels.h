@@ -3,6 +3,7 @@
 
 #include "d3d9/d3d9_types.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace d3d9pixels {
@@ -32,7 +33,23 @@ D3D9_API float ReadDepth(D3DFORMAT format, const uint8_t* pixel);
 D3D9_API DWORD ReadStencil(D3DFORMAT format, const uint8_t* pixel);
 
 // Half floats of the floating-point formats: values past the largest half become it, tiny ones 0.
-D3D9_API uint16_t FloatToHalf(float value);
-D3D9_API float HalfToFloat(uint16_t half);
+// Inline: the float targets' texel reads and pixel writes call them for every channel.
+inline uint16_t FloatToHalf(float value) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t sign = (bits >> 16) & 0x8000u;
+    const int32_t exponent = static_cast<int32_t>((bits >> 23) & 0xFF) - 127 + 15;
+    if (exponent <= 0) return static_cast<uint16_t>(sign);
+    if (exponent >= 31) return static_cast<uint16_t>(sign | 0x7BFFu);
+    // Round to nearest on the dropped mantissa bits.
+    const uint32_t half = sign | (static_cast<uint32_t>(exponent) << 10) | ((bits >> 13) & 0x3FFu);
+    return static_cast<uint16_t>(half + ((bits >> 12) & 1u));
+}
+
+inline float HalfToFloat(uint16_t half) {
+    const uint32_t sign = (half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    if (exponent == 0) return std::bit_cast<float>(sign);
+    return std::bit_cast<float>(sign | ((exponent - 15 + 127) << 23) | ((half & 0x3FFu) << 13));
+}
 
 } // namespace d3d9pixels

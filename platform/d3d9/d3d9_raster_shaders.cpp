@@ -9,9 +9,10 @@
 
 namespace {
 
-D3D9Vec4 Texture0(const D3D9PixelContext& context, const D3D9Vec4& uv) {
+// Stage 0's texture at uv, black without one; for one pixel (Vec = D3D9Vec4) or four (D3D9Vec4Lanes).
+template <class Vec> Vec Texture0(const D3D9PixelContext& context, const Vec& uv) {
     const D3D9Sampler* s = context.samplers[0];
-    return s ? s->Sample(uv.x, uv.y) : D3D9Vec4{0, 0, 0, 1};
+    return s ? s->Sample(uv.x, uv.y) : D3D9PixelTypes<Vec>::Spread(D3D9Vec4{0, 0, 0, 1});
 }
 
 // Text: corner (s, t) of glyph slot q at c2+2q (x, y, width, height), texture cell at c3+2q (u, v,
@@ -57,26 +58,16 @@ void PassThroughVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9Ve
 
 using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
 
-D3D9Vec4 NoTexture(const D3D9PixelContext&, const Varyings& v) { return v[0]; }
-
-D3D9Vec4 SimpleTexture(const D3D9PixelContext& context, const Varyings& v) {
-    return Texture0(context, v[1]) * v[0];
-}
-
-D3D9Vec4 TextureOnly(const D3D9PixelContext& context, const Varyings& v) { return Texture0(context, v[1]); }
-
-// The four-wide forms of the busiest ones.
-D3D9Vec4Lanes Texture0(const D3D9PixelContext& context, const D3D9Vec4Lanes& uv) {
-    const D3D9Sampler* s = context.samplers[0];
-    return s ? s->Sample(uv.x, uv.y) : D3D9Vec4Lanes::All({0, 0, 0, 1});
-}
-D3D9Vec4Lanes NoTextureLanes(const D3D9PixelContext&, const D3D9VaryingLanes& v) {
+// The busiest ones, each written once for one pixel (Vec = D3D9Vec4) and four (D3D9Vec4Lanes).
+template <class Vec> Vec NoTexture(const D3D9PixelContext&, const typename D3D9PixelTypes<Vec>::Varyings& v) {
     return v[0];
 }
-D3D9Vec4Lanes SimpleTextureLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+template <class Vec>
+Vec SimpleTexture(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
     return Texture0(context, v[1]) * v[0];
 }
-D3D9Vec4Lanes TextureOnlyLanes(const D3D9PixelContext& context, const D3D9VaryingLanes& v) {
+template <class Vec>
+Vec TextureOnly(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
     return Texture0(context, v[1]);
 }
 
@@ -123,9 +114,9 @@ const D3D9VertexShaderEntry RasterVertexShaders[] = {
 };
 
 const D3D9PixelShaderEntry RasterPixelShaders[] = {
-    {"raster_notexture", &NoTexture, &NoTextureLanes},
-    {"raster_simpletexture", &SimpleTexture, &SimpleTextureLanes},
-    {"raster_textureonly", &TextureOnly, &TextureOnlyLanes},
+    {"raster_notexture", QM_PIXEL_FORMS(NoTexture)},
+    {"raster_simpletexture", QM_PIXEL_FORMS(SimpleTexture)},
+    {"raster_textureonly", QM_PIXEL_FORMS(TextureOnly)},
     {"raster_alphaonlytexture", &AlphaOnlyTexture},
     {"raster_alphareplicatetexture", &AlphaReplicateTexture},
     {"raster_textodepth", &ToDepth},

@@ -19,29 +19,11 @@
 
 namespace {
 
-constexpr uint32_t NoVertex = UINT32_MAX;
+constexpr uint32_t NoVertex = D3D9NoVertex;
 // Below this many candidate pixels a draw is not worth waking the workers for.
 constexpr int64_t ParallelPixels = 8192;
 // Lines are stepped one pixel at a time; longer ones are cut off.
 constexpr int32_t MaxLineSteps = 1 << 14;
-
-uint64_t VertexReferences(D3DPRIMITIVETYPE type, uint64_t primitives) {
-    switch (type) {
-    case D3DPT_POINTLIST:
-        return primitives;
-    case D3DPT_LINELIST:
-        return 2 * primitives;
-    case D3DPT_LINESTRIP:
-        return primitives + 1;
-    case D3DPT_TRIANGLELIST:
-        return 3 * primitives;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-        return primitives + 2;
-    default:
-        return 0;
-    }
-}
 
 // Vertices without a vertex shader whose declaration gives screen positions (POSITIONT): the position
 // is in pixels with 1/w, the colour (white when absent) and the texture coordinate pass through.
@@ -147,48 +129,12 @@ void D3D9Rasteriser::Presented(const IDirect3DSurface9&) {}
 
 void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                               const void* userIndices, Assembly& assembly) {
-    const uint64_t references = VertexReferences(call.type, call.primitiveCount);
+    const uint64_t references = D3D9VertexReferences(call.type, call.primitiveCount);
     if (references == 0 || references > MaxDrawVertices) return;
-    const bool indexed =
-        call.call == D3D9Call::DrawIndexedPrimitive || call.call == D3D9Call::DrawIndexedPrimitiveUP;
     const bool user = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP;
 
     std::vector<uint32_t>& numbers = assembly.numbers;
-    numbers.assign(references, NoVertex);
-    if (indexed) {
-        const uint8_t* data = nullptr;
-        uint64_t bytes = 0;
-        bool wide = false;
-        if (user) {
-            wide = call.userIndexFormat == D3DFMT_INDEX32;
-            data = static_cast<const uint8_t*>(userIndices);
-            bytes = references * (wide ? 4 : 2);
-        } else if (state.indices && !state.indices->IsLocked()) {
-            wide = state.indices->Format() == D3DFMT_INDEX32;
-            data = state.indices->Bytes().data();
-            bytes = state.indices->Bytes().size();
-        }
-        const uint64_t size = wide ? 4 : 2;
-        for (uint64_t i = 0; i < references && data; ++i) {
-            const uint64_t at = (uint64_t{call.startIndex} + i) * size;
-            if (at + size > bytes) break;
-            uint32_t index = 0;
-            if (wide)
-                std::memcpy(&index, data + at, 4);
-            else {
-                uint16_t narrow;
-                std::memcpy(&narrow, data + at, 2);
-                index = narrow;
-            }
-            const int64_t vertex = int64_t{index} + call.baseVertex;
-            if (vertex >= 0 && vertex < int64_t{NoVertex}) numbers[i] = static_cast<uint32_t>(vertex);
-        }
-    } else {
-        for (uint64_t i = 0; i < references; ++i) {
-            const int64_t vertex = int64_t{call.baseVertex} + static_cast<int64_t>(i);
-            if (vertex >= 0 && vertex < int64_t{NoVertex}) numbers[i] = static_cast<uint32_t>(vertex);
-        }
-    }
+    D3D9VertexNumbers(call, state, userIndices, references, numbers);
 
     const uint64_t userVertexCount =
         call.call == D3D9Call::DrawIndexedPrimitiveUP ? uint64_t{call.minIndex} + call.vertexCount : references;

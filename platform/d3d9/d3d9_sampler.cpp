@@ -53,6 +53,12 @@ struct D3D9Sampler::ReadX8R8G8B8 {
     }
 };
 
+struct D3D9Sampler::ReadHalf4 {
+    D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
+        return D3D9FromHalf4(s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 8);
+    }
+};
+
 #if defined(__SSE2__)
 namespace {
 
@@ -105,6 +111,8 @@ D3D9Sampler::D3D9Sampler(const IDirect3DBaseTexture9* texture, const DWORD* samp
         Choose<ReadA8R8G8B8>(linear);
     else if (format == D3DFMT_X8R8G8B8)
         Choose<ReadX8R8G8B8>(linear);
+    else if (format == D3DFMT_A16B16G16R16F)
+        Choose<ReadHalf4>(linear);
     else
         Choose<ReadAny>(linear);
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "d3d9/d3d9_lanes.h"
+#include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_shader_functions.h"
 #include "d3d9/d3d9_types.h"
 
 #include <cstdint>
+#include <cstring>
 
 class IDirect3DBaseTexture9;
 class IDirect3DSurface9;
@@ -24,6 +26,25 @@ inline D3D9Vec4 D3D9FromBgra(const uint8_t* p, float alpha) {
     return {p[2] * byteScale, p[1] * byteScale, p[0] * byteScale, alpha};
 }
 inline float D3D9ByteToFloat(uint8_t value) { return value * (1.0f / 255.0f); }
+
+// A four-half texel (A16B16G16R16F: red, green, blue, alpha) as floats, with HalfToFloat's bits.
+inline D3D9Vec4 D3D9FromHalf4(const uint8_t* p) {
+#if defined(__SSE2__)
+    // The four channels at once: the exponent moved from half to float bias by one addition (no
+    // carry: it stays below 256), a zero exponent giving a signed zero.
+    const __m128i half = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    const __m128i sign = _mm_slli_epi32(_mm_and_si128(half, _mm_set1_epi32(0x8000)), 16);
+    const __m128i biased = _mm_add_epi32(_mm_slli_epi32(_mm_and_si128(half, _mm_set1_epi32(0x7FFF)), 13),
+                                         _mm_set1_epi32((127 - 15) << 23));
+    const __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(half, _mm_set1_epi32(0x7C00)), _mm_setzero_si128());
+    return D3D9FromLanes(_mm_castsi128_ps(_mm_or_si128(_mm_andnot_si128(zero, biased), sign)));
+#else
+    uint16_t h[4];
+    std::memcpy(h, p, 8);
+    return {d3d9pixels::HalfToFloat(h[0]), d3d9pixels::HalfToFloat(h[1]), d3d9pixels::HalfToFloat(h[2]),
+            d3d9pixels::HalfToFloat(h[3])};
+#endif
+}
 
 class D3D9_API D3D9Sampler {
 public:
@@ -45,15 +66,18 @@ private:
         float sizeF = 0;
         DWORD mode = D3DTADDRESS_WRAP;
         // The texel index of a coordinate along this axis, after addressing. Two's complement makes
-        // the mask a wrap for negative texels too.
+        // the mask a wrap for negative texels too; a texel inside the texture is itself in every mode.
         int32_t Address(int64_t texel) const {
-            return mode == D3DTADDRESS_WRAP && mask >= 0 ? static_cast<int32_t>(texel & mask) : AddressSlowly(texel);
+            if (mode == D3DTADDRESS_WRAP && mask >= 0) return static_cast<int32_t>(texel & mask);
+            return static_cast<uint64_t>(texel) < static_cast<uint64_t>(size) ? static_cast<int32_t>(texel)
+                                                                                : AddressSlowly(texel);
         }
         int32_t AddressSlowly(int64_t texel) const;
     };
     struct ReadAny;
     struct ReadA8R8G8B8;
     struct ReadX8R8G8B8;
+    struct ReadHalf4;
     using SampleFunction = D3D9Vec4 (D3D9Sampler::*)(float u, float v) const;
     using SampleLanesFunction = D3D9Vec4Lanes (D3D9Sampler::*)(D3D9PixelFloats u, D3D9PixelFloats v) const;
 

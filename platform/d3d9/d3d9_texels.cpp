@@ -24,9 +24,7 @@ D3D9Vec4 ReadX8R8G8B8(const uint8_t* bits, UINT pitch, UINT x, UINT y) {
 }
 
 D3D9Vec4 ReadHalf4(const uint8_t* bits, UINT pitch, UINT x, UINT y) {
-    const uint8_t* p = bits + static_cast<size_t>(y) * pitch + x * 8u;
-    return {d3d9pixels::HalfToFloat(Load16(p)), d3d9pixels::HalfToFloat(Load16(p + 2)),
-            d3d9pixels::HalfToFloat(Load16(p + 4)), d3d9pixels::HalfToFloat(Load16(p + 6))};
+    return D3D9FromHalf4(bits + static_cast<size_t>(y) * pitch + x * 8u);
 }
 
 // Formats a float target lacks channels of read those as 1.

@@ -170,3 +170,42 @@ void D3D9VertexFetch::Fetch(uint32_t vertex, uint32_t instance, D3D9VertexInput&
         in.inputs[e.input] = Decode(e.type, e.data + start);
     }
 }
+
+void D3D9VertexNumbers(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userIndices,
+                       uint64_t references, std::vector<uint32_t>& numbers) {
+    numbers.assign(references, D3D9NoVertex);
+    auto put = [&](uint64_t i, int64_t vertex) {
+        if (vertex >= 0 && vertex < int64_t{D3D9NoVertex}) numbers[i] = static_cast<uint32_t>(vertex);
+    };
+    if (call.call != D3D9Call::DrawIndexedPrimitive && call.call != D3D9Call::DrawIndexedPrimitiveUP) {
+        for (uint64_t i = 0; i < references; ++i)
+            put(i, int64_t{call.baseVertex} + static_cast<int64_t>(i));
+        return;
+    }
+    const uint8_t* data = nullptr;
+    uint64_t bytes = 0;
+    bool wide = false;
+    if (call.call == D3D9Call::DrawIndexedPrimitiveUP) {
+        wide = call.userIndexFormat == D3DFMT_INDEX32;
+        data = static_cast<const uint8_t*>(userIndices);
+        bytes = references * (wide ? 4 : 2);
+    } else if (state.indices && !state.indices->IsLocked()) {
+        wide = state.indices->Format() == D3DFMT_INDEX32;
+        data = state.indices->Bytes().data();
+        bytes = state.indices->Bytes().size();
+    }
+    const uint64_t size = wide ? 4 : 2;
+    for (uint64_t i = 0; i < references && data; ++i) {
+        const uint64_t at = (uint64_t{call.startIndex} + i) * size;
+        if (at + size > bytes) break;
+        uint32_t index = 0;
+        if (wide) {
+            std::memcpy(&index, data + at, 4);
+        } else {
+            uint16_t narrow;
+            std::memcpy(&narrow, data + at, 2);
+            index = narrow;
+        }
+        put(i, int64_t{index} + call.baseVertex);
+    }
+}

@@ -38,3 +38,9 @@ private:
     std::vector<Element> elements_;
     uint32_t instances_ = 1;
 };
+
+// The vertex number of each of a draw's references (indices plus the base vertex, or the vertices in
+// order), D3D9NoVertex where an index lies past its buffer or the number leaves the 32-bit range.
+constexpr uint32_t D3D9NoVertex = UINT32_MAX;
+void D3D9VertexNumbers(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userIndices,
+                       uint64_t references, std::vector<uint32_t>& numbers);

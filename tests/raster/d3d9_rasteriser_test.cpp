@@ -7,6 +7,7 @@
 #include "reference_images.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -600,6 +601,23 @@ TEST(D3D9TexelReaders, DecodeDxtBlocks) {
         EXPECT_NEAR(v.y, row.expected.y, 1e-5) << row.name;
         EXPECT_NEAR(v.z, row.expected.z, 1e-5) << row.name;
         EXPECT_NEAR(v.w, row.expected.w, 1e-5) << row.name;
+    }
+}
+
+// The four-channel half-float reader gives every half value, in every channel, the bits of HalfToFloat.
+TEST(D3D9TexelReaders, HalfFloatTexelsReadAsHalfToFloat) {
+    std::vector<uint16_t> texels(65536 * 4);
+    for (uint32_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint16_t>(i / 4 + (i % 4) * 16411);
+    const D3D9TexelReader read = D3D9TexelReaderFor(D3DFMT_A16B16G16R16F);
+    const auto* bits = reinterpret_cast<const uint8_t*>(texels.data());
+    for (UINT x = 0; x < 65536; ++x) {
+        const D3D9Vec4 v = read(bits, 65536 * 8, x, 0);
+        const float channels[4] = {v.x, v.y, v.z, v.w};
+        for (size_t c = 0; c < 4; ++c)
+            ASSERT_EQ(std::bit_cast<uint32_t>(channels[c]),
+                      std::bit_cast<uint32_t>(d3d9pixels::HalfToFloat(texels[x * 4 + c])))
+                << std::hex << texels[x * 4 + c];
     }
 }
 

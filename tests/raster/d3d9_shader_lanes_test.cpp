@@ -33,10 +33,13 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
         {1, 1, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
         {16, 16, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {4, 4, D3DFMT_A16B16G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {6, 3, D3DFMT_A16B16G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {6, 3, D3DFMT_A16B16G16R16F, D3DTEXF_POINT, D3DTADDRESS_MIRROR},
         {0, 0, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
     const char* shaders[] = {"raster_notexture", "raster_simpletexture", "raster_textureonly",
-                             "object_nrm_above", "object_ovr_reflect_mask"};
+                             "object_nrm_above", "object_ovr_reflect_mask", "hdr_downscale4x4",
+                             "hdr_exposure_initial", "hdr_high_pass", "hdr_combine_pass"};
     std::mt19937 random(23);
     std::uniform_int_distribution<uint32_t> byte(0, 255);
     // Coordinates far off the texture, negative ones, and the odd NaN and infinity.
