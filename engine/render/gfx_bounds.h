@@ -26,6 +26,10 @@ struct GFXBox {
     }
 };
 
+// The share of the magnitudes in a point's test against a plane left as room for the rounding of the
+// point's transform and of the test's sums (a few units in the last place, with a wide margin).
+constexpr float GFXRoundingRoom = 1e-5f;
+
 struct GFXRect {
     float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
 

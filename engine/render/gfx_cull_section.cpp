@@ -88,6 +88,7 @@ public:
     }
     bool IsHullVisible8(const GFXVec3 points[8]) const override { return projector_.AreCornersInside(8, points); }
     bool IsHullVisible4(const GFXVec3 points[4]) const override { return projector_.AreCornersInside(4, points); }
+    bool HoldsPoint(const GFXVec3& point, float reach) const override { return projector_.HoldsPoint(point, reach); }
 
 private:
     const GFXShadowProjector& projector_;

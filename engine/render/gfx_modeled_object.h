@@ -86,6 +86,11 @@ public:
     uint32_t waterColour = 0;
     float groundRadius = 0.0f;
     GFXLightSet lightSet;
+    // Scratch of the frame's filing, not state of the twin: written through const twins by the sets and
+    // the record store alone, and read back only while their filing number matches (each filing has a
+    // new one, so marks of earlier frames are dead). They sit on the twin because the filing has its
+    // lines in cache already; a side table keyed by twin costs a probe that misses (measured at 8 % of
+    // the frame for the set marks). Only the scene's thread files its twins.
     // The filing of the fog-of-war and of the shadow set that took the twin last (GFXORMSetMark).
     mutable std::array<uint64_t, 2> setMarks{};
     // The frame's record of the twin, valid while recordFiling is the records' filing.

@@ -42,6 +42,13 @@ struct CameraTests {
     }
     // The main view tests a capsule's two end centres with its side points.
     bool IsCapsuleVisible(const std::array<GFXVec3, 6>& points) const { return IsHullVisible(points); }
+    bool HoldsPoint(const GFXVec3& p, float reach) const {
+        for (const auto& plane : camera.frustumPlanes) {
+            const float room = GFXRoundingRoom * (reach + std::fabs(plane.w));
+            if (!(plane.x * p[0] + plane.y * p[1] + plane.z * p[2] + plane.w >= room)) return false;
+        }
+        return true;
+    }
 };
 
 struct VolumeTests {
@@ -55,6 +62,7 @@ struct VolumeTests {
     bool IsCapsuleVisible(const std::array<GFXVec3, 6>& points) const {
         return volume.IsHullVisible4(points.data());
     }
+    bool HoldsPoint(const GFXVec3& p, float reach) const { return volume.HoldsPoint(p, reach); }
 };
 
 struct HeightRange {
@@ -68,6 +76,39 @@ struct HeightRange {
         }
     }
 };
+
+// The lowest and highest of the box's corners as the hull test would transform them: each term of the
+// height's sum is largest (smallest) at one end of its axis, and rounding keeps that order.
+HeightRange BoxHeights(const GFXMatrix34& m, const GFXVec3& lo, const GFXVec3& hi) {
+    GFXVec3 low, high;
+    for (int j = 0; j < 3; ++j) {
+        const bool maxFirst = m[8 + j] * hi[j] >= m[8 + j] * lo[j];
+        low[j] = maxFirst ? lo[j] : hi[j];
+        high[j] = maxFirst ? hi[j] : lo[j];
+    }
+    return {TransformPoint(m, low)[2], TransformPoint(m, high)[2]};
+}
+
+// A bound on the sum of the magnitudes of any transformed corner's coordinates.
+float CornerReach(const GFXMatrix34& m, const GFXVec3& lo, const GFXVec3& hi) {
+    float linear = 0.0f, extent = 0.0f;
+    for (int j = 0; j < 3; ++j) {
+        linear += std::fabs(m[j]) + std::fabs(m[4 + j]) + std::fabs(m[8 + j]);
+        extent = std::max({extent, std::fabs(lo[j]), std::fabs(hi[j])});
+    }
+    return linear * extent + std::fabs(m[3]) + std::fabs(m[7]) + std::fabs(m[11]);
+}
+
+// The box's centre inside the view with room to spare: the corners' hull holds the centre, so they
+// cannot all lie behind one plane, and the hull test would pass.
+template <class Tests>
+bool HullHoldsCentre(const Tests& tests, const MeshBounds& bounds, const GFXMatrix34& m, const GFXVec3& centre,
+                     const GFXVec3& lo, const GFXVec3& hi) {
+    const GFXVec3 c = ToVec3(bounds.centre);
+    for (int j = 0; j < 3; ++j)
+        if (!(lo[j] <= c[j] && c[j] <= hi[j])) return false;
+    return tests.HoldsPoint(centre, CornerReach(m, lo, hi));
+}
 
 float LargestScale(const GFXVec3& scale) {
     return std::max({scale[0], scale[1], scale[2]});
@@ -96,13 +137,13 @@ bool ShapeVisible(const GFXModeledObject& twin, const MeshBounds& bounds, const 
         heights.max = centre[2] + radius;
         return true;
     case MeshShapeBox: {
+        const GFXVec3 lo = ToVec3(bounds.boxMinimum), hi = ToVec3(bounds.boxMaximum);
+        heights = BoxHeights(m, lo, hi);
+        if (skipFrustum || HullHoldsCentre(tests, bounds, m, centre, lo, hi)) return true;
         std::array<GFXVec3, 8> corners;
         for (int k = 0; k < 8; ++k)
-            corners[k] =
-                TransformPoint(m, BoxCorner(ToVec3(bounds.boxMinimum), ToVec3(bounds.boxMaximum), k));
-        if (!skipFrustum && !tests.IsHullVisible(corners)) return false;
-        heights.Cover(corners, 8);
-        return true;
+            corners[k] = TransformPoint(m, BoxCorner(lo, hi, k));
+        return tests.IsHullVisible(corners);
     }
     case MeshShapeCylinder:
     case MeshShapeCapsule: {

@@ -16,15 +16,6 @@
 
 namespace {
 
-// Row-major 4 x 4 (or 3 x 4) rows times an affine 3 x 4 matrix with an implied (0, 0, 0, 1) last row.
-GFXConstantRegister RowTimes(const GFXVec4& row, const GFXMatrix34& m) {
-    GFXConstantRegister out;
-    for (int j = 0; j < 4; ++j)
-        out[j] = row[0] * m[j] + row[1] * m[4 + j] + row[2] * m[8 + j];
-    out[3] += row[3];
-    return out;
-}
-
 float SinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
     if (sinks.perStep.empty()) return 0.0f;
     const auto found = sinks.perStep.find(twin.objectId);
@@ -61,9 +52,9 @@ uint32_t WriteCommon(const GFXORMPass& pass, const GFXORMSceneValues& values, co
     out[0] = {local[0], local[1], local[2], twin.opacity};
     const GFXMatrix34 mr = pass.reflection ? Mirrored(twin) : ms;
     for (int i = 0; i < 4; ++i)
-        out[1 + i] = RowTimes(values.viewProjection[i], mr);
+        out[1 + i] = GFXORMRowTimes(values.viewProjection[i], mr);
     for (int i = 0; i < 3; ++i)
-        out[5 + i] = RowTimes(values.shadowTextureRows[i], ms);
+        out[5 + i] = GFXORMRowTimes(values.shadowTextureRows[i], ms);
     out[8] = {1.0f, 1.0f, 1.0f, twin.fadeSlope};
     return 9;
 }
@@ -137,9 +128,9 @@ uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const 
             out[n++] = {ms[4 * i], ms[4 * i + 1], ms[4 * i + 2], ms[4 * i + 3]};
         const GFXMatrix34 mr = pass.reflection ? Mirrored(twin) : ms;
         for (int i = 0; i < 4; ++i)
-            out[n++] = RowTimes(values.viewProjection[i], mr);
+            out[n++] = GFXORMRowTimes(values.viewProjection[i], mr);
         for (int i = 0; i < 3; ++i)
-            out[n++] = RowTimes(values.shadowTextureRows[i], ms);
+            out[n++] = GFXORMRowTimes(values.shadowTextureRows[i], ms);
         out[n++] = PlayerColour(twin, values);
         if (pass.clipped) out[n++] = ClipPlane(pass, twin, ms);
         if (pass.belowWater) n += WriteBelowWater(values, twin, false, out + n) + 3;
@@ -167,10 +158,6 @@ void GFXORMWarnSkeletonTooLarge(const GFXORMTwinRecord& twin, uint32_t bones) {
     GFXORMWarnOnce("Object draw: animation \"" + (animation ? animation->name : std::string()) + "\" has " +
                    std::to_string(bones) + " bones, more than the shader registers of one instance hold; " +
                    "twins with it are not drawn");
-}
-
-GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m) {
-    return RowTimes(row, m);
 }
 
 GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {

@@ -41,8 +41,15 @@ uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const 
 // The twin's bone matrices at the frame's pose, three registers each; the count written.
 uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values,
                           GFXConstantRegister* out, uint32_t boneCount);
-// A row of a row-major projection times an affine 3 x 4 matrix (implied last row (0, 0, 0, 1)).
-GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m);
+// A row of a row-major projection times an affine 3 x 4 matrix (implied last row (0, 0, 0, 1)); inline,
+// since every pass runs it several times for each twin.
+inline GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m) {
+    GFXConstantRegister out;
+    for (int j = 0; j < 4; ++j)
+        out[j] = row[0] * m[j] + row[1] * m[4 + j] + row[2] * m[8 + j];
+    out[3] += row[3];
+    return out;
+}
 // The twin's world matrix with its sinking offset added to the z translation.
 GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks);
 // Logged once per animation: a skeleton too large for one instance's registers is not drawn.

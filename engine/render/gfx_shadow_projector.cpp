@@ -3,6 +3,7 @@
 
 #include "stx/camera.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -154,6 +155,17 @@ bool GFXShadowProjector::AreCornersInside(uint32_t count, const GFXVec3* points)
             if (!(t > 1.0f)) allAbove[k] = false;
         }
     return !(allBelow[0] || allAbove[0] || allBelow[1] || allAbove[1] || allAbove[2]);
+}
+
+bool GFXShadowProjector::HoldsPoint(const GFXVec3& p, float reach) const {
+    for (int k = 0; k < 3; ++k) {
+        const Row& row = textureRows[k];
+        const float largest = std::max({std::fabs(row[0]), std::fabs(row[1]), std::fabs(row[2])});
+        const float room = GFXRoundingRoom * (largest * reach + std::fabs(row[3]));
+        const float t = TextureValue(k, p);
+        if (!(t <= 1.0f - room) || (k < 2 && !(t >= room))) return false;
+    }
+    return true;
 }
 
 bool GFXShadowProjector::IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxMax, const GFXVec3& centre,

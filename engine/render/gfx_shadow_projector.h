@@ -40,6 +40,9 @@ struct GFXShadowProjector {
     bool IsSphereVisible(const GFXVec3& centre, float radius) const;
     // The depth axis rejects only points beyond its far side.
     bool AreCornersInside(uint32_t count, const GFXVec3* points) const;
+    // The point lies inside the texture range of the side and up axes and before the far side of the
+    // depth axis by more than the rounding of points within reach (GFXCullVolume::HoldsPoint).
+    bool HoldsPoint(const GFXVec3& p, float reach) const;
     bool IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxMax, const GFXVec3& centre,
                       float radius) const;
 

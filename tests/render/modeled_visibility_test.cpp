@@ -5,10 +5,13 @@
 #include "render/gfx_cull_volume.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_modeled_twin.h"
+#include "render/gfx_shadow_projector.h"
 #include "render_test_support.h"
 #include "stx/camera.h"
 #include "stx/selection_frustum.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -181,6 +184,81 @@ TEST_F(ModeledVisibility, ATwinAtANonFinitePlaceIsInNoView) {
             twin->Destroy();
         }
     }
+}
+
+// The shadow projector as the culling hands it to the twins.
+class ProjectorVolume : public GFXCullVolume {
+public:
+    explicit ProjectorVolume(const GFXShadowProjector& projector) : projector_(projector) {}
+    bool IsSphereVisible(const GFXVec3& c, float r) const override { return projector_.IsSphereVisible(c, r); }
+    bool IsHullVisible8(const GFXVec3 p[8]) const override { return projector_.AreCornersInside(8, p); }
+    bool IsHullVisible4(const GFXVec3 p[4]) const override { return projector_.AreCornersInside(4, p); }
+    bool HoldsPoint(const GFXVec3& p, float reach) const override { return projector_.HoldsPoint(p, reach); }
+
+private:
+    const GFXShadowProjector& projector_;
+};
+
+// Boxes skip their corner test when the view holds their centre; a sweep of turned and stretched boxes
+// (bounding spheres smaller than the boxes, centres inside and outside them) across the edges of the
+// main view and of the shadow projector gets the answers of the sphere and eight-corner tests.
+TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
+    for (GWaterRecord& water : grids.water)
+        water.surface = 60;
+    GFXShadowProjector projector;
+    projector.SetSun(30.0f, 50.0f, 0.5f, 300.0f);
+    projector.Fit(camera, 0.0f, 100.0f);
+    const ProjectorVolume shadow(projector);
+    const GFXVec3 eye{0, 0, 100};
+    GFXModeledObject* twin = Twin(Shape(MeshShapeBox, 3.0f), 0, 0, 0);
+    MeshBounds& bounds = staticMesh->bounds;
+    int mainEdges = 0, shadowEdges = 0, mainSeen = 0, shadowSeen = 0;
+    for (int variant = 0; variant < 4; ++variant) {
+        bounds.centre = variant == 3 ? Vector3{3, 0, 0} : Vector3{0.25f * variant, 0, 0.5f};
+        bounds.sphereRadius = variant == 2 ? 40.0f : 3.0f;
+        const float turn = 0.4f * static_cast<float>(variant), stretch = 4.0f + 5.0f * static_cast<float>(variant);
+        const float c = std::cos(turn) * stretch, s = std::sin(turn) * stretch;
+        for (float x = -700.0f; x <= 700.0f; x += 13.7f)
+            for (float y = -60.0f; y <= 900.0f; y += 11.3f)
+                for (const float z : {30.0f, 70.0f}) {
+                    twin->matrix = {c, -s, 0, x, s * 0.5f, c, 0.3f, y, 0, 0.2f * s, stretch, z};
+                    const GFXVec3 centre = TransformPoint(twin->matrix, {bounds.centre.x, bounds.centre.y, bounds.centre.z});
+                    GFXVec3 corners[8];
+                    Vector3 cameraCorners[8];
+                    float low = std::numeric_limits<float>::max(), high = -low;
+                    for (int k = 0; k < 8; ++k) {
+                        corners[k] = TransformPoint(twin->matrix, BoxCorner({-1, -1, -1}, {1, 1, 1}, k));
+                        cameraCorners[k] = {corners[k][0], corners[k][1], corners[k][2]};
+                        low = std::min(low, corners[k][2]);
+                        high = std::max(high, corners[k][2]);
+                    }
+                    const float water = static_cast<float>(scene->GetWaterHeight(x, y));
+                    const bool sphere = camera.IsSphereVisible({centre[0], centre[1], centre[2]}, bounds.sphereRadius);
+                    const bool main = sphere && camera.IsHullVisible8(cameraCorners);
+                    for (const bool skip : {false, true}) {
+                        bool above = false, below = false;
+                        ASSERT_EQ(twin->IsVisible(bounds, camera, skip, *scene, above, below), skip || main)
+                            << x << "," << y << "," << z << " variant " << variant;
+                        if (!(skip || main)) continue;
+                        EXPECT_EQ(above, water < high) << x << "," << y << "," << z;
+                        EXPECT_EQ(below, low < water) << x << "," << y << "," << z;
+                    }
+                    const bool shadowSphere = projector.IsSphereVisible(centre, bounds.sphereRadius);
+                    const bool inShadow = shadowSphere && projector.AreCornersInside(8, corners);
+                    ASSERT_EQ(twin->IsVisibleInShadow(bounds, eye, shadow), inShadow)
+                        << x << "," << y << "," << z << " variant " << variant;
+                    mainEdges += sphere && !main;
+                    shadowEdges += shadowSphere && !inShadow;
+                    mainSeen += main;
+                    shadowSeen += inShadow;
+                }
+    }
+    // The sweep reaches boxes whose spheres pass while their corners fail, and boxes in each view.
+    EXPECT_GT(mainEdges, 0);
+    EXPECT_GT(shadowEdges, 0);
+    EXPECT_GT(mainSeen, 0);
+    EXPECT_GT(shadowSeen, 0);
+    twin->Destroy();
 }
 
 TEST_F(ModeledVisibility, ReflectionSkipsTwinsMarkedToStayOut) {
