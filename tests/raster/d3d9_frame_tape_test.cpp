@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace {
 
 using test::ClipVertex;
@@ -15,8 +17,10 @@ using test::ClipVertex;
 class FrameTapeTest : public test::RasteriserFixture {
 protected:
     void SetUp() override {
+        // The suites run in parallel processes, whose fixtures may sit at the same address.
         path_ = (std::filesystem::temp_directory_path() /
-                 ("qm_frame_tape_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tape"))
+                 ("qm_frame_tape_" + std::to_string(getpid()) + "_" +
+                  std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tape"))
                     .string();
     }
     void TearDown() override {
