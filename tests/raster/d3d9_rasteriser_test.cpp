@@ -444,6 +444,9 @@ TEST_F(RasteriserThreadsTest, WorkersShadeAndSetUpLargeDrawsInOrder) {
                                 nullptr);
     device_->CreateVertexBuffer(Instances * 4, 0, 0, D3DPOOL_MANAGED, &numbers, nullptr);
     device_->CreateIndexBuffer(static_cast<UINT>(mesh.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr);
+    Keep(vertices);
+    Keep(numbers);
+    Keep(indices);
     Fill(vertices, mesh.data(), mesh.size() * sizeof(ClipVertex));
     std::vector<float> instanceNumbers(Instances), offsets(4 * (Instances + 1), 0.0f);
     std::vector<uint16_t> list(mesh.size());
