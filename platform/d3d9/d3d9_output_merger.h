@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -115,6 +116,21 @@ inline void StoreHalf4(uint8_t* pixel, const D3D9Vec4& c) {
 // How a draw's pixels are tested against depth and stencil, so that a pixel loop can be made for each:
 // no test at all, the plain 24-bit test with LESS or LESSEQUAL, or any other.
 enum class D3D9DepthKind { None, Less, LessEqual, Other };
+
+// Calls f(std::integral_constant<D3D9DepthKind, kind>{}), so that f is made once for each kind.
+template <class F> void D3D9WithDepthKind(D3D9DepthKind kind, F&& f) {
+    using Kind = D3D9DepthKind;
+    switch (kind) {
+    case Kind::None:
+        return f(std::integral_constant<Kind, Kind::None>{});
+    case Kind::Less:
+        return f(std::integral_constant<Kind, Kind::Less>{});
+    case Kind::LessEqual:
+        return f(std::integral_constant<Kind, Kind::LessEqual>{});
+    default:
+        return f(std::integral_constant<Kind, Kind::Other>{});
+    }
+}
 
 class D3D9OutputMerger {
 public:

@@ -372,45 +372,36 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
         uint64_t count = 0;
         std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
         D3D9PixelBatch batch(merger, context, pixelShader->lanes, varyingCount);
-        // Four pixels at a time, with the depth test made for the draw's kind of test.
-        auto laneRows = [&]<D3D9DepthKind Kind>(const D3D9Triangle& t) {
-            batch.Begin(t);
-            D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                if (!merger.TestDepthStencilAs<Kind>(x, y, z)) return;
-                batch.Add(x, y, z, w0, w1, w2);
-                ++count;
-            });
-            batch.Flush();
-        };
-        for (uint32_t i = assembly.bandStart[job]; i < assembly.bandStart[job + 1]; ++i) {
-            const D3D9Triangle& t = assembly.triangles[assembly.bandTriangles[i]];
-            if (pixelShader->lanes) {
-                switch (depthKind) {
-                case D3D9DepthKind::None:
-                    laneRows.template operator()<D3D9DepthKind::None>(t);
-                    break;
-                case D3D9DepthKind::Less:
-                    laneRows.template operator()<D3D9DepthKind::Less>(t);
-                    break;
-                case D3D9DepthKind::LessEqual:
-                    laneRows.template operator()<D3D9DepthKind::LessEqual>(t);
-                    break;
-                case D3D9DepthKind::Other:
-                    laneRows.template operator()<D3D9DepthKind::Other>(t);
-                    break;
+        const uint32_t first = assembly.bandStart[job], end = assembly.bandStart[job + 1];
+        auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return assembly.triangles[assembly.bandTriangles[i]]; };
+        if (pixelShader->lanes) {
+            // Four pixels at a time, in a loop made for the draw's kind of depth test.
+            D3D9WithDepthKind(depthKind, [&](auto kind) {
+                for (uint32_t i = first; i < end; ++i) {
+                    const D3D9Triangle& t = triangle(i);
+                    batch.Begin(t);
+                    D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                        const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                        if (!merger.TestDepthStencilAs<decltype(kind)::value>(x, y, z)) return;
+                        batch.Add(x, y, z, w0, w1, w2);
+                        ++count;
+                    });
+                    batch.Flush();
                 }
-                continue;
-            }
-            D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                if (!merger.TestDepthStencil(x, y, z)) return;
-                const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
-                for (uint32_t k = 0; k < varyingCount; ++k)
-                    varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
-                merger.Write(x, y, z, shade(context, varyings));
-                ++count;
             });
+        } else {
+            for (uint32_t i = first; i < end; ++i) {
+                const D3D9Triangle& t = triangle(i);
+                D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                    const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                    if (!merger.TestDepthStencil(x, y, z)) return;
+                    const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
+                    for (uint32_t k = 0; k < varyingCount; ++k)
+                        varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
+                    merger.Write(x, y, z, shade(context, varyings));
+                    ++count;
+                });
+            }
         }
         for (const Point& p : assembly.points) {
             if (p.y < rowTop || p.y >= rowBottom || !merger.TestDepthStencil(p.x, p.y, p.z)) continue;
