@@ -7,13 +7,19 @@
 // The software side draws the tape again (its clears, fills and draws with their shaders, states and
 // targets). llvmpipe gets each draw's triangles after its software vertex shader, in clip space, with
 // the draw's first texture sampled bilinearly and wrapped, the draw's depth test, depth write, blend
-// and cull, into one 1280 x 720 colour and depth buffer cleared once: fixed-function drawing, so
-// none of the shaders' arithmetic (the terrain's three layers, lighting), no render-target switches,
-// no stencil and no points (the particles).
+// and cull, into one 1280 x 720 colour and depth buffer, cleared once and again where the draws move
+// to other surfaces (the game clears each pass's targets); draws the software rasteriser has no pixel
+// shader for (the shadow map, the fog-of-war textures) are left out on both sides. That is
+// fixed-function drawing: none of the shaders' arithmetic (the terrain's three layers, lighting), no
+// second target read back (the HDR chain), no stencil and no points (the particles). So that like can be set against like, the software side is
+// also timed drawing only the draws llvmpipe gets (whole=0), and both report triangles and pixels a
+// frame: set up and shaded by the software rasteriser, submitted and passing the depth test (an
+// occlusion query, outside the timed frames) for llvmpipe.
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_frame_tape.h"
 #include "d3d9/d3d9_rasteriser.h"
 #include "d3d9/d3d9_sampler.h"
+#include "d3d9/d3d9_shader_functions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +84,27 @@ private:
     std::unique_ptr<D3D9FrameTape> tape_;
 };
 
+// Hands the rasteriser only the draws llvmpipe is given (D3D9FrameTape::FlatDraws: triangles through a
+// software vertex shader, with a software pixel shader), for a comparison of the same triangles; the
+// others count as drawn.
+class LlvmpipeDraws final : public D3D9DrawTarget {
+public:
+    explicit LlvmpipeDraws(D3D9Rasteriser& rasteriser) : rasteriser_(rasteriser) {}
+    bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
+              const void* userIndices) override {
+        const bool triangles =
+            call.type == D3DPT_TRIANGLELIST || call.type == D3DPT_TRIANGLESTRIP || call.type == D3DPT_TRIANGLEFAN;
+        if (!triangles || !state.vertexShader || !D3D9FindVertexShader(state.vertexShader->Implementation()))
+            return true;
+        return rasteriser_.Draw(call, state, userVertices, userIndices);
+    }
+    void Presented(const IDirect3DSurface9& frontBuffer) override { rasteriser_.Presented(frontBuffer); }
+
+private:
+    D3D9Rasteriser& rasteriser_;
+};
+
+// range(0): threads; range(1): 1 for the whole frame, 0 for llvmpipe's draws only.
 void BM_SoftwareRasteriser(benchmark::State& state) {
     TapedDevice taped;
     if (!taped.Tape()) {
@@ -85,9 +112,11 @@ void BM_SoftwareRasteriser(benchmark::State& state) {
         return;
     }
     D3D9Rasteriser rasteriser(static_cast<unsigned>(state.range(0)));
+    LlvmpipeDraws sameDraws(rasteriser);
+    D3D9DrawTarget& target = state.range(1) ? static_cast<D3D9DrawTarget&>(rasteriser) : sameDraws;
     taped.Device().SetDrawTarget(&rasteriser);
     std::vector<std::string> undrawn;
-    taped.Tape()->Replay(taped.Device(), rasteriser, &undrawn);
+    taped.Tape()->Replay(taped.Device(), target, &undrawn);
     static bool listed = false;
     if (!listed) {
         listed = true;
@@ -99,7 +128,7 @@ void BM_SoftwareRasteriser(benchmark::State& state) {
     }
     rasteriser.ResetCounts();
     for (auto _ : state)
-        taped.Tape()->Replay(taped.Device(), rasteriser);
+        taped.Tape()->Replay(taped.Device(), target);
     const auto frames = static_cast<double>(state.iterations());
     state.counters["draws"] = static_cast<double>(taped.Tape()->DrawCount());
     state.counters["not drawn"] = static_cast<double>(undrawn.size());
@@ -108,8 +137,16 @@ void BM_SoftwareRasteriser(benchmark::State& state) {
     state.counters["pixels/s"] =
         benchmark::Counter(static_cast<double>(rasteriser.Pixels()), benchmark::Counter::kIsRate);
     state.counters["pixels/frame"] = static_cast<double>(rasteriser.Pixels()) / frames;
+    state.counters["triangles/frame"] = static_cast<double>(rasteriser.Triangles()) / frames;
 }
-BENCHMARK(BM_SoftwareRasteriser)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoftwareRasteriser)
+    ->ArgNames({"threads", "whole"})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Level 0 of a texture as 8-bit BGRA texels for OpenGL.
 std::vector<uint8_t> Texels(const IDirect3DTexture9& texture) {
@@ -153,7 +190,9 @@ void BM_Llvmpipe(benchmark::State& state) {
     }
     std::vector<uint8_t> pixels(size_t{Width} * Height * 4);
     OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, Width, Height);
+    // The draws the software rasteriser draws too: those its pixel shaders cover.
     std::vector<D3D9FlatDraw> draws = taped.Tape()->FlatDraws();
+    std::erase_if(draws, [](const D3D9FlatDraw& draw) { return !draw.softwarePixels; });
     std::map<const IDirect3DTexture9*, GLuint> textures;
     size_t triangles = 0;
     for (D3D9FlatDraw& draw : draws) {
@@ -177,12 +216,34 @@ void BM_Llvmpipe(benchmark::State& state) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glFrontFace(GL_CCW);
-    for (auto _ : state) {
+    // Pixels that pass the depth test, counted once by an occlusion query around each draw (outside
+    // the timed frames), to set against the software rasteriser's shaded pixels.
+    const auto genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(OSMesaGetProcAddress("glGenQueries"));
+    const auto beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(OSMesaGetProcAddress("glBeginQuery"));
+    const auto endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(OSMesaGetProcAddress("glEndQuery"));
+    const auto queryResult = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(OSMesaGetProcAddress("glGetQueryObjectuiv"));
+    const bool counting = genQueries && beginQuery && endQuery && queryResult;
+    GLuint query = 0;
+    if (counting) genQueries(1, &query);
+    double passedPixels = 0;
+    auto frame = [&](bool count) {
         glViewport(0, 0, Width, Height);
         glDepthMask(GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // A pass that draws into other surfaces than the one before starts on a cleared buffer, as the
+        // game clears each pass's targets.
+        const IDirect3DSurface9 *target = nullptr, *depthStencil = nullptr;
         for (const D3D9FlatDraw& draw : draws) {
+            if (draw.target != target || draw.depthStencil != depthStencil) {
+                if (target) {
+                    glViewport(0, 0, Width, Height);
+                    glDepthMask(GL_TRUE);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                }
+                target = draw.target;
+                depthStencil = draw.depthStencil;
+            }
             const D3DVIEWPORT9& v = draw.viewport;
             glViewport(static_cast<GLint>(v.X), static_cast<GLint>(Height) - static_cast<GLint>(v.Y + v.Height),
                        static_cast<GLsizei>(v.Width), static_cast<GLsizei>(v.Height));
@@ -191,13 +252,14 @@ void BM_Llvmpipe(benchmark::State& state) {
             glDepthMask(draw.depthWrite ? GL_TRUE : GL_FALSE);
             draw.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
             glBlendFunc(GlBlend(draw.sourceBlend), GlBlend(draw.destinationBlend));
-            // The device culls by screen winding with rows running down: counter-clockwise there is
-            // clockwise here.
+            // Both cull by the winding the picture shows (the flipped viewport moves the rows, not the
+            // triangles): the device's counter-clockwise faces are OpenGL's front faces here. Culling
+            // the other side hid the terrain and left a sixth of the pixels.
             if (draw.cull == D3DCULL_NONE) {
                 glDisable(GL_CULL_FACE);
             } else {
                 glEnable(GL_CULL_FACE);
-                glCullFace(draw.cull == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+                glCullFace(draw.cull == D3DCULL_CCW ? GL_FRONT : GL_BACK);
             }
             if (draw.texture) {
                 glEnable(GL_TEXTURE_2D);
@@ -207,11 +269,27 @@ void BM_Llvmpipe(benchmark::State& state) {
             }
             glVertexPointer(4, GL_FLOAT, sizeof(D3D9FlatDraw::Vertex), &draw.vertices[0].x);
             glTexCoordPointer(2, GL_FLOAT, sizeof(D3D9FlatDraw::Vertex), &draw.vertices[0].u);
+            if (count) beginQuery(GL_SAMPLES_PASSED, query);
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(draw.vertices.size()));
+            if (count) {
+                endQuery(GL_SAMPLES_PASSED);
+                GLuint passed = 0;
+                queryResult(query, GL_QUERY_RESULT, &passed);
+                passedPixels += passed;
+            }
         }
         glFinish();
-    }
+    };
+    frame(counting);
+    for (auto _ : state)
+        frame(false);
     state.counters["draws"] = static_cast<double>(draws.size());
+    if (counting) {
+        state.counters["pixels/frame"] = passedPixels;
+        state.counters["pixels/s"] =
+            benchmark::Counter(passedPixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    state.counters["triangles/frame"] = static_cast<double>(triangles);
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles) *
                                                            static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);

@@ -65,6 +65,11 @@ struct D3D9FlatDraw {
     D3DVIEWPORT9 viewport{};
     bool depthTest = false, depthWrite = false, blend = false;
     DWORD depthFunction = 0, sourceBlend = 0, destinationBlend = 0, cull = 0;
+    // The colour and depth surfaces it draws into, and whether its pixel shader has a software
+    // function (the software rasteriser draws nothing for it otherwise).
+    const IDirect3DSurface9* target = nullptr;
+    const IDirect3DSurface9* depthStencil = nullptr;
+    bool softwarePixels = false;
 };
 
 // A frame read back from its file with its objects made on a device whose back buffer has the

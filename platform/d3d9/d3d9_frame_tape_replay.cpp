@@ -291,6 +291,10 @@ std::vector<D3D9FlatDraw> D3D9FrameTape::FlatDraws() const {
         draw.sourceBlend = state.renderStates[D3DRS_SRCBLEND];
         draw.destinationBlend = state.renderStates[D3DRS_DESTBLEND];
         draw.cull = state.renderStates[D3DRS_CULLMODE];
+        draw.target = state.renderTargets[0];
+        draw.depthStencil = state.depthStencil;
+        draw.softwarePixels =
+            D3D9FindPixelShader(state.pixelShader ? state.pixelShader->Implementation() : std::string()) != nullptr;
 
         D3D9VertexNumbers(call, state, UserData(call, event.userIndices), references, numbers);
         const D3D9VertexFetch fetch(call, state, UserData(call, event.userVertices), event.userVertices.size());

@@ -165,8 +165,42 @@ D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurfac
     const bool depth24 = depth_ && IsDepth24(depthFormat_);
     plainDepth_ = depth24 && depthTest_ && !stencil_;
     plainDepthWrite_ = depth24 && depthTest_ && depthWrite_;
-    plainWrite_ = (targetFormat_ == D3DFMT_A8R8G8B8 || targetFormat_ == D3DFMT_X8R8G8B8) && !alphaTest_ &&
-                  !stencil_ && !blend_ && writeMask_ == 0xF && (depth24 || !(depthTest_ && depthWrite_));
+    halfTarget_ = targetFormat_ == D3DFMT_A16B16G16R16F;
+    plainWrite_ = (targetFormat_ == D3DFMT_A8R8G8B8 || targetFormat_ == D3DFMT_X8R8G8B8 || halfTarget_) &&
+                  !alphaTest_ && !stencil_ && !blend_ && writeMask_ == 0xF && (depth24 || !(depthTest_ && depthWrite_));
+}
+
+void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float* z, const D3D9Vec4Lanes& colours,
+                                 int count) const {
+#if defined(__SSE2__)
+    if (plainWrite_) {
+        for (int i = 0; i < count; ++i)
+            WritePlainDepth(x[i], y[i], z[i]);
+        alignas(16) uint32_t packed[4];
+        alignas(16) uint64_t halves[4];
+        if (halfTarget_) {
+            // Red and green, then blue and alpha, in the two halves of each pixel's 64 bits.
+            const __m128i red = d3d9merge::Halves(colours.x.v), green = d3d9merge::Halves(colours.y.v),
+                          blue = d3d9merge::Halves(colours.z.v), alpha = d3d9merge::Halves(colours.w.v);
+            const __m128i rg = _mm_or_si128(red, _mm_slli_epi32(green, 16)),
+                          ba = _mm_or_si128(blue, _mm_slli_epi32(alpha, 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(halves), _mm_unpacklo_epi32(rg, ba));
+            _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), _mm_unpackhi_epi32(rg, ba));
+            for (int i = 0; i < count; ++i)
+                std::memcpy(TargetAt(x[i], y[i], 8), &halves[i], 8);
+            return;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed),
+                        d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
+                                                 targetFormat_ == D3DFMT_X8R8G8B8));
+        for (int i = 0; i < count; ++i)
+            std::memcpy(TargetAt(x[i], y[i], 4), &packed[i], 4);
+        return;
+    }
+#endif
+    const std::array<D3D9Vec4, 4> pixels = D3D9PixelsOf(colours);
+    for (int i = 0; i < count; ++i)
+        Write(x[i], y[i], z[i], pixels[static_cast<size_t>(i)]);
 }
 
 void D3D9OutputMerger::UpdateStencil(uint8_t* pixel, DWORD operation) const {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "d3d9/d3d9_device_state.h"
+#include "d3d9/d3d9_lanes.h"
+#include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_shader_functions.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,7 +67,70 @@ inline uint32_t PackBgra(const D3D9Vec4& c, bool opaque) {
     return opaque ? pixel | 0xFF000000u : pixel;
 }
 
+#if defined(__SSE2__)
+// FloatToHalf of four floats, each lane's half in the low bits of a 32-bit lane.
+inline __m128i Halves(__m128 value) {
+    const __m128i bits = _mm_castps_si128(value);
+    const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x8000));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
+    // The exponent rebiased and the top mantissa bits in one subtraction, then rounded to nearest.
+    const __m128i magnitude = _mm_srli_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF)), 13);
+    __m128i half = _mm_add_epi32(_mm_sub_epi32(magnitude, _mm_set1_epi32((127 - 15) << 10)),
+                                 _mm_and_si128(_mm_srli_epi32(bits, 12), _mm_set1_epi32(1)));
+    const __m128i tiny = _mm_cmplt_epi32(exponent, _mm_set1_epi32(127 - 15 + 1));
+    const __m128i large = _mm_cmpgt_epi32(exponent, _mm_set1_epi32(127 + 15));
+    half = _mm_andnot_si128(tiny, half);
+    half = _mm_or_si128(_mm_andnot_si128(large, half), _mm_and_si128(large, _mm_set1_epi32(0x7BFF)));
+    return _mm_or_si128(half, sign);
+}
+
+// The channels of four pixels in lanes, saturated and rounded to bytes as PackBgra does: each lane
+// an A8R8G8B8 pixel.
+inline __m128i PackBgraLanes(__m128 r, __m128 g, __m128 b, __m128 a, bool opaque) {
+    auto byte = [](__m128 v) {
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    };
+    const __m128i alpha = opaque ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_slli_epi32(byte(a), 24);
+    return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(byte(r), 16)),
+                        _mm_or_si128(_mm_slli_epi32(byte(g), 8), byte(b)));
+}
+#endif
+
+// A colour as an A16B16G16R16F pixel.
+inline void StoreHalf4(uint8_t* pixel, const D3D9Vec4& c) {
+#if defined(__SSE2__)
+    const __m128i halves = Halves(_mm_loadu_ps(&c.x));
+    // Sign-extended to 32 bits, the halves pack without saturating.
+    const __m128i words = _mm_srai_epi32(_mm_slli_epi32(halves, 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_packs_epi32(words, words));
+#else
+    const uint16_t h[4] = {d3d9pixels::FloatToHalf(c.x), d3d9pixels::FloatToHalf(c.y), d3d9pixels::FloatToHalf(c.z),
+                           d3d9pixels::FloatToHalf(c.w)};
+    std::memcpy(pixel, h, 8);
+#endif
+}
+
 } // namespace d3d9merge
+
+// How a draw's pixels are tested against depth and stencil, so that a pixel loop can be made for each:
+// no test at all, the plain 24-bit test with LESS or LESSEQUAL, or any other.
+enum class D3D9DepthKind { None, Less, LessEqual, Other };
+
+// Calls f(std::integral_constant<D3D9DepthKind, kind>{}), so that f is made once for each kind.
+template <class F> void D3D9WithDepthKind(D3D9DepthKind kind, F&& f) {
+    using Kind = D3D9DepthKind;
+    switch (kind) {
+    case Kind::None:
+        return f(std::integral_constant<Kind, Kind::None>{});
+    case Kind::Less:
+        return f(std::integral_constant<Kind, Kind::Less>{});
+    case Kind::LessEqual:
+        return f(std::integral_constant<Kind, Kind::LessEqual>{});
+    default:
+        return f(std::integral_constant<Kind, Kind::Other>{});
+    }
+}
 
 class D3D9OutputMerger {
 public:
@@ -87,28 +153,59 @@ public:
         std::memcpy(&stored, DepthAt(x, y), 4);
         return d3d9merge::Compare(depthFunction_, d3d9merge::Depth24(std::clamp(z, minZ_, maxZ_)), stored >> 8);
     }
+    D3D9DepthKind DepthKind() const {
+        if (!depth_) return D3D9DepthKind::None;
+        if (plainDepth_ && depthFunction_ == D3DCMP_LESS) return D3D9DepthKind::Less;
+        if (plainDepth_ && depthFunction_ == D3DCMP_LESSEQUAL) return D3D9DepthKind::LessEqual;
+        return D3D9DepthKind::Other;
+    }
+    // TestDepthStencil for a draw of that kind.
+    template <D3D9DepthKind Kind> bool TestDepthStencilAs(int32_t x, int32_t y, float z) const {
+        if constexpr (Kind == D3D9DepthKind::None) {
+            return true;
+        } else if constexpr (Kind == D3D9DepthKind::Other) {
+            return TestDepthStencil(x, y, z);
+        } else {
+            uint32_t stored;
+            std::memcpy(&stored, DepthAt(x, y), 4);
+            const uint32_t depth = d3d9merge::Depth24(std::clamp(z, minZ_, maxZ_));
+            return Kind == D3D9DepthKind::Less ? depth < stored >> 8 : depth <= stored >> 8;
+        }
+    }
     // Finishes a pixel that passed: alpha test, stencil and depth writes, blend, colour write.
     void Write(int32_t x, int32_t y, float z, D3D9Vec4 colour) const {
         if (!plainWrite_) {
             WriteSlowly(x, y, z, colour);
             return;
         }
-        if (plainDepthWrite_) {
-            uint8_t* pixel = DepthAt(x, y);
-            uint32_t stored;
-            std::memcpy(&stored, pixel, 4);
-            stored = (d3d9merge::Depth24(std::clamp(z, minZ_, maxZ_)) << 8) | (stored & 0xFFu);
-            std::memcpy(pixel, &stored, 4);
+        WritePlainDepth(x, y, z);
+        if (halfTarget_) {
+            d3d9merge::StoreHalf4(TargetAt(x, y, 8), colour);
+            return;
         }
         const uint32_t packed = d3d9merge::PackBgra(colour, targetFormat_ == D3DFMT_X8R8G8B8);
-        std::memcpy(targetBits_ + static_cast<size_t>(y) * targetPitch_ + static_cast<size_t>(x) * 4, &packed, 4);
+        std::memcpy(TargetAt(x, y, 4), &packed, 4);
     }
+    // Write for the first count of four pixels shaded together, lane i being pixel i.
+    void WriteFour(const int32_t* x, const int32_t* y, const float* z, const D3D9Vec4Lanes& colours,
+                   int count) const;
 
 private:
     bool TestDepthStencilSlowly(int32_t x, int32_t y, float z) const;
     void WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const;
     uint8_t* DepthAt(int32_t x, int32_t y) const {
         return depthBits_ + static_cast<size_t>(y) * depthPitch_ + static_cast<size_t>(x) * 4;
+    }
+    uint8_t* TargetAt(int32_t x, int32_t y, size_t bytes) const {
+        return targetBits_ + static_cast<size_t>(y) * targetPitch_ + static_cast<size_t>(x) * bytes;
+    }
+    void WritePlainDepth(int32_t x, int32_t y, float z) const {
+        if (!plainDepthWrite_) return;
+        uint8_t* pixel = DepthAt(x, y);
+        uint32_t stored;
+        std::memcpy(&stored, pixel, 4);
+        stored = (d3d9merge::Depth24(std::clamp(z, minZ_, maxZ_)) << 8) | (stored & 0xFFu);
+        std::memcpy(pixel, &stored, 4);
     }
     D3D9Vec4 ReadTarget(const uint8_t* pixel) const;
     void WriteTarget(uint8_t* pixel, const D3D9Vec4& colour) const;
@@ -145,10 +242,11 @@ private:
     D3D9Vec4 blendFactor_{};
     DWORD writeMask_ = 0xF;
 
-    // The common case taken inline: 24-bit depth without stencil, and an opaque write of an 8-bit
-    // colour target without alpha test, blend or write mask.
+    // The common case taken inline: 24-bit depth without stencil, and an opaque write of an 8-bit or
+    // four-half colour target without alpha test, blend or write mask.
     bool plainDepth_ = false;
     bool plainWrite_ = false;
+    bool halfTarget_ = false;
     bool plainDepthWrite_ = false;
     uint8_t* depthBits_ = nullptr;
     UINT depthPitch_ = 0;

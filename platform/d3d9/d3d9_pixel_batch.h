@@ -49,9 +49,7 @@ public:
             D3D9PixelFloats::All(1.0f) / (w0 * inverseW_[0] + w1 * inverseW_[1] + w2 * inverseW_[2]);
         for (uint32_t k = 0; k < varyings_; ++k)
             lanes_[k] = (corners_[0][k] * w0 + corners_[1][k] * w1 + corners_[2][k] * w2) * w;
-        const std::array<D3D9Vec4, 4> colours = D3D9PixelsOf(shade_(context_, lanes_));
-        for (int i = 0; i < count_; ++i)
-            merger_.Write(x_[i], y_[i], z_[i], colours[static_cast<size_t>(i)]);
+        merger_.WriteFour(x_, y_, z_, shade_(context_, lanes_), count_);
         count_ = 0;
     }
 

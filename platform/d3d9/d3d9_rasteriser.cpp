@@ -22,6 +22,12 @@ namespace {
 constexpr uint32_t NoVertex = D3D9NoVertex;
 // Below this many candidate pixels a draw is not worth waking the workers for.
 constexpr int64_t ParallelPixels = 8192;
+// Vertices and triangle set-ups: below this many together a draw's are made on the calling thread,
+// above it in runs of this many a job.
+constexpr uint64_t ParallelVertices = 2048;
+constexpr uint64_t VertexRun = 512;
+// The most shaded vertices held at once (instances are shaded in groups that fit).
+constexpr uint64_t MaxShadedVertices = 1 << 16;
 // Lines are stepped one pixel at a time; longer ones are cut off.
 constexpr int32_t MaxLineSteps = 1 << 14;
 
@@ -84,12 +90,15 @@ struct D3D9Rasteriser::Assembly {
     std::vector<Point> points;
 
     // The vertex number of every reference (NoVertex where an index lies past its buffer), the
-    // shaded vertices and each reference's slot among them, and which references have a vertex.
+    // vertices shaded for each instance with each reference's place among them (slots: the place of
+    // each vertex number, for dense numbers), the shaded vertices of a group of instances, and the
+    // triangles each run of set-ups made.
     std::vector<uint32_t> numbers;
+    std::vector<uint32_t> unique;
+    std::vector<int32_t> places;
     std::vector<int32_t> slots;
     std::vector<D3D9ClipVertex> shaded;
-    std::vector<D3D9ClipVertex> corners;
-    std::vector<uint8_t> present;
+    std::vector<std::vector<D3D9Triangle>> runTriangles;
     // The triangles each band meets, in draw order: band b's are bandTriangles[bandStart[b] ..
     // bandStart[b + 1]).
     std::vector<uint32_t> bandStart;
@@ -142,6 +151,7 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
     const D3D9VertexShaderEntry* shader = assembly.shader;
     const D3D9Registers constants(state.vertexConstants.data(), state.vertexConstants.size());
 
+    // The vertices shaded for each instance, and each reference's place among them (-1: no vertex).
     // Each vertex is shaded once per instance when the numbers are dense enough to index a table.
     uint32_t lowest = NoVertex, highest = 0;
     for (uint32_t n : numbers)
@@ -151,51 +161,105 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
         }
     if (lowest == NoVertex) return;
     const bool table = uint64_t{highest} - lowest < 2 * references + 1024;
+    std::vector<uint32_t>& unique = assembly.unique;
+    std::vector<int32_t>& places = assembly.places;
+    unique.clear();
+    places.assign(references, -1);
     std::vector<int32_t>& slots = assembly.slots;
-    slots.resize(table ? highest - lowest + 1 : 0);
-    std::vector<D3D9ClipVertex>& shaded = assembly.shaded;
-    std::vector<D3D9ClipVertex>& corners = assembly.corners;
-    if (corners.size() < references) corners.resize(references);
-    std::vector<uint8_t>& present = assembly.present;
-
-    for (uint32_t instance = 0; instance < fetch.InstanceCount(); ++instance) {
-        std::fill(slots.begin(), slots.end(), -1);
-        shaded.clear();
-        D3D9VertexInput in;
-        D3D9VertexOutput out;
-        auto shade = [&](uint32_t vertex) {
-            fetch.Fetch(vertex, instance, in);
-            out = D3D9VertexOutput{};
-            shader->function(in, constants, out);
-            if (assembly.screenPositions) {
-                out.position = ScreenToClip(out.position, assembly.screen);
-                if (assembly.white) out.varyings[0] = {1, 1, 1, 1};
-            }
-            return D3D9ClipVertex{out.position, out.varyings};
-        };
-        present.assign(references, 0);
-        for (uint64_t i = 0; i < references; ++i) {
-            const uint32_t n = numbers[i];
-            if (n == NoVertex) continue;
-            present[i] = 1;
-            if (!table) {
-                corners[i] = shade(n);
-                continue;
-            }
-            int32_t& slot = slots[n - lowest];
-            if (slot < 0) {
-                slot = static_cast<int32_t>(shaded.size());
-                shaded.push_back(shade(n));
-            }
-            corners[i] = shaded[static_cast<size_t>(slot)];
+    slots.assign(table ? highest - lowest + 1 : 0, -1);
+    for (uint64_t i = 0; i < references; ++i) {
+        const uint32_t n = numbers[i];
+        if (n == NoVertex) continue;
+        int32_t* slot = table ? &slots[n - lowest] : nullptr;
+        if (slot && *slot >= 0) {
+            places[i] = *slot;
+            continue;
         }
+        places[i] = static_cast<int32_t>(unique.size());
+        if (slot) *slot = places[i];
+        unique.push_back(n);
+    }
+    const auto perInstance = static_cast<uint32_t>(unique.size());
 
-        const uint32_t cull = state.renderStates[D3DRS_CULLMODE];
-        auto triangle = [&](uint64_t a, uint64_t b, uint64_t c) {
-            if (present[a] && present[b] && present[c])
-                D3D9SetUpTriangle(corners[a], corners[b], corners[c], assembly.screen, cull, assembly.varyings,
-                                  assembly.triangles);
+    auto shade = [&](uint32_t vertex, uint32_t instance) {
+        D3D9VertexInput in;
+        D3D9VertexOutput out{};
+        fetch.Fetch(vertex, instance, in);
+        shader->function(in, constants, out);
+        if (assembly.screenPositions) {
+            out.position = ScreenToClip(out.position, assembly.screen);
+            if (assembly.white) out.varyings[0] = {1, 1, 1, 1};
+        }
+        return D3D9ClipVertex{out.position, out.varyings};
+    };
+    const uint32_t cull = state.renderStates[D3DRS_CULLMODE];
+    const bool triangles =
+        call.type == D3DPT_TRIANGLELIST || call.type == D3DPT_TRIANGLESTRIP || call.type == D3DPT_TRIANGLEFAN;
+    const uint64_t primitives = call.primitiveCount;
+    // The references of triangle p (odd triangles of a strip swap two corners so every triangle keeps
+    // the strip's winding).
+    auto corners = [&](uint64_t p) -> std::array<uint64_t, 3> {
+        switch (call.type) {
+        case D3DPT_TRIANGLESTRIP:
+            return p % 2 == 0 ? std::array<uint64_t, 3>{p, p + 1, p + 2} : std::array<uint64_t, 3>{p + 1, p, p + 2};
+        case D3DPT_TRIANGLEFAN:
+            return {0, p + 1, p + 2};
+        default:
+            return {3 * p, 3 * p + 1, 3 * p + 2};
+        }
+    };
+
+    // Instances are taken in groups whose shaded vertices stay within a bound; the vertices of a group,
+    // then its triangles, are cut into runs of consecutive ones that the workers take in any order:
+    // each run's triangles go to its own list and the lists are joined in order, so the triangles keep
+    // the draw's order whatever the thread count.
+    std::vector<D3D9ClipVertex>& shaded = assembly.shaded;
+    const uint32_t instances = fetch.InstanceCount();
+    const uint32_t group = std::max<uint32_t>(1, static_cast<uint32_t>(MaxShadedVertices / std::max(perInstance, 1u)));
+    const bool parallel = Threads() > 1;
+    for (uint32_t first = 0; first < instances; first += group) {
+        const uint32_t count = std::min(group, instances - first);
+        const uint64_t vertices = uint64_t{count} * perInstance;
+        shaded.resize(vertices);
+        auto shadeRun = [&](uint64_t begin, uint64_t end) {
+            for (uint64_t j = begin; j < end; ++j)
+                shaded[j] = shade(unique[j % perInstance], first + static_cast<uint32_t>(j / perInstance));
         };
+        auto corner = [&](uint32_t instance, uint64_t reference) -> const D3D9ClipVertex* {
+            const int32_t place = places[reference];
+            return place < 0 ? nullptr : &shaded[uint64_t{instance} * perInstance + static_cast<uint64_t>(place)];
+        };
+        auto setUpRun = [&](uint64_t begin, uint64_t end, std::vector<D3D9Triangle>& out) {
+            for (uint64_t j = begin; j < end; ++j) {
+                const auto instance = static_cast<uint32_t>(j / primitives);
+                const std::array<uint64_t, 3> r = corners(j % primitives);
+                const D3D9ClipVertex *a = corner(instance, r[0]), *b = corner(instance, r[1]),
+                                     *c = corner(instance, r[2]);
+                if (a && b && c) D3D9SetUpTriangle(*a, *b, *c, assembly.screen, cull, assembly.varyings, out);
+            }
+        };
+        const uint64_t setUps = triangles ? uint64_t{count} * primitives : 0;
+        if (!parallel || vertices + setUps < ParallelVertices) {
+            shadeRun(0, vertices);
+            if (triangles) setUpRun(0, setUps, assembly.triangles);
+        } else {
+            const auto shadeRuns = static_cast<uint32_t>((vertices + VertexRun - 1) / VertexRun);
+            Jobs().Run(shadeRuns, [&](uint32_t run) {
+                shadeRun(uint64_t{run} * VertexRun, std::min<uint64_t>(vertices, uint64_t{run + 1} * VertexRun));
+            });
+            const auto setUpRuns = static_cast<uint32_t>((setUps + VertexRun - 1) / VertexRun);
+            if (assembly.runTriangles.size() < setUpRuns) assembly.runTriangles.resize(setUpRuns);
+            if (setUpRuns > 0) Jobs().Run(setUpRuns, [&](uint32_t run) {
+                std::vector<D3D9Triangle>& out = assembly.runTriangles[run];
+                out.clear();
+                setUpRun(uint64_t{run} * VertexRun, std::min<uint64_t>(setUps, uint64_t{run + 1} * VertexRun), out);
+            });
+            for (uint32_t run = 0; run < setUpRuns; ++run)
+                assembly.triangles.insert(assembly.triangles.end(), assembly.runTriangles[run].begin(),
+                                          assembly.runTriangles[run].end());
+        }
+        if (triangles) continue;
+
         auto point = [&](const D3D9ClipVertex& v) {
             double x, y;
             float z;
@@ -206,12 +270,11 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
             if (px >= s.clipLeft && px < s.clipRight && py >= s.clipTop && py < s.clipBottom)
                 assembly.points.push_back({static_cast<int32_t>(px), static_cast<int32_t>(py), z, v.varyings});
         };
-        auto line = [&](uint64_t a, uint64_t b) {
-            if (!present[a] || !present[b]) return;
-            const D3D9ClipVertex &from = corners[a], &to = corners[b];
+        auto line = [&](const D3D9ClipVertex* from, const D3D9ClipVertex* to) {
+            if (!from || !to) return;
             double x0, y0, x1, y1;
             float z0, z1;
-            if (!D3D9ToScreen(from, assembly.screen, x0, y0, z0) || !D3D9ToScreen(to, assembly.screen, x1, y1, z1))
+            if (!D3D9ToScreen(*from, assembly.screen, x0, y0, z0) || !D3D9ToScreen(*to, assembly.screen, x1, y1, z1))
                 return;
             const auto steps = static_cast<int32_t>(
                 std::min<double>(std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))), MaxLineSteps));
@@ -219,41 +282,28 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
             for (int32_t i = 0; i < std::max(steps, 1); ++i) {
                 const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps);
                 D3D9ClipVertex v;
-                v.position = from.position + (to.position - from.position) * t;
+                v.position = from->position + (to->position - from->position) * t;
                 for (uint32_t k = 0; k < assembly.varyings; ++k)
-                    v.varyings[k] = from.varyings[k] + (to.varyings[k] - from.varyings[k]) * t;
+                    v.varyings[k] = from->varyings[k] + (to->varyings[k] - from->varyings[k]) * t;
                 point(v);
             }
         };
-        const uint64_t primitives = call.primitiveCount;
-        for (uint64_t p = 0; p < primitives; ++p) {
-            switch (call.type) {
-            case D3DPT_TRIANGLELIST:
-                triangle(3 * p, 3 * p + 1, 3 * p + 2);
-                break;
-            case D3DPT_TRIANGLESTRIP:
-                // Odd triangles of a strip swap two corners so every triangle keeps the strip's winding.
-                if (p % 2 == 0)
-                    triangle(p, p + 1, p + 2);
-                else
-                    triangle(p + 1, p, p + 2);
-                break;
-            case D3DPT_TRIANGLEFAN:
-                triangle(0, p + 1, p + 2);
-                break;
-            case D3DPT_POINTLIST:
-                if (present[p]) point(corners[p]);
-                break;
-            case D3DPT_LINELIST:
-                line(2 * p, 2 * p + 1);
-                break;
-            case D3DPT_LINESTRIP:
-                line(p, p + 1);
-                break;
-            default:
-                break;
+        for (uint32_t instance = 0; instance < count; ++instance)
+            for (uint64_t p = 0; p < primitives; ++p) {
+                switch (call.type) {
+                case D3DPT_POINTLIST:
+                    if (const D3D9ClipVertex* v = corner(instance, p)) point(*v);
+                    break;
+                case D3DPT_LINELIST:
+                    line(corner(instance, 2 * p), corner(instance, 2 * p + 1));
+                    break;
+                case D3DPT_LINESTRIP:
+                    line(corner(instance, p), corner(instance, p + 1));
+                    break;
+                default:
+                    break;
+                }
             }
-        }
     }
 }
 
@@ -316,34 +366,42 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     BinTriangles(assembly, firstBand, bands);
     assembly.bandPixels.assign(bands, 0);
 
+    const D3D9DepthKind depthKind = merger.DepthKind();
     auto drawBand = [&](uint32_t job) {
         const int32_t rowTop = (firstBand + static_cast<int32_t>(job)) * BandRows, rowBottom = rowTop + BandRows;
         uint64_t count = 0;
         std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
         D3D9PixelBatch batch(merger, context, pixelShader->lanes, varyingCount);
-        for (uint32_t i = assembly.bandStart[job]; i < assembly.bandStart[job + 1]; ++i) {
-            const D3D9Triangle& t = assembly.triangles[assembly.bandTriangles[i]];
-            if (pixelShader->lanes) {
-                batch.Begin(t);
-                D3D9RasteriseRows(t, rowTop, rowBottom,
-                                  [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                                      const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                                      if (!merger.TestDepthStencil(x, y, z)) return;
-                                      batch.Add(x, y, z, w0, w1, w2);
-                                      ++count;
-                                  });
-                batch.Flush();
-                continue;
-            }
-            D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                if (!merger.TestDepthStencil(x, y, z)) return;
-                const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
-                for (uint32_t k = 0; k < varyingCount; ++k)
-                    varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
-                merger.Write(x, y, z, shade(context, varyings));
-                ++count;
+        const uint32_t first = assembly.bandStart[job], end = assembly.bandStart[job + 1];
+        auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return assembly.triangles[assembly.bandTriangles[i]]; };
+        if (pixelShader->lanes) {
+            // Four pixels at a time, in a loop made for the draw's kind of depth test.
+            D3D9WithDepthKind(depthKind, [&](auto kind) {
+                for (uint32_t i = first; i < end; ++i) {
+                    const D3D9Triangle& t = triangle(i);
+                    batch.Begin(t);
+                    D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                        const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                        if (!merger.TestDepthStencilAs<decltype(kind)::value>(x, y, z)) return;
+                        batch.Add(x, y, z, w0, w1, w2);
+                        ++count;
+                    });
+                    batch.Flush();
+                }
             });
+        } else {
+            for (uint32_t i = first; i < end; ++i) {
+                const D3D9Triangle& t = triangle(i);
+                D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                    const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                    if (!merger.TestDepthStencil(x, y, z)) return;
+                    const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
+                    for (uint32_t k = 0; k < varyingCount; ++k)
+                        varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
+                    merger.Write(x, y, z, shade(context, varyings));
+                    ++count;
+                });
+            }
         }
         for (const Point& p : assembly.points) {
             if (p.y < rowTop || p.y >= rowBottom || !merger.TestDepthStencil(p.x, p.y, p.z)) continue;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -122,8 +123,12 @@ template <class Read> void D3D9Sampler::Choose(bool linear) {
     sampleLanes_ = linear ? &D3D9Sampler::EachLane<&D3D9Sampler::Bilinear<Read>>
                           : &D3D9Sampler::EachLane<&D3D9Sampler::Nearest<Read>>;
 #if defined(__SSE2__)
-    if constexpr (requires { Read::EightBit; })
-        if (linear) sampleLanes_ = &D3D9Sampler::BilinearLanes<Read>;
+    if (!linear)
+        sampleLanes_ = &D3D9Sampler::NearestLanes<Read>;
+    else if constexpr (requires { Read::EightBit; })
+        sampleLanes_ = &D3D9Sampler::BilinearLanes<Read>;
+    else if constexpr (std::is_same_v<Read, ReadHalf4>)
+        sampleLanes_ = &D3D9Sampler::BilinearEachTexel<Read>;
 #endif
 }
 
@@ -195,18 +200,29 @@ template <class Read> D3D9Vec4 D3D9Sampler::Bilinear(float u, float v) const {
 #if defined(__SSE2__)
 namespace {
 
+// TexelPosition of four coordinates.
+__m128 TexelPositions(__m128 coordinate, float size) {
+    __m128 p = _mm_mul_ps(coordinate, _mm_set1_ps(size));
+    p = _mm_andnot_ps(_mm_cmpunord_ps(p, p), p); // NaN reads texel 0
+    return _mm_min_ps(_mm_max_ps(p, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));
+}
+
+// Floor of four positions within 1e9: they convert exactly once whole; truncation is one too high
+// below zero.
+__m128i Floors(__m128 p) {
+    const __m128i whole = _mm_cvttps_epi32(p);
+    return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), p)));
+}
+
+// The texel under each of four coordinates, as Nearest finds it.
+__m128i TexelFloor(__m128 coordinate, float size) { return Floors(TexelPositions(coordinate, size)); }
+
 // TexelPosition and then Floor(p - 0.5) of four coordinates: the texel left of (or above) each sample
 // and the weight of the one after it, as Bilinear computes them.
 void TexelPairs(__m128 coordinate, float size, __m128i& first, __m128& weight) {
-    __m128 p = _mm_mul_ps(coordinate, _mm_set1_ps(size));
-    p = _mm_andnot_ps(_mm_cmpunord_ps(p, p), p); // NaN reads texel 0
-    p = _mm_min_ps(_mm_max_ps(p, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));
-    const __m128 centred = _mm_sub_ps(p, _mm_set1_ps(0.5f));
-    // Positions within 1e9 convert exactly once whole; truncation is one too high below zero.
-    __m128i whole = _mm_cvttps_epi32(centred);
-    whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), centred)));
-    first = whole;
-    weight = _mm_sub_ps(centred, _mm_cvtepi32_ps(whole));
+    const __m128 centred = _mm_sub_ps(TexelPositions(coordinate, size), _mm_set1_ps(0.5f));
+    first = Floors(centred);
+    weight = _mm_sub_ps(centred, _mm_cvtepi32_ps(first));
 }
 
 // Four packed blue, green, red, alpha texels as four channel registers, each byte times 1/255.
@@ -221,13 +237,12 @@ void Channels(__m128i texels, bool opaque, __m128 (&out)[4]) {
 
 } // namespace
 
-// Bilinear for four pixels at once, lane by lane the same arithmetic as Bilinear.
-template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
+// The texels around four bilinear samples and the weights of the right and lower ones, as Bilinear
+// finds them.
+void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footprint& f) const {
     __m128i x0, y0;
-    __m128 ax, ay;
-    TexelPairs(u.v, u_.sizeF, x0, ax);
-    TexelPairs(v.v, v_.sizeF, y0, ay);
-    alignas(16) int32_t left[4], right[4], top[4], bottom[4];
+    TexelPairs(u.v, u_.sizeF, x0, f.ax);
+    TexelPairs(v.v, v_.sizeF, y0, f.ay);
     auto address = [](const Axis& axis, __m128i first, int32_t(&low)[4], int32_t(&high)[4]) {
         const __m128i next = _mm_add_epi32(first, _mm_set1_epi32(1));
         if (axis.mode == D3DTADDRESS_WRAP && axis.mask >= 0) {
@@ -243,14 +258,21 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
             high[i] = axis.Address(high[i]);
         }
     };
-    address(u_, x0, left, right);
-    address(v_, y0, top, bottom);
+    address(u_, x0, f.left, f.right);
+    address(v_, y0, f.top, f.bottom);
+}
+
+// Bilinear for four pixels at once, lane by lane the same arithmetic as Bilinear.
+template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
+    Footprint f;
+    BilinearFootprint(u, v, f);
+    const __m128 ax = f.ax, ay = f.ay;
     // The four texels of each pixel, by corner.
     alignas(16) int32_t corners[4][4];
     for (int i = 0; i < 4; ++i) {
-        const uint8_t* upper = bits_ + static_cast<size_t>(top[i]) * pitch_;
-        const uint8_t* lower = bits_ + static_cast<size_t>(bottom[i]) * pitch_;
-        const auto l = static_cast<size_t>(left[i]) * 4, r = static_cast<size_t>(right[i]) * 4;
+        const uint8_t* upper = bits_ + static_cast<size_t>(f.top[i]) * pitch_;
+        const uint8_t* lower = bits_ + static_cast<size_t>(f.bottom[i]) * pitch_;
+        const auto l = static_cast<size_t>(f.left[i]) * 4, r = static_cast<size_t>(f.right[i]) * 4;
         std::memcpy(&corners[0][i], upper + l, 4);
         std::memcpy(&corners[1][i], upper + r, 4);
         std::memcpy(&corners[2][i], lower + l, 4);
@@ -270,5 +292,33 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
         out[c] = Lerp(upper, lower, ay0, ay);
     }
     return {{out[0]}, {out[1]}, {out[2]}, {out[3]}};
+}
+// Bilinear for four pixels of a format read a texel at a time: the footprint in lanes, then each
+// pixel's four texels weighted as Bilinear weighs them.
+template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearEachTexel(D3D9PixelFloats u, D3D9PixelFloats v) const {
+    Footprint f;
+    BilinearFootprint(u, v, f);
+    alignas(16) float ax[4], ay[4];
+    _mm_store_ps(ax, f.ax);
+    _mm_store_ps(ay, f.ay);
+    const Read read;
+    std::array<D3D9Vec4, 4> pixels;
+    for (int i = 0; i < 4; ++i) {
+        const D3D9Vec4 upper = read(*this, f.left[i], f.top[i]) * (1 - ax[i]) + read(*this, f.right[i], f.top[i]) * ax[i];
+        const D3D9Vec4 lower =
+            read(*this, f.left[i], f.bottom[i]) * (1 - ax[i]) + read(*this, f.right[i], f.bottom[i]) * ax[i];
+        pixels[static_cast<size_t>(i)] = upper * (1 - ay[i]) + lower * ay[i];
+    }
+    return D3D9LanesOf(pixels);
+}
+
+// Nearest for four pixels: positions and floors in lanes (TexelPosition and Floor), then a read per pixel.
+template <class Read> D3D9Vec4Lanes D3D9Sampler::NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
+    alignas(16) int32_t x[4], y[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x), TexelFloor(u.v, u_.sizeF));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y), TexelFloor(v.v, v_.sizeF));
+    const Read read;
+    return D3D9LanesOf({read(*this, u_.Address(x[0]), v_.Address(y[0])), read(*this, u_.Address(x[1]), v_.Address(y[1])),
+                        read(*this, u_.Address(x[2]), v_.Address(y[2])), read(*this, u_.Address(x[3]), v_.Address(y[3]))});
 }
 #endif

@@ -85,7 +85,17 @@ private:
     template <class Read> D3D9Vec4 Nearest(float u, float v) const;
     template <class Read> D3D9Vec4 Bilinear(float u, float v) const;
     template <SampleFunction Each> D3D9Vec4Lanes EachLane(D3D9PixelFloats u, D3D9PixelFloats v) const;
+#if defined(__SSE2__)
+    // The texels of four bilinear samples and the weights of the right and lower texels.
+    struct Footprint {
+        alignas(16) int32_t left[4], right[4], top[4], bottom[4];
+        __m128 ax, ay;
+    };
+    void BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footprint& f) const;
     template <class Read> D3D9Vec4Lanes BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;
+    template <class Read> D3D9Vec4Lanes BilinearEachTexel(D3D9PixelFloats u, D3D9PixelFloats v) const;
+    template <class Read> D3D9Vec4Lanes NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;
+#endif
     template <class Read> void Choose(bool linear);
 
     const uint8_t* bits_ = nullptr;

@@ -420,6 +420,80 @@ TEST_F(RasteriserThreadsTest, OneAndEightThreadsWriteTheSameBytes) {
     EXPECT_GT(rasteriser_.Pixels(), 0u);
 }
 
+// Large draws are shaded and set up on the workers in runs; blending shows any triangle drawn out of
+// order. An instanced indexed list (runs that cross instances) and a long strip (odd triangles swap
+// corners), on 1, 8 and 3 threads and a lent runner.
+TEST_F(RasteriserThreadsTest, WorkersShadeAndSetUpLargeDrawsInOrder) {
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> position(-1.1f, 1.1f), nudge(-0.08f, 0.08f), depth(0.0f, 1.0f);
+    std::uniform_int_distribution<uint32_t> colour;
+    std::vector<ClipVertex> mesh, strip;
+    for (int i = 0; i < 600; ++i) {
+        const float x = position(random), y = position(random);
+        for (int k = 0; k < 3; ++k)
+            mesh.push_back({x + nudge(random), y + nudge(random), depth(random), 1, colour(random), 0, 0});
+    }
+    for (int i = 0; i < 3002; ++i)
+        strip.push_back({position(random) * 0.3f + (i % 2 ? 0.1f : -0.1f), position(random), depth(random), 1,
+                         colour(random), 0, 0});
+    constexpr UINT Instances = 12;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DVertexBuffer9* numbers = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    device_->CreateVertexBuffer(static_cast<UINT>(mesh.size() * sizeof(ClipVertex)), 0, 0, D3DPOOL_MANAGED, &vertices,
+                                nullptr);
+    device_->CreateVertexBuffer(Instances * 4, 0, 0, D3DPOOL_MANAGED, &numbers, nullptr);
+    device_->CreateIndexBuffer(static_cast<UINT>(mesh.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr);
+    Keep(vertices);
+    Keep(numbers);
+    Keep(indices);
+    Fill(vertices, mesh.data(), mesh.size() * sizeof(ClipVertex));
+    std::vector<float> instanceNumbers(Instances), offsets(4 * (Instances + 1), 0.0f);
+    std::vector<uint16_t> list(mesh.size());
+    for (UINT i = 0; i < Instances; ++i) {
+        instanceNumbers[i] = static_cast<float>(i + 1);
+        offsets[4 * (i + 1)] = 0.02f * static_cast<float>(i);
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = static_cast<uint16_t>(i);
+    Fill(numbers, instanceNumbers.data(), Instances * 4);
+    Fill(indices, list.data(), list.size() * 2);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetVertexShaderConstantF(0, offsets.data(), Instances + 1);
+    BackwardsJobs lent;
+    std::vector<std::vector<uint8_t>> frames;
+    for (unsigned threads : {1u, 8u, 3u, 0u}) {
+        rasteriser_.SetThreads(std::max(threads, 1u));
+        if (threads == 0) rasteriser_.SetJobRunner(&lent);
+        rasteriser_.ResetCounts();
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        UsePassThrough("raster_notexture", true);
+        device_->SetStreamSource(0, vertices, 0, sizeof(ClipVertex));
+        device_->SetStreamSource(1, numbers, 0, 4);
+        device_->SetIndices(indices);
+        device_->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | Instances);
+        device_->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1);
+        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(mesh.size()), 0,
+                                                static_cast<UINT>(mesh.size() / 3)),
+                  D3D_OK);
+        device_->SetStreamSourceFreq(0, 1);
+        device_->SetStreamSourceFreq(1, 1);
+        UsePassThrough();
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(strip.size() - 2), strip.data(),
+                                           sizeof(ClipVertex)),
+                  D3D_OK);
+        const IDirect3DSurface9& target = Target();
+        frames.emplace_back(target.Bits(), target.Bits() + size_t{target.Pitch()} * target.Desc().Height);
+        EXPECT_GT(rasteriser_.Triangles(), 4000u) << threads << " threads";
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(frames[0], frames[2]);
+    EXPECT_EQ(frames[0], frames[3]);
+    EXPECT_GT(lent.runs, 0);
+}
+
 // A device made while the adapter lends a job runner runs its own rasteriser's jobs there and starts
 // no threads of its own; one made after the runner is withdrawn uses its own threads again.
 TEST(RasteriserJobRunner, DevicesTakeTheAdaptersRunnerWhenMade) {

@@ -35,6 +35,11 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
         {4, 4, D3DFMT_A16B16G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
         {6, 3, D3DFMT_A16B16G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
         {6, 3, D3DFMT_A16B16G16R16F, D3DTEXF_POINT, D3DTADDRESS_MIRROR},
+        {8, 4, D3DFMT_A16B16G16R16F, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {7, 5, D3DFMT_X8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {3, 9, D3DFMT_R32F, D3DTEXF_POINT, D3DTADDRESS_MIRROR},
+        {6, 5, D3DFMT_G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {8, 4, D3DFMT_DXT5, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {0, 0, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
     const char* shaders[] = {"raster_notexture", "raster_simpletexture", "raster_textureonly",
@@ -51,12 +56,18 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
                          -0.0f,
                          1.0f};
     for (const SamplerCase& c : cases) {
-        std::vector<uint8_t> texels(size_t{c.width} * c.height * d3d9pixels::BytesPerPixel(c.format));
+        std::vector<uint8_t> texels(size_t{d3d9pixels::RowPitch(c.format, c.width)} * d3d9pixels::RowCount(c.format, c.height));
         for (uint8_t& t : texels)
             t = static_cast<uint8_t>(byte(random));
         if (c.format == D3DFMT_A16B16G16R16F)
             for (size_t i = 1; i < texels.size(); i += 2)
                 texels[i] &= 0x3F; // finite halves
+        if (c.format == D3DFMT_R32F)
+            for (size_t i = 3; i < texels.size(); i += 4)
+                texels[i] &= 0x3F; // finite floats
+        if (c.format == D3DFMT_G16R16F)
+            for (size_t i = 1; i < texels.size(); i += 2)
+                texels[i] &= 0x3F;
         std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
         states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = c.filter;
         states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = c.address;
