@@ -81,6 +81,8 @@ public:
     }
     bool Ok() const { return ok_; }
     bool AtEnd() const { return at_ == bytes_.size(); }
+    // How many bytes were read.
+    size_t At() const { return at_; }
 
 private:
     bool Take(size_t size) {
