@@ -153,15 +153,7 @@ bool D3D9FrameTapeRecorder::Draw(const D3D9DrawCall& call, const D3D9DeviceState
     const D3D9DeviceState numbered = tape_->Numbered(state);
     Writer& out = tape_->out;
     out.Put(Kind::Draw);
-    out.Put(call.call);
-    out.Put(call.type);
-    out.Put(call.baseVertex);
-    out.Put(call.minIndex);
-    out.Put(call.vertexCount);
-    out.Put(call.startIndex);
-    out.Put(call.primitiveCount);
-    out.Put(call.userStride);
-    out.Put(call.userIndexFormat);
+    out.PutCall(call);
     out.Put(numbered);
     const uint64_t references = D3D9VertexReferences(call.type, call.primitiveCount);
     const bool indexedUser = call.call == D3D9Call::DrawIndexedPrimitiveUP;

@@ -214,15 +214,7 @@ std::string D3D9FrameTape::Content::LoadCall(Kind kind, Reader& in, Event& event
         if (event.rects.size() % sizeof(D3DRECT)) return "a clear's rectangles have another size";
     } else {
         D3D9DrawCall& call = event.call;
-        call.call = in.Get<D3D9Call>();
-        call.type = in.Get<D3DPRIMITIVETYPE>();
-        call.baseVertex = in.Get<INT>();
-        call.minIndex = in.Get<UINT>();
-        call.vertexCount = in.Get<UINT>();
-        call.startIndex = in.Get<UINT>();
-        call.primitiveCount = in.Get<UINT>();
-        call.userStride = in.Get<UINT>();
-        call.userIndexFormat = in.Get<D3DFORMAT>();
+        in.GetCall(call);
         event.state = in.Get<D3D9DeviceState>();
         event.userVertices = in.GetBlock();
         event.userIndices = in.GetBlock();

@@ -260,15 +260,7 @@ struct TapeParts {
         out.PutBlock(texels.data(), texels.size());
         if (strayKind) out.Put(strayKind);
         out.Put(Kind::Draw);
-        out.Put(call.call);
-        out.Put(call.type);
-        out.Put(call.baseVertex);
-        out.Put(call.minIndex);
-        out.Put(call.vertexCount);
-        out.Put(call.startIndex);
-        out.Put(call.primitiveCount);
-        out.Put(call.userStride);
-        out.Put(call.userIndexFormat);
+        out.PutCall(call);
         out.Put(state);
         out.PutBlock(vertices.data(), vertices.size());
         out.PutBlock(indices.data(), indices.size());
