@@ -36,8 +36,9 @@ std::string CheckUserDraw(const D3D9DrawCall& call, size_t vertexBytes, size_t i
     if (call.call != D3D9Call::DrawPrimitiveUP && call.call != D3D9Call::DrawIndexedPrimitiveUP)
         return vertexBytes || indexBytes ? "a draw from buffers carries memory vertices" : "";
     if (call.userStride == 0) return "a draw from memory has no vertex stride";
-    const uint64_t vertices =
-        call.call == D3D9Call::DrawIndexedPrimitiveUP ? uint64_t{call.minIndex} + call.vertexCount : references;
+    const uint64_t vertices = call.call == D3D9Call::DrawIndexedPrimitiveUP
+                                  ? uint64_t{call.minIndex} + call.vertexCount
+                                  : references;
     if (vertices > vertexBytes / call.userStride) return "memory vertices shorter than the draw";
     if (call.call != D3D9Call::DrawIndexedPrimitiveUP) return "";
     if (call.userIndexFormat != D3DFMT_INDEX16 && call.userIndexFormat != D3DFMT_INDEX32)
@@ -79,7 +80,8 @@ std::string D3D9FrameTape::Content::LoadSurface(Reader& in, IDirect3DDevice9& de
                                                                FALSE, &surface, nullptr));
         break;
     default:
-        return "surface " + std::to_string(number) + " of unknown sort " + std::to_string(static_cast<int>(sort));
+        return "surface " + std::to_string(number) + " of unknown sort " +
+               std::to_string(static_cast<int>(sort));
     }
     if (own) Keep(number, surface, true);
     if (!surface || surface->Desc().Width != width || surface->Desc().Height != height ||
@@ -122,10 +124,12 @@ std::string D3D9FrameTape::Content::LoadBuffer(Kind kind, Reader& in, IDirect3DD
     const auto length = static_cast<UINT>(bytes.size());
     if (kind == Kind::VertexBuffer) {
         IDirect3DVertexBuffer9* vertices = nullptr;
-        if (SUCCEEDED(device.CreateVertexBuffer(length, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr))) buffer = vertices;
+        if (SUCCEEDED(device.CreateVertexBuffer(length, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr)))
+            buffer = vertices;
     } else {
         IDirect3DIndexBuffer9* indices = nullptr;
-        if (SUCCEEDED(device.CreateIndexBuffer(length, 0, format, D3DPOOL_MANAGED, &indices, nullptr))) buffer = indices;
+        if (SUCCEEDED(device.CreateIndexBuffer(length, 0, format, D3DPOOL_MANAGED, &indices, nullptr)))
+            buffer = indices;
     }
     if (!buffer) return name + " cannot be made";
     Keep(number, buffer, true);
@@ -150,16 +154,19 @@ std::string D3D9FrameTape::Content::LoadCode(Kind kind, Reader& in, IDirect3DDev
             ended = ended || e.Stream == 0xFF;
         if (block.size() % sizeof(D3DVERTEXELEMENT9) || !ended) return name + " has no end";
         IDirect3DVertexDeclaration9* declaration = nullptr;
-        if (FAILED(device.CreateVertexDeclaration(elements.data(), &declaration))) return name + " cannot be made";
+        if (FAILED(device.CreateVertexDeclaration(elements.data(), &declaration)))
+            return name + " cannot be made";
         Keep(number, declaration, true);
         return "";
     }
-    const std::string name = (kind == Kind::VertexShader ? "vertex shader " : "pixel shader ") + std::to_string(number);
+    const std::string name =
+        (kind == Kind::VertexShader ? "vertex shader " : "pixel shader ") + std::to_string(number);
     std::vector<DWORD> tokens(block.size() / sizeof(DWORD));
     std::memcpy(tokens.data(), block.data(), tokens.size() * sizeof(DWORD));
     // The device reads up to the end token: it must lie within the record.
     const DWORD kindMask = kind == Kind::VertexShader ? 0xFFFE0000u : 0xFFFF0000u;
-    if (block.size() % sizeof(DWORD) || D3D9ParseShaderCode(tokens.data(), tokens.size(), kindMask, 0xFFFFFFFFu).tokens.empty())
+    if (block.size() % sizeof(DWORD) ||
+        D3D9ParseShaderCode(tokens.data(), tokens.size(), kindMask, 0xFFFFFFFFu).tokens.empty())
         return name + " is no byte code";
     if (kind == Kind::VertexShader) {
         IDirect3DVertexShader9* shader = nullptr;
@@ -200,7 +207,8 @@ std::string D3D9FrameTape::Content::LoadCall(Kind kind, Reader& in, Event& event
         if (!in.Ok()) return "";
         event.surface = Find<IDirect3DSurface9>(number);
         if (!event.surface) return "a fill names no surface";
-        if (!event.rects.empty() && event.rects.size() != sizeof(RECT)) return "a fill's rectangle has another size";
+        if (!event.rects.empty() && event.rects.size() != sizeof(RECT))
+            return "a fill's rectangle has another size";
         return "";
     }
     if (kind == Kind::Clear) {
@@ -219,7 +227,8 @@ std::string D3D9FrameTape::Content::LoadCall(Kind kind, Reader& in, Event& event
         event.userVertices = in.GetBlock();
         event.userIndices = in.GetBlock();
         if (!in.Ok()) return "";
-        if (!IsDraw(call.call)) return "a draw of unknown call " + std::to_string(static_cast<int>(call.call));
+        if (!IsDraw(call.call))
+            return "a draw of unknown call " + std::to_string(static_cast<int>(call.call));
         if (std::string fault = CheckUserDraw(call, event.userVertices.size(), event.userIndices.size());
             !fault.empty())
             return fault;

@@ -24,7 +24,9 @@
 
 namespace {
 
-D3D9Vec4 DepthColour(float depth) { return {depth, depth, depth, 1}; }
+D3D9Vec4 DepthColour(float depth) {
+    return {depth, depth, depth, 1};
+}
 
 void TerrainShadowVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOutput& out) {
     const D3D9Vec4 p = in[D3D9Input::Position];
@@ -84,4 +86,6 @@ const D3D9VertexShaderEntry VertexShaders[] = {
 
 } // namespace
 
-std::span<const D3D9VertexShaderEntry> D3D9ShadowFogVertexShaders() { return VertexShaders; }
+std::span<const D3D9VertexShaderEntry> D3D9ShadowFogVertexShaders() {
+    return VertexShaders;
+}

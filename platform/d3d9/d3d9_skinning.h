@@ -16,7 +16,8 @@ inline void D3D9Skin(const D3D9VertexInput& in, const D3D9Registers& c, float fi
         if (weight[k] == 0) continue;
         const float at = first + 3 * bone[k];
         const D3D9Vec4 rows[3] = {c.At(at), c.At(at + 1), c.At(at + 2)};
-        p = p + D3D9Vec4{Dot4(rows[0], position), Dot4(rows[1], position), Dot4(rows[2], position), 0} * weight[k];
+        p = p + D3D9Vec4{Dot4(rows[0], position), Dot4(rows[1], position), Dot4(rows[2], position), 0} *
+                    weight[k];
         n = n + D3D9Vec4{Dot3(rows[0], normal), Dot3(rows[1], normal), Dot3(rows[2], normal), 0} * weight[k];
     }
     position = {p.x, p.y, p.z, 1};
@@ -25,7 +26,8 @@ inline void D3D9Skin(const D3D9VertexInput& in, const D3D9Registers& c, float fi
 
 // The point p through the four rows from register first.
 inline D3D9Vec4 D3D9Project(const D3D9Registers& c, float first, const D3D9Vec4& p) {
-    return {Dot4(c.At(first), p), Dot4(c.At(first + 1), p), Dot4(c.At(first + 2), p), Dot4(c.At(first + 3), p)};
+    return {Dot4(c.At(first), p), Dot4(c.At(first + 1), p), Dot4(c.At(first + 2), p),
+            Dot4(c.At(first + 3), p)};
 }
 
 // The mesh vertex's position (w = 1) and normal (w = 0), skinned from register bones when Animated.

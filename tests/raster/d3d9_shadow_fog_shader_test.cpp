@@ -27,7 +27,9 @@ D3D9VertexInput Input(D3D9Vec4 position, float instance = 0) {
     return in;
 }
 
-void Set(D3D9VertexInput& in, D3D9Input input, D3D9Vec4 value) { in.inputs[static_cast<size_t>(input)] = value; }
+void Set(D3D9VertexInput& in, D3D9Input input, D3D9Vec4 value) {
+    in.inputs[static_cast<size_t>(input)] = value;
+}
 
 // Registers from first on, the rest zero.
 Registers Place(Registers registers, size_t first, const Registers& block) {
@@ -70,50 +72,105 @@ TEST(ShadowFogVertexShaders, GiveTheDocumentedOutputs) {
     // A fog section 16 cells across from cell 16: world x 8192 .. 16384.
     const float section = 1.0f / 8192;
     const VertexCase cases[] = {
-        {"the ground is lowered by c3.x", "terrain_shadow", Input({4, 8, 20, 99}),
-         Place(shadowRows, 3, {{-6, 1, 0, 256}}), {1, -1, 0.5f - 14.0f / 64, 1},
-         {0.5f - 14.0f / 64, 0.5f - 14.0f / 64, 0.5f - 14.0f / 64, 1}, {0, 0, 0, 0}},
-        {"instance 1 reads the block after the stride", "object_shd_static", mesh,
+        {"the ground is lowered by c3.x",
+         "terrain_shadow",
+         Input({4, 8, 20, 99}),
+         Place(shadowRows, 3, {{-6, 1, 0, 256}}),
+         {1, -1, 0.5f - 14.0f / 64, 1},
+         {0.5f - 14.0f / 64, 0.5f - 14.0f / 64, 0.5f - 14.0f / 64, 1},
+         {0, 0, 0, 0}},
+        {"instance 1 reads the block after the stride",
+         "object_shd_static",
+         mesh,
          Place(Place({{0, 0, 1, 3.0f / 1024}, {3, 0, 0, 0}}, 2, Decoy), 5,
                {{1, 0, 0, 2}, {0, 1, 0, -1}, {0, 0, 0.5f, 0.25f}}),
-         {3, 1, 1.75f, 1}, {1.75f, 1.75f, 1.75f, 1}, {0.25f, 0.75f, 0, 1}},
-        {"bones follow the three rows", "object_shd_animated", skinned,
-         Place(Place({{0, 0, 1, 0}, {6, 0, 0, 0}}, 2, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.5f, 0}}), 5, Shift),
-         {11, 2, 1.5f, 1}, {1.5f, 1.5f, 1.5f, 1}, {0, 0, 0, 1}},
-        {"the section's start is u 0, its far edge u 1", "terrain_fogofwar", Input({8192, 12288, 7, 0}),
+         {3, 1, 1.75f, 1},
+         {1.75f, 1.75f, 1.75f, 1},
+         {0.25f, 0.75f, 0, 1}},
+        {"bones follow the three rows",
+         "object_shd_animated",
+         skinned,
+         Place(Place({{0, 0, 1, 0}, {6, 0, 0, 0}}, 2, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.5f, 0}}), 5,
+               Shift),
+         {11, 2, 1.5f, 1},
+         {1.5f, 1.5f, 1.5f, 1},
+         {0, 0, 0, 1}},
+        {"the section's start is u 0, its far edge u 1",
+         "terrain_fogofwar",
+         Input({8192, 12288, 7, 0}),
          Place({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 5, {{section, section, -1, -1}}),
-         {8192, 12288, 7, 1}, {1, 1, 1, 1}, {0, 0.5f, 0, 0}},
-        {"a twin on its section's start", "object_fow_static", Input({0, 0, 0, 1}, 0),
+         {8192, 12288, 7, 1},
+         {1, 1, 1, 1},
+         {0, 0.5f, 0, 0}},
+        {"a twin on its section's start",
+         "object_fow_static",
+         Input({0, 0, 0, 1}, 0),
          Place({{6, 0, 0, 0}}, 1,
-               {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {section, 0, 0, 0}, {0, section, 0, 0.5f}}),
-         {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0.5f, 0, 0}},
-        {"a twin on its far edge, instance 1", "object_fow_static", Input({0, 0, 0, 1}, 1),
+               {{1, 0, 0, 0},
+                {0, 1, 0, 0},
+                {0, 0, 1, 0},
+                {0, 0, 0, 1},
+                {section, 0, 0, 0},
+                {0, section, 0, 0.5f}}),
+         {0, 0, 0, 1},
+         {1, 1, 1, 1},
+         {0, 0.5f, 0, 0}},
+        {"a twin on its far edge, instance 1",
+         "object_fow_static",
+         Input({0, 0, 0, 1}, 1),
          Place(Place({{6, 0, 0, 0}}, 1, Decoy), 7,
-               {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {section, 0, 0, 1}, {0, section, 0, 0}}),
-         {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 0, 0}},
-        {"bones after the two fog rows", "object_fow_animated", skinned,
+               {{1, 0, 0, 0},
+                {0, 1, 0, 0},
+                {0, 0, 1, 0},
+                {0, 0, 0, 1},
+                {section, 0, 0, 1},
+                {0, section, 0, 0}}),
+         {0, 0, 0, 1},
+         {1, 1, 1, 1},
+         {1, 0, 0, 0}},
+        {"bones after the two fog rows",
+         "object_fow_animated",
+         skinned,
          Place(Place({{9, 0, 0, 0}}, 1,
-                     {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1.0f / 16, 0, 0, 0}, {0, 0, 0, 0}}),
+                     {{1, 0, 0, 0},
+                      {0, 1, 0, 0},
+                      {0, 0, 1, 0},
+                      {0, 0, 0, 1},
+                      {1.0f / 16, 0, 0, 0},
+                      {0, 0, 0, 0}}),
                7, Shift),
-         {11, 2, 3, 1}, {1, 1, 1, 1}, {11.0f / 16, 0, 0, 0}},
-        {"circle 2's top left corner", "fogofwar_circle", corner,
-         Place({}, 2, {{0.5f, -0.25f, 0.25f, 0.125f}}), {0.25f, -0.125f, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}},
-        {"circle 2's bottom right corner", "fogofwar_circle", oppositeCorner,
-         Place({}, 2, {{0.5f, -0.25f, 0.25f, 0.125f}}), {0.75f, -0.375f, 0, 1}, {1, 1, 1, 1}, {1, 1, 0, 0}},
+         {11, 2, 3, 1},
+         {1, 1, 1, 1},
+         {11.0f / 16, 0, 0, 0}},
+        {"circle 2's top left corner",
+         "fogofwar_circle",
+         corner,
+         Place({}, 2, {{0.5f, -0.25f, 0.25f, 0.125f}}),
+         {0.25f, -0.125f, 0, 1},
+         {1, 1, 1, 1},
+         {0, 0, 0, 0}},
+        {"circle 2's bottom right corner",
+         "fogofwar_circle",
+         oppositeCorner,
+         Place({}, 2, {{0.5f, -0.25f, 0.25f, 0.125f}}),
+         {0.75f, -0.375f, 0, 1},
+         {1, 1, 1, 1},
+         {1, 1, 0, 0}},
     };
     for (const VertexCase& c : cases) {
         const D3D9VertexOutput out = RunVertex(c.shader, c.in, c.registers);
         const std::string what = std::string(c.shader) + ": " + c.what;
         ExpectVec(out.position, c.position, what + " (position)");
         ExpectVec(out.varyings[0], c.colour, what + " (colour)");
-        if (std::string(c.shader) != "terrain_shadow") ExpectVec(out.varyings[1], c.texture, what + " (texture)");
+        if (std::string(c.shader) != "terrain_shadow")
+            ExpectVec(out.varyings[1], c.texture, what + " (texture)");
     }
 }
 
 // Awkward values, so that any other order of the arithmetic shows in the last bits.
 std::array<float, 4> Row(int k) {
-    return {0.1f * static_cast<float>(k + 1) / 3.0f, -0.7f / static_cast<float>(k + 2), 0.013f * static_cast<float>(k),
-            1.0f / 7.0f + static_cast<float>(k)};
+    return {0.1f * static_cast<float>(k + 1) / 3.0f, -0.7f / static_cast<float>(k + 2),
+            0.013f * static_cast<float>(k), 1.0f / 7.0f + static_cast<float>(k)};
 }
 
 // The fog passes test for equal depth: their positions must be the main pass's to the bit.
@@ -129,8 +186,8 @@ TEST(ShadowFogVertexShaders, FogPassesLandOnTheMainPassPositions) {
     Set(in, D3D9Input::BlendWeight, {0.3f, 0.7f, 0, 0});
     // Above water: c0, c1 the sun, the array's stride at c2, a block of 11 registers and 3 lights of 2.
     constexpr float MainStride = 11 + 6 + 6;
-    Registers main = Place({{0.5f, 0.5f, 0.5f, 0}, {0.2f, 0.2f, 0.2f, 0}, {MainStride, 0, 0, 0}}, 3 + 23 + 1,
-                           projection);
+    Registers main =
+        Place({{0.5f, 0.5f, 0.5f, 0}, {0.2f, 0.2f, 0.2f, 0}, {MainStride, 0, 0, 0}}, 3 + 23 + 1, projection);
     main = Place(main, 3 + 23 + 17, bones);
     // The fog pass: the stride at c0, the projection, the two fog rows, then the bones.
     constexpr float FogStride = 6 + 6;
@@ -146,7 +203,8 @@ TEST(ShadowFogVertexShaders, FogPassesLandOnTheMainPassPositions) {
     }
     // The terrain's: the splatter pass projects with c1 .. c4, the fog pass with c0 .. c3.
     const D3D9VertexInput ground = Input({96, 160, 37, 0});
-    const D3D9VertexOutput splatter = RunVertex("terrain_splatter_above_t1", ground, Place({}, 1, projection));
+    const D3D9VertexOutput splatter =
+        RunVertex("terrain_splatter_above_t1", ground, Place({}, 1, projection));
     const D3D9VertexOutput fogged = RunVertex("terrain_fogofwar", ground, projection);
     EXPECT_EQ(std::memcmp(&splatter.position, &fogged.position, sizeof splatter.position), 0);
 }
@@ -166,17 +224,19 @@ protected:
     void SetUp() override { SetUpDevice(Size, Size); }
 
     void UseMesh(const char* vertex, const char* pixel) {
-        device_->SetVertexDeclaration(Declaration({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                                   {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
-                                                   {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-                                                   {0, 32, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_BLENDWEIGHT, 0},
-                                                   {0, 48, D3DDECLTYPE_UBYTE4, 0, D3DDECLUSAGE_BLENDINDICES, 0}}));
+        device_->SetVertexDeclaration(
+            Declaration({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                         {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+                         {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                         {0, 32, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_BLENDWEIGHT, 0},
+                         {0, 48, D3DDECLTYPE_UBYTE4, 0, D3DDECLUSAGE_BLENDINDICES, 0}}));
         UseShaders(vertex, pixel);
     }
     // A square of world units x0 .. x1, y0 .. y1 at height z, texture from (0, 0) to (1, 1).
     void DrawSquare(float x0, float y0, float x1, float y1, float z) {
         const MeshVertex a{x0, y0, z, 0, 0, 1, 0, 0, {1, 0, 0, 0}, {0, 0, 0, 0}},
-            b{x1, y0, z, 0, 0, 1, 1, 0, {1, 0, 0, 0}, {0, 0, 0, 0}}, c{x0, y1, z, 0, 0, 1, 0, 1, {1, 0, 0, 0}, {0, 0, 0, 0}},
+            b{x1, y0, z, 0, 0, 1, 1, 0, {1, 0, 0, 0}, {0, 0, 0, 0}},
+            c{x0, y1, z, 0, 0, 1, 0, 1, {1, 0, 0, 0}, {0, 0, 0, 0}},
             d{x1, y1, z, 0, 0, 1, 1, 1, {1, 0, 0, 0}, {0, 0, 0, 0}};
         const MeshVertex corners[6] = {a, b, c, c, b, d};
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, corners, sizeof(MeshVertex)), D3D_OK);
@@ -206,8 +266,8 @@ const float ShadowRows[3][4] = {{1.0f / 32, 0, 0, -1}, {0, -1.0f / 32, 0, 1}, {0
 
 TEST_F(ShadowFogDrawTest, ShadowMapHoldsTheNearestDepthAndCutOutsLeaveGaps) {
     IDirect3DTexture9* map = nullptr;
-    ASSERT_EQ(device_->CreateTexture(Size, Size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F, D3DPOOL_DEFAULT,
-                                     &map, nullptr),
+    ASSERT_EQ(device_->CreateTexture(Size, Size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F,
+                                     D3DPOOL_DEFAULT, &map, nullptr),
               D3D_OK);
     Keep(map);
     device_->SetRenderTarget(0, map->Level(0));
@@ -232,10 +292,11 @@ TEST_F(ShadowFogDrawTest, ShadowMapHoldsTheNearestDepthAndCutOutsLeaveGaps) {
     device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
 
     // The ground, flat at height 32 (drawn 6 lower), one cell of 64 units.
-    const float groundRegisters[4][4] = {{ShadowRows[0][0], ShadowRows[0][1], ShadowRows[0][2], ShadowRows[0][3]},
-                                         {ShadowRows[1][0], ShadowRows[1][1], ShadowRows[1][2], ShadowRows[1][3]},
-                                         {ShadowRows[2][0], ShadowRows[2][1], ShadowRows[2][2], ShadowRows[2][3]},
-                                         {-6, 1, 0, 256}};
+    const float groundRegisters[4][4] = {
+        {ShadowRows[0][0], ShadowRows[0][1], ShadowRows[0][2], ShadowRows[0][3]},
+        {ShadowRows[1][0], ShadowRows[1][1], ShadowRows[1][2], ShadowRows[1][3]},
+        {ShadowRows[2][0], ShadowRows[2][1], ShadowRows[2][2], ShadowRows[2][3]},
+        {-6, 1, 0, 256}};
     device_->SetVertexShaderConstantF(0, &groundRegisters[0][0], 4);
     device_->SetVertexDeclaration(Declaration({{0, 0, D3DDECLTYPE_SHORT4, 0, D3DDECLUSAGE_POSITION, 0}}));
     UseShaders("terrain_shadow", "raster_textodepth");
@@ -259,15 +320,15 @@ TEST_F(ShadowFogDrawTest, ShadowMapHoldsTheNearestDepthAndCutOutsLeaveGaps) {
         {12, 2, 0.3984375f},  // the ground, under the cut-out's clear half (drawn 26 high)
         {2, 12, 0.375f},      // the solid square alone, over the ground
         {12, 12, 0.3984375f}, // the ground alone
-        {12, 7, 0.3984375f},
-        {7, 7, 0.25f},
+        {12, 7, 0.3984375f},  {7, 7, 0.25f},
     };
     for (const auto& p : pixels)
         EXPECT_EQ(depth(p.x, p.y), p.depth) << p.x << ", " << p.y;
 }
 
 // The main pass draws a square mesh grey; the fog pass, testing for equal depth, multiplies its pixels
-// by a black fog: every pixel the main pass drew must turn black, every other keep the clear colour.
+// by a black fog: every pixel the main pass drew must turn black, every other keep the clear colour,
+// with one thread or several.
 TEST_F(ShadowFogDrawTest, FogDarkensExactlyTheObjectsPixels) {
     const struct {
         const char* main;
@@ -283,58 +344,63 @@ TEST_F(ShadowFogDrawTest, FogDarkensExactlyTheObjectsPixels) {
     const float bone[3][4] = {{0.99f, -0.0141f, 0, 0.37f}, {0.0141f, 0.99f, 0, -0.21f}, {0, 0, 1, 0.13f}};
     IDirect3DTexture9* white = Texture(1, 1, D3DFMT_A8R8G8B8, test::BgraBytes({0xFFFFFFFF}));
     IDirect3DTexture9* black = Texture(1, 1, D3DFMT_A8R8G8B8, test::BgraBytes({0xFF000000}));
-    for (const auto& pass : passes) {
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
-        DepthTest(D3DCMP_LESSEQUAL, true);
-        // Main pass: the array's stride at c2, the block from c3 (sun, projection, shadow rows, tint,
-        // player colour, ambient), then the bone; lit by the ambient 0.5 alone.
-        float main[2 + 1 + 11 + 3][4] = {};
-        main[2][0] = 11.0f + 3.0f * pass.animated;
-        main[3][3] = 1;
-        std::memcpy(main[4], projection, sizeof projection);
-        main[11][0] = main[11][1] = main[11][2] = 1;
-        main[13][0] = main[13][1] = main[13][2] = 0.5f;
-        std::memcpy(main[14], bone, sizeof bone);
-        device_->SetVertexShaderConstantF(0, &main[0][0], 17);
-        device_->SetTexture(0, white);
-        UseMesh(pass.main, "object_nrm_above");
-        DrawSquare(8, 8, 56, 56, 20);
-        const std::vector<D3DCOLOR> drawn = Pixels();
+    // The bands of several threads must find the same depths as one thread.
+    for (const unsigned threads : {1u, 8u})
+        for (const auto& pass : passes) {
+            rasteriser_.SetThreads(threads);
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+            DepthTest(D3DCMP_LESSEQUAL, true);
+            // Main pass: the array's stride at c2, the block from c3 (sun, projection, shadow rows, tint,
+            // player colour, ambient), then the bone; lit by the ambient 0.5 alone.
+            float main[2 + 1 + 11 + 3][4] = {};
+            main[2][0] = 11.0f + 3.0f * pass.animated;
+            main[3][3] = 1;
+            std::memcpy(main[4], projection, sizeof projection);
+            main[11][0] = main[11][1] = main[11][2] = 1;
+            main[13][0] = main[13][1] = main[13][2] = 0.5f;
+            std::memcpy(main[14], bone, sizeof bone);
+            device_->SetVertexShaderConstantF(0, &main[0][0], 17);
+            device_->SetTexture(0, white);
+            UseMesh(pass.main, "object_nrm_above");
+            DrawSquare(8, 8, 56, 56, 20);
+            const std::vector<D3DCOLOR> drawn = Pixels();
 
-        // Fog pass: the stride at c0, the projection from c1, the fog rows, then the bone.
-        float fog[1 + 6 + 3][4] = {};
-        fog[0][0] = 6.0f + 3.0f * pass.animated;
-        std::memcpy(fog[1], projection, sizeof projection);
-        std::memcpy(fog[7], bone, sizeof bone);
-        device_->SetVertexShaderConstantF(0, &fog[0][0], 10);
-        DepthTest(D3DCMP_EQUAL, false);
-        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
-        device_->SetTexture(0, black);
-        Sampler(0, D3DTEXF_LINEAR);
-        UseMesh(pass.fog, "raster_textureonly");
-        DrawSquare(8, 8, 56, 56, 20);
-        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        device_->Present(nullptr, nullptr, nullptr, nullptr);
-        EXPECT_EQ(device_->LastFrame().NoShaderDraws(), 0u) << pass.fog;
+            // Fog pass: the stride at c0, the projection from c1, the fog rows, then the bone.
+            float fog[1 + 6 + 3][4] = {};
+            fog[0][0] = 6.0f + 3.0f * pass.animated;
+            std::memcpy(fog[1], projection, sizeof projection);
+            std::memcpy(fog[7], bone, sizeof bone);
+            device_->SetVertexShaderConstantF(0, &fog[0][0], 10);
+            DepthTest(D3DCMP_EQUAL, false);
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+            device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+            device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+            device_->SetTexture(0, black);
+            Sampler(0, D3DTEXF_LINEAR);
+            UseMesh(pass.fog, "raster_textureonly");
+            DrawSquare(8, 8, 56, 56, 20);
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            device_->Present(nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(device_->LastFrame().NoShaderDraws(), 0u) << pass.fog;
 
-        const std::vector<D3DCOLOR> fogged = Pixels();
-        int object = 0;
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            const bool background = drawn[i] == 0x0000FF;
-            object += !background;
-            EXPECT_EQ(fogged[i], background ? 0x0000FFu : 0u) << pass.fog << " pixel " << i;
+            const std::vector<D3DCOLOR> fogged = Pixels();
+            int object = 0;
+            for (size_t i = 0; i < drawn.size(); ++i) {
+                const bool background = drawn[i] == 0x0000FF;
+                object += !background;
+                EXPECT_EQ(fogged[i], background ? 0x0000FFu : 0u)
+                    << pass.fog << " pixel " << i << ", " << threads << " threads";
+            }
+            EXPECT_GT(object, 40) << pass.fog;
+            EXPECT_LT(object, 256) << pass.fog;
         }
-        EXPECT_GT(object, 40) << pass.fog;
-        EXPECT_LT(object, 256) << pass.fog;
-    }
 }
 
 // The terrain's fog in its alpha form: the fog texture's red replaces the target where the ground is.
 TEST_F(ShadowFogDrawTest, TerrainFogWritesTheSectionsFogValue) {
-    const float viewProjection[4][4] = {{1.0f / 32, 0, 0, -1}, {0, -1.0f / 32, 0, 1}, {0, 0, 1.0f / 256, 0}, {0, 0, 0, 1}};
+    const float viewProjection[4][4] = {
+        {1.0f / 32, 0, 0, -1}, {0, -1.0f / 32, 0, 1}, {0, 0, 1.0f / 256, 0}, {0, 0, 0, 1}};
     device_->SetVertexDeclaration(Declaration({{0, 0, D3DDECLTYPE_SHORT4, 0, D3DDECLUSAGE_POSITION, 0}}));
     const int16_t ground[4][4] = {{0, 0, 40, 0}, {64, 0, 40, 0}, {0, 64, 40, 0}, {64, 64, 40, 0}};
     DepthTest(D3DCMP_LESSEQUAL, true);
