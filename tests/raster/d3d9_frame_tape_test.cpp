@@ -203,8 +203,9 @@ struct TapeParts {
     // A record of this kind byte and nothing else, written before the draw (0: none).
     uint8_t strayKind = 0;
 
-    TapeParts() {
-        D3D9SetDefaultStates(state, true);
+    // The states of the device given, with objects by number.
+    explicit TapeParts(const IDirect3DDevice9& device) : state(device.State()) {
+        d3d9tape::EachObject(state, [](auto& field) { field = nullptr; });
         state.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
         state.renderTargets[0] = d3d9tape::AsNumber<IDirect3DSurface9>(1);
         state.declaration = d3d9tape::AsNumber<IDirect3DVertexDeclaration9>(3);
@@ -313,7 +314,7 @@ TEST_F(FrameTapeTest, DamagedRecordsAreRefusedWithTheirFault) {
          }},
     };
     for (const auto& c : cases) {
-        TapeParts parts;
+        TapeParts parts(*device_);
         c.damage(parts);
         const std::vector<char> bytes = parts.Bytes();
         {
@@ -335,7 +336,7 @@ TEST_F(FrameTapeTest, DamagedRecordsAreRefusedWithTheirFault) {
     }
 
     // Cut short anywhere: refused, and the error says where.
-    const std::vector<char> whole = TapeParts().Bytes();
+    const std::vector<char> whole = TapeParts(*device_).Bytes();
     for (size_t length = 0; length < whole.size(); length += 1 + length / 8) {
         {
             std::ofstream out(path_, std::ios::binary | std::ios::trunc);
