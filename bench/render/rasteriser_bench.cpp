@@ -68,7 +68,9 @@ public:
         parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
         direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device_);
         device_->SetCallRecording(false);
-        tape_ = D3D9FrameTape::Load(TapePath(), *device_);
+        std::string error;
+        tape_ = D3D9FrameTape::Load(TapePath(), *device_, &error);
+        if (!tape_) std::fprintf(stderr, "%s\n", error.c_str());
     }
     ~TapedDevice() {
         tape_.reset();

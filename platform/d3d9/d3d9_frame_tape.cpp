@@ -36,8 +36,8 @@ struct D3D9FrameTapeRecorder::Tape {
     uint32_t Texture(IDirect3DBaseTexture9* base) {
         auto* texture = dynamic_cast<IDirect3DTexture9*>(base);
         if (!texture || !texture->Level(0)) return 0;
-        if (const auto found = numbers.find(texture); found != numbers.end()) return found->second;
-        const uint32_t number = numbers[texture] = ++next;
+        if (const auto found = numbers.find(texture->ObjectId()); found != numbers.end()) return found->second;
+        const uint32_t number = numbers[texture->ObjectId()] = ++next;
         const IDirect3DSurface9& level = *LevelSurface(*texture);
         const D3DSURFACE_DESC& desc = level.Desc();
         out.Put(Kind::Texture);
@@ -53,11 +53,11 @@ struct D3D9FrameTapeRecorder::Tape {
 
     uint32_t Surface(IDirect3DSurface9* surface) {
         if (!surface) return 0;
-        if (const auto found = numbers.find(surface); found != numbers.end()) return found->second;
+        if (const auto found = numbers.find(surface->ObjectId()); found != numbers.end()) return found->second;
         // A level of a texture other than the first is not kept: it is drawn to as a plain target.
         const uint32_t container =
             surface->Container() && surface->Container()->Level(0) == surface ? Texture(surface->Container()) : 0;
-        const uint32_t number = numbers[surface] = ++next;
+        const uint32_t number = numbers[surface->ObjectId()] = ++next;
         const D3DSURFACE_DESC& desc = surface->Desc();
         const SurfaceSort sort = surface == device.ImplicitBackBuffer()         ? SurfaceSort::BackBuffer
                                  : surface == device.ImplicitDepthStencil()     ? SurfaceSort::AutoDepthStencil
@@ -76,7 +76,7 @@ struct D3D9FrameTapeRecorder::Tape {
 
     template <class Buffer> uint32_t BufferNumber(Buffer* buffer, Kind kind, uint32_t format) {
         if (!buffer) return 0;
-        auto& kept = buffers[buffer];
+        auto& kept = buffers[buffer->ObjectId()];
         if (kept.number && kept.bytes == buffer->Bytes()) return kept.number;
         kept = {++next, buffer->Bytes()};
         out.Put(kind);
@@ -88,8 +88,8 @@ struct D3D9FrameTapeRecorder::Tape {
 
     uint32_t Declaration(IDirect3DVertexDeclaration9* declaration) {
         if (!declaration) return 0;
-        if (const auto found = numbers.find(declaration); found != numbers.end()) return found->second;
-        const uint32_t number = numbers[declaration] = ++next;
+        if (const auto found = numbers.find(declaration->ObjectId()); found != numbers.end()) return found->second;
+        const uint32_t number = numbers[declaration->ObjectId()] = ++next;
         out.Put(Kind::Declaration);
         out.Put(number);
         const auto& elements = declaration->Elements();
@@ -99,8 +99,8 @@ struct D3D9FrameTapeRecorder::Tape {
 
     uint32_t Shader(D3D9ShaderCode* shader, Kind kind) {
         if (!shader) return 0;
-        if (const auto found = numbers.find(shader); found != numbers.end()) return found->second;
-        const uint32_t number = numbers[shader] = ++next;
+        if (const auto found = numbers.find(shader->ObjectId()); found != numbers.end()) return found->second;
+        const uint32_t number = numbers[shader->ObjectId()] = ++next;
         out.Put(kind);
         out.Put(number);
         out.PutBlock(shader->Tokens().data(), shader->Tokens().size() * sizeof(DWORD));
@@ -132,8 +132,9 @@ struct D3D9FrameTapeRecorder::Tape {
     };
     const IDirect3DDevice9& device;
     Writer out;
-    std::map<const void*, uint32_t> numbers;
-    std::map<const void*, KeptBuffer> buffers;
+    // By object id, not address: an object released during the frame may leave its address to another.
+    std::map<uint64_t, uint32_t> numbers;
+    std::map<uint64_t, KeptBuffer> buffers;
     uint32_t next = 0;
 };
 
@@ -152,15 +153,7 @@ bool D3D9FrameTapeRecorder::Draw(const D3D9DrawCall& call, const D3D9DeviceState
     const D3D9DeviceState numbered = tape_->Numbered(state);
     Writer& out = tape_->out;
     out.Put(Kind::Draw);
-    out.Put(call.call);
-    out.Put(call.type);
-    out.Put(call.baseVertex);
-    out.Put(call.minIndex);
-    out.Put(call.vertexCount);
-    out.Put(call.startIndex);
-    out.Put(call.primitiveCount);
-    out.Put(call.userStride);
-    out.Put(call.userIndexFormat);
+    out.PutCall(call);
     out.Put(numbered);
     const uint64_t references = D3D9VertexReferences(call.type, call.primitiveCount);
     const bool indexedUser = call.call == D3D9Call::DrawIndexedPrimitiveUP;

@@ -76,8 +76,10 @@ struct D3D9FlatDraw {
 // recorded size and format.
 class D3D9_API D3D9FrameTape {
 public:
-    // Null when the file cannot be read, is not a tape, or does not fit the device.
-    static std::unique_ptr<D3D9FrameTape> Load(const std::string& path, IDirect3DDevice9& device);
+    // Null when the file cannot be read, is not a tape, is damaged or does not fit the device; error then
+    // says why and where (the path, and the byte offset of the faulty record).
+    static std::unique_ptr<D3D9FrameTape> Load(const std::string& path, IDirect3DDevice9& device,
+                                               std::string* error = nullptr);
     ~D3D9FrameTape();
 
     // Draws the frame again on the device's surfaces: clears and fills through the device, draws through

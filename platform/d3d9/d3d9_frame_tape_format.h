@@ -7,6 +7,7 @@
 // its pointer.
 #pragma once
 
+#include "d3d9/d3d9_calls.h"
 #include "d3d9/d3d9_device_state.h"
 
 #include <cstdint>
@@ -53,6 +54,18 @@ public:
         Put<uint64_t>(size);
         PutBytes(data, size);
     }
+    // A draw's call fields (its objects go with its state).
+    void PutCall(const D3D9DrawCall& call) {
+        Put(call.call);
+        Put(call.type);
+        Put(call.baseVertex);
+        Put(call.minIndex);
+        Put(call.vertexCount);
+        Put(call.startIndex);
+        Put(call.primitiveCount);
+        Put(call.userStride);
+        Put(call.userIndexFormat);
+    }
     const std::vector<uint8_t>& Bytes() const { return out_; }
 
 private:
@@ -79,8 +92,21 @@ public:
         at_ += size;
         return block;
     }
+    void GetCall(D3D9DrawCall& call) {
+        call.call = Get<D3D9Call>();
+        call.type = Get<D3DPRIMITIVETYPE>();
+        call.baseVertex = Get<INT>();
+        call.minIndex = Get<UINT>();
+        call.vertexCount = Get<UINT>();
+        call.startIndex = Get<UINT>();
+        call.primitiveCount = Get<UINT>();
+        call.userStride = Get<UINT>();
+        call.userIndexFormat = Get<D3DFORMAT>();
+    }
     bool Ok() const { return ok_; }
     bool AtEnd() const { return at_ == bytes_.size(); }
+    // How many bytes were read.
+    size_t At() const { return at_; }
 
 private:
     bool Take(size_t size) {

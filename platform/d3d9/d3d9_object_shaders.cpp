@@ -10,6 +10,7 @@
 
 #include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
+#include "d3d9/d3d9_skinning.h"
 
 #include <cmath>
 
@@ -17,44 +18,21 @@ namespace {
 
 enum View { Above, Below, Reflect };
 
-// Position and normal moved by up to four bones of three registers each, from register first.
-void Skin(const D3D9VertexInput& in, const D3D9Registers& c, float first, D3D9Vec4& position, D3D9Vec4& normal) {
-    const D3D9Vec4 indices = in[D3D9Input::BlendIndices], weights = in[D3D9Input::BlendWeight];
-    const float bone[4] = {indices.x, indices.y, indices.z, indices.w};
-    const float weight[4] = {weights.x, weights.y, weights.z, weights.w};
-    D3D9Vec4 p{}, n{};
-    for (int k = 0; k < 4; ++k) {
-        if (weight[k] == 0) continue;
-        const float at = first + 3 * bone[k];
-        const D3D9Vec4 rows[3] = {c.At(at), c.At(at + 1), c.At(at + 2)};
-        p = p + D3D9Vec4{Dot4(rows[0], position), Dot4(rows[1], position), Dot4(rows[2], position), 0} * weight[k];
-        n = n + D3D9Vec4{Dot3(rows[0], normal), Dot3(rows[1], normal), Dot3(rows[2], normal), 0} * weight[k];
-    }
-    position = {p.x, p.y, p.z, 1};
-    normal = n;
-}
-
-D3D9Vec4 Project(const D3D9Registers& c, float first, const D3D9Vec4& p) {
-    return {Dot4(c.At(first), p), Dot4(c.At(first + 1), p), Dot4(c.At(first + 2), p), Dot4(c.At(first + 3), p)};
-}
-
 template <View V, bool Animated, int Lights>
 void InstancedMeshVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOutput& out) {
     // Above water the array follows two shared registers, otherwise three.
     constexpr float ArrayStart = V == Above ? 2 : 3;
     constexpr float BlockRegisters = V == Above ? 11 : V == Below ? 16 : 11;
     const float r = ArrayStart + 1 + in[D3D9Input::InstanceIndex].x * c.At(ArrayStart).x;
-    D3D9Vec4 position = in[D3D9Input::Position], normal = in[D3D9Input::Normal];
-    position.w = 1;
-    normal.w = 0;
-    if constexpr (Animated) Skin(in, c, r + BlockRegisters + 2 * Lights, position, normal);
+    D3D9Vec4 position, normal;
+    D3D9MeshVertex<Animated>(in, c, r + BlockRegisters + 2 * Lights, position, normal);
     const D3D9Vec4 sun = c.At(r), tint = c.At(r + 8);
     const D3D9Vec4 ambient = V == Above ? c.At(r + 10) : c[0];
     const D3D9Vec4 direct = V == Above ? c[0] + c[1] : c[1] + c[2];
     const float length = std::sqrt(Dot3(normal, normal));
     const float facing = length > 0 ? std::fmax(Dot3(normal, sun) / length, 0.0f) : 0.0f;
     const D3D9Vec4 light = ambient + direct * facing;
-    out.position = Project(c, r + 1, position);
+    out.position = D3D9Project(c, r + 1, position);
     out.varyings[0] = {light.x * tint.x, light.y * tint.y, light.z * tint.z, sun.w};
     out.varyings[1] = in[D3D9Input::TexCoord0];
     out.varyings[2] = c.At(r + 9);
@@ -62,10 +40,9 @@ void InstancedMeshVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9
 
 // Highlight outline: r0 colour, r1 a clip-space shift, r2 .. r5 the projection, bones from r6.
 template <bool Animated> void OutlineVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOutput& out) {
-    D3D9Vec4 position = in[D3D9Input::Position], normal = in[D3D9Input::Normal];
-    position.w = 1;
-    if constexpr (Animated) Skin(in, c, 6, position, normal);
-    out.position = Project(c, 2, position);
+    D3D9Vec4 position, normal;
+    D3D9MeshVertex<Animated>(in, c, 6, position, normal);
+    out.position = D3D9Project(c, 2, position);
     out.position.x += c[1].x * out.position.w;
     out.position.y += c[1].y * out.position.w;
     out.varyings[0] = c[0];

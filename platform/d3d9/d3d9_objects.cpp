@@ -7,6 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+std::atomic<uint64_t> nextObjectId{1};
+
+} // namespace
+
+IUnknown::IUnknown() : id_(nextObjectId.fetch_add(1, std::memory_order_relaxed)) {}
+
 ULONG IUnknown::AddRef() {
     return ++references_;
 }

@@ -22,13 +22,17 @@ public:
     virtual ULONG AddRef();
     virtual ULONG Release();
     ULONG ReferenceCount() const { return references_.load(); }
+    // Unique among every object made in the process, never given again: unlike an address, which a
+    // later object may reuse after a release, it names one object for good (the frame tape keys by it).
+    uint64_t ObjectId() const { return id_; }
 
 protected:
-    IUnknown() = default;
+    IUnknown();
     virtual ~IUnknown() = default;
 
 private:
     std::atomic<ULONG> references_{1};
+    const uint64_t id_;
 };
 
 // A device object that lives in a pool; the device counts the live ones so that a reset can refuse

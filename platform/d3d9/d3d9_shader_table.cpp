@@ -4,6 +4,7 @@
 #include "d3d9/d3d9_particle_shader.h"
 #include "d3d9/d3d9_raster_shaders.h"
 #include "d3d9/d3d9_shader_functions.h"
+#include "d3d9/d3d9_shadow_fog_shaders.h"
 #include "d3d9/d3d9_sky_shaders.h"
 #include "d3d9/d3d9_terrain_shaders.h"
 #include "d3d9/d3d9_water_shaders.h"
@@ -25,7 +26,8 @@ const Entry* Find(std::initializer_list<std::span<const Entry>> tables, std::str
 const D3D9VertexShaderEntry* D3D9FindVertexShader(std::string_view name) {
     if (name.empty()) return nullptr;
     return Find({D3D9RasterVertexShaders(), D3D9ParticleVertexShaders(), D3D9ObjectVertexShaders(),
-                 D3D9SkyVertexShaders(), D3D9TerrainVertexShaders(), D3D9WaterVertexShaders()},
+                 D3D9SkyVertexShaders(), D3D9TerrainVertexShaders(), D3D9WaterVertexShaders(),
+                 D3D9ShadowFogVertexShaders()},
                 name);
 }
 
