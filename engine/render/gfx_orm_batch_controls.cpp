@@ -17,12 +17,6 @@
 
 namespace {
 
-float SinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
-    if (sinks.perStep.empty()) return 0.0f;
-    const auto found = sinks.perStep.find(twin.objectId);
-    return found == sinks.perStep.end() ? 0.0f : found->second * sinks.scale;
-}
-
 // The mirror of the twin's matrix about its section's water level.
 GFXMatrix34 Mirrored(const GFXORMTwinRecord& twin) {
     GFXMatrix34 m = twin.matrix;
@@ -161,10 +155,9 @@ void GFXORMWarnSkeletonTooLarge(const GFXORMTwinRecord& twin, uint32_t bones) {
                    "twins with it are not drawn");
 }
 
-GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
-    GFXMatrix34 ms = twin.matrix;
-    ms[11] += SinkOf(twin, sinks);
-    return ms;
+float GFXORMSinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
+    const auto found = sinks.perStep.find(twin.objectId);
+    return found == sinks.perStep.end() ? 0.0f : found->second * sinks.scale;
 }
 
 const GAnimationFrameMatrices* GFXORMPoses::Frame(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values) {

@@ -64,8 +64,15 @@ inline GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34&
     out[3] += row[3];
     return out;
 }
-// The twin's world matrix with its sinking offset added to the z translation.
-GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks);
+// The twin's sinking offset this step (0 for a twin that is not sinking).
+float GFXORMSinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks);
+// The twin's world matrix with its sinking offset added to the z translation; inline, since every pass
+// runs it for each twin and most frames have no sinking twin.
+inline GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
+    GFXMatrix34 ms = twin.matrix;
+    ms[11] += sinks.perStep.empty() ? 0.0f : GFXORMSinkOf(twin, sinks);
+    return ms;
+}
 // Logged once per animation: a skeleton too large for one instance's registers is not drawn.
 void GFXORMWarnSkeletonTooLarge(const GFXORMTwinRecord& twin, uint32_t bones);
 // The ambient colour of the twin: the creature template's multiplier applied when it has one.
