@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -55,7 +56,9 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
     volume.Restart({camera.position.x, camera.position.y, camera.position.z},
                    {camera.forward.x, camera.forward.y, camera.forward.z}, camera.nearDistance);
     const bool pointLights = settings.pointLights && scene.LinkedTwins(GFXTwinKind::Light) > 0;
-    GFXCullContext context{scene, terrainFrame, ormFrame, settings, stepFraction, volume, pointLights};
+    std::vector<GFXSectionCullBounds> sectionBounds(size_t{scene.sectionsAcross} * scene.sectionsDown);
+    GFXCullContext context{scene, terrainFrame, ormFrame, settings, stepFraction, volume, pointLights,
+                           sectionBounds.data()};
     scene.borderVisible = 0;
     scene.waterVisible = 0;
     float minDepth = 1000000.0f, maxDepth = 1.0f;
@@ -72,7 +75,7 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
             if (!section.GatherMainView(context)) continue;
             if (x == 0 || y == 0 || x + 1 == scene.sectionsAcross || y + 1 == scene.sectionsDown)
                 scene.borderVisible = 1;
-            const GFXBox box = GFXSectionCullBox(section);
+            const GFXBox& box = sectionBounds[section.index].box;
             for (int c = 0; c < 8; ++c) {
                 const Vec3 corner{c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1],
                                   c & 4 ? box.max[2] : box.min[2]};

@@ -33,6 +33,13 @@ GFXBox GFXBlockBox(const GFXSceneSection& section);
 // What the views test a section by: its block grown by the box of its twins.
 GFXBox GFXSectionCullBox(const GFXSceneSection& section);
 
+// A section's cull box with its bounding sphere as the views test it.
+struct GFXSectionCullBounds {
+    GFXBox box;
+    GFXVec3 centre{};
+    float radius = 0.0f;
+};
+
 // What one call's section walks share.
 struct GFXCullContext {
     GFXScene& scene;
@@ -43,6 +50,9 @@ struct GFXCullContext {
     GFXReflectionVolume& reflection;
     // The settings' point lights, off while the scene links no light twin (nothing to gather).
     bool pointLights;
+    // Every section's bounds by section index, worked out by the main walk for the later walks: they
+    // test all sections again, and this keeps them from reading each section and its terrain block.
+    GFXSectionCullBounds* sectionBounds;
 };
 
 // Main thread, on the drawn scene after its camera update: the main walk, the reflection walk (with

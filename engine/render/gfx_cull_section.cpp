@@ -54,9 +54,6 @@ Bounded BlockBox(const GFXSceneSection& section) {
     return BoundedOf(box, {}, 0.0f);
 }
 
-Bounded SectionBox(const GFXSceneSection& section) {
-    return BoundedOf(GFXSectionCullBox(section), {}, 0.0f);
-}
 
 bool CameraSees(const GCamera& camera, const Bounded& b) {
     return camera.IsBoxVisibleWithSphere(V(b.min), V(b.max), V(b.centre), b.radius);
@@ -307,7 +304,8 @@ void GFXSceneSection::InterpolateTwins(float stepFraction) {
 
 bool GFXSceneSection::GatherMainView(GFXCullContext& context) {
     const GCamera& camera = context.scene.camera;
-    const Bounded own = SectionBox(*this);
+    const Bounded own = BoundedOf(GFXSectionCullBox(*this), {}, 0.0f);
+    context.sectionBounds[index] = {{own.min, own.max}, own.centre, own.radius};
     const int classified = camera.ClassifyBox(V(own.min), V(own.max), V(own.centre), own.radius);
     if (classified == 0) return false;
     const bool fullyInside = classified == 2;
@@ -339,8 +337,8 @@ void GFXSceneSection::NoteWater(GFXCullContext& context) {
 
 void GFXSceneSection::GatherReflectionView(GFXCullContext& context) {
     const GFXReflectionVolume& volume = context.reflection;
-    const Bounded own = SectionBox(*this);
-    if (!volume.IsBoxVisible(own.min, own.max, own.centre, own.radius)) return;
+    const GFXSectionCullBounds& own = context.sectionBounds[index];
+    if (!volume.IsBoxVisible(own.box.min, own.box.max, own.centre, own.radius)) return;
     InterpolateTwins(context.stepFraction);
     if (const GFXTerrainSection* terrain = TerrainOf(context.scene, *this)) {
         const Bounded block = BlockBox(*this);
@@ -381,8 +379,8 @@ void GFXSceneSection::GatherReflectionView(GFXCullContext& context) {
 
 bool GFXSceneSection::GatherShadowView(GFXCullContext& context) {
     const GFXShadowProjector& projector = context.scene.shadowProjector;
-    const Bounded own = SectionBox(*this);
-    if (!projector.IsBoxVisible(own.min, own.max, own.centre, own.radius)) return false;
+    const GFXSectionCullBounds& own = context.sectionBounds[index];
+    if (!projector.IsBoxVisible(own.box.min, own.box.max, own.centre, own.radius)) return false;
     InterpolateTwins(context.stepFraction);
     context.terrain.PassLists().AddShadowBlock(index);
     const ShadowCull cull(projector);

@@ -115,10 +115,10 @@ float LargestScale(const GFXVec3& scale) {
 }
 
 // Distance, sphere and hull of the bounds shape against one volume; a shape kind beyond the four
-// known ones is never visible.
+// known ones is never visible. The height range of the shape is worked out only when asked for.
 template <class Tests>
 bool ShapeVisible(const GFXModeledObject& twin, const MeshBounds& bounds, const GFXVec3& eye,
-                  const Tests& tests, bool skipFrustum, HeightRange& heights) {
+                  const Tests& tests, bool skipFrustum, HeightRange* heights) {
     const GFXMatrix34& m = twin.matrix;
     const GFXVec3 centre = TransformPoint(m, ToVec3(bounds.centre));
     // A matrix or movement gone bad puts the twin nowhere: no view draws it, even without a frustum
@@ -133,12 +133,11 @@ bool ShapeVisible(const GFXModeledObject& twin, const MeshBounds& bounds, const 
     if (!skipFrustum && !tests.IsSphereVisible(centre, radius)) return false;
     switch (bounds.shapeKind) {
     case MeshShapeSphere:
-        heights.min = centre[2] - radius;
-        heights.max = centre[2] + radius;
+        if (heights) *heights = {centre[2] - radius, centre[2] + radius};
         return true;
     case MeshShapeBox: {
         const GFXVec3 lo = ToVec3(bounds.boxMinimum), hi = ToVec3(bounds.boxMaximum);
-        heights = BoxHeights(m, lo, hi);
+        if (heights) *heights = BoxHeights(m, lo, hi);
         if (skipFrustum || HullHoldsCentre(tests, bounds, m, centre, lo, hi)) return true;
         std::array<GFXVec3, 8> corners;
         for (int k = 0; k < 8; ++k)
@@ -161,7 +160,7 @@ bool ShapeVisible(const GFXModeledObject& twin, const MeshBounds& bounds, const 
                                             Add(b, s, -sideRadius),
                                             a,
                                             b};
-        heights.Cover(points, capsule ? 6 : 4);
+        if (heights) heights->Cover(points, capsule ? 6 : 4);
         if (skipFrustum) return true;
         if (!capsule)
             return tests.IsHullVisible(std::array<GFXVec3, 4>{points[0], points[1], points[2], points[3]});
@@ -179,7 +178,7 @@ bool GFXModeledObject::IsVisible(const MeshBounds& bounds, const GCamera& camera
                                  const GFXScene& waterGrid, bool& outAboveWater, bool& outBelowWater) const {
     HeightRange heights;
     const GFXVec3 eye{camera.position.x, camera.position.y, camera.position.z};
-    if (!ShapeVisible(*this, bounds, eye, CameraTests{camera}, skipFrustum, heights)) return false;
+    if (!ShapeVisible(*this, bounds, eye, CameraTests{camera}, skipFrustum, &heights)) return false;
     const float water = waterGrid.GetWaterHeight(matrix[3], matrix[7]);
     outAboveWater = water < heights.max;
     outBelowWater = heights.min < water;
@@ -188,15 +187,13 @@ bool GFXModeledObject::IsVisible(const MeshBounds& bounds, const GCamera& camera
 
 bool GFXModeledObject::IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
                                          const GFXCullVolume& shadowProjector) const {
-    HeightRange heights;
-    return ShapeVisible(*this, bounds, eye, VolumeTests{shadowProjector}, false, heights);
+    return ShapeVisible(*this, bounds, eye, VolumeTests{shadowProjector}, false, nullptr);
 }
 
 bool GFXModeledObject::IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,
                                              const GFXCullVolume& reflectionVolume) const {
     if (flags & GFXTwinFlags::NoReflection) return false;
-    HeightRange heights;
-    return ShapeVisible(*this, bounds, eye, VolumeTests{reflectionVolume}, false, heights);
+    return ShapeVisible(*this, bounds, eye, VolumeTests{reflectionVolume}, false, nullptr);
 }
 
 bool GFXModeledObject::IsInSelectionFrustum(const GSelectionFrustum& frustum,

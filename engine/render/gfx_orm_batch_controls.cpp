@@ -10,17 +10,12 @@
 #include "render/gfx_modeled_object.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 namespace {
-
-float SinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
-    if (sinks.perStep.empty()) return 0.0f;
-    const auto found = sinks.perStep.find(twin.objectId);
-    return found == sinks.perStep.end() ? 0.0f : found->second * sinks.scale;
-}
 
 // The mirror of the twin's matrix about its section's water level.
 GFXMatrix34 Mirrored(const GFXORMTwinRecord& twin) {
@@ -160,20 +155,28 @@ void GFXORMWarnSkeletonTooLarge(const GFXORMTwinRecord& twin, uint32_t bones) {
                    "twins with it are not drawn");
 }
 
-GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
-    GFXMatrix34 ms = twin.matrix;
-    ms[11] += SinkOf(twin, sinks);
-    return ms;
+float GFXORMSinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
+    const auto found = sinks.perStep.find(twin.objectId);
+    return found == sinks.perStep.end() ? 0.0f : found->second * sinks.scale;
 }
 
-uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values,
-                          GFXConstantRegister* out, uint32_t boneCount) {
+const GAnimationFrameMatrices* GFXORMPoses::Frame(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values) {
     GAnimation* animation = twin.animation;
-    const GAnimationFrameMatrices* frame =
-        animation ? animation->GetFrameTransforms(values.stepCount,
-                                                  GFXFrameAnimationTime(twin.animationPosition, twin.animationEnd,
-                                                                        values.stepFraction))
-                  : nullptr;
+    if (!animation) return nullptr;
+    const float time = GFXFrameAnimationTime(twin.animationPosition, twin.animationEnd, values.stepFraction);
+    // Compared by bits: one time is one frame of the lookup, and a NaN matches only its own bits.
+    const uint32_t bits = std::bit_cast<uint32_t>(time);
+    if (animation != animation_ || bits != timeBits_) {
+        animation_ = animation;
+        timeBits_ = bits;
+        frame_ = animation->GetFrameTransforms(values.stepCount, time);
+    }
+    return frame_;
+}
+
+uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values, GFXORMPoses& poses,
+                          GFXConstantRegister* out, uint32_t boneCount) {
+    const GAnimationFrameMatrices* frame = poses.Frame(twin, values);
     // A bone's three rows are three registers, so the known bones go in one copy.
     static_assert(sizeof(Matrix3x4) == 3 * sizeof(GFXConstantRegister));
     const uint32_t known = frame ? std::min<uint32_t>(boneCount, static_cast<uint32_t>(frame->matrices.size())) : 0;
@@ -256,7 +259,7 @@ void GORBC_Instanced::DrawAnimatedRun(const std::vector<GFXORMInstance>& twins, 
             continue;
         }
         const uint32_t at = Add(twin);
-        GFXORMWriteBones(twin, values_, &constants[at], bones);
+        GFXORMWriteBones(twin, values_, poses_, &constants[at], bones);
     }
     Draw();
     count = 0;
@@ -309,7 +312,7 @@ void GORBC_Single::DrawRun(const std::vector<GFXORMInstance>& twins, uint32_t li
         }
         uint32_t registers = Add(twin);
         if (animated)
-            registers += GFXORMWriteBones(twin, values_, &constants[registers], bones);
+            registers += GFXORMWriteBones(twin, values_, poses_, &constants[registers], bones);
         Draw(twin, registers);
     }
 }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+class GAnimation;
 class GMesh;
+struct GAnimationFrameMatrices;
 
 // The scene values a kind draw copies once for its controls.
 struct GFXORMSceneValues {
@@ -38,8 +40,20 @@ uint32_t GFXORMBaseRegisters(GFXORMLayout layout, const GFXORMPass& pass);
 // layout's block.
 uint32_t GFXORMWriteInstance(GFXORMLayout layout, const GFXORMPass& pass, const GFXORMSceneValues& values,
                              const GFXORMTwinRecord& twin, uint32_t lightCount, GFXConstantRegister* out);
+// The frame matrices of the pose a control looked up last: a run's twins mostly share an animation and
+// its time, so the frame lookup is made once per change instead of once per twin.
+class GFXORMPoses {
+public:
+    // The animation's frame matrices at the twin's time of this frame (null when it has none).
+    const GAnimationFrameMatrices* Frame(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values);
+
+private:
+    GAnimation* animation_ = nullptr;
+    uint32_t timeBits_ = 0;
+    const GAnimationFrameMatrices* frame_ = nullptr;
+};
 // The twin's bone matrices at the frame's pose, three registers each; the count written.
-uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values,
+uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values, GFXORMPoses& poses,
                           GFXConstantRegister* out, uint32_t boneCount);
 // A row of a row-major projection times an affine 3 x 4 matrix (implied last row (0, 0, 0, 1)); inline,
 // since every pass runs it several times for each twin.
@@ -50,8 +64,15 @@ inline GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34&
     out[3] += row[3];
     return out;
 }
-// The twin's world matrix with its sinking offset added to the z translation.
-GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks);
+// The twin's sinking offset this step (0 for a twin that is not sinking).
+float GFXORMSinkOf(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks);
+// The twin's world matrix with its sinking offset added to the z translation; inline, since every pass
+// runs it for each twin and most frames have no sinking twin.
+inline GFXMatrix34 GFXORMSunkMatrix(const GFXORMTwinRecord& twin, const GFXSinkOffsets& sinks) {
+    GFXMatrix34 ms = twin.matrix;
+    ms[11] += sinks.perStep.empty() ? 0.0f : GFXORMSinkOf(twin, sinks);
+    return ms;
+}
 // Logged once per animation: a skeleton too large for one instance's registers is not drawn.
 void GFXORMWarnSkeletonTooLarge(const GFXORMTwinRecord& twin, uint32_t bones);
 // The ambient colour of the twin: the creature template's multiplier applied when it has one.
@@ -93,6 +114,7 @@ private:
     GVertexShader* const* vertexShaders_;
     const GFXORMPass& pass_;
     const GFXORMSceneValues& values_;
+    GFXORMPoses poses_;
     uint32_t limit_;
     uint32_t uploadStart_;
 };
@@ -148,6 +170,7 @@ private:
     GPixelShader* const* pixelShaders_;
     const GFXORMPass& pass_;
     const GFXORMSceneValues& values_;
+    GFXORMPoses poses_;
 };
 
 class GORBC_Bmp : public GORBC_Single {

@@ -43,9 +43,15 @@ auto Ordered(const GFXORMLeafKey& k) {
                            reinterpret_cast<uintptr_t>(k.mesh));
 }
 
-bool Before(const GFXORMInstance& a, const GFXORMInstance& b) {
-    return a.drawKey != b.drawKey ? a.drawKey < b.drawKey : a.sequence < b.sequence;
+// Draw key, then filing order, as one number: the sort compares once per pair, inline.
+uint64_t DrawOrder(const GFXORMInstance& instance) {
+    return uint64_t{instance.drawKey} << 32 | instance.sequence;
 }
+
+// A closure rather than a function, so the sort calls it inline instead of through a pointer.
+constexpr auto Before = [](const GFXORMInstance& a, const GFXORMInstance& b) {
+    return DrawOrder(a) < DrawOrder(b);
+};
 
 } // namespace
 
@@ -160,6 +166,5 @@ void GFXORMBatchSet::SortTree(uint32_t tree) {
               [this](uint32_t a, uint32_t b) { return Ordered(leaves_[a].key) < Ordered(leaves_[b].key); });
     for (uint32_t index : leaves)
         for (std::vector<GFXORMInstance>& twins : leaves_[index].byLights)
-            if (!std::is_sorted(twins.begin(), twins.end(), Before))
-                std::sort(twins.begin(), twins.end(), Before);
+            if (!std::is_sorted(twins.begin(), twins.end(), Before)) std::sort(twins.begin(), twins.end(), Before);
 }

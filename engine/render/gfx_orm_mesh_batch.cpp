@@ -58,7 +58,7 @@ bool GORBatchControl::Place(const GFXORMTwinRecord& twin, bool restart) {
     }
     GFXConstantRegister* at = &constants[1 + count * stride];
     FillHead(twin, GFXORMSunkMatrix(twin, values_.sinkOffsets), at);
-    if (animated_) GFXORMWriteBones(twin, values_, at + head_, bones);
+    if (animated_) GFXORMWriteBones(twin, values_, poses_, at + head_, bones);
     ++count;
     return true;
 }

@@ -50,6 +50,7 @@ private:
     bool Place(const GFXORMTwinRecord& twin, bool restart);
     void Draw();
 
+    GFXORMPoses poses_;
     uint32_t head_;
     uint32_t uploadStart_;
     bool animated_;

@@ -32,8 +32,12 @@ protected:
         const GFXMatrix34& m = twin.matrix;
         const float x0 = static_cast<float>(fog.x) * 512.0f, w = static_cast<float>(fog.width) * 512.0f;
         const float y0 = static_cast<float>(fog.y) * 512.0f, h = static_cast<float>(fog.height) * 512.0f;
-        out[4] = {m[0] / w, m[1] / w, m[2] / w, (m[3] - x0) / w};
-        out[5] = {m[4] / h, m[5] / h, m[6] / h, (m[7] - y0) / h};
+        // Written lane by lane so that each row's four divisions are one vector division.
+        const GFXConstantRegister x{m[0], m[1], m[2], m[3] - x0}, y{m[4], m[5], m[6], m[7] - y0};
+        for (int j = 0; j < 4; ++j) {
+            out[4][j] = x[j] / w;
+            out[5][j] = y[j] / h;
+        }
     }
 };
 

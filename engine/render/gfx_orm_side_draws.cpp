@@ -157,6 +157,7 @@ void GFXORMBatchSet::DrawParticles(const GCamera& camera, const std::array<float
 void GFXORMBatchSet::DrawHighlights(const GFXORM& module, const GFXScene& scene, float stepFraction) {
     if (highlights_[0].empty() && highlights_[1].empty()) return;
     const GFXORMSceneValues values(scene, stepFraction);
+    GFXORMPoses poses;
     std::array<GFXConstantRegister, 6 + 3 * HighlightBones> registers{};
     // Writes the twin's matrix and bones from r2 and binds what it draws with; false for a twin that
     // cannot be outlined.
@@ -172,7 +173,7 @@ void GFXORMBatchSet::DrawHighlights(const GFXORM& module, const GFXScene& scene,
         const GFXMatrix34 sunk = GFXORMSunkMatrix(twin, values.sinkOffsets);
         for (int i = 0; i < 4; ++i)
             registers[2 + i] = GFXORMRowTimes(values.viewProjection[i], sunk);
-        if (animated) GFXORMWriteBones(twin, values, &registers[6], bones);
+        if (animated) GFXORMWriteBones(twin, values, poses, &registers[6], bones);
         RasterSetVertexShader(module.plnPair[animated ? 1 : 0]);
         RasterSetTexture(0, twin.texture);
         RasterSetIndices(mesh->indexBuffer.get());

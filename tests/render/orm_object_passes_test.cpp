@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,60 @@ TEST_F(ORMObjectPasses, SkeletonsOfOtherSizesDrawApartAndTooLargeOnesAreNeverWri
         EXPECT_LE(HighestRegisterReached(), 256u);
         // Once per pass: the warnings were forgotten in between.
         EXPECT_EQ(test::LogCountStarting("Object draw: animation \"bones100\" has 100 bones"), fog ? 1u : 2u);
+    }
+}
+
+// Two-bone animations of two one-second frames whose bones stand at x = 100 animation + 10 frame + bone.
+std::unique_ptr<GAnimation> MarkedAnimation(uint32_t id, uint32_t mark) {
+    auto animation = test::StillAnimation(id, 2);
+    animation->frameCount = 2;
+    animation->length = 2.0f;
+    animation->frameTime = 1.0f;
+    animation->boneKeys.clear();
+    for (uint32_t frame = 0; frame < 2; ++frame)
+        for (uint32_t bone = 0; bone < 2; ++bone)
+            animation->boneKeys.push_back({0, 0, 0, 1, static_cast<float>(100 * mark + 10 * frame + bone), 0, 0});
+    return animation;
+}
+
+TEST_F(ORMObjectPasses, TwinsSharingADrawTakeTheBonesOfTheirOwnAnimationAndTime) {
+    const auto first = MarkedAnimation(301, 1), second = MarkedAnimation(302, 2);
+    // Animation mark and position (the frame at the frame's step fraction 0.5) of each twin, in drawing
+    // order: from one twin to the next the time alone changes, the animation alone, the time again,
+    // nothing, both, nothing.
+    const struct {
+        uint32_t mark;
+        float position;
+    } poses[] = {{1, 0.0f}, {1, 1.0f}, {2, 1.0f}, {2, 0.0f}, {2, 0.0f}, {1, 1.0f}, {1, 1.0f}};
+    std::vector<GFXModeledObject*> twins;
+    for (uint32_t i = 0; i < std::size(poses); ++i) {
+        GFXModeledObject& twin = Twin(i + 1, 0.0f, poses[i].mark == 1 ? first.get() : second.get());
+        twin.SetAnimation(poses[i].mark == 1 ? first.get() : second.get(), poses[i].position);
+        twins.push_back(&twin);
+    }
+    const struct {
+        const char* pass;
+        bool fog;
+        // The register of the first instance and the registers before an instance's bones.
+        uint32_t start, head;
+    } passes[] = {{"fog", true, 1, 6}, {"shadow", false, 2, 3}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.pass);
+        if (pass.fog)
+            Fog(twins);
+        else
+            Shadow(twins);
+        ASSERT_EQ(Draws().size(), 1u);
+        const std::vector<Reg> registers = VertexRegisters(0);
+        const uint32_t stride = pass.head + 3 * 2;
+        for (uint32_t i = 0; i < std::size(poses); ++i)
+            for (uint32_t bone = 0; bone < 2; ++bone) {
+                SCOPED_TRACE("twin " + std::to_string(i) + " bone " + std::to_string(bone));
+                const uint32_t at = pass.start + i * stride + pass.head + 3 * bone;
+                ASSERT_LT(at, registers.size());
+                const float frame = poses[i].position;
+                EXPECT_EQ(registers[at][3], static_cast<float>(100 * poses[i].mark) + 10 * frame + bone);
+            }
     }
 }
 
