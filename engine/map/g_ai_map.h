@@ -1,6 +1,8 @@
 // GAIMap: one map of a scenario: its terrain grids, lighting, sky and view settings, terrain render
-// blocks, splatter palette, minimap flares and timed revealers, over its object grid and the grid's
-// searches (GMapObjectGrid). Its script class and methods are map/g_ai_map_script.h.
+// blocks and splatter palette, over its object grid (GMapObjectGrid). Its searches are GMapSearches
+// (Searches()), its object bookkeeping GMapObjectQueues (ObjectQueues()), the minimap flares and
+// timed revealers its scripts set GMapMinimapMarks (MinimapMarks()); its script class and methods
+// are map/g_ai_map_script.h.
 //
 // Design: the grids are sized once, when the map is built (new, or from its MapBin member), and only
 // change in content afterwards, so the render copies and the path map may keep pointers into them.
@@ -14,14 +16,14 @@
 #include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
+#include "map/g_map_minimap_marks.h"
 #include "map/g_map_object_grid.h"
 #include "map/g_map_object_queues.h"
 #include "map/g_map_render_scenes.h"
+#include "map/g_map_searches.h"
 #include "map/g_map_view_state.h"
-#include "map/g_minimap_flare.h"
 #include "map/g_sky_settings.h"
 #include "map/g_splatter_palette.h"
-#include "map/g_timed_revealer.h"
 #include "map/g_water_record.h"
 #include "map/gfx_terrain_sections.h"
 #include "map/map_units.h"
@@ -176,17 +178,9 @@ public:
     std::array<float, 3> RayHitCoarseTerrain(float originX, float originY, float originZ, float directionX,
                                              float directionY, float directionZ) const;
 
-    // Minimap flares by name; each record holds one use of its texture until it leaves the table.
-    void SetMinimapFlare(const std::string& name, GMinimapFlare flare);
-    void RemoveMinimapFlare(const std::string& name);
-    void ClearMinimapFlares();
-    const GMinimapFlareTable& MinimapFlares() const { return flares_; }
-
-    // Appends a revealer for max(radius, 0) and seconds x 4 + 0.5 steps (truncated).
-    void AddTimedRevealer(int32_t player, float x, float y, float radius, float seconds);
-    // Once per fog pass: every entry loses a step; those reaching exactly 0 leave.
-    void CountDownTimedRevealers();
-    const std::vector<GTimedRevealer>& TimedRevealers() const { return revealers_; }
+    // The minimap flares and timed revealers that scripts set.
+    GMapMinimapMarks& MinimapMarks() { return minimapMarks_; }
+    const GMapMinimapMarks& MinimapMarks() const { return minimapMarks_; }
 
     // Recomputes the elevation of the objects in the rectangle that stand on the walk mesh of the
     // unit with that ID (lists whose box misses the rectangle are skipped); a creature raised by more
@@ -196,33 +190,9 @@ public:
     // has no room to the nearest free place within 512 units; one that is not moving goes idle.
     void RelocateStuckCreatures(float x0, float y0, float x1, float y1);
 
-    // Place finding for a creature (its collision radius cr, pathing radius pr and path mask from the
-    // unit services). A candidate passes when it lies on the map, the creature can walk straight to
-    // it from the source (path map) and, after that, no other creature's destination reaches within
-    // cr of it. Each returns false and leaves its in-out location as it was when nothing passes.
-    // Centres that are NaN find nothing, others are clamped onto the map; radii that are NaN or
-    // negative count as 0 and radii beyond the map's diagonal as the diagonal; rings beyond the
-    // diagonal are not walked.
-    //
-    // True at once when the creature can walk to `to` and it is clear; a search of 32 rings from
-    // 2 cr + 0.1 around it when it can walk there but it is taken; false when it cannot walk there.
-    bool FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to);
-    // Rings from cr + radius + 0.1 outward by 2 cr + 0.1, each starting toward `from` and turning
-    // alternately counter-clockwise and clockwise; the creature's own destination never blocks.
-    bool SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                         GMapLocation& to, float radius, int32_t rings);
-    // Rings from the outer radius inward, (outer - inner) / (2 cr + 0.1) of them, on from's level.
-    bool FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                               GMapLocation& target, float inner, float outer);
-    // Eight full circles from angle 0, clear test only, for the collision radius given.
-    bool FindPlaceOnCircle(GMapObjectBase& creature, GMapLocation& centre, float radius,
-                           float collisionRadius);
-    // One ring around a unit's collision rectangle (forward direction, offset of its centre in its
-    // own frame, half width along forward, half length along the side) at `place`, nearest to `from`
-    // first.
-    bool FindSpawnPlace(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                        GMapLocation& place, std::array<float, 2> forward, std::array<float, 2> offset,
-                        float width, float length);
+    // The circle, rectangle, creature and drop-off searches, the area tests and place finding.
+    GMapSearches& Searches() { return searches_; }
+    const GMapSearches& Searches() const { return searches_; }
 
     // Creation and deletion of objects. NewObject returns null for a null template; an object made
     // while the creation switch is off waits in the pending creations for its OnCreated.
@@ -396,9 +366,9 @@ private:
     std::vector<float> blockCornerHeights_;
 
     GMapObjectQueues objectQueues_;
+    GMapSearches searches_{*this};
 
     // Each map holds its use of the one overlay texture, so none outlives the texture manager.
     GTextureHandle pathGridOverlay_;
-    GMinimapFlareTable flares_;
-    std::vector<GTimedRevealer> revealers_;
+    GMapMinimapMarks minimapMarks_;
 };

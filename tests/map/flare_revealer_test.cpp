@@ -28,72 +28,72 @@ GMinimapFlare Flare(int32_t player, const std::string& texture) {
 
 TEST_F(MapTest, AFlareNamedTwiceKeepsOnlyTheSecondRecordAndItsTextureUse) {
     const auto map = NewMap(32, 16);
-    map->SetMinimapFlare("camp", Flare(1, "flares/red"));
-    map->SetMinimapFlare("camp", Flare(2, "flares/blue"));
-    ASSERT_EQ(map->MinimapFlares().size(), 1u);
-    EXPECT_EQ(map->MinimapFlares().at("camp").player, 2);
+    map->MinimapMarks().SetMinimapFlare("camp", Flare(1, "flares/red"));
+    map->MinimapMarks().SetMinimapFlare("camp", Flare(2, "flares/blue"));
+    ASSERT_EQ(map->MinimapMarks().MinimapFlares().size(), 1u);
+    EXPECT_EQ(map->MinimapMarks().MinimapFlares().at("camp").player, 2);
     EXPECT_EQ(Uses("flares/red"), 0u);
     EXPECT_EQ(Uses("flares/blue"), 1u);
 }
 
 TEST_F(MapTest, RemovingAndClearingFlaresGivesTheirUsesBack) {
     const auto map = NewMap(32, 16);
-    map->ClearMinimapFlares();
-    map->RemoveMinimapFlare("nothing");
-    map->SetMinimapFlare("b", Flare(1, "flares/x"));
-    map->SetMinimapFlare("a", Flare(1, "flares/x"));
-    map->SetMinimapFlare("c", Flare(1, ""));
+    map->MinimapMarks().ClearMinimapFlares();
+    map->MinimapMarks().RemoveMinimapFlare("nothing");
+    map->MinimapMarks().SetMinimapFlare("b", Flare(1, "flares/x"));
+    map->MinimapMarks().SetMinimapFlare("a", Flare(1, "flares/x"));
+    map->MinimapMarks().SetMinimapFlare("c", Flare(1, ""));
     EXPECT_EQ(Uses("flares/x"), 2u);
-    EXPECT_EQ(map->MinimapFlares().begin()->first, "a");
-    map->RemoveMinimapFlare("b");
+    EXPECT_EQ(map->MinimapMarks().MinimapFlares().begin()->first, "a");
+    map->MinimapMarks().RemoveMinimapFlare("b");
     EXPECT_EQ(Uses("flares/x"), 1u);
-    map->ClearMinimapFlares();
-    EXPECT_TRUE(map->MinimapFlares().empty());
+    map->MinimapMarks().ClearMinimapFlares();
+    EXPECT_TRUE(map->MinimapMarks().MinimapFlares().empty());
     EXPECT_EQ(Uses("flares/x"), 0u);
-    map->SetMinimapFlare("kept", Flare(1, "flares/x"));
+    map->MinimapMarks().SetMinimapFlare("kept", Flare(1, "flares/x"));
 }
 
 TEST_F(MapTest, DestroyingAMapGivesBackItsFlaresUses) {
     auto map = NewMap(32, 16);
-    map->SetMinimapFlare("one", Flare(1, "flares/y"));
-    map->SetMinimapFlare("two", Flare(3, "flares/y"));
+    map->MinimapMarks().SetMinimapFlare("one", Flare(1, "flares/y"));
+    map->MinimapMarks().SetMinimapFlare("two", Flare(3, "flares/y"));
     map.reset();
     EXPECT_EQ(Uses("flares/y"), 0u);
 }
 
 TEST_F(MapTest, RevealersCountDownAndLeaveAtExactlyZero) {
     const auto map = NewMap(32, 16);
-    map->AddTimedRevealer(1, 0, 0, 5, 10.0f); // 40 steps
-    map->AddTimedRevealer(1, 0, 0, 5, 0.25f); // 1 step
-    map->AddTimedRevealer(1, 0, 0, 5, 0.0f);  // 0 steps: for good
-    map->AddTimedRevealer(1, 0, 0, -5, 0.1f); // radius raised to 0; 0.9 steps truncate to 0
-    map->AddTimedRevealer(1, 0, 0, 5, -3.0f); // -11 steps: for good
-    ASSERT_EQ(map->TimedRevealers().size(), 5u);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, 40);
-    EXPECT_EQ(map->TimedRevealers()[1].stepsLeft, 1);
-    EXPECT_EQ(map->TimedRevealers()[3].stepsLeft, 0);
-    EXPECT_EQ(map->TimedRevealers()[3].radius, 0.0f);
-    EXPECT_EQ(map->TimedRevealers()[4].stepsLeft, -11);
+    map->MinimapMarks().AddTimedRevealer(1, 0, 0, 5, 10.0f); // 40 steps
+    map->MinimapMarks().AddTimedRevealer(1, 0, 0, 5, 0.25f); // 1 step
+    map->MinimapMarks().AddTimedRevealer(1, 0, 0, 5, 0.0f);  // 0 steps: for good
+    map->MinimapMarks().AddTimedRevealer(1, 0, 0, -5, 0.1f); // radius raised to 0; 0.9 steps truncate to 0
+    map->MinimapMarks().AddTimedRevealer(1, 0, 0, 5, -3.0f); // -11 steps: for good
+    ASSERT_EQ(map->MinimapMarks().TimedRevealers().size(), 5u);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[0].stepsLeft, 40);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[1].stepsLeft, 1);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[3].stepsLeft, 0);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[3].radius, 0.0f);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[4].stepsLeft, -11);
 
-    map->CountDownTimedRevealers();
-    EXPECT_EQ(map->TimedRevealers().size(), 4u);
+    map->MinimapMarks().CountDownTimedRevealers();
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers().size(), 4u);
     for (int pass = 2; pass <= 40; ++pass) {
-        EXPECT_EQ(map->TimedRevealers().size(), 4u) << pass;
-        map->CountDownTimedRevealers();
+        EXPECT_EQ(map->MinimapMarks().TimedRevealers().size(), 4u) << pass;
+        map->MinimapMarks().CountDownTimedRevealers();
     }
-    ASSERT_EQ(map->TimedRevealers().size(), 3u);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, -40);
-    map->AddTimedRevealer(2, 0, 0, 5, 1.0f);
-    EXPECT_EQ(map->TimedRevealers().back().player, 2);
+    ASSERT_EQ(map->MinimapMarks().TimedRevealers().size(), 3u);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[0].stepsLeft, -40);
+    map->MinimapMarks().AddTimedRevealer(2, 0, 0, 5, 1.0f);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers().back().player, 2);
 }
 
 TEST_F(MapTest, RevealersThatStartedAtZeroStopAtTheBottomInsteadOfWrapping) {
     const auto map = NewMap(32, 16);
-    map->AddTimedRevealer(1, 0, 0, 5, -1e20f);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, INT32_MIN);
-    map->CountDownTimedRevealers();
-    EXPECT_EQ(map->TimedRevealers().size(), 1u);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, INT32_MIN);
+    map->MinimapMarks().AddTimedRevealer(1, 0, 0, 5, -1e20f);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[0].stepsLeft, INT32_MIN);
+    map->MinimapMarks().CountDownTimedRevealers();
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers().size(), 1u);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers()[0].stepsLeft, INT32_MIN);
 }
 
 TEST(TimedRevealers, OnlyTheGivenPlayersEntriesReachTheScene) {
