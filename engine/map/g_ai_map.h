@@ -80,14 +80,6 @@ struct GPlacementTransform {
     std::array<float, 2> Direction(float x, float y) const { return {a * x + b * y, c * x + d * y}; }
 };
 
-// Where a map copy stamped another map's terrain: the source size, and the stamped area's corner and
-// size in terrain cells of the target.
-struct GMapCopyArea {
-    uint32_t sourceWidth = 0, sourceHeight = 0;
-    int32_t column = 0, row = 0;
-    uint32_t width = 0, height = 0;
-};
-
 // The terrain render vertex: 17 x 17 per block in the map's vertex buffer.
 struct GTerrainVertex {
     int16_t x, y;
@@ -122,7 +114,6 @@ public:
     // the edge; positions are world units.
     int16_t GetElevation(int32_t x, int32_t y) const;
     float GetGroundLevel(float x, float y) const;
-    float InterpolateElevation(float x, float y) const { return GetGroundLevel(x, y); }
     // The walk-mesh level where one lies above the ground at a level-1 location, else the ground.
     float GetStandingLevel(const GMapLocation& location) const;
     void GetWater(int32_t x, int32_t y, GWaterRecord& out) const;
@@ -142,26 +133,6 @@ public:
     // The MapObject member of one object cell: six header lines, then each list's objects (those
     // flagged NoSave left out) as a creation line and the lines of their kind.
     void WriteObjectScriptHeader(uint32_t column, uint32_t row, std::ostream& out, bool gameSave);
-
-    // Stamps the terrain of a MapBin member turned by q quarter turns (reduced to 0-3) with its centre
-    // on the terrain cell (centreColumn, centreRow): the elevation, splatter and water grids as asked,
-    // source vertices off this map dropped. The whole member is read and checked first: a faulty one
-    // (logged) returns false with nothing changed. Grows DirtyTerrainRect over the stamped area on
-    // the map, copied or not, and logs "bx=... by=... CopyTerrain=... Rotate=...".
-    bool CopyTerrainFromStream(stx::abstract_reader& reader, int32_t quarterTurns, int32_t centreColumn,
-                               int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
-                               GMapCopyArea& area);
-
-    // Stamps map 0 of the stored scenario "<name>.twkscn" (folder or archive) into this map: its
-    // terrain as CopyTerrainFromStream does, then its object members run in the state with the
-    // placement transform turning them about the source centre onto the centre cell, under fresh IDs,
-    // their creations completed afterwards; the script names are dropped unless kept. Then the cell
-    // bounds, the path map over the stamped area (when asked) and every cell are refreshed. The
-    // whole source is read and checked first: a refused name (not relative, or with "..") or a
-    // missing or faulty source gives false and changes nothing.
-    bool MapCopy(LuaState& state, const std::string& scenarioName, int32_t quarterTurns, int32_t centreColumn,
-                 int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
-                 bool keepScriptNames, bool updatePathMap);
 
     // Rebuilds every block the rectangle of terrain cells touches (ends inclusive, clamped to the map).
     void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
@@ -234,14 +205,9 @@ public:
     // entries, garrison exits.
     void Update(uint32_t writeSceneIndex = 0);
     void RefreshAllCells();
-    // One step of the camera track (only in cinematic mode; enableTrigger gets the trigger named
-    // for the track's end) and of the fade (always).
     // The camera track becomes one key at the map's current view, looking at the terrain the view's
     // target shows, with the default field of view; its trigger name and the fade stay.
     void BeginCinematic();
-    void StepCinematic(bool cinematicMode, const std::function<void(const std::string&)>& enableTrigger) {
-        Cinematic.Step(cinematicMode, enableTrigger);
-    }
     // Applies up to the setting PathMapUpdatePerStepLimit of the path map's queued changes: each
     // region is reset, the terrain stamped in, the walk meshes and then the collision footprints of
     // the objects of the cells around it stamped again, and the region rebuilt; with moveUnits the

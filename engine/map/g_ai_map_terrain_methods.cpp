@@ -34,7 +34,7 @@ int GetGroundLevel(LuaState* state) {
     state->CheckArgCount(3, 2);
     const float x = LuaCheckNumber(*state, 1, 1);
     const float y = LuaCheckNumber(*state, 2, 2);
-    state->PushNumber(map.InterpolateElevation(x, y));
+    state->PushNumber(map.GetGroundLevel(x, y));
     return 1;
 }
 
