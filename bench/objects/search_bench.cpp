@@ -101,7 +101,7 @@ void Run() {
         std::vector<GMapObjectBase*> out;
         auto circleSearch = [&](float x, float y) {
             out.clear();
-            map.SearchCircleSorted(-1, filter, out, x, y, r);
+            map.Searches().SearchCircleSorted(-1, filter, out, x, y, r);
             return out.size();
         };
         const Timing circle = Time(centres, circleSearch);
@@ -129,7 +129,7 @@ void Run() {
         std::deque<GMapObjectBase*> list;
         const Timing rect = Time(centres, [&](float x, float y) {
             list.clear();
-            map.StartObjectsInRectEnum(x - r, y - r, x + r, y + r, list);
+            map.Searches().StartObjectsInRectEnum(x - r, y - r, x + r, y + r, list);
             return list.size();
         });
         const Timing rectScan = Time(centres, [&](float x, float y) {

@@ -32,7 +32,7 @@ void* Quellmar_StartObjectsInRectEnum(float x1, float y1, float x2, float y2, in
         GAIMap* map = ExportCurrentMap();
         if (!map || !enumeration_lists.exists()) return;
         std::deque<GMapObjectBase*> found;
-        map->StartObjectsInRectEnum(x1, y1, x2, y2, found);
+        map->Searches().StartObjectsInRectEnum(x1, y1, x2, y2, found);
         std::deque<uint32_t>& list = enumeration_lists->objectsInRect;
         for (const GMapObjectBase* object : found)
             list.push_back(object->ID);

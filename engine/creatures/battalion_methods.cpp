@@ -208,7 +208,7 @@ int SearchCircle(LuaState* state) {
         return 2;
     }
     const GMapLocation average = b.GetAverageLocation();
-    return LuaReturnSearchCircle(*state, *first->Map, arguments, average.x, average.y);
+    return LuaReturnSearchCircle(*state, first->Map->Searches(), arguments, average.x, average.y);
 }
 
 // A saved member joins again. Refused with a report, the script going on: an ID that is no creature,

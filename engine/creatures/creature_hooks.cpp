@@ -13,7 +13,7 @@ GCreatureDest* GCreatureHooksForUnits::Destination(GMapObjectBase& creature) {
     return c ? &c->Destination() : nullptr;
 }
 
-bool GCreatureHooksForUnits::FindFreeSpot(GMapObjectBase& creature, GAIMap& map) {
+bool GCreatureHooksForUnits::FindFreeSpot(GMapObjectBase& creature, GMapSearches& searches) {
     GUnitCreature* c = creature.As<GUnitCreature>();
     if (!c) return false;
     if (!c->Path.empty() && c->Path.front().teleporter_time != 0) {
@@ -21,9 +21,9 @@ bool GCreatureHooksForUnits::FindFreeSpot(GMapObjectBase& creature, GAIMap& map)
         return false;
     }
     const float radius = c->GetCollisionRadius();
-    if (!map.IsAreaClear(*c, c->x, c->y, c->MapLevel, radius)) {
+    if (!searches.IsAreaClear(*c, c->x, c->y, c->MapLevel, radius)) {
         GMapLocation place = c->Location();
-        if (!map.FindPlaceOnCircle(*c, place, radius, radius)) return false;
+        if (!searches.FindPlaceOnCircle(*c, place, radius, radius)) return false;
         c->x = place.x;
         c->y = place.y;
     }

@@ -9,7 +9,7 @@ public:
     GCreatureDest* Destination(GMapObjectBase& creature) override;
     // Waits while the first waypoint's teleporter time runs down, then looks for room around the
     // creature.
-    bool FindFreeSpot(GMapObjectBase& creature, GAIMap& map) override;
+    bool FindFreeSpot(GMapObjectBase& creature, GMapSearches& searches) override;
     void Idle(GMapObjectBase& creature) override;
     GMapObjectBase* AttackTarget(GMapObjectBase& creature) override;
     // The damage of a live Weapon or WeaponTemplate value.

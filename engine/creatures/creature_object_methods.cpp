@@ -158,10 +158,10 @@ int Perform(LuaState* state) {
 int FindNearestDropOff(LuaState* state) {
     GUnitCreature& creature = LuaCheckCreatureSelf(*state, 1);
     const int32_t resource = LuaCheckInteger(*state, 1, 1);
-    GMapObjectBase* found =
-        resource >= 1 && resource <= 16
-            ? creature.Map->FindNearestDropOff(creature.Owner, resource - 1, creature.x, creature.y, -1.0f)
-            : nullptr;
+    GMapObjectBase* found = resource >= 1 && resource <= 16
+                                ? creature.Map->Searches().FindNearestDropOff(creature.Owner, resource - 1,
+                                                                              creature.x, creature.y, -1.0f)
+                                : nullptr;
     if (found)
         found->PushToScript(*state);
     else

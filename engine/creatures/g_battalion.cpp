@@ -190,8 +190,8 @@ GUnitCreature* GBattalion::AddNewMember(LuaState& state) {
     // destination goes with it: the next new member keeps clear of this one.
     GAIMap& map = *first->Map;
     GMapLocation place = first->Location();
-    if (map.SearchPlaceNear(*creature, 0, first->Location(), place, first->GetCollisionRadius(),
-                            NewMemberRings)) {
+    if (map.Searches().SearchPlaceNear(*creature, 0, first->Location(), place, first->GetCollisionRadius(),
+                                       NewMemberRings)) {
         creature->SetLocation(place.x, place.y, place.walkLevel);
         creature->Destination().SetLocation(map, place, *creature);
     }

@@ -98,11 +98,12 @@ bool GUnitCreature::GetAttackPosition(const GMapLocation& from, GUnitBI& target,
             (std::max(UnitTemplate().CollisionRadius, range) + RunSpeed * 0.25f) * SizeOf(*this);
         const float inner = SizeOf(target) * target.UnitTemplate().CollisionRadius;
         out = target.Location();
-        if (Map->FindPlaceAroundTarget(*this, ordered ? 1 : 0, from, out, inner, reach)) return true;
+        if (Map->Searches().FindPlaceAroundTarget(*this, ordered ? 1 : 0, from, out, inner, reach))
+            return true;
         GMapLocation other = from;
         other.walkLevel = from.walkLevel == 0 ? 1 : 0;
         out = target.Location();
-        return Map->FindPlaceAroundTarget(*this, ordered ? 1 : 0, other, out, inner, reach);
+        return Map->Searches().FindPlaceAroundTarget(*this, ordered ? 1 : 0, other, out, inner, reach);
     }
     return target.FindPlaceNear(*this, from, ordered ? 1 : 0, out);
 }

@@ -83,7 +83,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             radius = std::max(radius, 1.1f * Battalion->GetFormationCollisionRadius());
         }
     }
-    Map->SearchAutoTargets(*this, centre.x, centre.y, defensive && !standGround, lists, radius);
+    Map->Searches().SearchAutoTargets(*this, centre.x, centre.y, defensive && !standGround, lists, radius);
 
     const gpathmap* pathMap = Map->PathMap().get();
     const float pathing = size * CreatureTemplate().PathingRadius;

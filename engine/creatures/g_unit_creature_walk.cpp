@@ -47,7 +47,7 @@ void ForEachCreatureNear(GUnitCreature& self, float px, float py, int32_t level,
         if (reach * reach > d2) visit(*c, d2);
         return false;
     };
-    self.Map->CollectUnitsInRadius(self, px, py, level, std::cref(test), none, radius);
+    self.Map->Searches().CollectUnitsInRadius(self, px, py, level, std::cref(test), none, radius);
 }
 
 } // namespace
@@ -166,8 +166,8 @@ bool GUnitCreature::Walk(float speed) {
             Map->ObjectQueues().QueueGarrisonEntry(ownerId, ID);
             return true;
         }
-        if (!Map->IsAreaClear(*this, cur.x, cur.y, cur.walkLevel, collision) &&
-            !Map->FindPlaceOnCircle(*this, cur, collision, collision))
+        if (!Map->Searches().IsAreaClear(*this, cur.x, cur.y, cur.walkLevel, collision) &&
+            !Map->Searches().FindPlaceOnCircle(*this, cur, collision, collision))
             return false;
         x = cur.x;
         y = cur.y;

@@ -27,7 +27,7 @@ GAIMap::~GAIMap() {
     RenderScenes.reset();
     // The vertex buffer goes first: with a device buffer it must be released while the device lives.
     terrainVertices_.reset();
-    ClearMinimapFlares();
+    minimapMarks_.ClearMinimapFlares();
 }
 
 void GAIMap::BuildGrids(uint32_t width, uint32_t height) {

@@ -1,6 +1,8 @@
 // GAIMap: one map of a scenario: its terrain grids, lighting, sky and view settings, terrain render
-// blocks, splatter palette, minimap flares and timed revealers, over its object grid and the grid's
-// searches (GMapObjectGrid). Its script class and methods are map/g_ai_map_script.h.
+// blocks and splatter palette, over its object grid (GMapObjectGrid). Its searches are GMapSearches
+// (Searches()), its object bookkeeping GMapObjectQueues (ObjectQueues()), the minimap flares and
+// timed revealers its scripts set GMapMinimapMarks (MinimapMarks()); its script class and methods
+// are map/g_ai_map_script.h.
 //
 // Design: the grids are sized once, when the map is built (new, or from its MapBin member), and only
 // change in content afterwards, so the render copies and the path map may keep pointers into them.
@@ -14,14 +16,14 @@
 #include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_of_war_section.h"
 #include "map/g_hover_modifier.h"
+#include "map/g_map_minimap_marks.h"
 #include "map/g_map_object_grid.h"
 #include "map/g_map_object_queues.h"
 #include "map/g_map_render_scenes.h"
+#include "map/g_map_searches.h"
 #include "map/g_map_view_state.h"
-#include "map/g_minimap_flare.h"
 #include "map/g_sky_settings.h"
 #include "map/g_splatter_palette.h"
-#include "map/g_timed_revealer.h"
 #include "map/g_water_record.h"
 #include "map/gfx_terrain_sections.h"
 #include "map/map_units.h"
@@ -78,14 +80,6 @@ struct GPlacementTransform {
     std::array<float, 2> Direction(float x, float y) const { return {a * x + b * y, c * x + d * y}; }
 };
 
-// Where a map copy stamped another map's terrain: the source size, and the stamped area's corner and
-// size in terrain cells of the target.
-struct GMapCopyArea {
-    uint32_t sourceWidth = 0, sourceHeight = 0;
-    int32_t column = 0, row = 0;
-    uint32_t width = 0, height = 0;
-};
-
 // The terrain render vertex: 17 x 17 per block in the map's vertex buffer.
 struct GTerrainVertex {
     int16_t x, y;
@@ -120,7 +114,6 @@ public:
     // the edge; positions are world units.
     int16_t GetElevation(int32_t x, int32_t y) const;
     float GetGroundLevel(float x, float y) const;
-    float InterpolateElevation(float x, float y) const { return GetGroundLevel(x, y); }
     // The walk-mesh level where one lies above the ground at a level-1 location, else the ground.
     float GetStandingLevel(const GMapLocation& location) const;
     void GetWater(int32_t x, int32_t y, GWaterRecord& out) const;
@@ -141,26 +134,6 @@ public:
     // flagged NoSave left out) as a creation line and the lines of their kind.
     void WriteObjectScriptHeader(uint32_t column, uint32_t row, std::ostream& out, bool gameSave);
 
-    // Stamps the terrain of a MapBin member turned by q quarter turns (reduced to 0-3) with its centre
-    // on the terrain cell (centreColumn, centreRow): the elevation, splatter and water grids as asked,
-    // source vertices off this map dropped. The whole member is read and checked first: a faulty one
-    // (logged) returns false with nothing changed. Grows DirtyTerrainRect over the stamped area on
-    // the map, copied or not, and logs "bx=... by=... CopyTerrain=... Rotate=...".
-    bool CopyTerrainFromStream(stx::abstract_reader& reader, int32_t quarterTurns, int32_t centreColumn,
-                               int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
-                               GMapCopyArea& area);
-
-    // Stamps map 0 of the stored scenario "<name>.twkscn" (folder or archive) into this map: its
-    // terrain as CopyTerrainFromStream does, then its object members run in the state with the
-    // placement transform turning them about the source centre onto the centre cell, under fresh IDs,
-    // their creations completed afterwards; the script names are dropped unless kept. Then the cell
-    // bounds, the path map over the stamped area (when asked) and every cell are refreshed. The
-    // whole source is read and checked first: a refused name (not relative, or with "..") or a
-    // missing or faulty source gives false and changes nothing.
-    bool MapCopy(LuaState& state, const std::string& scenarioName, int32_t quarterTurns, int32_t centreColumn,
-                 int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
-                 bool keepScriptNames, bool updatePathMap);
-
     // Rebuilds every block the rectangle of terrain cells touches (ends inclusive, clamped to the map).
     void RebuildTerrainBlocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // Rebuilds a non-empty DirtyTerrainRect and empties it; the scenario calls this after each step.
@@ -176,17 +149,9 @@ public:
     std::array<float, 3> RayHitCoarseTerrain(float originX, float originY, float originZ, float directionX,
                                              float directionY, float directionZ) const;
 
-    // Minimap flares by name; each record holds one use of its texture until it leaves the table.
-    void SetMinimapFlare(const std::string& name, GMinimapFlare flare);
-    void RemoveMinimapFlare(const std::string& name);
-    void ClearMinimapFlares();
-    const GMinimapFlareTable& MinimapFlares() const { return flares_; }
-
-    // Appends a revealer for max(radius, 0) and seconds x 4 + 0.5 steps (truncated).
-    void AddTimedRevealer(int32_t player, float x, float y, float radius, float seconds);
-    // Once per fog pass: every entry loses a step; those reaching exactly 0 leave.
-    void CountDownTimedRevealers();
-    const std::vector<GTimedRevealer>& TimedRevealers() const { return revealers_; }
+    // The minimap flares and timed revealers that scripts set.
+    GMapMinimapMarks& MinimapMarks() { return minimapMarks_; }
+    const GMapMinimapMarks& MinimapMarks() const { return minimapMarks_; }
 
     // Recomputes the elevation of the objects in the rectangle that stand on the walk mesh of the
     // unit with that ID (lists whose box misses the rectangle are skipped); a creature raised by more
@@ -196,33 +161,9 @@ public:
     // has no room to the nearest free place within 512 units; one that is not moving goes idle.
     void RelocateStuckCreatures(float x0, float y0, float x1, float y1);
 
-    // Place finding for a creature (its collision radius cr, pathing radius pr and path mask from the
-    // unit services). A candidate passes when it lies on the map, the creature can walk straight to
-    // it from the source (path map) and, after that, no other creature's destination reaches within
-    // cr of it. Each returns false and leaves its in-out location as it was when nothing passes.
-    // Centres that are NaN find nothing, others are clamped onto the map; radii that are NaN or
-    // negative count as 0 and radii beyond the map's diagonal as the diagonal; rings beyond the
-    // diagonal are not walked.
-    //
-    // True at once when the creature can walk to `to` and it is clear; a search of 32 rings from
-    // 2 cr + 0.1 around it when it can walk there but it is taken; false when it cannot walk there.
-    bool FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to);
-    // Rings from cr + radius + 0.1 outward by 2 cr + 0.1, each starting toward `from` and turning
-    // alternately counter-clockwise and clockwise; the creature's own destination never blocks.
-    bool SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                         GMapLocation& to, float radius, int32_t rings);
-    // Rings from the outer radius inward, (outer - inner) / (2 cr + 0.1) of them, on from's level.
-    bool FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                               GMapLocation& target, float inner, float outer);
-    // Eight full circles from angle 0, clear test only, for the collision radius given.
-    bool FindPlaceOnCircle(GMapObjectBase& creature, GMapLocation& centre, float radius,
-                           float collisionRadius);
-    // One ring around a unit's collision rectangle (forward direction, offset of its centre in its
-    // own frame, half width along forward, half length along the side) at `place`, nearest to `from`
-    // first.
-    bool FindSpawnPlace(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                        GMapLocation& place, std::array<float, 2> forward, std::array<float, 2> offset,
-                        float width, float length);
+    // The circle, rectangle, creature and drop-off searches, the area tests and place finding.
+    GMapSearches& Searches() { return searches_; }
+    const GMapSearches& Searches() const { return searches_; }
 
     // Creation and deletion of objects. NewObject returns null for a null template; an object made
     // while the creation switch is off waits in the pending creations for its OnCreated.
@@ -264,14 +205,9 @@ public:
     // entries, garrison exits.
     void Update(uint32_t writeSceneIndex = 0);
     void RefreshAllCells();
-    // One step of the camera track (only in cinematic mode; enableTrigger gets the trigger named
-    // for the track's end) and of the fade (always).
     // The camera track becomes one key at the map's current view, looking at the terrain the view's
     // target shows, with the default field of view; its trigger name and the fade stay.
     void BeginCinematic();
-    void StepCinematic(bool cinematicMode, const std::function<void(const std::string&)>& enableTrigger) {
-        Cinematic.Step(cinematicMode, enableTrigger);
-    }
     // Applies up to the setting PathMapUpdatePerStepLimit of the path map's queued changes: each
     // region is reset, the terrain stamped in, the walk meshes and then the collision footprints of
     // the objects of the cells around it stamped again, and the region rebuilt; with moveUnits the
@@ -396,9 +332,9 @@ private:
     std::vector<float> blockCornerHeights_;
 
     GMapObjectQueues objectQueues_;
+    GMapSearches searches_{*this};
 
     // Each map holds its use of the one overlay texture, so none outlives the texture manager.
     GTextureHandle pathGridOverlay_;
-    GMinimapFlareTable flares_;
-    std::vector<GTimedRevealer> revealers_;
+    GMapMinimapMarks minimapMarks_;
 };

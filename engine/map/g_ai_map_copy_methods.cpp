@@ -6,6 +6,7 @@
 #include "bindings/lua_interface_property_manager.h"
 #include "bindings/script_binding_helpers.h"
 #include "map/g_ai_map.h"
+#include "map/g_map_copy.h"
 #include "script/state.h"
 #include "stx/number_cast.h"
 
@@ -40,7 +41,7 @@ int MapCopyWith(LuaState& state, bool updatePathMap) {
     };
     const int32_t column = cell(x);
     const int32_t row = cell(y);
-    const bool copied = map.MapCopy(state, name, quarterTurns, column, row, flags[1], flags[2], flags[3],
+    const bool copied = MapCopyInto(map, state, name, quarterTurns, column, row, flags[1], flags[2], flags[3],
                                     flags[4], updatePathMap);
 
     engine_log << (updatePathMap ? "MapCopy(" : "MapCopy_NoPathUpdate(") << name << ","

@@ -95,13 +95,13 @@ void GAIMap::UpdateFogofWar() {
                     const float centre[2] = {marker->x, marker->y};
                     section.RevealCircle(centre, marker->View);
                 }
-        for (const GTimedRevealer& revealer : revealers_) {
+        for (const GTimedRevealer& revealer : minimapMarks_.TimedRevealers()) {
             if (revealer.player != local) continue;
             const float centre[2] = {revealer.x, revealer.y};
             section.RevealCircle(centre, revealer.radius);
         }
     }
-    CountDownTimedRevealers();
+    minimapMarks_.CountDownTimedRevealers();
 
     if (orders.empty()) return;
     const uint32_t threads = FogPassThreads();

@@ -14,14 +14,14 @@ namespace {
 int RemoveMinimapFlare(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
     state->CheckArgCount(2, 1);
-    map.RemoveMinimapFlare(LuaCheckStdString(*state, 1, 1));
+    map.MinimapMarks().RemoveMinimapFlare(LuaCheckStdString(*state, 1, 1));
     return 0;
 }
 
 int ClearMinimapFlares(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
     state->CheckArgCount(1, 0);
-    map.ClearMinimapFlares();
+    map.MinimapMarks().ClearMinimapFlares();
     return 0;
 }
 
@@ -35,7 +35,7 @@ int AddTimedMapRevealer(LuaState* state) {
     const float y = LuaCheckNumber(*state, 3, 3);
     const float radius = LuaCheckNumber(*state, 4, 4);
     const float seconds = LuaCheckNumber(*state, 5, 5);
-    if (player) map.AddTimedRevealer(MapPlayerIndex(player), x, y, radius, seconds);
+    if (player) map.MinimapMarks().AddTimedRevealer(MapPlayerIndex(player), x, y, radius, seconds);
     return 0;
 }
 

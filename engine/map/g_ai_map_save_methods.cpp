@@ -122,7 +122,7 @@ int AddMinimapFlare(LuaState* state) {
     // No player (-1) is kept as -1: no peer's local player matches it, and the saver writes it back.
     flare.player = player ? static_cast<int32_t>(EngineScriptWorld().PlayerSlot(*player)) : -1;
     flare.texture.Take(texture);
-    map.SetMinimapFlare(name, std::move(flare));
+    map.MinimapMarks().SetMinimapFlare(name, std::move(flare));
     return 0;
 }
 

@@ -34,7 +34,7 @@ int GetGroundLevel(LuaState* state) {
     state->CheckArgCount(3, 2);
     const float x = LuaCheckNumber(*state, 1, 1);
     const float y = LuaCheckNumber(*state, 2, 2);
-    state->PushNumber(map.InterpolateElevation(x, y));
+    state->PushNumber(map.GetGroundLevel(x, y));
     return 1;
 }
 
@@ -132,14 +132,14 @@ int SearchCircle(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
     GMapLocation centre;
     const GSearchCircleArguments arguments = ReadSearch(*state, "SearchCircle", false, centre);
-    return LuaReturnSearchCircle(*state, map, arguments, centre.x, centre.y);
+    return LuaReturnSearchCircle(*state, map.Searches(), arguments, centre.x, centre.y);
 }
 
 int SearchCircleSorted(LuaState* state) {
     GAIMap& map = LuaCheckSelfMap(*state);
     GMapLocation centre;
     const GSearchCircleArguments arguments = ReadSearch(*state, "SearchCircle_Sorted", true, centre);
-    return LuaReturnSearchCircleSorted(*state, map, arguments, centre.x, centre.y);
+    return LuaReturnSearchCircleSorted(*state, map.Searches(), arguments, centre.x, centre.y);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The object grid's cell lookup; its searches are in g_ai_map_search.cpp and g_ai_map_drop_off.cpp.
+// The object grid's cell lookup and creature index upkeep.
 #include "map/g_map_object_grid.h"
 
+#include "map/g_unit_services.h"
 #include "map/map_units.h"
 #include "stx/number_cast.h"
 
@@ -18,4 +19,8 @@ uint32_t CellCoordinate(float value, uint32_t count) {
 
 uint32_t GMapObjectGrid::CellIndexOf(float x, float y) const {
     return CellCoordinate(y, blocksDown_) * blocksAcross_ + CellCoordinate(x, blocksAcross_);
+}
+
+void GMapObjectGrid::RefileCreature(const GMapObjectBase& creature) {
+    if (GUnitServices* services = UnitServices()) creatureIndex_.Refile(creature, *services);
 }

@@ -1,5 +1,5 @@
-// A sure "no" for a one-ring place search before it is walked: GAIMap::SearchPlaceNear with one ring
-// around a unit of the radius finds nothing when the ring is taken whatever the walk's direction.
+// A sure "no" for a one-ring place search before it is walked: GMapSearches::SearchPlaceNear with one
+// ring around a unit of the radius finds nothing when the ring is taken whatever the walk's direction.
 #pragma once
 
 #include "bindings/g_map_location.h"

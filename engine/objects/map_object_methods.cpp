@@ -157,14 +157,14 @@ int InsideCircle(LuaState* state) {
 int SearchCircle(LuaState* state) {
     GMapObjectBase& object = LuaCheckSelfMapObject(*state);
     const GSearchCircleArguments arguments = LuaReadSearchCircleArguments(*state, "SearchCircle", false);
-    return LuaReturnSearchCircle(*state, *object.Map, arguments, object.x, object.y);
+    return LuaReturnSearchCircle(*state, object.Map->Searches(), arguments, object.x, object.y);
 }
 
 int SearchCircleSorted(LuaState* state) {
     GMapObjectBase& object = LuaCheckSelfMapObject(*state);
     const GSearchCircleArguments arguments =
         LuaReadSearchCircleArguments(*state, "SearchCircle_Sorted", true);
-    return LuaReturnSearchCircleSorted(*state, *object.Map, arguments, object.x, object.y);
+    return LuaReturnSearchCircleSorted(*state, object.Map->Searches(), arguments, object.x, object.y);
 }
 
 int HoverModifier(LuaState* state) {

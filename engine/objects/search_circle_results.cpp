@@ -1,7 +1,7 @@
 // The pop-and-stack results of the script circle searches.
 #include "objects/search_circle_results.h"
 
-#include "map/g_ai_map.h"
+#include "map/g_map_searches.h"
 #include "objects/g_map_object_base.h"
 #include "script/global_state.h"
 #include "script/state.h"
@@ -24,19 +24,20 @@ void LuaSetStackLast(LuaState& state, LuaTable& stack, size_t count) {
               LuaValue::Number(static_cast<float>(count)));
 }
 
-int LuaReturnSearchCircle(LuaState& state, GAIMap& map, const GSearchCircleArguments& arguments, float x,
-                          float y) {
+int LuaReturnSearchCircle(LuaState& state, GMapSearches& searches, const GSearchCircleArguments& arguments,
+                          float x, float y) {
     LuaTable& stack = LuaPushPopAndStack(state);
-    const int32_t count = map.SearchCircle(state, arguments.player, arguments.filter, x, y, arguments.radius);
+    const int32_t count =
+        searches.SearchCircle(state, arguments.player, arguments.filter, x, y, arguments.radius);
     LuaSetStackLast(state, stack, static_cast<size_t>(count));
     return 2;
 }
 
-int LuaReturnSearchCircleSorted(LuaState& state, GAIMap& map, const GSearchCircleArguments& arguments,
-                                float x, float y) {
+int LuaReturnSearchCircleSorted(LuaState& state, GMapSearches& searches,
+                                const GSearchCircleArguments& arguments, float x, float y) {
     std::vector<GMapObjectBase*> found;
-    map.SearchCircleSorted(arguments.player, arguments.filter, found, x, y, arguments.radius);
-    GAIMap::SortByDistance(found, x, y);
+    searches.SearchCircleSorted(arguments.player, arguments.filter, found, x, y, arguments.radius);
+    GMapSearches::SortByDistance(found, x, y);
     LuaTable& stack = LuaPushPopAndStack(state);
     LuaSetStackLast(state, stack, found.size());
     for (size_t n = 0; n < found.size(); ++n) {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-class GAIMap;
+class GMapSearches;
 class LuaState;
 struct LuaTable;
 
@@ -15,11 +15,11 @@ struct LuaTable;
 LuaTable& LuaPushPopAndStack(LuaState& state);
 void LuaSetStackLast(LuaState& state, LuaTable& stack, size_t count);
 
-// GMapObjectGrid::SearchCircle around (x, y): the objects in the order the map finds them, so pop yields the
-// last one found first. Leaves (pop, stack) on the script stack and returns 2.
-int LuaReturnSearchCircle(LuaState& state, GAIMap& map, const GSearchCircleArguments& arguments, float x,
-                          float y);
-// GMapObjectGrid::SearchCircleSorted around (x, y), ordered by distance (equal distances keep the map's
+// GMapSearches::SearchCircle around (x, y): the objects in the order the map finds them, so pop yields
+// the last one found first. Leaves (pop, stack) on the script stack and returns 2.
+int LuaReturnSearchCircle(LuaState& state, GMapSearches& searches, const GSearchCircleArguments& arguments,
+                          float x, float y);
+// GMapSearches::SearchCircleSorted around (x, y), ordered by distance (equal distances keep the map's
 // order) with the nearest at the highest index, so pop yields it first. Leaves (pop, stack) and returns 2.
-int LuaReturnSearchCircleSorted(LuaState& state, GAIMap& map, const GSearchCircleArguments& arguments,
-                                float x, float y);
+int LuaReturnSearchCircleSorted(LuaState& state, GMapSearches& searches,
+                                const GSearchCircleArguments& arguments, float x, float y);

@@ -68,9 +68,9 @@ void CopyLights(GFXScene& scene, const GAIMap& map) {
 }
 
 // The local player's flares, one list per texture in the order each texture is first met.
-void CollectFlares(GFXScene& scene, const GAIMap& map, int32_t localPlayer) {
+void CollectFlares(GFXScene& scene, const GMapMinimapMarks& marks, int32_t localPlayer) {
     scene.minimapFlares.clear();
-    for (const auto& entry : map.MinimapFlares()) {
+    for (const auto& entry : marks.MinimapFlares()) {
         const auto& flare = entry.second;
         if (flare.player != localPlayer) continue;
         auto list =
@@ -150,8 +150,8 @@ void SyncSceneFromMap(GFXScene& scene, const GFXScene& other, GAIMap& map, const
     scene.selectionSummary = source.selection;
     scene.cursorObject.CopyFrom(other.cursorObject, ActiveTemplateRegistry());
     UpdateOverlay(scene, map);
-    CollectFlares(scene, map, source.localPlayer);
-    CollectTimedRevealers(scene.revealers, map.TimedRevealers(), source.localPlayer);
+    CollectFlares(scene, map.MinimapMarks(), source.localPlayer);
+    CollectTimedRevealers(scene.revealers, map.MinimapMarks().TimedRevealers(), source.localPlayer);
 }
 
 void PublishSceneSelection(GFXScene& scene, const GSelectionHighlights& highlights) {

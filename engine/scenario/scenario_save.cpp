@@ -66,8 +66,8 @@ void WriteSavedValues(std::ostream& out, LuaState& state) {
     }
 }
 
-void WriteFlares(std::ostream& out, const GAIMap& map) {
-    for (const auto& [flareName, flare] : map.MinimapFlares()) {
+void WriteFlares(std::ostream& out, const GMapMinimapMarks& marks) {
+    for (const auto& [flareName, flare] : marks.MinimapFlares()) {
         out << "M:AddMinimapFlare(";
         WriteQuoted(out, flareName);
         out << "," << flare.player << "," << flare.x << "," << flare.y << "," << flare.size << ","
@@ -97,7 +97,7 @@ std::string ScenarioPropertiesText(const GScenario& scenario, bool savedGame) {
     out << "var M\r\n";
     for (size_t k = 0; k < maps.Count(); ++k) {
         out << "M=MapList[" << (k + 1) << "]\r\n";
-        WriteFlares(out, *maps.At(k));
+        WriteFlares(out, maps.At(k)->MinimapMarks());
     }
     {
         LuaStackGuard guard(scenario.MainState());

@@ -153,7 +153,7 @@ void ScenarioStep::RunUnpaused() {
             }
         };
         for (const auto& map : maps)
-            map->StepCinematic(scenario_.IsCinematic(), enableTrigger);
+            map->Cinematic.Step(scenario_.IsCinematic(), enableTrigger);
         scenario_.Triggers().RunStep();
     }
     // A trigger may have paused the game.

@@ -5,8 +5,8 @@
 #include "base/engine_service.h"
 #include "units/g_unit_bi.h"
 
-class GAIMap;
 class GMapObjectBase;
+class GMapSearches;
 class LuaState;
 struct GCreatureDest;
 
@@ -17,7 +17,7 @@ public:
     virtual GCreatureDest* Destination(GMapObjectBase& creature) = 0;
     // Whether the garrisoned creature can leave now: its first path step is not waiting and a free
     // spot near it was found (which becomes its move target).
-    virtual bool FindFreeSpot(GMapObjectBase& creature, GAIMap& map) = 0;
+    virtual bool FindFreeSpot(GMapObjectBase& creature, GMapSearches& searches) = 0;
     // GUnitCreature::Idle with the main script state.
     virtual void Idle(GMapObjectBase& creature) = 0;
     // Puts a creature that left its garrison back on the map.

@@ -59,7 +59,7 @@ void GUnitBI::HideGarrisonedFromView(uint32_t sceneIndex) {
     GCreatureHooks* hooks = CreatureHooks();
     GMapObjectBase* front = GarrisonMember(GarrisonList.front());
     // A member that is gone takes its turn: it leaves the list.
-    if (front && (!hooks || !hooks->FindFreeSpot(*front, *Map))) return;
+    if (front && (!hooks || !hooks->FindFreeSpot(*front, Map->Searches()))) return;
     GarrisonList.pop_front();
     if (front) Map->ObjectQueues().QueueGarrisonExit(front->ID);
 }

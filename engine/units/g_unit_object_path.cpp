@@ -168,10 +168,11 @@ bool GUnitObject::FindPlaceNear(GMapObjectBase& mover, const GMapLocation& near,
     out = {x, y, MapLevel};
     const GUnitObjectTemplate& t = UnitTemplate();
     if (t.CollisionShape == GCollisionShape::Rectangle)
-        return Map->FindSpawnPlace(mover, passThrough, near, out, Forward2d,
-                                   {t.CollisionOffset[0] * Scale[0], t.CollisionOffset[1] * Scale[1]},
-                                   t.CollisionWidth * Scale[0], t.CollisionLength * Scale[1]);
-    return Map->SearchPlaceNear(mover, passThrough, near, out, GetCollisionRadius(), 1);
+        return Map->Searches().FindSpawnPlace(
+            mover, passThrough, near, out, Forward2d,
+            {t.CollisionOffset[0] * Scale[0], t.CollisionOffset[1] * Scale[1]}, t.CollisionWidth * Scale[0],
+            t.CollisionLength * Scale[1]);
+    return Map->Searches().SearchPlaceNear(mover, passThrough, near, out, GetCollisionRadius(), 1);
 }
 
 bool GUnitObject::IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near) {

@@ -32,17 +32,17 @@ TEST_F(CreatureHooksTest, OnlyCreaturesHaveDestinations) {
     RecordingUnit& wall = Make(targets, 1000, 1000);
     EXPECT_EQ(creatureHooks.Destination(c), &c.Destination());
     EXPECT_EQ(creatureHooks.Destination(wall), nullptr);
-    EXPECT_FALSE(creatureHooks.FindFreeSpot(wall, *map));
+    EXPECT_FALSE(creatureHooks.FindFreeSpot(wall, map->Searches()));
 }
 
 TEST_F(CreatureHooksTest, LeavingWaitsOutTheTeleporterTimeThenFindsRoom) {
     GUnitCreature& c = MakeCreature(900, 1000);
     c.Path = {{1200, 1000, 0, 0, 0, 2}};
     c.SetPositionEnd(0, 0);
-    EXPECT_FALSE(creatureHooks.FindFreeSpot(c, *map));
-    EXPECT_FALSE(creatureHooks.FindFreeSpot(c, *map));
+    EXPECT_FALSE(creatureHooks.FindFreeSpot(c, map->Searches()));
+    EXPECT_FALSE(creatureHooks.FindFreeSpot(c, map->Searches()));
     EXPECT_EQ(c.Path[0].teleporter_time, 0);
-    EXPECT_TRUE(creatureHooks.FindFreeSpot(c, *map));
+    EXPECT_TRUE(creatureHooks.FindFreeSpot(c, map->Searches()));
     EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{900, 1000}));
 }
 

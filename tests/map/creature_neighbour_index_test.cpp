@@ -115,7 +115,7 @@ protected:
             return true;
         };
         GObjectsByDistance out;
-        map->CollectUnitsInRadius(asking, x, y, level, record, out, radius);
+        map->Searches().CollectUnitsInRadius(asking, x, y, level, record, out, radius);
         ASSERT_EQ(visited, expected) << "at " << x << "," << y << " level " << level << " radius " << radius;
         Found sorted = expected;
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -199,13 +199,13 @@ TEST_F(CreatureNeighbourIndexTest, EqualDistancesComeInCellPlayerAndListOrder) {
         return false;
     };
     GObjectsByDistance none;
-    map->CollectUnitsInRadius(asking, 512, 300, 0, record, none, 17);
+    map->Searches().CollectUnitsInRadius(asking, 512, 300, 0, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{west, eastPlayer0, eastNew, eastOld}));
     // A creature whose PositionEnd moved is found where it is going once it is re-filed.
     neighbours.end[west] = {700, 300};
     map->RefileCreature(*map->Cells()[0].players[2].creatures.head);
     order.clear();
-    map->CollectUnitsInRadius(asking, 512, 300, 0, record, none, 17);
+    map->Searches().CollectUnitsInRadius(asking, 512, 300, 0, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{eastPlayer0, eastNew, eastOld}));
 }
 
@@ -275,9 +275,9 @@ TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinati
             const int32_t level = static_cast<int32_t>(Next(7) == 0 ? 2 : Next(5) == 0);
             const float radius = queryRadii[Next(6)];
             const bool expected = WalkTheBuckets(*map, d, x, y, level, radius);
-            ASSERT_EQ(map->IsAreaClear(*owner, x, y, level, radius), expected)
+            ASSERT_EQ(map->Searches().IsAreaClear(*owner, x, y, level, radius), expected)
                 << x << "," << y << " level " << level << " radius " << radius;
-            ASSERT_EQ(map->IsAreaClearExcept({d}, x, y, level, radius), expected);
+            ASSERT_EQ(map->Searches().IsAreaClearExcept({d}, x, y, level, radius), expected);
             ++(expected ? clear : blocked);
         }
         }

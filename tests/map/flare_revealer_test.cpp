@@ -2,9 +2,11 @@
 // per player, minimap quads drawn in batches of 250).
 #include "map_test_support.h"
 
+#include "map/g_map_minimap_marks.h"
 #include "raster/g_texture.h"
 #include "raster/raster_fixture.h"
 
+#include <memory>
 #include <vector>
 
 namespace map_test {
@@ -27,73 +29,79 @@ GMinimapFlare Flare(int32_t player, const std::string& texture) {
 }
 
 TEST_F(MapTest, AFlareNamedTwiceKeepsOnlyTheSecondRecordAndItsTextureUse) {
-    const auto map = NewMap(32, 16);
-    map->SetMinimapFlare("camp", Flare(1, "flares/red"));
-    map->SetMinimapFlare("camp", Flare(2, "flares/blue"));
-    ASSERT_EQ(map->MinimapFlares().size(), 1u);
-    EXPECT_EQ(map->MinimapFlares().at("camp").player, 2);
+    GMapMinimapMarks marks;
+    marks.SetMinimapFlare("camp", Flare(1, "flares/red"));
+    marks.SetMinimapFlare("camp", Flare(2, "flares/blue"));
+    ASSERT_EQ(marks.MinimapFlares().size(), 1u);
+    EXPECT_EQ(marks.MinimapFlares().at("camp").player, 2);
     EXPECT_EQ(Uses("flares/red"), 0u);
     EXPECT_EQ(Uses("flares/blue"), 1u);
 }
 
 TEST_F(MapTest, RemovingAndClearingFlaresGivesTheirUsesBack) {
-    const auto map = NewMap(32, 16);
-    map->ClearMinimapFlares();
-    map->RemoveMinimapFlare("nothing");
-    map->SetMinimapFlare("b", Flare(1, "flares/x"));
-    map->SetMinimapFlare("a", Flare(1, "flares/x"));
-    map->SetMinimapFlare("c", Flare(1, ""));
+    GMapMinimapMarks marks;
+    marks.ClearMinimapFlares();
+    marks.RemoveMinimapFlare("nothing");
+    marks.SetMinimapFlare("b", Flare(1, "flares/x"));
+    marks.SetMinimapFlare("a", Flare(1, "flares/x"));
+    marks.SetMinimapFlare("c", Flare(1, ""));
     EXPECT_EQ(Uses("flares/x"), 2u);
-    EXPECT_EQ(map->MinimapFlares().begin()->first, "a");
-    map->RemoveMinimapFlare("b");
+    EXPECT_EQ(marks.MinimapFlares().begin()->first, "a");
+    marks.RemoveMinimapFlare("b");
     EXPECT_EQ(Uses("flares/x"), 1u);
-    map->ClearMinimapFlares();
-    EXPECT_TRUE(map->MinimapFlares().empty());
+    marks.ClearMinimapFlares();
+    EXPECT_TRUE(marks.MinimapFlares().empty());
     EXPECT_EQ(Uses("flares/x"), 0u);
-    map->SetMinimapFlare("kept", Flare(1, "flares/x"));
+    marks.SetMinimapFlare("kept", Flare(1, "flares/x"));
 }
 
-TEST_F(MapTest, DestroyingAMapGivesBackItsFlaresUses) {
+TEST_F(MapTest, DestroyingAMapOrItsMarksGivesBackTheFlaresUses) {
     auto map = NewMap(32, 16);
-    map->SetMinimapFlare("one", Flare(1, "flares/y"));
-    map->SetMinimapFlare("two", Flare(3, "flares/y"));
+    auto marks = std::make_unique<GMapMinimapMarks>();
+    for (GMapMinimapMarks* each : {&map->MinimapMarks(), marks.get()}) {
+        each->SetMinimapFlare("one", Flare(1, "flares/y"));
+        each->SetMinimapFlare("two", Flare(3, "flares/y"));
+    }
+    EXPECT_EQ(Uses("flares/y"), 4u);
     map.reset();
+    EXPECT_EQ(Uses("flares/y"), 2u);
+    marks.reset();
     EXPECT_EQ(Uses("flares/y"), 0u);
 }
 
 TEST_F(MapTest, RevealersCountDownAndLeaveAtExactlyZero) {
-    const auto map = NewMap(32, 16);
-    map->AddTimedRevealer(1, 0, 0, 5, 10.0f); // 40 steps
-    map->AddTimedRevealer(1, 0, 0, 5, 0.25f); // 1 step
-    map->AddTimedRevealer(1, 0, 0, 5, 0.0f);  // 0 steps: for good
-    map->AddTimedRevealer(1, 0, 0, -5, 0.1f); // radius raised to 0; 0.9 steps truncate to 0
-    map->AddTimedRevealer(1, 0, 0, 5, -3.0f); // -11 steps: for good
-    ASSERT_EQ(map->TimedRevealers().size(), 5u);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, 40);
-    EXPECT_EQ(map->TimedRevealers()[1].stepsLeft, 1);
-    EXPECT_EQ(map->TimedRevealers()[3].stepsLeft, 0);
-    EXPECT_EQ(map->TimedRevealers()[3].radius, 0.0f);
-    EXPECT_EQ(map->TimedRevealers()[4].stepsLeft, -11);
+    GMapMinimapMarks marks;
+    marks.AddTimedRevealer(1, 0, 0, 5, 10.0f); // 40 steps
+    marks.AddTimedRevealer(1, 0, 0, 5, 0.25f); // 1 step
+    marks.AddTimedRevealer(1, 0, 0, 5, 0.0f);  // 0 steps: for good
+    marks.AddTimedRevealer(1, 0, 0, -5, 0.1f); // radius raised to 0; 0.9 steps truncate to 0
+    marks.AddTimedRevealer(1, 0, 0, 5, -3.0f); // -11 steps: for good
+    ASSERT_EQ(marks.TimedRevealers().size(), 5u);
+    EXPECT_EQ(marks.TimedRevealers()[0].stepsLeft, 40);
+    EXPECT_EQ(marks.TimedRevealers()[1].stepsLeft, 1);
+    EXPECT_EQ(marks.TimedRevealers()[3].stepsLeft, 0);
+    EXPECT_EQ(marks.TimedRevealers()[3].radius, 0.0f);
+    EXPECT_EQ(marks.TimedRevealers()[4].stepsLeft, -11);
 
-    map->CountDownTimedRevealers();
-    EXPECT_EQ(map->TimedRevealers().size(), 4u);
+    marks.CountDownTimedRevealers();
+    EXPECT_EQ(marks.TimedRevealers().size(), 4u);
     for (int pass = 2; pass <= 40; ++pass) {
-        EXPECT_EQ(map->TimedRevealers().size(), 4u) << pass;
-        map->CountDownTimedRevealers();
+        EXPECT_EQ(marks.TimedRevealers().size(), 4u) << pass;
+        marks.CountDownTimedRevealers();
     }
-    ASSERT_EQ(map->TimedRevealers().size(), 3u);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, -40);
-    map->AddTimedRevealer(2, 0, 0, 5, 1.0f);
-    EXPECT_EQ(map->TimedRevealers().back().player, 2);
+    ASSERT_EQ(marks.TimedRevealers().size(), 3u);
+    EXPECT_EQ(marks.TimedRevealers()[0].stepsLeft, -40);
+    marks.AddTimedRevealer(2, 0, 0, 5, 1.0f);
+    EXPECT_EQ(marks.TimedRevealers().back().player, 2);
 }
 
 TEST_F(MapTest, RevealersThatStartedAtZeroStopAtTheBottomInsteadOfWrapping) {
-    const auto map = NewMap(32, 16);
-    map->AddTimedRevealer(1, 0, 0, 5, -1e20f);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, INT32_MIN);
-    map->CountDownTimedRevealers();
-    EXPECT_EQ(map->TimedRevealers().size(), 1u);
-    EXPECT_EQ(map->TimedRevealers()[0].stepsLeft, INT32_MIN);
+    GMapMinimapMarks marks;
+    marks.AddTimedRevealer(1, 0, 0, 5, -1e20f);
+    EXPECT_EQ(marks.TimedRevealers()[0].stepsLeft, INT32_MIN);
+    marks.CountDownTimedRevealers();
+    EXPECT_EQ(marks.TimedRevealers().size(), 1u);
+    EXPECT_EQ(marks.TimedRevealers()[0].stepsLeft, INT32_MIN);
 }
 
 TEST(TimedRevealers, OnlyTheGivenPlayersEntriesReachTheScene) {

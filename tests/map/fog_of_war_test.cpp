@@ -161,8 +161,8 @@ TEST_F(FogPass, OnlyTheLocalPlayerAndSharedViewsReveal) {
     Unit(SearchList::Projectiles, 4600, 600, 1, 50);
     Marker(600, 2600, 1, 50);
     Marker(1600, 2600, 2, 50);
-    map->AddTimedRevealer(1, 2600, 2600, 50, 0.5f);
-    map->AddTimedRevealer(2, 3600, 2600, 50, 10.0f);
+    map->MinimapMarks().AddTimedRevealer(1, 2600, 2600, 50, 0.5f);
+    map->MinimapMarks().AddTimedRevealer(2, 3600, 2600, 50, 10.0f);
     map->UpdateFogofWar();
     EXPECT_TRUE(Seen(600, 600));
     EXPECT_TRUE(Seen(1600, 600)) << "units of a shared view reveal";
@@ -173,11 +173,11 @@ TEST_F(FogPass, OnlyTheLocalPlayerAndSharedViewsReveal) {
     EXPECT_FALSE(Seen(1600, 2600)) << "markers of a shared view do not reveal";
     EXPECT_TRUE(Seen(2600, 2600));
     EXPECT_FALSE(Seen(3600, 2600));
-    ASSERT_EQ(map->TimedRevealers().size(), 2u) << "a two-step revealer is counted down once";
+    ASSERT_EQ(map->MinimapMarks().TimedRevealers().size(), 2u) << "a two-step revealer is counted down once";
 
     map->UpdateFogofWar();
     EXPECT_TRUE(Seen(2600, 2600)) << "revealed in the pass it runs out in";
-    EXPECT_EQ(map->TimedRevealers().size(), 1u);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers().size(), 1u);
     map->UpdateFogofWar();
     EXPECT_FALSE(Seen(2600, 2600));
 

@@ -2,6 +2,7 @@
 // the copy flags, and members that are refused before anything changes.
 #include "map_test_support.h"
 
+#include "map/g_map_copy.h"
 #include "stx/memfile.h"
 
 #include <array>
@@ -37,7 +38,7 @@ public:
                   GMapCopyArea& area, const std::string& bytes = {}) const {
         const std::string& member = bytes.empty() ? bytes_ : bytes;
         stx::memfile::reader reader(member.data(), static_cast<uint32_t>(member.size()));
-        return map.CopyTerrainFromStream(reader, q, cx, cy, flags[0], flags[1], flags[2], area);
+        return CopyTerrainInto(map, reader, q, cx, cy, flags[0], flags[1], flags[2], area);
     }
     const std::string& Bytes() const { return bytes_; }
 

@@ -8,6 +8,7 @@
 #include "bindings/script_value_classes.h"
 #include "map/g_ai_map_script.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_copy.h"
 #include "map/map_copy_source.h"
 #include "objects/creation_switch.h"
 #include "objects/g_map_object_base.h"
@@ -132,7 +133,7 @@ protected:
         MapScriptClassTest::TearDown();
     }
     bool Copy(const std::string& name, int32_t q, bool keepNames = false, bool update = true) {
-        return map->MapCopy(state, name, q, 100, 100, true, true, true, keepNames, update);
+        return MapCopyInto(*map, state, name, q, 100, 100, true, true, true, keepNames, update);
     }
     std::vector<CopiedObject*> Objects() {
         std::vector<CopiedObject*> out;

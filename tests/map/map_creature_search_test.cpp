@@ -27,7 +27,7 @@ TEST_F(CreatureSearchTest, DropOffsAreSearchedRingByRingInTheRingOrder) {
     std::vector<std::pair<int, int>> found;
     // Each one found leaves the grid, so the next search finds the next in line.
     std::vector<std::unique_ptr<GMapObjectBase>> taken;
-    while (GMapObjectBase* best = map->FindNearestDropOff(-1, 3, At(2), At(5), -1)) {
+    while (GMapObjectBase* best = map->Searches().FindNearestDropOff(-1, 3, At(2), At(5), -1)) {
         found.push_back(cellOf[best]);
         best->UnlinkFromCell(*best->CurrentCell);
         taken.emplace_back(best);
@@ -43,7 +43,7 @@ TEST_F(CreatureSearchTest, TheFirstRingHoldingADropOffWinsOverANearerOneFurtherO
     GMapObjectBase& ringOne = Add(SearchList::BIs, At(3), y, 2, &depot);
     services.dropOffs.insert({&depot, 0});
     RebuildBounds();
-    EXPECT_EQ(map->FindNearestDropOff(-1, 0, x, y, -1), &ringOne);
+    EXPECT_EQ(map->Searches().FindNearestDropOff(-1, 0, x, y, -1), &ringOne);
 }
 
 TEST_F(CreatureSearchTest, DropOffSearchLimitsAndBadInput) {
@@ -68,7 +68,7 @@ TEST_F(CreatureSearchTest, DropOffSearchLimitsAndBadInput) {
     };
     // Beyond the starting best distance of 1e9 nothing is ever found.
     for (const Case& c : cases)
-        EXPECT_EQ(map->FindNearestDropOff(c.player, c.resource, c.x, c.y, c.radius), c.expected)
+        EXPECT_EQ(map->Searches().FindNearestDropOff(c.player, c.resource, c.x, c.y, c.radius), c.expected)
             << c.player << " " << c.resource << " " << c.x << "," << c.y << " r " << c.radius;
 }
 
@@ -87,16 +87,16 @@ TEST_F(CreatureSearchTest, OtherCreaturesDestinationsKeepAnAreaFromBeingClear) {
     services.destinationOf[asking.ID] = &own;
     RebuildBounds();
     // The other creature stands far off; its destination still counts.
-    EXPECT_FALSE(map->IsAreaClear(asking, 1060, 1000, 0, 11));
-    EXPECT_TRUE(map->IsAreaClear(asking, 1060, 1000, 0, 10));
-    EXPECT_TRUE(map->IsAreaClear(asking, 1000, 1000, 0, 5));
-    EXPECT_FALSE(map->IsAreaClear(other, 1000, 1000, 0, 5));
-    EXPECT_TRUE(map->IsAreaClear(asking, 1300, 1000, 0, 5));
-    EXPECT_FALSE(map->IsAreaClear(asking, 1300, 1000, 1, 5));
-    EXPECT_TRUE(map->IsAreaClear(asking, 1300, 1000, 2, 5));
-    EXPECT_FALSE(map->IsAreaClear(asking, std::nanf(""), 1000, 0, 5));
-    EXPECT_TRUE(map->IsAreaClearExcept({&own, &others}, 1050, 1000, 0, 40));
-    EXPECT_FALSE(map->IsAreaClearExcept({&own}, 1050, 1000, 0, 40));
+    EXPECT_FALSE(map->Searches().IsAreaClear(asking, 1060, 1000, 0, 11));
+    EXPECT_TRUE(map->Searches().IsAreaClear(asking, 1060, 1000, 0, 10));
+    EXPECT_TRUE(map->Searches().IsAreaClear(asking, 1000, 1000, 0, 5));
+    EXPECT_FALSE(map->Searches().IsAreaClear(other, 1000, 1000, 0, 5));
+    EXPECT_TRUE(map->Searches().IsAreaClear(asking, 1300, 1000, 0, 5));
+    EXPECT_FALSE(map->Searches().IsAreaClear(asking, 1300, 1000, 1, 5));
+    EXPECT_TRUE(map->Searches().IsAreaClear(asking, 1300, 1000, 2, 5));
+    EXPECT_FALSE(map->Searches().IsAreaClear(asking, std::nanf(""), 1000, 0, 5));
+    EXPECT_TRUE(map->Searches().IsAreaClearExcept({&own, &others}, 1050, 1000, 0, 40));
+    EXPECT_FALSE(map->Searches().IsAreaClearExcept({&own}, 1050, 1000, 0, 40));
 }
 
 TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistances) {
@@ -117,7 +117,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
         return candidate.ID != refused;
     };
     GObjectsByDistance out;
-    EXPECT_EQ(map->CollectUnitsInRadius(asking, 1000, 1000, 0, test, out, 70), 3u);
+    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, test, out, 70), 3u);
     std::vector<uint32_t> ids;
     for (const auto& [d2, object] : out)
         ids.push_back(object->ID);
@@ -125,7 +125,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
     EXPECT_EQ(ids, (std::vector<uint32_t>{b, a, wide}));
     asking.Flags = 0;
     GObjectsByDistance none;
-    EXPECT_EQ(map->CollectUnitsInRadius(asking, 1000, 1000, 0, test, none, 70), 0u);
+    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, test, none, 70), 0u);
 }
 
 TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFromEachPoint) {
@@ -148,11 +148,11 @@ TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFro
         return ids;
     };
     std::vector<GAutoTargetList> lists{{1000, 1000, {}}, {2000, 1000, {}}};
-    map->SearchAutoTargets(unit, 1000, 1000, false, lists, 100);
+    map->Searches().SearchAutoTargets(unit, 1000, 1000, false, lists, 100);
     EXPECT_EQ(idsOf(lists[0]), (std::vector<uint32_t>{bi3, building2, creature2, attacker.ID}));
     EXPECT_EQ(idsOf(lists[1]), (std::vector<uint32_t>{creature2, bi3, attacker.ID, building2}));
     std::vector<GAutoTargetList> defending{{1000, 1000, {}}};
-    map->SearchAutoTargets(unit, 1000, 1000, true, defending, 100);
+    map->Searches().SearchAutoTargets(unit, 1000, 1000, true, defending, 100);
     EXPECT_EQ(idsOf(defending[0]), std::vector<uint32_t>{attacker.ID});
 }
 

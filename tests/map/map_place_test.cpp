@@ -256,12 +256,12 @@ protected:
 TEST_F(PlaceTest, AFreeTargetIsKeptAndATakenOneGivesTheRingCandidatesInOrder) {
     const GMapLocation from{3000, 2000, 0};
     GMapLocation to{2000, 2000, 0};
-    EXPECT_TRUE(map->FindPlaceNear(*creature, from, to));
+    EXPECT_TRUE(map->Searches().FindPlaceNear(*creature, from, to));
     EXPECT_EQ(to.x, 2000.0f);
     EXPECT_EQ(to.y, 2000.0f);
     // The creature's own destination on the target never blocks it.
     services.destinationOf[creature->ID] = &Claim(2000, 2000, 30);
-    EXPECT_TRUE(map->FindPlaceNear(*creature, from, to));
+    EXPECT_TRUE(map->Searches().FindPlaceNear(*creature, from, to));
     EXPECT_EQ(to.x, 2000.0f);
 
     // Taken by another creature: the candidates come as the ring gives them, each claimed in turn.
@@ -269,7 +269,7 @@ TEST_F(PlaceTest, AFreeTargetIsKeptAndATakenOneGivesTheRingCandidatesInOrder) {
     const std::vector<GPlacePoint> ring = RingPoints(2000, 2000, {1, 0}, 20.1f, 20.1f);
     for (size_t i = 0; i < 4; ++i) {
         GMapLocation place{2000, 2000, 0};
-        ASSERT_TRUE(map->FindPlaceNear(*creature, from, place)) << i;
+        ASSERT_TRUE(map->Searches().FindPlaceNear(*creature, from, place)) << i;
         EXPECT_EQ(place.x, ring[i][0]) << i;
         EXPECT_EQ(place.y, ring[i][1]) << i;
         Claim(place.x, place.y, 0.01f);
@@ -321,7 +321,7 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
             if (!services.destinationOf.contains(creature->ID))
                 EXPECT_EQ(freshAnswer, keptAnswer) << layout << "/" << question;
             GMapLocation place = target;
-            const bool found = map->SearchPlaceNear(*creature, 0, from, place, radius, 1);
+            const bool found = map->Searches().SearchPlaceNear(*creature, 0, from, place, radius, 1);
             if (keptAnswer || freshAnswer)
                 EXPECT_FALSE(found) << layout << "/" << question << " found " << place.x << "," << place.y;
             (keptAnswer ? taken : free) += 1;
@@ -358,7 +358,7 @@ TEST_F(PlaceTest, ARingClosedRoundTheTargetIsTakenUntilAPlaceOpens) {
         ring[static_cast<size_t>(k)]->SetLocation(*map, {500, 500, 0}, *other);
     EXPECT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
     GMapLocation place = target;
-    EXPECT_TRUE(map->SearchPlaceNear(*creature, 0, from, place, 5, 1));
+    EXPECT_TRUE(map->Searches().SearchPlaceNear(*creature, 0, from, place, 5, 1));
 }
 
 TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {
@@ -366,42 +366,42 @@ TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {
     map->SetElevation(62, 62, 2000);
     RebuildPathMap();
     GMapLocation to{62 * 32, 62 * 32, 0};
-    EXPECT_FALSE(map->FindPlaceNear(*creature, {1000, 1000, 0}, to));
+    EXPECT_FALSE(map->Searches().FindPlaceNear(*creature, {1000, 1000, 0}, to));
     EXPECT_EQ(to.x, 62 * 32.0f);
     // The same place is found by a search that starts on the ring round it.
-    EXPECT_TRUE(map->SearchPlaceNear(*creature, 0, {1000, 1000, 0}, to, 10, 32));
+    EXPECT_TRUE(map->Searches().SearchPlaceNear(*creature, 0, {1000, 1000, 0}, to, 10, 32));
     EXPECT_NE(to.x, 62 * 32.0f);
 }
 
 TEST_F(PlaceTest, AroundATargetTheRingsRunFromTheOuterRadiusInward) {
     const GMapLocation from{3000, 2000, 0};
     GMapLocation target{2000, 2000, 0};
-    ASSERT_TRUE(map->FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
+    ASSERT_TRUE(map->Searches().FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
     EXPECT_FLOAT_EQ(target.x, 2150.0f);
     EXPECT_FLOAT_EQ(target.y, 2000.0f);
     // Inner 100, outer 150, spacing 20.1: two rings, at 150 and at 129.9, never at 109.8.
     ClaimRing(2000, 2000, 150, 5, 10);
     target = {2000, 2000, 0};
-    ASSERT_TRUE(map->FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
+    ASSERT_TRUE(map->Searches().FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
     EXPECT_NEAR(target.x, 2129.9f, 1e-3f);
     ClaimRing(2000, 2000, 129.9f, 5, 10);
     target = {2000, 2000, 0};
-    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
+    EXPECT_FALSE(map->Searches().FindPlaceAroundTarget(*creature, 0, from, target, 100, 150));
     EXPECT_EQ(target.x, 2000.0f);
-    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, from, target, 150, 100));
+    EXPECT_FALSE(map->Searches().FindPlaceAroundTarget(*creature, 0, from, target, 150, 100));
 }
 
 TEST_F(PlaceTest, OnACircleEightRingsAreTriedEachFromThePositiveXAxis) {
     // Rings at 20.1 + k 20.1: a claim of radius 140 round the centre leaves ring 7 (160.8) free.
     Claim(2000, 2000, 140);
     GMapLocation centre{2000, 2000, 0};
-    ASSERT_TRUE(map->FindPlaceOnCircle(*creature, centre, 10, 10));
+    ASSERT_TRUE(map->Searches().FindPlaceOnCircle(*creature, centre, 10, 10));
     EXPECT_NEAR(centre.x, 2160.8f, 1e-2f);
     EXPECT_FLOAT_EQ(centre.y, 2000.0f);
     // Radius 155 covers all eight rings; the ninth (180.9) is never tried.
     Claim(2000, 2000, 155);
     centre = {2000, 2000, 0};
-    EXPECT_FALSE(map->FindPlaceOnCircle(*creature, centre, 10, 10));
+    EXPECT_FALSE(map->Searches().FindPlaceOnCircle(*creature, centre, 10, 10));
     EXPECT_EQ(centre.x, 2000.0f);
 }
 
@@ -409,12 +409,12 @@ TEST_F(PlaceTest, SpawnPlacesGoRoundTheUnitNearestToTheSourceFirst) {
     const GMapLocation from{2000, 1000, 0};
     services.collisionRadius[creature->ID] = 5;
     GMapLocation place{1000, 1000, 0};
-    ASSERT_TRUE(map->FindSpawnPlace(*creature, 0, from, place, {1, 0}, {0, 0}, 10, 5));
+    ASSERT_TRUE(map->Searches().FindSpawnPlace(*creature, 0, from, place, {1, 0}, {0, 0}, 10, 5));
     EXPECT_NEAR(place.x, 1015.1f, 1e-3f);
     EXPECT_NEAR(place.y, 1000.0f, 1e-3f);
     Claim(1015.1f, 1000, 0.01f);
     place = {1000, 1000, 0};
-    ASSERT_TRUE(map->FindSpawnPlace(*creature, 0, from, place, {1, 0}, {0, 0}, 10, 5));
+    ASSERT_TRUE(map->Searches().FindSpawnPlace(*creature, 0, from, place, {1, 0}, {0, 0}, 10, 5));
     EXPECT_NEAR(place.x, 1015.1f, 1e-3f);
     EXPECT_NEAR(place.y, 989.9f, 1e-3f);
 }
@@ -436,9 +436,9 @@ TEST_F(PlaceTest, BadCentresAndRadiiFindNothingOrStayOnTheMap) {
     for (const Case& c : cases) {
         for (int op = 0; op < 2; ++op) {
             GMapLocation place = c.centre;
-            const bool found = op == 0
-                                   ? map->FindPlaceOnCircle(*creature, place, c.radius, 10)
-                                   : map->SearchPlaceNear(*creature, 0, {1000, 1000, 0}, place, c.radius, 8);
+            const bool found =
+                op == 0 ? map->Searches().FindPlaceOnCircle(*creature, place, c.radius, 10)
+                        : map->Searches().SearchPlaceNear(*creature, 0, {1000, 1000, 0}, place, c.radius, 8);
             EXPECT_EQ(found, c.found) << c.name << " op " << op;
             if (found) {
                 EXPECT_TRUE(place.x >= 0 && place.x < map->WorldWidth() && place.y >= 0 &&
@@ -451,10 +451,10 @@ TEST_F(PlaceTest, BadCentresAndRadiiFindNothingOrStayOnTheMap) {
     }
     // A NaN or negative radius counts as 0: the first ring lies at cr + 0.1.
     GMapLocation centre{1000, 1000, 0};
-    ASSERT_TRUE(map->FindPlaceOnCircle(*creature, centre, -50, 10));
+    ASSERT_TRUE(map->Searches().FindPlaceOnCircle(*creature, centre, -50, 10));
     EXPECT_FLOAT_EQ(centre.x, 1010.1f);
     centre = {1000, 1000, 0};
-    ASSERT_TRUE(map->FindPlaceOnCircle(*creature, centre, 0, NaN));
+    ASSERT_TRUE(map->Searches().FindPlaceOnCircle(*creature, centre, 0, NaN));
     EXPECT_FLOAT_EQ(centre.x, 1000.1f);
 }
 
@@ -466,15 +466,16 @@ TEST_F(PlaceTest, HugeCountsAndSizesEndAtTheMapAndFailCleanly) {
         for (int column = 0; column < 10; ++column)
             Claim(column * 512.0f + 256, row * 512.0f + 256, 1e4f);
     GMapLocation place{1000, 1000, 0};
-    EXPECT_FALSE(map->SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, INT32_MAX));
-    EXPECT_FALSE(map->SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, 0));
-    EXPECT_FALSE(map->SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, -3));
-    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, {2000, 1000, 0}, place, -Inf, Inf));
-    EXPECT_FALSE(map->FindPlaceAroundTarget(*creature, 0, {2000, 1000, 0}, place, NaN, 100));
+    EXPECT_FALSE(map->Searches().SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, INT32_MAX));
+    EXPECT_FALSE(map->Searches().SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, 0));
+    EXPECT_FALSE(map->Searches().SearchPlaceNear(*creature, 0, {2000, 1000, 0}, place, 10, -3));
+    EXPECT_FALSE(map->Searches().FindPlaceAroundTarget(*creature, 0, {2000, 1000, 0}, place, -Inf, Inf));
+    EXPECT_FALSE(map->Searches().FindPlaceAroundTarget(*creature, 0, {2000, 1000, 0}, place, NaN, 100));
+    EXPECT_FALSE(map->Searches().FindSpawnPlace(*creature, 0, {2000, 1000, 0}, place, {1, 0}, {huge, -huge},
+                                                huge, huge));
+    EXPECT_FALSE(map->Searches().FindSpawnPlace(*creature, 0, {NaN, 1000, 0}, place, {1, 0}, {0, 0}, 10, 10));
     EXPECT_FALSE(
-        map->FindSpawnPlace(*creature, 0, {2000, 1000, 0}, place, {1, 0}, {huge, -huge}, huge, huge));
-    EXPECT_FALSE(map->FindSpawnPlace(*creature, 0, {NaN, 1000, 0}, place, {1, 0}, {0, 0}, 10, 10));
-    EXPECT_FALSE(map->FindSpawnPlace(*creature, 0, {2000, 1000, 0}, place, {NaN, 0}, {0, 0}, 10, 10));
+        map->Searches().FindSpawnPlace(*creature, 0, {2000, 1000, 0}, place, {NaN, 0}, {0, 0}, 10, 10));
     EXPECT_EQ(place.x, 1000.0f);
     EXPECT_EQ(place.y, 1000.0f);
 }

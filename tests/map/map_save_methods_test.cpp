@@ -305,7 +305,7 @@ TEST_F(MapSaveMethodsTest, FlaresAreStoredByNameWithClampedPositionsAndATextureU
                     "M:AddMinimapFlare('Beacon', 3, 100, 200, 32, 0, 1, 0, nil)\n"
                     "M:AddMinimapFlare('Camp', 1, -10, 5000, 8, 1, 1, 1, 'Art/Flare')"))
         << test::CapturedErrors::Last();
-    const GMinimapFlareTable& flares = map->MinimapFlares();
+    const GMinimapFlareTable& flares = map->MinimapMarks().MinimapFlares();
     ASSERT_EQ(flares.size(), 2u);
     // The second Beacon replaced the first.
     const GMinimapFlare& beacon = flares.at("Beacon");
@@ -356,7 +356,7 @@ TEST_F(MapSaveMethodsTest, ArgumentErrorsNameTheArgumentAndChangeNothing) {
         EXPECT_THAT(test::CapturedErrors::Last(), testing::HasSubstr(c.message)) << c.call;
     }
     EXPECT_EQ(index.Size(), 0u);
-    EXPECT_TRUE(map->MinimapFlares().empty());
+    EXPECT_TRUE(map->MinimapMarks().MinimapFlares().empty());
     EXPECT_EQ(map->ViewState.boundsMaxX, boundsMaxX);
 }
 

@@ -72,7 +72,7 @@ TEST_F(MapSearchMethodsTest, SortedSearchesVisitTheNearestFirstAndEqualDistances
     Add(SearchList::Lights, 100, 100);
     RebuildBounds();
     std::vector<GMapObjectBase*> found;
-    map->SearchCircleSorted(
+    map->Searches().SearchCircleSorted(
         -1,
         [] {
             GSearchFilter filter;
@@ -80,7 +80,7 @@ TEST_F(MapSearchMethodsTest, SortedSearchesVisitTheNearestFirstAndEqualDistances
             return filter;
         }(),
         found, 100, 100, 500);
-    GAIMap::SortByDistance(found, 100, 100);
+    GMapSearches::SortByDistance(found, 100, 100);
     ASSERT_EQ(Ids(found).size(), 4u);
     EXPECT_EQ(Ids(found).front(), near);
     EXPECT_EQ(Ids(found).back(), far);

@@ -44,7 +44,7 @@ TEST_F(SearchCircleTest, VisitsCellsRowByRowListsInTheirOrderAndObjectsNewestFir
     const uint32_t unit = Add(SearchList::UnitObjects, 400, 300).ID;
     RebuildBounds();
     std::vector<GMapObjectBase*> found;
-    map->SearchCircleSorted(-1, everything, found, 500, 500, 1000);
+    map->Searches().SearchCircleSorted(-1, everything, found, 500, 500, 1000);
     EXPECT_EQ(Ids(found),
               (std::vector<uint32_t>{unit, light, particle, markerNew, markerOld, dead, bi0, projectile,
                                      building2, creature2, creature8, inCell10, inRow1}));
@@ -76,7 +76,7 @@ TEST_F(SearchCircleTest, WalksExactlyTheCellsOfTheCirclesSquare) {
     };
     for (const Case& c : cases) {
         std::vector<GMapObjectBase*> found;
-        map->SearchCircleSorted(-1, everything, found, c.x, c.y, c.radius);
+        map->Searches().SearchCircleSorted(-1, everything, found, c.x, c.y, c.radius);
         std::vector<std::pair<int, int>> cells;
         for (const GMapObjectBase* object : found)
             cells.push_back(cellOf[object->ID]);
@@ -119,7 +119,7 @@ TEST_F(SearchCircleTest, FiltersTakeWholeKindsOrOnlyTheNamedTemplates) {
     };
     for (const Case& c : cases) {
         std::vector<GMapObjectBase*> found;
-        map->SearchCircleSorted(c.player, c.filter, found, 100, 100, 200);
+        map->Searches().SearchCircleSorted(c.player, c.filter, found, 100, 100, 200);
         EXPECT_EQ(Ids(found), c.ids) << c.name;
     }
     EXPECT_EQ(towers.templateTypeMask, 0x10000u);
@@ -149,7 +149,7 @@ TEST_F(SearchCircleTest, BadCentresAndRadiiFindNothingOrEachObjectOnce) {
     };
     for (const Case& c : cases) {
         std::vector<GMapObjectBase*> found;
-        map->SearchCircleSorted(-1, everything, found, c.x, c.y, c.radius);
+        map->Searches().SearchCircleSorted(-1, everything, found, c.x, c.y, c.radius);
         EXPECT_EQ(Ids(found), c.findsAll ? inWalkOrder : std::vector<uint32_t>{})
             << c.x << ", " << c.y << " r " << c.radius;
     }
@@ -171,7 +171,7 @@ TEST_F(SearchCircleTest, PointListsGiveTheirObjectsInListOrderWhateverTheirCount
     for (const uint32_t count : {trueCount, 0u, 1u, 3u, trueCount + 10}) {
         markers.count = count;
         std::vector<GMapObjectBase*> found{&earlier};
-        map->SearchCircleSorted(-1, everything, found, 100, 100, 50);
+        map->Searches().SearchCircleSorted(-1, everything, found, 100, 100, 50);
         EXPECT_EQ(Ids(found), (std::vector<uint32_t>{earlier.ID, inside3, inside2, inside1, dead}))
             << "count " << count;
     }
@@ -183,10 +183,10 @@ TEST_F(SearchCircleTest, AListLinkedIntoAfterItsBoxWasBuiltIsSkippedUntilTheNext
     RebuildBounds();
     const uint32_t late = Add(SearchList::Markers, 400, 400).ID;
     std::vector<GMapObjectBase*> found;
-    map->SearchCircleSorted(-1, everything, found, 400, 400, 10);
+    map->Searches().SearchCircleSorted(-1, everything, found, 400, 400, 10);
     EXPECT_TRUE(found.empty());
     RebuildBounds();
-    map->SearchCircleSorted(-1, everything, found, 400, 400, 10);
+    map->Searches().SearchCircleSorted(-1, everything, found, 400, 400, 10);
     EXPECT_EQ(Ids(found), std::vector<uint32_t>{late});
 }
 
@@ -242,7 +242,7 @@ TEST_F(SearchCircleTest, KeptPositionCopiesAnswerAsFreshOnesThroughLinksMovesAnd
             std::vector<std::vector<uint32_t>> all;
             for (const auto& [x, y, r, player, filter] : queries) {
                 std::vector<GMapObjectBase*> found;
-                map->SearchCircleSorted(player, filters[filter], found, x, y, r);
+                map->Searches().SearchCircleSorted(player, filters[filter], found, x, y, r);
                 all.push_back(Ids(found));
             }
             return all;
@@ -265,7 +265,7 @@ TEST_F(SearchCircleTest, ScriptResultsListBattalionsOnceAfterEverythingByBattali
     LuaState state;
     state.Open();
     state.PushNewTable();
-    const int32_t n = map->SearchCircle(state, -1, everything, 400, 100, 400);
+    const int32_t n = map->Searches().SearchCircle(state, -1, everything, 400, 100, 400);
     LuaTable* table = state.ToTable(-1);
     ASSERT_NE(table, nullptr);
     std::vector<std::pair<uint32_t, uint32_t>> got;
@@ -278,7 +278,7 @@ TEST_F(SearchCircleTest, ScriptResultsListBattalionsOnceAfterEverythingByBattali
     EXPECT_TRUE(table->GetInt(n + 1).IsNil());
     // Without battalions every creature is listed one by one.
     std::vector<GMapObjectBase*> found;
-    map->SearchCircleSorted(-1, everything, found, 400, 100, 400);
+    map->Searches().SearchCircleSorted(-1, everything, found, 400, 100, 400);
     EXPECT_EQ(Ids(found), (std::vector<uint32_t>{alone, inB50a, inB40, inB50c, marker, inB50b}));
 }
 
@@ -288,7 +288,7 @@ TEST_F(SearchCircleTest, SortingByDistanceKeepsTheOrderOfEqualDistances) {
     SearchObject& near = Add(SearchList::Markers, 110, 100);
     SearchObject& west = Add(SearchList::Markers, 0, 100);
     std::vector<GMapObjectBase*> objects{&west, &east, &near, &north};
-    GAIMap::SortByDistance(objects, 100, 100);
+    GMapSearches::SortByDistance(objects, 100, 100);
     EXPECT_EQ(Ids(objects), (std::vector<uint32_t>{near.ID, west.ID, east.ID, north.ID}));
 }
 
@@ -305,15 +305,15 @@ TEST_F(SearchCircleTest, TheRectangleEnumerationTakesPositionsInsideEdgesInclude
     Add(SearchList::UnitObjects, 100, 600);
     const uint32_t before = Add(SearchList::UnitObjects, 5000, 5000).ID;
     std::deque<GMapObjectBase*> list;
-    map->StartObjectsInRectEnum(4000, 4000, 5100, 5100, list);
-    map->StartObjectsInRectEnum(600, 600, 1000, 1000, list);
+    map->Searches().StartObjectsInRectEnum(4000, 4000, 5100, 5100, list);
+    map->Searches().StartObjectsInRectEnum(600, 600, 1000, 1000, list);
     std::vector<uint32_t> ids;
     for (const GMapObjectBase* object : list)
         ids.push_back(object->ID);
     EXPECT_EQ(ids, (std::vector<uint32_t>{before, onEdge, particle, marker, light, projectile, creature}));
     list.clear();
-    map->StartObjectsInRectEnum(NaN, 0, 5000, 5000, list);
-    map->StartObjectsInRectEnum(1000, 1000, 600, 600, list);
+    map->Searches().StartObjectsInRectEnum(NaN, 0, 5000, 5000, list);
+    map->Searches().StartObjectsInRectEnum(1000, 1000, 600, 600, list);
     EXPECT_TRUE(list.empty());
 }
 

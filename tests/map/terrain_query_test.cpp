@@ -101,7 +101,6 @@ TEST_F(MapTest, GroundHeightFollowsTheTwoTrianglesOfEachCell) {
          {Case{16, 8, 16}, Case{8, 16, 8}, Case{10, 10, 10}, Case{0, 0, 0}, Case{31.5f, 0, 31.5f},
           Case{32, 0, 32}, Case{40, 16, 32}, Case{48, 8, 24}, Case{-1.5f, 0, 0}, Case{-100, -100, 0}})
         EXPECT_FLOAT_EQ(map->GetGroundLevel(c.x, c.y), c.expected) << c.x << "," << c.y;
-    EXPECT_EQ(map->InterpolateElevation(16, 8), map->GetGroundLevel(16, 8));
 }
 
 TEST_F(MapTest, OnTheCellDiagonalBothTrianglesAgree) {

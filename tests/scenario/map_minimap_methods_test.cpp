@@ -11,7 +11,7 @@ using test::MapScriptTest;
 
 std::vector<std::string> FlareNames(const GAIMap& map) {
     std::vector<std::string> names;
-    for (const auto& [name, flare] : map.MinimapFlares())
+    for (const auto& [name, flare] : map.MinimapMarks().MinimapFlares())
         names.push_back(name);
     return names;
 }
@@ -21,15 +21,15 @@ TEST_F(MapScriptTest, FlaresAreRemovedByNameOrAllAtOnce) {
                     "CurMap:AddMinimapFlare('b', -1, -10, 10, 4, 1, 0, 0, nil)\n"
                     "CurMap:AddMinimapFlare('c', 2, 10, 10, 4, 1, 0, 0, nil)"))
         << LastError();
-    EXPECT_EQ(map->MinimapFlares().at("b").x, 0.0f);
+    EXPECT_EQ(map->MinimapMarks().MinimapFlares().at("b").x, 0.0f);
     ASSERT_TRUE(Run("CurMap:RemoveMinimapFlare('b') CurMap:RemoveMinimapFlare('missing')")) << LastError();
     EXPECT_EQ(FlareNames(*map), (std::vector<std::string>{"a", "c"}));
     ASSERT_TRUE(Run("CurMap:ClearMinimapFlares()"));
-    EXPECT_TRUE(map->MinimapFlares().empty());
+    EXPECT_TRUE(map->MinimapMarks().MinimapFlares().empty());
     EXPECT_FALSE(Run("CurMap:RemoveMinimapFlare()"));
     EXPECT_FALSE(Run("CurMap:RemoveMinimapFlare({})"));
     EXPECT_FALSE(Run("CurMap:ClearMinimapFlares(1)"));
-    EXPECT_FALSE(Run("CurMap.ClearMinimapFlares()"));
+    EXPECT_FALSE(Run("CurMap.MinimapMarks().ClearMinimapFlares()"));
 }
 
 TEST_F(MapScriptTest, RevealersCountQuarterSecondsAndNeedAPlayer) {
@@ -44,18 +44,18 @@ TEST_F(MapScriptTest, RevealersCountQuarterSecondsAndNeedAPlayer) {
                  {"CurMap:AddTimedMapRevealer(1, 100, 200, 50, 1e30)", 1, 50, INT32_MAX}};
     for (const auto& c : cases) {
         ASSERT_TRUE(Run(c.call)) << c.call << ": " << LastError();
-        const GTimedRevealer& added = map->TimedRevealers().back();
+        const GTimedRevealer& added = map->MinimapMarks().TimedRevealers().back();
         EXPECT_EQ(added.player, c.player) << c.call;
         EXPECT_EQ(added.radius, c.radius) << c.call;
         EXPECT_EQ(added.stepsLeft, c.steps) << c.call;
         EXPECT_EQ(added.x, 100.0f) << c.call;
     }
     // No player: nothing is added; a bad argument changes nothing either.
-    const size_t count = map->TimedRevealers().size();
+    const size_t count = map->MinimapMarks().TimedRevealers().size();
     ASSERT_TRUE(Run("CurMap:AddTimedMapRevealer(-1, 1, 2, 3, 4)")) << LastError();
     EXPECT_FALSE(Run("CurMap:AddTimedMapRevealer(1, 1, 2, 3, 'x')"));
     EXPECT_FALSE(Run("CurMap:AddTimedMapRevealer(9, 1, 2, 3, 4)"));
-    EXPECT_EQ(map->TimedRevealers().size(), count);
+    EXPECT_EQ(map->MinimapMarks().TimedRevealers().size(), count);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST_F(MapScriptTest, ElevationKeepsTheLowSixteenBitsOnTheGridAndClampsReads) {
     EXPECT_EQ(Evaluate("CurMap:GetElevation(65, 99)").AsNumber(), 9.0f);
     EXPECT_EQ(Evaluate("CurMap:GetElevation(3, 4)").AsNumber(), -7.0f);
     EXPECT_EQ(Evaluate("CurMap:GetGroundLevel(100.5, 130.25)").AsNumber(),
-              map->InterpolateElevation(100.5f, 130.25f));
+              map->GetGroundLevel(100.5f, 130.25f));
 }
 
 TEST_F(MapScriptTest, SplatterStoresTheWeightAsAByteInLayersZeroToFifteen) {

@@ -103,7 +103,7 @@ protected:
         flare.y = 20.0f;
         flare.red = 1.0f;
         flare.size = 64.0f;
-        second.SetMinimapFlare("Beacon \"north\"", flare);
+        second.MinimapMarks().SetMinimapFlare("Beacon \"north\"", flare);
         first.FogSections()[0]->bits[5] = 0xA5;
         second.FogSections()[1]->bits.back() = 0x81;
         ASSERT_TRUE(
@@ -239,7 +239,7 @@ TEST_F(ScenarioArchiveTest, SavingLoadingAndSavingAgainGivesTheSameMembers) {
     EXPECT_EQ(scenario->Player(4)->resources[7], 123456789.0f);
     EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->bits, firstBits);
     EXPECT_EQ(scenario->Maps().At(1)->FogSections()[1]->fresh, 0);
-    EXPECT_EQ(scenario->Maps().At(1)->MinimapFlares().count("Beacon \"north\""), 1u);
+    EXPECT_EQ(scenario->Maps().At(1)->MinimapMarks().MinimapFlares().count("Beacon \"north\""), 1u);
     EXPECT_EQ(scenario->ObjectIndex().Find(70000)->GetPlayer(), 8);
     EXPECT_EQ(Evaluate("Saved.Name").IsString(), true);
     // A saved game completes its objects as reloaded, not fresh, once all members have run.

@@ -99,11 +99,11 @@ TEST_F(CreatureDestTest, TheClearAreaTestNeverCountsTheCreaturesOwnDestination) 
     TestCreature& creature = MakeCreature(1000, 1000);
     TestCreature& neighbour = MakeCreature(1040, 1000);
     map->Update();
-    EXPECT_TRUE(map->IsAreaClear(creature, 1000, 1000, 0, 5));
-    EXPECT_FALSE(map->IsAreaClear(creature, 1020, 1000, 0, 15));
-    EXPECT_TRUE(map->IsAreaClear(neighbour, 1045, 1000, 0, 5));
-    EXPECT_FALSE(map->IsAreaClear(neighbour, 1010, 1000, 0, 5));
-    EXPECT_TRUE(map->IsAreaClear(creature, 1020, 1000, 1, 15));
+    EXPECT_TRUE(map->Searches().IsAreaClear(creature, 1000, 1000, 0, 5));
+    EXPECT_FALSE(map->Searches().IsAreaClear(creature, 1020, 1000, 0, 15));
+    EXPECT_TRUE(map->Searches().IsAreaClear(neighbour, 1045, 1000, 0, 5));
+    EXPECT_FALSE(map->Searches().IsAreaClear(neighbour, 1010, 1000, 0, 5));
+    EXPECT_TRUE(map->Searches().IsAreaClear(creature, 1020, 1000, 1, 15));
 }
 
 } // namespace

@@ -90,7 +90,9 @@ public:
     GCreatureDest* Destination(GMapObjectBase& creature) override {
         return &static_cast<TestCreature&>(creature).destination;
     }
-    bool FindFreeSpot(GMapObjectBase& creature, GAIMap&) override { return free.count(creature.ID) != 0; }
+    bool FindFreeSpot(GMapObjectBase& creature, GMapSearches&) override {
+        return free.count(creature.ID) != 0;
+    }
     void Idle(GMapObjectBase& creature) override { idled.push_back(creature.ID); }
     void Ungarrison(GMapObjectBase& creature) override {
         creature.Flags &= ~GMapObjectFlags::Garrisoned;

@@ -1,5 +1,6 @@
-// GAIMap::MapCopy: stamping the first map of another stored scenario, terrain and objects, into this
-// one.
+// Map copy: stamping the first map of another stored scenario, terrain and objects, into a map.
+#include "map/g_map_copy.h"
+
 #include "map/g_ai_map.h"
 
 #include "base/contained_includes.h"
@@ -51,20 +52,20 @@ void RunObjectMember(LuaState& state, const GMapCopySource::ObjectMember& member
 
 } // namespace
 
-bool GAIMap::MapCopy(LuaState& state, const std::string& scenarioName, int32_t quarterTurns,
-                     int32_t centreColumn, int32_t centreRow, bool copySplatter, bool copyElevation,
-                     bool copyWater, bool keepScriptNames, bool updatePathMap) {
+bool MapCopyInto(GAIMap& map, LuaState& state, const std::string& scenarioName, int32_t quarterTurns,
+                 int32_t centreColumn, int32_t centreRow, bool copySplatter, bool copyElevation,
+                 bool copyWater, bool keepScriptNames, bool updatePathMap) {
     GMapCopySource source;
     if (!ReadMapCopySource(scenarioName, source)) return false;
     GMapCopyArea area;
     stx::memfile::reader reader(source.mapBin.data(), static_cast<uint32_t>(source.mapBin.size()));
-    if (!CopyTerrainFromStream(reader, quarterTurns, centreColumn, centreRow, copySplatter, copyElevation,
-                               copyWater, area))
+    if (!CopyTerrainInto(map, reader, quarterTurns, centreColumn, centreRow, copySplatter, copyElevation,
+                         copyWater, area))
         return false;
 
     {
         LuaStackGuard guard(state);
-        LuaPushMap(state, this);
+        LuaPushMap(state, &map);
         state.Globals().Set(LuaValue::String(state.global->NewStringFromText("CurMap")), state.ValueAt(-1));
     }
 
@@ -82,7 +83,7 @@ bool GAIMap::MapCopy(LuaState& state, const std::string& scenarioName, int32_t q
     placement.d = c;
     placement.ty = centreY - s * halfWidth - c * halfHeight;
     {
-        CopyMode mode(*this, placement, keepScriptNames);
+        CopyMode mode(map, placement, keepScriptNames);
         // The copied members are stored scripts like a loaded scenario's: their #include stays in the
         // resource tree.
         ScopedContainedIncludes includes(state);
@@ -90,15 +91,16 @@ bool GAIMap::MapCopy(LuaState& state, const std::string& scenarioName, int32_t q
             if (member.present) RunObjectMember(state, member);
     }
 
-    for (GMapCell& cell : cells_)
-        cell.UpdateBounds();
-    objectQueues_.RunPendingCreations(*this, true, false);
-    if (updatePathMap && pathMap_) {
+    for (uint32_t cell = 0; cell < map.Cells().size(); ++cell)
+        map.CellByIndex(cell).UpdateBounds();
+    map.ObjectQueues().RunPendingCreations(map, true, false);
+    const std::shared_ptr<gpathmap>& pathMap = map.PathMap();
+    if (updatePathMap && pathMap) {
         const float x0 = float(TerrainCellSize) * float(area.column),
                     y0 = float(TerrainCellSize) * float(area.row);
-        pathMap_->update_area(GPathMapChange(x0, y0, x0 + float(TerrainCellSize * int32_t(area.width)),
+        pathMap->update_area(GPathMapChange(x0, y0, x0 + float(TerrainCellSize * int32_t(area.width)),
                                              y0 + float(TerrainCellSize * int32_t(area.height))));
     }
-    RefreshAllCells();
+    map.RefreshAllCells();
     return true;
 }

@@ -1,5 +1,8 @@
-// The map's circle and rectangle searches, the creature searches and the area tests.
+// GMapSearches: the circle and rectangle searches, the creature searches and the area tests.
+#include "map/g_map_searches.h"
+
 #include "bindings/script_class_tags.h"
+#include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "map/g_map_cell_points.h"
 #include "map/g_map_object_grid.h"
@@ -97,7 +100,8 @@ void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, in
     ForEachCellIn(cells, across, ExactRangeOfCircle(x, y, radius, across, down), [&](GMapCell& cell) {
         searchUnits(cell.unitObjects, GSearchKind::UnitObject);
         searchPoints(cell, cell.lights, GSearchKind::Light, GCellPointSlot::Lights);
-        searchPoints(cell, cell.particleEffects, GSearchKind::ParticleEffect, GCellPointSlot::ParticleEffects);
+        searchPoints(cell, cell.particleEffects, GSearchKind::ParticleEffect,
+                     GCellPointSlot::ParticleEffects);
         searchPoints(cell, cell.markers, GSearchKind::Marker, GCellPointSlot::Markers);
         if ((kinds & GSearchKind::DeadObject) && ListTouchesCircle(cell.deadObjects, x, y, radius)) {
             const std::span<const GCellPoint> dead =
@@ -123,15 +127,20 @@ void WalkCircle(std::vector<GMapCell>& cells, uint32_t across, uint32_t down, in
 
 } // namespace
 
-int32_t GMapObjectGrid::SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x,
-                                     float y, float radius) {
+GMapObjectGrid& GMapSearches::Grid() const {
+    return map_;
+}
+
+int32_t GMapSearches::SearchCircle(LuaState& state, int32_t player, const GSearchFilter& filter, float x,
+                                   float y, float radius) {
+    GMapObjectGrid& grid = Grid();
     // The buffer of an earlier search of this thread, taken over so no search allocates once it has
     // grown (a search started meanwhile finds it gone and uses its own).
     static thread_local std::vector<GMapObjectBase*> scratch;
     std::vector<GMapObjectBase*> found;
     found.swap(scratch);
     found.clear();
-    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius, found);
+    WalkCircle(grid.cells_, grid.blocksAcross_, grid.blocksDown_, player, filter, x, y, radius, found);
 
     LuaTable* table = state.ToTable(-1);
     GUnitServices* services = UnitServices();
@@ -162,12 +171,13 @@ int32_t GMapObjectGrid::SearchCircle(LuaState& state, int32_t player, const GSea
     return n;
 }
 
-void GMapObjectGrid::SearchCircleSorted(int32_t player, const GSearchFilter& filter,
-                                        std::vector<GMapObjectBase*>& out, float x, float y, float radius) {
-    WalkCircle(cells_, blocksAcross_, blocksDown_, player, filter, x, y, radius, out);
+void GMapSearches::SearchCircleSorted(int32_t player, const GSearchFilter& filter,
+                                      std::vector<GMapObjectBase*>& out, float x, float y, float radius) {
+    GMapObjectGrid& grid = Grid();
+    WalkCircle(grid.cells_, grid.blocksAcross_, grid.blocksDown_, player, filter, x, y, radius, out);
 }
 
-void GMapObjectGrid::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y) {
+void GMapSearches::SortByDistance(std::vector<GMapObjectBase*>& objects, float x, float y) {
     std::vector<std::pair<float, GMapObjectBase*>> keyed;
     keyed.reserve(objects.size());
     for (GMapObjectBase* object : objects) {
@@ -183,8 +193,9 @@ void GMapObjectGrid::SortByDistance(std::vector<GMapObjectBase*>& objects, float
         objects[i] = keyed[i].second;
 }
 
-void GMapObjectGrid::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
-                                       std::vector<GAutoTargetList>& lists, float radius) {
+void GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                                     std::vector<GAutoTargetList>& lists, float radius) {
+    GMapObjectGrid& grid = Grid();
     GUnitServices* services = UnitServices();
     if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return;
     const int32_t own = unit.GetPlayer();
@@ -202,24 +213,24 @@ void GMapObjectGrid::SearchAutoTargets(GMapObjectBase& unit, float x, float y, b
         if (ListTouchesCircle(list, x, y, radius))
             ForEachObject(list, [&](GMapObjectBase& object) { consider(object, creatures); });
     };
-    ForEachCellIn(cells_, blocksAcross_, MarginRangeOfCircle(x, y, radius, blocksAcross_, blocksDown_),
-                  [&](GMapCell& cell) {
-                      for (uint32_t p = 1; p < MapCellPlayerCount; ++p) {
-                          if (services->Diplomacy(own, static_cast<int32_t>(p)) !=
-                              GUnitServices::DiplomacyEnemy)
-                              continue;
-                          if (!defendAllies) {
-                              searchList(cell.players[p].BIs, false);
-                              searchList(cell.players[p].buildings, false);
-                          }
-                          searchList(cell.players[p].creatures, true);
-                      }
-                  });
+    ForEachCellIn(
+        grid.cells_, grid.blocksAcross_,
+        MarginRangeOfCircle(x, y, radius, grid.blocksAcross_, grid.blocksDown_), [&](GMapCell& cell) {
+            for (uint32_t p = 1; p < MapCellPlayerCount; ++p) {
+                if (services->Diplomacy(own, static_cast<int32_t>(p)) != GUnitServices::DiplomacyEnemy)
+                    continue;
+                if (!defendAllies) {
+                    searchList(cell.players[p].BIs, false);
+                    searchList(cell.players[p].buildings, false);
+                }
+                searchList(cell.players[p].creatures, true);
+            }
+        });
 }
 
-size_t GMapObjectGrid::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                            const GNeighbourTest& test, GObjectsByDistance& out,
-                                            float radius) {
+size_t GMapSearches::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
+                                          const GNeighbourTest& test, GObjectsByDistance& out, float radius) {
+    GMapObjectGrid& grid = Grid();
     GUnitServices* services = UnitServices();
     if (!services || !(creature.Flags & GMapObjectFlags::HasCollision)) return 0;
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return out.size();
@@ -228,15 +239,11 @@ size_t GMapObjectGrid::CollectUnitsInRadius(GMapObjectBase& creature, float x, f
     static thread_local std::vector<GCreatureNeighbour> scratch;
     std::vector<GCreatureNeighbour> found;
     found.swap(scratch);
-    creatureIndex_.Collect(*this, *services, creature, x, y, walkLevel, radius, found);
+    grid.creatureIndex_.Collect(grid, *services, creature, x, y, walkLevel, radius, found);
     for (const GCreatureNeighbour& neighbour : found)
         if (!test || test(creature, *neighbour.object)) out.emplace(neighbour.d2, neighbour.object);
     scratch.swap(found);
     return out.size();
-}
-
-void GMapObjectGrid::RefileCreature(const GMapObjectBase& creature) {
-    if (GUnitServices* services = UnitServices()) creatureIndex_.Refile(creature, *services);
 }
 
 namespace {
@@ -253,40 +260,46 @@ bool AreaClear(const GCreatureDestIndex& index, const std::vector<GMapCell>& cel
 
 } // namespace
 
-bool GMapObjectGrid::IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                 float radius) {
+bool GMapSearches::IsAreaClear(const GMapObjectBase& creature, float x, float y, int32_t walkLevel,
+                               float radius) {
     GUnitServices* services = UnitServices();
     return IsAreaClearExcept(services ? services->DestinationOf(creature) : nullptr, x, y, walkLevel, radius);
 }
 
-bool GMapObjectGrid::IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
-                                       float radius) const {
-    return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
+bool GMapSearches::IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
+                                     float radius) const {
+    GMapObjectGrid& grid = Grid();
+    return AreaClear(grid.destinationIndex_, grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y,
+                     walkLevel, radius,
                      [excluded](const GCreatureDest* destination) { return destination == excluded; });
 }
 
-bool GMapObjectGrid::IsRingTaken(GRingVerdict& kept, const GCreatureDest* excluded, float x, float y,
-                                 int32_t walkLevel, float r, float radius) const {
-    return destinationIndex_.RingTaken(kept, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, r, radius,
-                                       excluded ? excluded->indexSlot : -1);
+bool GMapSearches::IsRingTaken(GRingVerdict& kept, const GCreatureDest* excluded, float x, float y,
+                               int32_t walkLevel, float r, float radius) const {
+    GMapObjectGrid& grid = Grid();
+    return grid.destinationIndex_.RingTaken(kept, grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y,
+                                            walkLevel, r, radius, excluded ? excluded->indexSlot : -1);
 }
 
-bool GMapObjectGrid::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
-                                       float radius) const {
-    return AreaClear(destinationIndex_, cells_, blocksAcross_, blocksDown_, x, y, walkLevel, radius,
-                     [&excluded](const GCreatureDest* destination) {
+bool GMapSearches::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
+                                     float radius) const {
+    GMapObjectGrid& grid = Grid();
+    return AreaClear(grid.destinationIndex_, grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y,
+                     walkLevel, radius, [&excluded](const GCreatureDest* destination) {
                          return std::find(excluded.begin(), excluded.end(), destination) != excluded.end();
                      });
 }
 
-void GMapObjectGrid::StartObjectsInRectEnum(float x0, float y0, float x1, float y1,
-                                            std::deque<GMapObjectBase*>& list) {
+void GMapSearches::StartObjectsInRectEnum(float x0, float y0, float x1, float y1,
+                                          std::deque<GMapObjectBase*>& list) {
+    GMapObjectGrid& grid = Grid();
     auto enumerate = [&](const GMapCellList& cellList) {
         ForEachObject(cellList, [&](GMapObjectBase& object) {
             if (x0 <= object.x && object.x <= x1 && y0 <= object.y && object.y <= y1) list.push_back(&object);
         });
     };
-    ForEachCellIn(cells_, blocksAcross_, MarginRangeOfRect(x0, y0, x1, y1, blocksAcross_, blocksDown_),
+    ForEachCellIn(grid.cells_, grid.blocksAcross_,
+                  MarginRangeOfRect(x0, y0, x1, y1, grid.blocksAcross_, grid.blocksDown_),
                   [&](GMapCell& cell) {
                       enumerate(cell.unitObjects);
                       enumerate(cell.particleEffects);

@@ -1,6 +1,8 @@
-// Place finding: free places for a creature on rings around a point or around a unit's rectangle.
-// A candidate passes when it lies on the map, the creature can walk there from its source (the path
-// map's test, skipped by FindPlaceOnCircle) and no other creature's destination reaches it.
+// GMapSearches' place finding: free places for a creature on rings around a point or around a unit's
+// rectangle. A candidate passes when it lies on the map, the creature can walk there from its source
+// (the path map's test, skipped by FindPlaceOnCircle) and no other creature's destination reaches it.
+#include "map/g_map_searches.h"
+
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "map/g_place_candidates.h"
@@ -115,34 +117,34 @@ bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, const GRingAsker& asker, 
     // length may be off by more than the verdict's margin allows, so no answer is given.
     const float dx = from.x - target.x, dy = from.y - target.y;
     if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
-    return map.IsRingTaken(kept, asker.own, target.x, target.y, target.walkLevel,
-                           FirstNearRing(map, asker.cr, radius), asker.cr);
+    return map.Searches().IsRingTaken(kept, asker.own, target.x, target.y, target.walkLevel,
+                                      FirstNearRing(map, asker.cr, radius), asker.cr);
 }
 
-bool GAIMap::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {
-    const PlaceSeeker seeker = SeekerFor(*this, creature, 0);
-    if (!OnMap(*this, to.x, to.y) || !CanWalkStraight(*this, seeker, from, to)) return false;
+bool GMapSearches::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {
+    const PlaceSeeker seeker = SeekerFor(map_, creature, 0);
+    if (!OnMap(map_, to.x, to.y) || !CanWalkStraight(map_, seeker, from, to)) return false;
     if (IsAreaClear(creature, to.x, to.y, to.walkLevel, seeker.cr)) return true;
     return SearchPlaceNear(creature, 0, from, to, seeker.cr, NearRings);
 }
 
-bool GAIMap::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                             GMapLocation& to, float radius, int32_t rings) {
+bool GMapSearches::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                                   GMapLocation& to, float radius, int32_t rings) {
     GMapLocation target = to;
-    if (!ClampPlace(*this, target)) return false;
-    const PlaceSeeker seeker = SeekerFor(*this, creature, walkFlag);
+    if (!ClampPlace(map_, target)) return false;
+    const PlaceSeeker seeker = SeekerFor(map_, creature, walkFlag);
     GUnitServices* services = UnitServices();
     const GCreatureDest* excluded = services ? services->DestinationOf(creature) : nullptr;
     const GPlacePoint d = DirectionToward(target.x, target.y, from.x, from.y);
-    const float diagonal = Diagonal(*this);
-    float r = FirstNearRing(*this, seeker.cr, radius);
+    const float diagonal = Diagonal(map_);
+    float r = FirstNearRing(map_, seeker.cr, radius);
     GMapLocation found = target;
     // The area test before the straight-walk test: both only answer, and in a crowd the area test
     // refuses most candidates for less.
     auto passes = [&](float x, float y) {
         found = {x, y, target.walkLevel};
-        return OnMap(*this, x, y) && IsAreaClearExcept(excluded, x, y, target.walkLevel, seeker.cr) &&
-               CanWalkStraight(*this, seeker, from, found);
+        return OnMap(map_, x, y) && IsAreaClearExcept(excluded, x, y, target.walkLevel, seeker.cr) &&
+               CanWalkStraight(map_, seeker, from, found);
     };
     // The target lies on the map, so a ring wider than the map's diagonal holds no place.
     for (int32_t k = 0; k < rings && r <= diagonal; ++k, r += seeker.spacing)
@@ -153,12 +155,12 @@ bool GAIMap::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, const G
     return false;
 }
 
-bool GAIMap::FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                                   GMapLocation& target, float inner, float outer) {
+bool GMapSearches::FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                                         GMapLocation& target, float inner, float outer) {
     GMapLocation centre = target;
-    if (!ClampPlace(*this, centre)) return false;
-    const PlaceSeeker seeker = SeekerFor(*this, creature, walkFlag);
-    const float diagonal = Diagonal(*this);
+    if (!ClampPlace(map_, centre)) return false;
+    const PlaceSeeker seeker = SeekerFor(map_, creature, walkFlag);
+    const float diagonal = Diagonal(map_);
     const int64_t rings = stx::saturate_cast<int64_t>((outer - inner) / seeker.spacing);
     // Rings beyond the map's diagonal hold no place: the walk starts at the first that may.
     const int64_t first =
@@ -167,7 +169,7 @@ bool GAIMap::FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, c
     GMapLocation found = centre;
     auto passes = [&](float x, float y) {
         found = {x, y, from.walkLevel};
-        return OnMap(*this, x, y) && CanWalkStraight(*this, seeker, from, found) &&
+        return OnMap(map_, x, y) && CanWalkStraight(map_, seeker, from, found) &&
                IsAreaClear(creature, x, y, from.walkLevel, seeker.cr);
     };
     for (int64_t k = first; k < rings; ++k) {
@@ -181,18 +183,18 @@ bool GAIMap::FindPlaceAroundTarget(GMapObjectBase& creature, int32_t walkFlag, c
     return false;
 }
 
-bool GAIMap::FindPlaceOnCircle(GMapObjectBase& creature, GMapLocation& centre, float radius,
-                               float collisionRadius) {
+bool GMapSearches::FindPlaceOnCircle(GMapObjectBase& creature, GMapLocation& centre, float radius,
+                                     float collisionRadius) {
     GMapLocation c = centre;
-    if (!ClampPlace(*this, c)) return false;
-    const float diagonal = Diagonal(*this);
+    if (!ClampPlace(map_, c)) return false;
+    const float diagonal = Diagonal(map_);
     const float cr = ClampDistance(collisionRadius, diagonal);
     const float spacing = 2.0f * cr + RingGap;
     float r = cr + ClampDistance(radius, diagonal) + RingGap;
     GMapLocation found = c;
     auto passes = [&](float x, float y) {
         found = {x, y, c.walkLevel};
-        return OnMap(*this, x, y) && IsAreaClear(creature, x, y, c.walkLevel, cr);
+        return OnMap(map_, x, y) && IsAreaClear(creature, x, y, c.walkLevel, cr);
     };
     for (int32_t k = 0; k < CircleRings && r <= diagonal; ++k, r += spacing)
         if (ForEachCircleCandidate(c.x, c.y, r, cr + RingRadiusMargin, passes)) {
@@ -202,25 +204,25 @@ bool GAIMap::FindPlaceOnCircle(GMapObjectBase& creature, GMapLocation& centre, f
     return false;
 }
 
-bool GAIMap::FindSpawnPlace(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
-                            GMapLocation& place, std::array<float, 2> forward, std::array<float, 2> offset,
-                            float width, float length) {
+bool GMapSearches::FindSpawnPlace(GMapObjectBase& creature, int32_t walkFlag, const GMapLocation& from,
+                                  GMapLocation& place, std::array<float, 2> forward,
+                                  std::array<float, 2> offset, float width, float length) {
     GMapLocation unit = place;
-    if (!ClampPlace(*this, unit) || std::isnan(from.x) || std::isnan(from.y)) return false;
+    if (!ClampPlace(map_, unit) || std::isnan(from.x) || std::isnan(from.y)) return false;
     if (!std::isfinite(forward[0]) || !std::isfinite(forward[1])) return false;
-    const PlaceSeeker seeker = SeekerFor(*this, creature, walkFlag);
-    const float diagonal = Diagonal(*this);
+    const PlaceSeeker seeker = SeekerFor(map_, creature, walkFlag);
+    const float diagonal = Diagonal(map_);
     GSpawnRect rect;
     rect.position = {unit.x, unit.y};
     rect.forward = forward;
     rect.offset = {ClampSigned(offset[0], diagonal), ClampSigned(offset[1], diagonal)};
     rect.width = ClampDistance(width, diagonal);
     rect.length = ClampDistance(length, diagonal);
-    const float fromX = std::clamp(from.x, -diagonal, worldWidth_ + diagonal);
-    const float fromY = std::clamp(from.y, -diagonal, worldHeight_ + diagonal);
+    const float fromX = std::clamp(from.x, -diagonal, map_.WorldWidth() + diagonal);
+    const float fromY = std::clamp(from.y, -diagonal, map_.WorldHeight() + diagonal);
     for (const GPlacePoint& point : SpawnCandidates(rect, seeker.cr, seeker.spacing, fromX, fromY)) {
         const GMapLocation candidate{point[0], point[1], unit.walkLevel};
-        if (OnMap(*this, candidate.x, candidate.y) && CanWalkStraight(*this, seeker, from, candidate) &&
+        if (OnMap(map_, candidate.x, candidate.y) && CanWalkStraight(map_, seeker, from, candidate) &&
             IsAreaClear(creature, candidate.x, candidate.y, candidate.walkLevel, seeker.cr)) {
             place = candidate;
             return true;

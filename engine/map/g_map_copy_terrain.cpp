@@ -1,4 +1,6 @@
-// GAIMap: stamping another map's terrain, turned by quarter turns, into this one.
+// Map copy: stamping another map's terrain, turned by quarter turns, into a map.
+#include "map/g_map_copy.h"
+
 #include "map/g_ai_map.h"
 
 #include "base/engine_log.h"
@@ -36,9 +38,9 @@ std::array<int32_t, 2> TurnedVertex(int32_t q, int32_t i, int32_t j, int32_t w, 
 
 } // namespace
 
-bool GAIMap::CopyTerrainFromStream(stx::abstract_reader& reader, int32_t quarterTurns, int32_t centreColumn,
-                                   int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
-                                   GMapCopyArea& area) {
+bool CopyTerrainInto(GAIMap& map, stx::abstract_reader& reader, int32_t quarterTurns, int32_t centreColumn,
+                     int32_t centreRow, bool copySplatter, bool copyElevation, bool copyWater,
+                     GMapCopyArea& area) {
     SourceGrids source;
     MapBinHeader header;
     try {
@@ -70,24 +72,25 @@ bool GAIMap::CopyTerrainFromStream(stx::abstract_reader& reader, int32_t quarter
     for (int32_t j = 0; j <= h; ++j)
         for (int32_t i = 0; i <= w; ++i) {
             const auto [x, y] = TurnedVertex(q, i, j, w, h, area.column, area.row);
-            if (!OnGrid(x, y)) continue;
+            if (x < 0 || y < 0 || uint32_t(x) > map.Width() || uint32_t(y) > map.Height()) continue;
             const size_t from = size_t(j) * size_t(w + 1) + size_t(i);
-            if (copyElevation) SetElevation(x, y, source.elevation[from]);
+            if (copyElevation) map.SetElevation(x, y, source.elevation[from]);
             if (copySplatter)
                 for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer)
-                    SetSplatter(x, y, layer, source.splatter[layer * vertexCount + from]);
-            if (copyWater) SetWater(x, y, source.water[from]);
+                    map.SetSplatter(x, y, layer, source.splatter[layer * vertexCount + from]);
+            if (copyWater) map.SetWater(x, y, source.water[from]);
         }
 
     const int32_t x0 = std::max(0, area.column), y0 = std::max(0, area.row);
-    const int32_t x1 = std::min(static_cast<int32_t>(width_), area.column + static_cast<int32_t>(area.width));
-    const int32_t y1 = std::min(static_cast<int32_t>(height_), area.row + static_cast<int32_t>(area.height));
+    const int32_t x1 = std::min(static_cast<int32_t>(map.Width()), area.column + static_cast<int32_t>(area.width));
+    const int32_t y1 = std::min(static_cast<int32_t>(map.Height()), area.row + static_cast<int32_t>(area.height));
     // An area wholly off the map marks nothing.
     if (x0 <= x1 && y0 <= y1) {
-        DirtyTerrainRect.minX = std::min(DirtyTerrainRect.minX, x0);
-        DirtyTerrainRect.minY = std::min(DirtyTerrainRect.minY, y0);
-        DirtyTerrainRect.maxX = std::max(DirtyTerrainRect.maxX, x1);
-        DirtyTerrainRect.maxY = std::max(DirtyTerrainRect.maxY, y1);
+        GTerrainRect& dirty = map.DirtyTerrainRect;
+        dirty.minX = std::min(dirty.minX, x0);
+        dirty.minY = std::min(dirty.minY, y0);
+        dirty.maxX = std::max(dirty.maxX, x1);
+        dirty.maxY = std::max(dirty.maxY, y1);
     }
     return true;
 }

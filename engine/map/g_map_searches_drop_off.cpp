@@ -1,4 +1,6 @@
 // The nearest resource drop-off: cells searched ring by ring outward from the searcher's cell.
+#include "map/g_map_searches.h"
+
 #include "map/g_map_object_grid.h"
 #include "map/g_map_search_range.h"
 #include "map/g_unit_services.h"
@@ -34,10 +36,11 @@ void ForEachRingCell(int64_t cx, int64_t cy, int64_t k, int64_t across, int64_t 
 
 } // namespace
 
-GMapObjectBase* GMapObjectGrid::FindNearestDropOff(int32_t player, int32_t resource, float x, float y,
-                                                   float radius) {
+GMapObjectBase* GMapSearches::FindNearestDropOff(int32_t player, int32_t resource, float x, float y,
+                                                 float radius) {
+    const std::vector<GMapCell>& cells = Grid().cells_;
     GUnitServices* services = UnitServices();
-    if (!services || cells_.empty() || resource < 0 || static_cast<uint32_t>(resource) >= ResourceCount)
+    if (!services || cells.empty() || resource < 0 || static_cast<uint32_t>(resource) >= ResourceCount)
         return nullptr;
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return nullptr;
     const bool limited = radius >= 0.0f;
@@ -57,9 +60,9 @@ GMapObjectBase* GMapObjectGrid::FindNearestDropOff(int32_t player, int32_t resou
             }
         }
     };
-    const int64_t across = blocksAcross_, down = blocksDown_;
+    const int64_t across = Grid().blocksAcross_, down = Grid().blocksDown_;
     auto searchCell = [&](int64_t column, int64_t row) {
-        GMapCell& cell = cells_[static_cast<size_t>(row * across + column)];
+        const GMapCell& cell = cells[static_cast<size_t>(row * across + column)];
         if (player >= 0) {
             if (static_cast<uint32_t>(player) >= MapCellPlayerCount) return;
             const GMapCellPlayerLists& lists = cell.players[static_cast<size_t>(player)];
