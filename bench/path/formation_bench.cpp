@@ -61,7 +61,8 @@ struct timing {
     std::vector<double> independent;
     int moves = 0;
     int failed = 0;
-    // Member paths that are missing, end away from their slot or cross a cell the class cannot use.
+    // Member paths that are missing, end away from their slot or cross a cell the class cannot use
+    // (and formation members whose slot differs from the untimed move's).
     int badFormation = 0;
     int badIndependent = 0;
 };
@@ -125,7 +126,10 @@ void measure(const gpathmap& map, int32_t n, path_location from, path_location t
     }
     if (!ok) ++t.failed;
     for (size_t i = 0; ok && i < members.size(); ++i) {
-        if (!walkable(map, members[i].position, members[i].slot, members[i].result)) ++t.badFormation;
+        // The timed move must repeat the untimed one: the searches went to the untimed move's slots.
+        const bool sameSlot = members[i].slot.x == placed[i].slot.x && members[i].slot.y == placed[i].slot.y;
+        if (!sameSlot || !walkable(map, members[i].position, members[i].slot, members[i].result))
+            ++t.badFormation;
         if (!walkable(map, members[i].position, members[i].slot, own[i])) ++t.badIndependent;
     }
     ++t.moves;
