@@ -30,11 +30,16 @@ void cset_formation::assign_members(const path_location& destination, const std:
         slots[i] = {destination.x - p.x * f.x - p.y * f.y, destination.y - p.x * f.y + p.y * f.x,
                     destination.level};
     }
-    // Slots only change hands, so every member's distance to every slot is worked out once.
-    std::vector<float> to(n * n);
+    // Slots only change hands, so every member's distance to every slot is worked out once, by
+    // member (`to`) and by slot (`from`): a's row of pair tests then reads a's own row and the
+    // column of a's slot, both in order, instead of one value from every member's row.
+    std::vector<float> to(n * n), from(n * n);
     for (size_t i = 0; i < n; ++i)
         for (size_t s = 0; s < n; ++s)
             to[i * n + s] = distance(slots[s], members[i].position);
+    for (size_t s = 0; s < n; ++s)
+        for (size_t i = 0; i < n; ++i)
+            from[s * n + i] = to[i * n + s];
     std::vector<size_t> slotOf(n);
     std::vector<float> walk(n);
     for (size_t i = 0; i < n; ++i) {
@@ -47,7 +52,16 @@ void cset_formation::assign_members(const path_location& destination, const std:
         walk[b] = db;
     };
     const auto improves = [&](size_t a, size_t b) {
-        return to[a * n + slotOf[b]] + to[b * n + slotOf[a]] < walk[a] + walk[b];
+        return to[a * n + slotOf[b]] + from[slotOf[a] * n + b] < walk[a] + walk[b];
+    };
+    // The first b of a's row whose swap with a shortens the two walks together, or n.
+    const auto firstImproving = [&](size_t a) {
+        const float* mine = to.data() + a * n;
+        const float* theirs = from.data() + slotOf[a] * n;
+        const float wa = walk[a];
+        for (size_t b = 0; b < n; ++b)
+            if (mine[slotOf[b]] + theirs[b] < wa + walk[b]) return b;
+        return n;
     };
     // Swap while a swap shortens the two walks together; every swap starts the pass over from the
     // first pair (a outer, b inner). A pass that starts over finds the rows before the last swap's row
@@ -61,8 +75,7 @@ void cset_formation::assign_members(const path_location& destination, const std:
         size_t foundA = n, foundB = n;
         for (size_t a = 0; a < firstFullRow && foundA == n; ++a) {
             if (hasSwapped[a]) {
-                for (size_t b = 0; b < n && foundA == n; ++b)
-                    if (improves(a, b)) foundA = a, foundB = b;
+                if (const size_t b = firstImproving(a); b < n) foundA = a, foundB = b;
             } else {
                 for (size_t k = 0; k < swappedSince.size() && foundA == n; ++k)
                     if (improves(a, swappedSince[k])) foundA = a, foundB = swappedSince[k];
@@ -70,10 +83,9 @@ void cset_formation::assign_members(const path_location& destination, const std:
         }
         const bool inFullRows = foundA == n;
         for (size_t a = firstFullRow; a < n && foundA == n; ++a)
-            for (size_t b = 0; b < n && foundA == n; ++b)
-                if (improves(a, b)) foundA = a, foundB = b;
+            if (const size_t b = firstImproving(a); b < n) foundA = a, foundB = b;
         if (foundA == n) break;
-        swap(foundA, foundB, to[foundA * n + slotOf[foundB]], to[foundB * n + slotOf[foundA]]);
+        swap(foundA, foundB, to[foundA * n + slotOf[foundB]], from[slotOf[foundA] * n + foundB]);
         // Found among the full rows, every pair before it was asked since the last swap.
         if (inFullRows) {
             for (size_t m : swappedSince)
@@ -90,7 +102,7 @@ void cset_formation::assign_members(const path_location& destination, const std:
     // One pass that evens out two walks whose total stays within a quarter unit.
     for (size_t a = 0; a < n; ++a)
         for (size_t b = 0; b < n; ++b) {
-            const float da = to[a * n + slotOf[b]], db = to[b * n + slotOf[a]];
+            const float da = to[a * n + slotOf[b]], db = from[slotOf[a] * n + b];
             if (std::abs(da + db - walk[a] - walk[b]) < 0.25f && std::abs(da - db) < walk[a] - walk[b])
                 swap(a, b, da, db);
         }

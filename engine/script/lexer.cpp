@@ -173,10 +173,12 @@ void LuaLexer::Lookahead() {
 
 void LuaLexer::ReadNumber(LuaTokenInfo& info, bool startsWithPoint) {
     text_.clear();
+    bool digitsOnly = !startsWithPoint;
     if (startsWithPoint) text_.push_back('.');
     while (IsDigit(current_))
         SaveAndAdvance();
     if (current_ == '.') {
+        digitsOnly = false;
         SaveAndAdvance();
         if (current_ == '.') {
             SaveAndAdvance();
@@ -186,10 +188,20 @@ void LuaLexer::ReadNumber(LuaTokenInfo& info, bool startsWithPoint) {
     while (IsDigit(current_))
         SaveAndAdvance();
     if (current_ == 'e' || current_ == 'E') {
+        digitsOnly = false;
         SaveAndAdvance();
         if (current_ == '+' || current_ == '-') SaveAndAdvance();
         while (IsDigit(current_))
             SaveAndAdvance();
+    }
+    // Most literals are short whole numbers: up to 15 digits every step of the sum is an integer a
+    // double holds exactly, so it is the value the text conversion gives, without its cost.
+    if (digitsOnly && text_.size() <= 15) {
+        uint64_t value = 0;
+        for (const char c : text_)
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+        info.number = static_cast<float>(static_cast<double>(value));
+        return;
     }
     if (!LuaTextToNumber(text_.c_str(), info.number)) LexError("malformed number", LuaTokenNumber);
 }

@@ -171,4 +171,33 @@ TEST(FormationSlots, SwapsReachAFixpointOnScatteredGroups) {
     }
 }
 
+// A battalion's block moving a long way under a slight turn: the slots line up with the members
+// nearly one to one, and the swaps come in long chains across the rows.
+TEST(FormationSlots, BlockMovesMatchFullPasses) {
+    struct Case {
+        int members;
+        float turn; // radians
+        float distance;
+    };
+    const Case cases[] = {
+        {16, 0.05f, 1200}, {64, -0.08f, 1200}, {64, 0.3f, 400}, {200, 0.06f, 1200}, {200, -0.12f, 6000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.members << " members, turn " << c.turn);
+        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(c.members))));
+        std::vector<path_point2> points;
+        std::vector<path_location> positions;
+        for (int i = 0; i < c.members; ++i) {
+            const path_point2 p{static_cast<float>(i / columns) * 18.0f,
+                                static_cast<float>(i % columns) * 18.0f};
+            points.push_back(p);
+            positions.push_back({1000.0f - p.x, 1000.0f + p.y, 0});
+        }
+        const path_point2 facing{std::cos(c.turn), std::sin(c.turn)};
+        const path_location destination{1000.0f + c.distance * facing.x, 1000.0f + c.distance * facing.y, 0};
+        slot_case s(points, positions, facing);
+        s.assign(destination);
+        EXPECT_EQ(s.slots(), reference_slots(s, facing, destination));
+    }
+}
+
 } // namespace

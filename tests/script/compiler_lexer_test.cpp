@@ -1,8 +1,13 @@
 // Tests of the lexer: every token kind, numerals, strings and escapes, long strings and comments,
 // and the lexical errors.
 #include "compiler_test_support.h"
+#include "script/string.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -121,6 +126,36 @@ TEST_F(CompilerLexer, EveryTokenKind) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Scan(global(), c.text), c.expected) << c.text;
+}
+
+// Whole numerals are summed digit by digit up to 15 digits and converted as text beyond: either way
+// the token holds the float the text conversion gives, including where a float must round.
+TEST_F(CompilerLexer, WholeNumeralsMatchTheTextConversion) {
+    const char* numerals[] = {"0",
+                              "007",
+                              "9",
+                              "16777216",
+                              "16777217",
+                              "16777219",
+                              "33554435",
+                              "4294967297",
+                              "123456789012345",
+                              "999999999999999",
+                              "9007199254740993",
+                              "1000000000000000",
+                              "340282356779733661637539395458142568448",
+                              "000000000000000000123",
+                              "18446744073709551617"};
+    for (const char* numeral : numerals) {
+        float expected = 0.0f;
+        ASSERT_TRUE(LuaTextToNumber(numeral, expected)) << numeral;
+        LuaLexer lexer(global(), numeral, std::strlen(numeral), "test");
+        lexer.Start();
+        lexer.Next();
+        ASSERT_EQ(lexer.current.token, LuaTokenNumber) << numeral;
+        EXPECT_EQ(std::bit_cast<uint32_t>(lexer.current.number), std::bit_cast<uint32_t>(expected))
+            << numeral;
+    }
 }
 
 TEST_F(CompilerLexer, LexicalErrorsNameTheTextRead) {
