@@ -385,8 +385,8 @@ private:
     stx::big_vector<GWaterRecord> water_;
     std::shared_ptr<gpathmap> pathMap_;
     std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;
-    // The fog pass's orders (kept for their capacity) and its threads, taken on the first pass.
-    std::vector<DrawReadableFogofWar_order> fogOrders_;
+    // The fog pass's work (kept for the capacity of its lists) and its threads, taken on the first pass.
+    GFogPassWork fogPass_;
     std::shared_ptr<GFogWorkerPool> fogWorkers_;
     std::array<GFXTerrainSectionGrid, 2> terrainSections_;
 
