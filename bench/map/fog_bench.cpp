@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -81,26 +82,38 @@ GAIMap& FogMap() {
     return *map;
 }
 
-void BM_FogPass(benchmark::State& state) {
+// Processor time of every thread of the process, in milliseconds.
+double ProcessMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Passes on `threads` threads. The counter all_cpu_ms is the processor time of every thread per
+// pass: what the split costs in work, which a loaded machine does not stretch as it does wall time.
+void RunPasses(benchmark::State& state, uint32_t threads) {
     GAIMap& map = FogMap();
+    engine_settings->fogPassThreads = threads;
+    const double before = ProcessMilliseconds();
     for (auto _ : state) {
         map.UpdateFogofWar();
         benchmark::DoNotOptimize(map.FogSections().front()->bits.data());
     }
+    state.counters["all_cpu_ms"] = (ProcessMilliseconds() - before) / static_cast<double>(state.iterations());
+    engine_settings->fogPassThreads = FogWorkerCount;
 }
+
+void BM_FogPass(benchmark::State& state) { RunPasses(state, FogWorkerCount); }
 BENCHMARK(BM_FogPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same pass on the calling thread alone, for the speed-up of the eight.
-void BM_FogPassOneThread(benchmark::State& state) {
-    GAIMap& map = FogMap();
-    engine_settings->fogPassThreads = 1;
-    for (auto _ : state) {
-        map.UpdateFogofWar();
-        benchmark::DoNotOptimize(map.FogSections().front()->bits.data());
-    }
-    engine_settings->fogPassThreads = FogWorkerCount;
-}
+void BM_FogPassOneThread(benchmark::State& state) { RunPasses(state, 1); }
 BENCHMARK(BM_FogPassOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Between the two, for how the pass scales.
+void BM_FogPassOnThreads(benchmark::State& state) { RunPasses(state, static_cast<uint32_t>(state.range(0))); }
+BENCHMARK(BM_FogPassOnThreads)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReferenceMemsetFogBits(benchmark::State& state) {
     GAIMap& map = FogMap();
@@ -125,8 +138,8 @@ void BM_ReferenceStartJoinEightThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceStartJoinEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The kept threads' cost alone: one pass of the fog pass's pool with nothing to do (the pass's
-// threads are started once and woken every pass).
+// The kept threads' cost alone: one pass of the fog pass's pool with nothing to do, every thread
+// woken and waited for (the pass's threads are started once and woken every pass).
 void BM_ReferenceEmptyPoolPass(benchmark::State& state) {
     const std::shared_ptr<GFogWorkerPool> pool = SharedFogWorkerPool(FogWorkerCount);
     for (auto _ : state)
@@ -134,8 +147,18 @@ void BM_ReferenceEmptyPoolPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceEmptyPoolPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same with the caller sharing out work that is already done: the caller does not wait for the
+// threads to wake, only for those that started.
+void BM_ReferenceEmptySharedPass(benchmark::State& state) {
+    const std::shared_ptr<GFogWorkerPool> pool = SharedFogWorkerPool(FogWorkerCount);
+    for (auto _ : state)
+        pool->Share([] {}, FogWorkerCount - 1);
+}
+BENCHMARK(BM_ReferenceEmptySharedPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The pass's bit work alone, on the calling thread: every section cleared and every unit's circle
-// revealed into it (circles outside a section return at once).
+// revealed into all of its rows, by plain stores as the pass's bands do (circles outside a section
+// return at once).
 void BM_FogRevealOnOneThread(benchmark::State& state) {
     GAIMap& map = FogMap();
     std::vector<std::array<float, 2>> centres;
@@ -146,7 +169,7 @@ void BM_FogRevealOnOneThread(benchmark::State& state) {
         for (const auto& section : map.FogSections()) {
             section->ClearBits();
             for (const std::array<float, 2>& centre : centres)
-                section->RevealCircle(centre.data(), UnitRadius);
+                section->RevealCircleRows(centre.data(), UnitRadius, 0, section->blocksDown * FogCellsPerBlock);
             benchmark::DoNotOptimize(section->bits.data());
         }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,33 @@ uint64_t StatusBytes(const char* key) {
     for (std::string line; std::getline(in, line);)
         if (line.compare(0, length, key) == 0) return std::stoull(line.substr(length)) * 1024;
     return 0;
+}
+
+// Bytes of the process's private anonymous memory whose pages are mapped: written, or only read. A
+// page only read is mapped to the kernel's shared zero page and is not counted as resident, but a
+// kernel that gives every read fault a page of its own (as some virtual machines' do) holds it: this
+// is the resident size there.
+uint64_t TouchedAnonymousBytes() {
+    std::ifstream maps("/proc/self/maps");
+    const long page = sysconf(_SC_PAGESIZE);
+    uint64_t pages = 0;
+    std::vector<unsigned char> present;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0, offset = 0, inode = 0;
+        char permissions[8] = {}, device[16] = {};
+        int pathStart = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s %lx %15s %lu %n", &from, &to, permissions, &offset, device,
+                        &inode, &pathStart) < 6)
+            continue;
+        const std::string path = pathStart > 0 ? line.substr(static_cast<size_t>(pathStart)) : "";
+        if (std::strcmp(permissions, "rw-p") != 0 || inode != 0 || (!path.empty() && path != "[heap]"))
+            continue;
+        present.assign((to - from + page - 1) / page, 0);
+        if (mincore(reinterpret_cast<void*>(from), to - from, present.data()) != 0) continue;
+        for (unsigned char flags : present)
+            pages += flags & 1;
+    }
+    return pages * static_cast<uint64_t>(page);
 }
 
 // User and kernel time of every thread of the process, so the figure holds under a loaded machine.
@@ -129,7 +157,7 @@ void MeasureOne(uint32_t side, BenchTerrain terrain, FILE* out) {
     malloc_trim(0);
     // Resets the peak to the current resident size (Linux 4.0 and later), so the peak is the load's.
     std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t baseline = StatusBytes("VmRSS:");
+    const uint64_t baseline = StatusBytes("VmRSS:"), touchedBaseline = TouchedAnonymousBytes();
     std::shared_ptr<GAIMap> map = LoadBenchMap(bytes);
     const uint64_t loaded = StatusBytes("VmRSS:") - baseline;
     engine_settings->pathMapUpdatesPerStep = 1;
@@ -139,6 +167,7 @@ void MeasureOne(uint32_t side, BenchTerrain terrain, FILE* out) {
     const uint64_t buildMicroseconds = ProcessorMicroseconds() - processorBefore;
     const uint64_t built = StatusBytes("VmRSS:") - baseline;
     const uint64_t peak = StatusBytes("VmHWM:") - baseline;
+    const uint64_t touched = TouchedAnonymousBytes() - touchedBaseline;
 
     uint64_t total = 0;
     for (const Part& part : Split(*map)) {
@@ -152,6 +181,7 @@ void MeasureOne(uint32_t side, BenchTerrain terrain, FILE* out) {
                              {"resident after the load (blocks built)", loaded},
                              {"resident after the path map build", built},
                              {"peak of the load and the path map build", peak},
+                             {"mapped after the path map build (written or only read)", touched},
                              {"resident once drawn (vertex buffer made)", drawn}};
     for (const Part& part : measured)
         std::fprintf(out, "%s\t%llu\n", part.name, static_cast<unsigned long long>(part.bytes));

@@ -117,6 +117,9 @@ public:
     // The walk-mesh level where one lies above the ground at a level-1 location, else the ground.
     float GetStandingLevel(const GMapLocation& location) const;
     void GetWater(int32_t x, int32_t y, GWaterRecord& out) const;
+    // False while every weight of layer 0-15 is 0 (nothing painted or loaded into it): such a layer is
+    // answered without reading its grid, so its pages stay untouched.
+    bool LayerPainted(uint32_t layer) const { return (paintedLayers_ >> layer & 1) != 0; }
     // Splatter weight of layer 0-15; 0 for any other layer.
     uint8_t GetSplatter(int32_t x, int32_t y, uint32_t layer) const;
 
@@ -318,11 +321,13 @@ private:
     stx::big_vector<int16_t> elevation_;
     // The 16 layers one after the other, each one byte per vertex, as the MapBin member stores them.
     stx::big_vector<uint8_t> splatter_;
+    // Bit k: layer k may hold a non-zero weight.
+    uint32_t paintedLayers_ = 0;
     stx::big_vector<GWaterRecord> water_;
     std::shared_ptr<gpathmap> pathMap_;
     std::vector<std::shared_ptr<GFogofWarSection>> fogSections_;
-    // The fog pass's orders (kept for their capacity) and its threads, taken on the first pass.
-    std::vector<DrawReadableFogofWar_order> fogOrders_;
+    // The fog pass's work (kept for the capacity of its lists) and its threads, taken on the first pass.
+    GFogPassWork fogPass_;
     std::shared_ptr<GFogWorkerPool> fogWorkers_;
     std::array<GFXTerrainSectionGrid, 2> terrainSections_;
 

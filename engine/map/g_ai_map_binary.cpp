@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // The member is little-endian and the grids are read and written as they lie in memory.
@@ -29,19 +30,25 @@ namespace {
 
 // Reads the bytes into a grid that is still all zero, through a small buffer, and writes only the
 // pieces holding a non-zero byte: the pages of an unpainted or flat grid are never touched and cost no
-// memory (see stx::big_allocator).
-void ReadIntoZeroGrid(stx::abstract_reader& reader, void* grid, size_t bytes) {
+// memory (see stx::big_allocator). Returns the offset of the first and the end of the last piece
+// written; first == end when none was.
+std::pair<size_t, size_t> ReadIntoZeroGrid(stx::abstract_reader& reader, void* grid, size_t bytes) {
     constexpr size_t piece = 64 * 1024;
     std::vector<uint8_t> buffer(std::min(bytes, piece));
     uint8_t* to = static_cast<uint8_t*>(grid);
+    size_t first = bytes, end = 0;
     for (size_t done = 0; done < bytes;) {
         const size_t length = std::min(bytes - done, piece);
         reader.read(buffer.data(), static_cast<uint32_t>(length));
         if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length),
-                        [](uint8_t byte) { return byte != 0; }))
+                        [](uint8_t byte) { return byte != 0; })) {
             std::memcpy(to + done, buffer.data(), length);
+            first = std::min(first, done);
+            end = done + length;
+        }
         done += length;
     }
+    return {std::min(first, end), end};
 }
 
 } // namespace
@@ -49,7 +56,10 @@ void ReadIntoZeroGrid(stx::abstract_reader& reader, void* grid, size_t bytes) {
 void GAIMap::ReadGrids(stx::abstract_reader& reader) {
     if (vertexCount_ == 0) return;
     ReadIntoZeroGrid(reader, elevation_.data(), vertexCount_ * sizeof(int16_t));
-    ReadIntoZeroGrid(reader, splatter_.data(), size_t{vertexCount_} * SplatterLayerCount);
+    const auto [first, end] = ReadIntoZeroGrid(reader, splatter_.data(), size_t{vertexCount_} * SplatterLayerCount);
+    // Every layer a written piece reaches into may hold a weight.
+    for (size_t layer = first / vertexCount_; first < end && layer <= (end - 1) / vertexCount_; ++layer)
+        paintedLayers_ |= 1u << layer;
     reader.read(water_.data(), vertexCount_ * sizeof(GWaterRecord));
 }
 

@@ -44,6 +44,10 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
     section.water.StartBuild();
     for (GFXTerrainChunk& layer : section.layers)
         layer.StartBuild();
+    // Unpainted layers weigh nothing anywhere and are not read.
+    const uint8_t* layerWeights[SplatterLayerCount];
+    for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer)
+        layerWeights[layer] = LayerPainted(layer) ? SplatterLayer(layer) : nullptr;
     float waterSum = 0.0f;
     int32_t waterCount = 0;
     for (int32_t j = 0; j < static_cast<int32_t>(BlockVerticesPerSide); ++j) {
@@ -69,7 +73,7 @@ bool GAIMap::BuildTerrainBlock(uint32_t column, uint32_t row) {
             }
 
             for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
-                const uint8_t weight = SplatterLayer(layer)[at];
+                const uint8_t weight = layerWeights[layer] ? layerWeights[layer][at] : 0;
                 if (vertex) vertex->splatter[layer] = static_cast<uint8_t>(255 - weight);
                 // Most layers weigh nothing at most vertices: all that does is end full cover.
                 GFXTerrainChunk& chunk = section.layers[layer];

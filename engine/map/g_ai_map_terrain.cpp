@@ -43,7 +43,7 @@ void GAIMap::GetWater(int32_t x, int32_t y, GWaterRecord& out) const {
 }
 
 uint8_t GAIMap::GetSplatter(int32_t x, int32_t y, uint32_t layer) const {
-    if (layer >= SplatterLayerCount) return 0;
+    if (layer >= SplatterLayerCount || !LayerPainted(layer)) return 0;
     return SplatterLayer(layer)[ClampedVertexIndex(x, y)];
 }
 
@@ -64,5 +64,8 @@ void GAIMap::SetWater(int32_t x, int32_t y, const GWaterRecord& record) {
 void GAIMap::SetSplatter(int32_t x, int32_t y, uint32_t layer, uint8_t weight) {
     if (layer >= SplatterLayerCount || !OnGrid(x, y)) return;
     TerrainVertexBuffer();
+    // A layer that holds only zeros stays untouched until a weight is painted into it.
+    if (weight == 0 && !LayerPainted(layer)) return;
+    paintedLayers_ |= 1u << layer;
     splatter_[size_t{layer} * vertexCount_ + VertexIndex(x, y)] = weight;
 }

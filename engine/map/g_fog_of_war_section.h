@@ -40,11 +40,15 @@ struct GFogofWarSection {
     // several threads may reveal overlapping circles at once. A centre or radius that is not finite
     // reveals nothing.
     void RevealCircle(const float* centre, float radius);
+    // The bits RevealCircle sets in rows firstRow to endRow - 1 (from the section's first row), set by
+    // plain stores: for a caller whose thread alone writes those rows.
+    void RevealCircleRows(const float* centre, float radius, uint32_t firstRow, uint32_t endRow);
     // Clears every bit; one thread only.
     void ClearBits();
 
     uint32_t BitCount() const { return blocksAcross * blocksDown * FogCellsPerBlock * FogCellsPerBlock; }
     uint32_t RowStride() const { return blocksAcross * FogCellsPerBlock; }
+    uint32_t RowBytes() const { return RowStride() / 8; }
 
     uint32_t blockX, blockY;
     uint32_t blocksAcross, blocksDown;
@@ -55,4 +59,9 @@ struct GFogofWarSection {
     // Set while the texture does not show the bits, and when it must be rebuilt from them (after the
     // back buffer changed size).
     bool changed = true;
+
+private:
+    // The reveal into rows firstRow to endRow - 1, each row's run of bits set by setRun(first, count).
+    template <class SetRun>
+    void RevealRows(const float* centre, float radius, uint32_t firstRow, uint32_t endRow, SetRun setRun);
 };

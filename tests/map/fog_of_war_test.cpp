@@ -1,18 +1,19 @@
 // Fog of war: the bits a circle reveals, the fogged test, the reveal radius of units, whose units,
 // markers and revealers the pass draws, the three-cell margin around sections, and bits that do not
-// depend on the order or the threads the reveals run on.
+// depend on the threads the pass runs on or the order of its items.
 #include "search_test_support.h"
 
 #include "map/g_fog_of_war_pass.h"
 #include "map/g_fog_view.h"
+#include "map/g_timed_revealer.h"
 #include "objects/g_marker_object.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <set>
-#include <thread>
 
 namespace map_test {
 namespace {
@@ -225,47 +226,129 @@ TEST_F(FogPass, RunsOnTheThreadsTheEngineSettingsName) {
     EXPECT_EQ(FogPassThreads(), FogWorkerCount);
 }
 
-TEST_F(FogPass, BitsDoNotDependOnOrderOrThreads) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> place(-200.0f, 5300.0f), radius(0.0f, 900.0f);
-    std::vector<SearchObject*> units;
-    for (int k = 0; k < 400; ++k) {
-        const float x = std::clamp(place(random), 0.0f, 5119.0f),
-                    y = std::clamp(place(random), 0.0f, 5119.0f);
-        units.push_back(&Unit(static_cast<SearchList>(static_cast<int>(SearchList::BIs) + k % 3), x, y,
-                              1 + k % 2, radius(random)));
+// The pass as first written, for the bits the pass must give: every section cleared, then every unit
+// of a viewing player and every marker of the local player in the section's window (its cells and
+// three around) and every timed revealer of the local player revealed into it, circle by circle.
+std::vector<std::vector<uint8_t>> PlainPass(const GAIMap& map, const FogViewDouble& view) {
+    GUnitServices* services = UnitServices();
+    std::vector<std::vector<uint8_t>> bits;
+    for (const auto& pointer : map.FogSections()) {
+        GFogofWarSection section(pointer->blockX, pointer->blockY, pointer->blocksAcross, pointer->blocksDown);
+        auto reveal = [&](float x, float y, float radius) {
+            const float centre[2] = {x, y};
+            section.RevealCircle(centre, radius);
+        };
+        const uint32_t column0 = section.blockX > 3 ? section.blockX - 3 : 0;
+        const uint32_t row0 = section.blockY > 3 ? section.blockY - 3 : 0;
+        const uint32_t column1 = std::min(map.BlocksAcross(), section.blockX + section.blocksAcross + 3);
+        const uint32_t row1 = std::min(map.BlocksDown(), section.blockY + section.blocksDown + 3);
+        for (uint32_t row = row0; row < row1 && view.local >= 0; ++row)
+            for (uint32_t column = column0; column < column1; ++column) {
+                const GMapCell& cell = map.Cells()[size_t{row} * map.BlocksAcross() + column];
+                for (int32_t player = 1; player < static_cast<int32_t>(MapCellPlayerCount); ++player) {
+                    if (player != view.local && !view.shared.count(player)) continue;
+                    const GMapCellPlayerLists& lists = cell.players[player];
+                    for (const GMapCellList* list : {&lists.BIs, &lists.buildings, &lists.creatures})
+                        for (const GMapObjectBase* unit = list->head; unit; unit = unit->NextInCell) {
+                            std::array<float, 2> centre{unit->x, unit->y};
+                            if (list == &lists.creatures) centre = services->PositionEnd(*unit);
+                            reveal(centre[0], centre[1], FogRevealRadius(map, *unit));
+                        }
+                }
+                for (const GMapObjectBase* object = cell.markers.head; object; object = object->NextInCell)
+                    if (const GMarkerObject* marker = object->As<GMarkerObject>();
+                        marker && marker->Player == view.local)
+                        reveal(marker->x, marker->y, marker->View);
+            }
+        for (const GTimedRevealer& revealer : map.MinimapMarks().TimedRevealers())
+            if (view.local >= 0 && revealer.player == view.local) reveal(revealer.x, revealer.y, revealer.radius);
+        bits.push_back(section.bits);
     }
+    return bits;
+}
+
+std::vector<std::vector<uint8_t>> SectionBits(const GAIMap& map) {
+    std::vector<std::vector<uint8_t>> bits;
+    for (const auto& section : map.FogSections())
+        bits.push_back(section->bits);
+    return bits;
+}
+
+TEST(FogSectionReveal, RowsRevealedBandByBandAreTheWholeCircle) {
+    struct Case {
+        const char* name;
+        float x, y, radius;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{"inside", 2000, 1500, 700}, Case{"across the top edge", 3000, 8200, 900},
+                          Case{"above, reaching in", 2000, 7000, 1400}, Case{"below, reaching in", 900, 17000, 1000},
+                          Case{"left, reaching in", -300, 9000, 800}, Case{"on a row's middle", 104, 8200, 0},
+                          Case{"huge", 0, 0, 1e30f}, Case{"larger than the stepped rows", 500, -70000, 80000},
+                          Case{"negative", 2000, 9000, -0.1f}, Case{"not finite", nan, 9000, 100},
+                          Case{"far away", 50000, 9000, 100}}) {
+        GFogofWarSection whole(0, 16, 12, 16);
+        const float centre[2] = {c.x, c.y};
+        whole.RevealCircle(centre, c.radius);
+        for (uint32_t band : {1u, 7u, 32u, 512u}) {
+            GFogofWarSection banded(0, 16, 12, 16);
+            for (uint32_t row = 0; row < 16 * FogCellsPerBlock; row += band)
+                banded.RevealCircleRows(centre, c.radius, row, row + band);
+            EXPECT_EQ(banded.bits, whole.bits) << c.name << ", bands of " << band << " rows";
+        }
+    }
+}
+
+TEST_F(FogPass, BitsAreThoseOfThePlainPassOnAnyThreadsAndInAnyItemOrder) {
+    // 40 x 36 cells: sections of 16, 16 and 8 cells across and of 16, 16 and 4 down.
+    map = NewMap(40 * 16, 36 * 16);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> placeX(-300.0f, map->WorldWidth() + 300.0f),
+        placeY(-300.0f, map->WorldHeight() + 300.0f), radius(0.0f, 2200.0f);
+    for (int k = 0; k < 600; ++k) {
+        const float x = std::clamp(placeX(random), 0.0f, map->WorldWidth() - 1),
+                    y = std::clamp(placeY(random), 0.0f, map->WorldHeight() - 1);
+        const SearchObject& unit = Unit(static_cast<SearchList>(static_cast<int>(SearchList::BIs) + k % 3), x, y,
+                                        k % 4, radius(random));
+        // Some creatures' moves end far from their cells, some off the map.
+        if (k % 7 == 2) units.ends[unit.ID] = {placeX(random), placeY(random)};
+    }
+    for (int k = 0; k < 40; ++k)
+        Marker(std::clamp(placeX(random), 0.0f, map->WorldWidth() - 1),
+               std::clamp(placeY(random), 0.0f, map->WorldHeight() - 1), 1 + k % 2,
+               k % 10 == 0 ? -0.5f : radius(random));
     view.shared = {2};
-    map->UpdateFogofWar();
-    std::vector<std::vector<uint8_t>> first;
-    for (const auto& section : map->FogSections())
-        first.push_back(section->bits);
-    // Later passes, on the calling thread alone and on pools of other sizes among them.
-    for (uint32_t threads : {FogWorkerCount, 1u, 3u, 1u, FogWorkerCount}) {
-        engine_settings->fogPassThreads = threads;
+    struct Pass {
+        const char* name;
+        uint32_t threads;
+        bool addRevealer;
+    };
+    for (const Pass& pass : {Pass{"first, on the default threads", 0, true}, Pass{"one thread", 1, false},
+                             Pass{"three threads", 3, true}, Pass{"two threads", 2, false},
+                             Pass{"eight threads", 8, true}, Pass{"one thread again", 1, false}}) {
+        if (pass.addRevealer)
+            map->MinimapMarks().AddTimedRevealer(1, placeX(random), placeY(random), radius(random), 0.5f);
+        const std::vector<std::vector<uint8_t>> expected = PlainPass(*map, view);
+        engine_settings->fogPassThreads = pass.threads;
         map->UpdateFogofWar();
-        for (size_t s = 0; s < first.size(); ++s)
-            ASSERT_EQ(map->FogSections()[s]->bits, first[s]) << threads << " pass threads";
+        EXPECT_EQ(SectionBits(*map), expected) << pass.name;
     }
     engine_settings->fogPassThreads = 0;
 
-    // The same orders run shuffled on one thread, then split over three threads.
-    std::vector<DrawReadableFogofWar_order> orders;
-    for (const auto& section : map->FogSections())
-        for (uint32_t cell = 0; cell < map->CellsAcross() * map->CellsDown(); ++cell)
-            for (uint32_t player : {1u, 2u})
-                orders.push_back({section.get(), &map->CellByIndex(cell), player});
-    for (uint32_t threads : {1u, 3u}) {
-        std::shuffle(orders.begin(), orders.end(), random);
-        for (const auto& section : map->FogSections())
-            section->ClearBits();
-        std::vector<std::thread> workers;
-        for (uint32_t k = 0; k < threads; ++k)
-            workers.emplace_back([&, k] { DrawReadableFogofWarWorker(*map, orders, k, threads); });
-        for (std::thread& worker : workers)
-            worker.join();
-        for (size_t s = 0; s < first.size(); ++s)
-            EXPECT_EQ(map->FogSections()[s]->bits, first[s]) << threads << " threads";
+    // The items on one thread, rows and bands each in a shuffled order.
+    const std::vector<std::vector<uint8_t>> expected = PlainPass(*map, view);
+    GFogPassWork work;
+    for (int round = 0; round < 3; ++round) {
+        work.Start(*map, view.local, 1u << 1 | 1u << 2);
+        std::vector<uint32_t> rows(work.RowCount()), bands(work.BandCount());
+        std::iota(rows.begin(), rows.end(), 0u);
+        std::iota(bands.begin(), bands.end(), 0u);
+        std::shuffle(rows.begin(), rows.end(), random);
+        std::shuffle(bands.begin(), bands.end(), random);
+        for (uint32_t row : rows)
+            work.RunRow(row);
+        for (uint32_t band : bands)
+            work.RunBand(band);
+        EXPECT_EQ(SectionBits(*map), expected) << "round " << round;
     }
 }
 

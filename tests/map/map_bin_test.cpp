@@ -174,6 +174,59 @@ TEST_F(MapTest, GridsOfZeroAndNonZeroPiecesLoadAndRoundTripByteForByte) {
     EXPECT_EQ(map->GetSplatter(256, 256, 15), 7);
 }
 
+TEST_F(MapTest, SplatterLayersNoWeightReachesAreNotReadAndTheBlocksStayTheSame) {
+    // 66,049 vertices a layer: a 64 KB piece of the load reaches into one or two layers.
+    const uint32_t side = 256, vertices = (side + 1) * (side + 1);
+    struct Case {
+        const char* name;
+        std::vector<size_t> painted; // splatter bytes set to 200
+        uint32_t layers;             // the layers read
+    };
+    for (const Case& c : {Case{"nothing painted", {}, 0},
+                          Case{"the middle of layer 5", {5 * vertices + 100}, 1u << 4 | 1u << 5},
+                          Case{"the first byte of layer 1", {vertices}, 1u << 0 | 1u << 1},
+                          Case{"the last byte", {16 * size_t{vertices} - 1}, 1u << 15},
+                          // From the first piece written to the last, every layer counts as painted.
+                          Case{"layers 0 and 9", {7, 9 * vertices + 5000}, (1u << 10) - 1}}) {
+        std::string splatter(size_t{vertices} * 16, '\0');
+        for (size_t at : c.painted)
+            splatter[at] = static_cast<char>(200);
+        const GWaterRecord dry;
+        std::string water;
+        for (uint32_t k = 0; k < vertices; ++k)
+            water.append(reinterpret_cast<const char*>(&dry), sizeof dry);
+        const std::string member =
+            MapBinBytes("Layers", side, side, 0) + std::string(vertices * 2, '\0') + splatter + water;
+        const auto map = ReadMapBin(member), everyLayer = ReadMapBin(member);
+        uint32_t layers = 0;
+        for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer)
+            layers |= map->LayerPainted(layer) ? 1u << layer : 0;
+        EXPECT_EQ(layers, c.layers) << c.name;
+        // The same weights with every layer read: a weight written and taken back marks its layer.
+        for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
+            const uint8_t weight = everyLayer->GetSplatter(3, 4, layer);
+            everyLayer->SetSplatter(3, 4, layer, 1);
+            everyLayer->SetSplatter(3, 4, layer, weight);
+            ASSERT_TRUE(everyLayer->LayerPainted(layer)) << c.name;
+        }
+        everyLayer->RebuildTerrainBlocks(0, 0, side, side);
+        map->RebuildTerrainBlocks(0, 0, side, side);
+        EXPECT_EQ(WriteMapBin(*map), WriteMapBin(*everyLayer)) << c.name;
+        for (size_t at : c.painted)
+            EXPECT_EQ(map->GetSplatter(at % vertices % 257, at % vertices / 257, at / vertices), 200) << c.name;
+        auto a = map->TerrainVertexBuffer().LockReadOnly(), b = everyLayer->TerrainVertexBuffer().LockReadOnly();
+        EXPECT_EQ(std::memcmp(a.Data(), b.Data(), size_t{16 * 16} * 289 * 48), 0) << c.name;
+        for (uint32_t row = 0; row < 16; ++row)
+            for (uint32_t column = 0; column < 16; ++column)
+                for (uint32_t layer = 0; layer < SplatterLayerCount; ++layer) {
+                    const GFXTerrainChunk& chunk = map->TerrainSections(0).At(column, row).layers[layer];
+                    const GFXTerrainChunk& read = everyLayer->TerrainSections(0).At(column, row).layers[layer];
+                    ASSERT_EQ(chunk.Flags(), read.Flags()) << c.name << ", block " << column << "," << row;
+                    ASSERT_EQ(chunk.maxZ, read.maxZ) << c.name << ", block " << column << "," << row;
+                }
+    }
+}
+
 TEST_F(MapTest, LoadingLogsTheMapNameEvenWhenItIsEmpty) {
     ReadMapBin(MapBinBytes("Fjord", 16, 16, 0) + std::string(17 * 17 * 30, '\0'));
     ReadMapBin(MapBinBytes("", 32, 16, 0) + std::string(33 * 17 * 30, '\0'), 3);
