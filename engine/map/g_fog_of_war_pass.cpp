@@ -83,7 +83,8 @@ void GFogPassWork::RunRow(uint32_t rowIndex) {
         if (Finite(circle)) row.circles.push_back(circle);
     };
     const uint32_t across = map.BlocksAcross();
-    const GMapCell* cells = &map.Cells()[size_t{rowIndex} * across];
+    // data(), not [], so a map of no columns (an empty map) reads nothing.
+    const GMapCell* cells = map.Cells().data() + size_t{rowIndex} * across;
     for (uint32_t column = 0; column < across; ++column) {
         const GMapCell& cell = cells[column];
         for (uint32_t player = 1; player < MapCellPlayerCount; ++player) {

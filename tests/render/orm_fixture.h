@@ -56,10 +56,13 @@ protected:
         twin->LinkToSection(scene->SectionAtClamped(x, y));
         return *twin;
     }
-    // Owned by the fixture, so they outlive the scene's twins.
-    GAnimation& Bones(uint32_t count) {
-        animations_.push_back(StillAnimation(200 + static_cast<uint32_t>(animations_.size()), count));
+    // Animations are owned by the fixture, so they outlive the scene's twins.
+    GAnimation& Keep(std::unique_ptr<GAnimation> animation) {
+        animations_.push_back(std::move(animation));
         return *animations_.back();
+    }
+    GAnimation& Bones(uint32_t count) {
+        return Keep(StillAnimation(200 + static_cast<uint32_t>(animations_.size()), count));
     }
     GFXModeledObject_Ani& MakeAnimated(uint32_t id, GAnimation& animation) {
         auto& twin = MakeTwin<GFXModeledObject_Ani>(id);

@@ -114,7 +114,8 @@ std::unique_ptr<GAnimation> MarkedAnimation(uint32_t id, uint32_t mark) {
 }
 
 TEST_F(ORMObjectPasses, TwinsSharingADrawTakeTheBonesOfTheirOwnAnimationAndTime) {
-    const auto first = MarkedAnimation(301, 1), second = MarkedAnimation(302, 2);
+    GAnimation& first = Keep(MarkedAnimation(301, 1));
+    GAnimation& second = Keep(MarkedAnimation(302, 2));
     // Animation mark and position (the frame at the frame's step fraction 0.5) of each twin, in drawing
     // order: from one twin to the next the time alone changes, the animation alone, the time again,
     // nothing, both, nothing.
@@ -124,8 +125,8 @@ TEST_F(ORMObjectPasses, TwinsSharingADrawTakeTheBonesOfTheirOwnAnimationAndTime)
     } poses[] = {{1, 0.0f}, {1, 1.0f}, {2, 1.0f}, {2, 0.0f}, {2, 0.0f}, {1, 1.0f}, {1, 1.0f}};
     std::vector<GFXModeledObject*> twins;
     for (uint32_t i = 0; i < std::size(poses); ++i) {
-        GFXModeledObject& twin = Twin(i + 1, 0.0f, poses[i].mark == 1 ? first.get() : second.get());
-        twin.SetAnimation(poses[i].mark == 1 ? first.get() : second.get(), poses[i].position);
+        GFXModeledObject& twin = Twin(i + 1, 0.0f, poses[i].mark == 1 ? &first : &second);
+        twin.SetAnimation(poses[i].mark == 1 ? &first : &second, poses[i].position);
         twins.push_back(&twin);
     }
     const struct {
