@@ -26,6 +26,13 @@ struct GFXBox {
     }
 };
 
+// A section's cull box with its bounding sphere as the views test it.
+struct GFXSectionCullBounds {
+    GFXBox box;
+    GFXVec3 centre{};
+    float radius = 0.0f;
+};
+
 // The share of the magnitudes in a point's test against a plane left as room for the rounding of the
 // point's transform and of the test's sums (a few units in the last place, with a wide margin).
 constexpr float GFXRoundingRoom = 1e-5f;

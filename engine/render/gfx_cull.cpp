@@ -56,7 +56,9 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
     volume.Restart({camera.position.x, camera.position.y, camera.position.z},
                    {camera.forward.x, camera.forward.y, camera.forward.z}, camera.nearDistance);
     const bool pointLights = settings.pointLights && scene.LinkedTwins(GFXTwinKind::Light) > 0;
-    std::vector<GFXSectionCullBounds> sectionBounds(size_t{scene.sectionsAcross} * scene.sectionsDown);
+    // The main walk writes every section's entry before the later walks read it.
+    std::vector<GFXSectionCullBounds>& sectionBounds = scene.sectionCullBounds;
+    sectionBounds.resize(size_t{scene.sectionsAcross} * scene.sectionsDown);
     GFXCullContext context{scene, terrainFrame, ormFrame, settings, stepFraction, volume, pointLights,
                            sectionBounds.data()};
     scene.borderVisible = 0;

@@ -33,13 +33,6 @@ GFXBox GFXBlockBox(const GFXSceneSection& section);
 // What the views test a section by: its block grown by the box of its twins.
 GFXBox GFXSectionCullBox(const GFXSceneSection& section);
 
-// A section's cull box with its bounding sphere as the views test it.
-struct GFXSectionCullBounds {
-    GFXBox box;
-    GFXVec3 centre{};
-    float radius = 0.0f;
-};
-
 // What one call's section walks share.
 struct GFXCullContext {
     GFXScene& scene;

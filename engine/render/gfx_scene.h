@@ -6,6 +6,7 @@
 #include "map/g_timed_revealer.h"
 #include "raster/gfx_resource_ref.h"
 #include "render/g_cursor_object.h"
+#include "render/gfx_bounds.h"
 #include "render/gfx_camera_state.h"
 #include "render/gfx_flag_set.h"
 #include "render/gfx_fog_section_view.h"
@@ -239,6 +240,10 @@ public:
     const float* const sectionCornerGrid;
     GVertexBuffer* const terrainVertices;
     const GFXTerrainSectionGrid* const terrainSections;
+
+    // Every section's cull bounds by section index, written by the main view's walk each frame and
+    // read by the reflection and shadow walks; kept for its capacity.
+    std::vector<GFXSectionCullBounds> sectionCullBounds;
 
     uint8_t borderVisible = 1;
     uint8_t minimapRedraw = 1;
