@@ -49,23 +49,32 @@ template <bool Animated> void OutlineVertex(const D3D9VertexInput& in, const D3D
     out.varyings[1] = in[D3D9Input::TexCoord0];
 }
 
-// The pixel shaders, each written once for one pixel (Vec = D3D9Vec4) and four (D3D9Vec4Lanes).
-template <class Vec> Vec Diffuse(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
-    const D3D9Sampler* s = context.samplers[0];
-    return s ? s->Sample(v[1].x, v[1].y) : D3D9PixelTypes<Vec>::Spread(D3D9Vec4{1, 1, 1, 1});
+// The pixel shaders, each written once for one pixel (Vec = D3D9Vec4) and four (D3D9Vec4Lanes). The
+// pass binds the shadow map (or white) on stage 0; the mesh's own textures start at stage 1.
+constexpr size_t DiffuseStage = 1, MaskStage = 2;
+
+template <class Vec>
+Vec Sampled(const D3D9PixelContext& context, size_t stage, const typename D3D9PixelTypes<Vec>::Varyings& v,
+            const D3D9Vec4& unbound) {
+    const D3D9Sampler* s = context.samplers[stage];
+    return s && s->HasTexture() ? s->Sample(v[1].x, v[1].y) : D3D9PixelTypes<Vec>::Spread(unbound);
 }
 
 // Lit texture; the texture's alpha is its own.
 template <class Vec> Vec MeshPixel(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
-    return Diffuse<Vec>(context, v) * v[0];
+    return Sampled<Vec>(context, DiffuseStage, v, {1, 1, 1, 1}) * v[0];
 }
 
-// The player colour shows where the texture's alpha is low; the mesh is opaque but for its opacity.
+// The mask's alpha tints the texture toward the player colour; the mesh is opaque but for its opacity.
 template <class Vec>
 Vec MaskedMeshPixel(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
-    const Vec t = Diffuse<Vec>(context, v), player = v[2];
-    const Vec base = t * t.w + player * (D3D9PixelTypes<Vec>::Spread(1.0f) - t.w);
-    return {base.x * v[0].x, base.y * v[0].y, base.z * v[0].z, v[0].w};
+    using T = D3D9PixelTypes<Vec>;
+    const Vec t = Sampled<Vec>(context, DiffuseStage, v, {1, 1, 1, 1});
+    const auto m = Sampled<Vec>(context, MaskStage, v, {0, 0, 0, 0}).w;
+    const Vec player = v[2];
+    const auto keep = T::Spread(1.0f) - m;
+    return {t.x * (keep + player.x * m) * v[0].x, t.y * (keep + player.y * m) * v[0].y,
+            t.z * (keep + player.z * m) * v[0].z, v[0].w};
 }
 
 #define QM_MESH_VIEW(base, view, View)                                                                             \

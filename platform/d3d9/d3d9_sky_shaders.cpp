@@ -10,9 +10,16 @@ namespace {
 
 using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
 
+// Just inside the far plane, as a fraction of w.
+constexpr float FarDepth = 0.99999f;
+
+// The sky lies behind everything: the projected vertex keeps its place on the screen but goes onto the
+// far plane, so the far plane fitted to the visible ground never clips the dome (thousands of units
+// away) and whatever is drawn over it later covers it.
 D3D9Vec4 Transform(const D3D9Registers& c, size_t first, D3D9Vec4 p) {
     p.w = 1;
-    return {Dot4(c[first], p), Dot4(c[first + 1], p), Dot4(c[first + 2], p), Dot4(c[first + 3], p)};
+    const float w = Dot4(c[first + 3], p);
+    return {Dot4(c[first], p), Dot4(c[first + 1], p), w * FarDepth, w};
 }
 
 // Dome: c0.x the time of day as a fraction of the day (the colour texture's u), c1 .. c4 the
@@ -31,7 +38,7 @@ void DomeVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOut
 // c0 the direction toward the sun, c1 its colour and the glow's sharpness.
 D3D9Vec4 DomePixel(const D3D9PixelContext& context, const Varyings& v) {
     const D3D9Sampler* s = context.samplers[0];
-    D3D9Vec4 sky = s ? s->Sample(v[1].x, v[1].y) : D3D9Vec4{0.4f, 0.6f, 0.9f, 1};
+    D3D9Vec4 sky = s && s->HasTexture() ? s->Sample(v[1].x, v[1].y) : D3D9Vec4{0.4f, 0.6f, 0.9f, 1};
     const D3D9Vec4 sun = context.constants[0], glow = context.constants[1];
     const float length = std::sqrt(Dot3(v[2], v[2]));
     if (length > 0) {
