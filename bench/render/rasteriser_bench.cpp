@@ -26,6 +26,7 @@
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,10 +40,28 @@ namespace {
 constexpr UINT Width = 1280, Height = 720;
 constexpr int TapedFrame = 150;
 
-// The tape, recorded by the game on first use.
+// The last change to what the game reads from the content folder: the scenario and scripts at its
+// top and every file in its folders (a run writes only logs, caps and its saved state at the top).
+std::filesystem::file_time_type NewestContent() {
+    namespace fs = std::filesystem;
+    const fs::path root = QM_CONTENT_FOLDER;
+    fs::file_time_type newest = fs::file_time_type::min();
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+        if (!entry->is_regular_file()) continue;
+        const fs::path extension = entry->path().extension();
+        if (entry.depth() > 0 || extension == ".twkscn" || extension == ".fus") newest = std::max(newest, entry->last_write_time());
+    }
+    return newest;
+}
+
+// The tape, recorded by the game on first use and again whenever the content changed after it.
 std::string TapePath() {
     const std::string path = std::string(QM_BENCH_FOLDER) + "/demo-frame-1280x720.tape";
-    if (!std::filesystem::exists(path)) {
+    std::error_code error;
+    const auto taped = std::filesystem::last_write_time(path, error);
+    if (error || taped < NewestContent()) {
+        std::filesystem::remove(path, error);
         const std::string command = std::string("cd '") + QM_CONTENT_FOLDER +
                                     "' && QM_HEADLESS=1 QM_RASTERISE=0 QM_DESKTOP_SIZE=1280x720 QM_WINDOW_FRAMES=" +
                                     std::to_string(TapedFrame + 2) + " QM_FRAME_TAPE=" + std::to_string(TapedFrame) +
