@@ -39,8 +39,15 @@ struct D3D9Sampler::ReadAny {
     }
 };
 
+// The readers of formats whose texels are 8-bit blue, green, red, alpha (or read as such): Packed
+// gives a texel's four bytes, for the inlined fetches below.
 struct D3D9Sampler::ReadA8R8G8B8 {
     static constexpr bool EightBit = true, Opaque = false;
+    static uint32_t Packed(const D3D9Sampler& s, int32_t x, int32_t y) {
+        uint32_t texel;
+        std::memcpy(&texel, s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 4, 4);
+        return texel;
+    }
     D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
         const uint8_t* p = s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 4;
         return D3D9FromBgra(p, D3D9ByteToFloat(p[3]));
@@ -49,8 +56,22 @@ struct D3D9Sampler::ReadA8R8G8B8 {
 
 struct D3D9Sampler::ReadX8R8G8B8 {
     static constexpr bool EightBit = true, Opaque = true;
+    static uint32_t Packed(const D3D9Sampler& s, int32_t x, int32_t y) { return ReadA8R8G8B8::Packed(s, x, y); }
     D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
         return D3D9FromBgra(s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 4, 1.0f);
+    }
+};
+
+// The formats of one or two bytes a texel, widened to 8-bit channels as the device reads them.
+template <D3DFORMAT Format> struct D3D9Sampler::ReadSmall {
+    static constexpr bool EightBit = true, Opaque = false;
+    static uint32_t Packed(const D3D9Sampler& s, int32_t x, int32_t y) {
+        constexpr size_t bytes = Format == D3DFMT_L8 || Format == D3DFMT_A8 ? 1 : 2;
+        return d3d9pixels::ReadSmallColor<Format>(s.bits_ + static_cast<size_t>(y) * s.pitch_ +
+                                                  static_cast<size_t>(x) * bytes);
+    }
+    D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
+        return D3D9FromColor(Packed(s, x, y));
     }
 };
 
@@ -65,11 +86,9 @@ namespace {
 
 // An 8-bit blue, green, red, alpha texel as four floats in red, green, blue, alpha order, with the
 // scalar reader's arithmetic (byte times 1/255, alpha 1 for opaque formats) in every lane.
-template <bool Opaque> __m128 TexelLanes(const uint8_t* p) {
-    int32_t packed;
-    std::memcpy(&packed, p, 4);
+template <bool Opaque> __m128 TexelLanes(uint32_t packed) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero);
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero);
     const __m128i lanes = _mm_shuffle_epi32(_mm_unpacklo_epi16(words, zero), _MM_SHUFFLE(3, 0, 1, 2));
     const __m128 value = _mm_mul_ps(_mm_cvtepi32_ps(lanes), _mm_set1_ps(1.0f / 255.0f));
     if constexpr (Opaque) {
@@ -114,6 +133,18 @@ D3D9Sampler::D3D9Sampler(const IDirect3DBaseTexture9* texture, const DWORD* samp
         Choose<ReadX8R8G8B8>(linear);
     else if (format == D3DFMT_A16B16G16R16F)
         Choose<ReadHalf4>(linear);
+    else if (format == D3DFMT_R5G6B5)
+        Choose<ReadSmall<D3DFMT_R5G6B5>>(linear);
+    else if (format == D3DFMT_X1R5G5B5)
+        Choose<ReadSmall<D3DFMT_X1R5G5B5>>(linear);
+    else if (format == D3DFMT_A1R5G5B5)
+        Choose<ReadSmall<D3DFMT_A1R5G5B5>>(linear);
+    else if (format == D3DFMT_A4R4G4B4)
+        Choose<ReadSmall<D3DFMT_A4R4G4B4>>(linear);
+    else if (format == D3DFMT_L8)
+        Choose<ReadSmall<D3DFMT_L8>>(linear);
+    else if (format == D3DFMT_A8)
+        Choose<ReadSmall<D3DFMT_A8>>(linear);
     else
         Choose<ReadAny>(linear);
 }
@@ -180,9 +211,7 @@ template <class Read> D3D9Vec4 D3D9Sampler::Bilinear(float u, float v) const {
 #if defined(__SSE2__)
     if constexpr (requires { Read::EightBit; }) {
         // The four channels in one register each: the same products and sums as the scalar code.
-        auto at = [&](int32_t x, int32_t y) {
-            return TexelLanes<Read::Opaque>(bits_ + static_cast<size_t>(y) * pitch_ + static_cast<size_t>(x) * 4);
-        };
+        auto at = [&](int32_t x, int32_t y) { return TexelLanes<Read::Opaque>(Read::Packed(*this, x, y)); };
         const __m128 ax0 = _mm_set1_ps(1 - ax), ax1 = _mm_set1_ps(ax);
         const __m128 upper = Lerp(at(left, top), at(right, top), ax0, ax1);
         const __m128 lower = Lerp(at(left, bottom), at(right, bottom), ax0, ax1);
@@ -270,13 +299,10 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     // The four texels of each pixel, by corner.
     alignas(16) int32_t corners[4][4];
     for (int i = 0; i < 4; ++i) {
-        const uint8_t* upper = bits_ + static_cast<size_t>(f.top[i]) * pitch_;
-        const uint8_t* lower = bits_ + static_cast<size_t>(f.bottom[i]) * pitch_;
-        const auto l = static_cast<size_t>(f.left[i]) * 4, r = static_cast<size_t>(f.right[i]) * 4;
-        std::memcpy(&corners[0][i], upper + l, 4);
-        std::memcpy(&corners[1][i], upper + r, 4);
-        std::memcpy(&corners[2][i], lower + l, 4);
-        std::memcpy(&corners[3][i], lower + r, 4);
+        corners[0][i] = static_cast<int32_t>(Read::Packed(*this, f.left[i], f.top[i]));
+        corners[1][i] = static_cast<int32_t>(Read::Packed(*this, f.right[i], f.top[i]));
+        corners[2][i] = static_cast<int32_t>(Read::Packed(*this, f.left[i], f.bottom[i]));
+        corners[3][i] = static_cast<int32_t>(Read::Packed(*this, f.right[i], f.bottom[i]));
     }
     __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
     Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[0])), Read::Opaque, topLeft);

@@ -26,6 +26,12 @@ inline D3D9Vec4 D3D9FromBgra(const uint8_t* p, float alpha) {
     return {p[2] * byteScale, p[1] * byteScale, p[0] * byteScale, alpha};
 }
 inline float D3D9ByteToFloat(uint8_t value) { return value * (1.0f / 255.0f); }
+// The same for a texel read as a D3DCOLOR.
+inline D3D9Vec4 D3D9FromColor(D3DCOLOR c) {
+    constexpr float byteScale = 1.0f / 255.0f;
+    return {((c >> 16) & 0xFF) * byteScale, ((c >> 8) & 0xFF) * byteScale, (c & 0xFF) * byteScale,
+            (c >> 24) * byteScale};
+}
 
 // A four-half texel (A16B16G16R16F: red, green, blue, alpha) as floats, with HalfToFloat's bits.
 inline D3D9Vec4 D3D9FromHalf4(const uint8_t* p) {
@@ -78,6 +84,7 @@ private:
     struct ReadA8R8G8B8;
     struct ReadX8R8G8B8;
     struct ReadHalf4;
+    template <D3DFORMAT Format> struct ReadSmall;
     using SampleFunction = D3D9Vec4 (D3D9Sampler::*)(float u, float v) const;
     using SampleLanesFunction = D3D9Vec4Lanes (D3D9Sampler::*)(D3D9PixelFloats u, D3D9PixelFloats v) const;
 
