@@ -84,6 +84,28 @@ inline __m128i Halves(__m128 value) {
     return _mm_or_si128(half, sign);
 }
 
+// Depth24 of four depths.
+inline __m128i Depth24Lanes(__m128 z) {
+    const __m128 full = _mm_cmpge_ps(z, _mm_set1_ps(1.0f));
+    // Lanes that are not above zero (NaN among them) or are full give 0 here and are set below.
+    const __m128 inside = _mm_andnot_ps(full, _mm_and_ps(_mm_cmpgt_ps(z, _mm_setzero_ps()), z));
+    const __m128d scale = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(inside), scale), half));
+    const __m128i high =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(inside, inside)), scale), half));
+    const __m128i fullBits = _mm_castps_si128(full);
+    return _mm_or_si128(_mm_andnot_si128(fullBits, _mm_unpacklo_epi64(low, high)),
+                        _mm_and_si128(fullBits, _mm_set1_epi32(0xFFFFFF)));
+}
+
+// std::clamp(z, low, high) of four depths: NaN stays NaN.
+inline __m128 ClampLanes(__m128 z, float low, float high) {
+    const __m128 lowLanes = _mm_set1_ps(low), highLanes = _mm_set1_ps(high);
+    const __m128 below = _mm_cmplt_ps(z, lowLanes), above = _mm_cmplt_ps(highLanes, z);
+    const __m128 upper = _mm_or_ps(_mm_and_ps(above, highLanes), _mm_andnot_ps(above, z));
+    return _mm_or_ps(_mm_and_ps(below, lowLanes), _mm_andnot_ps(below, upper));
+}
+
 // The channels of four pixels in lanes, saturated and rounded to bytes as PackBgra does: each lane
 // an A8R8G8B8 pixel.
 inline __m128i PackBgraLanes(__m128 r, __m128 g, __m128 b, __m128 a, bool opaque) {
@@ -172,6 +194,40 @@ public:
             return Kind == D3D9DepthKind::Less ? depth < stored >> 8 : depth <= stored >> 8;
         }
     }
+#if defined(__SSE2__)
+    // TestDepthStencilAs for the pixels x .. x + 3 of row y at depths z, where bit i of covered (not 0)
+    // says pixel x + i is to be tested: the bits of those that pass. Pixels not covered are not read.
+    template <D3D9DepthKind Kind> int TestFourAs(int32_t x, int32_t y, __m128 z, int covered) const {
+        if constexpr (Kind == D3D9DepthKind::None) {
+            return covered;
+        } else if constexpr (Kind == D3D9DepthKind::Other) {
+            alignas(16) float depths[4];
+            _mm_store_ps(depths, z);
+            int pass = 0;
+            for (int i = 0; i < 4; ++i)
+                if ((covered >> i & 1) && TestDepthStencil(x + i, y, depths[i])) pass |= 1 << i;
+            return pass;
+        } else {
+            const uint8_t* row = DepthAt(x, y);
+            __m128i stored;
+            if (covered == 0xF) {
+                stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+            } else {
+                alignas(16) uint32_t some[4] = {};
+                for (int i = 0; i < 4; ++i)
+                    if (covered >> i & 1) std::memcpy(&some[i], row + 4 * i, 4);
+                stored = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
+            }
+            // 24-bit values: the signed comparison is the unsigned one.
+            const __m128i depth = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
+            stored = _mm_srli_epi32(stored, 8);
+            if constexpr (Kind == D3D9DepthKind::Less)
+                return covered & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(stored, depth)));
+            else
+                return covered & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(stored, depth)));
+        }
+    }
+#endif
     // Finishes a pixel that passed: alpha test, stencil and depth writes, blend, colour write.
     void Write(int32_t x, int32_t y, float z, D3D9Vec4 colour) const {
         if (!plainWrite_) {

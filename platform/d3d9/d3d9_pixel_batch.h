@@ -35,6 +35,17 @@ public:
         if (++count_ == 4) Flush();
     }
 
+#if defined(__SSE2__)
+    // The pixels x .. x + 3 of row y, all to be written: shaded together at once, whatever is held.
+    void AddFour(int32_t x, int32_t y, D3D9PixelFloats z, D3D9PixelFloats w0, D3D9PixelFloats w1,
+                 D3D9PixelFloats w2) {
+        const int32_t xs[4] = {x, x + 1, x + 2, x + 3}, ys[4] = {y, y, y, y};
+        alignas(16) float zs[4];
+        _mm_store_ps(zs, z.v);
+        Shade(xs, ys, zs, w0, w1, w2, 4);
+    }
+#endif
+
     // Shades and writes the pixels held; lanes past them repeat the first pixel and are not written.
     void Flush() {
         if (count_ == 0) return;
@@ -43,17 +54,21 @@ public:
             w1_[i] = w1_[0];
             w2_[i] = w2_[0];
         }
-        const D3D9PixelFloats w0 = Load(w0_), w1 = Load(w1_), w2 = Load(w2_);
+        Shade(x_, y_, z_, Load(w0_), Load(w1_), Load(w2_), count_);
+        count_ = 0;
+    }
+
+private:
+    void Shade(const int32_t* x, const int32_t* y, const float* z, D3D9PixelFloats w0, D3D9PixelFloats w1,
+               D3D9PixelFloats w2, int count) {
         // As the one-pixel loop: the sums in the same order, each lane its own pixel.
         const D3D9PixelFloats w =
             D3D9PixelFloats::All(1.0f) / (w0 * inverseW_[0] + w1 * inverseW_[1] + w2 * inverseW_[2]);
         for (uint32_t k = 0; k < varyings_; ++k)
             lanes_[k] = (corners_[0][k] * w0 + corners_[1][k] * w1 + corners_[2][k] * w2) * w;
-        merger_.WriteFour(x_, y_, z_, shade_(context_, lanes_), count_);
-        count_ = 0;
+        merger_.WriteFour(x, y, z, shade_(context_, lanes_), count);
     }
 
-private:
     static D3D9PixelFloats Load(const float (&f)[4]) {
 #if defined(__SSE2__)
         return {_mm_loadu_ps(f)};
