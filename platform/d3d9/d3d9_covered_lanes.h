@@ -8,7 +8,6 @@
 #include "d3d9/d3d9_pixel_batch.h"
 #include "d3d9/d3d9_triangles.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -128,7 +127,9 @@ uint64_t D3D9ShadeCoveredRows(const D3D9Triangle& t, int32_t top, int32_t bottom
                     for (int i = 0; i < 4; ++i)
                         if (pass >> i & 1) batch.Add(x + i, y, zs[i], w0s[i], w1s[i], w2s[i]);
                 }
-                count += static_cast<uint64_t>(std::popcount(static_cast<unsigned>(pass)));
+                // Bits set in each four-bit mask (no population count instruction is assumed).
+                constexpr uint8_t Bits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+                count += Bits[pass];
             }
             for (size_t k = 0; k < 3; ++k)
                 e[k].Add(fourSteps[k]);

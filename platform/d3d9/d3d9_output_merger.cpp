@@ -11,17 +11,10 @@
 
 namespace {
 
-constexpr float ByteScale = 1.0f / 255.0f;
-
 using d3d9merge::Compare;
 using d3d9merge::Depth24;
 using d3d9merge::Saturate;
 using d3d9merge::ToByte;
-
-D3D9Vec4 FromColor(D3DCOLOR c) {
-    return {((c >> 16) & 0xFF) * ByteScale, ((c >> 8) & 0xFF) * ByteScale, (c & 0xFF) * ByteScale,
-            (c >> 24) * ByteScale};
-}
 
 bool IsDepth24(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D24X8; }
 
@@ -153,7 +146,7 @@ D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurfac
     sourceBlendAlpha_ = rs[D3DRS_SRCBLENDALPHA];
     destinationBlendAlpha_ = rs[D3DRS_DESTBLENDALPHA];
     blendOperationAlpha_ = rs[D3DRS_BLENDOPALPHA];
-    blendFactor_ = FromColor(rs[D3DRS_BLENDFACTOR]);
+    blendFactor_ = D3D9FromColor(rs[D3DRS_BLENDFACTOR]);
     writeMask_ = rs[D3DRS_COLORWRITEENABLE] & 0xF;
 
     if (depth_) {
@@ -264,31 +257,29 @@ bool D3D9OutputMerger::TestDepthStencilSlowly(int32_t x, int32_t y, float z) con
 D3D9Vec4 D3D9OutputMerger::ReadTarget(const uint8_t* pixel) const {
     switch (targetFormat_) {
     case D3DFMT_A8R8G8B8:
-        return {pixel[2] * ByteScale, pixel[1] * ByteScale, pixel[0] * ByteScale, pixel[3] * ByteScale};
+        return D3D9FromBgra(pixel, D3D9ByteToFloat(pixel[3]));
     case D3DFMT_X8R8G8B8:
-        return {pixel[2] * ByteScale, pixel[1] * ByteScale, pixel[0] * ByteScale, 1.0f};
+        return D3D9FromBgra(pixel, 1.0f);
+    case D3DFMT_A16B16G16R16F:
+        return D3D9FromHalf4(pixel);
     default:
         break;
     }
     if (const D3D9TexelReader read = D3D9TexelReaderFor(targetFormat_)) return read(pixel, 0, 0, 0);
-    return FromColor(d3d9pixels::ReadColor(targetFormat_, pixel));
+    return D3D9FromColor(d3d9pixels::ReadColor(targetFormat_, pixel));
 }
 
 void D3D9OutputMerger::WriteTarget(uint8_t* pixel, const D3D9Vec4& c) const {
     switch (targetFormat_) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        pixel[0] = ToByte(c.z);
-        pixel[1] = ToByte(c.y);
-        pixel[2] = ToByte(c.x);
-        pixel[3] = targetFormat_ == D3DFMT_X8R8G8B8 ? 0xFF : ToByte(c.w);
-        return;
-    case D3DFMT_A16B16G16R16F: {
-        const uint16_t h[4] = {d3d9pixels::FloatToHalf(c.x), d3d9pixels::FloatToHalf(c.y),
-                               d3d9pixels::FloatToHalf(c.z), d3d9pixels::FloatToHalf(c.w)};
-        std::memcpy(pixel, h, 8);
+    case D3DFMT_X8R8G8B8: {
+        const uint32_t packed = d3d9merge::PackBgra(c, targetFormat_ == D3DFMT_X8R8G8B8);
+        std::memcpy(pixel, &packed, 4);
         return;
     }
+    case D3DFMT_A16B16G16R16F:
+        d3d9merge::StoreHalf4(pixel, c);
+        return;
     case D3DFMT_G16R16F: {
         const uint16_t h[2] = {d3d9pixels::FloatToHalf(c.x), d3d9pixels::FloatToHalf(c.y)};
         std::memcpy(pixel, h, 4);

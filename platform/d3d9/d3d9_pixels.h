@@ -34,7 +34,7 @@ constexpr uint32_t ExpandChannel(uint32_t value, int bits) {
 }
 
 // ReadColor of the formats of one or two bytes a pixel, inline for the texture reads of each format.
-template <D3DFORMAT Format> D3DCOLOR ReadSmallColor(const uint8_t* pixel) {
+template <D3DFORMAT Format> [[gnu::always_inline]] inline D3DCOLOR ReadSmallColor(const uint8_t* pixel) {
     if constexpr (Format == D3DFMT_L8) {
         return 0xFF000000u | (uint32_t{*pixel} * 0x010101u);
     } else if constexpr (Format == D3DFMT_A8) {
