@@ -163,6 +163,22 @@ D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurfac
                   !alphaTest_ && !stencil_ && !blend_ && writeMask_ == 0xF && (depth24 || !(depthTest_ && depthWrite_));
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Four colours as A16B16G16R16F pixels: red and green, then blue and alpha, in the two halves of each
+// pixel's 64 bits; pixels 0 and 1 in first, 2 and 3 in second.
+void HalfPixels(const D3D9Vec4Lanes& colours, __m128i& first, __m128i& second) {
+    const __m128i red = d3d9merge::Halves(colours.x.v), green = d3d9merge::Halves(colours.y.v),
+                  blue = d3d9merge::Halves(colours.z.v), alpha = d3d9merge::Halves(colours.w.v);
+    const __m128i rg = _mm_or_si128(red, _mm_slli_epi32(green, 16)), ba = _mm_or_si128(blue, _mm_slli_epi32(alpha, 16));
+    first = _mm_unpacklo_epi32(rg, ba);
+    second = _mm_unpackhi_epi32(rg, ba);
+}
+
+} // namespace
+#endif
+
 void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float* z, const D3D9Vec4Lanes& colours,
                                  int count) const {
 #if defined(__SSE2__)
@@ -172,13 +188,10 @@ void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float
         alignas(16) uint32_t packed[4];
         alignas(16) uint64_t halves[4];
         if (halfTarget_) {
-            // Red and green, then blue and alpha, in the two halves of each pixel's 64 bits.
-            const __m128i red = d3d9merge::Halves(colours.x.v), green = d3d9merge::Halves(colours.y.v),
-                          blue = d3d9merge::Halves(colours.z.v), alpha = d3d9merge::Halves(colours.w.v);
-            const __m128i rg = _mm_or_si128(red, _mm_slli_epi32(green, 16)),
-                          ba = _mm_or_si128(blue, _mm_slli_epi32(alpha, 16));
-            _mm_store_si128(reinterpret_cast<__m128i*>(halves), _mm_unpacklo_epi32(rg, ba));
-            _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), _mm_unpackhi_epi32(rg, ba));
+            __m128i first, second;
+            HalfPixels(colours, first, second);
+            _mm_store_si128(reinterpret_cast<__m128i*>(halves), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), second);
             for (int i = 0; i < count; ++i)
                 std::memcpy(TargetAt(x[i], y[i], 8), &halves[i], 8);
             return;
@@ -195,6 +208,35 @@ void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float
     for (int i = 0; i < count; ++i)
         Write(x[i], y[i], z[i], pixels[static_cast<size_t>(i)]);
 }
+
+#if defined(__SSE2__)
+void D3D9OutputMerger::WriteFourInRow(int32_t x, int32_t y, __m128 z, const D3D9Vec4Lanes& colours) const {
+    if (!plainWrite_) {
+        const int32_t xs[4] = {x, x + 1, x + 2, x + 3}, ys[4] = {y, y, y, y};
+        alignas(16) float zs[4];
+        _mm_store_ps(zs, z);
+        WriteFour(xs, ys, zs, colours, 4);
+        return;
+    }
+    if (plainDepthWrite_) {
+        auto* depth = reinterpret_cast<__m128i*>(DepthAt(x, y));
+        const __m128i stencil = _mm_and_si128(_mm_loadu_si128(depth), _mm_set1_epi32(0xFF));
+        const __m128i depths = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
+        _mm_storeu_si128(depth, _mm_or_si128(_mm_slli_epi32(depths, 8), stencil));
+    }
+    if (halfTarget_) {
+        __m128i first, second;
+        HalfPixels(colours, first, second);
+        auto* target = reinterpret_cast<__m128i*>(TargetAt(x, y, 8));
+        _mm_storeu_si128(target, first);
+        _mm_storeu_si128(target + 1, second);
+        return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(TargetAt(x, y, 4)),
+                     d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
+                                              targetFormat_ == D3DFMT_X8R8G8B8));
+}
+#endif
 
 void D3D9OutputMerger::UpdateStencil(uint8_t* pixel, DWORD operation) const {
     if (operation == D3DSTENCILOP_KEEP) return;

@@ -245,6 +245,10 @@ public:
     // Write for the first count of four pixels shaded together, lane i being pixel i.
     void WriteFour(const int32_t* x, const int32_t* y, const float* z, const D3D9Vec4Lanes& colours,
                    int count) const;
+#if defined(__SSE2__)
+    // WriteFour for the pixels x .. x + 3 of row y, all four passed.
+    void WriteFourInRow(int32_t x, int32_t y, __m128 z, const D3D9Vec4Lanes& colours) const;
+#endif
 
 private:
     bool TestDepthStencilSlowly(int32_t x, int32_t y, float z) const;

@@ -39,10 +39,7 @@ public:
     // The pixels x .. x + 3 of row y, all to be written: shaded together at once, whatever is held.
     void AddFour(int32_t x, int32_t y, D3D9PixelFloats z, D3D9PixelFloats w0, D3D9PixelFloats w1,
                  D3D9PixelFloats w2) {
-        const int32_t xs[4] = {x, x + 1, x + 2, x + 3}, ys[4] = {y, y, y, y};
-        alignas(16) float zs[4];
-        _mm_store_ps(zs, z.v);
-        Shade(xs, ys, zs, w0, w1, w2, 4);
+        merger_.WriteFourInRow(x, y, z.v, Shade(w0, w1, w2));
     }
 #endif
 
@@ -54,19 +51,18 @@ public:
             w1_[i] = w1_[0];
             w2_[i] = w2_[0];
         }
-        Shade(x_, y_, z_, Load(w0_), Load(w1_), Load(w2_), count_);
+        merger_.WriteFour(x_, y_, z_, Shade(Load(w0_), Load(w1_), Load(w2_)), count_);
         count_ = 0;
     }
 
 private:
-    void Shade(const int32_t* x, const int32_t* y, const float* z, D3D9PixelFloats w0, D3D9PixelFloats w1,
-               D3D9PixelFloats w2, int count) {
+    D3D9Vec4Lanes Shade(D3D9PixelFloats w0, D3D9PixelFloats w1, D3D9PixelFloats w2) {
         // As the one-pixel loop: the sums in the same order, each lane its own pixel.
         const D3D9PixelFloats w =
             D3D9PixelFloats::All(1.0f) / (w0 * inverseW_[0] + w1 * inverseW_[1] + w2 * inverseW_[2]);
         for (uint32_t k = 0; k < varyings_; ++k)
             lanes_[k] = (corners_[0][k] * w0 + corners_[1][k] * w1 + corners_[2][k] * w2) * w;
-        merger_.WriteFour(x, y, z, shade_(context_, lanes_), count);
+        return shade_(context_, lanes_);
     }
 
     static D3D9PixelFloats Load(const float (&f)[4]) {
