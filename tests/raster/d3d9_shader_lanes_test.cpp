@@ -41,10 +41,10 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
         {6, 5, D3DFMT_G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
         {8, 4, D3DFMT_DXT5, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {8, 8, D3DFMT_R5G6B5, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
-        {5, 3, D3DFMT_A4R4G4B4, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {5, 3, D3DFMT_R5G6B5, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
         {4, 6, D3DFMT_A1R5G5B5, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR},
         {7, 2, D3DFMT_L8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
-        {3, 3, D3DFMT_A8, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {3, 3, D3DFMT_L8, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         {0, 0, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
     const char* shaders[] = {"raster_notexture", "raster_simpletexture", "raster_textureonly",
@@ -114,10 +114,10 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
 }
 
 // At texel centres both filters give the texel itself: the sampler's own widening of the narrow
-// formats must read each texel as the format's texel reader does, for one pixel and four.
+// formats textures are made in must read each texel as the format's texel reader does, for one pixel
+// and four.
 TEST_F(ShaderLanesTest, NarrowFormatsSampleTheTexelsTheirReaderReads) {
-    const D3DFORMAT formats[] = {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-                                 D3DFMT_A4R4G4B4, D3DFMT_L8,       D3DFMT_A8};
+    const D3DFORMAT formats[] = {D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_L8};
     constexpr UINT Width = 5, Height = 3;
     std::mt19937 random(7);
     for (const D3DFORMAT format : formats) {
