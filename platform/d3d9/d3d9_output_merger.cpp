@@ -26,51 +26,65 @@ float StoredDepth(D3DFORMAT format, float z) {
     return d3d9pixels::ReadDepth(format, pixel);
 }
 
-D3D9Vec4 Factor(DWORD factor, const D3D9Vec4& s, const D3D9Vec4& d, const D3D9Vec4& constant) {
+// std::min and std::max, for one pixel and lane by lane for four.
+float Min(float a, float b) { return std::min(a, b); }
+float Max(float a, float b) { return std::max(a, b); }
+#if defined(__SSE2__)
+D3D9PixelFloats Select(__m128 mask, D3D9PixelFloats yes, D3D9PixelFloats no) {
+    return {_mm_or_ps(_mm_and_ps(mask, yes.v), _mm_andnot_ps(mask, no.v))};
+}
+D3D9PixelFloats Min(D3D9PixelFloats a, D3D9PixelFloats b) { return Select(_mm_cmplt_ps(b.v, a.v), b, a); }
+D3D9PixelFloats Max(D3D9PixelFloats a, D3D9PixelFloats b) { return Select(_mm_cmplt_ps(a.v, b.v), b, a); }
+#endif
+
+// A blend factor for one pixel (Vec = D3D9Vec4) or four (D3D9Vec4Lanes).
+template <class Vec> Vec Factor(DWORD factor, const Vec& s, const Vec& d, const D3D9Vec4& constant) {
+    using Types = D3D9PixelTypes<Vec>;
+    const auto one = Types::Spread(1.0f);
     switch (factor) {
     case D3DBLEND_ZERO:
-        return {0, 0, 0, 0};
+        return Types::Spread(D3D9Vec4{0, 0, 0, 0});
     case D3DBLEND_ONE:
-        return {1, 1, 1, 1};
+        return Types::Spread(D3D9Vec4{1, 1, 1, 1});
     case D3DBLEND_SRCCOLOR:
         return s;
     case D3DBLEND_INVSRCCOLOR:
-        return {1 - s.x, 1 - s.y, 1 - s.z, 1 - s.w};
+        return {one - s.x, one - s.y, one - s.z, one - s.w};
     case D3DBLEND_SRCALPHA:
         return {s.w, s.w, s.w, s.w};
     case D3DBLEND_INVSRCALPHA:
-        return {1 - s.w, 1 - s.w, 1 - s.w, 1 - s.w};
+        return {one - s.w, one - s.w, one - s.w, one - s.w};
     case D3DBLEND_DESTALPHA:
         return {d.w, d.w, d.w, d.w};
     case D3DBLEND_INVDESTALPHA:
-        return {1 - d.w, 1 - d.w, 1 - d.w, 1 - d.w};
+        return {one - d.w, one - d.w, one - d.w, one - d.w};
     case D3DBLEND_DESTCOLOR:
         return d;
     case D3DBLEND_INVDESTCOLOR:
-        return {1 - d.x, 1 - d.y, 1 - d.z, 1 - d.w};
+        return {one - d.x, one - d.y, one - d.z, one - d.w};
     case D3DBLEND_SRCALPHASAT: {
-        const float f = std::min(s.w, 1 - d.w);
-        return {f, f, f, 1};
+        const auto f = Min(s.w, one - d.w);
+        return {f, f, f, one};
     }
     case D3DBLEND_BLENDFACTOR:
-        return constant;
+        return Types::Spread(constant);
     case D3DBLEND_INVBLENDFACTOR:
-        return {1 - constant.x, 1 - constant.y, 1 - constant.z, 1 - constant.w};
+        return Types::Spread(D3D9Vec4{1 - constant.x, 1 - constant.y, 1 - constant.z, 1 - constant.w});
     default:
-        return {1, 1, 1, 1};
+        return Types::Spread(D3D9Vec4{1, 1, 1, 1});
     }
 }
 
-float Combine(DWORD operation, float s, float d) {
+template <class F> F Combine(DWORD operation, F s, F d) {
     switch (operation) {
     case D3DBLENDOP_SUBTRACT:
         return s - d;
     case D3DBLENDOP_REVSUBTRACT:
         return d - s;
     case D3DBLENDOP_MIN:
-        return std::min(s, d);
+        return Min(s, d);
     case D3DBLENDOP_MAX:
-        return std::max(s, d);
+        return Max(s, d);
     default:
         return s + d;
     }
@@ -161,6 +175,8 @@ D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurfac
     halfTarget_ = targetFormat_ == D3DFMT_A16B16G16R16F;
     plainWrite_ = (targetFormat_ == D3DFMT_A8R8G8B8 || targetFormat_ == D3DFMT_X8R8G8B8 || halfTarget_) &&
                   !alphaTest_ && !stencil_ && !blend_ && writeMask_ == 0xF && (depth24 || !(depthTest_ && depthWrite_));
+    fourWrite_ = (targetFormat_ == D3DFMT_A8R8G8B8 || targetFormat_ == D3DFMT_X8R8G8B8 || halfTarget_) && !stencil_ &&
+                 (depth24 || !(depthTest_ && depthWrite_));
 }
 
 #if defined(__SSE2__)
@@ -203,6 +219,10 @@ void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float
             std::memcpy(TargetAt(x[i], y[i], 4), &packed[i], 4);
         return;
     }
+    if (fourWrite_) {
+        WriteFourSlowly(x, y, z, colours, count);
+        return;
+    }
 #endif
     const std::array<D3D9Vec4, 4> pixels = D3D9PixelsOf(colours);
     for (int i = 0; i < count; ++i)
@@ -235,6 +255,52 @@ void D3D9OutputMerger::WriteFourInRow(int32_t x, int32_t y, __m128 z, const D3D9
     _mm_storeu_si128(reinterpret_cast<__m128i*>(TargetAt(x, y, 4)),
                      d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
                                               targetFormat_ == D3DFMT_X8R8G8B8));
+}
+#endif
+
+#if defined(__SSE2__)
+// WriteSlowly of four pixels, lane by lane the same arithmetic.
+void D3D9OutputMerger::WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colour,
+                                       int count) const {
+    int pass = (1 << count) - 1;
+    if (alphaTest_) {
+        alignas(16) int32_t alpha[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), d3d9merge::ByteLanes(colour.w.v));
+        for (int i = 0; i < count; ++i)
+            if (!Compare<uint32_t>(alphaFunction_, static_cast<uint32_t>(alpha[i]), alphaReference_)) pass &= ~(1 << i);
+    }
+    for (int i = 0; i < count; ++i)
+        if (pass >> i & 1) WritePlainDepth(x[i], y[i], z[i]);
+    if (pass == 0 || writeMask_ == 0) return;
+    if (!floatTarget_)
+        for (D3D9PixelFloats* channel : {&colour.x, &colour.y, &colour.z, &colour.w})
+            channel->v = d3d9merge::SaturateLanes(channel->v);
+    const size_t bytes = halfTarget_ ? 8 : 4;
+    D3D9Vec4Lanes destination{};
+    if (blend_ || writeMask_ != 0xF) {
+        std::array<D3D9Vec4, 4> pixels{};
+        for (int i = 0; i < count; ++i)
+            pixels[static_cast<size_t>(i)] = ReadTarget(TargetAt(x[i], y[i], bytes));
+        destination = D3D9LanesOf(pixels);
+    }
+    D3D9Vec4Lanes out = blend_ ? Blend(colour, destination) : colour;
+    if (!(writeMask_ & 1)) out.x = destination.x;
+    if (!(writeMask_ & 2)) out.y = destination.y;
+    if (!(writeMask_ & 4)) out.z = destination.z;
+    if (!(writeMask_ & 8)) out.w = destination.w;
+    alignas(16) uint64_t halves[4];
+    alignas(16) uint32_t packed[4];
+    if (halfTarget_) {
+        __m128i first, second;
+        HalfPixels(out, first, second);
+        _mm_store_si128(reinterpret_cast<__m128i*>(halves), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), second);
+    } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed),
+                        d3d9merge::PackBgraLanes(out.x.v, out.y.v, out.z.v, out.w.v, targetFormat_ == D3DFMT_X8R8G8B8));
+    }
+    for (int i = 0; i < count; ++i)
+        if (pass >> i & 1) std::memcpy(TargetAt(x[i], y[i], bytes), halfTarget_ ? static_cast<const void*>(&halves[i]) : &packed[i], bytes);
 }
 #endif
 
@@ -340,14 +406,14 @@ void D3D9OutputMerger::WriteTarget(uint8_t* pixel, const D3D9Vec4& c) const {
     }
 }
 
-D3D9Vec4 D3D9OutputMerger::Blend(const D3D9Vec4& s, const D3D9Vec4& d) const {
-    const D3D9Vec4 sf = Factor(sourceBlend_, s, d, blendFactor_), df = Factor(destinationBlend_, s, d, blendFactor_);
-    const D3D9Vec4 a = s * sf, b = d * df;
-    D3D9Vec4 out{Combine(blendOperation_, a.x, b.x), Combine(blendOperation_, a.y, b.y),
+template <class Vec> Vec D3D9OutputMerger::Blend(const Vec& s, const Vec& d) const {
+    const Vec sf = Factor(sourceBlend_, s, d, blendFactor_), df = Factor(destinationBlend_, s, d, blendFactor_);
+    const Vec a = s * sf, b = d * df;
+    Vec out{Combine(blendOperation_, a.x, b.x), Combine(blendOperation_, a.y, b.y),
                  Combine(blendOperation_, a.z, b.z), Combine(blendOperation_, a.w, b.w)};
     if (separateAlpha_) {
-        const float sa = Factor(sourceBlendAlpha_, s, d, blendFactor_).w,
-                    da = Factor(destinationBlendAlpha_, s, d, blendFactor_).w;
+        const auto sa = Factor(sourceBlendAlpha_, s, d, blendFactor_).w,
+                   da = Factor(destinationBlendAlpha_, s, d, blendFactor_).w;
         out.w = Combine(blendOperationAlpha_, s.w * sa, d.w * da);
     }
     // The colour operation's MIN and MAX ignore the factors.

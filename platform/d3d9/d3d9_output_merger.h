@@ -108,11 +108,16 @@ inline __m128 ClampLanes(__m128 z, float low, float high) {
 
 // The channels of four pixels in lanes, saturated and rounded to bytes as PackBgra does: each lane
 // an A8R8G8B8 pixel.
+// Saturate of four floats: NaN gives 0, as max(NaN, 0) is 0.
+inline __m128 SaturateLanes(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
+
+// ToByte of four floats, in 32-bit lanes.
+inline __m128i ByteLanes(__m128 v) {
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(SaturateLanes(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
 inline __m128i PackBgraLanes(__m128 r, __m128 g, __m128 b, __m128 a, bool opaque) {
-    auto byte = [](__m128 v) {
-        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-    };
+    const auto byte = ByteLanes;
     const __m128i alpha = opaque ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_slli_epi32(byte(a), 24);
     return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(byte(r), 16)),
                         _mm_or_si128(_mm_slli_epi32(byte(g), 8), byte(b)));
@@ -253,6 +258,9 @@ public:
 private:
     bool TestDepthStencilSlowly(int32_t x, int32_t y, float z) const;
     void WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const;
+#if defined(__SSE2__)
+    void WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colours, int count) const;
+#endif
     uint8_t* DepthAt(int32_t x, int32_t y) const {
         return depthBits_ + static_cast<size_t>(y) * depthPitch_ + static_cast<size_t>(x) * 4;
     }
@@ -270,7 +278,8 @@ private:
     D3D9Vec4 ReadTarget(const uint8_t* pixel) const;
     void WriteTarget(uint8_t* pixel, const D3D9Vec4& colour) const;
     void UpdateStencil(uint8_t* pixel, DWORD operation) const;
-    D3D9Vec4 Blend(const D3D9Vec4& source, const D3D9Vec4& destination) const;
+    // For one pixel (Vec = D3D9Vec4) or four (D3D9Vec4Lanes).
+    template <class Vec> Vec Blend(const Vec& source, const Vec& destination) const;
 
     IDirect3DSurface9* target_ = nullptr;
     IDirect3DSurface9* depth_ = nullptr;
@@ -308,6 +317,9 @@ private:
     bool plainWrite_ = false;
     bool halfTarget_ = false;
     bool plainDepthWrite_ = false;
+    // Writes that are not plain but can be made four at a time: no stencil, an 8-bit or four-half
+    // colour target, depth written only into 24 bits.
+    bool fourWrite_ = false;
     uint8_t* depthBits_ = nullptr;
     UINT depthPitch_ = 0;
     uint8_t* targetBits_ = nullptr;
