@@ -277,7 +277,13 @@ void D3D9OutputMerger::WriteFourSlowly(const int32_t* x, const int32_t* y, const
             channel->v = d3d9merge::SaturateLanes(channel->v);
     const size_t bytes = halfTarget_ ? 8 : 4;
     D3D9Vec4Lanes destination{};
-    if (blend_ || writeMask_ != 0xF) {
+    if ((blend_ || writeMask_ != 0xF) && halfTarget_) {
+        // Lanes past count read the first pixel again.
+        const uint8_t* pixels[4];
+        for (int i = 0; i < 4; ++i)
+            pixels[i] = TargetAt(x[i < count ? i : 0], y[i < count ? i : 0], bytes);
+        destination = D3D9FromHalf4Lanes(pixels);
+    } else if (blend_ || writeMask_ != 0xF) {
         std::array<D3D9Vec4, 4> pixels{};
         for (int i = 0; i < count; ++i)
             pixels[static_cast<size_t>(i)] = ReadTarget(TargetAt(x[i], y[i], bytes));

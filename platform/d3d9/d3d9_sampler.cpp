@@ -343,6 +343,12 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::NearestLanes(D3D9PixelFloats u,
     alignas(16) int32_t x[4], y[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(x), TexelFloor(u.v, u_.sizeF));
     _mm_store_si128(reinterpret_cast<__m128i*>(y), TexelFloor(v.v, v_.sizeF));
+    if constexpr (std::is_same_v<Read, ReadHalf4>) {
+        const uint8_t* texels[4];
+        for (int i = 0; i < 4; ++i)
+            texels[i] = bits_ + static_cast<size_t>(v_.Address(y[i])) * pitch_ + static_cast<size_t>(u_.Address(x[i])) * 8;
+        return D3D9FromHalf4Lanes(texels);
+    }
     const Read read;
     return D3D9LanesOf({read(*this, u_.Address(x[0]), v_.Address(y[0])), read(*this, u_.Address(x[1]), v_.Address(y[1])),
                         read(*this, u_.Address(x[2]), v_.Address(y[2])), read(*this, u_.Address(x[3]), v_.Address(y[3]))});
