@@ -75,6 +75,27 @@ template <D3DFORMAT Format> struct D3D9Sampler::ReadSmall {
     }
 };
 
+// The busiest of them widened four texels at a time: Raw reads a texel's bits, PackedLanes makes four
+// of them what Packed gives.
+struct D3D9Sampler::ReadR5G6B5 : ReadSmall<D3DFMT_R5G6B5> {
+    static uint32_t Raw(const D3D9Sampler& s, int32_t x, int32_t y) {
+        const uint8_t* p = s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 2;
+        return uint32_t{p[0]} | (uint32_t{p[1]} << 8);
+    }
+#if defined(__SSE2__)
+    static __m128i PackedLanes(__m128i raw) {
+        auto widen = [](__m128i channel, int bits) {
+            return _mm_or_si128(_mm_slli_epi32(channel, 8 - bits), _mm_srli_epi32(channel, 2 * bits - 8));
+        };
+        const __m128i red = widen(_mm_and_si128(_mm_srli_epi32(raw, 11), _mm_set1_epi32(31)), 5);
+        const __m128i green = widen(_mm_and_si128(_mm_srli_epi32(raw, 5), _mm_set1_epi32(63)), 6);
+        const __m128i blue = widen(_mm_and_si128(raw, _mm_set1_epi32(31)), 5);
+        return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(red, 16)),
+                            _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+    }
+#endif
+};
+
 struct D3D9Sampler::ReadHalf4 {
     D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
         return D3D9FromHalf4(s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 8);
@@ -134,7 +155,7 @@ D3D9Sampler::D3D9Sampler(const IDirect3DBaseTexture9* texture, const DWORD* samp
     else if (format == D3DFMT_A16B16G16R16F)
         Choose<ReadHalf4>(linear);
     else if (format == D3DFMT_R5G6B5)
-        Choose<ReadSmall<D3DFMT_R5G6B5>>(linear);
+        Choose<ReadR5G6B5>(linear);
     else if (format == D3DFMT_X1R5G5B5)
         Choose<ReadSmall<D3DFMT_X1R5G5B5>>(linear);
     else if (format == D3DFMT_A1R5G5B5)
@@ -297,18 +318,32 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     BilinearFootprint(u, v, f);
     const __m128 ax = f.ax, ay = f.ay;
     // The four texels of each pixel, by corner.
+    constexpr bool widensInLanes = requires { Read::PackedLanes(_mm_setzero_si128()); };
+    auto texel = [&](int32_t x, int32_t y) {
+        if constexpr (widensInLanes)
+            return static_cast<int32_t>(Read::Raw(*this, x, y));
+        else
+            return static_cast<int32_t>(Read::Packed(*this, x, y));
+    };
     alignas(16) int32_t corners[4][4];
     for (int i = 0; i < 4; ++i) {
-        corners[0][i] = static_cast<int32_t>(Read::Packed(*this, f.left[i], f.top[i]));
-        corners[1][i] = static_cast<int32_t>(Read::Packed(*this, f.right[i], f.top[i]));
-        corners[2][i] = static_cast<int32_t>(Read::Packed(*this, f.left[i], f.bottom[i]));
-        corners[3][i] = static_cast<int32_t>(Read::Packed(*this, f.right[i], f.bottom[i]));
+        corners[0][i] = texel(f.left[i], f.top[i]);
+        corners[1][i] = texel(f.right[i], f.top[i]);
+        corners[2][i] = texel(f.left[i], f.bottom[i]);
+        corners[3][i] = texel(f.right[i], f.bottom[i]);
     }
+    auto packed = [&](int corner) {
+        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[corner]));
+        if constexpr (widensInLanes)
+            return Read::PackedLanes(texels);
+        else
+            return texels;
+    };
     __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[0])), Read::Opaque, topLeft);
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[1])), Read::Opaque, topRight);
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[2])), Read::Opaque, bottomLeft);
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[3])), Read::Opaque, bottomRight);
+    Channels(packed(0), Read::Opaque, topLeft);
+    Channels(packed(1), Read::Opaque, topRight);
+    Channels(packed(2), Read::Opaque, bottomLeft);
+    Channels(packed(3), Read::Opaque, bottomRight);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
     __m128 out[4];

@@ -109,6 +109,7 @@ private:
     struct ReadX8R8G8B8;
     struct ReadHalf4;
     template <D3DFORMAT Format> struct ReadSmall;
+    struct ReadR5G6B5;
     using SampleFunction = D3D9Vec4 (D3D9Sampler::*)(float u, float v) const;
     using SampleLanesFunction = D3D9Vec4Lanes (D3D9Sampler::*)(D3D9PixelFloats u, D3D9PixelFloats v) const;
 
