@@ -201,22 +201,7 @@ void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float
     if (plainWrite_) {
         for (int i = 0; i < count; ++i)
             WritePlainDepth(x[i], y[i], z[i]);
-        alignas(16) uint32_t packed[4];
-        alignas(16) uint64_t halves[4];
-        if (halfTarget_) {
-            __m128i first, second;
-            HalfPixels(colours, first, second);
-            _mm_store_si128(reinterpret_cast<__m128i*>(halves), first);
-            _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), second);
-            for (int i = 0; i < count; ++i)
-                std::memcpy(TargetAt(x[i], y[i], 8), &halves[i], 8);
-            return;
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(packed),
-                        d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
-                                                 targetFormat_ == D3DFMT_X8R8G8B8));
-        for (int i = 0; i < count; ++i)
-            std::memcpy(TargetAt(x[i], y[i], 4), &packed[i], 4);
+        StoreFour(x, y, colours, (1 << count) - 1);
         return;
     }
     if (fourWrite_) {
@@ -294,19 +279,27 @@ void D3D9OutputMerger::WriteFourSlowly(const int32_t* x, const int32_t* y, const
     if (!(writeMask_ & 2)) out.y = destination.y;
     if (!(writeMask_ & 4)) out.z = destination.z;
     if (!(writeMask_ & 8)) out.w = destination.w;
+    StoreFour(x, y, out, pass);
+}
+
+void D3D9OutputMerger::StoreFour(const int32_t* x, const int32_t* y, const D3D9Vec4Lanes& colours, int written) const {
     alignas(16) uint64_t halves[4];
     alignas(16) uint32_t packed[4];
     if (halfTarget_) {
         __m128i first, second;
-        HalfPixels(out, first, second);
+        HalfPixels(colours, first, second);
         _mm_store_si128(reinterpret_cast<__m128i*>(halves), first);
         _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), second);
     } else {
         _mm_store_si128(reinterpret_cast<__m128i*>(packed),
-                        d3d9merge::PackBgraLanes(out.x.v, out.y.v, out.z.v, out.w.v, targetFormat_ == D3DFMT_X8R8G8B8));
+                        d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
+                                                 targetFormat_ == D3DFMT_X8R8G8B8));
     }
-    for (int i = 0; i < count; ++i)
-        if (pass >> i & 1) std::memcpy(TargetAt(x[i], y[i], bytes), halfTarget_ ? static_cast<const void*>(&halves[i]) : &packed[i], bytes);
+    const size_t bytes = halfTarget_ ? 8 : 4;
+    for (int i = 0; i < 4; ++i)
+        if (written >> i & 1)
+            std::memcpy(TargetAt(x[i], y[i], bytes), halfTarget_ ? static_cast<const void*>(&halves[i]) : &packed[i],
+                        bytes);
 }
 #endif
 

@@ -260,6 +260,8 @@ private:
     void WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const;
 #if defined(__SSE2__)
     void WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colours, int count) const;
+    // The colours of the pixels whose bits are set in written, into a plain or four-wide target.
+    void StoreFour(const int32_t* x, const int32_t* y, const D3D9Vec4Lanes& colours, int written) const;
 #endif
     uint8_t* DepthAt(int32_t x, int32_t y) const {
         return depthBits_ + static_cast<size_t>(y) * depthPitch_ + static_cast<size_t>(x) * 4;
