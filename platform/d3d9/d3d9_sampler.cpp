@@ -293,23 +293,31 @@ void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footpr
     __m128i x0, y0;
     TexelPairs(u.v, u_.sizeF, x0, f.ax);
     TexelPairs(v.v, v_.sizeF, y0, f.ay);
-    auto address = [](const Axis& axis, __m128i first, int32_t(&low)[4], int32_t(&high)[4]) {
-        const __m128i next = _mm_add_epi32(first, _mm_set1_epi32(1));
-        if (axis.mode == D3DTADDRESS_WRAP && axis.mask >= 0) {
-            const __m128i mask = _mm_set1_epi32(axis.mask);
-            _mm_store_si128(reinterpret_cast<__m128i*>(low), _mm_and_si128(first, mask));
-            _mm_store_si128(reinterpret_cast<__m128i*>(high), _mm_and_si128(next, mask));
-            return;
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(low), first);
-        _mm_store_si128(reinterpret_cast<__m128i*>(high), next);
-        for (int i = 0; i < 4; ++i) {
-            low[i] = axis.Address(low[i]);
-            high[i] = axis.Address(high[i]);
-        }
-    };
-    address(u_, x0, f.left, f.right);
-    address(v_, y0, f.top, f.bottom);
+    const __m128i one = _mm_set1_epi32(1);
+    u_.AddressLanes(x0, f.left);
+    u_.AddressLanes(_mm_add_epi32(x0, one), f.right);
+    v_.AddressLanes(y0, f.top);
+    v_.AddressLanes(_mm_add_epi32(y0, one), f.bottom);
+}
+
+// Address of four texel indices: wraps of sizes that are powers of two and clamps in lanes, other
+// modes one by one.
+void D3D9Sampler::Axis::AddressLanes(__m128i texels, int32_t (&out)[4]) const {
+    auto* lanes = reinterpret_cast<__m128i*>(out);
+    if (mode == D3DTADDRESS_WRAP && mask >= 0) {
+        _mm_storeu_si128(lanes, _mm_and_si128(texels, _mm_set1_epi32(mask)));
+        return;
+    }
+    if (mode == D3DTADDRESS_CLAMP || mode == D3DTADDRESS_BORDER) {
+        const __m128i last = _mm_set1_epi32(size - 1);
+        const __m128i atLeastZero = _mm_andnot_si128(_mm_cmplt_epi32(texels, _mm_setzero_si128()), texels);
+        const __m128i above = _mm_cmpgt_epi32(atLeastZero, last);
+        _mm_storeu_si128(lanes, _mm_or_si128(_mm_andnot_si128(above, atLeastZero), _mm_and_si128(above, last)));
+        return;
+    }
+    _mm_storeu_si128(lanes, texels);
+    for (int32_t& texel : out)
+        texel = Address(texel);
 }
 
 // Bilinear for four pixels at once, lane by lane the same arithmetic as Bilinear.
@@ -376,16 +384,15 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearEachTexel(D3D9PixelFloa
 // Nearest for four pixels: positions and floors in lanes (TexelPosition and Floor), then a read per pixel.
 template <class Read> D3D9Vec4Lanes D3D9Sampler::NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
     alignas(16) int32_t x[4], y[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(x), TexelFloor(u.v, u_.sizeF));
-    _mm_store_si128(reinterpret_cast<__m128i*>(y), TexelFloor(v.v, v_.sizeF));
+    u_.AddressLanes(TexelFloor(u.v, u_.sizeF), x);
+    v_.AddressLanes(TexelFloor(v.v, v_.sizeF), y);
     if constexpr (std::is_same_v<Read, ReadHalf4>) {
         const uint8_t* texels[4];
         for (int i = 0; i < 4; ++i)
-            texels[i] = bits_ + static_cast<size_t>(v_.Address(y[i])) * pitch_ + static_cast<size_t>(u_.Address(x[i])) * 8;
+            texels[i] = bits_ + static_cast<size_t>(y[i]) * pitch_ + static_cast<size_t>(x[i]) * 8;
         return D3D9FromHalf4Lanes(texels);
     }
     const Read read;
-    return D3D9LanesOf({read(*this, u_.Address(x[0]), v_.Address(y[0])), read(*this, u_.Address(x[1]), v_.Address(y[1])),
-                        read(*this, u_.Address(x[2]), v_.Address(y[2])), read(*this, u_.Address(x[3]), v_.Address(y[3]))});
+    return D3D9LanesOf({read(*this, x[0], y[0]), read(*this, x[1], y[1]), read(*this, x[2], y[2]), read(*this, x[3], y[3])});
 }
 #endif

@@ -103,6 +103,9 @@ private:
                                                                                 : AddressSlowly(texel);
         }
         int32_t AddressSlowly(int64_t texel) const;
+#if defined(__SSE2__)
+        void AddressLanes(__m128i texels, int32_t (&out)[4]) const;
+#endif
     };
     struct ReadAny;
     struct ReadA8R8G8B8;
