@@ -98,6 +98,18 @@ public:
     }
     IDirect3DDevice9& Device() { return *device_; }
     const D3D9FrameTape* Tape() const { return tape_.get(); }
+    // FNV-1a of the back buffer's rows.
+    uint64_t BackBufferHash() {
+        IDirect3DSurface9* back = nullptr;
+        if (device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK || !back) return 0;
+        uint64_t hash = 1469598103934665603ull;
+        const UINT rowBytes = back->Desc().Width * 4;
+        for (UINT y = 0; y < back->Desc().Height; ++y)
+            for (UINT x = 0; x < rowBytes; ++x)
+                hash = (hash ^ back->Bits()[size_t{y} * back->Pitch() + x]) * 1099511628211ull;
+        back->Release();
+        return hash;
+    }
 
 private:
     IDirect3D9* direct3d_ = nullptr;
@@ -138,6 +150,9 @@ void BM_SoftwareRasteriser(benchmark::State& state) {
     taped.Device().SetDrawTarget(&rasteriser);
     std::vector<std::string> undrawn;
     taped.Tape()->Replay(taped.Device(), target, &undrawn);
+    // The picture the first frame left, so that builds and thread counts can be checked for the same bytes.
+    std::fprintf(stderr, "threads %d whole %d: back buffer %016llx\n", static_cast<int>(state.range(0)),
+                 static_cast<int>(state.range(1)), static_cast<unsigned long long>(taped.BackBufferHash()));
     static bool listed = false;
     if (!listed) {
         listed = true;

@@ -11,17 +11,10 @@
 
 namespace {
 
-constexpr float ByteScale = 1.0f / 255.0f;
-
 using d3d9merge::Compare;
 using d3d9merge::Depth24;
 using d3d9merge::Saturate;
 using d3d9merge::ToByte;
-
-D3D9Vec4 FromColor(D3DCOLOR c) {
-    return {((c >> 16) & 0xFF) * ByteScale, ((c >> 8) & 0xFF) * ByteScale, (c & 0xFF) * ByteScale,
-            (c >> 24) * ByteScale};
-}
 
 bool IsDepth24(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D24X8; }
 
@@ -33,51 +26,65 @@ float StoredDepth(D3DFORMAT format, float z) {
     return d3d9pixels::ReadDepth(format, pixel);
 }
 
-D3D9Vec4 Factor(DWORD factor, const D3D9Vec4& s, const D3D9Vec4& d, const D3D9Vec4& constant) {
+// std::min and std::max, for one pixel and lane by lane for four.
+float Min(float a, float b) { return std::min(a, b); }
+float Max(float a, float b) { return std::max(a, b); }
+#if defined(__SSE2__)
+D3D9PixelFloats Select(__m128 mask, D3D9PixelFloats yes, D3D9PixelFloats no) {
+    return {_mm_or_ps(_mm_and_ps(mask, yes.v), _mm_andnot_ps(mask, no.v))};
+}
+D3D9PixelFloats Min(D3D9PixelFloats a, D3D9PixelFloats b) { return Select(_mm_cmplt_ps(b.v, a.v), b, a); }
+D3D9PixelFloats Max(D3D9PixelFloats a, D3D9PixelFloats b) { return Select(_mm_cmplt_ps(a.v, b.v), b, a); }
+#endif
+
+// A blend factor for one pixel (Vec = D3D9Vec4) or four (D3D9Vec4Lanes).
+template <class Vec> Vec Factor(DWORD factor, const Vec& s, const Vec& d, const D3D9Vec4& constant) {
+    using Types = D3D9PixelTypes<Vec>;
+    const auto one = Types::Spread(1.0f);
     switch (factor) {
     case D3DBLEND_ZERO:
-        return {0, 0, 0, 0};
+        return Types::Spread(D3D9Vec4{0, 0, 0, 0});
     case D3DBLEND_ONE:
-        return {1, 1, 1, 1};
+        return Types::Spread(D3D9Vec4{1, 1, 1, 1});
     case D3DBLEND_SRCCOLOR:
         return s;
     case D3DBLEND_INVSRCCOLOR:
-        return {1 - s.x, 1 - s.y, 1 - s.z, 1 - s.w};
+        return {one - s.x, one - s.y, one - s.z, one - s.w};
     case D3DBLEND_SRCALPHA:
         return {s.w, s.w, s.w, s.w};
     case D3DBLEND_INVSRCALPHA:
-        return {1 - s.w, 1 - s.w, 1 - s.w, 1 - s.w};
+        return {one - s.w, one - s.w, one - s.w, one - s.w};
     case D3DBLEND_DESTALPHA:
         return {d.w, d.w, d.w, d.w};
     case D3DBLEND_INVDESTALPHA:
-        return {1 - d.w, 1 - d.w, 1 - d.w, 1 - d.w};
+        return {one - d.w, one - d.w, one - d.w, one - d.w};
     case D3DBLEND_DESTCOLOR:
         return d;
     case D3DBLEND_INVDESTCOLOR:
-        return {1 - d.x, 1 - d.y, 1 - d.z, 1 - d.w};
+        return {one - d.x, one - d.y, one - d.z, one - d.w};
     case D3DBLEND_SRCALPHASAT: {
-        const float f = std::min(s.w, 1 - d.w);
-        return {f, f, f, 1};
+        const auto f = Min(s.w, one - d.w);
+        return {f, f, f, one};
     }
     case D3DBLEND_BLENDFACTOR:
-        return constant;
+        return Types::Spread(constant);
     case D3DBLEND_INVBLENDFACTOR:
-        return {1 - constant.x, 1 - constant.y, 1 - constant.z, 1 - constant.w};
+        return Types::Spread(D3D9Vec4{1 - constant.x, 1 - constant.y, 1 - constant.z, 1 - constant.w});
     default:
-        return {1, 1, 1, 1};
+        return Types::Spread(D3D9Vec4{1, 1, 1, 1});
     }
 }
 
-float Combine(DWORD operation, float s, float d) {
+template <class F> F Combine(DWORD operation, F s, F d) {
     switch (operation) {
     case D3DBLENDOP_SUBTRACT:
         return s - d;
     case D3DBLENDOP_REVSUBTRACT:
         return d - s;
     case D3DBLENDOP_MIN:
-        return std::min(s, d);
+        return Min(s, d);
     case D3DBLENDOP_MAX:
-        return std::max(s, d);
+        return Max(s, d);
     default:
         return s + d;
     }
@@ -153,7 +160,7 @@ D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurfac
     sourceBlendAlpha_ = rs[D3DRS_SRCBLENDALPHA];
     destinationBlendAlpha_ = rs[D3DRS_DESTBLENDALPHA];
     blendOperationAlpha_ = rs[D3DRS_BLENDOPALPHA];
-    blendFactor_ = FromColor(rs[D3DRS_BLENDFACTOR]);
+    blendFactor_ = D3D9FromColor(rs[D3DRS_BLENDFACTOR]);
     writeMask_ = rs[D3DRS_COLORWRITEENABLE] & 0xF;
 
     if (depth_) {
@@ -168,7 +175,25 @@ D3D9OutputMerger::D3D9OutputMerger(const D3D9DeviceState& state, IDirect3DSurfac
     halfTarget_ = targetFormat_ == D3DFMT_A16B16G16R16F;
     plainWrite_ = (targetFormat_ == D3DFMT_A8R8G8B8 || targetFormat_ == D3DFMT_X8R8G8B8 || halfTarget_) &&
                   !alphaTest_ && !stencil_ && !blend_ && writeMask_ == 0xF && (depth24 || !(depthTest_ && depthWrite_));
+    fourWrite_ = (targetFormat_ == D3DFMT_A8R8G8B8 || targetFormat_ == D3DFMT_X8R8G8B8 || halfTarget_) && !stencil_ &&
+                 (depth24 || !(depthTest_ && depthWrite_));
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// Four colours as A16B16G16R16F pixels: red and green, then blue and alpha, in the two halves of each
+// pixel's 64 bits; pixels 0 and 1 in first, 2 and 3 in second.
+void HalfPixels(const D3D9Vec4Lanes& colours, __m128i& first, __m128i& second) {
+    const __m128i red = d3d9merge::Halves(colours.x.v), green = d3d9merge::Halves(colours.y.v),
+                  blue = d3d9merge::Halves(colours.z.v), alpha = d3d9merge::Halves(colours.w.v);
+    const __m128i rg = _mm_or_si128(red, _mm_slli_epi32(green, 16)), ba = _mm_or_si128(blue, _mm_slli_epi32(alpha, 16));
+    first = _mm_unpacklo_epi32(rg, ba);
+    second = _mm_unpackhi_epi32(rg, ba);
+}
+
+} // namespace
+#endif
 
 void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float* z, const D3D9Vec4Lanes& colours,
                                  int count) const {
@@ -176,25 +201,11 @@ void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float
     if (plainWrite_) {
         for (int i = 0; i < count; ++i)
             WritePlainDepth(x[i], y[i], z[i]);
-        alignas(16) uint32_t packed[4];
-        alignas(16) uint64_t halves[4];
-        if (halfTarget_) {
-            // Red and green, then blue and alpha, in the two halves of each pixel's 64 bits.
-            const __m128i red = d3d9merge::Halves(colours.x.v), green = d3d9merge::Halves(colours.y.v),
-                          blue = d3d9merge::Halves(colours.z.v), alpha = d3d9merge::Halves(colours.w.v);
-            const __m128i rg = _mm_or_si128(red, _mm_slli_epi32(green, 16)),
-                          ba = _mm_or_si128(blue, _mm_slli_epi32(alpha, 16));
-            _mm_store_si128(reinterpret_cast<__m128i*>(halves), _mm_unpacklo_epi32(rg, ba));
-            _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), _mm_unpackhi_epi32(rg, ba));
-            for (int i = 0; i < count; ++i)
-                std::memcpy(TargetAt(x[i], y[i], 8), &halves[i], 8);
-            return;
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(packed),
-                        d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
-                                                 targetFormat_ == D3DFMT_X8R8G8B8));
-        for (int i = 0; i < count; ++i)
-            std::memcpy(TargetAt(x[i], y[i], 4), &packed[i], 4);
+        StoreFour(x, y, colours, (1 << count) - 1);
+        return;
+    }
+    if (fourWrite_) {
+        WriteFourSlowly(x, y, z, colours, count);
         return;
     }
 #endif
@@ -202,6 +213,95 @@ void D3D9OutputMerger::WriteFour(const int32_t* x, const int32_t* y, const float
     for (int i = 0; i < count; ++i)
         Write(x[i], y[i], z[i], pixels[static_cast<size_t>(i)]);
 }
+
+#if defined(__SSE2__)
+void D3D9OutputMerger::WriteFourInRow(int32_t x, int32_t y, __m128 z, const D3D9Vec4Lanes& colours) const {
+    if (!plainWrite_) {
+        const int32_t xs[4] = {x, x + 1, x + 2, x + 3}, ys[4] = {y, y, y, y};
+        alignas(16) float zs[4];
+        _mm_store_ps(zs, z);
+        WriteFour(xs, ys, zs, colours, 4);
+        return;
+    }
+    if (plainDepthWrite_) {
+        auto* depth = reinterpret_cast<__m128i*>(DepthAt(x, y));
+        const __m128i stencil = _mm_and_si128(_mm_loadu_si128(depth), _mm_set1_epi32(0xFF));
+        const __m128i depths = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
+        _mm_storeu_si128(depth, _mm_or_si128(_mm_slli_epi32(depths, 8), stencil));
+    }
+    if (halfTarget_) {
+        __m128i first, second;
+        HalfPixels(colours, first, second);
+        auto* target = reinterpret_cast<__m128i*>(TargetAt(x, y, 8));
+        _mm_storeu_si128(target, first);
+        _mm_storeu_si128(target + 1, second);
+        return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(TargetAt(x, y, 4)),
+                     d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
+                                              targetFormat_ == D3DFMT_X8R8G8B8));
+}
+#endif
+
+#if defined(__SSE2__)
+// WriteSlowly of four pixels, lane by lane the same arithmetic.
+void D3D9OutputMerger::WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colour,
+                                       int count) const {
+    int pass = (1 << count) - 1;
+    if (alphaTest_) {
+        alignas(16) int32_t alpha[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), d3d9merge::ByteLanes(colour.w.v));
+        for (int i = 0; i < count; ++i)
+            if (!Compare<uint32_t>(alphaFunction_, static_cast<uint32_t>(alpha[i]), alphaReference_)) pass &= ~(1 << i);
+    }
+    for (int i = 0; i < count; ++i)
+        if (pass >> i & 1) WritePlainDepth(x[i], y[i], z[i]);
+    if (pass == 0 || writeMask_ == 0) return;
+    if (!floatTarget_)
+        for (D3D9PixelFloats* channel : {&colour.x, &colour.y, &colour.z, &colour.w})
+            channel->v = d3d9merge::SaturateLanes(channel->v);
+    const size_t bytes = halfTarget_ ? 8 : 4;
+    D3D9Vec4Lanes destination{};
+    if ((blend_ || writeMask_ != 0xF) && halfTarget_) {
+        // Lanes past count read the first pixel again.
+        const uint8_t* pixels[4];
+        for (int i = 0; i < 4; ++i)
+            pixels[i] = TargetAt(x[i < count ? i : 0], y[i < count ? i : 0], bytes);
+        destination = D3D9FromHalf4Lanes(pixels);
+    } else if (blend_ || writeMask_ != 0xF) {
+        std::array<D3D9Vec4, 4> pixels{};
+        for (int i = 0; i < count; ++i)
+            pixels[static_cast<size_t>(i)] = ReadTarget(TargetAt(x[i], y[i], bytes));
+        destination = D3D9LanesOf(pixels);
+    }
+    D3D9Vec4Lanes out = blend_ ? Blend(colour, destination) : colour;
+    if (!(writeMask_ & 1)) out.x = destination.x;
+    if (!(writeMask_ & 2)) out.y = destination.y;
+    if (!(writeMask_ & 4)) out.z = destination.z;
+    if (!(writeMask_ & 8)) out.w = destination.w;
+    StoreFour(x, y, out, pass);
+}
+
+void D3D9OutputMerger::StoreFour(const int32_t* x, const int32_t* y, const D3D9Vec4Lanes& colours, int written) const {
+    alignas(16) uint64_t halves[4];
+    alignas(16) uint32_t packed[4];
+    if (halfTarget_) {
+        __m128i first, second;
+        HalfPixels(colours, first, second);
+        _mm_store_si128(reinterpret_cast<__m128i*>(halves), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(halves + 2), second);
+    } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed),
+                        d3d9merge::PackBgraLanes(colours.x.v, colours.y.v, colours.z.v, colours.w.v,
+                                                 targetFormat_ == D3DFMT_X8R8G8B8));
+    }
+    const size_t bytes = halfTarget_ ? 8 : 4;
+    for (int i = 0; i < 4; ++i)
+        if (written >> i & 1)
+            std::memcpy(TargetAt(x[i], y[i], bytes), halfTarget_ ? static_cast<const void*>(&halves[i]) : &packed[i],
+                        bytes);
+}
+#endif
 
 void D3D9OutputMerger::UpdateStencil(uint8_t* pixel, DWORD operation) const {
     if (operation == D3DSTENCILOP_KEEP) return;
@@ -264,31 +364,29 @@ bool D3D9OutputMerger::TestDepthStencilSlowly(int32_t x, int32_t y, float z) con
 D3D9Vec4 D3D9OutputMerger::ReadTarget(const uint8_t* pixel) const {
     switch (targetFormat_) {
     case D3DFMT_A8R8G8B8:
-        return {pixel[2] * ByteScale, pixel[1] * ByteScale, pixel[0] * ByteScale, pixel[3] * ByteScale};
+        return D3D9FromBgra(pixel, D3D9ByteToFloat(pixel[3]));
     case D3DFMT_X8R8G8B8:
-        return {pixel[2] * ByteScale, pixel[1] * ByteScale, pixel[0] * ByteScale, 1.0f};
+        return D3D9FromBgra(pixel, 1.0f);
+    case D3DFMT_A16B16G16R16F:
+        return D3D9FromHalf4(pixel);
     default:
         break;
     }
     if (const D3D9TexelReader read = D3D9TexelReaderFor(targetFormat_)) return read(pixel, 0, 0, 0);
-    return FromColor(d3d9pixels::ReadColor(targetFormat_, pixel));
+    return D3D9FromColor(d3d9pixels::ReadColor(targetFormat_, pixel));
 }
 
 void D3D9OutputMerger::WriteTarget(uint8_t* pixel, const D3D9Vec4& c) const {
     switch (targetFormat_) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        pixel[0] = ToByte(c.z);
-        pixel[1] = ToByte(c.y);
-        pixel[2] = ToByte(c.x);
-        pixel[3] = targetFormat_ == D3DFMT_X8R8G8B8 ? 0xFF : ToByte(c.w);
-        return;
-    case D3DFMT_A16B16G16R16F: {
-        const uint16_t h[4] = {d3d9pixels::FloatToHalf(c.x), d3d9pixels::FloatToHalf(c.y),
-                               d3d9pixels::FloatToHalf(c.z), d3d9pixels::FloatToHalf(c.w)};
-        std::memcpy(pixel, h, 8);
+    case D3DFMT_X8R8G8B8: {
+        const uint32_t packed = d3d9merge::PackBgra(c, targetFormat_ == D3DFMT_X8R8G8B8);
+        std::memcpy(pixel, &packed, 4);
         return;
     }
+    case D3DFMT_A16B16G16R16F:
+        d3d9merge::StoreHalf4(pixel, c);
+        return;
     case D3DFMT_G16R16F: {
         const uint16_t h[2] = {d3d9pixels::FloatToHalf(c.x), d3d9pixels::FloatToHalf(c.y)};
         std::memcpy(pixel, h, 4);
@@ -307,14 +405,14 @@ void D3D9OutputMerger::WriteTarget(uint8_t* pixel, const D3D9Vec4& c) const {
     }
 }
 
-D3D9Vec4 D3D9OutputMerger::Blend(const D3D9Vec4& s, const D3D9Vec4& d) const {
-    const D3D9Vec4 sf = Factor(sourceBlend_, s, d, blendFactor_), df = Factor(destinationBlend_, s, d, blendFactor_);
-    const D3D9Vec4 a = s * sf, b = d * df;
-    D3D9Vec4 out{Combine(blendOperation_, a.x, b.x), Combine(blendOperation_, a.y, b.y),
+template <class Vec> Vec D3D9OutputMerger::Blend(const Vec& s, const Vec& d) const {
+    const Vec sf = Factor(sourceBlend_, s, d, blendFactor_), df = Factor(destinationBlend_, s, d, blendFactor_);
+    const Vec a = s * sf, b = d * df;
+    Vec out{Combine(blendOperation_, a.x, b.x), Combine(blendOperation_, a.y, b.y),
                  Combine(blendOperation_, a.z, b.z), Combine(blendOperation_, a.w, b.w)};
     if (separateAlpha_) {
-        const float sa = Factor(sourceBlendAlpha_, s, d, blendFactor_).w,
-                    da = Factor(destinationBlendAlpha_, s, d, blendFactor_).w;
+        const auto sa = Factor(sourceBlendAlpha_, s, d, blendFactor_).w,
+                   da = Factor(destinationBlendAlpha_, s, d, blendFactor_).w;
         out.w = Combine(blendOperationAlpha_, s.w * sa, d.w * da);
     }
     // The colour operation's MIN and MAX ignore the factors.

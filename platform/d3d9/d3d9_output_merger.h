@@ -84,13 +84,40 @@ inline __m128i Halves(__m128 value) {
     return _mm_or_si128(half, sign);
 }
 
+// Depth24 of four depths.
+inline __m128i Depth24Lanes(__m128 z) {
+    const __m128 full = _mm_cmpge_ps(z, _mm_set1_ps(1.0f));
+    // Lanes that are not above zero (NaN among them) or are full give 0 here and are set below.
+    const __m128 inside = _mm_andnot_ps(full, _mm_and_ps(_mm_cmpgt_ps(z, _mm_setzero_ps()), z));
+    const __m128d scale = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(inside), scale), half));
+    const __m128i high =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(inside, inside)), scale), half));
+    const __m128i fullBits = _mm_castps_si128(full);
+    return _mm_or_si128(_mm_andnot_si128(fullBits, _mm_unpacklo_epi64(low, high)),
+                        _mm_and_si128(fullBits, _mm_set1_epi32(0xFFFFFF)));
+}
+
+// std::clamp(z, low, high) of four depths: NaN stays NaN.
+inline __m128 ClampLanes(__m128 z, float low, float high) {
+    const __m128 lowLanes = _mm_set1_ps(low), highLanes = _mm_set1_ps(high);
+    const __m128 below = _mm_cmplt_ps(z, lowLanes), above = _mm_cmplt_ps(highLanes, z);
+    const __m128 upper = _mm_or_ps(_mm_and_ps(above, highLanes), _mm_andnot_ps(above, z));
+    return _mm_or_ps(_mm_and_ps(below, lowLanes), _mm_andnot_ps(below, upper));
+}
+
 // The channels of four pixels in lanes, saturated and rounded to bytes as PackBgra does: each lane
 // an A8R8G8B8 pixel.
+// Saturate of four floats: NaN gives 0, as max(NaN, 0) is 0.
+inline __m128 SaturateLanes(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
+
+// ToByte of four floats, in 32-bit lanes.
+inline __m128i ByteLanes(__m128 v) {
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(SaturateLanes(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
 inline __m128i PackBgraLanes(__m128 r, __m128 g, __m128 b, __m128 a, bool opaque) {
-    auto byte = [](__m128 v) {
-        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-    };
+    const auto byte = ByteLanes;
     const __m128i alpha = opaque ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_slli_epi32(byte(a), 24);
     return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(byte(r), 16)),
                         _mm_or_si128(_mm_slli_epi32(byte(g), 8), byte(b)));
@@ -172,6 +199,40 @@ public:
             return Kind == D3D9DepthKind::Less ? depth < stored >> 8 : depth <= stored >> 8;
         }
     }
+#if defined(__SSE2__)
+    // TestDepthStencilAs for the pixels x .. x + 3 of row y at depths z, where bit i of covered (not 0)
+    // says pixel x + i is to be tested: the bits of those that pass. Pixels not covered are not read.
+    template <D3D9DepthKind Kind> int TestFourAs(int32_t x, int32_t y, __m128 z, int covered) const {
+        if constexpr (Kind == D3D9DepthKind::None) {
+            return covered;
+        } else if constexpr (Kind == D3D9DepthKind::Other) {
+            alignas(16) float depths[4];
+            _mm_store_ps(depths, z);
+            int pass = 0;
+            for (int i = 0; i < 4; ++i)
+                if ((covered >> i & 1) && TestDepthStencil(x + i, y, depths[i])) pass |= 1 << i;
+            return pass;
+        } else {
+            const uint8_t* row = DepthAt(x, y);
+            __m128i stored;
+            if (covered == 0xF) {
+                stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+            } else {
+                alignas(16) uint32_t some[4] = {};
+                for (int i = 0; i < 4; ++i)
+                    if (covered >> i & 1) std::memcpy(&some[i], row + 4 * i, 4);
+                stored = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
+            }
+            // 24-bit values: the signed comparison is the unsigned one.
+            const __m128i depth = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
+            stored = _mm_srli_epi32(stored, 8);
+            if constexpr (Kind == D3D9DepthKind::Less)
+                return covered & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(stored, depth)));
+            else
+                return covered & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(stored, depth)));
+        }
+    }
+#endif
     // Finishes a pixel that passed: alpha test, stencil and depth writes, blend, colour write.
     void Write(int32_t x, int32_t y, float z, D3D9Vec4 colour) const {
         if (!plainWrite_) {
@@ -189,10 +250,19 @@ public:
     // Write for the first count of four pixels shaded together, lane i being pixel i.
     void WriteFour(const int32_t* x, const int32_t* y, const float* z, const D3D9Vec4Lanes& colours,
                    int count) const;
+#if defined(__SSE2__)
+    // WriteFour for the pixels x .. x + 3 of row y, all four passed.
+    void WriteFourInRow(int32_t x, int32_t y, __m128 z, const D3D9Vec4Lanes& colours) const;
+#endif
 
 private:
     bool TestDepthStencilSlowly(int32_t x, int32_t y, float z) const;
     void WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const;
+#if defined(__SSE2__)
+    void WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colours, int count) const;
+    // The colours of the pixels whose bits are set in written, into a plain or four-wide target.
+    void StoreFour(const int32_t* x, const int32_t* y, const D3D9Vec4Lanes& colours, int written) const;
+#endif
     uint8_t* DepthAt(int32_t x, int32_t y) const {
         return depthBits_ + static_cast<size_t>(y) * depthPitch_ + static_cast<size_t>(x) * 4;
     }
@@ -210,7 +280,8 @@ private:
     D3D9Vec4 ReadTarget(const uint8_t* pixel) const;
     void WriteTarget(uint8_t* pixel, const D3D9Vec4& colour) const;
     void UpdateStencil(uint8_t* pixel, DWORD operation) const;
-    D3D9Vec4 Blend(const D3D9Vec4& source, const D3D9Vec4& destination) const;
+    // For one pixel (Vec = D3D9Vec4) or four (D3D9Vec4Lanes).
+    template <class Vec> Vec Blend(const Vec& source, const Vec& destination) const;
 
     IDirect3DSurface9* target_ = nullptr;
     IDirect3DSurface9* depth_ = nullptr;
@@ -248,6 +319,9 @@ private:
     bool plainWrite_ = false;
     bool halfTarget_ = false;
     bool plainDepthWrite_ = false;
+    // Writes that are not plain but can be made four at a time: no stencil, an 8-bit or four-half
+    // colour target, depth written only into 24 bits.
+    bool fourWrite_ = false;
     uint8_t* depthBits_ = nullptr;
     UINT depthPitch_ = 0;
     uint8_t* targetBits_ = nullptr;

@@ -35,6 +35,14 @@ public:
         if (++count_ == 4) Flush();
     }
 
+#if defined(__SSE2__)
+    // The pixels x .. x + 3 of row y, all to be written: shaded together at once, whatever is held.
+    void AddFour(int32_t x, int32_t y, D3D9PixelFloats z, D3D9PixelFloats w0, D3D9PixelFloats w1,
+                 D3D9PixelFloats w2) {
+        merger_.WriteFourInRow(x, y, z.v, Shade(w0, w1, w2));
+    }
+#endif
+
     // Shades and writes the pixels held; lanes past them repeat the first pixel and are not written.
     void Flush() {
         if (count_ == 0) return;
@@ -43,17 +51,20 @@ public:
             w1_[i] = w1_[0];
             w2_[i] = w2_[0];
         }
-        const D3D9PixelFloats w0 = Load(w0_), w1 = Load(w1_), w2 = Load(w2_);
+        merger_.WriteFour(x_, y_, z_, Shade(Load(w0_), Load(w1_), Load(w2_)), count_);
+        count_ = 0;
+    }
+
+private:
+    D3D9Vec4Lanes Shade(D3D9PixelFloats w0, D3D9PixelFloats w1, D3D9PixelFloats w2) {
         // As the one-pixel loop: the sums in the same order, each lane its own pixel.
         const D3D9PixelFloats w =
             D3D9PixelFloats::All(1.0f) / (w0 * inverseW_[0] + w1 * inverseW_[1] + w2 * inverseW_[2]);
         for (uint32_t k = 0; k < varyings_; ++k)
             lanes_[k] = (corners_[0][k] * w0 + corners_[1][k] * w1 + corners_[2][k] * w2) * w;
-        merger_.WriteFour(x_, y_, z_, shade_(context_, lanes_), count_);
-        count_ = 0;
+        return shade_(context_, lanes_);
     }
 
-private:
     static D3D9PixelFloats Load(const float (&f)[4]) {
 #if defined(__SSE2__)
         return {_mm_loadu_ps(f)};

@@ -25,12 +25,6 @@ void Store16(uint8_t* p, uint16_t v) {
     std::memcpy(p, &v, 2);
 }
 
-// Expands an n-bit channel to 8 bits by repeating its high bits.
-uint32_t Expand(uint32_t value, int bits) {
-    const uint32_t shifted = value << (8 - bits);
-    return shifted | (shifted >> bits);
-}
-
 float Channel(D3DCOLOR color, int shift) {
     return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
 }
@@ -221,27 +215,18 @@ D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel) {
         return Load32(pixel);
     case D3DFMT_X8R8G8B8:
         return Load32(pixel) | 0xFF000000u;
-    case D3DFMT_R5G6B5: {
-        const uint32_t v = Load16(pixel);
-        return 0xFF000000u | (Expand(v >> 11, 5) << 16) | (Expand((v >> 5) & 0x3F, 6) << 8) |
-               Expand(v & 0x1F, 5);
-    }
+    case D3DFMT_R5G6B5:
+        return ReadSmallColor<D3DFMT_R5G6B5>(pixel);
     case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: {
-        const uint32_t v = Load16(pixel);
-        const uint32_t a = format == D3DFMT_X1R5G5B5 || (v & 0x8000) ? 0xFFu : 0u;
-        return (a << 24) | (Expand((v >> 10) & 0x1F, 5) << 16) | (Expand((v >> 5) & 0x1F, 5) << 8) |
-               Expand(v & 0x1F, 5);
-    }
-    case D3DFMT_A4R4G4B4: {
-        const uint32_t v = Load16(pixel);
-        return (Expand(v >> 12, 4) << 24) | (Expand((v >> 8) & 0xF, 4) << 16) |
-               (Expand((v >> 4) & 0xF, 4) << 8) | Expand(v & 0xF, 4);
-    }
+        return ReadSmallColor<D3DFMT_X1R5G5B5>(pixel);
+    case D3DFMT_A1R5G5B5:
+        return ReadSmallColor<D3DFMT_A1R5G5B5>(pixel);
+    case D3DFMT_A4R4G4B4:
+        return ReadSmallColor<D3DFMT_A4R4G4B4>(pixel);
     case D3DFMT_L8:
-        return 0xFF000000u | (uint32_t{*pixel} * 0x010101u);
+        return ReadSmallColor<D3DFMT_L8>(pixel);
     case D3DFMT_A8:
-        return uint32_t{*pixel} << 24;
+        return ReadSmallColor<D3DFMT_A8>(pixel);
     case D3DFMT_R32F: {
         float red;
         std::memcpy(&red, pixel, 4);

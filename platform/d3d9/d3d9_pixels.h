@@ -27,6 +27,35 @@ D3D9_API bool IsColorFormat(D3DFORMAT format);
 D3D9_API void WriteColor(D3DFORMAT format, uint8_t* pixel, D3DCOLOR color);
 D3D9_API D3DCOLOR ReadColor(D3DFORMAT format, const uint8_t* pixel);
 
+// Expands an n-bit channel to 8 bits by repeating its high bits.
+constexpr uint32_t ExpandChannel(uint32_t value, int bits) {
+    const uint32_t shifted = value << (8 - bits);
+    return shifted | (shifted >> bits);
+}
+
+// ReadColor of the formats of one or two bytes a pixel, inline for the texture reads of each format.
+template <D3DFORMAT Format> [[gnu::always_inline]] inline D3DCOLOR ReadSmallColor(const uint8_t* pixel) {
+    if constexpr (Format == D3DFMT_L8) {
+        return 0xFF000000u | (uint32_t{*pixel} * 0x010101u);
+    } else if constexpr (Format == D3DFMT_A8) {
+        return uint32_t{*pixel} << 24;
+    } else {
+        const uint32_t v = uint32_t{pixel[0]} | (uint32_t{pixel[1]} << 8);
+        if constexpr (Format == D3DFMT_R5G6B5) {
+            return 0xFF000000u | (ExpandChannel(v >> 11, 5) << 16) | (ExpandChannel((v >> 5) & 0x3F, 6) << 8) |
+                   ExpandChannel(v & 0x1F, 5);
+        } else if constexpr (Format == D3DFMT_A4R4G4B4) {
+            return (ExpandChannel(v >> 12, 4) << 24) | (ExpandChannel((v >> 8) & 0xF, 4) << 16) |
+                   (ExpandChannel((v >> 4) & 0xF, 4) << 8) | ExpandChannel(v & 0xF, 4);
+        } else {
+            static_assert(Format == D3DFMT_X1R5G5B5 || Format == D3DFMT_A1R5G5B5);
+            const uint32_t a = Format == D3DFMT_X1R5G5B5 || (v & 0x8000) ? 0xFFu : 0u;
+            return (a << 24) | (ExpandChannel((v >> 10) & 0x1F, 5) << 16) | (ExpandChannel((v >> 5) & 0x1F, 5) << 8) |
+                   ExpandChannel(v & 0x1F, 5);
+        }
+    }
+}
+
 // Depth-stencil formats: the parts the flags name (D3DCLEAR_ZBUFFER, D3DCLEAR_STENCIL) are written.
 D3D9_API void WriteDepthStencil(D3DFORMAT format, uint8_t* pixel, DWORD flags, float depth, DWORD stencil);
 D3D9_API float ReadDepth(D3DFORMAT format, const uint8_t* pixel);

@@ -100,8 +100,9 @@ D3D9Vec4 GreyTexture(const D3D9PixelContext& context, const Varyings& v) {
     return D3D9Vec4{grey, grey, grey, t.w} * v[0];
 }
 
-D3D9Vec4 RedToAll(const D3D9PixelContext& context, const Varyings& v) {
-    const float r = Texture0(context, v[1]).x;
+template <class Vec>
+Vec RedToAll(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    const auto r = Texture0(context, v[1]).x;
     return {r, r, r, r};
 }
 
@@ -123,7 +124,7 @@ const D3D9PixelShaderEntry RasterPixelShaders[] = {
     {"raster_textodepthplusalpha", &ToDepthPlusAlpha},
     {"raster_simplesignedtexture", &SimpleSignedTexture},
     {"raster_greytexture", &GreyTexture},
-    {"raster_redtoall", &RedToAll},
+    {"raster_redtoall", QM_PIXEL_FORMS(RedToAll)},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The software rasteriser: primitive assembly, vertex shading, and banded drawing of a draw call.
 #include "d3d9/d3d9_rasteriser.h"
 
+#include "d3d9/d3d9_covered_lanes.h"
 #include "d3d9/d3d9_objects.h"
 #include "d3d9/d3d9_output_merger.h"
 #include "d3d9/d3d9_pixel_batch.h"
@@ -377,17 +378,8 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
         if (pixelShader->lanes) {
             // Four pixels at a time, in a loop made for the draw's kind of depth test.
             D3D9WithDepthKind(depthKind, [&](auto kind) {
-                for (uint32_t i = first; i < end; ++i) {
-                    const D3D9Triangle& t = triangle(i);
-                    batch.Begin(t);
-                    D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                        const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                        if (!merger.TestDepthStencilAs<decltype(kind)::value>(x, y, z)) return;
-                        batch.Add(x, y, z, w0, w1, w2);
-                        ++count;
-                    });
-                    batch.Flush();
-                }
+                for (uint32_t i = first; i < end; ++i)
+                    count += D3D9ShadeCoveredRows<decltype(kind)::value>(triangle(i), rowTop, rowBottom, merger, batch);
             });
         } else {
             for (uint32_t i = first; i < end; ++i) {

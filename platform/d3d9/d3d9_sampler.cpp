@@ -39,8 +39,15 @@ struct D3D9Sampler::ReadAny {
     }
 };
 
+// The readers of formats whose texels are 8-bit blue, green, red, alpha (or read as such): Packed
+// gives a texel's four bytes, for the inlined fetches below.
 struct D3D9Sampler::ReadA8R8G8B8 {
     static constexpr bool EightBit = true, Opaque = false;
+    static uint32_t Packed(const D3D9Sampler& s, int32_t x, int32_t y) {
+        uint32_t texel;
+        std::memcpy(&texel, s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 4, 4);
+        return texel;
+    }
     D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
         const uint8_t* p = s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 4;
         return D3D9FromBgra(p, D3D9ByteToFloat(p[3]));
@@ -49,9 +56,44 @@ struct D3D9Sampler::ReadA8R8G8B8 {
 
 struct D3D9Sampler::ReadX8R8G8B8 {
     static constexpr bool EightBit = true, Opaque = true;
+    static uint32_t Packed(const D3D9Sampler& s, int32_t x, int32_t y) { return ReadA8R8G8B8::Packed(s, x, y); }
     D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
         return D3D9FromBgra(s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 4, 1.0f);
     }
+};
+
+// The formats of one or two bytes a texel, widened to 8-bit channels as the device reads them.
+template <D3DFORMAT Format> struct D3D9Sampler::ReadSmall {
+    static constexpr bool EightBit = true, Opaque = false;
+    static uint32_t Packed(const D3D9Sampler& s, int32_t x, int32_t y) {
+        constexpr size_t bytes = Format == D3DFMT_L8 || Format == D3DFMT_A8 ? 1 : 2;
+        return d3d9pixels::ReadSmallColor<Format>(s.bits_ + static_cast<size_t>(y) * s.pitch_ +
+                                                  static_cast<size_t>(x) * bytes);
+    }
+    D3D9Vec4 operator()(const D3D9Sampler& s, int32_t x, int32_t y) const {
+        return D3D9FromColor(Packed(s, x, y));
+    }
+};
+
+// The busiest of them widened four texels at a time: Raw reads a texel's bits, PackedLanes makes four
+// of them what Packed gives.
+struct D3D9Sampler::ReadR5G6B5 : ReadSmall<D3DFMT_R5G6B5> {
+    static uint32_t Raw(const D3D9Sampler& s, int32_t x, int32_t y) {
+        const uint8_t* p = s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 2;
+        return uint32_t{p[0]} | (uint32_t{p[1]} << 8);
+    }
+#if defined(__SSE2__)
+    static __m128i PackedLanes(__m128i raw) {
+        auto widen = [](__m128i channel, int bits) {
+            return _mm_or_si128(_mm_slli_epi32(channel, 8 - bits), _mm_srli_epi32(channel, 2 * bits - 8));
+        };
+        const __m128i red = widen(_mm_and_si128(_mm_srli_epi32(raw, 11), _mm_set1_epi32(31)), 5);
+        const __m128i green = widen(_mm_and_si128(_mm_srli_epi32(raw, 5), _mm_set1_epi32(63)), 6);
+        const __m128i blue = widen(_mm_and_si128(raw, _mm_set1_epi32(31)), 5);
+        return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(red, 16)),
+                            _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+    }
+#endif
 };
 
 struct D3D9Sampler::ReadHalf4 {
@@ -65,11 +107,9 @@ namespace {
 
 // An 8-bit blue, green, red, alpha texel as four floats in red, green, blue, alpha order, with the
 // scalar reader's arithmetic (byte times 1/255, alpha 1 for opaque formats) in every lane.
-template <bool Opaque> __m128 TexelLanes(const uint8_t* p) {
-    int32_t packed;
-    std::memcpy(&packed, p, 4);
+template <bool Opaque> __m128 TexelLanes(uint32_t packed) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero);
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero);
     const __m128i lanes = _mm_shuffle_epi32(_mm_unpacklo_epi16(words, zero), _MM_SHUFFLE(3, 0, 1, 2));
     const __m128 value = _mm_mul_ps(_mm_cvtepi32_ps(lanes), _mm_set1_ps(1.0f / 255.0f));
     if constexpr (Opaque) {
@@ -114,6 +154,18 @@ D3D9Sampler::D3D9Sampler(const IDirect3DBaseTexture9* texture, const DWORD* samp
         Choose<ReadX8R8G8B8>(linear);
     else if (format == D3DFMT_A16B16G16R16F)
         Choose<ReadHalf4>(linear);
+    else if (format == D3DFMT_R5G6B5)
+        Choose<ReadR5G6B5>(linear);
+    else if (format == D3DFMT_X1R5G5B5)
+        Choose<ReadSmall<D3DFMT_X1R5G5B5>>(linear);
+    else if (format == D3DFMT_A1R5G5B5)
+        Choose<ReadSmall<D3DFMT_A1R5G5B5>>(linear);
+    else if (format == D3DFMT_A4R4G4B4)
+        Choose<ReadSmall<D3DFMT_A4R4G4B4>>(linear);
+    else if (format == D3DFMT_L8)
+        Choose<ReadSmall<D3DFMT_L8>>(linear);
+    else if (format == D3DFMT_A8)
+        Choose<ReadSmall<D3DFMT_A8>>(linear);
     else
         Choose<ReadAny>(linear);
 }
@@ -180,9 +232,7 @@ template <class Read> D3D9Vec4 D3D9Sampler::Bilinear(float u, float v) const {
 #if defined(__SSE2__)
     if constexpr (requires { Read::EightBit; }) {
         // The four channels in one register each: the same products and sums as the scalar code.
-        auto at = [&](int32_t x, int32_t y) {
-            return TexelLanes<Read::Opaque>(bits_ + static_cast<size_t>(y) * pitch_ + static_cast<size_t>(x) * 4);
-        };
+        auto at = [&](int32_t x, int32_t y) { return TexelLanes<Read::Opaque>(Read::Packed(*this, x, y)); };
         const __m128 ax0 = _mm_set1_ps(1 - ax), ax1 = _mm_set1_ps(ax);
         const __m128 upper = Lerp(at(left, top), at(right, top), ax0, ax1);
         const __m128 lower = Lerp(at(left, bottom), at(right, bottom), ax0, ax1);
@@ -243,23 +293,31 @@ void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footpr
     __m128i x0, y0;
     TexelPairs(u.v, u_.sizeF, x0, f.ax);
     TexelPairs(v.v, v_.sizeF, y0, f.ay);
-    auto address = [](const Axis& axis, __m128i first, int32_t(&low)[4], int32_t(&high)[4]) {
-        const __m128i next = _mm_add_epi32(first, _mm_set1_epi32(1));
-        if (axis.mode == D3DTADDRESS_WRAP && axis.mask >= 0) {
-            const __m128i mask = _mm_set1_epi32(axis.mask);
-            _mm_store_si128(reinterpret_cast<__m128i*>(low), _mm_and_si128(first, mask));
-            _mm_store_si128(reinterpret_cast<__m128i*>(high), _mm_and_si128(next, mask));
-            return;
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(low), first);
-        _mm_store_si128(reinterpret_cast<__m128i*>(high), next);
-        for (int i = 0; i < 4; ++i) {
-            low[i] = axis.Address(low[i]);
-            high[i] = axis.Address(high[i]);
-        }
-    };
-    address(u_, x0, f.left, f.right);
-    address(v_, y0, f.top, f.bottom);
+    const __m128i one = _mm_set1_epi32(1);
+    u_.AddressLanes(x0, f.left);
+    u_.AddressLanes(_mm_add_epi32(x0, one), f.right);
+    v_.AddressLanes(y0, f.top);
+    v_.AddressLanes(_mm_add_epi32(y0, one), f.bottom);
+}
+
+// Address of four texel indices: wraps of sizes that are powers of two and clamps in lanes, other
+// modes one by one.
+void D3D9Sampler::Axis::AddressLanes(__m128i texels, int32_t (&out)[4]) const {
+    auto* lanes = reinterpret_cast<__m128i*>(out);
+    if (mode == D3DTADDRESS_WRAP && mask >= 0) {
+        _mm_storeu_si128(lanes, _mm_and_si128(texels, _mm_set1_epi32(mask)));
+        return;
+    }
+    if (mode == D3DTADDRESS_CLAMP || mode == D3DTADDRESS_BORDER) {
+        const __m128i last = _mm_set1_epi32(size - 1);
+        const __m128i atLeastZero = _mm_andnot_si128(_mm_cmplt_epi32(texels, _mm_setzero_si128()), texels);
+        const __m128i above = _mm_cmpgt_epi32(atLeastZero, last);
+        _mm_storeu_si128(lanes, _mm_or_si128(_mm_andnot_si128(above, atLeastZero), _mm_and_si128(above, last)));
+        return;
+    }
+    _mm_storeu_si128(lanes, texels);
+    for (int32_t& texel : out)
+        texel = Address(texel);
 }
 
 // Bilinear for four pixels at once, lane by lane the same arithmetic as Bilinear.
@@ -268,21 +326,32 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     BilinearFootprint(u, v, f);
     const __m128 ax = f.ax, ay = f.ay;
     // The four texels of each pixel, by corner.
+    constexpr bool widensInLanes = requires { Read::PackedLanes(_mm_setzero_si128()); };
+    auto texel = [&](int32_t x, int32_t y) {
+        if constexpr (widensInLanes)
+            return static_cast<int32_t>(Read::Raw(*this, x, y));
+        else
+            return static_cast<int32_t>(Read::Packed(*this, x, y));
+    };
     alignas(16) int32_t corners[4][4];
     for (int i = 0; i < 4; ++i) {
-        const uint8_t* upper = bits_ + static_cast<size_t>(f.top[i]) * pitch_;
-        const uint8_t* lower = bits_ + static_cast<size_t>(f.bottom[i]) * pitch_;
-        const auto l = static_cast<size_t>(f.left[i]) * 4, r = static_cast<size_t>(f.right[i]) * 4;
-        std::memcpy(&corners[0][i], upper + l, 4);
-        std::memcpy(&corners[1][i], upper + r, 4);
-        std::memcpy(&corners[2][i], lower + l, 4);
-        std::memcpy(&corners[3][i], lower + r, 4);
+        corners[0][i] = texel(f.left[i], f.top[i]);
+        corners[1][i] = texel(f.right[i], f.top[i]);
+        corners[2][i] = texel(f.left[i], f.bottom[i]);
+        corners[3][i] = texel(f.right[i], f.bottom[i]);
     }
+    auto packed = [&](int corner) {
+        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[corner]));
+        if constexpr (widensInLanes)
+            return Read::PackedLanes(texels);
+        else
+            return texels;
+    };
     __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[0])), Read::Opaque, topLeft);
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[1])), Read::Opaque, topRight);
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[2])), Read::Opaque, bottomLeft);
-    Channels(_mm_load_si128(reinterpret_cast<const __m128i*>(corners[3])), Read::Opaque, bottomRight);
+    Channels(packed(0), Read::Opaque, topLeft);
+    Channels(packed(1), Read::Opaque, topRight);
+    Channels(packed(2), Read::Opaque, bottomLeft);
+    Channels(packed(3), Read::Opaque, bottomRight);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
     __m128 out[4];
@@ -315,10 +384,15 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearEachTexel(D3D9PixelFloa
 // Nearest for four pixels: positions and floors in lanes (TexelPosition and Floor), then a read per pixel.
 template <class Read> D3D9Vec4Lanes D3D9Sampler::NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
     alignas(16) int32_t x[4], y[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(x), TexelFloor(u.v, u_.sizeF));
-    _mm_store_si128(reinterpret_cast<__m128i*>(y), TexelFloor(v.v, v_.sizeF));
+    u_.AddressLanes(TexelFloor(u.v, u_.sizeF), x);
+    v_.AddressLanes(TexelFloor(v.v, v_.sizeF), y);
+    if constexpr (std::is_same_v<Read, ReadHalf4>) {
+        const uint8_t* texels[4];
+        for (int i = 0; i < 4; ++i)
+            texels[i] = bits_ + static_cast<size_t>(y[i]) * pitch_ + static_cast<size_t>(x[i]) * 8;
+        return D3D9FromHalf4Lanes(texels);
+    }
     const Read read;
-    return D3D9LanesOf({read(*this, u_.Address(x[0]), v_.Address(y[0])), read(*this, u_.Address(x[1]), v_.Address(y[1])),
-                        read(*this, u_.Address(x[2]), v_.Address(y[2])), read(*this, u_.Address(x[3]), v_.Address(y[3]))});
+    return D3D9LanesOf({read(*this, x[0], y[0]), read(*this, x[1], y[1]), read(*this, x[2], y[2]), read(*this, x[3], y[3])});
 }
 #endif

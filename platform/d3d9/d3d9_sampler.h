@@ -26,18 +26,30 @@ inline D3D9Vec4 D3D9FromBgra(const uint8_t* p, float alpha) {
     return {p[2] * byteScale, p[1] * byteScale, p[0] * byteScale, alpha};
 }
 inline float D3D9ByteToFloat(uint8_t value) { return value * (1.0f / 255.0f); }
+// The same for a texel read as a D3DCOLOR.
+inline D3D9Vec4 D3D9FromColor(D3DCOLOR c) {
+    constexpr float byteScale = 1.0f / 255.0f;
+    return {((c >> 16) & 0xFF) * byteScale, ((c >> 8) & 0xFF) * byteScale, (c & 0xFF) * byteScale,
+            (c >> 24) * byteScale};
+}
 
-// A four-half texel (A16B16G16R16F: red, green, blue, alpha) as floats, with HalfToFloat's bits.
-inline D3D9Vec4 D3D9FromHalf4(const uint8_t* p) {
 #if defined(__SSE2__)
-    // The four channels at once: the exponent moved from half to float bias by one addition (no
-    // carry: it stays below 256), a zero exponent giving a signed zero.
-    const __m128i half = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+// HalfToFloat of the four halves in the low 64 bits: the exponent moved from half to float bias by one
+// addition (no carry: it stays below 256), a zero exponent giving a signed zero.
+inline __m128 D3D9HalvesToFloats(__m128i halves) {
+    const __m128i half = _mm_unpacklo_epi16(halves, _mm_setzero_si128());
     const __m128i sign = _mm_slli_epi32(_mm_and_si128(half, _mm_set1_epi32(0x8000)), 16);
     const __m128i biased = _mm_add_epi32(_mm_slli_epi32(_mm_and_si128(half, _mm_set1_epi32(0x7FFF)), 13),
                                          _mm_set1_epi32((127 - 15) << 23));
     const __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(half, _mm_set1_epi32(0x7C00)), _mm_setzero_si128());
-    return D3D9FromLanes(_mm_castsi128_ps(_mm_or_si128(_mm_andnot_si128(zero, biased), sign)));
+    return _mm_castsi128_ps(_mm_or_si128(_mm_andnot_si128(zero, biased), sign));
+}
+#endif
+
+// A four-half texel (A16B16G16R16F: red, green, blue, alpha) as floats, with HalfToFloat's bits.
+inline D3D9Vec4 D3D9FromHalf4(const uint8_t* p) {
+#if defined(__SSE2__)
+    return D3D9FromLanes(D3D9HalvesToFloats(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 #else
     uint16_t h[4];
     std::memcpy(h, p, 8);
@@ -45,6 +57,24 @@ inline D3D9Vec4 D3D9FromHalf4(const uint8_t* p) {
             d3d9pixels::HalfToFloat(h[3])};
 #endif
 }
+
+#if defined(__SSE2__)
+// Four four-half texels as channel lanes: lane i of each channel is D3D9FromHalf4(texels[i])'s.
+inline D3D9Vec4Lanes D3D9FromHalf4Lanes(const uint8_t* const (&texels)[4]) {
+    auto two = [&](int i) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels[i])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels[i + 1])));
+    };
+    // Texels 0 and 1, 2 and 3, to red and green, then blue and alpha, of all four.
+    const __m128i first = two(0), second = two(2);
+    const __m128i low = _mm_unpacklo_epi16(first, second), high = _mm_unpackhi_epi16(first, second);
+    const __m128i rg = _mm_unpacklo_epi16(low, high), ba = _mm_unpackhi_epi16(low, high);
+    return {{D3D9HalvesToFloats(rg)},
+            {D3D9HalvesToFloats(_mm_srli_si128(rg, 8))},
+            {D3D9HalvesToFloats(ba)},
+            {D3D9HalvesToFloats(_mm_srli_si128(ba, 8))}};
+}
+#endif
 
 class D3D9_API D3D9Sampler {
 public:
@@ -73,11 +103,16 @@ private:
                                                                                 : AddressSlowly(texel);
         }
         int32_t AddressSlowly(int64_t texel) const;
+#if defined(__SSE2__)
+        void AddressLanes(__m128i texels, int32_t (&out)[4]) const;
+#endif
     };
     struct ReadAny;
     struct ReadA8R8G8B8;
     struct ReadX8R8G8B8;
     struct ReadHalf4;
+    template <D3DFORMAT Format> struct ReadSmall;
+    struct ReadR5G6B5;
     using SampleFunction = D3D9Vec4 (D3D9Sampler::*)(float u, float v) const;
     using SampleLanesFunction = D3D9Vec4Lanes (D3D9Sampler::*)(D3D9PixelFloats u, D3D9PixelFloats v) const;
 

@@ -46,10 +46,8 @@ D3D9Vec4 ReadFloat4(const uint8_t* bits, UINT pitch, UINT x, UINT y) {
 }
 
 template <D3DFORMAT Format> D3D9Vec4 ReadThroughColor(const uint8_t* bits, UINT pitch, UINT x, UINT y) {
-    const UINT bytes = d3d9pixels::BytesPerPixel(Format);
-    const D3DCOLOR c = d3d9pixels::ReadColor(Format, bits + static_cast<size_t>(y) * pitch + x * bytes);
-    return {((c >> 16) & 0xFF) * ByteScale, ((c >> 8) & 0xFF) * ByteScale, (c & 0xFF) * ByteScale,
-            (c >> 24) * ByteScale};
+    constexpr UINT bytes = Format == D3DFMT_L8 || Format == D3DFMT_A8 ? 1 : 2;
+    return D3D9FromColor(d3d9pixels::ReadSmallColor<Format>(bits + static_cast<size_t>(y) * pitch + x * bytes));
 }
 
 // The colour half of every DXT block: two 5:6:5 ends and 2-bit indices. DXT1 with c0 <= c1 has

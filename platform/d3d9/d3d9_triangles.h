@@ -66,16 +66,11 @@ inline void D3D9CoveredSpan(const std::array<int64_t, 3>& origin, const std::arr
     first = std::min(first, width);
 }
 
-// The barycentric weights of the pixels the triangle covers in rows [top, bottom), row by row
-// from the left: shade(x, y, w0, w1, w2).
-template <class Shade>
-void D3D9RasteriseRows(const D3D9Triangle& t, int32_t top, int32_t bottom, Shade&& shade) {
-    top = top > t.top ? top : t.top;
-    bottom = bottom < t.bottom ? bottom : t.bottom;
-    if (top >= bottom || t.left >= t.right) return;
-    // Edge k runs from vertex k+1 to vertex k+2 and weighs vertex k.
-    std::array<int64_t, 3> stepX, stepY, origin;
-    const int64_t px = int64_t{t.left} * 256, py = int64_t{top} * 256;
+// The edge functions at the pixel (left, top) and their steps a pixel right and a row down: edge k
+// runs from vertex k+1 to vertex k+2 and weighs vertex k; a pixel is covered where none is negative.
+inline void D3D9EdgeFunctions(const D3D9Triangle& t, int32_t left, int32_t top, std::array<int64_t, 3>& origin,
+                              std::array<int64_t, 3>& stepX, std::array<int64_t, 3>& stepY) {
+    const int64_t px = int64_t{left} * 256, py = int64_t{top} * 256;
     for (int k = 0; k < 3; ++k) {
         const int a = (k + 1) % 3, b = (k + 2) % 3;
         const int64_t dx = t.x[b] - t.x[a], dy = t.y[b] - t.y[a];
@@ -83,6 +78,17 @@ void D3D9RasteriseRows(const D3D9Triangle& t, int32_t top, int32_t bottom, Shade
         stepY[k] = dx * 256;
         origin[k] = dx * (py - t.y[a]) - dy * (px - t.x[a]) + t.tieBias[k] - 1;
     }
+}
+
+// The barycentric weights of the pixels the triangle covers in rows [top, bottom), row by row
+// from the left: shade(x, y, w0, w1, w2).
+template <class Shade>
+void D3D9RasteriseRows(const D3D9Triangle& t, int32_t top, int32_t bottom, Shade&& shade) {
+    top = top > t.top ? top : t.top;
+    bottom = bottom < t.bottom ? bottom : t.bottom;
+    if (top >= bottom || t.left >= t.right) return;
+    std::array<int64_t, 3> stepX, stepY, origin;
+    D3D9EdgeFunctions(t, t.left, top, origin, stepX, stepY);
     // Wide triangles leave much of their box empty: their rows start and end where the edges say.
     constexpr int32_t ScanWidth = 16;
     const int64_t width = t.right - t.left;

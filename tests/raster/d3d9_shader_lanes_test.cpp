@@ -40,11 +40,19 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
         {3, 9, D3DFMT_R32F, D3DTEXF_POINT, D3DTADDRESS_MIRROR},
         {6, 5, D3DFMT_G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
         {8, 4, D3DFMT_DXT5, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {8, 8, D3DFMT_R5G6B5, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {5, 3, D3DFMT_R5G6B5, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {4, 6, D3DFMT_A1R5G5B5, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR},
+        {7, 2, D3DFMT_L8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {3, 3, D3DFMT_L8, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {5, 6, D3DFMT_A8R8G8B8, D3DTEXF_POINT, D3DTADDRESS_BORDER},
+        {6, 5, D3DFMT_A16B16G16R16F, D3DTEXF_LINEAR, D3DTADDRESS_BORDER},
+        {4, 8, D3DFMT_A16B16G16R16F, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         {0, 0, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
     const char* shaders[] = {"raster_notexture", "raster_simpletexture", "raster_textureonly",
                              "object_nrm_above", "object_ovr_reflect_mask", "hdr_downscale4x4",
-                             "hdr_exposure_initial", "hdr_high_pass", "hdr_combine_pass"};
+                             "hdr_exposure_initial", "hdr_high_pass", "hdr_combine_pass", "raster_redtoall"};
     std::mt19937 random(23);
     std::uniform_int_distribution<uint32_t> byte(0, 255);
     // Coordinates far off the texture, negative ones, and the odd NaN and infinity.
@@ -104,6 +112,38 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
                         << four[i].z << ", " << four[i].w << ")";
                 }
             }
+        }
+    }
+}
+
+// At texel centres both filters give the texel itself: the sampler's own widening of the narrow
+// formats textures are made in must read each texel as the format's texel reader does, for one pixel
+// and four.
+TEST_F(ShaderLanesTest, NarrowFormatsSampleTheTexelsTheirReaderReads) {
+    const D3DFORMAT formats[] = {D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_L8};
+    constexpr UINT Width = 5, Height = 3;
+    std::mt19937 random(7);
+    for (const D3DFORMAT format : formats) {
+        std::vector<uint8_t> texels(size_t{d3d9pixels::RowPitch(format, Width)} * Height);
+        for (uint8_t& t : texels)
+            t = static_cast<uint8_t>(random());
+        const D3D9TexelReader read = D3D9TexelReaderFor(format);
+        ASSERT_NE(read, nullptr) << format;
+        for (const DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
+            states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = filter;
+            states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
+            const D3D9Sampler sampler(Texture(Width, Height, format, texels), states.data());
+            for (UINT y = 0; y < Height; ++y)
+                for (UINT x = 0; x < Width; ++x) {
+                    const D3D9Vec4 expected = read(texels.data(), d3d9pixels::RowPitch(format, Width), x, y);
+                    const float u = (static_cast<float>(x) + 0.5f) / Width, v = (static_cast<float>(y) + 0.5f) / Height;
+                    const D3D9Vec4 one = sampler.Sample(u, v);
+                    const D3D9Vec4 four =
+                        sampler.Sample(D3D9PixelFloats::All(u), D3D9PixelFloats::All(v)).Pixel(static_cast<int>(x % 4));
+                    EXPECT_EQ(std::memcmp(&one, &expected, sizeof one), 0) << format << " at " << x << ", " << y;
+                    EXPECT_EQ(std::memcmp(&four, &expected, sizeof four), 0) << format << " at " << x << ", " << y;
+                }
         }
     }
 }

@@ -410,6 +410,11 @@ TEST(D3D9Pixels, ColourFormatsRoundTripTheirPrecision) {
         {D3DFMT_X8R8G8B8, 0x00FF4020u, 0xFFFF4020u},
         {D3DFMT_R5G6B5, 0xFFFF0000u, 0xFFFF0000u},
         {D3DFMT_R5G6B5, 0xFF00FF00u, 0xFF00FF00u},
+        // Narrow channels widen by repeating their high bits.
+        {D3DFMT_R5G6B5, 0x008A4C21u, 0xFF8C4D21u},
+        {D3DFMT_A1R5G5B5, 0x80A0B0C0u, 0xFFA5B5C6u},
+        {D3DFMT_A4R4G4B4, 0x5A3C96E1u, 0x553399EEu},
+        {D3DFMT_L8, 0xFF405060u, 0xFF4D4D4Du},
         {D3DFMT_A1R5G5B5, 0x7F0000FFu, 0x000000FFu},
         {D3DFMT_X1R5G5B5, 0x00FFFFFFu, 0xFFFFFFFFu},
         {D3DFMT_A4R4G4B4, 0xF0F0F0F0u, 0xFFFFFFFFu},
