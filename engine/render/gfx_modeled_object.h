@@ -13,6 +13,7 @@ class GFXCullVolume;
 struct GCamera;
 struct GFXFogSectionView;
 struct GFXORMTwinRecord;
+struct GFXShadowProjector;
 struct GSelectionFrustum;
 struct MeshBounds;
 
@@ -61,7 +62,7 @@ public:
     bool IsVisible(const MeshBounds& bounds, const GCamera& camera, bool skipFrustum,
                    const GFXScene& waterGrid, bool& outAboveWater, bool& outBelowWater) const;
     bool IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
-                           const GFXCullVolume& shadowProjector) const;
+                           const GFXShadowProjector& shadowProjector) const;
     // Twins marked to stay out of reflections never pass.
     bool IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,
                                const GFXCullVolume& reflectionVolume) const;

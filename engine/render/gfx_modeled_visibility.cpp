@@ -3,6 +3,7 @@
 #include "render/gfx_cull_volume.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_scene.h"
+#include "render/gfx_shadow_projector.h"
 
 #include "objects/g_map_object_base_template.h"
 #include "raster/g_mesh.h"
@@ -63,6 +64,21 @@ struct VolumeTests {
         return volume.IsHullVisible4(points.data());
     }
     bool HoldsPoint(const GFXVec3& p, float reach) const { return volume.HoldsPoint(p, reach); }
+};
+
+// The shadow projector through the same calls, without the virtual volume: the shadow walk tests
+// every twin of the sections it meets.
+struct ShadowTests {
+    const GFXShadowProjector& projector;
+
+    bool IsSphereVisible(const GFXVec3& c, float r) const { return projector.IsSphereVisible(c, r); }
+    template <std::size_t N> bool IsHullVisible(const std::array<GFXVec3, N>& points) const {
+        return projector.AreCornersInside(N == 8 ? 8 : 4, points.data());
+    }
+    bool IsCapsuleVisible(const std::array<GFXVec3, 6>& points) const {
+        return projector.AreCornersInside(4, points.data());
+    }
+    bool HoldsPoint(const GFXVec3& p, float reach) const { return projector.HoldsPoint(p, reach); }
 };
 
 struct HeightRange {
@@ -186,8 +202,8 @@ bool GFXModeledObject::IsVisible(const MeshBounds& bounds, const GCamera& camera
 }
 
 bool GFXModeledObject::IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
-                                         const GFXCullVolume& shadowProjector) const {
-    return ShapeVisible(*this, bounds, eye, VolumeTests{shadowProjector}, false, nullptr);
+                                         const GFXShadowProjector& shadowProjector) const {
+    return ShapeVisible(*this, bounds, eye, ShadowTests{shadowProjector}, false, nullptr);
 }
 
 bool GFXModeledObject::IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,

@@ -138,36 +138,6 @@ void GFXShadowProjector::Fit(const GCamera& camera, float low, float high) {
     inverseExtents = {1.0f / eU, 1.0f / eV, 1.0f / eW};
 }
 
-bool GFXShadowProjector::IsSphereVisible(const GFXVec3& centre, float radius) const {
-    for (int k = 0; k < 3; ++k) {
-        const float t = TextureValue(k, centre), s = radius * inverseExtents[k];
-        if (!(0.0f <= t + s && t - s <= 1.0f)) return false;
-    }
-    return true;
-}
-
-bool GFXShadowProjector::AreCornersInside(uint32_t count, const GFXVec3* points) const {
-    bool allBelow[2] = {true, true}, allAbove[3] = {true, true, true};
-    for (uint32_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const float t = TextureValue(k, points[i]);
-            if (k < 2 && !(t < 0.0f)) allBelow[k] = false;
-            if (!(t > 1.0f)) allAbove[k] = false;
-        }
-    return !(allBelow[0] || allAbove[0] || allBelow[1] || allAbove[1] || allAbove[2]);
-}
-
-bool GFXShadowProjector::HoldsPoint(const GFXVec3& p, float reach) const {
-    for (int k = 0; k < 3; ++k) {
-        const Row& row = textureRows[k];
-        const float largest = std::max({std::fabs(row[0]), std::fabs(row[1]), std::fabs(row[2])});
-        const float room = GFXRoundingRoom * (largest * reach + std::fabs(row[3]));
-        const float t = TextureValue(k, p);
-        if (!(t <= 1.0f - room) || (k < 2 && !(t >= room))) return false;
-    }
-    return true;
-}
-
 bool GFXShadowProjector::IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxMax, const GFXVec3& centre,
                                       float radius) const {
     if (!IsSphereVisible(centre, radius)) return false;
