@@ -78,6 +78,21 @@ private:
     const GFXReflectionVolume& volume_;
 };
 
+// The part of a section's box the shadow volume may hold whole: the box without an eighth of its size
+// at each side, since the volume is fitted to the height range of what it sees and the full box
+// touches its top and bottom. Twins centred outside that part are tested one by one.
+GFXShadowHeldBox HeldPart(const GFXShadowProjector& projector, const GFXBox& box) {
+    GFXShadowHeldBox held;
+    for (int j = 0; j < 3; ++j) {
+        if (!(box.min[j] <= box.max[j])) return held;
+        const float margin = (box.max[j] - box.min[j]) / 8.0f;
+        held.box.min[j] = box.min[j] + margin;
+        held.box.max[j] = box.max[j] - margin;
+    }
+    held.reach = projector.HeldReach(held.box);
+    return held;
+}
+
 bool IsAnimatedKind(GFXTwinKind kind) {
     return kind == GFXTwinKind::AnimatedModeled || kind == GFXTwinKind::AnimatedMaskedModeled;
 }
@@ -378,12 +393,13 @@ bool GFXSceneSection::GatherShadowView(GFXCullContext& context) {
     context.terrain.PassLists().AddShadowBlock(index);
     const GFXVec3 eye{context.scene.camera.position.x, context.scene.camera.position.y,
                       context.scene.camera.position.z};
+    const GFXShadowHeldBox held = HeldPart(projector, own.box);
     for (const GFXTwinKind kind : ModeledKinds) {
         const bool animated = IsAnimatedKind(kind);
         ForEachTwin<GFXModeledObject>(List(kind), [&](GFXModeledObject& twin) {
             if (!Gatherable(twin) || (twin.flags & GFXTwinFlags::NoShadow)) return;
             const MeshBounds* bounds = context.twinBounds.Of(twin, animated);
-            if (bounds && twin.IsVisibleInShadow(*bounds, eye, projector)) context.orm.shadowSet.Add(twin);
+            if (bounds && twin.IsVisibleInShadow(*bounds, eye, projector, held)) context.orm.shadowSet.Add(twin);
         });
     }
     return true;

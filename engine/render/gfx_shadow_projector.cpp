@@ -147,3 +147,28 @@ bool GFXShadowProjector::IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxM
                       c & 4 ? boxMax[2] : boxMin[2]};
     return AreCornersInside(8, corners);
 }
+
+float GFXShadowProjector::HeldReach(const GFXBox& box) const {
+    const auto corner = [&](int c) -> GFXVec3 {
+        return {c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1], c & 4 ? box.max[2] : box.min[2]};
+    };
+    float reach = 0.0f;
+    for (int c = 0; c < 8; ++c) {
+        const GFXVec3 p = corner(c);
+        reach = std::max(reach, std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]));
+    }
+    // An empty or unbounded box, or extents that would make a sphere's reach not a number, hold nothing.
+    if (!(reach <= FLT_MAX)) return -1.0f;
+    for (const float inverse : inverseExtents)
+        if (!(inverse >= 0.0f && inverse <= FLT_MAX)) return -1.0f;
+    for (int k = 0; k < 3; ++k) {
+        const Row& row = textureRows[k];
+        const float largest = std::max({std::fabs(row[0]), std::fabs(row[1]), std::fabs(row[2])});
+        const float room = 2.0f * GFXRoundingRoom * (largest * reach + std::fabs(row[3]));
+        for (int c = 0; c < 8; ++c) {
+            const float t = TextureValue(k, corner(c));
+            if (!(room <= t && t <= 1.0f - room)) return -1.0f;
+        }
+    }
+    return reach;
+}

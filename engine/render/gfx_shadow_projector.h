@@ -15,6 +15,12 @@ struct GSurface;
 
 struct GCamera;
 
+// A box with its GFXShadowProjector::HeldReach: -1 when the projector does not hold it.
+struct GFXShadowHeldBox {
+    GFXBox box;
+    float reach = -1.0f;
+};
+
 struct GFXShadowProjector {
     using Row = std::array<float, 4>;
     // The light axes from the sun's heading and pitch in degrees: the pitch is softened below 20 and
@@ -72,6 +78,12 @@ struct GFXShadowProjector {
     }
     bool IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxMax, const GFXVec3& centre,
                       float radius) const;
+    // The largest sum of the magnitudes of the box's corners' coordinates (its reach) when every
+    // corner lies inside all three texture ranges by twice HoldsPoint's room for that reach; else -1.
+    // Every point of such a box then passes IsSphereVisible with any radius that is a number and not
+    // negative, and HoldsPoint with any reach up to the box's: the rounding of a point's texture values
+    // is far below the room, and the exact values inside a box lie between those of its corners.
+    float HeldReach(const GFXBox& box) const;
 
     std::array<Row, 3> clipRows{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}};
     std::array<Row, 3> textureRows{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}};
