@@ -4,6 +4,7 @@
 #include "render/gfx_reflection_volume.h"
 #include "render/gfx_scene.h"
 #include "render/gfx_terrain_frame.h"
+#include "render/gfx_twin_bounds_cache.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -59,8 +60,9 @@ void GFXCullAndGather(GFXScene& scene, GFXTerrainFrame& terrainFrame, GFXORMFram
     // The main walk writes every section's entry before the later walks read it.
     std::vector<GFXSectionCullBounds>& sectionBounds = scene.sectionCullBounds;
     sectionBounds.resize(size_t{scene.sectionsAcross} * scene.sectionsDown);
+    GFXTwinBoundsCache twinBounds;
     GFXCullContext context{scene, terrainFrame, ormFrame, settings, stepFraction, volume, pointLights,
-                           sectionBounds.data()};
+                           sectionBounds.data(), twinBounds};
     scene.borderVisible = 0;
     scene.waterVisible = 0;
     float minDepth = 1000000.0f, maxDepth = 1.0f;

@@ -11,6 +11,7 @@ class GFXORMFrame;
 class GFXReflectionVolume;
 class GFXScene;
 class GFXTerrainFrame;
+class GFXTwinBoundsCache;
 struct GFXSceneSection;
 
 // The settings the culling reads, taken once per frame.
@@ -46,6 +47,8 @@ struct GFXCullContext {
     // Every section's bounds by section index, worked out by the main walk for the later walks: they
     // test all sections again, and this keeps them from reading each section and its terrain block.
     GFXSectionCullBounds* sectionBounds;
+    // The twins' mesh bounds, shared by the three walks.
+    GFXTwinBoundsCache& twinBounds;
 };
 
 // Main thread, on the drawn scene after its camera update: the main walk, the reflection walk (with

@@ -13,6 +13,7 @@
 #include "render/gfx_sphere_icon.h"
 #include "render/gfx_terrain_frame.h"
 #include "render/gfx_text_object.h"
+#include "render/gfx_twin_bounds_cache.h"
 
 #include <array>
 #include <cmath>
@@ -77,19 +78,24 @@ private:
     const GFXReflectionVolume& volume_;
 };
 
-class ShadowCull : public GFXCullVolume {
-public:
-    explicit ShadowCull(const GFXShadowProjector& projector) : projector_(projector) {}
-    bool IsSphereVisible(const GFXVec3& centre, float radius) const override {
-        return projector_.IsSphereVisible(centre, radius);
+// The part of a section's box the shadow volume may hold whole: the box without an eighth of its size
+// at each side, since the volume is fitted to the height range of what it sees and the full box
+// touches its top and bottom. Twins centred outside that part are tested one by one.
+GFXShadowHeldBox HeldPart(const GFXShadowProjector& projector, const GFXBox& box) {
+    GFXShadowHeldBox held;
+    for (int j = 0; j < 3; ++j) {
+        if (!(box.min[j] <= box.max[j])) return held;
+        const float margin = (box.max[j] - box.min[j]) / 8.0f;
+        held.box.min[j] = box.min[j] + margin;
+        held.box.max[j] = box.max[j] - margin;
     }
-    bool IsHullVisible8(const GFXVec3 points[8]) const override { return projector_.AreCornersInside(8, points); }
-    bool IsHullVisible4(const GFXVec3 points[4]) const override { return projector_.AreCornersInside(4, points); }
-    bool HoldsPoint(const GFXVec3& point, float reach) const override { return projector_.HoldsPoint(point, reach); }
+    held.reach = projector.HeldReach(held.box);
+    return held;
+}
 
-private:
-    const GFXShadowProjector& projector_;
-};
+bool IsAnimatedKind(GFXTwinKind kind) {
+    return kind == GFXTwinKind::AnimatedModeled || kind == GFXTwinKind::AnimatedMaskedModeled;
+}
 
 bool Gatherable(const GFXModeledObject& twin) {
     // A NaN opacity is gathered and drawn as transparent.
@@ -150,10 +156,11 @@ bool GatherMainModeled(GFXCullContext& c, const GFXTwinList& list, GFXTwinKind k
     const GFXORMFogGroup fogGroup = kind == GFXTwinKind::StaticModeled || kind == GFXTwinKind::MaskedModeled
                                         ? GFXORMFogGroup::Static
                                         : GFXORMFogGroup::Animated;
+    const bool animated = IsAnimatedKind(kind);
     bool filed = false;
     ForEachTwin<GFXModeledObject>(list, [&](GFXModeledObject& twin) {
         if (!Gatherable(twin)) return;
-        const MeshBounds* bounds = twin.Bounds();
+        const MeshBounds* bounds = c.twinBounds.Of(twin, animated);
         bool above = false, below = false;
         if (!bounds || !twin.IsVisible(*bounds, scene.camera, fullyInside, scene, above, below)) return;
         filed = true;
@@ -364,9 +371,10 @@ void GFXSceneSection::GatherReflectionView(GFXCullContext& context) {
     for (const GFXTwinKind kind : ModeledKinds) {
         const GFXTwinList& list = List(kind);
         if (!ListInReflection(volume, list)) continue;
+        const bool animated = IsAnimatedKind(kind);
         ForEachTwin<GFXModeledObject>(list, [&](GFXModeledObject& twin) {
             if (!Gatherable(twin)) return;
-            const MeshBounds* bounds = twin.Bounds();
+            const MeshBounds* bounds = context.twinBounds.Of(twin, animated);
             if (bounds && twin.IsVisibleInReflection(*bounds, volume.Eye(), cull)) FileInto(set, twin, kind);
         });
     }
@@ -383,14 +391,16 @@ bool GFXSceneSection::GatherShadowView(GFXCullContext& context) {
     if (!projector.IsBoxVisible(own.box.min, own.box.max, own.centre, own.radius)) return false;
     InterpolateTwins(context.stepFraction);
     context.terrain.PassLists().AddShadowBlock(index);
-    const ShadowCull cull(projector);
     const GFXVec3 eye{context.scene.camera.position.x, context.scene.camera.position.y,
                       context.scene.camera.position.z};
-    for (const GFXTwinKind kind : ModeledKinds)
+    const GFXShadowHeldBox held = HeldPart(projector, own.box);
+    for (const GFXTwinKind kind : ModeledKinds) {
+        const bool animated = IsAnimatedKind(kind);
         ForEachTwin<GFXModeledObject>(List(kind), [&](GFXModeledObject& twin) {
             if (!Gatherable(twin) || (twin.flags & GFXTwinFlags::NoShadow)) return;
-            const MeshBounds* bounds = twin.Bounds();
-            if (bounds && twin.IsVisibleInShadow(*bounds, eye, cull)) context.orm.shadowSet.Add(twin);
+            const MeshBounds* bounds = context.twinBounds.Of(twin, animated);
+            if (bounds && twin.IsVisibleInShadow(*bounds, eye, projector, held)) context.orm.shadowSet.Add(twin);
         });
+    }
     return true;
 }

@@ -16,24 +16,6 @@ GFXMatrix34 Multiply(const GFXMatrix34& a, const GFXMatrix34& b) {
     return out;
 }
 
-GFXVec3 Cross(const GFXVec3& a, const GFXVec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-float Dot(const GFXVec3& a, const GFXVec3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-float Length(const GFXVec3& a) {
-    return std::sqrt(Dot(a, a));
-}
-
-GFXVec3 Normalised(const GFXVec3& a) {
-    const float length = Length(a);
-    if (!(length > 0.0f)) return {0.0f, 0.0f, 0.0f};
-    return {a[0] / length, a[1] / length, a[2] / length};
-}
-
 std::array<float, 16> ProjectTransform(std::span<const float, 16> viewProjection,
                                        const GFXMatrix34& transform) {
     std::array<float, 16> result{};

@@ -5,6 +5,7 @@
 #include "render/gfx_bounds.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 
 using GFXMatrix34 = std::array<float, 12>;
@@ -34,8 +35,19 @@ inline GFXVec3 BoxCorner(const GFXVec3& min, const GFXVec3& max, int k) {
     return {(k & 1) ? max[0] : min[0], (k & 2) ? max[1] : min[1], (k & 4) ? max[2] : min[2]};
 }
 
-GFXVec3 Cross(const GFXVec3& a, const GFXVec3& b);
-float Dot(const GFXVec3& a, const GFXVec3& b);
-float Length(const GFXVec3& a);
+// Inline: the object passes and the culling run them for every twin.
+inline GFXVec3 Cross(const GFXVec3& a, const GFXVec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline float Dot(const GFXVec3& a, const GFXVec3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline float Length(const GFXVec3& a) {
+    return std::sqrt(Dot(a, a));
+}
 // a / |a|; the zero vector stays zero.
-GFXVec3 Normalised(const GFXVec3& a);
+inline GFXVec3 Normalised(const GFXVec3& a) {
+    const float length = Length(a);
+    if (!(length > 0.0f)) return {0.0f, 0.0f, 0.0f};
+    return {a[0] / length, a[1] / length, a[2] / length};
+}

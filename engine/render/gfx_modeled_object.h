@@ -13,6 +13,8 @@ class GFXCullVolume;
 struct GCamera;
 struct GFXFogSectionView;
 struct GFXORMTwinRecord;
+struct GFXShadowHeldBox;
+struct GFXShadowProjector;
 struct GSelectionFrustum;
 struct MeshBounds;
 
@@ -62,6 +64,10 @@ public:
                    const GFXScene& waterGrid, bool& outAboveWater, bool& outBelowWater) const;
     bool IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
                            const GFXCullVolume& shadowProjector) const;
+    // The same answer from the projector itself, as the shadow walk asks: held is a box the projector
+    // holds wholly (reach -1 for none), and the shapes centred in it pass without their tests.
+    bool IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye, const GFXShadowProjector& shadowProjector,
+                           const GFXShadowHeldBox& held) const;
     // Twins marked to stay out of reflections never pass.
     bool IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,
                                const GFXCullVolume& reflectionVolume) const;

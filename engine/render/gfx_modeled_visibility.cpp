@@ -3,6 +3,7 @@
 #include "render/gfx_cull_volume.h"
 #include "render/gfx_modeled_object.h"
 #include "render/gfx_scene.h"
+#include "render/gfx_shadow_projector.h"
 
 #include "objects/g_map_object_base_template.h"
 #include "raster/g_mesh.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -65,6 +67,22 @@ struct VolumeTests {
     bool HoldsPoint(const GFXVec3& p, float reach) const { return volume.HoldsPoint(p, reach); }
 };
 
+// The shadow projector through the same calls, without the virtual volume: the shadow walk tests
+// every twin of the sections it meets.
+struct ShadowTests {
+    const GFXShadowProjector& projector;
+    const GFXShadowHeldBox& held;
+
+    bool IsSphereVisible(const GFXVec3& c, float r) const { return projector.IsSphereVisible(c, r); }
+    template <std::size_t N> bool IsHullVisible(const std::array<GFXVec3, N>& points) const {
+        return projector.AreCornersInside(N == 8 ? 8 : 4, points.data());
+    }
+    bool IsCapsuleVisible(const std::array<GFXVec3, 6>& points) const {
+        return projector.AreCornersInside(4, points.data());
+    }
+    bool HoldsPoint(const GFXVec3& p, float reach) const { return projector.HoldsPoint(p, reach); }
+};
+
 struct HeightRange {
     float min = 0.0f, max = 0.0f;
 
@@ -110,6 +128,29 @@ bool HullHoldsCentre(const Tests& tests, const MeshBounds& bounds, const GFXMatr
     return tests.HoldsPoint(centre, CornerReach(m, lo, hi));
 }
 
+// Whether the sphere and hull tests are known to pass without running them: only for the shadow
+// volume, a box or sphere shape whose centre lies in a box the volume holds (GFXShadowProjector::
+// HeldReach) with a radius that is a number and not negative, and for a box shape its own centre
+// inside its box and its corners' reach within the held box's, so that HoldsPoint would pass.
+template <class Tests> bool KnownInside(const Tests&, const MeshBounds&, const GFXMatrix34&, const GFXVec3&, float) {
+    return false;
+}
+
+template <>
+bool KnownInside(const ShadowTests& tests, const MeshBounds& bounds, const GFXMatrix34& m, const GFXVec3& centre,
+                 float radius) {
+    const GFXShadowHeldBox& held = tests.held;
+    if (held.reach < 0.0f || !(radius >= 0.0f && radius <= FLT_MAX)) return false;
+    for (int j = 0; j < 3; ++j)
+        if (!(held.box.min[j] <= centre[j] && centre[j] <= held.box.max[j])) return false;
+    if (bounds.shapeKind == MeshShapeSphere) return true;
+    if (bounds.shapeKind != MeshShapeBox) return false;
+    const GFXVec3 c = ToVec3(bounds.centre), lo = ToVec3(bounds.boxMinimum), hi = ToVec3(bounds.boxMaximum);
+    for (int j = 0; j < 3; ++j)
+        if (!(lo[j] <= c[j] && c[j] <= hi[j])) return false;
+    return CornerReach(m, lo, hi) <= held.reach;
+}
+
 float LargestScale(const GFXVec3& scale) {
     return std::max({scale[0], scale[1], scale[2]});
 }
@@ -130,6 +171,8 @@ bool ShapeVisible(const GFXModeledObject& twin, const MeshBounds& bounds, const 
     }
     const float largest = LargestScale(twin.scale);
     const float radius = bounds.sphereRadius * largest;
+    // Tests known to pass are skipped as if asked to.
+    skipFrustum = skipFrustum || KnownInside(tests, bounds, m, centre, radius);
     if (!skipFrustum && !tests.IsSphereVisible(centre, radius)) return false;
     switch (bounds.shapeKind) {
     case MeshShapeSphere:
@@ -188,6 +231,12 @@ bool GFXModeledObject::IsVisible(const MeshBounds& bounds, const GCamera& camera
 bool GFXModeledObject::IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
                                          const GFXCullVolume& shadowProjector) const {
     return ShapeVisible(*this, bounds, eye, VolumeTests{shadowProjector}, false, nullptr);
+}
+
+bool GFXModeledObject::IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
+                                         const GFXShadowProjector& shadowProjector,
+                                         const GFXShadowHeldBox& held) const {
+    return ShapeVisible(*this, bounds, eye, ShadowTests{shadowProjector, held}, false, nullptr);
 }
 
 bool GFXModeledObject::IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <xmmintrin.h>
+
 class GAnimation;
 class GMesh;
 struct GAnimationFrameMatrices;
@@ -56,12 +58,15 @@ private:
 uint32_t GFXORMWriteBones(const GFXORMTwinRecord& twin, const GFXORMSceneValues& values, GFXORMPoses& poses,
                           GFXConstantRegister* out, uint32_t boneCount);
 // A row of a row-major projection times an affine 3 x 4 matrix (implied last row (0, 0, 0, 1)); inline,
-// since every pass runs it several times for each twin.
+// since every pass runs it several times for each twin. Each lane j is (row[0] m[j] + row[1] m[4 + j])
+// + row[2] m[8 + j], the last plus row[3]: the sums of the plain loop in its order, four at a time (the
+// other lanes add -0, which leaves every value as it is, a zero's sign too).
 inline GFXConstantRegister GFXORMRowTimes(const GFXVec4& row, const GFXMatrix34& m) {
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[0]), _mm_loadu_ps(&m[0])),
+                                             _mm_mul_ps(_mm_set1_ps(row[1]), _mm_loadu_ps(&m[4]))),
+                                  _mm_mul_ps(_mm_set1_ps(row[2]), _mm_loadu_ps(&m[8])));
     GFXConstantRegister out;
-    for (int j = 0; j < 4; ++j)
-        out[j] = row[0] * m[j] + row[1] * m[4 + j] + row[2] * m[8 + j];
-    out[3] += row[3];
+    _mm_storeu_ps(out.data(), _mm_add_ps(sum, _mm_set_ps(row[3], -0.0f, -0.0f, -0.0f)));
     return out;
 }
 // The twin's sinking offset this step (0 for a twin that is not sinking).

@@ -13,6 +13,12 @@ uint64_t GFXORMNewFiling() {
 
 GFXORMTwinRecord GFXORMTwinRecord::Of(const GFXModeledObject& twin) {
     GFXORMTwinRecord r;
+    r.Fill(twin);
+    return r;
+}
+
+void GFXORMTwinRecord::Fill(const GFXModeledObject& twin) {
+    GFXORMTwinRecord& r = *this;
     r.matrix = twin.matrix;
     r.twin = &twin;
     r.mesh = twin.Mesh();
@@ -29,8 +35,12 @@ GFXORMTwinRecord GFXORMTwinRecord::Of(const GFXModeledObject& twin) {
         r.animationPosition = animated.animationPosition;
         r.animationEnd = animated.animationEnd;
         r.bones = r.animation ? r.animation->boneCount : 0;
+    } else {
+        r.animation = nullptr;
+        r.animationPosition = 0.0f;
+        r.animationEnd = 0.0f;
+        r.bones = 0;
     }
-    return r;
 }
 
 void GFXORMTwinRecords::Clear() {
@@ -45,7 +55,7 @@ const GFXORMTwinRecord& GFXORMTwinRecords::Of(const GFXModeledObject& twin) {
     if (block == blocks_.size()) blocks_.push_back(std::make_unique<GFXORMTwinRecord[]>(BlockSize));
     GFXORMTwinRecord& record = blocks_[block][used_ % BlockSize];
     ++used_;
-    record = GFXORMTwinRecord::Of(twin);
+    record.Fill(twin);
     twin.recordFiling = filing_;
     twin.record = &record;
     return record;

@@ -40,6 +40,8 @@ struct alignas(64) GFXORMTwinRecord {
 
     // The twin as it is now.
     static GFXORMTwinRecord Of(const GFXModeledObject& twin);
+    // Every field from the twin as it is now, written in place.
+    void Fill(const GFXModeledObject& twin);
 };
 
 // Asks for the record's two cache lines ahead of their use: the passes meet records out of filing order.

@@ -138,36 +138,6 @@ void GFXShadowProjector::Fit(const GCamera& camera, float low, float high) {
     inverseExtents = {1.0f / eU, 1.0f / eV, 1.0f / eW};
 }
 
-bool GFXShadowProjector::IsSphereVisible(const GFXVec3& centre, float radius) const {
-    for (int k = 0; k < 3; ++k) {
-        const float t = TextureValue(k, centre), s = radius * inverseExtents[k];
-        if (!(0.0f <= t + s && t - s <= 1.0f)) return false;
-    }
-    return true;
-}
-
-bool GFXShadowProjector::AreCornersInside(uint32_t count, const GFXVec3* points) const {
-    bool allBelow[2] = {true, true}, allAbove[3] = {true, true, true};
-    for (uint32_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const float t = TextureValue(k, points[i]);
-            if (k < 2 && !(t < 0.0f)) allBelow[k] = false;
-            if (!(t > 1.0f)) allAbove[k] = false;
-        }
-    return !(allBelow[0] || allAbove[0] || allBelow[1] || allAbove[1] || allAbove[2]);
-}
-
-bool GFXShadowProjector::HoldsPoint(const GFXVec3& p, float reach) const {
-    for (int k = 0; k < 3; ++k) {
-        const Row& row = textureRows[k];
-        const float largest = std::max({std::fabs(row[0]), std::fabs(row[1]), std::fabs(row[2])});
-        const float room = GFXRoundingRoom * (largest * reach + std::fabs(row[3]));
-        const float t = TextureValue(k, p);
-        if (!(t <= 1.0f - room) || (k < 2 && !(t >= room))) return false;
-    }
-    return true;
-}
-
 bool GFXShadowProjector::IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxMax, const GFXVec3& centre,
                                       float radius) const {
     if (!IsSphereVisible(centre, radius)) return false;
@@ -176,4 +146,29 @@ bool GFXShadowProjector::IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxM
         corners[c] = {c & 1 ? boxMax[0] : boxMin[0], c & 2 ? boxMax[1] : boxMin[1],
                       c & 4 ? boxMax[2] : boxMin[2]};
     return AreCornersInside(8, corners);
+}
+
+float GFXShadowProjector::HeldReach(const GFXBox& box) const {
+    const auto corner = [&](int c) -> GFXVec3 {
+        return {c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1], c & 4 ? box.max[2] : box.min[2]};
+    };
+    float reach = 0.0f;
+    for (int c = 0; c < 8; ++c) {
+        const GFXVec3 p = corner(c);
+        reach = std::max(reach, std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]));
+    }
+    // An empty or unbounded box, or extents that would make a sphere's reach not a number, hold nothing.
+    if (!(reach <= FLT_MAX)) return -1.0f;
+    for (const float inverse : inverseExtents)
+        if (!(inverse >= 0.0f && inverse <= FLT_MAX)) return -1.0f;
+    for (int k = 0; k < 3; ++k) {
+        const Row& row = textureRows[k];
+        const float largest = std::max({std::fabs(row[0]), std::fabs(row[1]), std::fabs(row[2])});
+        const float room = 2.0f * GFXRoundingRoom * (largest * reach + std::fabs(row[3]));
+        for (int c = 0; c < 8; ++c) {
+            const float t = TextureValue(k, corner(c));
+            if (!(room <= t && t <= 1.0f - room)) return -1.0f;
+        }
+    }
+    return reach;
 }

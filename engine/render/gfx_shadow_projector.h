@@ -4,7 +4,9 @@
 
 #include "render/gfx_bounds.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +14,12 @@ class GTexture;
 struct GSurface;
 
 struct GCamera;
+
+// A box with its GFXShadowProjector::HeldReach: -1 when the projector does not hold it.
+struct GFXShadowHeldBox {
+    GFXBox box;
+    float reach = -1.0f;
+};
 
 struct GFXShadowProjector {
     using Row = std::array<float, 4>;
@@ -37,14 +45,45 @@ struct GFXShadowProjector {
         return textureRows[row][0] * p[0] + textureRows[row][1] * p[1] + textureRows[row][2] * p[2] +
                textureRows[row][3];
     }
-    bool IsSphereVisible(const GFXVec3& centre, float radius) const;
+    // These three are inline: the shadow walk runs them for every twin of the sections it meets.
+    bool IsSphereVisible(const GFXVec3& centre, float radius) const {
+        for (int k = 0; k < 3; ++k) {
+            const float t = TextureValue(k, centre), s = radius * inverseExtents[k];
+            if (!(0.0f <= t + s && t - s <= 1.0f)) return false;
+        }
+        return true;
+    }
     // The depth axis rejects only points beyond its far side.
-    bool AreCornersInside(uint32_t count, const GFXVec3* points) const;
+    bool AreCornersInside(uint32_t count, const GFXVec3* points) const {
+        bool allBelow[2] = {true, true}, allAbove[3] = {true, true, true};
+        for (uint32_t i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float t = TextureValue(k, points[i]);
+                if (k < 2 && !(t < 0.0f)) allBelow[k] = false;
+                if (!(t > 1.0f)) allAbove[k] = false;
+            }
+        return !(allBelow[0] || allAbove[0] || allBelow[1] || allAbove[1] || allAbove[2]);
+    }
     // The point lies inside the texture range of the side and up axes and before the far side of the
     // depth axis by more than the rounding of points within reach (GFXCullVolume::HoldsPoint).
-    bool HoldsPoint(const GFXVec3& p, float reach) const;
+    bool HoldsPoint(const GFXVec3& p, float reach) const {
+        for (int k = 0; k < 3; ++k) {
+            const Row& row = textureRows[k];
+            const float largest = std::max({std::fabs(row[0]), std::fabs(row[1]), std::fabs(row[2])});
+            const float room = GFXRoundingRoom * (largest * reach + std::fabs(row[3]));
+            const float t = TextureValue(k, p);
+            if (!(t <= 1.0f - room) || (k < 2 && !(t >= room))) return false;
+        }
+        return true;
+    }
     bool IsBoxVisible(const GFXVec3& boxMin, const GFXVec3& boxMax, const GFXVec3& centre,
                       float radius) const;
+    // The largest sum of the magnitudes of the box's corners' coordinates (its reach) when every
+    // corner lies inside all three texture ranges by twice HoldsPoint's room for that reach; else -1.
+    // Every point of such a box then passes IsSphereVisible with any radius that is a number and not
+    // negative, and HoldsPoint with any reach up to the box's: the rounding of a point's texture values
+    // is far below the room, and the exact values inside a box lie between those of its corners.
+    float HeldReach(const GFXBox& box) const;
 
     std::array<Row, 3> clipRows{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}};
     std::array<Row, 3> textureRows{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}};

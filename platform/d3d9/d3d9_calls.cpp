@@ -76,7 +76,7 @@ std::string D3D9CallText(const D3D9CallRecord& record) {
 }
 
 void D3D9FrameRecord::Add(const D3D9CallRecord& record, bool keepCall) {
-    ++counts_[static_cast<size_t>(record.call)];
+    Count(record.call);
     if (keepCall && calls_.size() < MaxKeptCalls) calls_.push_back(record);
 }
 

@@ -134,6 +134,8 @@ public:
     static constexpr size_t MaxKeptConstantFloats = 1u << 22;
 
     void Add(const D3D9CallRecord& record, bool keepCall);
+    // Counts a call without keeping it.
+    void Count(D3D9Call call) { ++counts_[static_cast<size_t>(call)]; }
     void AddDraw(const D3D9DrawCall& draw);
     void AddConstants(bool pixel, UINT start, const float* data, UINT count);
     void Clear();

@@ -81,10 +81,15 @@ HRESULT IDirect3DDevice9::Enter(D3D9Call call, std::initializer_list<uint32_t> a
         if (failure.remaining != UINT32_MAX) --failure.remaining;
         result = failure.result;
     }
+    // Without call recording the frame only counts the call: no record is made.
+    if (!recordCalls_) {
+        currentFrame_.Count(call);
+        return result;
+    }
     D3D9CallRecord record{
         call, static_cast<uint8_t>(std::min<size_t>(arguments.size(), 4)), result, {}, object};
     std::copy_n(arguments.begin(), record.argumentCount, record.arguments);
-    currentFrame_.Add(record, recordCalls_);
+    currentFrame_.Add(record, true);
     return result;
 }
 

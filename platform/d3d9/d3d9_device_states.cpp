@@ -139,7 +139,9 @@ HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data
     if (!data || start > D3D9DeviceState::VertexConstantCount ||
         vectorCount > D3D9DeviceState::VertexConstantCount - start)
         return D3DERR_INVALIDCALL;
-    std::memcpy(state_.vertexConstants[start].data(), data, size_t{vectorCount} * 4 * sizeof(float));
+    // Not memcpy: the compiler expands that inline as a string move, several times slower than the
+    // library's copy for the few kilobytes of an instanced batch.
+    std::copy_n(data, size_t{vectorCount} * 4, state_.vertexConstants[start].data());
     if (recordCalls_) currentFrame_.AddConstants(false, start, data, vectorCount);
     return D3D_OK;
 }
@@ -152,7 +154,7 @@ HRESULT IDirect3DDevice9::SetPixelShaderConstantF(UINT start, const float* data,
     if (!data || start > D3D9DeviceState::PixelConstantCount ||
         vectorCount > D3D9DeviceState::PixelConstantCount - start)
         return D3DERR_INVALIDCALL;
-    std::memcpy(state_.pixelConstants[start].data(), data, size_t{vectorCount} * 4 * sizeof(float));
+    std::copy_n(data, size_t{vectorCount} * 4, state_.pixelConstants[start].data());
     if (recordCalls_) currentFrame_.AddConstants(true, start, data, vectorCount);
     return D3D_OK;
 }

@@ -210,6 +210,18 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
     projector.Fit(camera, 0.0f, 100.0f);
     const ProjectorVolume shadow(projector);
     const GFXVec3 eye{0, 0, 100};
+    // The walk's call with a box the projector holds (centres in it pass untested) and with none: the
+    // first square of the sweep's area, from 200 units wide down, that the projector holds.
+    GFXShadowHeldBox held;
+    for (float size = 200.0f; size >= 25.0f && held.reach < 0.0f; size /= 2.0f)
+        for (float x = -700.0f; x <= 700.0f - size && held.reach < 0.0f; x += 25.0f)
+            for (float y = -60.0f; y <= 900.0f - size && held.reach < 0.0f; y += 25.0f) {
+                held.box = {{x, y, 10.0f}, {x + size, y + size, 90.0f}};
+                held.reach = projector.HeldReach(held.box);
+            }
+    ASSERT_GT(held.reach, 0.0f);
+    const GFXShadowHeldBox none;
+    int heldSeen = 0;
     GFXModeledObject* twin = Twin(Shape(MeshShapeBox, 3.0f), 0, 0, 0);
     MeshBounds& bounds = staticMesh->bounds;
     int mainEdges = 0, shadowEdges = 0, mainSeen = 0, shadowSeen = 0;
@@ -247,6 +259,12 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
                     const bool inShadow = shadowSphere && projector.AreCornersInside(8, corners);
                     ASSERT_EQ(twin->IsVisibleInShadow(bounds, eye, shadow), inShadow)
                         << x << "," << y << "," << z << " variant " << variant;
+                    for (const GFXShadowHeldBox* box : {static_cast<const GFXShadowHeldBox*>(&held), &none})
+                        ASSERT_EQ(twin->IsVisibleInShadow(bounds, eye, projector, *box), inShadow)
+                            << x << "," << y << "," << z << " variant " << variant << (box == &held ? " held" : "");
+                    heldSeen += held.box.min[0] <= centre[0] && centre[0] <= held.box.max[0] &&
+                                held.box.min[1] <= centre[1] && centre[1] <= held.box.max[1] &&
+                                held.box.min[2] <= centre[2] && centre[2] <= held.box.max[2];
                     mainEdges += sphere && !main;
                     shadowEdges += shadowSphere && !inShadow;
                     mainSeen += main;
@@ -258,6 +276,7 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
     EXPECT_GT(shadowEdges, 0);
     EXPECT_GT(mainSeen, 0);
     EXPECT_GT(shadowSeen, 0);
+    EXPECT_GT(heldSeen, 0);
     twin->Destroy();
 }
 

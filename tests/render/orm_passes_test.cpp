@@ -1,13 +1,17 @@
 // The object passes through the stand-in device: instance splits, register dumps against the layouts,
-// skeleton limits, pass states, and the frame drawing the scene's twins.
+// skeleton limits, pass states, the frame drawing the scene's twins, and the projection-row product.
 #include "orm_fixture.h"
 
 #include "raster/raster_state_cache.h"
+#include "render/gfx_orm_batch_controls.h"
 #include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -333,3 +337,41 @@ TEST_F(ORMPasses, TheFrameDrawsTheScenesTwins) {
 }
 
 } // namespace
+
+// The four-lane product of a projection row and a twin's matrix keeps the bits of the plain sums in
+// their order: zeros keep their signs, infinities stay, and rounding follows (a b + c d) + e f. A NaN
+// stays a NaN; which of two NaN operands' bits a sum keeps is the compiler's choice in either form.
+TEST(ORMRowTimes, KeepsTheBitsOfThePlainSums) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e30f, -1e30f, 3e-39f, inf, -inf, nan, 16777217.0f, 0.1f};
+    uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        // Mostly ordinary values of mixed magnitudes, a special one in eight.
+        if ((seed >> 29) == 0) return specials[(seed >> 8) % std::size(specials)];
+        return static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) * std::ldexp(1.0f, static_cast<int>(seed % 40) - 30);
+    };
+    for (int trial = 0; trial < 20000; ++trial) {
+        GFXVec4 row;
+        GFXMatrix34 m;
+        for (float& v : row)
+            v = next();
+        for (float& v : m)
+            v = next();
+        // Zero rows and columns as the projections and turned twins have them.
+        if (trial % 5 == 0) row[trial % 3] = (trial & 8) ? -0.0f : 0.0f;
+        GFXConstantRegister plain;
+        for (int j = 0; j < 4; ++j)
+            plain[j] = row[0] * m[j] + row[1] * m[4 + j] + row[2] * m[8 + j];
+        plain[3] += row[3];
+        const GFXConstantRegister lanes = GFXORMRowTimes(row, m);
+        for (int j = 0; j < 4; ++j) {
+            if (std::isnan(plain[j])) {
+                ASSERT_TRUE(std::isnan(lanes[j])) << "trial " << trial << " lane " << j;
+                continue;
+            }
+            ASSERT_EQ(std::bit_cast<uint32_t>(lanes[j]), std::bit_cast<uint32_t>(plain[j]))
+                << "trial " << trial << " lane " << j;
+        }
+    }
+}
