@@ -165,26 +165,41 @@ void slot_walk_table::swap_to_fixpoint() {
         if (a == n) break;
         const size_t b = partner[a];
         swap(a, b);
-        std::fill(partner, partner + a, none);
-        for (size_t base = 0; base < a; base += 4)
-            for (uint32_t mask = wanting_mask(a, base) & ~lanes_from(a, base); mask != 0; mask &= mask - 1)
-                partner[base + lowest(mask)] = static_cast<uint32_t>(a);
-        for (size_t row = a + 1; row < b; ++row)
-            if (partner[row] == b && !wants(row, b)) partner[row] = static_cast<uint32_t>(first_wanting(row, b + 1));
-        for (size_t base = 0; base < b; base += 4)
-            for (uint32_t mask = wanting_mask(b, base) & ~lanes_from(b, base); mask != 0; mask &= mask - 1) {
+        // Rows before a: a where a is wanted, else b where b is, else none.
+        for (size_t base = 0; base < a; base += 4) {
+            const uint32_t before = ~lanes_from(a, base) & 0xfu;
+            const uint32_t wantA = wanting_mask(a, base) & before, wantB = wanting_mask(b, base) & before;
+            for (size_t k = 0; k < 4 && base + k < a; ++k)
+                partner[base + k] = (wantA >> k & 1) ? static_cast<uint32_t>(a)
+                                    : (wantB >> k & 1) ? static_cast<uint32_t>(b)
+                                                       : none;
+        }
+        // Rows between: b where b is now wanted and no earlier partner is; asked again past b where b
+        // was their partner and is no longer wanted.
+        for (size_t base = (a + 1) & ~size_t{3}; base < b; base += 4) {
+            const uint32_t between = lanes_from(a + 1, base) & ~lanes_from(b, base);
+            const uint32_t wantB = wanting_mask(b, base);
+            for (uint32_t mask = between; mask != 0; mask &= mask - 1) {
                 const size_t row = base + lowest(mask);
-                if (row != a && partner[row] > b) partner[row] = static_cast<uint32_t>(b);
+                if (wantB >> lowest(mask) & 1) {
+                    if (partner[row] > b) partner[row] = static_cast<uint32_t>(b);
+                } else if (partner[row] == b) {
+                    partner[row] = static_cast<uint32_t>(first_wanting(row, b + 1));
+                }
             }
+        }
         partner[a] = static_cast<uint32_t>(first_wanting(a, a + 1));
         partner[b] = static_cast<uint32_t>(first_wanting(b, b + 1));
     }
 }
 
-uint32_t slot_walk_table::evening_mask(size_t a, size_t base) const {
+inline uint32_t slot_walk_table::evening_mask(size_t a, size_t base) const {
 #if defined(__SSE2__)
-    const crossed_walks w = crossed(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), a, base);
     const __m128 walkA = _mm_set1_ps(walk_[a]), walkB = _mm_loadu_ps(&walk_[base]);
+    // Evening out needs a's walk longer than b's (by more than the new walks differ): lanes without
+    // one skip the table.
+    if (_mm_movemask_ps(_mm_cmplt_ps(walkB, walkA)) == 0) return 0;
+    const crossed_walks w = crossed(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), a, base);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 total = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(w.mine, w.theirs), walkA), walkB);
     const __m128 spread = _mm_and_ps(_mm_sub_ps(w.mine, w.theirs), magnitude);
