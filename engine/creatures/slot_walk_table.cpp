@@ -143,6 +143,43 @@ void slot_walk_table::swap(size_t a, size_t b) {
     walk_[b] = walkB;
 }
 
+// Rows before a wanted none before a and b swapped: now a where a is wanted, else b where b is, else
+// none.
+void slot_walk_table::partners_before(size_t a, size_t b) {
+    uint32_t* partner = partner_.data();
+    const auto none = static_cast<uint32_t>(n_);
+    size_t base = 0;
+#if defined(__SSE2__)
+    const float* rowA = &byMember_[a * stride_];
+    const float* rowB = &byMember_[b * stride_];
+    const float* toA = &bySlot_[slotOf_[a] * stride_];
+    const float* toB = &bySlot_[slotOf_[b] * stride_];
+    const __m128 walkA = _mm_set1_ps(walk_[a]), walkB = _mm_set1_ps(walk_[b]);
+    const __m128i partnerA = _mm_set1_epi32(static_cast<int>(a)), partnerB = _mm_set1_epi32(static_cast<int>(b)),
+                  noPartner = _mm_set1_epi32(static_cast<int>(none));
+    for (; base + 4 <= a; base += 4) {
+        const uint32_t* s = &slotOf_[base];
+        const __m128 walks = _mm_loadu_ps(&walk_[base]);
+        const __m128 mineA = _mm_setr_ps(rowA[s[0]], rowA[s[1]], rowA[s[2]], rowA[s[3]]);
+        const __m128 mineB = _mm_setr_ps(rowB[s[0]], rowB[s[1]], rowB[s[2]], rowB[s[3]]);
+        const __m128i wantA = _mm_castps_si128(
+            _mm_cmplt_ps(_mm_add_ps(mineA, _mm_loadu_ps(toA + base)), _mm_add_ps(walkA, walks)));
+        const __m128i wantB = _mm_castps_si128(
+            _mm_cmplt_ps(_mm_add_ps(mineB, _mm_loadu_ps(toB + base)), _mm_add_ps(walkB, walks)));
+        const __m128i orB = _mm_or_si128(_mm_and_si128(wantB, partnerB), _mm_andnot_si128(wantB, noPartner));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(partner + base),
+                         _mm_or_si128(_mm_and_si128(wantA, partnerA), _mm_andnot_si128(wantA, orB)));
+    }
+#endif
+    for (; base < a; base += 4) {
+        const uint32_t wantA = wanting_mask(a, base), wantB = wanting_mask(b, base);
+        for (size_t k = 0; k < 4 && base + k < a; ++k)
+            partner[base + k] = (wantA >> k & 1)   ? static_cast<uint32_t>(a)
+                                : (wantB >> k & 1) ? static_cast<uint32_t>(b)
+                                                   : none;
+    }
+}
+
 // The pair test adds the same two walks either way round, so it is symmetric, and the first wanting
 // pair of a full pass is (a, partner[a]) for the first row a that has a partner after it: a pair
 // (a, b) with b < a would make row b come first. A swap of A and B (A < B) changes only the pairs that
@@ -165,15 +202,7 @@ void slot_walk_table::swap_to_fixpoint() {
         if (a == n) break;
         const size_t b = partner[a];
         swap(a, b);
-        // Rows before a: a where a is wanted, else b where b is, else none.
-        for (size_t base = 0; base < a; base += 4) {
-            const uint32_t before = ~lanes_from(a, base) & 0xfu;
-            const uint32_t wantA = wanting_mask(a, base) & before, wantB = wanting_mask(b, base) & before;
-            for (size_t k = 0; k < 4 && base + k < a; ++k)
-                partner[base + k] = (wantA >> k & 1) ? static_cast<uint32_t>(a)
-                                    : (wantB >> k & 1) ? static_cast<uint32_t>(b)
-                                                       : none;
-        }
+        partners_before(a, b);
         // Rows between: b where b is now wanted and no earlier partner is; asked again past b where b
         // was their partner and is no longer wanted.
         for (size_t base = (a + 1) & ~size_t{3}; base < b; base += 4) {
