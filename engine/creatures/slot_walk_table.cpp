@@ -144,8 +144,9 @@ void slot_walk_table::swap(size_t a, size_t b) {
 }
 
 // Rows before a wanted none before a and b swapped: now a where a is wanted, else b where b is, else
-// none.
-void slot_walk_table::partners_before(size_t a, size_t b) {
+// none. Returns the first of them that has a partner, or a.
+size_t slot_walk_table::partners_before(size_t a, size_t b) {
+    size_t first = a;
     uint32_t* partner = partner_.data();
     const auto none = static_cast<uint32_t>(n_);
     size_t base = 0;
@@ -169,6 +170,10 @@ void slot_walk_table::partners_before(size_t a, size_t b) {
         const __m128i orB = _mm_or_si128(_mm_and_si128(wantB, partnerB), _mm_andnot_si128(wantB, noPartner));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(partner + base),
                          _mm_or_si128(_mm_and_si128(wantA, partnerA), _mm_andnot_si128(wantA, orB)));
+        if (first == a) {
+            if (const int any = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(wantA, wantB))); any != 0)
+                first = base + lowest(static_cast<uint32_t>(any));
+        }
     }
 #endif
     for (; base < a; base += 4) {
@@ -177,7 +182,10 @@ void slot_walk_table::partners_before(size_t a, size_t b) {
             partner[base + k] = (wantA >> k & 1)   ? static_cast<uint32_t>(a)
                                 : (wantB >> k & 1) ? static_cast<uint32_t>(b)
                                                    : none;
+        const uint32_t any = (wantA | wantB) & ~lanes_from(a, base);
+        if (first == a && any != 0) first = base + lowest(any);
     }
+    return first;
 }
 
 // The pair test adds the same two walks either way round, so it is symmetric, and the first wanting
@@ -194,15 +202,16 @@ void slot_walk_table::swap_to_fixpoint() {
     for (size_t a = 0; a < n; ++a)
         partner_[a] = static_cast<uint32_t>(first_wanting(a, a + 1));
     uint32_t* partner = partner_.data();
-    for (;;) {
-        // Rows before the last swap's row may want one of its pair now: the search starts at the first.
-        size_t a = 0;
+    // Every row before `from` wants none.
+    for (size_t from = 0;;) {
+        size_t a = from;
         while (a < n && partner[a] == none)
             ++a;
         if (a == n) break;
         const size_t b = partner[a];
         swap(a, b);
-        partners_before(a, b);
+        // Rows before a may want a or b now: the next search starts at the first that does, or at a.
+        from = partners_before(a, b);
         // Rows between: b where b is now wanted and no earlier partner is; asked again past b where b
         // was their partner and is no longer wanted.
         for (size_t base = (a + 1) & ~size_t{3}; base < b; base += 4) {

@@ -35,7 +35,7 @@ private:
     // The first m from `from` on that wants to swap with x, or n.
     size_t first_wanting(size_t x, size_t from) const;
     void swap(size_t a, size_t b);
-    void partners_before(size_t a, size_t b);
+    size_t partners_before(size_t a, size_t b);
 
     size_t n_ = 0;
     // Members and slots padded to whole groups of four.
