@@ -108,9 +108,24 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
     return squared(destination.x, destination.y) <= radius;
 }
 
+// The path search between two cells, the straight way taken at once where both lie in the clear box:
+// the search itself then finds both cells usable and the line between them open, and goes straight
+// once the areas are connected.
+int32_t search_through(const cpathmap& map, const formation_clear_box& clear, const path_cell& from,
+                       const path_cell& to, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
+                       std::vector<path_element>& out) {
+    if (!(from == to) && clear.holds(from, to) &&
+        map.areas().areas_connected(from, to, sizeClass, maskLow, maskHigh, 0)) {
+        out.assign({path_element{from, path_step_walk, nullptr}, path_element{to, path_step_walk, nullptr}});
+        return 1;
+    }
+    return map.search(from, to, sizeClass, maskLow, maskHigh, 0, out);
+}
+
 // The member's way to the point of its lane level with it, then along the lane.
-void join_lane(const cpathmap& map, const formation_member& m, const std::vector<path_element>& lane,
-               uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh, std::vector<path_element>& out) {
+void join_lane(const cpathmap& map, const formation_clear_box& clear, const formation_member& m,
+               const std::vector<path_element>& lane, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
+               std::vector<path_element>& out) {
     const path_element& f = lane.front();
     path_element join = f;
     size_t joinIndex = 0;
@@ -147,7 +162,7 @@ void join_lane(const cpathmap& map, const formation_member& m, const std::vector
     }
     out.clear();
     if (!(m.start_cell == join.cell) &&
-        map.search(m.start_cell, join.cell, sizeClass, maskLow, maskHigh, 0, out) == 0)
+        search_through(map, clear, m.start_cell, join.cell, sizeClass, maskLow, maskHigh, out) == 0)
         out.clear();
     if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
     if (out.empty() || !same_place(out.back().cell, join.cell)) out.push_back(join);
@@ -298,7 +313,7 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
     for (formation_member& m : members) {
         const std::vector<path_element>& lane = lanes[m.lane_key];
         if (lane.size() < 2) return false;
-        join_lane(*this, m, lane, memberClass, maskLow, maskHigh, cells);
+        join_lane(*this, clear, m, lane, memberClass, maskLow, maskHigh, cells);
         const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label);
         leave_lane(slot, cells);
         mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, clear, cells, mended, between);
