@@ -29,4 +29,5 @@ void cset_formation::assign_members(const path_location& destination, const std:
         members[i].slot = slots[table.slot_of(i)];
         members[i].distance = table.walk(i);
     }
+    table.trim();
 }

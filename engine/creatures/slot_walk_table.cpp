@@ -53,6 +53,13 @@ void slot_walk_table::reset(size_t n) {
     bySlot_.resize(stride_ * stride_);
 }
 
+void slot_walk_table::trim() {
+    constexpr size_t keptWalks = size_t{1} << 20;
+    if (byMember_.capacity() <= keptWalks) return;
+    std::vector<float>().swap(byMember_);
+    std::vector<float>().swap(bySlot_);
+}
+
 void slot_walk_table::set_member(size_t i, float px, float py, float sx, float sy) {
     px_[i] = px;
     py_[i] = py;

@@ -24,6 +24,10 @@ public:
     // a quarter unit and come out more even than a's longer walk against b's shorter one.
     void balance();
 
+    // Gives the tables back after a move of more than a thousand members or so, which few threads see
+    // twice; smaller tables are kept for the next move.
+    void trim();
+
     size_t slot_of(size_t i) const { return slotOf_[i]; }
     float walk(size_t i) const { return walk_[i]; }
 
