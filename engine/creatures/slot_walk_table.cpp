@@ -93,7 +93,8 @@ void slot_walk_table::fill() {
 #else
     for (size_t i = 0; i < stride; ++i)
         for (size_t s = 0; s < stride; ++s)
-            byMember_[i * stride + s] = bySlot_[s * stride + i] = walk_between(sx_[s], sy_[s], px_[i], py_[i]);
+            byMember_[i * stride + s] = bySlot_[s * stride + i] =
+                walk_between(sx_[s], sy_[s], px_[i], py_[i]);
 #endif
     for (size_t i = 0; i < n_; ++i)
         walk_[i] = byMember_[i * stride + i];
@@ -112,8 +113,8 @@ struct crossed_walks {
     __m128 theirs;
 };
 
-inline crossed_walks crossed(const float* byMember, const float* bySlot, size_t stride, const uint32_t* slotOf,
-                             size_t x, size_t base) {
+inline crossed_walks crossed(const float* byMember, const float* bySlot, size_t stride,
+                             const uint32_t* slotOf, size_t x, size_t base) {
     const float* row = byMember + x * stride;
     const uint32_t* s = slotOf + base;
     return {_mm_setr_ps(row[s[0]], row[s[1]], row[s[2]], row[s[3]]),
@@ -163,7 +164,8 @@ size_t slot_walk_table::partners_before(size_t a, size_t b) {
     const float* toA = &bySlot_[slotOf_[a] * stride_];
     const float* toB = &bySlot_[slotOf_[b] * stride_];
     const __m128 walkA = _mm_set1_ps(walk_[a]), walkB = _mm_set1_ps(walk_[b]);
-    const __m128i partnerA = _mm_set1_epi32(static_cast<int>(a)), partnerB = _mm_set1_epi32(static_cast<int>(b)),
+    const __m128i partnerA = _mm_set1_epi32(static_cast<int>(a)),
+                  partnerB = _mm_set1_epi32(static_cast<int>(b)),
                   noPartner = _mm_set1_epi32(static_cast<int>(none));
     for (; base + 4 <= a; base += 4) {
         const uint32_t* s = &slotOf_[base];

@@ -33,6 +33,7 @@ void formation_clear_box::settle(const cpathmap_grid& grid, uint8_t sizeClass, i
     const int64_t across = int64_t{x1_} - x0_ + 1, down = int64_t{y1_} - y0_ + 1;
     if (across * down > maxCells) return;
     for (int32_t y = y0_; y <= y1_; ++y)
-        if (!all_at_least(grid.cells() + static_cast<size_t>(y) * grid.width() + x0_, across, sizeClass)) return;
+        if (!all_at_least(grid.cells() + static_cast<size_t>(y) * grid.width() + x0_, across, sizeClass))
+            return;
     settled_ = true;
 }

@@ -212,8 +212,9 @@ void leave_lane(const path_cell& slot, std::vector<path_element>& path) {
 // Lines in the clear box are known not to be blocked. `mended` and `between` are working lists kept
 // by the caller from one member to the next.
 void mend_blocked_steps(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                        const path_cell& from, const formation_clear_box& clear, std::vector<path_element>& path,
-                        std::vector<path_element>& mended, std::vector<path_element>& between) {
+                        const path_cell& from, const formation_clear_box& clear,
+                        std::vector<path_element>& path, std::vector<path_element>& mended,
+                        std::vector<path_element>& between) {
     const auto usable = [&](const path_cell& c) {
         return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
                map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >= sizeClass;
@@ -225,7 +226,8 @@ void mend_blocked_steps(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow
         // The last point is the slot, already moved into the destination's area.
         if (e.kind == path_step_walk && !usable(e.cell) && i + 1 < path.size()) continue;
         if (e.kind == path_step_walk && e.cell.level == previous.level && usable(previous) &&
-            !clear.holds(previous, e.cell) && map.grid(previous.level).is_line_blocked(previous, e.cell, sizeClass) &&
+            !clear.holds(previous, e.cell) &&
+            map.grid(previous.level).is_line_blocked(previous, e.cell, sizeClass) &&
             map.search(previous, e.cell, sizeClass, maskLow, maskHigh, 0, between) != 0 && between.size() > 2)
             mended.insert(mended.end(), between.begin() + 1, between.end() - 1);
         previous = e.cell;
@@ -237,7 +239,8 @@ void mend_blocked_steps(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow
 // The clear box around every member's start and slot and every lane point, on the common level, when
 // scanning it costs less than walking the members' lines through it would.
 formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
-                                 const std::vector<formation_member>& members, const formation_lane_map& lanes) {
+                                 const std::vector<formation_member>& members,
+                                 const formation_lane_map& lanes) {
     formation_clear_box clear;
     for (const formation_member& m : members) {
         clear.include(m.start_cell.x, m.start_cell.y);
@@ -316,7 +319,8 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
         join_lane(*this, clear, m, lane, memberClass, maskLow, maskHigh, cells);
         const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label);
         leave_lane(slot, cells);
-        mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, clear, cells, mended, between);
+        mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, clear, cells, mended,
+                           between);
         finish_waypoints(m, cells, 0, slot == path_cell_of(m.slot));
     }
     return true;

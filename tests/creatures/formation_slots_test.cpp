@@ -215,9 +215,11 @@ TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
         std::vector<path_point2> points;
         std::vector<path_location> positions;
         for (int i = 0; i < members; ++i) {
-            const path_point2 p{static_cast<float>(i / columns) * 18.0f, static_cast<float>(i % columns) * 18.0f};
+            const path_point2 p{static_cast<float>(i / columns) * 18.0f,
+                                static_cast<float>(i % columns) * 18.0f};
             points.push_back(p);
-            positions.push_back({2000.0f - p.x + uniform(-push, push), 2000.0f + p.y + uniform(-push, push), 0});
+            positions.push_back(
+                {2000.0f - p.x + uniform(-push, push), 2000.0f + p.y + uniform(-push, push), 0});
         }
         const path_point2 facing{std::cos(turn), std::sin(turn)};
         const path_location destination{2000.0f + way * facing.x, 2000.0f + way * facing.y, 0};
