@@ -2,6 +2,7 @@
 // each member's way into, along and out of its lane.
 #include "formation_paths.h"
 
+#include "formation_clear_box.h"
 #include "formation_lanes.h"
 #include "path_waypoints.h"
 
@@ -107,9 +108,24 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
     return squared(destination.x, destination.y) <= radius;
 }
 
+// The path search between two cells, the straight way taken at once where both lie in the clear box:
+// the search itself then finds both cells usable and the line between them open, and goes straight
+// once the areas are connected.
+int32_t search_through(const cpathmap& map, const formation_clear_box& clear, const path_cell& from,
+                       const path_cell& to, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
+                       std::vector<path_element>& out) {
+    if (!(from == to) && clear.holds(from, to) &&
+        map.areas().areas_connected(from, to, sizeClass, maskLow, maskHigh, 0)) {
+        out.assign({path_element{from, path_step_walk, nullptr}, path_element{to, path_step_walk, nullptr}});
+        return 1;
+    }
+    return map.search(from, to, sizeClass, maskLow, maskHigh, 0, out);
+}
+
 // The member's way to the point of its lane level with it, then along the lane.
-void join_lane(const cpathmap& map, const formation_member& m, const std::vector<path_element>& lane,
-               uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh, std::vector<path_element>& out) {
+void join_lane(const cpathmap& map, const formation_clear_box& clear, const formation_member& m,
+               const std::vector<path_element>& lane, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
+               std::vector<path_element>& out) {
     const path_element& f = lane.front();
     path_element join = f;
     size_t joinIndex = 0;
@@ -146,7 +162,7 @@ void join_lane(const cpathmap& map, const formation_member& m, const std::vector
     }
     out.clear();
     if (!(m.start_cell == join.cell) &&
-        map.search(m.start_cell, join.cell, sizeClass, maskLow, maskHigh, 0, out) == 0)
+        search_through(map, clear, m.start_cell, join.cell, sizeClass, maskLow, maskHigh, out) == 0)
         out.clear();
     if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
     if (out.empty() || !same_place(out.back().cell, join.cell)) out.push_back(join);
@@ -193,27 +209,50 @@ void leave_lane(const path_cell& slot, std::vector<path_element>& path) {
 // lane across a corner. Walking points on cells the class cannot use are dropped, and a walking
 // step whose line is blocked gets the searched way between its ends spliced in, so every member can
 // walk its path; a step that no search mends is left as it is.
+// Lines in the clear box are known not to be blocked. `mended` and `between` are working lists kept
+// by the caller from one member to the next.
 void mend_blocked_steps(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                        const path_cell& from, std::vector<path_element>& path) {
+                        const path_cell& from, const formation_clear_box& clear,
+                        std::vector<path_element>& path, std::vector<path_element>& mended,
+                        std::vector<path_element>& between) {
     const auto usable = [&](const path_cell& c) {
         return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
                map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >= sizeClass;
     };
-    std::vector<path_element> mended, between;
-    mended.reserve(path.size());
+    mended.clear();
     path_cell previous = from;
     for (size_t i = 0; i < path.size(); ++i) {
         path_element& e = path[i];
         // The last point is the slot, already moved into the destination's area.
         if (e.kind == path_step_walk && !usable(e.cell) && i + 1 < path.size()) continue;
         if (e.kind == path_step_walk && e.cell.level == previous.level && usable(previous) &&
+            !clear.holds(previous, e.cell) &&
             map.grid(previous.level).is_line_blocked(previous, e.cell, sizeClass) &&
             map.search(previous, e.cell, sizeClass, maskLow, maskHigh, 0, between) != 0 && between.size() > 2)
             mended.insert(mended.end(), between.begin() + 1, between.end() - 1);
         previous = e.cell;
         mended.push_back(std::move(e));
     }
-    path = std::move(mended);
+    path.swap(mended);
+}
+
+// The clear box around every member's start and slot and every lane point, on the common level, when
+// scanning it costs less than walking the members' lines through it would.
+formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
+                                 const std::vector<formation_member>& members,
+                                 const formation_lane_map& lanes) {
+    formation_clear_box clear;
+    for (const formation_member& m : members) {
+        clear.include(m.start_cell.x, m.start_cell.y);
+        const path_cell slot = path_cell_of(m.slot);
+        clear.include(slot.x, slot.y);
+    }
+    for (const auto& [key, lane] : lanes)
+        for (const path_element& e : lane)
+            clear.include(e.cell.x, e.cell.y);
+    if (level < map.level_count())
+        clear.settle(map.grid(level), sizeClass, 16 * static_cast<int64_t>(members.size()) * clear.span());
+    return clear;
 }
 
 } // namespace
@@ -272,14 +311,16 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
     build_lanes(*this, memberClass, leader, lanes, width * 0.125f);
     const uint16_t label =
         areas().get_label(memberClass, destinationCell.x, destinationCell.y, destinationCell.level);
-    std::vector<path_element> cells;
+    const formation_clear_box clear = clear_box_of(*this, memberClass, start.level, members, lanes);
+    std::vector<path_element> cells, mended, between;
     for (formation_member& m : members) {
         const std::vector<path_element>& lane = lanes[m.lane_key];
         if (lane.size() < 2) return false;
-        join_lane(*this, m, lane, memberClass, maskLow, maskHigh, cells);
+        join_lane(*this, clear, m, lane, memberClass, maskLow, maskHigh, cells);
         const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label);
         leave_lane(slot, cells);
-        mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, cells);
+        mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, clear, cells, mended,
+                           between);
         finish_waypoints(m, cells, 0, slot == path_cell_of(m.slot));
     }
     return true;

@@ -200,4 +200,35 @@ TEST(FormationSlots, BlockMovesMatchFullPasses) {
     }
 }
 
+// Seeded blocks of any size, members pushed off their points and the block moved under a random
+// turn: chains of swaps that start in any row and cross every other row.
+TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
+    std::mt19937 random(67);
+    const auto uniform = [&](float low, float high) {
+        return low + (high - low) * static_cast<float>(random() % 10001) / 10000.0f;
+    };
+    for (int round = 0; round < 12; ++round) {
+        const int members = 3 + static_cast<int>(random() % 110);
+        const int columns = 1 + static_cast<int>(random() % 15);
+        const float turn = uniform(-0.35f, 0.35f), push = uniform(0.0f, 9.0f), way = uniform(50.0f, 3000.0f);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << members << " members");
+        std::vector<path_point2> points;
+        std::vector<path_location> positions;
+        for (int i = 0; i < members; ++i) {
+            const path_point2 p{static_cast<float>(i / columns) * 18.0f,
+                                static_cast<float>(i % columns) * 18.0f};
+            points.push_back(p);
+            positions.push_back(
+                {2000.0f - p.x + uniform(-push, push), 2000.0f + p.y + uniform(-push, push), 0});
+        }
+        const path_point2 facing{std::cos(turn), std::sin(turn)};
+        const path_location destination{2000.0f + way * facing.x, 2000.0f + way * facing.y, 0};
+        slot_case s(points, positions, facing);
+        s.assign(destination);
+        EXPECT_EQ(s.slots(), reference_slots(s, facing, destination));
+        for (const formation_member& m : s.members)
+            EXPECT_EQ(m.distance, distance(m.slot, m.position));
+    }
+}
+
 } // namespace

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <thread>
 
 using path_test::drawn_map;
@@ -302,6 +304,49 @@ TEST(FormationPaths, PathEndDirectionAndLength) {
     EXPECT_FLOAT_EQ(d.y, 1.0f);
     EXPECT_FLOAT_EQ(path_length(path({{0, 0}, {3, 4}, {3, 7}})), 8.0f);
     EXPECT_FLOAT_EQ(path_length(path({{5, 5}})), 0.0f);
+}
+
+// Every member's waypoints of seeded moves over open ground, sparse clutter and walled clutter, hashed
+// against values recorded from a known-good build: the shortcuts of the move must not change a path.
+TEST(FormationPaths, SeededMovesKeepTheirRecordedPaths) {
+    struct Case {
+        const char* name;
+        int clutterOneIn;
+        int walls;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"open", 0, 0, 2995305496530306236ull},
+        {"sparse clutter", 80, 0, 13573073071747380414ull},
+        {"walled clutter", 30, 8, 7490788858730168585ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(1067);
+        constexpr int size = 160;
+        drawn_map drawn(open_rows(size, size), {}, room_always);
+        if (c.clutterOneIn > 0) path_test::draw_walled_clutter(drawn, random, size, c.clutterOneIn, c.walls);
+        drawn.rebuild_all();
+        path_test::value_hash hash;
+        for (int move = 0; move < 24; ++move) {
+            const int n = 2 + static_cast<int>(random() % 7);
+            const float x = 160.0f + static_cast<float>(random() % 1000),
+                        y = 160.0f + static_cast<float>(random() % 1000);
+            formation_move formation(n, 12.0f + static_cast<float>(random() % 10), x, y);
+            const path_location to{160.0f + static_cast<float>(random() % 1000),
+                                   160.0f + static_cast<float>(random() % 1000), 0};
+            hash.add(formation.run(drawn.map, to) ? 1 : 0);
+            for (const formation_member& m : formation.members) {
+                hash.add(static_cast<int64_t>(m.result.size()));
+                for (const path_waypoint& w : m.result) {
+                    hash.add(std::bit_cast<int32_t>(w.x));
+                    hash.add(std::bit_cast<int32_t>(w.y));
+                    hash.add(w.level * 16 + w.kind);
+                }
+            }
+        }
+        EXPECT_EQ(hash.value, c.expected) << std::hex << hash.value;
+    }
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+// The formation solver's table of every member's walk to every slot, worked out once per move, and
+// the swaps on it. Slots only change hands, so a pair test reads its two walks from the table (the
+// member's own row at the other's slot, and the other's walk to the member's slot from the copy kept
+// by slot, four members in a row), and a swap's new walks are the ones its test added.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class slot_walk_table {
+public:
+    // n members, member i standing at (px, py) and holding slot i at (sx, sy); the table grows to fit
+    // and is kept for the next move.
+    void reset(size_t n);
+    void set_member(size_t i, float px, float py, float sx, float sy);
+    // Works out the walks once every member is set.
+    void fill();
+
+    // Swaps while a swap shortens the two walks together, each time the first such pair (a outer, b
+    // inner) of a full pass over all pairs, until no pair wants to.
+    void swap_to_fixpoint();
+    // One pass over all pairs (a outer, b inner) that swaps where the two walks keep their total within
+    // a quarter unit and come out more even than a's longer walk against b's shorter one.
+    void balance();
+
+    // Gives the tables back after a move of more than a thousand members or so, which few threads see
+    // twice; smaller tables are kept for the next move.
+    void trim();
+
+    size_t slot_of(size_t i) const { return slotOf_[i]; }
+    float walk(size_t i) const { return walk_[i]; }
+
+private:
+    bool wants(size_t x, size_t m) const;
+    // Bit k: whether member base + k wants to swap with x; lanes past the members never want anything.
+    uint32_t wanting_mask(size_t x, size_t base) const;
+    uint32_t evening_mask(size_t a, size_t base) const;
+    // The first m from `from` on that wants to swap with x, or n.
+    size_t first_wanting(size_t x, size_t from) const;
+    void swap(size_t a, size_t b);
+    size_t partners_before(size_t a, size_t b);
+
+    size_t n_ = 0;
+    // Members and slots padded to whole groups of four.
+    size_t stride_ = 0;
+    std::vector<float> px_, py_, sx_, sy_;
+    // byMember_[member * stride_ + slot] and bySlot_[slot * stride_ + member]: the member's walk to the
+    // slot.
+    std::vector<float> byMember_, bySlot_;
+    std::vector<float> walk_;
+    std::vector<uint32_t> slotOf_;
+    // partner_[a]: the first b after a that wants to swap with a, or n.
+    std::vector<uint32_t> partner_;
+};
