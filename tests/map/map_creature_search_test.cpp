@@ -117,7 +117,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
         return candidate.ID != refused;
     };
     GObjectsByDistance out;
-    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, test, out, 70), 3u);
+    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, nullptr, test, out, 70), 3u);
     std::vector<uint32_t> ids;
     for (const auto& [d2, object] : out)
         ids.push_back(object->ID);
@@ -125,7 +125,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
     EXPECT_EQ(ids, (std::vector<uint32_t>{b, a, wide}));
     asking.Flags = 0;
     GObjectsByDistance none;
-    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, test, none, 70), 0u);
+    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, nullptr, test, none, 70), 0u);
 }
 
 TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFromEachPoint) {
