@@ -179,7 +179,7 @@ TEST_F(CreatureNeighbourIndexTest, SearchesAgreeWithTheCellWalkWhileCreaturesCom
             Check(asking, x, y, asking.MapLevel, radius);
             if (HasFatalFailure()) return;
             ++searches;
-            hits += WalkTheCells(*map, neighbours, asking, x, y, asking.MapLevel, radius).size() > 1;
+            hits += WalkTheCells(*map, neighbours, asking, x, y, asking.MapLevel, radius, nullptr).size() > 1;
         }
         }
     }
