@@ -35,7 +35,8 @@ public:
     // Replaces `out` with the creatures found that `wanted` (when not null) takes, in walk order. The
     // caller has checked the centre and radius for NaN.
     void Collect(GMapObjectGrid& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
-                 int32_t walkLevel, float radius, GNeighbourWanted wanted, std::vector<GCreatureNeighbour>& out);
+                 int32_t walkLevel, float radius, GNeighbourWanted wanted,
+                 std::vector<GCreatureNeighbour>& out);
     // Moves the creature to the square of its present PositionEnd.
     void Refile(const GMapObjectBase& creature, GUnitServices& services);
     void Invalidate() { built_ = false; }

@@ -112,7 +112,8 @@ protected:
         for (const GNeighbourWanted wanted : {GNeighbourWanted{}, leaveOutEveryThird})
             Check(asking, x, y, level, radius, wanted);
     }
-    void Check(GMapObjectBase& asking, float x, float y, int32_t level, float radius, GNeighbourWanted wanted) {
+    void Check(GMapObjectBase& asking, float x, float y, int32_t level, float radius,
+               GNeighbourWanted wanted) {
         const Found expected = WalkTheCells(*map, neighbours, asking, x, y, level, radius, wanted);
         Found visited;
         const GNeighbourTest record = [&](GMapObjectBase&, GMapObjectBase& candidate) {
