@@ -31,11 +31,13 @@ path_location PathLocation(const GMapLocation& l) {
     return {l.x, l.y, l.walkLevel};
 }
 
-// Visits the other creatures on the level whose collision circle reaches into the circle around
-// where they are going, without keeping them: the test never accepts, so nothing is stored.
+// Visits the other creatures on the level that `wanted` takes and whose collision circle reaches into
+// the circle around where they are going, without keeping them: the test never accepts, so nothing is
+// stored. The search asks `wanted` first, so the many neighbours a visit would ignore for their action
+// are left before their place and size are read.
 template <class Visit>
 void ForEachCreatureNear(GUnitCreature& self, float px, float py, int32_t level, float radius,
-                         Visit&& visit) {
+                         GNeighbourWanted wanted, Visit&& visit) {
     GObjectsByDistance none;
     auto test = [&](GMapObjectBase&, GMapObjectBase& candidate) {
         GUnitCreature* c = candidate.As<GUnitCreature>();
@@ -47,7 +49,17 @@ void ForEachCreatureNear(GUnitCreature& self, float px, float py, int32_t level,
         if (reach * reach > d2) visit(*c, d2);
         return false;
     };
-    self.Map->Searches().CollectUnitsInRadius(self, px, py, level, std::cref(test), none, radius);
+    self.Map->Searches().CollectUnitsInRadius(self, px, py, level, wanted, std::cref(test), none, radius);
+}
+
+bool Striking(const GMapObjectBase& object) {
+    const GUnitCreature* c = object.As<GUnitCreature>();
+    return c && (c->Action.type & A::StationaryCombat) != 0;
+}
+
+bool Moving(const GMapObjectBase& object) {
+    const GUnitCreature* c = object.As<GUnitCreature>();
+    return c && c->IsMoving();
 }
 
 } // namespace
@@ -90,8 +102,7 @@ bool GUnitCreature::PassTeleport(float& remaining, GMapLocation& cur, uint32_t& 
 float GUnitCreature::CrowdLimit(const GMapLocation& cur, float limit) {
     const float reach = SizeOf(*this) * CreatureTemplate().FollowingDistance;
     const std::array<float, 2> own = Forward2d;
-    ForEachCreatureNear(*this, cur.x, cur.y, cur.walkLevel, reach, [&](GUnitCreature& c, float) {
-        if (!c.IsMoving()) return;
+    ForEachCreatureNear(*this, cur.x, cur.y, cur.walkLevel, reach, Moving, [&](GUnitCreature& c, float) {
         const float speed = (c.Action.type & A::Running) ? c.RunSpeed : c.WalkSpeed;
         const float d = c.Forward2d[0] * own[0] + c.Forward2d[1] * own[1];
         if (d <= 0.0f) return;
@@ -123,11 +134,10 @@ bool GUnitCreature::AdvanceAlongPath(const GMapLocation& start, GMapLocation& po
     }
     const bool heavy = CreatureTemplate().HeavyWeight;
     bool blocked = false;
-    ForEachCreatureNear(*this, point.x, point.y, point.walkLevel, GetCollisionRadius(),
+    ForEachCreatureNear(*this, point.x, point.y, point.walkLevel, GetCollisionRadius(), Striking,
                         [&](GUnitCreature& c, float) {
                             if (heavy && !c.CreatureTemplate().HeavyWeight) return;
-                            if (!(c.Flags & GMapObjectFlags::HasCollision)) return;
-                            if (c.Action.type & A::StationaryCombat) blocked = true;
+                            if (c.Flags & GMapObjectFlags::HasCollision) blocked = true;
                         });
     if (!blocked) return true;
     // Back at the start nothing was passed, so the blocked end stays on the path.
@@ -197,12 +207,11 @@ void GUnitCreature::Separate() {
     constexpr size_t Kept = 16;
     std::array<std::pair<float, GUnitCreature*>, Kept> near{};
     size_t count = 0;
-    ForEachCreatureNear(*this, PositionEnd[0], PositionEnd[1], MapLevel, reach,
+    ForEachCreatureNear(*this, PositionEnd[0], PositionEnd[1], MapLevel, reach, Striking,
                         [&](GUnitCreature& c, float d2) {
                             const GUnitCreatureTemplate& ct = c.CreatureTemplate();
                             if (heavy && !ct.HeavyWeight) return;
                             if (!(c.Flags & GMapObjectFlags::HasCollision) || !ct.FriendlyCollision) return;
-                            if (!(c.Action.type & A::StationaryCombat)) return;
                             if (count == Kept && !(d2 < near[Kept - 1].first)) return;
                             size_t at = count < Kept ? count++ : Kept - 1;
                             // Equal distances keep their visiting order.

@@ -2,6 +2,7 @@
 // the search.
 #include "map/g_creature_neighbour_index.h"
 
+#include "map/g_map_cell_points.h"
 #include "map/g_map_object_grid.h"
 #include "map/g_map_search_range.h"
 #include "map/g_unit_services.h"
@@ -25,12 +26,11 @@ void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& servic
     cellLinks_.assign(cellCount, 0);
     std::vector<Entry>& entries = squares_.Entries();
     for (uint32_t i = 0; i < cellCount; ++i) {
-        const GMapCell& cell = map.CellByIndex(i);
+        GMapCell& cell = map.CellByIndex(i);
         cellLinks_[i] = cell.creatureLinks;
         for (uint32_t p = 0; p < MapCellPlayerCount; ++p) {
             uint32_t place = 0;
-            for (GMapObjectBase* object = cell.players[p].creatures.head; object;
-                 object = object->NextInCell) {
+            for (GMapObjectBase* object : CellCreatures(cell, p)) {
                 const std::array<float, 2> end = services.PositionEnd(*object);
                 const int32_t entry = static_cast<int32_t>(entries.size());
                 entries.push_back({object, OrderKey(i, p, place++), static_cast<int32_t>(i % cellsAcross),
@@ -71,7 +71,8 @@ void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServic
 
 void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& services,
                                       const GMapObjectBase& asking, float x, float y, int32_t walkLevel,
-                                      float radius, std::vector<GCreatureNeighbour>& out) {
+                                      float radius, GNeighbourWanted wanted,
+                                      std::vector<GCreatureNeighbour>& out) {
     out.clear();
     const GCellRange range = MarginRangeOfCircle(x, y, radius, map.CellsAcross(), map.CellsDown());
     if (range.IsEmpty()) return;
@@ -85,7 +86,8 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
             return false;
         if (!ListTouchesCircle(cells[e.cell].players[e.player].creatures, x, y, radius)) return false;
         GMapObjectBase* candidate = e.object;
-        if (candidate == &asking || candidate->MapLevel != walkLevel) return false;
+        if (candidate == &asking || (wanted && !wanted(*candidate)) || candidate->MapLevel != walkLevel)
+            return false;
         const float reach = services.CollisionRadius(*candidate) + radius;
         const std::array<float, 2> end = services.PositionEnd(*candidate);
         const float dx = x - end[0], dy = y - end[1];

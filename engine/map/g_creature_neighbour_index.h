@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/g_map_search_types.h"
 #include "map/g_square_chains.h"
 #include "stx/id_slot_table.h"
 
@@ -31,10 +32,11 @@ struct GCreatureNeighbour {
 
 class GCreatureNeighbourIndex {
 public:
-    // Replaces `out` with the creatures found, in walk order. The caller has checked the centre and
-    // radius for NaN.
+    // Replaces `out` with the creatures found that `wanted` (when not null) takes, in walk order. The
+    // caller has checked the centre and radius for NaN.
     void Collect(GMapObjectGrid& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
-                 int32_t walkLevel, float radius, std::vector<GCreatureNeighbour>& out);
+                 int32_t walkLevel, float radius, GNeighbourWanted wanted,
+                 std::vector<GCreatureNeighbour>& out);
     // Moves the creature to the square of its present PositionEnd.
     void Refile(const GMapObjectBase& creature, GUnitServices& services);
     void Invalidate() { built_ = false; }

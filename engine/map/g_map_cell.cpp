@@ -26,7 +26,10 @@ void GMapCell::Link(GMapCellList& list, GMapObjectBase& object) {
     list.changed = 1;
     list.pointsCurrent = 0;
     dirty = 1;
-    if (IsCreatureList(list)) ++creatureLinks;
+    if (IsCreatureList(list)) {
+        ++creatureLinks;
+        creatureOrderCurrent = 0;
+    }
 }
 
 void GMapCell::Unlink(GMapCellList& list, GMapObjectBase& object) {
@@ -46,7 +49,10 @@ void GMapCell::Unlink(GMapCellList& list, GMapObjectBase& object) {
     list.changed = 1;
     list.pointsCurrent = 0;
     dirty = 1;
-    if (IsCreatureList(list)) ++creatureLinks;
+    if (IsCreatureList(list)) {
+        ++creatureLinks;
+        creatureOrderCurrent = 0;
+    }
 }
 
 void GMapCell::Mark(GMapCellList& list) {
@@ -145,6 +151,7 @@ GMapCell::~GMapCell() {
 }
 
 void GMapCell::DeleteObjects() {
+    creatureOrderCurrent = 0;
     deadObjects.DeleteAll();
     markers.DeleteAll();
     particleEffects.DeleteAll();

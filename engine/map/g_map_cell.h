@@ -133,6 +133,12 @@ public:
     // current. Beside the lists they copy, so a search finds them with the list it tests.
     std::vector<GCellPoint> points;
     std::array<uint32_t, GCellPointSlot::Count + 1> pointStarts{};
+    // The creature lists' objects in list order, player after player (player p is [creatureStarts[p],
+    // creatureStarts[p + 1])), made again by the first search that reads them after a creature list's
+    // link or unlink: a search reads the next object's address without waiting for the one before.
+    std::vector<GMapObjectBase*> creatureOrder;
+    std::array<uint32_t, MapCellPlayerCount + 1> creatureStarts{};
+    uint8_t creatureOrderCurrent = 0;
     // Per walk level 0 and 1.
     std::array<GCreatureDestBucket, 2> destinations;
 };

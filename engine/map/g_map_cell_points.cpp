@@ -26,3 +26,14 @@ void RemakeCellPoints(GMapCell& cell) {
     });
     cell.pointStarts[GCellPointSlot::Count] = static_cast<uint32_t>(cell.points.size());
 }
+
+void RemakeCellCreatures(GMapCell& cell) {
+    cell.creatureOrder.clear();
+    for (uint32_t p = 0; p < MapCellPlayerCount; ++p) {
+        cell.creatureStarts[p] = static_cast<uint32_t>(cell.creatureOrder.size());
+        for (GMapObjectBase* object = cell.players[p].creatures.head; object; object = object->NextInCell)
+            cell.creatureOrder.push_back(object);
+    }
+    cell.creatureStarts[MapCellPlayerCount] = static_cast<uint32_t>(cell.creatureOrder.size());
+    cell.creatureOrderCurrent = 1;
+}

@@ -2,7 +2,9 @@
 // dead objects and each player's projectiles), so that a circle search tests contiguous positions and
 // reads an object only when it passes. The copies are made by the first search that reads a list
 // after it last changed (an object linked, unlinked or marked: every write of a position marks its
-// list) and kept until a list changes again, so the step itself pays one byte store a mark.
+// list) and kept until a list changes again, so the step itself pays one byte store a mark. The
+// creature lists, whose positions change every step, are listed without positions: the objects in
+// list order, made again only when a creature is linked or unlinked.
 #pragma once
 
 #include "map/g_map_cell.h"
@@ -19,4 +21,15 @@ void RemakeCellPoints(GMapCell& cell);
 inline std::span<const GCellPoint> CellListPoints(GMapCell& cell, const GMapCellList& list, uint32_t slot) {
     if (!list.pointsCurrent) RemakeCellPoints(cell);
     return {cell.points.data() + cell.pointStarts[slot], cell.points.data() + cell.pointStarts[slot + 1]};
+}
+
+// Lists the creatures of every player's creature list of the cell in list order and marks the listing
+// current.
+void RemakeCellCreatures(GMapCell& cell);
+
+// The objects of the player's creature list in list order, as linked now.
+inline std::span<GMapObjectBase* const> CellCreatures(GMapCell& cell, uint32_t player) {
+    if (!cell.creatureOrderCurrent) RemakeCellCreatures(cell);
+    return {cell.creatureOrder.data() + cell.creatureStarts[player],
+            cell.creatureOrder.data() + cell.creatureStarts[player + 1]};
 }

@@ -99,6 +99,9 @@ struct GAutoTargetList {
 
 // The creature code's test of a neighbour: (asking creature, candidate).
 using GNeighbourTest = std::function<bool(GMapObjectBase&, GMapObjectBase&)>;
+// A neighbour search's first test of a candidate, before its place and size are read: it only answers,
+// from what the candidate holds itself (its action, say); null takes every candidate.
+using GNeighbourWanted = bool (*)(const GMapObjectBase& candidate);
 
 // Destinations an area test leaves out; only membership is asked.
 using GDestinationSet = std::vector<const GCreatureDest*>;

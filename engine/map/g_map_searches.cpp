@@ -25,6 +25,14 @@ template <class F> void ForEachObject(const GMapCellList& list, F&& f) {
         f(*object);
 }
 
+// How many objects ahead of its test a search starts loading one.
+constexpr size_t FetchAhead = 4;
+
+// Starts loading what an object's circle and target tests read first: its header (type, place).
+void FetchForTest(const GMapObjectBase& object) {
+    __builtin_prefetch(&object);
+}
+
 float SquaredDistance(float ax, float ay, float bx, float by) {
     const float dx = ax - bx, dy = ay - by;
     return dx * dx + dy * dy;
@@ -213,6 +221,14 @@ void GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, boo
         if (ListTouchesCircle(list, x, y, radius))
             ForEachObject(list, [&](GMapObjectBase& object) { consider(object, creatures); });
     };
+    auto searchCreatures = [&](GMapCell& cell, uint32_t player) {
+        if (!ListTouchesCircle(cell.players[player].creatures, x, y, radius)) return;
+        const std::span<GMapObjectBase* const> creatures = CellCreatures(cell, player);
+        for (size_t k = 0; k < creatures.size(); ++k) {
+            if (k + FetchAhead < creatures.size()) FetchForTest(*creatures[k + FetchAhead]);
+            consider(*creatures[k], true);
+        }
+    };
     ForEachCellIn(
         grid.cells_, grid.blocksAcross_,
         MarginRangeOfCircle(x, y, radius, grid.blocksAcross_, grid.blocksDown_), [&](GMapCell& cell) {
@@ -223,13 +239,14 @@ void GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, boo
                     searchList(cell.players[p].BIs, false);
                     searchList(cell.players[p].buildings, false);
                 }
-                searchList(cell.players[p].creatures, true);
+                searchCreatures(cell, p);
             }
         });
 }
 
 size_t GMapSearches::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                          const GNeighbourTest& test, GObjectsByDistance& out, float radius) {
+                                          GNeighbourWanted wanted, const GNeighbourTest& test,
+                                          GObjectsByDistance& out, float radius) {
     GMapObjectGrid& grid = Grid();
     GUnitServices* services = UnitServices();
     if (!services || !(creature.Flags & GMapObjectFlags::HasCollision)) return 0;
@@ -239,7 +256,7 @@ size_t GMapSearches::CollectUnitsInRadius(GMapObjectBase& creature, float x, flo
     static thread_local std::vector<GCreatureNeighbour> scratch;
     std::vector<GCreatureNeighbour> found;
     found.swap(scratch);
-    grid.creatureIndex_.Collect(grid, *services, creature, x, y, walkLevel, radius, found);
+    grid.creatureIndex_.Collect(grid, *services, creature, x, y, walkLevel, radius, wanted, found);
     for (const GCreatureNeighbour& neighbour : found)
         if (!test || test(creature, *neighbour.object)) out.emplace(neighbour.d2, neighbour.object);
     scratch.swap(found);

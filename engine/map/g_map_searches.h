@@ -58,11 +58,12 @@ public:
     // The other creatures on the walk level whose collision circle reaches into the circle around
     // where they are going and which pass the test, by squared distance; returns the size of out.
     // Nothing for a creature without collision.
-    // The test sees only creatures within reach, in the walk order. The search reads the creature
-    // neighbour index, which a creature keeps in step by GMapObjectGrid::RefileCreature when its
-    // PositionEnd changes.
+    // The test sees only creatures within reach that `wanted` takes, in the walk order. The search
+    // reads the creature neighbour index, which a creature keeps in step by
+    // GMapObjectGrid::RefileCreature when its PositionEnd changes.
     size_t CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                const GNeighbourTest& test, GObjectsByDistance& out, float radius);
+                                GNeighbourWanted wanted, const GNeighbourTest& test, GObjectsByDistance& out,
+                                float radius);
     // The nearest unit of the player (-1: any) that takes the resource (0-15) in, searched ring of
     // cells by ring outward and ending with the first ring that holds one. A negative radius searches
     // the whole map; 0 and NaN find nothing.

@@ -117,7 +117,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
         return candidate.ID != refused;
     };
     GObjectsByDistance out;
-    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, test, out, 70), 3u);
+    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, nullptr, test, out, 70), 3u);
     std::vector<uint32_t> ids;
     for (const auto& [d2, object] : out)
         ids.push_back(object->ID);
@@ -125,7 +125,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
     EXPECT_EQ(ids, (std::vector<uint32_t>{b, a, wide}));
     asking.Flags = 0;
     GObjectsByDistance none;
-    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, test, none, 70), 0u);
+    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, nullptr, test, none, 70), 0u);
 }
 
 TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFromEachPoint) {
@@ -154,6 +154,62 @@ TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFro
     std::vector<GAutoTargetList> defending{{1000, 1000, {}}};
     map->Searches().SearchAutoTargets(unit, 1000, 1000, true, defending, 100);
     EXPECT_EQ(idsOf(defending[0]), std::vector<uint32_t>{attacker.ID});
+}
+
+TEST_F(CreatureSearchTest, AutoTargetsAtEqualDistancesComeInTheListOrderAsCreaturesComeAndGo) {
+    // Enemies on a circle around the searcher, in two cells: equal distances keep the order the search
+    // found them in, which must stay the lists' own order (newest first) after every link and unlink.
+    SearchObject& unit = Add(SearchList::Creatures, 1020, 900, 1);
+    services.diplomacy = {{{1, 2}, 0}};
+    std::vector<SearchObject*> enemies;
+    const auto addOnCircle = [&](int k) {
+        const float turn = static_cast<float>(k % 8) * 0.785398f;
+        enemies.push_back(
+            &Add(SearchList::Creatures, 1020 + 30 * std::cos(turn), 900 + 30 * std::sin(turn), 2));
+    };
+    for (int k = 0; k < 12; ++k)
+        addOnCircle(k);
+    // What a walk of the lists finds, cell by cell, each list from its head.
+    const auto walk = [&] {
+        std::vector<uint32_t> ids;
+        for (const int column : {1, 2})
+            for (const GMapObjectBase* c =
+                     map->CellByIndex(1 * map->CellsAcross() + column).players[2].creatures.head;
+                 c; c = c->NextInCell)
+                ids.push_back(c->ID);
+        return ids;
+    };
+    const auto search = [&] {
+        RebuildBounds();
+        std::vector<GAutoTargetList> lists{{1020, 900, {}}};
+        map->Searches().SearchAutoTargets(unit, 1020, 900, false, lists, 40);
+        // The circle's points lie at a few distances: the order within each is the walk's.
+        std::vector<std::pair<float, uint32_t>> found;
+        for (const auto& [d2, object] : lists[0].candidates)
+            found.emplace_back(d2, object->ID);
+        std::vector<std::pair<float, uint32_t>> expected;
+        for (const uint32_t id : walk())
+            for (const SearchObject* e : enemies)
+                if (e->ID == id)
+                    expected.emplace_back((e->x - 1020) * (e->x - 1020) + (e->y - 900) * (e->y - 900), id);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        return std::pair{found, expected};
+    };
+    for (int round = 0; round < 6; ++round) {
+        const auto [found, expected] = search();
+        ASSERT_EQ(found.size(), enemies.size()) << "round " << round;
+        ASSERT_EQ(found, expected) << "round " << round;
+        // Relinked (to the head of its list), one deleted, one added, between searches.
+        SearchObject& moved = *enemies[static_cast<size_t>(round * 5) % enemies.size()];
+        moved.UnlinkFromCell(*moved.CurrentCell);
+        moved.LinkToCell(*moved.CurrentCell);
+        SearchObject* gone = enemies[static_cast<size_t>(round * 3 + 1) % enemies.size()];
+        gone->UnlinkFromCell(*gone->CurrentCell);
+        enemies.erase(std::find(enemies.begin(), enemies.end(), gone));
+        delete gone;
+        addOnCircle(round);
+    }
 }
 
 } // namespace
