@@ -14,8 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -99,11 +101,6 @@ struct D3D9Rasteriser::Assembly {
     std::vector<int32_t> slots;
     std::vector<D3D9ClipVertex> shaded;
     std::vector<std::vector<D3D9Triangle>> runTriangles;
-    // The triangles each band meets, in draw order: band b's are bandTriangles[bandStart[b] ..
-    // bandStart[b + 1]).
-    std::vector<uint32_t> bandStart;
-    std::vector<uint32_t> bandTriangles;
-    std::vector<uint64_t> bandPixels;
 
     void Begin() {
         triangles.clear();
@@ -111,16 +108,41 @@ struct D3D9Rasteriser::Assembly {
     }
 };
 
+// A draw held back: its primitives and what its pixels need, with a reference held on each texture it
+// samples. Its storage is kept for later draws.
+struct D3D9Rasteriser::HeldDraw {
+    std::vector<D3D9Triangle> triangles;
+    std::vector<Point> points;
+    std::array<std::array<float, 4>, D3D9DeviceState::PixelConstantCount> pixelConstants{};
+    std::array<D3D9Sampler, D3D9PixelContext::SamplerCount> samplers;
+    std::array<IDirect3DBaseTexture9*, D3D9PixelContext::SamplerCount> textures{};
+    D3D9PixelContext context;
+    std::optional<D3D9OutputMerger> merger;
+    const D3D9PixelShaderEntry* pixelShader = nullptr;
+    uint32_t varyings = 0;
+    // The bands its primitives reach, [firstBand, firstBand + bands), and the triangles each meets in
+    // draw order: band firstBand + b's are bandTriangles[bandStart[b] .. bandStart[b + 1]).
+    int32_t firstBand = 0;
+    uint32_t bands = 0;
+    int64_t candidatePixels = 0;
+    std::vector<uint32_t> bandStart;
+    std::vector<uint32_t> bandTriangles;
+};
+
 D3D9Rasteriser::D3D9Rasteriser(unsigned threads) : assembly_(std::make_unique<Assembly>()) { SetThreads(threads); }
 
-D3D9Rasteriser::~D3D9Rasteriser() = default;
+D3D9Rasteriser::~D3D9Rasteriser() { Flush(); }
 
 void D3D9Rasteriser::SetThreads(unsigned threads) {
+    Flush();
     runner_ = nullptr;
     workers_ = std::make_unique<D3D9Workers>(threads == 0 ? DefaultThreads() : threads);
 }
 
-void D3D9Rasteriser::SetJobRunner(D3D9JobRunner* runner) { runner_ = runner; }
+void D3D9Rasteriser::SetJobRunner(D3D9JobRunner* runner) {
+    Flush();
+    runner_ = runner;
+}
 
 unsigned D3D9Rasteriser::Threads() const { return runner_ ? runner_->Threads() : workers_->Threads(); }
 
@@ -307,6 +329,46 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
     }
 }
 
+bool D3D9Rasteriser::JoinsHeld(const D3D9DeviceState& state) const {
+    for (size_t i = 0; i < state.renderTargets.size(); ++i)
+        if (heldSurfaces_[i] != state.renderTargets[i]) return false;
+    if (heldSurfaces_.back() != state.depthStencil) return false;
+    for (const IDirect3DSurface9* surface : heldSurfaces_) {
+        const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
+        if (container && std::find(state.textures.begin(), state.textures.end(), container) != state.textures.end())
+            return false;
+    }
+    return true;
+}
+
+void D3D9Rasteriser::MarkHeld(D3D9DrawTarget* holder) {
+    for (IDirect3DSurface9* surface : heldSurfaces_)
+        if (surface) surface->SetHeldBy(holder);
+}
+
+void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
+    HeldDraw& draw = *held_[heldCount_++];
+    for (size_t i = 0; i < draw.textures.size(); ++i) {
+        draw.textures[i] = state.textures[i];
+        if (draw.textures[i]) draw.textures[i]->AddRef();
+    }
+    if (heldCount_ > 1) return;
+    std::copy(state.renderTargets.begin(), state.renderTargets.end(), heldSurfaces_.begin());
+    heldSurfaces_.back() = state.depthStencil;
+    for (IDirect3DSurface9* surface : heldSurfaces_)
+        if (surface) surface->AddRef();
+}
+
+void D3D9Rasteriser::ReleaseHeld() {
+    const size_t count = heldCount_;
+    heldCount_ = 0;
+    for (size_t i = 0; i < count; ++i)
+        for (IDirect3DBaseTexture9*& texture : held_[i]->textures)
+            if (texture) std::exchange(texture, nullptr)->Release();
+    for (IDirect3DSurface9*& surface : heldSurfaces_)
+        if (surface) std::exchange(surface, nullptr)->Release();
+}
+
 bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                           const void* userIndices) {
     const bool screenPositions = !state.vertexShader && HasScreenPositions(state.declaration);
@@ -316,131 +378,177 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     const D3D9PixelShaderEntry* pixelShader =
         D3D9FindPixelShader(state.pixelShader ? state.pixelShader->Implementation() : std::string());
     if (!vertexShader || !pixelShader) return false;
-    const D3D9OutputMerger merger(state, state.renderTargets[0]);
-    if (merger.IsEmpty()) return true;
+    if (heldCount_ > 0 && !JoinsHeld(state)) Flush();
+    if (held_.size() == heldCount_) held_.push_back(std::make_unique<HeldDraw>());
+    HeldDraw& draw = *held_[heldCount_];
 
+    // The merger and samplers read the targets' and textures' pixels: not a reason to draw the held draws.
+    MarkHeld(nullptr);
+    draw.merger.emplace(state, state.renderTargets[0]);
+    const D3D9OutputMerger& merger = *draw.merger;
     Assembly& assembly = *assembly_;
     assembly.Begin();
-    const D3DVIEWPORT9& vp = state.viewport;
-    assembly.screen = {static_cast<double>(vp.X), static_cast<double>(vp.Y),
-                       static_cast<double>(std::max<DWORD>(vp.Width, 1)),
-                       static_cast<double>(std::max<DWORD>(vp.Height, 1)),
-                       vp.MinZ,
-                       vp.MaxZ,
-                       merger.ClipLeft(),
-                       merger.ClipTop(),
-                       merger.ClipRight(),
-                       merger.ClipBottom()};
-    assembly.varyings = std::min<uint32_t>(vertexShader->varyings, D3D9VaryingCount);
-    assembly.shader = vertexShader;
-    assembly.screenPositions = screenPositions;
-    assembly.white = screenPositions && !HasColour(state.declaration);
-    Assemble(call, state, userVertices, userIndices, assembly);
-    if (assembly.triangles.empty() && assembly.points.empty()) return true;
+    if (!merger.IsEmpty()) {
+        const D3DVIEWPORT9& vp = state.viewport;
+        assembly.screen = {static_cast<double>(vp.X), static_cast<double>(vp.Y),
+                           static_cast<double>(std::max<DWORD>(vp.Width, 1)),
+                           static_cast<double>(std::max<DWORD>(vp.Height, 1)),
+                           vp.MinZ,
+                           vp.MaxZ,
+                           merger.ClipLeft(),
+                           merger.ClipTop(),
+                           merger.ClipRight(),
+                           merger.ClipBottom()};
+        assembly.varyings = std::min<uint32_t>(vertexShader->varyings, D3D9VaryingCount);
+        assembly.shader = vertexShader;
+        assembly.screenPositions = screenPositions;
+        assembly.white = screenPositions && !HasColour(state.declaration);
+        Assemble(call, state, userVertices, userIndices, assembly);
+    }
+    if (assembly.triangles.empty() && assembly.points.empty()) {
+        MarkHeld(this);
+        return true;
+    }
     triangles_ += assembly.triangles.size();
-
-    std::array<D3D9Sampler, D3D9PixelContext::SamplerCount> samplers;
-    D3D9PixelContext context;
-    for (size_t i = 0; i < samplers.size(); ++i) {
-        samplers[i] = D3D9Sampler(state.textures[i], state.samplerStates[i].data());
-        context.samplers[i] = &samplers[i];
+    std::swap(draw.triangles, assembly.triangles);
+    std::swap(draw.points, assembly.points);
+    draw.pixelConstants = state.pixelConstants;
+    for (size_t i = 0; i < draw.samplers.size(); ++i) {
+        draw.samplers[i] = D3D9Sampler(state.textures[i], state.samplerStates[i].data());
+        draw.context.samplers[i] = &draw.samplers[i];
     }
-    context.constants = D3D9Registers(state.pixelConstants.data(), state.pixelConstants.size());
-    const uint32_t varyingCount = assembly.varyings;
-    const D3D9PixelShaderFunction shade = pixelShader->function;
+    draw.context.constants = D3D9Registers(draw.pixelConstants.data(), draw.pixelConstants.size());
+    draw.pixelShader = pixelShader;
+    draw.varyings = assembly.varyings;
+    BinTriangles(draw);
+    Hold(state);
+    MarkHeld(this);
+    if (heldCount_ == MaxHeldDraws) Flush();
+    return true;
+}
 
-    // Only the bands some primitive reaches are run.
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
+void D3D9Rasteriser::Flush() {
+    if (heldCount_ == 0 || flushing_) return;
+    flushing_ = true;
+    // The workers read and write the targets from here on; nothing may ask for a flush meanwhile.
+    MarkHeld(nullptr);
+    int32_t firstBand = INT32_MAX, endBand = INT32_MIN;
     int64_t candidatePixels = 0;
-    for (const D3D9Triangle& t : assembly.triangles) {
-        top = std::min(top, t.top);
-        bottom = std::max(bottom, t.bottom);
-        candidatePixels += int64_t{t.right - t.left} * (t.bottom - t.top);
+    for (size_t i = 0; i < heldCount_; ++i) {
+        const HeldDraw& draw = *held_[i];
+        firstBand = std::min(firstBand, draw.firstBand);
+        endBand = std::max(endBand, draw.firstBand + static_cast<int32_t>(draw.bands));
+        candidatePixels += draw.candidatePixels;
     }
-    for (const Point& p : assembly.points) {
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y + 1);
-    }
-    const int32_t firstBand = top / BandRows, endBand = (bottom + BandRows - 1) / BandRows;
     const auto bands = static_cast<uint32_t>(endBand - firstBand);
-    BinTriangles(assembly, firstBand, bands);
-    assembly.bandPixels.assign(bands, 0);
-
-    const D3D9DepthKind depthKind = merger.DepthKind();
+    bandPixels_.assign(bands, 0);
     auto drawBand = [&](uint32_t job) {
-        const int32_t rowTop = (firstBand + static_cast<int32_t>(job)) * BandRows, rowBottom = rowTop + BandRows;
+        const int32_t band = firstBand + static_cast<int32_t>(job);
         uint64_t count = 0;
-        std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
-        D3D9PixelBatch batch(merger, context, pixelShader->lanes, varyingCount);
-        const uint32_t first = assembly.bandStart[job], end = assembly.bandStart[job + 1];
-        auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return assembly.triangles[assembly.bandTriangles[i]]; };
-        if (pixelShader->lanes) {
-            // Four pixels at a time, in a loop made for the draw's kind of depth test.
-            D3D9WithDepthKind(depthKind, [&](auto kind) {
-                for (uint32_t i = first; i < end; ++i) {
-                    const D3D9Triangle& t = triangle(i);
-                    batch.Begin(t);
-                    D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                        const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                        if (!merger.TestDepthStencilAs<decltype(kind)::value>(x, y, z)) return;
-                        batch.Add(x, y, z, w0, w1, w2);
-                        ++count;
-                    });
-                    batch.Flush();
-                }
-            });
-        } else {
-            for (uint32_t i = first; i < end; ++i) {
-                const D3D9Triangle& t = triangle(i);
-                D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                    const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                    if (!merger.TestDepthStencil(x, y, z)) return;
-                    const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
-                    for (uint32_t k = 0; k < varyingCount; ++k)
-                        varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
-                    merger.Write(x, y, z, shade(context, varyings));
-                    ++count;
-                });
-            }
-        }
-        for (const Point& p : assembly.points) {
-            if (p.y < rowTop || p.y >= rowBottom || !merger.TestDepthStencil(p.x, p.y, p.z)) continue;
-            merger.Write(p.x, p.y, p.z, shade(context, p.varyings));
-            ++count;
-        }
-        assembly.bandPixels[job] = count;
+        for (size_t i = 0; i < heldCount_; ++i)
+            count += DrawBand(*held_[i], band);
+        bandPixels_[job] = count;
     };
     if (candidatePixels < ParallelPixels)
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
     else
         Jobs().Run(bands, drawBand);
-    for (uint64_t n : assembly.bandPixels)
+    for (uint64_t n : bandPixels_)
         pixels_ += n;
-    return true;
+    ReleaseHeld();
+    flushing_ = false;
 }
 
-void D3D9Rasteriser::BinTriangles(Assembly& assembly, int32_t firstBand, uint32_t bands) {
+uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
+    if (band < draw.firstBand || band >= draw.firstBand + static_cast<int32_t>(draw.bands)) return 0;
+    const auto job = static_cast<uint32_t>(band - draw.firstBand);
+    const int32_t rowTop = band * BandRows, rowBottom = rowTop + BandRows;
+    const D3D9OutputMerger& merger = *draw.merger;
+    const D3D9PixelContext& context = draw.context;
+    const uint32_t varyingCount = draw.varyings;
+    uint64_t count = 0;
+    const uint32_t first = draw.bandStart[job], end = draw.bandStart[job + 1];
+    auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return draw.triangles[draw.bandTriangles[i]]; };
+    if (draw.pixelShader->lanes) {
+        // Four pixels at a time, in a loop made for the draw's kind of depth test.
+        D3D9PixelBatch batch(merger, context, draw.pixelShader->lanes, varyingCount);
+        D3D9WithDepthKind(merger.DepthKind(), [&](auto kind) {
+            for (uint32_t i = first; i < end; ++i) {
+                const D3D9Triangle& t = triangle(i);
+                batch.Begin(t);
+                D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                    const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                    if (!merger.TestDepthStencilAs<decltype(kind)::value>(x, y, z)) return;
+                    batch.Add(x, y, z, w0, w1, w2);
+                    ++count;
+                });
+                batch.Flush();
+            }
+        });
+    } else {
+        const D3D9PixelShaderFunction shade = draw.pixelShader->function;
+        std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
+        for (uint32_t i = first; i < end; ++i) {
+            const D3D9Triangle& t = triangle(i);
+            D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                if (!merger.TestDepthStencil(x, y, z)) return;
+                const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
+                for (uint32_t k = 0; k < varyingCount; ++k)
+                    varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
+                merger.Write(x, y, z, shade(context, varyings));
+                ++count;
+            });
+        }
+    }
+    const D3D9PixelShaderFunction shade = draw.pixelShader->function;
+    for (const Point& p : draw.points) {
+        if (p.y < rowTop || p.y >= rowBottom || !merger.TestDepthStencil(p.x, p.y, p.z)) continue;
+        merger.Write(p.x, p.y, p.z, shade(context, p.varyings));
+        ++count;
+    }
+    return count;
+}
+
+void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
+    // Only the bands some primitive reaches are run.
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    draw.candidatePixels = 0;
+    for (const D3D9Triangle& t : draw.triangles) {
+        top = std::min(top, t.top);
+        bottom = std::max(bottom, t.bottom);
+        draw.candidatePixels += int64_t{t.right - t.left} * (t.bottom - t.top);
+    }
+    for (const Point& p : draw.points) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y + 1);
+    }
+    draw.candidatePixels += static_cast<int64_t>(draw.points.size());
+    const int32_t firstBand = top / BandRows;
+    const auto bands = static_cast<uint32_t>((bottom + BandRows - 1) / BandRows - firstBand);
+    draw.firstBand = firstBand;
+    draw.bands = bands;
     // Counted first, then placed: each band's list keeps the draw order.
-    std::vector<uint32_t>& start = assembly.bandStart;
+    std::vector<uint32_t>& start = draw.bandStart;
     start.assign(size_t{bands} + 1, 0);
     auto bandsOf = [&](const D3D9Triangle& t) {
         return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / BandRows - firstBand),
                                              static_cast<uint32_t>((t.bottom - 1) / BandRows - firstBand));
     };
-    for (const D3D9Triangle& t : assembly.triangles) {
+    for (const D3D9Triangle& t : draw.triangles) {
         const auto [first, last] = bandsOf(t);
         for (uint32_t b = first; b <= last; ++b)
             ++start[b + 1];
     }
     for (uint32_t b = 0; b < bands; ++b)
         start[b + 1] += start[b];
-    assembly.bandTriangles.resize(start[bands]);
+    draw.bandTriangles.resize(start[bands]);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (uint32_t i = 0; i < assembly.triangles.size(); ++i) {
-        const auto [first, last] = bandsOf(assembly.triangles[i]);
+    for (uint32_t i = 0; i < draw.triangles.size(); ++i) {
+        const auto [first, last] = bandsOf(draw.triangles[i]);
         for (uint32_t b = first; b <= last; ++b)
-            assembly.bandTriangles[next[b]++] = i;
+            draw.bandTriangles[next[b]++] = i;
     }
 }
 
