@@ -201,6 +201,7 @@ HRESULT IDirect3DBuffer9::Lock(UINT offset, UINT size, void** data, DWORD) {
     // Offset and size 0 lock the whole buffer.
     if (offset == 0 && size == 0) size = Length();
     if (offset > Length() || size > Length() - offset) return D3DERR_INVALIDCALL;
+    if (heldBy_) heldBy_->Flush();
     *data = bytes_.data() + offset;
     locked_ = true;
     return D3D_OK;

@@ -185,6 +185,9 @@ public:
     DWORD Usage() const { return usage_; }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     bool IsLocked() const { return locked_; }
+    // The draw target holding back draws that read this buffer (null: none); a lock has it draw them
+    // first. Set and cleared on the device's thread only.
+    void SetHeldBy(D3D9DrawTarget* target) { heldBy_ = target; }
 
 protected:
     IDirect3DBuffer9(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT length, DWORD usage, D3DPOOL pool);
@@ -193,6 +196,7 @@ private:
     std::vector<uint8_t> bytes_;
     DWORD usage_;
     bool locked_ = false;
+    D3D9DrawTarget* heldBy_ = nullptr;
 };
 
 class D3D9_API IDirect3DVertexBuffer9 : public IDirect3DBuffer9 {

@@ -108,18 +108,19 @@ struct D3D9Rasteriser::Assembly {
     }
 };
 
-// A draw held back: its primitives and what its pixels need, with a reference held on each texture it
-// samples. Its storage is kept for later draws.
+// A draw held back: the call and its state, its primitives once read, and what its pixels need, with a
+// reference held on each texture, buffer and declaration it reads. Its storage is kept for later draws.
 struct D3D9Rasteriser::HeldDraw {
-    std::vector<D3D9Triangle> triangles;
-    std::vector<Point> points;
-    std::array<std::array<float, 4>, D3D9DeviceState::PixelConstantCount> pixelConstants{};
+    D3D9DrawCall call{};
+    D3D9DeviceState state;
+    bool read = false;
+    Assembly assembly;
+    std::vector<IUnknown*> references;
+    std::vector<IDirect3DBuffer9*> buffers;
     std::array<D3D9Sampler, D3D9PixelContext::SamplerCount> samplers;
-    std::array<IDirect3DBaseTexture9*, D3D9PixelContext::SamplerCount> textures{};
     D3D9PixelContext context;
     std::optional<D3D9OutputMerger> merger;
     const D3D9PixelShaderEntry* pixelShader = nullptr;
-    uint32_t varyings = 0;
     // The bands its primitives reach, [firstBand, firstBand + bands), and the triangles each meets in
     // draw order: band firstBand + b's are bandTriangles[bandStart[b] .. bandStart[b + 1]).
     int32_t firstBand = 0;
@@ -129,7 +130,7 @@ struct D3D9Rasteriser::HeldDraw {
     std::vector<uint32_t> bandTriangles;
 };
 
-D3D9Rasteriser::D3D9Rasteriser(unsigned threads) : assembly_(std::make_unique<Assembly>()) { SetThreads(threads); }
+D3D9Rasteriser::D3D9Rasteriser(unsigned threads) { SetThreads(threads); }
 
 D3D9Rasteriser::~D3D9Rasteriser() { Flush(); }
 
@@ -159,7 +160,7 @@ void D3D9Rasteriser::ResetCounts() {
 void D3D9Rasteriser::Presented(const IDirect3DSurface9&) {}
 
 void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
-                              const void* userIndices, Assembly& assembly) {
+                              const void* userIndices, Assembly& assembly, bool parallel) {
     const uint64_t references = D3D9VertexReferences(call.type, call.primitiveCount);
     if (references == 0 || references > MaxDrawVertices) return;
     const bool user = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP;
@@ -238,7 +239,6 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
     std::vector<D3D9ClipVertex>& shaded = assembly.shaded;
     const uint32_t instances = fetch.InstanceCount();
     const uint32_t group = std::max<uint32_t>(1, static_cast<uint32_t>(MaxShadedVertices / std::max(perInstance, 1u)));
-    const bool parallel = Threads() > 1;
     for (uint32_t first = 0; first < instances; first += group) {
         const uint32_t count = std::min(group, instances - first);
         const uint64_t vertices = uint64_t{count} * perInstance;
@@ -348,10 +348,23 @@ void D3D9Rasteriser::MarkHeld(D3D9DrawTarget* holder) {
 
 void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
     HeldDraw& draw = *held_[heldCount_++];
-    for (size_t i = 0; i < draw.textures.size(); ++i) {
-        draw.textures[i] = state.textures[i];
-        if (draw.textures[i]) draw.textures[i]->AddRef();
+    draw.references.clear();
+    draw.buffers.clear();
+    for (size_t i = 0; i < D3D9PixelContext::SamplerCount; ++i)
+        if (state.textures[i]) draw.references.push_back(state.textures[i]);
+    if (!draw.read) {
+        // The buffers are read when the draw is; a lock of one draws the held draws first.
+        for (const D3D9StreamBinding& stream : state.streams)
+            if (stream.buffer) draw.buffers.push_back(stream.buffer);
+        if (state.indices) draw.buffers.push_back(state.indices);
+        if (state.declaration) draw.references.push_back(state.declaration);
     }
+    for (IDirect3DBuffer9* buffer : draw.buffers) {
+        buffer->SetHeldBy(this);
+        draw.references.push_back(buffer);
+    }
+    for (IUnknown* object : draw.references)
+        object->AddRef();
     if (heldCount_ > 1) return;
     std::copy(state.renderTargets.begin(), state.renderTargets.end(), heldSurfaces_.begin());
     heldSurfaces_.back() = state.depthStencil;
@@ -362,9 +375,12 @@ void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
 void D3D9Rasteriser::ReleaseHeld() {
     const size_t count = heldCount_;
     heldCount_ = 0;
-    for (size_t i = 0; i < count; ++i)
-        for (IDirect3DBaseTexture9*& texture : held_[i]->textures)
-            if (texture) std::exchange(texture, nullptr)->Release();
+    for (size_t i = 0; i < count; ++i) {
+        for (IUnknown* object : held_[i]->references)
+            object->Release();
+        held_[i]->references.clear();
+        held_[i]->buffers.clear();
+    }
     for (IDirect3DSurface9*& surface : heldSurfaces_)
         if (surface) std::exchange(surface, nullptr)->Release();
 }
@@ -386,45 +402,54 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     MarkHeld(nullptr);
     draw.merger.emplace(state, state.renderTargets[0]);
     const D3D9OutputMerger& merger = *draw.merger;
-    Assembly& assembly = *assembly_;
-    assembly.Begin();
-    if (!merger.IsEmpty()) {
-        const D3DVIEWPORT9& vp = state.viewport;
-        assembly.screen = {static_cast<double>(vp.X), static_cast<double>(vp.Y),
-                           static_cast<double>(std::max<DWORD>(vp.Width, 1)),
-                           static_cast<double>(std::max<DWORD>(vp.Height, 1)),
-                           vp.MinZ,
-                           vp.MaxZ,
-                           merger.ClipLeft(),
-                           merger.ClipTop(),
-                           merger.ClipRight(),
-                           merger.ClipBottom()};
-        assembly.varyings = std::min<uint32_t>(vertexShader->varyings, D3D9VaryingCount);
-        assembly.shader = vertexShader;
-        assembly.screenPositions = screenPositions;
-        assembly.white = screenPositions && !HasColour(state.declaration);
-        Assemble(call, state, userVertices, userIndices, assembly);
-    }
-    if (assembly.triangles.empty() && assembly.points.empty()) {
+    if (merger.IsEmpty()) {
         MarkHeld(this);
         return true;
     }
-    triangles_ += assembly.triangles.size();
-    std::swap(draw.triangles, assembly.triangles);
-    std::swap(draw.points, assembly.points);
-    draw.pixelConstants = state.pixelConstants;
+    Assembly& assembly = draw.assembly;
+    assembly.Begin();
+    const D3DVIEWPORT9& vp = state.viewport;
+    assembly.screen = {static_cast<double>(vp.X), static_cast<double>(vp.Y),
+                       static_cast<double>(std::max<DWORD>(vp.Width, 1)),
+                       static_cast<double>(std::max<DWORD>(vp.Height, 1)),
+                       vp.MinZ,
+                       vp.MaxZ,
+                       merger.ClipLeft(),
+                       merger.ClipTop(),
+                       merger.ClipRight(),
+                       merger.ClipBottom()};
+    assembly.varyings = std::min<uint32_t>(vertexShader->varyings, D3D9VaryingCount);
+    assembly.shader = vertexShader;
+    assembly.screenPositions = screenPositions;
+    assembly.white = screenPositions && !HasColour(state.declaration);
+    // The application's memory is lent for the call only: such a draw is read now.
+    draw.read = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP;
+    if (draw.read) {
+        Assemble(call, state, userVertices, userIndices, assembly, Threads() > 1);
+        if (assembly.triangles.empty() && assembly.points.empty()) {
+            MarkHeld(this);
+            return true;
+        }
+        BinTriangles(draw);
+    }
+    draw.call = call;
+    draw.state = state;
     for (size_t i = 0; i < draw.samplers.size(); ++i) {
         draw.samplers[i] = D3D9Sampler(state.textures[i], state.samplerStates[i].data());
         draw.context.samplers[i] = &draw.samplers[i];
     }
-    draw.context.constants = D3D9Registers(draw.pixelConstants.data(), draw.pixelConstants.size());
+    draw.context.constants = D3D9Registers(draw.state.pixelConstants.data(), draw.state.pixelConstants.size());
     draw.pixelShader = pixelShader;
-    draw.varyings = assembly.varyings;
-    BinTriangles(draw);
     Hold(state);
     MarkHeld(this);
     if (heldCount_ == MaxHeldDraws) Flush();
     return true;
+}
+
+void D3D9Rasteriser::AssembleHeld(HeldDraw& draw, bool parallel) {
+    Assemble(draw.call, draw.state, nullptr, nullptr, draw.assembly, parallel);
+    BinTriangles(draw);
+    draw.read = true;
 }
 
 void D3D9Rasteriser::Flush() {
@@ -432,15 +457,31 @@ void D3D9Rasteriser::Flush() {
     flushing_ = true;
     // The workers read and write the targets from here on; nothing may ask for a flush meanwhile.
     MarkHeld(nullptr);
+    unread_.clear();
+    for (size_t i = 0; i < heldCount_; ++i) {
+        for (IDirect3DBuffer9* buffer : held_[i]->buffers)
+            buffer->SetHeldBy(nullptr);
+        if (!held_[i]->read) unread_.push_back(held_[i].get());
+    }
+    // The draws are read in parallel, each on one thread; a lone draw is cut into runs instead.
+    const bool parallel = Threads() > 1;
+    if (parallel && unread_.size() > 1)
+        Jobs().Run(static_cast<uint32_t>(unread_.size()), [&](uint32_t i) { AssembleHeld(*unread_[i], false); });
+    else
+        for (HeldDraw* draw : unread_)
+            AssembleHeld(*draw, parallel);
+
     int32_t firstBand = INT32_MAX, endBand = INT32_MIN;
     int64_t candidatePixels = 0;
     for (size_t i = 0; i < heldCount_; ++i) {
         const HeldDraw& draw = *held_[i];
+        triangles_ += draw.assembly.triangles.size();
+        if (draw.bands == 0) continue;
         firstBand = std::min(firstBand, draw.firstBand);
         endBand = std::max(endBand, draw.firstBand + static_cast<int32_t>(draw.bands));
         candidatePixels += draw.candidatePixels;
     }
-    const auto bands = static_cast<uint32_t>(endBand - firstBand);
+    const auto bands = endBand > firstBand ? static_cast<uint32_t>(endBand - firstBand) : 0u;
     bandPixels_.assign(bands, 0);
     auto drawBand = [&](uint32_t job) {
         const int32_t band = firstBand + static_cast<int32_t>(job);
@@ -466,10 +507,10 @@ uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
     const int32_t rowTop = band * BandRows, rowBottom = rowTop + BandRows;
     const D3D9OutputMerger& merger = *draw.merger;
     const D3D9PixelContext& context = draw.context;
-    const uint32_t varyingCount = draw.varyings;
+    const uint32_t varyingCount = draw.assembly.varyings;
     uint64_t count = 0;
     const uint32_t first = draw.bandStart[job], end = draw.bandStart[job + 1];
-    auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return draw.triangles[draw.bandTriangles[i]]; };
+    auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return draw.assembly.triangles[draw.bandTriangles[i]]; };
     if (draw.pixelShader->lanes) {
         // Four pixels at a time, in a loop made for the draw's kind of depth test.
         D3D9PixelBatch batch(merger, context, draw.pixelShader->lanes, varyingCount);
@@ -503,7 +544,7 @@ uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
         }
     }
     const D3D9PixelShaderFunction shade = draw.pixelShader->function;
-    for (const Point& p : draw.points) {
+    for (const Point& p : draw.assembly.points) {
         if (p.y < rowTop || p.y >= rowBottom || !merger.TestDepthStencil(p.x, p.y, p.z)) continue;
         merger.Write(p.x, p.y, p.z, shade(context, p.varyings));
         ++count;
@@ -513,18 +554,23 @@ uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
 
 void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
     // Only the bands some primitive reaches are run.
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    const std::vector<D3D9Triangle>& triangles = draw.assembly.triangles;
+    const std::vector<Point>& points = draw.assembly.points;
     draw.candidatePixels = 0;
-    for (const D3D9Triangle& t : draw.triangles) {
+    draw.firstBand = 0;
+    draw.bands = 0;
+    if (triangles.empty() && points.empty()) return;
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (const D3D9Triangle& t : triangles) {
         top = std::min(top, t.top);
         bottom = std::max(bottom, t.bottom);
         draw.candidatePixels += int64_t{t.right - t.left} * (t.bottom - t.top);
     }
-    for (const Point& p : draw.points) {
+    for (const Point& p : points) {
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y + 1);
     }
-    draw.candidatePixels += static_cast<int64_t>(draw.points.size());
+    draw.candidatePixels += static_cast<int64_t>(points.size());
     const int32_t firstBand = top / BandRows;
     const auto bands = static_cast<uint32_t>((bottom + BandRows - 1) / BandRows - firstBand);
     draw.firstBand = firstBand;
@@ -536,7 +582,7 @@ void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
         return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / BandRows - firstBand),
                                              static_cast<uint32_t>((t.bottom - 1) / BandRows - firstBand));
     };
-    for (const D3D9Triangle& t : draw.triangles) {
+    for (const D3D9Triangle& t : triangles) {
         const auto [first, last] = bandsOf(t);
         for (uint32_t b = first; b <= last; ++b)
             ++start[b + 1];
@@ -545,8 +591,8 @@ void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
         start[b + 1] += start[b];
     draw.bandTriangles.resize(start[bands]);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (uint32_t i = 0; i < draw.triangles.size(); ++i) {
-        const auto [first, last] = bandsOf(draw.triangles[i]);
+    for (uint32_t i = 0; i < triangles.size(); ++i) {
+        const auto [first, last] = bandsOf(triangles[i]);
         for (uint32_t b = first; b <= last; ++b)
             draw.bandTriangles[next[b]++] = i;
     }
