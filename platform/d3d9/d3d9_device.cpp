@@ -27,6 +27,7 @@ LONG Width(const RECT& r) {
 LONG Height(const RECT& r) {
     return Saturated(int64_t{r.bottom} - r.top);
 }
+
 // Calls after which a surface may be read or written outside a draw: draws held back are written first.
 // State changes and draws are not among them; a draw into other targets flushes in the draw target.
 bool ReadsOrChangesSurfaces(D3D9Call call) {
@@ -38,7 +39,6 @@ bool ReadsOrChangesSurfaces(D3D9Call call) {
     case D3D9Call::GetRenderTargetData:
     case D3D9Call::GetFrontBufferData:
     case D3D9Call::ColorFill:
-    case D3D9Call::SetCursorProperties:
         return true;
     default:
         return false;

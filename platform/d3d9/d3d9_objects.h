@@ -115,7 +115,6 @@ public:
     // before the pixels are next read or written from outside it; it sets and clears this on the
     // device's thread only, never while its workers draw.
     void SetHeldBy(D3D9DrawTarget* target) const { heldBy_ = target; }
-    D3D9DrawTarget* HeldBy() const { return heldBy_; }
     // The colour of one pixel as A8R8G8B8 (colour formats only).
     D3DCOLOR ColorAt(UINT x, UINT y) const;
     bool IsLocked() const { return locked_; }

@@ -67,6 +67,12 @@ D3D9Vec4 ScreenToClip(const D3D9Vec4& p, const D3D9ScreenMap& screen) {
     return {x * w, y * w, z * w, w};
 }
 
+bool ReadsALockedBuffer(const D3D9DeviceState& state) {
+    for (const D3D9StreamBinding& stream : state.streams)
+        if (stream.buffer && stream.buffer->IsLocked()) return true;
+    return state.indices && state.indices->IsLocked();
+}
+
 unsigned DefaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
@@ -422,8 +428,10 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     assembly.shader = vertexShader;
     assembly.screenPositions = screenPositions;
     assembly.white = screenPositions && !HasColour(state.declaration);
-    // The application's memory is lent for the call only: such a draw is read now.
-    draw.read = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP;
+    // The application's memory is lent for the call only, and a buffer locked now is not read (an unlock
+    // before the flush must not change that): such draws are read now.
+    draw.read = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP ||
+                ReadsALockedBuffer(state);
     if (draw.read) {
         Assemble(call, state, userVertices, userIndices, assembly, Threads() > 1);
         if (assembly.triangles.empty() && assembly.points.empty()) {

@@ -7,11 +7,12 @@
 // each held draw is read (indices, vertices through the vertex shader, clipping and set-up into screen
 // triangles; draws from the application's memory are read at once, as that memory is only lent for
 // the call), the draws in parallel; the target's rows are cut into bands of BandRows rows, each
-// draw's triangles are filed in the bands they reach, and the bands are drawn on the worker threads (its own, or a job runner the application lends), each band
-// walking the held draws in order and each draw's triangles in draw order. A pixel belongs to one band
-// and its value depends only on the draws before it, so the bytes written do not depend on the number
-// of threads, nor on how many draws were held together. A draw whose vertex or pixel shader has no
-// software function draws nothing and says so (the frame record counts it).
+// draw's triangles are filed in the bands they reach, and the bands are drawn on the worker threads
+// (its own, or a job runner the application lends), each band walking the held draws in order and
+// each draw's triangles in draw order. A pixel belongs to one band and its value depends only on the
+// draws before it, so the bytes written do not depend on the number of threads, nor on how many draws
+// were held together. A draw whose vertex or pixel shader has no software function draws nothing and
+// says so (the frame record counts it).
 #pragma once
 
 #include "d3d9/d3d9_draw_target.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class D3D9JobRunner;
 class D3D9Workers;

@@ -48,6 +48,18 @@ TEST_P(HeldDrawsTest, ABufferLockedAfterADrawLeavesTheDrawItsVertices) {
     EXPECT_EQ(At(20, 4), Blue);
 }
 
+// A locked buffer is not read; unlocking it before the draw's pixels are drawn does not change that.
+TEST_P(HeldDrawsTest, ADrawFromALockedBufferStaysUndrawnAfterTheUnlock) {
+    UsePassThrough();
+    IDirect3DVertexBuffer9* buffer = Keep(Buffer(Rect(0, 0, 8, 8, Red)));
+    device_->SetStreamSource(0, buffer, 0, sizeof(ClipVertex));
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    buffer->Unlock();
+    EXPECT_EQ(At(4, 4), 0u);
+}
+
 TEST_P(HeldDrawsTest, ATextureLockedAfterADrawLeavesTheDrawItsTexels) {
     UsePassThrough("raster_textureonly");
     IDirect3DTexture9* texture = Keep(OneTexel(Red));
