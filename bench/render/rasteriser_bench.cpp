@@ -132,6 +132,7 @@ public:
         return rasteriser_.Draw(call, state, userVertices, userIndices);
     }
     void Presented(const IDirect3DSurface9& frontBuffer) override { rasteriser_.Presented(frontBuffer); }
+    void Flush() override { rasteriser_.Flush(); }
 
 private:
     D3D9Rasteriser& rasteriser_;

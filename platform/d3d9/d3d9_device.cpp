@@ -27,6 +27,24 @@ LONG Width(const RECT& r) {
 LONG Height(const RECT& r) {
     return Saturated(int64_t{r.bottom} - r.top);
 }
+
+// Calls after which a surface may be read or written outside a draw: draws held back are written first.
+// State changes and draws are not among them; a draw into other targets flushes in the draw target.
+bool ReadsOrChangesSurfaces(D3D9Call call) {
+    switch (call) {
+    case D3D9Call::Reset:
+    case D3D9Call::Present:
+    case D3D9Call::Clear:
+    case D3D9Call::UpdateSurface:
+    case D3D9Call::GetRenderTargetData:
+    case D3D9Call::GetFrontBufferData:
+    case D3D9Call::ColorFill:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 IDirect3DDevice9* D3D9LastDevice() {
@@ -62,6 +80,8 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* direct3d, const D3DPRESENT_PARAME
 IDirect3DDevice9::~IDirect3DDevice9() {
     IDirect3DDevice9* self = this;
     lastDevice.compare_exchange_strong(self, nullptr);
+    // Its own rasteriser's held-back draws are written while the surfaces are still bound.
+    if (ownRasteriser_) ownRasteriser_->Flush();
     UnbindAll();
     ReleaseImplicitSurfaces();
     // Objects the application still holds outlive the device; they must not reach back to it.
@@ -74,6 +94,7 @@ IDirect3DDevice9::~IDirect3DDevice9() {
 HRESULT IDirect3DDevice9::Enter(D3D9Call call, std::initializer_list<uint32_t> arguments,
                                 const void* object) {
     const size_t index = static_cast<size_t>(call);
+    if (ReadsOrChangesSurfaces(call)) FlushDraws();
     ++totals_[index];
     Failure& failure = failures_[index];
     HRESULT result = D3D_OK;
@@ -91,6 +112,10 @@ HRESULT IDirect3DDevice9::Enter(D3D9Call call, std::initializer_list<uint32_t> a
     std::copy_n(arguments.begin(), record.argumentCount, record.arguments);
     currentFrame_.Add(record, true);
     return result;
+}
+
+void IDirect3DDevice9::FlushDraws() {
+    if (drawTarget_) drawTarget_->Flush();
 }
 
 void IDirect3DDevice9::FailCall(D3D9Call call, uint32_t times, HRESULT result) {

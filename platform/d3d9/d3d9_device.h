@@ -155,6 +155,8 @@ public:
 
     // Replaces the device's own rasteriser (when the adapter asked for one) until set back to it.
     void SetDrawTarget(D3D9DrawTarget* target) { drawTarget_ = target; }
+    // Has the draw target write the draws it holds back (before a surface is read or changed otherwise).
+    void FlushDraws();
     // The rasteriser the device made for itself, or null.
     D3D9Rasteriser* OwnRasteriser() const { return ownRasteriser_.get(); }
 

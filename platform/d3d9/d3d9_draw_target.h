@@ -22,4 +22,7 @@ public:
     virtual void Filled(IDirect3DSurface9* /*surface*/, const RECT* /*rect*/, D3DCOLOR /*colour*/) {}
     // Called by Present after the front buffer has been updated.
     virtual void Presented(const IDirect3DSurface9& frontBuffer) = 0;
+    // A target may hold draws back to draw them together; this writes them all now. The device calls it
+    // before anything outside a draw reads or changes surfaces (clears, fills, copies, locks, present).
+    virtual void Flush() {}
 };

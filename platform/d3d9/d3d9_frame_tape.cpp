@@ -190,6 +190,10 @@ void D3D9FrameTapeRecorder::Filled(IDirect3DSurface9* surface, const RECT* rect,
     out.Put(colour);
 }
 
+void D3D9FrameTapeRecorder::Flush() {
+    if (inner_) inner_->Flush();
+}
+
 void D3D9FrameTapeRecorder::Presented(const IDirect3DSurface9& frontBuffer) {
     if (inner_) inner_->Presented(frontBuffer);
     ++presents_;

@@ -31,6 +31,7 @@ public:
                  float z, DWORD stencil) override;
     void Filled(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR colour) override;
     void Presented(const IDirect3DSurface9& frontBuffer) override;
+    void Flush() override;
 
     // The file is written (false also when writing failed).
     bool Written() const { return written_; }

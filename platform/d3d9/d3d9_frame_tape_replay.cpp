@@ -57,6 +57,7 @@ size_t D3D9FrameTape::Replay(IDirect3DDevice9& device, D3D9DrawTarget& target,
                                    (state.pixelShader ? state.pixelShader->Implementation() : "-"));
         }
     }
+    target.Flush();
     return notDrawn;
 }
 

@@ -2,6 +2,7 @@
 #include "d3d9/d3d9_objects.h"
 
 #include "d3d9/d3d9_device.h"
+#include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_pixels.h"
 
 #include <algorithm>
@@ -88,7 +89,9 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DW
     }
     const UINT unit = d3d9pixels::IsBlockCompressed(desc_.Format) ? (desc_.Format == D3DFMT_DXT1 ? 8u : 16u)
                                                                   : bytesPerPixel_;
-    WritePendingFill();
+    // Held-back draws may sample this surface (a texture level) or write it.
+    if (Device()) Device()->FlushDraws();
+    Settle();
     locked->Pitch = static_cast<INT>(pitch_);
     locked->pBits = bits_.data() + static_cast<size_t>(y) * pitch_ + static_cast<size_t>(x) * unit;
     locked_ = true;
@@ -125,6 +128,11 @@ void IDirect3DSurface9::FillWhole(const d3d9pixels::PixelFill& fill) {
     // Every pixel holds the remembered value, so merging into it merges into each pixel.
     for (UINT i = 0; i < fill.bytes; ++i)
         pendingFill_.value[i] = static_cast<uint8_t>((pendingFill_.value[i] & fill.keep[i]) | fill.value[i]);
+}
+
+void IDirect3DSurface9::SettleSlowly() const {
+    if (heldBy_) heldBy_->Flush();
+    WritePendingFill();
 }
 
 void IDirect3DSurface9::WriteFill() const {
@@ -193,6 +201,7 @@ HRESULT IDirect3DBuffer9::Lock(UINT offset, UINT size, void** data, DWORD) {
     // Offset and size 0 lock the whole buffer.
     if (offset == 0 && size == 0) size = Length();
     if (offset > Length() || size > Length() - offset) return D3DERR_INVALIDCALL;
+    if (heldBy_) heldBy_->Flush();
     *data = bytes_.data() + offset;
     locked_ = true;
     return D3D_OK;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class IDirect3DDevice9;
+class D3D9DrawTarget;
 
 // Reference counting as the platform does it: an object is born with one reference and deleted by
 // the Release that takes the count to zero.
@@ -78,23 +79,24 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT UnlockRect();
 
-    // Direct access for the device and for tests; a remembered fill is written first.
+    // Direct access for the device and for tests; held-back draws into the surface and a remembered
+    // fill are written first.
     const D3DSURFACE_DESC& Desc() const { return desc_; }
     UINT Pitch() const { return pitch_; }
     uint8_t* Bits() {
-        WritePendingFill();
+        Settle();
         return bits_.data();
     }
     const uint8_t* Bits() const {
-        WritePendingFill();
+        Settle();
         return bits_.data();
     }
     uint8_t* PixelAt(UINT x, UINT y) {
-        WritePendingFill();
+        Settle();
         return bits_.data() + static_cast<size_t>(y) * pitch_ + x * bytesPerPixel_;
     }
     const uint8_t* PixelAt(UINT x, UINT y) const {
-        WritePendingFill();
+        Settle();
         return bits_.data() + static_cast<size_t>(y) * pitch_ + x * bytesPerPixel_;
     }
     // Fills every pixel. Like a hardware fast clear, it only marks the surface: the pixels are written
@@ -109,6 +111,10 @@ public:
         if (fillPending_) [[unlikely]]
             WriteFill();
     }
+    // The draw target holding back draws that write this surface (null: none). It is asked to draw them
+    // before the pixels are next read or written from outside it; it sets and clears this on the
+    // device's thread only, never while its workers draw.
+    void SetHeldBy(D3D9DrawTarget* target) const { heldBy_ = target; }
     // The colour of one pixel as A8R8G8B8 (colour formats only).
     D3DCOLOR ColorAt(UINT x, UINT y) const;
     bool IsLocked() const { return locked_; }
@@ -121,6 +127,11 @@ private:
     friend class IDirect3DTexture9;
     ~IDirect3DSurface9() override = default;
     void WriteFill() const;
+    void Settle() const {
+        if (fillPending_ || heldBy_) [[unlikely]]
+            SettleSlowly();
+    }
+    void SettleSlowly() const;
 
     D3DSURFACE_DESC desc_;
     UINT pitch_;
@@ -128,6 +139,7 @@ private:
     // Written on first access, which may be through a const surface.
     mutable std::vector<uint8_t> bits_;
     mutable bool fillPending_ = false;
+    mutable D3D9DrawTarget* heldBy_ = nullptr;
     d3d9pixels::PixelFill pendingFill_;
     IDirect3DTexture9* container_;
     bool locked_ = false;
@@ -172,6 +184,9 @@ public:
     DWORD Usage() const { return usage_; }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     bool IsLocked() const { return locked_; }
+    // The draw target holding back draws that read this buffer (null: none); a lock has it draw them
+    // first. Set and cleared on the device's thread only.
+    void SetHeldBy(D3D9DrawTarget* target) { heldBy_ = target; }
 
 protected:
     IDirect3DBuffer9(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT length, DWORD usage, D3DPOOL pool);
@@ -180,6 +195,7 @@ private:
     std::vector<uint8_t> bytes_;
     DWORD usage_;
     bool locked_ = false;
+    D3D9DrawTarget* heldBy_ = nullptr;
 };
 
 class D3D9_API IDirect3DVertexBuffer9 : public IDirect3DBuffer9 {

@@ -15,8 +15,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -66,6 +68,12 @@ D3D9Vec4 ScreenToClip(const D3D9Vec4& p, const D3D9ScreenMap& screen) {
     return {x * w, y * w, z * w, w};
 }
 
+bool ReadsALockedBuffer(const D3D9DeviceState& state) {
+    for (const D3D9StreamBinding& stream : state.streams)
+        if (stream.buffer && stream.buffer->IsLocked()) return true;
+    return state.indices && state.indices->IsLocked();
+}
+
 unsigned DefaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
@@ -100,11 +108,6 @@ struct D3D9Rasteriser::Assembly {
     std::vector<int32_t> slots;
     std::vector<D3D9ClipVertex> shaded;
     std::vector<std::vector<D3D9Triangle>> runTriangles;
-    // The triangles each band meets, in draw order: band b's are bandTriangles[bandStart[b] ..
-    // bandStart[b + 1]).
-    std::vector<uint32_t> bandStart;
-    std::vector<uint32_t> bandTriangles;
-    std::vector<uint64_t> bandPixels;
 
     void Begin() {
         triangles.clear();
@@ -112,16 +115,42 @@ struct D3D9Rasteriser::Assembly {
     }
 };
 
-D3D9Rasteriser::D3D9Rasteriser(unsigned threads) : assembly_(std::make_unique<Assembly>()) { SetThreads(threads); }
+// A draw held back: the call and its state, its primitives once read, and what its pixels need, with a
+// reference held on each texture, buffer and declaration it reads. Its storage is kept for later draws.
+struct D3D9Rasteriser::HeldDraw {
+    D3D9DrawCall call{};
+    D3D9DeviceState state;
+    bool read = false;
+    Assembly assembly;
+    std::vector<IUnknown*> references;
+    std::vector<IDirect3DBuffer9*> buffers;
+    std::array<D3D9Sampler, D3D9PixelContext::SamplerCount> samplers;
+    D3D9PixelContext context;
+    std::optional<D3D9OutputMerger> merger;
+    const D3D9PixelShaderEntry* pixelShader = nullptr;
+    // The bands its primitives reach, [firstBand, firstBand + bands), and the triangles each meets in
+    // draw order: band firstBand + b's are bandTriangles[bandStart[b] .. bandStart[b + 1]).
+    int32_t firstBand = 0;
+    uint32_t bands = 0;
+    int64_t candidatePixels = 0;
+    std::vector<uint32_t> bandStart;
+    std::vector<uint32_t> bandTriangles;
+};
 
-D3D9Rasteriser::~D3D9Rasteriser() = default;
+D3D9Rasteriser::D3D9Rasteriser(unsigned threads) { SetThreads(threads); }
+
+D3D9Rasteriser::~D3D9Rasteriser() { Flush(); }
 
 void D3D9Rasteriser::SetThreads(unsigned threads) {
+    Flush();
     runner_ = nullptr;
     workers_ = std::make_unique<D3D9Workers>(threads == 0 ? DefaultThreads() : threads);
 }
 
-void D3D9Rasteriser::SetJobRunner(D3D9JobRunner* runner) { runner_ = runner; }
+void D3D9Rasteriser::SetJobRunner(D3D9JobRunner* runner) {
+    Flush();
+    runner_ = runner;
+}
 
 unsigned D3D9Rasteriser::Threads() const { return runner_ ? runner_->Threads() : workers_->Threads(); }
 
@@ -138,7 +167,7 @@ void D3D9Rasteriser::ResetCounts() {
 void D3D9Rasteriser::Presented(const IDirect3DSurface9&) {}
 
 void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
-                              const void* userIndices, Assembly& assembly) {
+                              const void* userIndices, Assembly& assembly, bool parallel) {
     const uint64_t references = D3D9VertexReferences(call.type, call.primitiveCount);
     if (references == 0 || references > MaxDrawVertices) return;
     const bool user = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP;
@@ -217,7 +246,6 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
     std::vector<D3D9ClipVertex>& shaded = assembly.shaded;
     const uint32_t instances = fetch.InstanceCount();
     const uint32_t group = std::max<uint32_t>(1, static_cast<uint32_t>(MaxShadedVertices / std::max(perInstance, 1u)));
-    const bool parallel = Threads() > 1;
     for (uint32_t first = 0; first < instances; first += group) {
         const uint32_t count = std::min(group, instances - first);
         const uint64_t vertices = uint64_t{count} * perInstance;
@@ -308,6 +336,62 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
     }
 }
 
+bool D3D9Rasteriser::JoinsHeld(const D3D9DeviceState& state) const {
+    for (size_t i = 0; i < state.renderTargets.size(); ++i)
+        if (heldSurfaces_[i] != state.renderTargets[i]) return false;
+    if (heldSurfaces_.back() != state.depthStencil) return false;
+    for (const IDirect3DSurface9* surface : heldSurfaces_) {
+        const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
+        if (container && std::find(state.textures.begin(), state.textures.end(), container) != state.textures.end())
+            return false;
+    }
+    return true;
+}
+
+void D3D9Rasteriser::MarkHeld(D3D9DrawTarget* holder) {
+    for (IDirect3DSurface9* surface : heldSurfaces_)
+        if (surface) surface->SetHeldBy(holder);
+}
+
+void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
+    HeldDraw& draw = *held_[heldCount_++];
+    draw.references.clear();
+    draw.buffers.clear();
+    for (size_t i = 0; i < D3D9PixelContext::SamplerCount; ++i)
+        if (state.textures[i]) draw.references.push_back(state.textures[i]);
+    if (!draw.read) {
+        // The buffers are read when the draw is; a lock of one draws the held draws first.
+        for (const D3D9StreamBinding& stream : state.streams)
+            if (stream.buffer) draw.buffers.push_back(stream.buffer);
+        if (state.indices) draw.buffers.push_back(state.indices);
+        if (state.declaration) draw.references.push_back(state.declaration);
+    }
+    for (IDirect3DBuffer9* buffer : draw.buffers) {
+        buffer->SetHeldBy(this);
+        draw.references.push_back(buffer);
+    }
+    for (IUnknown* object : draw.references)
+        object->AddRef();
+    if (heldCount_ > 1) return;
+    std::copy(state.renderTargets.begin(), state.renderTargets.end(), heldSurfaces_.begin());
+    heldSurfaces_.back() = state.depthStencil;
+    for (IDirect3DSurface9* surface : heldSurfaces_)
+        if (surface) surface->AddRef();
+}
+
+void D3D9Rasteriser::ReleaseHeld() {
+    const size_t count = heldCount_;
+    heldCount_ = 0;
+    for (size_t i = 0; i < count; ++i) {
+        for (IUnknown* object : held_[i]->references)
+            object->Release();
+        held_[i]->references.clear();
+        held_[i]->buffers.clear();
+    }
+    for (IDirect3DSurface9*& surface : heldSurfaces_)
+        if (surface) std::exchange(surface, nullptr)->Release();
+}
+
 bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                           const void* userIndices) {
     const bool screenPositions = !state.vertexShader && HasScreenPositions(state.declaration);
@@ -317,10 +401,19 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     const D3D9PixelShaderEntry* pixelShader =
         D3D9FindPixelShader(state.pixelShader ? state.pixelShader->Implementation() : std::string());
     if (!vertexShader || !pixelShader) return false;
-    const D3D9OutputMerger merger(state, state.renderTargets[0]);
-    if (merger.IsEmpty()) return true;
+    if (heldCount_ > 0 && !JoinsHeld(state)) Flush();
+    if (held_.size() == heldCount_) held_.push_back(std::make_unique<HeldDraw>());
+    HeldDraw& draw = *held_[heldCount_];
 
-    Assembly& assembly = *assembly_;
+    // The merger and samplers read the targets' and textures' pixels: not a reason to draw the held draws.
+    MarkHeld(nullptr);
+    draw.merger.emplace(state, state.renderTargets[0]);
+    const D3D9OutputMerger& merger = *draw.merger;
+    if (merger.IsEmpty()) {
+        MarkHeld(this);
+        return true;
+    }
+    Assembly& assembly = draw.assembly;
     assembly.Begin();
     const D3DVIEWPORT9& vp = state.viewport;
     assembly.screen = {static_cast<double>(vp.X), static_cast<double>(vp.Y),
@@ -336,103 +429,172 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     assembly.shader = vertexShader;
     assembly.screenPositions = screenPositions;
     assembly.white = screenPositions && !HasColour(state.declaration);
-    Assemble(call, state, userVertices, userIndices, assembly);
-    if (assembly.triangles.empty() && assembly.points.empty()) return true;
-    triangles_ += assembly.triangles.size();
-
-    std::array<D3D9Sampler, D3D9PixelContext::SamplerCount> samplers;
-    D3D9PixelContext context;
-    for (size_t i = 0; i < samplers.size(); ++i) {
-        samplers[i] = D3D9Sampler(state.textures[i], state.samplerStates[i].data());
-        context.samplers[i] = &samplers[i];
+    // The application's memory is lent for the call only, and a buffer locked now is not read (an unlock
+    // before the flush must not change that): such draws are read now.
+    draw.read = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP ||
+                ReadsALockedBuffer(state);
+    if (draw.read) {
+        Assemble(call, state, userVertices, userIndices, assembly, Threads() > 1);
+        if (assembly.triangles.empty() && assembly.points.empty()) {
+            MarkHeld(this);
+            return true;
+        }
+        BinTriangles(draw);
     }
-    context.constants = D3D9Registers(state.pixelConstants.data(), state.pixelConstants.size());
-    const uint32_t varyingCount = assembly.varyings;
-    const D3D9PixelShaderFunction shade = pixelShader->function;
+    draw.call = call;
+    draw.state = state;
+    for (size_t i = 0; i < draw.samplers.size(); ++i) {
+        draw.samplers[i] = D3D9Sampler(state.textures[i], state.samplerStates[i].data());
+        draw.context.samplers[i] = &draw.samplers[i];
+    }
+    draw.context.constants = D3D9Registers(draw.state.pixelConstants.data(), draw.state.pixelConstants.size());
+    draw.pixelShader = pixelShader;
+    Hold(state);
+    MarkHeld(this);
+    if (heldCount_ == MaxHeldDraws) Flush();
+    return true;
+}
 
-    // Only the bands some primitive reaches are run.
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
+void D3D9Rasteriser::AssembleHeld(HeldDraw& draw, bool parallel) {
+    Assemble(draw.call, draw.state, nullptr, nullptr, draw.assembly, parallel);
+    BinTriangles(draw);
+    draw.read = true;
+}
+
+void D3D9Rasteriser::Flush() {
+    if (heldCount_ == 0 || flushing_) return;
+    flushing_ = true;
+    // The workers read and write the targets from here on; nothing may ask for a flush meanwhile.
+    MarkHeld(nullptr);
+    unread_.clear();
+    for (size_t i = 0; i < heldCount_; ++i) {
+        for (IDirect3DBuffer9* buffer : held_[i]->buffers)
+            buffer->SetHeldBy(nullptr);
+        if (!held_[i]->read) unread_.push_back(held_[i].get());
+    }
+    // The draws are read in parallel, each on one thread; a lone draw is cut into runs instead.
+    const bool parallel = Threads() > 1;
+    if (parallel && unread_.size() > 1)
+        Jobs().Run(static_cast<uint32_t>(unread_.size()), [&](uint32_t i) { AssembleHeld(*unread_[i], false); });
+    else
+        for (HeldDraw* draw : unread_)
+            AssembleHeld(*draw, parallel);
+
+    int32_t firstBand = INT32_MAX, endBand = INT32_MIN;
     int64_t candidatePixels = 0;
-    for (const D3D9Triangle& t : assembly.triangles) {
-        top = std::min(top, t.top);
-        bottom = std::max(bottom, t.bottom);
-        candidatePixels += int64_t{t.right - t.left} * (t.bottom - t.top);
+    for (size_t i = 0; i < heldCount_; ++i) {
+        const HeldDraw& draw = *held_[i];
+        triangles_ += draw.assembly.triangles.size();
+        if (draw.bands == 0) continue;
+        firstBand = std::min(firstBand, draw.firstBand);
+        endBand = std::max(endBand, draw.firstBand + static_cast<int32_t>(draw.bands));
+        candidatePixels += draw.candidatePixels;
     }
-    for (const Point& p : assembly.points) {
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y + 1);
-    }
-    const int32_t firstBand = top / BandRows, endBand = (bottom + BandRows - 1) / BandRows;
-    const auto bands = static_cast<uint32_t>(endBand - firstBand);
-    BinTriangles(assembly, firstBand, bands);
-    assembly.bandPixels.assign(bands, 0);
-
-    const D3D9DepthKind depthKind = merger.DepthKind();
+    const auto bands = endBand > firstBand ? static_cast<uint32_t>(endBand - firstBand) : 0u;
+    bandPixels_.assign(bands, 0);
     auto drawBand = [&](uint32_t job) {
-        const int32_t rowTop = (firstBand + static_cast<int32_t>(job)) * BandRows, rowBottom = rowTop + BandRows;
+        const int32_t band = firstBand + static_cast<int32_t>(job);
         uint64_t count = 0;
-        std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
-        D3D9PixelBatch batch(merger, context, pixelShader->lanes, varyingCount);
-        const uint32_t first = assembly.bandStart[job], end = assembly.bandStart[job + 1];
-        auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return assembly.triangles[assembly.bandTriangles[i]]; };
-        if (pixelShader->lanes) {
-            // Four pixels at a time, in a loop made for the draw's kind of depth test.
-            D3D9WithDepthKind(depthKind, [&](auto kind) {
-                for (uint32_t i = first; i < end; ++i)
-                    count += D3D9ShadeCoveredRows<decltype(kind)::value>(triangle(i), rowTop, rowBottom, merger, batch);
-            });
-        } else {
-            for (uint32_t i = first; i < end; ++i) {
-                const D3D9Triangle& t = triangle(i);
-                D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
-                    const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
-                    if (!merger.TestDepthStencil(x, y, z)) return;
-                    const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
-                    for (uint32_t k = 0; k < varyingCount; ++k)
-                        varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
-                    merger.Write(x, y, z, shade(context, varyings));
-                    ++count;
-                });
-            }
-        }
-        for (const Point& p : assembly.points) {
-            if (p.y < rowTop || p.y >= rowBottom || !merger.TestDepthStencil(p.x, p.y, p.z)) continue;
-            merger.Write(p.x, p.y, p.z, shade(context, p.varyings));
-            ++count;
-        }
-        assembly.bandPixels[job] = count;
+        for (size_t i = 0; i < heldCount_; ++i)
+            count += DrawBand(*held_[i], band);
+        bandPixels_[job] = count;
     };
     if (candidatePixels < ParallelPixels)
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
     else
         Jobs().Run(bands, drawBand);
-    for (uint64_t n : assembly.bandPixels)
+    for (uint64_t n : bandPixels_)
         pixels_ += n;
-    return true;
+    ReleaseHeld();
+    flushing_ = false;
 }
 
-void D3D9Rasteriser::BinTriangles(Assembly& assembly, int32_t firstBand, uint32_t bands) {
+uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
+    if (band < draw.firstBand || band >= draw.firstBand + static_cast<int32_t>(draw.bands)) return 0;
+    const auto job = static_cast<uint32_t>(band - draw.firstBand);
+    const int32_t rowTop = band * BandRows, rowBottom = rowTop + BandRows;
+    const D3D9OutputMerger& merger = *draw.merger;
+    const D3D9PixelContext& context = draw.context;
+    const uint32_t varyingCount = draw.assembly.varyings;
+    uint64_t count = 0;
+    const uint32_t first = draw.bandStart[job], end = draw.bandStart[job + 1];
+    auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return draw.assembly.triangles[draw.bandTriangles[i]]; };
+    if (draw.pixelShader->lanes) {
+        // Four pixels at a time, in a loop made for the draw's kind of depth test.
+        D3D9PixelBatch batch(merger, context, draw.pixelShader->lanes, varyingCount);
+        D3D9WithDepthKind(merger.DepthKind(), [&](auto kind) {
+            for (uint32_t i = first; i < end; ++i)
+                count += D3D9ShadeCoveredRows<decltype(kind)::value>(triangle(i), rowTop, rowBottom, merger, batch);
+        });
+    } else {
+        const D3D9PixelShaderFunction shade = draw.pixelShader->function;
+        std::array<D3D9Vec4, D3D9VaryingCount> varyings{};
+        for (uint32_t i = first; i < end; ++i) {
+            const D3D9Triangle& t = triangle(i);
+            D3D9RasteriseRows(t, rowTop, rowBottom, [&](int32_t x, int32_t y, float w0, float w1, float w2) {
+                const float z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+                if (!merger.TestDepthStencil(x, y, z)) return;
+                const float w = 1.0f / (w0 * t.inverseW[0] + w1 * t.inverseW[1] + w2 * t.inverseW[2]);
+                for (uint32_t k = 0; k < varyingCount; ++k)
+                    varyings[k] = (t.varyings[0][k] * w0 + t.varyings[1][k] * w1 + t.varyings[2][k] * w2) * w;
+                merger.Write(x, y, z, shade(context, varyings));
+                ++count;
+            });
+        }
+    }
+    const D3D9PixelShaderFunction shade = draw.pixelShader->function;
+    for (const Point& p : draw.assembly.points) {
+        if (p.y < rowTop || p.y >= rowBottom || !merger.TestDepthStencil(p.x, p.y, p.z)) continue;
+        merger.Write(p.x, p.y, p.z, shade(context, p.varyings));
+        ++count;
+    }
+    return count;
+}
+
+void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
+    // Only the bands some primitive reaches are run.
+    const std::vector<D3D9Triangle>& triangles = draw.assembly.triangles;
+    const std::vector<Point>& points = draw.assembly.points;
+    draw.candidatePixels = 0;
+    draw.firstBand = 0;
+    draw.bands = 0;
+    if (triangles.empty() && points.empty()) return;
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (const D3D9Triangle& t : triangles) {
+        top = std::min(top, t.top);
+        bottom = std::max(bottom, t.bottom);
+        draw.candidatePixels += int64_t{t.right - t.left} * (t.bottom - t.top);
+    }
+    for (const Point& p : points) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y + 1);
+    }
+    draw.candidatePixels += static_cast<int64_t>(points.size());
+    const int32_t firstBand = top / BandRows;
+    const auto bands = static_cast<uint32_t>((bottom + BandRows - 1) / BandRows - firstBand);
+    draw.firstBand = firstBand;
+    draw.bands = bands;
     // Counted first, then placed: each band's list keeps the draw order.
-    std::vector<uint32_t>& start = assembly.bandStart;
+    std::vector<uint32_t>& start = draw.bandStart;
     start.assign(size_t{bands} + 1, 0);
     auto bandsOf = [&](const D3D9Triangle& t) {
         return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / BandRows - firstBand),
                                              static_cast<uint32_t>((t.bottom - 1) / BandRows - firstBand));
     };
-    for (const D3D9Triangle& t : assembly.triangles) {
+    for (const D3D9Triangle& t : triangles) {
         const auto [first, last] = bandsOf(t);
         for (uint32_t b = first; b <= last; ++b)
             ++start[b + 1];
     }
     for (uint32_t b = 0; b < bands; ++b)
         start[b + 1] += start[b];
-    assembly.bandTriangles.resize(start[bands]);
+    draw.bandTriangles.resize(start[bands]);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (uint32_t i = 0; i < assembly.triangles.size(); ++i) {
-        const auto [first, last] = bandsOf(assembly.triangles[i]);
+    for (uint32_t i = 0; i < triangles.size(); ++i) {
+        const auto [first, last] = bandsOf(triangles[i]);
         for (uint32_t b = first; b <= last; ++b)
-            assembly.bandTriangles[next[b]++] = i;
+            draw.bandTriangles[next[b]++] = i;
     }
 }
 

@@ -1,19 +1,27 @@
 // The software rasteriser behind the stand-in device: draws into the bound render target with the
 // software shaders the bound shader files name.
 //
-// Design: a draw is read once on the calling thread (indices, vertices through the vertex shader,
-// clipping and set-up into screen triangles); then the target's rows are cut into bands of
-// BandRows rows, each triangle is filed in the bands it reaches, and the bands are drawn on the
-// worker threads (its own, or a job runner the application lends), each band walking its triangles
-// in draw order. A pixel belongs to one band and its value depends only on its triangle, so the
-// bytes written do not depend on the number of threads. A draw whose vertex or pixel shader has
-// no software function draws nothing and says so (the frame record counts it).
+// Design: a draw is held back with its state and what its pixels need. Draws into the same targets are
+// held together until something else needs the pixels (a draw into other targets, the device's clears,
+// copies, locks and present, a read of a written surface, a lock of a buffer a held draw reads). Then
+// each held draw is read (indices, vertices through the vertex shader, clipping and set-up into screen
+// triangles; draws from the application's memory are read at once, as that memory is only lent for
+// the call), the draws in parallel; the target's rows are cut into bands of BandRows rows, each
+// draw's triangles are filed in the bands they reach, and the bands are drawn on the worker threads
+// (its own, or a job runner the application lends), each band walking the held draws in order and
+// each draw's triangles in draw order. A pixel belongs to one band and its value depends only on the
+// draws before it, so the bytes written do not depend on the number of threads, nor on how many draws
+// were held together. A draw whose vertex or pixel shader has no software function draws nothing and
+// says so (the frame record counts it).
 #pragma once
 
 #include "d3d9/d3d9_draw_target.h"
+#include "d3d9/d3d9_device_state.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class D3D9JobRunner;
 class D3D9Workers;
@@ -36,21 +44,48 @@ public:
     bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
               const void* userIndices) override;
     void Presented(const IDirect3DSurface9& frontBuffer) override;
+    void Flush() override;
 
-    // Triangles set up and pixels shaded since the last ResetCounts (for benchmarks).
-    uint64_t Triangles() const { return triangles_; }
-    uint64_t Pixels() const { return pixels_; }
+    // Triangles set up and pixels shaded since the last ResetCounts (for benchmarks); the held draws
+    // are drawn first.
+    uint64_t Triangles() {
+        Flush();
+        return triangles_;
+    }
+    uint64_t Pixels() {
+        Flush();
+        return pixels_;
+    }
     void ResetCounts();
 
 private:
     struct Point;
     struct Assembly;
+    struct HeldDraw;
+    // Most draws held at once.
+    static constexpr size_t MaxHeldDraws = 256;
+    // Whether the draw writes the held draws' targets and samples none of them.
+    bool JoinsHeld(const D3D9DeviceState& state) const;
+    void Hold(const D3D9DeviceState& state);
+    // Tells the held targets whether they have draws held back for them (null: none).
+    void MarkHeld(D3D9DrawTarget* holder);
+    void ReleaseHeld();
+    static uint64_t DrawBand(const HeldDraw& draw, int32_t band);
+    // parallel: large draws are read in runs on the workers (not from inside a job).
     void Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
-                  const void* userIndices, Assembly& assembly);
+                  const void* userIndices, Assembly& assembly, bool parallel);
+    void AssembleHeld(HeldDraw& draw, bool parallel);
     D3D9JobRunner& Jobs() const;
-    static void BinTriangles(Assembly& assembly, int32_t firstBand, uint32_t bands);
+    static void BinTriangles(HeldDraw& draw);
 
-    std::unique_ptr<Assembly> assembly_;
+    // The held draws are the first heldCount_; the rest keep their storage for later draws.
+    std::vector<std::unique_ptr<HeldDraw>> held_;
+    size_t heldCount_ = 0;
+    // The targets and depth surface of the held draws, each with a reference held.
+    std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> heldSurfaces_{};
+    std::vector<uint64_t> bandPixels_;
+    std::vector<HeldDraw*> unread_;
+    bool flushing_ = false;
     std::unique_ptr<D3D9Workers> workers_;
     D3D9JobRunner* runner_ = nullptr;
     uint64_t triangles_ = 0;

@@ -1,0 +1,156 @@
+// Draws the rasteriser holds back to draw together: whatever changes or reads what they use in the
+// meantime (buffer and texture locks, releases, clears, copies, target switches) sees them drawn in order.
+#include "d3d9_rasteriser_fixture.h"
+
+namespace {
+
+using test::ClipVertex;
+
+constexpr D3DCOLOR Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF;
+
+// Each case with one thread and with workers.
+class HeldDrawsTest : public test::RasteriserFixture, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void SetUp() override { SetUpDevice(32, 32, GetParam()); }
+
+    IDirect3DVertexBuffer9* Buffer(const std::vector<ClipVertex>& vertices) {
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        EXPECT_EQ(device_->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(ClipVertex)), 0, 0,
+                                              D3DPOOL_MANAGED, &buffer, nullptr),
+                  D3D_OK);
+        if (buffer) Fill(buffer, vertices.data(), vertices.size() * sizeof(ClipVertex));
+        return buffer;
+    }
+    IDirect3DTexture9* OneTexel(D3DCOLOR colour) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        if (texture) SetTexel(texture, colour);
+        return texture;
+    }
+    static void SetTexel(IDirect3DTexture9* texture, D3DCOLOR colour) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        const D3DCOLOR opaque = colour | 0xFF000000u;
+        std::memcpy(locked.pBits, &opaque, 4);
+        texture->UnlockRect(0);
+    }
+};
+
+TEST_P(HeldDrawsTest, ABufferLockedAfterADrawLeavesTheDrawItsVertices) {
+    UsePassThrough();
+    IDirect3DVertexBuffer9* buffer = Keep(Buffer(Rect(0, 0, 8, 8, Red)));
+    device_->SetStreamSource(0, buffer, 0, sizeof(ClipVertex));
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    const std::vector<ClipVertex> moved = Rect(16, 0, 24, 8, Blue);
+    Fill(buffer, moved.data(), moved.size() * sizeof(ClipVertex));
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    EXPECT_EQ(At(4, 4), Red);
+    EXPECT_EQ(At(20, 4), Blue);
+}
+
+// A locked buffer is not read; unlocking it before the draw's pixels are drawn does not change that.
+TEST_P(HeldDrawsTest, ADrawFromALockedBufferStaysUndrawnAfterTheUnlock) {
+    UsePassThrough();
+    IDirect3DVertexBuffer9* buffer = Keep(Buffer(Rect(0, 0, 8, 8, Red)));
+    device_->SetStreamSource(0, buffer, 0, sizeof(ClipVertex));
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    buffer->Unlock();
+    EXPECT_EQ(At(4, 4), 0u);
+}
+
+TEST_P(HeldDrawsTest, ATextureLockedAfterADrawLeavesTheDrawItsTexels) {
+    UsePassThrough("raster_textureonly");
+    IDirect3DTexture9* texture = Keep(OneTexel(Red));
+    device_->SetTexture(0, texture);
+    DrawTriangles(Rect(0, 0, 8, 8, 0));
+    SetTexel(texture, Green);
+    DrawTriangles(Rect(16, 0, 24, 8, 0));
+    EXPECT_EQ(At(4, 4), Red);
+    EXPECT_EQ(At(20, 4), Green);
+}
+
+TEST_P(HeldDrawsTest, ObjectsReleasedAfterADrawStayForIt) {
+    UsePassThrough("raster_textureonly");
+    IDirect3DTexture9* texture = OneTexel(Green);
+    IDirect3DVertexBuffer9* buffer = Buffer(Rect(0, 0, 8, 8, 0));
+    ASSERT_TRUE(texture && buffer);
+    device_->SetTexture(0, texture);
+    device_->SetStreamSource(0, buffer, 0, sizeof(ClipVertex));
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    device_->SetTexture(0, nullptr);
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    texture->Release();
+    buffer->Release();
+    EXPECT_EQ(At(4, 4), Green);
+}
+
+TEST_P(HeldDrawsTest, AClearAfterDrawsCoversThem) {
+    UsePassThrough();
+    DrawTriangles(Rect(0, 0, 32, 32, Red));
+    const D3DRECT corner{0, 0, 8, 8};
+    ASSERT_EQ(device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    DrawTriangles(Rect(4, 4, 12, 12, Green));
+    EXPECT_EQ(At(2, 2), Blue);
+    EXPECT_EQ(At(6, 6), Green);
+    EXPECT_EQ(At(20, 20), Red);
+}
+
+TEST_P(HeldDrawsTest, ACopyOfTheTargetHoldsItsDraws) {
+    UsePassThrough();
+    DrawTriangles(Rect(0, 0, 32, 32, Green));
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(32, 32, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    Keep(copy);
+    ASSERT_EQ(device_->GetRenderTargetData(device_->ImplicitBackBuffer(), copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, 0), D3D_OK);
+    D3DCOLOR pixel = 0;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(locked.pBits) + 5 * locked.Pitch + 5 * 4, 4);
+    copy->UnlockRect();
+    EXPECT_EQ(pixel & 0xFFFFFFu, Green);
+}
+
+// Draws into a texture, then draws with it into the back buffer: the texture's draws come first.
+TEST_P(HeldDrawsTest, ATargetSampledByALaterDrawHasItsDraws) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                     nullptr),
+              D3D_OK);
+    Keep(target);
+    device_->SetRenderTarget(0, target->Level(0));
+    device_->SetDepthStencilSurface(nullptr);
+    const D3DVIEWPORT9 small{0, 0, 8, 8, 0, 1};
+    device_->SetViewport(&small);
+    UsePassThrough();
+    // Rect measures in back-buffer pixels: the whole of clip space.
+    DrawTriangles(Rect(0, 0, 32, 32, Blue));
+
+    device_->SetRenderTarget(0, device_->ImplicitBackBuffer());
+    const D3DVIEWPORT9 whole{0, 0, 32, 32, 0, 1};
+    device_->SetViewport(&whole);
+    UseShaders("raster_passthrough", "raster_textureonly");
+    device_->SetTexture(0, target);
+    DrawTriangles(Rect(0, 0, 32, 32, 0));
+    device_->SetTexture(0, nullptr);
+    EXPECT_EQ(At(16, 16), Blue);
+}
+
+// Many draws held together cover each other in the order they were made.
+TEST_P(HeldDrawsTest, ManyDrawsKeepTheirOrder) {
+    UsePassThrough();
+    const D3DCOLOR colours[3] = {Red, Green, Blue};
+    for (int i = 0; i < 600; ++i)
+        DrawTriangles(Rect(static_cast<float>(i % 24), 0, 32, 32, colours[i % 3]));
+    // Draw 599 (blue) starts at column 23, draw 598 (green) at 22, draw 597 (red) at 21.
+    EXPECT_EQ(At(31, 16), Blue);
+    EXPECT_EQ(At(22, 16), Green);
+    EXPECT_EQ(At(21, 16), Red);
+    EXPECT_EQ(rasteriser_.Triangles(), 1200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, HeldDrawsTest, ::testing::Values(1u, 4u));
+
+} // namespace
