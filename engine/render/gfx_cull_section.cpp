@@ -145,8 +145,23 @@ bool ListInReflection(const GFXReflectionVolume& volume, const GFXTwinList& list
     return volume.IsBoxVisible(b.min, b.max, b.centre, b.radius);
 }
 
-bool GatherMainModeled(GFXCullContext& c, const GFXTwinList& list, GFXTwinKind kind, bool fullyInside) {
+void InterpolateModeled(GFXModeledObject& twin, float t) {
+    if (!(twin.flags & GFXTwinFlags::Detached) && twin.movement)
+        twin.movement->Interpolate(t, twin.scale, twin.matrix, twin.opacity);
+}
+
+uint8_t ListBit(GFXTwinKind kind) {
+    return static_cast<uint8_t>(1u << static_cast<uint32_t>(kind));
+}
+
+// The list's twins are interpolated by this walk itself while the section's interpolation is pending:
+// one pass over twins that lie apart in memory instead of two.
+bool GatherMainModeled(GFXCullContext& c, GFXSceneSection& section, GFXTwinKind kind, bool fullyInside) {
+    const GFXTwinList& list = section.List(kind);
     if (!ListInMainView(c.scene.camera, list, fullyInside)) return false;
+    const bool interpolate = section.interpolatePending && !(section.interpolatedLists & ListBit(kind));
+    if (interpolate) section.interpolatedLists |= ListBit(kind);
+    const float t = c.stepFraction;
     GFXScene& scene = c.scene;
     GFXORMFrame& orm = c.orm;
     const bool fog = scene.fogOfWarOn != 0;
@@ -159,6 +174,7 @@ bool GatherMainModeled(GFXCullContext& c, const GFXTwinList& list, GFXTwinKind k
     const bool animated = IsAnimatedKind(kind);
     bool filed = false;
     ForEachTwin<GFXModeledObject>(list, [&](GFXModeledObject& twin) {
+        if (interpolate) InterpolateModeled(twin, t);
         if (!Gatherable(twin)) return;
         const MeshBounds* bounds = c.twinBounds.Of(twin, animated);
         bool above = false, below = false;
@@ -300,11 +316,12 @@ GFXBox GFXSectionCullBox(const GFXSceneSection& section) {
 void GFXSceneSection::InterpolateTwins(float stepFraction) {
     if (!interpolatePending) return;
     interpolatePending = 0;
+    const uint8_t done = interpolatedLists;
+    interpolatedLists = 0;
     for (const GFXTwinKind kind : ModeledKinds)
-        ForEachTwin<GFXModeledObject>(List(kind), [&](GFXModeledObject& twin) {
-            if (!(twin.flags & GFXTwinFlags::Detached) && twin.movement)
-                twin.movement->Interpolate(stepFraction, twin.scale, twin.matrix, twin.opacity);
-        });
+        if (!(done & ListBit(kind)))
+            ForEachTwin<GFXModeledObject>(List(kind),
+                                          [&](GFXModeledObject& twin) { InterpolateModeled(twin, stepFraction); });
     InterpolateParticleList(List(GFXTwinKind::ParticleEffect), stepFraction);
     InterpolateTextLabelList(List(GFXTwinKind::TextLabel), stepFraction);
 }
@@ -316,12 +333,13 @@ bool GFXSceneSection::GatherMainView(GFXCullContext& context) {
     const int classified = camera.ClassifyBox(V(own.min), V(own.max), V(own.centre), own.radius);
     if (classified == 0) return false;
     const bool fullyInside = classified == 2;
-    InterpolateTwins(context.stepFraction);
     bool filed = false;
     if (const GFXTerrainSection* terrain = TerrainOf(context.scene, *this))
         filed = GatherMainTerrain(context, *this, *terrain, fullyInside);
     for (const GFXTwinKind kind : ModeledKinds)
-        filed = GatherMainModeled(context, List(kind), kind, fullyInside) || filed;
+        filed = GatherMainModeled(context, *this, kind, fullyInside) || filed;
+    // The lists the walks above skipped, and the other kinds before they are tested.
+    InterpolateTwins(context.stepFraction);
     GFXORMBatchSet& main = context.orm.mainSet;
     filed = GatherMainSimple<GFXParticleEffect>(context, List(GFXTwinKind::ParticleEffect), fullyInside,
                                                 [&](GFXParticleEffect& twin) { main.AddParticles(twin); }) ||

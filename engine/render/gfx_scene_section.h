@@ -29,6 +29,8 @@ struct GFXSceneSection {
     const GFXFogSectionView* fogSection = nullptr;
     std::array<GFXTwinList, GFXTwinKindCount> twinLists{};
     uint8_t interpolatePending = 1;
+    // The lists (a bit a kind) whose twins the main view's walks interpolated while it was pending.
+    uint8_t interpolatedLists = 0;
     // The mean height of the water showing in the section's block, or GFXNoWaterLevel when none
     // shows (until filled from the neighbours).
     float waterLevel = -999.0f;
@@ -40,7 +42,7 @@ struct GFXSceneSection {
     bool IsCrossedByRay(const GFXVec3& eye, const GFXVec3& direction) const;
 
     // The frame's culling. Once per frame (while interpolatePending is set): the movement of every
-    // twin not detached.
+    // twin not detached, but for the lists already in interpolatedLists.
     void InterpolateTwins(float stepFraction);
     // Files the section's terrain block and visible twins of the main view; true when anything was filed.
     bool GatherMainView(GFXCullContext& context);

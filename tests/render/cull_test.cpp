@@ -102,6 +102,11 @@ TEST_F(Culling, EveryTwinIsInterpolatedOncePerFrameAndOnlyWhereAViewLooks) {
     auto& seen = MakeTwin<GFXModeledObject>(1, 2048, 2048);
     const auto seenMoving = Moving({2040, 2048, 0}, {2056, 2048, 0});
     seen.movement = seenMoving;
+    // Below the camera's view, in a section the main view sees: the main view files none of its
+    // list, so the twin is interpolated apart from the twins it files.
+    auto& beside = MakeTwin<GFXModeledObject>(3, 2300, 1540);
+    const auto besideMoving = Moving({2296, 1540, 0}, {2304, 1540, 0});
+    beside.movement = besideMoving;
     // Behind the camera and out of the shadow's reach.
     auto& unseen = MakeTwin<GFXModeledObject>(2, 3900, 100);
     const auto unseenMoving = Moving({3900, 100, 0}, {3910, 100, 0});
@@ -109,10 +114,19 @@ TEST_F(Culling, EveryTwinIsInterpolatedOncePerFrameAndOnlyWhereAViewLooks) {
     for (int frame = 1; frame <= 2; ++frame) {
         GFXORMFrame objects(orm(), true);
         Cull(objects, 0.5f);
+        EXPECT_EQ(objects.mainSet.TwinCount(), 1u);
         EXPECT_EQ(seenMoving->calls, frame);
+        EXPECT_EQ(besideMoving->calls, frame);
     }
+    // Without the shadow walk, the main view alone still interpolates the twin its walks skipped.
+    scene->shadowProjector.shadowMap = nullptr;
+    GFXORMFrame objects(orm(), true);
+    Cull(objects, 0.25f);
+    EXPECT_EQ(besideMoving->calls, 3);
+    EXPECT_EQ(seenMoving->calls, 3);
     EXPECT_EQ(unseenMoving->calls, 0);
-    EXPECT_FLOAT_EQ(seen.matrix[3], 2048.0f);
+    EXPECT_FLOAT_EQ(seen.matrix[3], 2044.0f);
+    EXPECT_FLOAT_EQ(beside.matrix[3], 2298.0f);
 }
 
 // Point lights reach the light sets of the twins the main view files; a scene without light twins
