@@ -540,16 +540,40 @@ void D3D9Rasteriser::Flush() {
             count += DrawBand(*held_[i], band);
         bandPixels_[job] = count;
     };
-    if (candidatePixels < ParallelPixels)
+    if (candidatePixels < ParallelPixels) {
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
-    else
-        Jobs().Run(bands, drawBand);
+    } else {
+        OrderBands(firstBand, bands);
+        Jobs().Run(bands, [&](uint32_t job) { drawBand(bandOrder_[job]); });
+    }
     for (uint64_t n : bandPixels_)
         pixels_ += n;
     fillCount_ = 0;
     ReleaseHeld();
     flushing_ = false;
+}
+
+void D3D9Rasteriser::OrderBands(int32_t firstBand, uint32_t bands) {
+    // A band's cost is guessed from the part of its triangles' bounds inside it.
+    bandCost_.assign(bands, 0);
+    for (size_t i = 0; i < heldCount_; ++i) {
+        const HeldDraw& draw = *held_[i];
+        for (uint32_t b = 0; b < draw.bands; ++b) {
+            const int32_t band = draw.firstBand + static_cast<int32_t>(b);
+            const int32_t top = band * BandRows, bottom = top + BandRows;
+            int64_t& cost = bandCost_[static_cast<uint32_t>(band - firstBand)];
+            for (uint32_t k = draw.bandStart[b]; k < draw.bandStart[b + 1]; ++k) {
+                const D3D9Triangle& t = draw.assembly.triangles[draw.bandTriangles[k]];
+                cost += int64_t{t.right - t.left} * (std::min(t.bottom, bottom) - std::max(t.top, top));
+            }
+        }
+    }
+    bandOrder_.resize(bands);
+    for (uint32_t b = 0; b < bands; ++b)
+        bandOrder_[b] = b;
+    std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                     [&](uint32_t a, uint32_t b) { return bandCost_[a] > bandCost_[b]; });
 }
 
 uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {

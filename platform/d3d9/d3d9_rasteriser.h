@@ -83,6 +83,8 @@ private:
     void TakeFills(const D3D9DeviceState& state);
     void GiveFillsBack();
     static void FillBand(const HeldFill& fill, int32_t band);
+    // Orders the flush's bands, [firstBand, firstBand + bands), by their guessed cost.
+    void OrderBands(int32_t firstBand, uint32_t bands);
     static uint64_t DrawBand(const HeldDraw& draw, int32_t band);
     // parallel: large draws are read in runs on the workers (not from inside a job).
     void Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
@@ -99,6 +101,10 @@ private:
     std::array<HeldFill, D3D9DeviceState::RenderTargetCount + 1> heldFills_{};
     size_t fillCount_ = 0;
     std::vector<uint64_t> bandPixels_;
+    // The bands' guessed costs, and the order their jobs are handed out in: the dearest first, so that
+    // none of them starts last.
+    std::vector<int64_t> bandCost_;
+    std::vector<uint32_t> bandOrder_;
     std::vector<HeldDraw*> unread_;
     bool flushing_ = false;
     std::unique_ptr<D3D9Workers> workers_;
