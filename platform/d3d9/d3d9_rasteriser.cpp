@@ -540,7 +540,7 @@ void D3D9Rasteriser::Flush() {
             count += DrawBand(*held_[i], band);
         bandPixels_[job] = count;
     };
-    if (candidatePixels < ParallelPixels) {
+    if (candidatePixels < ParallelPixels || Threads() == 1) {
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
     } else {
