@@ -105,10 +105,8 @@ void IDirect3DDevice9::RecordDraw(D3D9Call call, D3DPRIMITIVETYPE type, INT base
     draw.userIndexFormat = userIndexFormat;
     draw.constantUploads = static_cast<uint32_t>(currentFrame_.ConstantUploads().size());
     if (drawTarget_) {
-        // Remembered clears are written here, on the device's thread, not by the target's workers.
-        for (IDirect3DSurface9* target : state_.renderTargets)
-            if (target) target->WritePendingFill();
-        if (state_.depthStencil) state_.depthStencil->WritePendingFill();
+        // Remembered clears are written here, on the device's thread, unless the target writes them.
+        if (!drawTarget_->WritesPendingFills()) D3D9WriteBoundFills(state_);
         draw.noShader = !drawTarget_->Draw(draw, state_, userVertices, userIndices);
     }
     currentFrame_.AddDraw(draw);

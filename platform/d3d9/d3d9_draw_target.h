@@ -15,6 +15,9 @@ public:
     // target has no software shader for the draw's shaders and drew nothing (the frame record counts it).
     virtual bool Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                       const void* userIndices) = 0;
+    // Whether the target writes the remembered clears of the surfaces a draw writes itself; otherwise
+    // they are written before Draw is called (D3D9WriteBoundFills).
+    virtual bool WritesPendingFills() const { return false; }
     // Called after the device cleared its bound targets or filled a surface, for targets that keep the
     // frame (the pixels are written already).
     virtual void Cleared(const D3D9DeviceState& /*state*/, DWORD /*rectCount*/, const D3DRECT* /*rects*/,
@@ -26,3 +29,6 @@ public:
     // before anything outside a draw reads or changes surfaces (clears, fills, copies, locks, present).
     virtual void Flush() {}
 };
+
+// Writes the remembered clears of the render targets and depth surface the state binds.
+D3D9_API void D3D9WriteBoundFills(const D3D9DeviceState& state);

@@ -32,6 +32,7 @@ public:
     void Filled(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR colour) override;
     void Presented(const IDirect3DSurface9& frontBuffer) override;
     void Flush() override;
+    bool WritesPendingFills() const override { return inner_ && inner_->WritesPendingFills(); }
 
     // The file is written (false also when writing failed).
     bool Written() const { return written_; }

@@ -44,10 +44,8 @@ size_t D3D9FrameTape::Replay(IDirect3DDevice9& device, D3D9DrawTarget& target,
                          event.rects.empty() ? nullptr : reinterpret_cast<const D3DRECT*>(event.rects.data()),
                          event.flags, event.colour, event.z, event.stencil);
         } else {
-            // As the device does before a draw: remembered clears are written on this thread.
-            for (IDirect3DSurface9* surface : state.renderTargets)
-                if (surface) surface->WritePendingFill();
-            if (state.depthStencil) state.depthStencil->WritePendingFill();
+            // As the device does before a draw.
+            if (!target.WritesPendingFills()) D3D9WriteBoundFills(state);
             if (target.Draw(event.call, state, UserData(event.call, event.userVertices),
                             UserData(event.call, event.userIndices)))
                 continue;

@@ -140,6 +140,12 @@ void IDirect3DSurface9::WriteFill() const {
     d3d9pixels::FillRect(bits_.data(), pitch_, desc_.Width, desc_.Height, pendingFill_);
 }
 
+void D3D9WriteBoundFills(const D3D9DeviceState& state) {
+    for (const IDirect3DSurface9* surface : state.renderTargets)
+        if (surface) surface->WritePendingFill();
+    if (state.depthStencil) state.depthStencil->WritePendingFill();
+}
+
 // ---- Textures ----
 
 IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,

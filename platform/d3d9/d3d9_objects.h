@@ -106,10 +106,18 @@ public:
     void FillWhole(const d3d9pixels::PixelFill& fill);
     bool HasPendingFill() const { return fillPending_; }
     // Writes a remembered fill now. The device calls it before a draw target draws, so that the draw's
-    // worker threads find the pixels written.
+    // worker threads find the pixels written, unless the target writes the fill itself.
     void WritePendingFill() const {
         if (fillPending_) [[unlikely]]
             WriteFill();
+    }
+    // Hands a remembered fill over to be written by someone else (false: none); the surface then counts
+    // as written. The taker writes it before anything reads the pixels, or gives it back with FillWhole.
+    bool TakePendingFill(d3d9pixels::PixelFill& fill) {
+        if (!fillPending_) return false;
+        fill = pendingFill_;
+        fillPending_ = false;
+        return true;
     }
     // The draw target holding back draws that write this surface (null: none). It is asked to draw them
     // before the pixels are next read or written from outside it; it sets and clears this on the

@@ -74,6 +74,17 @@ bool ReadsALockedBuffer(const D3D9DeviceState& state) {
     return state.indices && state.indices->IsLocked();
 }
 
+// Whether the state samples the texture of one of the surfaces.
+template <size_t N>
+bool SamplesOneOf(const std::array<IDirect3DSurface9*, N>& surfaces, const D3D9DeviceState& state) {
+    for (const IDirect3DSurface9* surface : surfaces) {
+        const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
+        if (container && std::find(state.textures.begin(), state.textures.end(), container) != state.textures.end())
+            return true;
+    }
+    return false;
+}
+
 unsigned DefaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
@@ -340,12 +351,7 @@ bool D3D9Rasteriser::JoinsHeld(const D3D9DeviceState& state) const {
     for (size_t i = 0; i < state.renderTargets.size(); ++i)
         if (heldSurfaces_[i] != state.renderTargets[i]) return false;
     if (heldSurfaces_.back() != state.depthStencil) return false;
-    for (const IDirect3DSurface9* surface : heldSurfaces_) {
-        const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
-        if (container && std::find(state.textures.begin(), state.textures.end(), container) != state.textures.end())
-            return false;
-    }
-    return true;
+    return !SamplesOneOf(heldSurfaces_, state);
 }
 
 void D3D9Rasteriser::MarkHeld(D3D9DrawTarget* holder) {
@@ -379,6 +385,31 @@ void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
         if (surface) surface->AddRef();
 }
 
+void D3D9Rasteriser::TakeFills(const D3D9DeviceState& state) {
+    std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
+    std::copy(state.renderTargets.begin(), state.renderTargets.end(), surfaces.begin());
+    surfaces.back() = state.depthStencil;
+    // A draw that samples a surface it writes reads it on any band: its clear is written now.
+    if (SamplesOneOf(surfaces, state)) return;
+    for (IDirect3DSurface9* surface : surfaces)
+        if (surface && surface->TakePendingFill(heldFills_[fillCount_].fill)) heldFills_[fillCount_++].surface = surface;
+}
+
+void D3D9Rasteriser::GiveFillsBack() {
+    for (size_t i = 0; i < fillCount_; ++i)
+        heldFills_[i].surface->FillWhole(heldFills_[i].fill);
+    fillCount_ = 0;
+}
+
+void D3D9Rasteriser::FillBand(const HeldFill& fill, int32_t band) {
+    const D3DSURFACE_DESC& desc = fill.surface->Desc();
+    const int64_t top = int64_t{band} * BandRows;
+    if (top < 0 || top >= desc.Height) return;
+    const auto rows = static_cast<UINT>(std::min<int64_t>(BandRows, desc.Height - top));
+    d3d9pixels::FillRect(fill.surface->PixelAt(0, static_cast<UINT>(top)), fill.surface->Pitch(), desc.Width, rows,
+                         fill.fill);
+}
+
 void D3D9Rasteriser::ReleaseHeld() {
     const size_t count = heldCount_;
     heldCount_ = 0;
@@ -404,15 +435,20 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     if (heldCount_ > 0 && !JoinsHeld(state)) Flush();
     if (held_.size() == heldCount_) held_.push_back(std::make_unique<HeldDraw>());
     HeldDraw& draw = *held_[heldCount_];
+    // Before the merger takes the targets' pixels, which would write their clears here.
+    if (heldCount_ == 0) TakeFills(state);
+    // A draw that draws nothing is not held.
+    auto notHeld = [&] {
+        if (heldCount_ == 0) GiveFillsBack();
+        MarkHeld(this);
+        return true;
+    };
 
     // The merger and samplers read the targets' and textures' pixels: not a reason to draw the held draws.
     MarkHeld(nullptr);
     draw.merger.emplace(state, state.renderTargets[0]);
     const D3D9OutputMerger& merger = *draw.merger;
-    if (merger.IsEmpty()) {
-        MarkHeld(this);
-        return true;
-    }
+    if (merger.IsEmpty()) return notHeld();
     Assembly& assembly = draw.assembly;
     assembly.Begin();
     const D3DVIEWPORT9& vp = state.viewport;
@@ -435,10 +471,7 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
                 ReadsALockedBuffer(state);
     if (draw.read) {
         Assemble(call, state, userVertices, userIndices, assembly, Threads() > 1);
-        if (assembly.triangles.empty() && assembly.points.empty()) {
-            MarkHeld(this);
-            return true;
-        }
+        if (assembly.triangles.empty() && assembly.points.empty()) return notHeld();
         BinTriangles(draw);
     }
     draw.call = call;
@@ -490,24 +523,57 @@ void D3D9Rasteriser::Flush() {
         endBand = std::max(endBand, draw.firstBand + static_cast<int32_t>(draw.bands));
         candidatePixels += draw.candidatePixels;
     }
+    for (size_t i = 0; i < fillCount_; ++i) {
+        const D3DSURFACE_DESC& desc = heldFills_[i].surface->Desc();
+        firstBand = std::min(firstBand, 0);
+        endBand = std::max(endBand, static_cast<int32_t>((desc.Height + BandRows - 1) / BandRows));
+        candidatePixels += int64_t{desc.Width} * desc.Height;
+    }
     const auto bands = endBand > firstBand ? static_cast<uint32_t>(endBand - firstBand) : 0u;
     bandPixels_.assign(bands, 0);
     auto drawBand = [&](uint32_t job) {
         const int32_t band = firstBand + static_cast<int32_t>(job);
+        for (size_t i = 0; i < fillCount_; ++i)
+            FillBand(heldFills_[i], band);
         uint64_t count = 0;
         for (size_t i = 0; i < heldCount_; ++i)
             count += DrawBand(*held_[i], band);
         bandPixels_[job] = count;
     };
-    if (candidatePixels < ParallelPixels)
+    if (candidatePixels < ParallelPixels || Threads() == 1) {
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
-    else
-        Jobs().Run(bands, drawBand);
+    } else {
+        OrderBands(firstBand, bands);
+        Jobs().Run(bands, [&](uint32_t job) { drawBand(bandOrder_[job]); });
+    }
     for (uint64_t n : bandPixels_)
         pixels_ += n;
+    fillCount_ = 0;
     ReleaseHeld();
     flushing_ = false;
+}
+
+void D3D9Rasteriser::OrderBands(int32_t firstBand, uint32_t bands) {
+    // A band's cost is guessed from the part of its triangles' bounds inside it.
+    bandCost_.assign(bands, 0);
+    for (size_t i = 0; i < heldCount_; ++i) {
+        const HeldDraw& draw = *held_[i];
+        for (uint32_t b = 0; b < draw.bands; ++b) {
+            const int32_t band = draw.firstBand + static_cast<int32_t>(b);
+            const int32_t top = band * BandRows, bottom = top + BandRows;
+            int64_t& cost = bandCost_[static_cast<uint32_t>(band - firstBand)];
+            for (uint32_t k = draw.bandStart[b]; k < draw.bandStart[b + 1]; ++k) {
+                const D3D9Triangle& t = draw.assembly.triangles[draw.bandTriangles[k]];
+                cost += int64_t{t.right - t.left} * (std::min(t.bottom, bottom) - std::max(t.top, top));
+            }
+        }
+    }
+    bandOrder_.resize(bands);
+    for (uint32_t b = 0; b < bands; ++b)
+        bandOrder_[b] = b;
+    std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                     [&](uint32_t a, uint32_t b) { return bandCost_[a] > bandCost_[b]; });
 }
 
 uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {

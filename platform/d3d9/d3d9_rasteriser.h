@@ -11,12 +11,15 @@
 // (its own, or a job runner the application lends), each band walking the held draws in order and
 // each draw's triangles in draw order. A pixel belongs to one band and its value depends only on the
 // draws before it, so the bytes written do not depend on the number of threads, nor on how many draws
-// were held together. A draw whose vertex or pixel shader has no software function draws nothing and
+// were held together. The remembered clears of the held draws' targets are taken over when the first
+// draw is held and written by the bands too, each band its own rows before its draws, so that a full
+// clear is spread over the workers like the draws. A draw whose vertex or pixel shader has no software function draws nothing and
 // says so (the frame record counts it).
 #pragma once
 
 #include "d3d9/d3d9_draw_target.h"
 #include "d3d9/d3d9_device_state.h"
+#include "d3d9/d3d9_pixel_rows.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +48,7 @@ public:
               const void* userIndices) override;
     void Presented(const IDirect3DSurface9& frontBuffer) override;
     void Flush() override;
+    bool WritesPendingFills() const override { return true; }
 
     // Triangles set up and pixels shaded since the last ResetCounts (for benchmarks); the held draws
     // are drawn first.
@@ -62,6 +66,11 @@ private:
     struct Point;
     struct Assembly;
     struct HeldDraw;
+    // A remembered clear of a held target, written by the bands.
+    struct HeldFill {
+        IDirect3DSurface9* surface;
+        d3d9pixels::PixelFill fill;
+    };
     // Most draws held at once.
     static constexpr size_t MaxHeldDraws = 256;
     // Whether the draw writes the held draws' targets and samples none of them.
@@ -70,6 +79,12 @@ private:
     // Tells the held targets whether they have draws held back for them (null: none).
     void MarkHeld(D3D9DrawTarget* holder);
     void ReleaseHeld();
+    // Takes over the remembered clears of the surfaces the first held draw writes, or gives them back.
+    void TakeFills(const D3D9DeviceState& state);
+    void GiveFillsBack();
+    static void FillBand(const HeldFill& fill, int32_t band);
+    // Orders the flush's bands, [firstBand, firstBand + bands), by their guessed cost.
+    void OrderBands(int32_t firstBand, uint32_t bands);
     static uint64_t DrawBand(const HeldDraw& draw, int32_t band);
     // parallel: large draws are read in runs on the workers (not from inside a job).
     void Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
@@ -83,7 +98,13 @@ private:
     size_t heldCount_ = 0;
     // The targets and depth surface of the held draws, each with a reference held.
     std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> heldSurfaces_{};
+    std::array<HeldFill, D3D9DeviceState::RenderTargetCount + 1> heldFills_{};
+    size_t fillCount_ = 0;
     std::vector<uint64_t> bandPixels_;
+    // The bands' guessed costs, and the order their jobs are handed out in: the dearest first, so that
+    // none of them starts last.
+    std::vector<int64_t> bandCost_;
+    std::vector<uint32_t> bandOrder_;
     std::vector<HeldDraw*> unread_;
     bool flushing_ = false;
     std::unique_ptr<D3D9Workers> workers_;

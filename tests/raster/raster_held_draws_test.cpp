@@ -2,6 +2,8 @@
 // meantime (buffer and texture locks, releases, clears, copies, target switches) sees them drawn in order.
 #include "d3d9_rasteriser_fixture.h"
 
+#include <tuple>
+
 namespace {
 
 using test::ClipVertex;
@@ -152,5 +154,61 @@ TEST_P(HeldDrawsTest, ManyDrawsKeepTheirOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, HeldDrawsTest, ::testing::Values(1u, 4u));
+
+// A whole clear of the targets is written together with the draws that follow it, band by band: every
+// row gets it, and each draw finds it written under its pixels.
+class ClearsWithDrawsTest : public test::RasteriserFixture, public ::testing::WithParamInterface<unsigned> {
+protected:
+    static constexpr UINT Size = 128;
+    void SetUp() override {
+        SetUpDevice(Size, Size, GetParam());
+        UsePassThrough();
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF0000FF,
+                                 0.25f, 5),
+                  D3D_OK);
+    }
+    IDirect3DSurface9& Depth() const { return *device_->ImplicitDepthStencil(); }
+};
+
+TEST_P(ClearsWithDrawsTest, EveryRowGetsTheClearAndDrawsTestAgainstIt) {
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    DrawTriangles(Rect(8, 40, 64, 56, Red, 0.5f));
+    DrawTriangles(Rect(8, 72, 64, 88, Green, 0.125f));
+    for (const UINT y : {0u, 15u, 16u, 39u, 100u, Size - 1})
+        EXPECT_EQ(At(Size - 1, y), Blue) << "row " << y;
+    EXPECT_EQ(At(20, 48), Blue) << "behind the cleared depth";
+    EXPECT_EQ(At(20, 80), Green);
+    for (const auto& [x, y, depth] : {std::tuple{0u, Size - 1, 0.25f}, {Size - 1, 0u, 0.25f}, {20u, 80u, 0.125f}}) {
+        EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, Depth().PixelAt(x, y)), depth, 1e-6f) << x << " " << y;
+        EXPECT_EQ(d3d9pixels::ReadStencil(D3DFMT_D24S8, Depth().PixelAt(x, y)), 5u) << x << " " << y;
+    }
+}
+
+// A draw that reaches no pixel leaves the clears remembered, and they still read back.
+TEST_P(ClearsWithDrawsTest, ADrawThatReachesNoPixelLeavesTheClear) {
+    struct Case {
+        const char* name;
+        RECT scissor;
+        std::vector<ClipVertex> vertices;
+    };
+    const std::vector<ClipVertex> flat = {Rect(8, 8, 64, 64, Red)[0], Rect(8, 8, 64, 64, Red)[0],
+                                          Rect(8, 8, 64, 64, Red)[1]};
+    for (const Case& c : {Case{"no area", {0, 0, LONG{Size}, LONG{Size}}, flat},
+                          Case{"empty scissor", {10, 10, 10, 10}, Rect(8, 8, 64, 64, Red)}}) {
+        device_->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        device_->SetScissorRect(&c.scissor);
+        DrawTriangles(c.vertices);
+        EXPECT_TRUE(device_->ImplicitBackBuffer()->HasPendingFill()) << c.name;
+        EXPECT_TRUE(Depth().HasPendingFill()) << c.name;
+        EXPECT_EQ(At(20, 20), Blue) << c.name;
+        EXPECT_EQ(d3d9pixels::ReadStencil(D3DFMT_D24S8, Depth().PixelAt(20, 20)), 5u) << c.name;
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF0000FF,
+                                 0.25f, 5),
+                  D3D_OK);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ClearsWithDrawsTest, ::testing::Values(1u, 4u));
 
 } // namespace
