@@ -13,8 +13,8 @@
 // draws before it, so the bytes written do not depend on the number of threads, nor on how many draws
 // were held together. The remembered clears of the held draws' targets are taken over when the first
 // draw is held and written by the bands too, each band its own rows before its draws, so that a full
-// clear is spread over the workers like the draws. A draw whose vertex or pixel shader has no software function draws nothing and
-// says so (the frame record counts it).
+// clear is spread over the workers like the draws. A draw whose vertex or pixel shader has no software
+// function draws nothing and says so (the frame record counts it).
 #pragma once
 
 #include "d3d9/d3d9_draw_target.h"
