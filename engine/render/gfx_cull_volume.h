@@ -1,5 +1,5 @@
-// GFXCullVolume: a volume other than the main camera that twins are culled against (the shadow
-// projector, the water-reflection volume), with the three tests the twins use.
+// GFXCullVolume: a volume other than the main camera that twins are culled against (the water
+// reflection volume), with the three tests the twins use.
 #pragma once
 
 #include "render/gfx_bounds.h"

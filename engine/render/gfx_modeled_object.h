@@ -62,12 +62,10 @@ public:
     // tests skipped on request), and whether the shape reaches above and below its tile's water.
     bool IsVisible(const MeshBounds& bounds, const GCamera& camera, bool skipFrustum,
                    const GFXScene& waterGrid, bool& outAboveWater, bool& outBelowWater) const;
+    // The same tests against the shadow projector: held is a box the projector holds wholly (reach -1
+    // for none), and the shapes centred in it pass without their tests.
     bool IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
-                           const GFXCullVolume& shadowProjector) const;
-    // The same answer from the projector itself, as the shadow walk asks: held is a box the projector
-    // holds wholly (reach -1 for none), and the shapes centred in it pass without their tests.
-    bool IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye, const GFXShadowProjector& shadowProjector,
-                           const GFXShadowHeldBox& held) const;
+                           const GFXShadowProjector& shadowProjector, const GFXShadowHeldBox& held) const;
     // Twins marked to stay out of reflections never pass.
     bool IsVisibleInReflection(const MeshBounds& bounds, const GFXVec3& eye,
                                const GFXCullVolume& reflectionVolume) const;

@@ -229,11 +229,6 @@ bool GFXModeledObject::IsVisible(const MeshBounds& bounds, const GCamera& camera
 }
 
 bool GFXModeledObject::IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
-                                         const GFXCullVolume& shadowProjector) const {
-    return ShapeVisible(*this, bounds, eye, VolumeTests{shadowProjector}, false, nullptr);
-}
-
-bool GFXModeledObject::IsVisibleInShadow(const MeshBounds& bounds, const GFXVec3& eye,
                                          const GFXShadowProjector& shadowProjector,
                                          const GFXShadowHeldBox& held) const {
     return ShapeVisible(*this, bounds, eye, ShadowTests{shadowProjector, held}, false, nullptr);

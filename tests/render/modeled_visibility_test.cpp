@@ -16,19 +16,48 @@
 
 namespace {
 
-// A volume whose answers the test sets, counting the sphere tests.
-class FixedVolume : public GFXCullVolume {
+// A reflection volume that every shape passes.
+class OpenVolume : public GFXCullVolume {
 public:
-    bool IsSphereVisible(const GFXVec3&, float) const override {
-        ++sphereTests;
-        return sphereTests == 1 ? boundingSphere : endSpheres;
-    }
-    bool IsHullVisible8(const GFXVec3*) const override { return hulls; }
-    bool IsHullVisible4(const GFXVec3*) const override { return hulls; }
-
-    bool boundingSphere = true, endSpheres = true, hulls = true;
-    mutable int sphereTests = 0;
+    bool IsSphereVisible(const GFXVec3&, float) const override { return true; }
+    bool IsHullVisible8(const GFXVec3*) const override { return true; }
+    bool IsHullVisible4(const GFXVec3*) const override { return true; }
 };
+
+// The shadow projector as a reflection volume, so that both views can be asked about one place.
+class ProjectorVolume : public GFXCullVolume {
+public:
+    explicit ProjectorVolume(const GFXShadowProjector& projector) : projector_(projector) {}
+    bool IsSphereVisible(const GFXVec3& c, float r) const override {
+        return projector_.IsSphereVisible(c, r);
+    }
+    bool IsHullVisible8(const GFXVec3 p[8]) const override { return projector_.AreCornersInside(8, p); }
+    bool IsHullVisible4(const GFXVec3 p[4]) const override { return projector_.AreCornersInside(4, p); }
+    bool HoldsPoint(const GFXVec3& p, float reach) const override { return projector_.HoldsPoint(p, reach); }
+
+private:
+    const GFXShadowProjector& projector_;
+};
+
+// A shadow projector whose texture ranges span the box lo .. hi, axis by axis: its sphere test is then
+// exact, and its corner test rejects points all beyond one face (but the near face of the depth axis).
+GFXShadowProjector ProjectorOver(const GFXVec3& lo, const GFXVec3& hi) {
+    GFXShadowProjector projector;
+    for (int k = 0; k < 3; ++k) {
+        const float scale = 1.0f / (hi[k] - lo[k]);
+        projector.textureRows[k] = {0, 0, 0, -lo[k] * scale};
+        projector.textureRows[k][k] = scale;
+        projector.inverseExtents[k] = scale;
+    }
+    return projector;
+}
+
+// A box the walk would claim the projector holds, reaching everywhere: a sphere shape centred in it
+// passes without its tests.
+GFXShadowHeldBox HeldEverywhere() {
+    const float inf = std::numeric_limits<float>::infinity();
+    return {{{-inf, -inf, -inf}, {inf, inf, inf}}, std::numeric_limits<float>::max()};
+}
 
 class ModeledVisibility : public test::ModeledResources {
 protected:
@@ -132,34 +161,39 @@ TEST_F(ModeledVisibility, WaterSidesComeFromTheShapesHeightRange) {
 }
 
 TEST_F(ModeledVisibility, OtherVolumesFallBackToEndSpheresForCapsulesOnly) {
+    // The shadow's texture ranges span 0 .. 10 on each axis. The twins stand at x 5, z 5 and the case's
+    // y, seen from far along -y; beyond the face y 10 lie a box's corners from y 11 on, the side points
+    // of a cylinder or capsule from 10, a capsule's end spheres (radius 2) from 12, a bounding sphere
+    // of 4 from 14.
+    const GFXShadowProjector projector = ProjectorOver({0, 0, 0}, {10, 10, 10});
+    const ProjectorVolume reflection(projector);
+    const GFXShadowHeldBox none;
+    const GFXVec3 eye{5, -100, 5};
     struct Case {
         const char* name;
         uint32_t kind;
-        bool hulls, endSpheres;
+        float y;
         bool visible;
     };
     const Case cases[] = {
-        {"box, hull passes", MeshShapeBox, true, false, true},
-        {"box, hull fails", MeshShapeBox, false, true, false},
-        {"cylinder, hull fails", MeshShapeCylinder, false, true, false},
-        {"capsule, hull fails, an end sphere passes", MeshShapeCapsule, false, true, true},
-        {"capsule, all fail", MeshShapeCapsule, false, false, false},
-        {"sphere", MeshShapeSphere, false, false, true},
+        {"box, corners reach in", MeshShapeBox, 10.5f, true},
+        {"box, corners beyond where a capsule's end spheres reach in", MeshShapeBox, 11.5f, false},
+        {"cylinder, side points beyond", MeshShapeCylinder, 11.5f, false},
+        {"capsule, side points beyond, an end sphere reaches in", MeshShapeCapsule, 11.5f, true},
+        {"capsule, end spheres beyond too", MeshShapeCapsule, 12.5f, false},
+        {"sphere, only its bounding sphere reaches in", MeshShapeSphere, 12.5f, true},
     };
     for (const Case& c : cases) {
-        GFXModeledObject* twin = Twin(Shape(c.kind, 2.0f), 0, 50, 0);
-        for (bool reflection : {false, true}) {
-            FixedVolume volume;
-            volume.hulls = c.hulls;
-            volume.endSpheres = c.endSpheres;
-            const bool visible = reflection
-                                     ? twin->IsVisibleInReflection(staticMesh->bounds, {0, 0, 100}, volume)
-                                     : twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, volume);
-            EXPECT_EQ(visible, c.visible) << c.name << (reflection ? " (reflection)" : " (shadow)");
-        }
-        FixedVolume failing;
-        failing.boundingSphere = false;
-        EXPECT_FALSE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, failing)) << c.name;
+        GFXModeledObject* twin = Twin(test::BoundsOf({-1, -1, -3}, {1, 1, 3}, 4.0f, 2.0f, c.kind), 5, c.y, 5);
+        EXPECT_EQ(twin->IsVisibleInShadow(staticMesh->bounds, eye, projector, none), c.visible)
+            << c.name << " (shadow)";
+        EXPECT_EQ(twin->IsVisibleInReflection(staticMesh->bounds, eye, reflection), c.visible)
+            << c.name << " (reflection)";
+        // A bounding sphere of 0.5 beyond the face hides every shape, though a box's corners and a
+        // capsule's end spheres would reach in.
+        staticMesh->bounds.sphereRadius = 0.5f;
+        twin->matrix[7] = 10.6f;
+        EXPECT_FALSE(twin->IsVisibleInShadow(staticMesh->bounds, eye, projector, none)) << c.name;
         twin->Destroy();
     }
 }
@@ -177,27 +211,16 @@ TEST_F(ModeledVisibility, ATwinAtANonFinitePlaceIsInNoView) {
              {static_cast<GMapObjectBaseTemplate*>(&far), static_cast<GMapObjectBaseTemplate*>(nullptr)}) {
             GFXModeledObject* twin = Twin(Shape(MeshShapeSphere, 2.0f), c.x, c.y, c.z);
             twin->objectTemplate = objectTemplate;
-            FixedVolume volume;
+            OpenVolume volume;
             EXPECT_FALSE(Visible(*twin, true)) << c.x << "," << c.y << "," << c.z;
-            EXPECT_FALSE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, volume)) << c.x;
+            EXPECT_FALSE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, GFXShadowProjector{},
+                                                 HeldEverywhere()))
+                << c.x;
             EXPECT_FALSE(twin->IsVisibleInReflection(staticMesh->bounds, {0, 0, 100}, volume)) << c.x;
             twin->Destroy();
         }
     }
 }
-
-// The shadow projector as the culling hands it to the twins.
-class ProjectorVolume : public GFXCullVolume {
-public:
-    explicit ProjectorVolume(const GFXShadowProjector& projector) : projector_(projector) {}
-    bool IsSphereVisible(const GFXVec3& c, float r) const override { return projector_.IsSphereVisible(c, r); }
-    bool IsHullVisible8(const GFXVec3 p[8]) const override { return projector_.AreCornersInside(8, p); }
-    bool IsHullVisible4(const GFXVec3 p[4]) const override { return projector_.AreCornersInside(4, p); }
-    bool HoldsPoint(const GFXVec3& p, float reach) const override { return projector_.HoldsPoint(p, reach); }
-
-private:
-    const GFXShadowProjector& projector_;
-};
 
 // Boxes skip their corner test when the view holds their centre; a sweep of turned and stretched boxes
 // (bounding spheres smaller than the boxes, centres inside and outside them) across the edges of the
@@ -208,7 +231,6 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
     GFXShadowProjector projector;
     projector.SetSun(30.0f, 50.0f, 0.5f, 300.0f);
     projector.Fit(camera, 0.0f, 100.0f);
-    const ProjectorVolume shadow(projector);
     const GFXVec3 eye{0, 0, 100};
     // The walk's call with a box the projector holds (centres in it pass untested) and with none: the
     // first square of the sweep's area, from 200 units wide down, that the projector holds.
@@ -228,13 +250,15 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
     for (int variant = 0; variant < 4; ++variant) {
         bounds.centre = variant == 3 ? Vector3{3, 0, 0} : Vector3{0.25f * variant, 0, 0.5f};
         bounds.sphereRadius = variant == 2 ? 40.0f : 3.0f;
-        const float turn = 0.4f * static_cast<float>(variant), stretch = 4.0f + 5.0f * static_cast<float>(variant);
+        const float turn = 0.4f * static_cast<float>(variant),
+                    stretch = 4.0f + 5.0f * static_cast<float>(variant);
         const float c = std::cos(turn) * stretch, s = std::sin(turn) * stretch;
         for (float x = -700.0f; x <= 700.0f; x += 13.7f)
             for (float y = -60.0f; y <= 900.0f; y += 11.3f)
                 for (const float z : {30.0f, 70.0f}) {
                     twin->matrix = {c, -s, 0, x, s * 0.5f, c, 0.3f, y, 0, 0.2f * s, stretch, z};
-                    const GFXVec3 centre = TransformPoint(twin->matrix, {bounds.centre.x, bounds.centre.y, bounds.centre.z});
+                    const GFXVec3 centre =
+                        TransformPoint(twin->matrix, {bounds.centre.x, bounds.centre.y, bounds.centre.z});
                     GFXVec3 corners[8];
                     Vector3 cameraCorners[8];
                     float low = std::numeric_limits<float>::max(), high = -low;
@@ -245,7 +269,8 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
                         high = std::max(high, corners[k][2]);
                     }
                     const float water = static_cast<float>(scene->GetWaterHeight(x, y));
-                    const bool sphere = camera.IsSphereVisible({centre[0], centre[1], centre[2]}, bounds.sphereRadius);
+                    const bool sphere =
+                        camera.IsSphereVisible({centre[0], centre[1], centre[2]}, bounds.sphereRadius);
                     const bool main = sphere && camera.IsHullVisible8(cameraCorners);
                     for (const bool skip : {false, true}) {
                         bool above = false, below = false;
@@ -257,11 +282,10 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
                     }
                     const bool shadowSphere = projector.IsSphereVisible(centre, bounds.sphereRadius);
                     const bool inShadow = shadowSphere && projector.AreCornersInside(8, corners);
-                    ASSERT_EQ(twin->IsVisibleInShadow(bounds, eye, shadow), inShadow)
-                        << x << "," << y << "," << z << " variant " << variant;
                     for (const GFXShadowHeldBox* box : {static_cast<const GFXShadowHeldBox*>(&held), &none})
                         ASSERT_EQ(twin->IsVisibleInShadow(bounds, eye, projector, *box), inShadow)
-                            << x << "," << y << "," << z << " variant " << variant << (box == &held ? " held" : "");
+                            << x << "," << y << "," << z << " variant " << variant
+                            << (box == &held ? " held" : "");
                     heldSeen += held.box.min[0] <= centre[0] && centre[0] <= held.box.max[0] &&
                                 held.box.min[1] <= centre[1] && centre[1] <= held.box.max[1] &&
                                 held.box.min[2] <= centre[2] && centre[2] <= held.box.max[2];
@@ -282,10 +306,11 @@ TEST_F(ModeledVisibility, BoxesAnswerAsTheirEightCornersDo) {
 
 TEST_F(ModeledVisibility, ReflectionSkipsTwinsMarkedToStayOut) {
     GFXModeledObject* twin = Twin(Shape(MeshShapeSphere, 2.0f), 0, 50, 0);
-    FixedVolume volume;
+    OpenVolume volume;
     twin->flags |= GFXTwinFlags::NoReflection;
     EXPECT_FALSE(twin->IsVisibleInReflection(staticMesh->bounds, {0, 0, 100}, volume));
-    EXPECT_TRUE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100}, volume));
+    EXPECT_TRUE(twin->IsVisibleInShadow(staticMesh->bounds, {0, 0, 100},
+                                        ProjectorOver({-10, 40, -10}, {10, 60, 10}), GFXShadowHeldBox{}));
     twin->Destroy();
 }
 
