@@ -10,11 +10,20 @@ namespace {
 
 constexpr UINT Width = 67, Height = 45;
 
+using States = std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>>;
+
 // A target format and the render states a draw sets, besides a depth test with writes.
 struct StateCase {
     D3DFORMAT target;
-    std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> states;
+    States states;
 };
+
+// Blending on, from the two factors, then the further states.
+States Blend(DWORD source, DWORD destination, const States& more = {}) {
+    States states{{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, source}, {D3DRS_DESTBLEND, destination}};
+    states.insert(states.end(), more.begin(), more.end());
+    return states;
+}
 
 class CoveredLanesTest : public test::RasteriserFixture {
 protected:
@@ -25,8 +34,8 @@ protected:
         IDirect3DSurface9* target = device_->ImplicitBackBuffer();
         if (c.target != D3DFMT_X8R8G8B8) {
             IDirect3DTexture9* texture = nullptr;
-            EXPECT_EQ(device_->CreateTexture(Width, Height, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT,
-                                             &texture, nullptr),
+            EXPECT_EQ(device_->CreateTexture(Width, Height, 1, D3DUSAGE_RENDERTARGET, c.target,
+                                             D3DPOOL_DEFAULT, &texture, nullptr),
                       D3D_OK);
             if (!texture) return {};
             target = Keep(texture)->Level(0);
@@ -35,7 +44,8 @@ protected:
         // A depth range inside 0 .. 1, so that depths are clamped as well as quantised.
         const D3DVIEWPORT9 viewport{0, 0, Width, Height, 0.1f, 0.9f};
         device_->SetViewport(&viewport);
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x80402010, 0.6f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x80402010, 0.6f,
+                       0);
         UsePassThrough(pixelShader);
         device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
@@ -49,9 +59,11 @@ protected:
         for (size_t i = c.states.size(); i-- > 0;)
             device_->SetRenderState(c.states[i].first, before[i]);
         std::vector<uint8_t> bytes;
-        for (const IDirect3DSurface9* surface : {static_cast<const IDirect3DSurface9*>(target),
-                                                 static_cast<const IDirect3DSurface9*>(device_->ImplicitDepthStencil())})
-            bytes.insert(bytes.end(), surface->Bits(), surface->Bits() + size_t{surface->Pitch()} * surface->Desc().Height);
+        for (const IDirect3DSurface9* surface :
+             {static_cast<const IDirect3DSurface9*>(target),
+              static_cast<const IDirect3DSurface9*>(device_->ImplicitDepthStencil())})
+            bytes.insert(bytes.end(), surface->Bits(),
+                         surface->Bits() + size_t{surface->Pitch()} * surface->Desc().Height);
         device_->SetRenderTarget(0, device_->ImplicitBackBuffer());
         return bytes;
     }
@@ -65,8 +77,8 @@ TEST_F(CoveredLanesTest, FourWideCoverageDepthAndWritesLeaveTheBytesOfTheOnePixe
     std::vector<test::ClipVertex> vertices;
     auto vertex = [&](float x, float y) {
         const float clipW = w(random);
-        return test::ClipVertex{x * clipW, y * clipW, depth(random) * clipW, clipW,
-                                static_cast<D3DCOLOR>(random()), 0, 0};
+        return test::ClipVertex{
+            x * clipW, y * clipW, depth(random) * clipW, clipW, static_cast<D3DCOLOR>(random()), 0, 0};
     };
     for (int i = 0; i < 120; ++i) {
         // Wide triangles, small ones and slivers, some past the target's edges.
@@ -88,38 +100,20 @@ TEST_F(CoveredLanesTest, FourWideCoverageDepthAndWritesLeaveTheBytesOfTheOnePixe
          {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_ALPHAREF, 0x70}}},
         {D3DFMT_A16B16G16R16F, {{D3DRS_COLORWRITEENABLE, 8}, {D3DRS_ZWRITEENABLE, FALSE}}},
         {D3DFMT_X8R8G8B8,
-         {{D3DRS_ALPHABLENDENABLE, TRUE},
-          {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
-          {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
-          {D3DRS_ALPHATESTENABLE, TRUE},
-          {D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL},
-          {D3DRS_ALPHAREF, 0xC0}}},
-        {D3DFMT_A16B16G16R16F,
-         {{D3DRS_ALPHABLENDENABLE, TRUE},
-          {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
-          {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
-          {D3DRS_ZWRITEENABLE, FALSE}}},
+         Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+               {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL}, {D3DRS_ALPHAREF, 0xC0}})},
+        {D3DFMT_A16B16G16R16F, Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {{D3DRS_ZWRITEENABLE, FALSE}})},
+        {D3DFMT_A8R8G8B8, Blend(D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHASAT,
+                                {{D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT},
+                                 {D3DRS_SEPARATEALPHABLENDENABLE, TRUE},
+                                 {D3DRS_SRCBLENDALPHA, D3DBLEND_DESTALPHA},
+                                 {D3DRS_DESTBLENDALPHA, D3DBLEND_INVBLENDFACTOR},
+                                 {D3DRS_BLENDOPALPHA, D3DBLENDOP_MAX},
+                                 {D3DRS_BLENDFACTOR, 0x30A0FF00},
+                                 {D3DRS_COLORWRITEENABLE, 0xB}})},
+        {D3DFMT_A16B16G16R16F, Blend(D3DBLEND_ONE, D3DBLEND_ONE, {{D3DRS_BLENDOP, D3DBLENDOP_MIN}})},
         {D3DFMT_A8R8G8B8,
-         {{D3DRS_ALPHABLENDENABLE, TRUE},
-          {D3DRS_SRCBLEND, D3DBLEND_INVDESTCOLOR},
-          {D3DRS_DESTBLEND, D3DBLEND_SRCALPHASAT},
-          {D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT},
-          {D3DRS_SEPARATEALPHABLENDENABLE, TRUE},
-          {D3DRS_SRCBLENDALPHA, D3DBLEND_DESTALPHA},
-          {D3DRS_DESTBLENDALPHA, D3DBLEND_INVBLENDFACTOR},
-          {D3DRS_BLENDOPALPHA, D3DBLENDOP_MAX},
-          {D3DRS_BLENDFACTOR, 0x30A0FF00},
-          {D3DRS_COLORWRITEENABLE, 0xB}}},
-        {D3DFMT_A16B16G16R16F,
-         {{D3DRS_ALPHABLENDENABLE, TRUE},
-          {D3DRS_SRCBLEND, D3DBLEND_ONE},
-          {D3DRS_DESTBLEND, D3DBLEND_ONE},
-          {D3DRS_BLENDOP, D3DBLENDOP_MIN}}},
-        {D3DFMT_A8R8G8B8,
-         {{D3DRS_ALPHABLENDENABLE, TRUE},
-          {D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR},
-          {D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR},
-          {D3DRS_BLENDOP, D3DBLENDOP_SUBTRACT}}},
+         Blend(D3DBLEND_DESTCOLOR, D3DBLEND_INVSRCCOLOR, {{D3DRS_BLENDOP, D3DBLENDOP_SUBTRACT}})},
     };
     size_t index = 0;
     for (const StateCase& c : cases) {

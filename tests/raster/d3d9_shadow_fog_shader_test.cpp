@@ -49,6 +49,15 @@ void ExpectVec(const D3D9Vec4& got, const D3D9Vec4& want, const std::string& wha
 const Registers Decoy = {{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}};
 // One bone moving by (10, 0, 0).
 const Registers Shift = {{1, 0, 0, 10}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+const Registers Identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+// An object fog pass's block: the projection (here none), then the fog's u and v rows.
+Registers FogBlock(const std::array<float, 4>& u, const std::array<float, 4>& v) {
+    Registers block = Identity;
+    block.push_back(u);
+    block.push_back(v);
+    return block;
+}
 
 struct VertexCase {
     const char* what;
@@ -71,6 +80,8 @@ TEST(ShadowFogVertexShaders, GiveTheDocumentedOutputs) {
     const Registers shadowRows = {{0.5f, 0, 0, -1}, {0, -0.25f, 0, 1}, {0, 0, -1.0f / 64, 0.5f}};
     // A fog section 16 cells across from cell 16: world x 8192 .. 16384.
     const float section = 1.0f / 8192;
+    // Circle 2 of the fog's circle array.
+    const Registers circle2 = Place({}, 2, {{0.5f, -0.25f, 0.25f, 0.125f}});
     const VertexCase cases[] = {
         {"the ground is lowered by c3.x",
          "terrain_shadow",
@@ -98,61 +109,42 @@ TEST(ShadowFogVertexShaders, GiveTheDocumentedOutputs) {
         {"the section's start is u 0, its far edge u 1",
          "terrain_fogofwar",
          Input({8192, 12288, 7, 0}),
-         Place({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 5, {{section, section, -1, -1}}),
+         Place(Identity, 5, {{section, section, -1, -1}}),
          {8192, 12288, 7, 1},
          {1, 1, 1, 1},
          {0, 0.5f, 0, 0}},
         {"a twin on its section's start",
          "object_fow_static",
          Input({0, 0, 0, 1}, 0),
-         Place({{6, 0, 0, 0}}, 1,
-               {{1, 0, 0, 0},
-                {0, 1, 0, 0},
-                {0, 0, 1, 0},
-                {0, 0, 0, 1},
-                {section, 0, 0, 0},
-                {0, section, 0, 0.5f}}),
+         Place({{6, 0, 0, 0}}, 1, FogBlock({section, 0, 0, 0}, {0, section, 0, 0.5f})),
          {0, 0, 0, 1},
          {1, 1, 1, 1},
          {0, 0.5f, 0, 0}},
         {"a twin on its far edge, instance 1",
          "object_fow_static",
          Input({0, 0, 0, 1}, 1),
-         Place(Place({{6, 0, 0, 0}}, 1, Decoy), 7,
-               {{1, 0, 0, 0},
-                {0, 1, 0, 0},
-                {0, 0, 1, 0},
-                {0, 0, 0, 1},
-                {section, 0, 0, 1},
-                {0, section, 0, 0}}),
+         Place(Place({{6, 0, 0, 0}}, 1, Decoy), 7, FogBlock({section, 0, 0, 1}, {0, section, 0, 0})),
          {0, 0, 0, 1},
          {1, 1, 1, 1},
          {1, 0, 0, 0}},
         {"bones after the two fog rows",
          "object_fow_animated",
          skinned,
-         Place(Place({{9, 0, 0, 0}}, 1,
-                     {{1, 0, 0, 0},
-                      {0, 1, 0, 0},
-                      {0, 0, 1, 0},
-                      {0, 0, 0, 1},
-                      {1.0f / 16, 0, 0, 0},
-                      {0, 0, 0, 0}}),
-               7, Shift),
+         Place(Place({{9, 0, 0, 0}}, 1, FogBlock({1.0f / 16, 0, 0, 0}, {0, 0, 0, 0})), 7, Shift),
          {11, 2, 3, 1},
          {1, 1, 1, 1},
          {11.0f / 16, 0, 0, 0}},
         {"circle 2's top left corner",
          "fogofwar_circle",
          corner,
-         Place({}, 2, {{0.5f, -0.25f, 0.25f, 0.125f}}),
+         circle2,
          {0.25f, -0.125f, 0, 1},
          {1, 1, 1, 1},
          {0, 0, 0, 0}},
         {"circle 2's bottom right corner",
          "fogofwar_circle",
          oppositeCorner,
-         Place({}, 2, {{0.5f, -0.25f, 0.25f, 0.125f}}),
+         circle2,
          {0.75f, -0.375f, 0, 1},
          {1, 1, 1, 1},
          {1, 1, 0, 0}},
@@ -248,6 +240,16 @@ protected:
                 pixels.push_back(At(x, y));
         return pixels;
     }
+    // Ground corners as the terrain passes bind them: four shorts each, a strip of two triangles.
+    void DrawGround(const int16_t (&corners)[4][4]) {
+        device_->SetVertexDeclaration(Declaration({{0, 0, D3DDECLTYPE_SHORT4, 0, D3DDECLUSAGE_POSITION, 0}}));
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, corners, sizeof corners[0]), D3D_OK);
+    }
+    // Ends the frame; every draw of it ran its shaders.
+    void Present(const std::string& what = "") {
+        device_->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(device_->LastFrame().NoShaderDraws(), 0u) << what;
+    }
     void DepthTest(D3DCMPFUNC function, bool write) {
         device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         device_->SetRenderState(D3DRS_ZFUNC, function);
@@ -292,18 +294,12 @@ TEST_F(ShadowFogDrawTest, ShadowMapHoldsTheNearestDepthAndCutOutsLeaveGaps) {
     device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
 
     // The ground, flat at height 32 (drawn 6 lower), one cell of 64 units.
-    const float groundRegisters[4][4] = {
-        {ShadowRows[0][0], ShadowRows[0][1], ShadowRows[0][2], ShadowRows[0][3]},
-        {ShadowRows[1][0], ShadowRows[1][1], ShadowRows[1][2], ShadowRows[1][3]},
-        {ShadowRows[2][0], ShadowRows[2][1], ShadowRows[2][2], ShadowRows[2][3]},
-        {-6, 1, 0, 256}};
+    float groundRegisters[4][4] = {{}, {}, {}, {-6, 1, 0, 256}};
+    std::memcpy(groundRegisters, ShadowRows, sizeof ShadowRows);
     device_->SetVertexShaderConstantF(0, &groundRegisters[0][0], 4);
-    device_->SetVertexDeclaration(Declaration({{0, 0, D3DDECLTYPE_SHORT4, 0, D3DDECLUSAGE_POSITION, 0}}));
     UseShaders("terrain_shadow", "raster_textodepth");
-    const int16_t ground[4][4] = {{0, 0, 32, 0}, {64, 0, 32, 0}, {0, 64, 32, 0}, {64, 64, 32, 0}};
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof ground[0]), D3D_OK);
-    device_->Present(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(device_->LastFrame().NoShaderDraws(), 0u);
+    DrawGround({{0, 0, 32, 0}, {64, 0, 32, 0}, {0, 64, 32, 0}, {64, 64, 32, 0}});
+    Present();
 
     auto depth = [&](UINT x, UINT y) {
         uint16_t halves[4];
@@ -381,8 +377,7 @@ TEST_F(ShadowFogDrawTest, FogDarkensExactlyTheObjectsPixels) {
             UseMesh(pass.fog, "raster_textureonly");
             DrawSquare(8, 8, 56, 56, 20);
             device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-            device_->Present(nullptr, nullptr, nullptr, nullptr);
-            EXPECT_EQ(device_->LastFrame().NoShaderDraws(), 0u) << pass.fog;
+            Present(pass.fog);
 
             const std::vector<D3DCOLOR> fogged = Pixels();
             int object = 0;
@@ -401,12 +396,11 @@ TEST_F(ShadowFogDrawTest, FogDarkensExactlyTheObjectsPixels) {
 TEST_F(ShadowFogDrawTest, TerrainFogWritesTheSectionsFogValue) {
     const float viewProjection[4][4] = {
         {1.0f / 32, 0, 0, -1}, {0, -1.0f / 32, 0, 1}, {0, 0, 1.0f / 256, 0}, {0, 0, 0, 1}};
-    device_->SetVertexDeclaration(Declaration({{0, 0, D3DDECLTYPE_SHORT4, 0, D3DDECLUSAGE_POSITION, 0}}));
     const int16_t ground[4][4] = {{0, 0, 40, 0}, {64, 0, 40, 0}, {0, 64, 40, 0}, {64, 64, 40, 0}};
     DepthTest(D3DCMP_LESSEQUAL, true);
     UseShaders("terrain_splatter_above_t1", "terrain_splatter_above_t1_l0");
     device_->SetVertexShaderConstantF(1, &viewProjection[0][0], 4);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof ground[0]), D3D_OK);
+    DrawGround(ground);
 
     // The section spans x 0 .. 64 and y 0 .. 64; the fog is dark at its left, light at its right.
     float fog[6][4] = {};
@@ -417,9 +411,8 @@ TEST_F(ShadowFogDrawTest, TerrainFogWritesTheSectionsFogValue) {
     device_->SetTexture(0, Texture(2, 1, D3DFMT_A8R8G8B8, test::BgraBytes({0xFF402010, 0xFFC0E0F0})));
     Sampler(0, D3DTEXF_LINEAR);
     UseShaders("terrain_fogofwar", "raster_redtoall");
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof ground[0]), D3D_OK);
-    device_->Present(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(device_->LastFrame().NoShaderDraws(), 0u);
+    DrawGround(ground);
+    Present();
     for (UINT y : {0u, 7u, 15u}) {
         EXPECT_EQ(At(0, y), 0x404040u) << y;
         EXPECT_EQ(At(15, y), 0xC0C0C0u) << y;
