@@ -40,13 +40,11 @@ class EffectTwinFeed : public ChildObjectsTest {
 protected:
     void SetUp() override {
         ChildObjectsTest::SetUp();
-        savedDrawHidden_ = engine_settings->drawHiddenUnits;
-        engine_settings->drawHiddenUnits = false;
+        DrawHiddenUnits(false);
         index.SetScenario(&fog);
         Raster().meshManager.SetDeferred(true);
     }
     void TearDown() override {
-        engine_settings->drawHiddenUnits = savedDrawHidden_;
         map.reset();
         effects.reset();
         arrows.reset();
@@ -74,9 +72,6 @@ protected:
     FoggyScenario fog;
     std::shared_ptr<GParticleObjectTemplate> effects = std::make_shared<GParticleObjectTemplate>("Pfx-Smoke");
     std::shared_ptr<GProjectileObjectTemplate> arrows = std::make_shared<GProjectileObjectTemplate>("Arrow");
-
-private:
-    bool savedDrawHidden_ = false;
 };
 
 TEST_F(EffectTwinFeed, AnEffectsTwinCopiesItsSettingsMatrixFlagsAndFogView) {

@@ -14,12 +14,7 @@ class LightObjectTest : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        savedDrawHidden_ = engine_settings->drawHiddenUnits;
-        engine_settings->drawHiddenUnits = false;
-    }
-    void TearDown() override {
-        engine_settings->drawHiddenUnits = savedDrawHidden_;
-        ObjectsTest::TearDown();
+        DrawHiddenUnits(false);
     }
     GLightObject* MakeLight(float x, float y, int32_t level = 0, float hover = 0.0f) {
         GMapObjectBase* object = map->NewObject(state, lights.get(), index.NextObjectID("Light"),
@@ -32,9 +27,6 @@ protected:
     }
 
     std::shared_ptr<GLightObjectTemplate> lights = std::make_shared<GLightObjectTemplate>("Light-Lamp");
-
-private:
-    bool savedDrawHidden_ = false;
 };
 
 TEST_F(LightObjectTest, BuiltInTemplateGivesEnabledLightsOnLevelZero) {

@@ -15,11 +15,9 @@ class MarkerObjectTest : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        savedDrawHidden_ = engine_settings->drawHiddenUnits;
-        engine_settings->drawHiddenUnits = false;
+        DrawHiddenUnits(false);
     }
     void TearDown() override {
-        engine_settings->drawHiddenUnits = savedDrawHidden_;
         scenario.cursor = nullptr;
         map.reset();
         Raster().meshManager.SetDeferred(false);
@@ -49,9 +47,6 @@ protected:
     }
 
     std::shared_ptr<GMarkerObjectTemplate> markers = std::make_shared<GMarkerObjectTemplate>("Marker-Post");
-
-private:
-    bool savedDrawHidden_ = false;
 };
 
 TEST_F(MarkerObjectTest, NewMarkerTakesScaleViewAndTheGivenPlayer) {

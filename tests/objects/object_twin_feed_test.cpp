@@ -18,11 +18,9 @@ class ObjectTwinFeed : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        savedDrawHidden_ = engine_settings->drawHiddenUnits;
-        engine_settings->drawHiddenUnits = true;
+        DrawHiddenUnits(true);
     }
     void TearDown() override {
-        engine_settings->drawHiddenUnits = savedDrawHidden_;
         map.reset();
         Raster().meshManager.SetDeferred(false);
         Raster().meshManager.DeleteAll();
@@ -47,9 +45,6 @@ protected:
     }
 
     std::shared_ptr<GLightObjectTemplate> lights = std::make_shared<GLightObjectTemplate>("Light-Lamp");
-
-private:
-    bool savedDrawHidden_ = false;
 };
 
 TEST_F(ObjectTwinFeed, ALightsUpdateFeedsTheSceneCopyItWrites) {

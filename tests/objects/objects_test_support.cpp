@@ -2,6 +2,7 @@
 #include "objects_test_support.h"
 
 #include "base/engine_log.h"
+#include "base/engine_settings.h"
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
 #include "bindings/script_value_classes.h"
@@ -79,6 +80,8 @@ void ObjectsTest::SetUp() {
 }
 
 void ObjectsTest::TearDown() {
+    if (savedDrawHidden_) engine_settings->drawHiddenUnits = *savedDrawHidden_;
+    savedDrawHidden_.reset();
     TestObject::onCreated() = nullptr;
     map.reset();
     templ.reset();
@@ -89,6 +92,11 @@ void ObjectsTest::TearDown() {
     savedGlobals_.Restore();
     Raster().textureManager.DeleteAll();
     UnloadEngineGlobals();
+}
+
+void ObjectsTest::DrawHiddenUnits(bool draw) {
+    if (!savedDrawHidden_) savedDrawHidden_ = engine_settings->drawHiddenUnits;
+    engine_settings->drawHiddenUnits = draw;
 }
 
 std::unique_ptr<GAIMap> ObjectsTest::NewMap(uint32_t cells) {

@@ -139,6 +139,9 @@ protected:
         return ids;
     }
     static std::string ReadLog();
+    // Whether hidden units are drawn, for this test only: TearDown puts back the setting's value from
+    // before the first call.
+    void DrawHiddenUnits(bool draw);
 
     test::ScopedTempFolder folder;
     LuaState state;
@@ -152,6 +155,7 @@ protected:
 
 private:
     test::SavedScriptGlobals savedGlobals_;
+    std::optional<bool> savedDrawHidden_;
 };
 
 // A parent object at (100, 200) whose template draws to 5000 units, and the twin of it its children

@@ -21,14 +21,12 @@ class ParticleObjectTest : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        savedDrawHidden_ = engine_settings->drawHiddenUnits;
-        engine_settings->drawHiddenUnits = false;
+        DrawHiddenUnits(false);
         index.SetScenario(&fog);
     }
     void TearDown() override {
         map.reset();
         effects.reset();
-        engine_settings->drawHiddenUnits = savedDrawHidden_;
         ObjectsTest::TearDown();
     }
     GParticleObject* MakeEffect(float x = 300, float y = 400, float hover = 0.0f) {
@@ -44,9 +42,6 @@ protected:
 
     FoggyScenario fog;
     std::shared_ptr<GParticleObjectTemplate> effects = std::make_shared<GParticleObjectTemplate>("Pfx-Smoke");
-
-private:
-    bool savedDrawHidden_ = false;
 };
 
 // The effect's cell box is the square of half side 16 around it, not only its position.
