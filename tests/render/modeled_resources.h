@@ -6,6 +6,8 @@
 #include "raster/g_texture.h"
 #include "raster/mesh_bounds_cache.h"
 #include "raster/raster_state.h"
+#include "render/gfx_modeled_object.h"
+#include "render/gfx_modeled_twin.h"
 #include "support/memory_reader.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,21 @@ protected:
     GAnimation walk{2, "walk"};
     GTexture white{1, "white"};
     GTexture paint{2, "paint"};
+
+    // A twin of the static mesh at (x, y, 0), unturned, with the flags and player given, filed in its
+    // section of the scene.
+    GFXModeledObject* PlacedTwin(GFXScene& scene, uint32_t id, const GMapObjectBaseTemplate* objectTemplate,
+                                 uint32_t flags, uint32_t player, float x, float y) {
+        GFXTwinPair twins{};
+        GFXModeledObject* twin =
+            CreateModeledTwin(twins, 0, scene, id, objectTemplate, staticMesh.get(), 1.0f);
+        twin->SetMesh(staticMesh.get());
+        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
+        twin->flags |= flags;
+        twin->playerIndex = player;
+        twin->PlaceInSection(scene, x, y);
+        return twin;
+    }
 };
 
 } // namespace test

@@ -32,15 +32,7 @@ protected:
 
     GFXModeledObject* Unit(uint32_t id, const GMapObjectBaseTemplate* objectTemplate, uint32_t flags,
                            uint32_t player, float x, float y) {
-        GFXTwinPair twins{};
-        GFXModeledObject* twin =
-            CreateModeledTwin(twins, 0, *scene, id, objectTemplate, staticMesh.get(), 1.0f);
-        twin->SetMesh(staticMesh.get());
-        twin->matrix = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, 0};
-        twin->flags |= flags;
-        twin->playerIndex = player;
-        twin->PlaceInSection(*scene, x, y);
-        return twin;
+        return PlacedTwin(*scene, id, objectTemplate, flags, player, x, y);
     }
 
     TestSceneGrids grids{4, 4};
