@@ -1,6 +1,8 @@
 // The formation solver's walk table and its swaps, four members at a time.
 #include "creatures/slot_walk_table.h"
 
+#include "creatures/slot_walk_table_wide.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,9 +10,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
 #endif
 
 namespace {
@@ -39,11 +38,19 @@ size_t lowest(uint32_t mask) {
     return static_cast<size_t>(__builtin_ctz(mask));
 }
 
+bool wide_allowed = true;
+
 } // namespace
+
+void slot_walk_table::allow_wide_rows(bool allowed) {
+    wide_allowed = allowed;
+}
 
 void slot_walk_table::reset(size_t n) {
     n_ = n;
-    stride_ = (n + 3) & ~size_t{3};
+    wide_ = wide_allowed && slot_walk_wide::available();
+    // Whole groups of eight, so the eight-slot rows end inside the table.
+    stride_ = (n + 7) & ~size_t{7};
     px_.assign(stride_, 0.0f);
     py_.assign(stride_, 0.0f);
     sx_.assign(stride_, 0.0f);
@@ -75,7 +82,8 @@ void slot_walk_table::set_member(size_t i, float px, float py, float sx, float s
 namespace {
 
 // The rows of the walk table, four slots at a time.
-void fill_rows(const float* px, const float* py, const float* sx, const float* sy, size_t stride, float* out) {
+void fill_rows(const float* px, const float* py, const float* sx, const float* sy, size_t stride,
+               float* out) {
     for (size_t i = 0; i < stride; ++i) {
         float* row = out + i * stride;
         const __m128 x = _mm_set1_ps(px[i]), y = _mm_set1_ps(py[i]);
@@ -84,44 +92,15 @@ void fill_rows(const float* px, const float* py, const float* sx, const float* s
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define SLOT_WALKS_WIDE 1
-// The same rows eight slots at a time, where the processor has the wider registers: each lane
-// rounds the same subtraction, products, sum and square root, so the table holds the same bits.
-__attribute__((target("avx"))) void fill_rows_wide(const float* px, const float* py, const float* sx,
-                                                   const float* sy, size_t stride, float* out) {
-    for (size_t i = 0; i < stride; ++i) {
-        float* row = out + i * stride;
-        const __m256 x = _mm256_set1_ps(px[i]), y = _mm256_set1_ps(py[i]);
-        size_t s = 0;
-        for (; s + 8 <= stride; s += 8) {
-            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(sx + s), x);
-            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(sy + s), y);
-            _mm256_storeu_ps(row + s, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy))));
-        }
-        if (s < stride)
-            _mm_storeu_ps(row + s, walks_between(_mm_loadu_ps(sx + s), _mm_loadu_ps(sy + s), _mm256_castps256_ps128(x),
-                                                 _mm256_castps256_ps128(y)));
-    }
-}
-
-bool wide_registers() {
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
-}
-#endif
-
 } // namespace
 #endif
 
 void slot_walk_table::fill() {
     const size_t stride = stride_;
 #if defined(__SSE2__)
-#if defined(SLOT_WALKS_WIDE)
-    if (wide_registers())
-        fill_rows_wide(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data());
+    if (wide_)
+        slot_walk_wide::fill_rows(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data());
     else
-#endif
         fill_rows(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data());
     // The copy by slot, four by four members and slots at a time.
     for (size_t i = 0; i < stride; i += 4)

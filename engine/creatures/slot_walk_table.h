@@ -28,6 +28,10 @@ public:
     // twice; smaller tables are kept for the next move.
     void trim();
 
+    // Whether tables set up from now on may fill their rows eight slots at a time where the
+    // processor can (the same bits; turned off, the four-slot code runs everywhere).
+    static void allow_wide_rows(bool allowed);
+
     size_t slot_of(size_t i) const { return slotOf_[i]; }
     float walk(size_t i) const { return walk_[i]; }
 
@@ -42,7 +46,8 @@ private:
     size_t partners_before(size_t a, size_t b);
 
     size_t n_ = 0;
-    // Members and slots padded to whole groups of four.
+    bool wide_ = false;
+    // Members and slots padded to whole groups of eight.
     size_t stride_ = 0;
     std::vector<float> px_, py_, sx_, sy_;
     // byMember_[member * stride_ + slot] and bySlot_[slot * stride_ + member]: the member's walk to the
