@@ -126,6 +126,11 @@ formation_span collapsed(const path_element& at) {
     return {p, p, 0.0f, 0.0f};
 }
 
+// The cells of the line between two cells, both ends included.
+int64_t line_cells(cell_line_point from, cell_line_point to) {
+    return cell_line_stepper(from.x, from.y, to.x, to.y, true).count();
+}
+
 void append_line(std::vector<cell_line_point>& cells, cell_line_point from, cell_line_point to) {
     const cell_line_stepper stepper(from.x, from.y, to.x, to.y, true);
     for (int64_t i = 0; i < stepper.count(); ++i) {
@@ -342,15 +347,20 @@ formation_span lateral_span(const cpathmap& map, const path_element& at, path_po
 void trace_edge(const cpathmap& map, cell_line_point sideFrom, cell_line_point from, cell_line_point to,
                 cell_line_point sideTo, int32_t level, uint8_t sizeClass, std::vector<cell_line_point>& out) {
     out.clear();
+    const bool onMap = static_cast<uint32_t>(level) < static_cast<uint32_t>(map.level_count());
+    // The three lines meet end to end, each line's cells differ from one to the next, so the polyline
+    // has this many cells from sideFrom to sideTo: an open line between its ends is found before the
+    // cells are listed.
+    if (onMap && line_cells(sideFrom, from) + line_cells(from, to) + line_cells(to, sideTo) - 2 > 3 &&
+        !map.grid(level).is_line_blocked(sideFrom, sideTo, sizeClass)) {
+        out = {sideFrom, sideTo};
+        return;
+    }
     append_line(out, sideFrom, from);
     append_line(out, from, to);
     append_line(out, to, sideTo);
-    if (static_cast<uint32_t>(level) >= static_cast<uint32_t>(map.level_count())) return;
+    if (!onMap) return;
     const cpathmap_grid& grid = map.grid(level);
-    if (out.size() > 3 && !grid.is_line_blocked(out.front(), out.back(), sizeClass)) {
-        out = {out.front(), out.back()};
-        return;
-    }
     if (out.size() <= 2) return;
     for (size_t i = out.size() - 2; i >= 1 && i + 1 < out.size(); --i)
         if (!grid.is_line_blocked(out[i - 1], out[i + 1], sizeClass))
