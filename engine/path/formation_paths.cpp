@@ -55,10 +55,12 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
     return map.snap_to_area(start, sizeClass, label, path_start_snap_radius);
 }
 
-// The slot's cell moved into the destination's area, within the slot's distance from it.
+// The slot's cell moved into the destination's area, within the slot's distance from it. A cell of
+// the clear box is in the box's one area: when that is the destination's, the cell stays.
 path_cell slot_cell_in_area(const cpathmap& map, const formation_member& m, const path_cell& destination,
-                            uint8_t sizeClass, uint16_t label) {
+                            uint8_t sizeClass, uint16_t label, const formation_clear_box& clear = {}) {
     path_cell cell = path_cell_of(m.slot);
+    if (clear.area() == label && clear.holds(cell, cell)) return cell;
     const int32_t reach = std::max(std::abs(destination.x - cell.x), std::abs(destination.y - cell.y)) + 1;
     map.snap_to_area(cell, sizeClass, label, reach);
     return cell;
@@ -109,13 +111,12 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
 }
 
 // The path search between two cells, the straight way taken at once where both lie in the clear box:
-// the search itself then finds both cells usable and the line between them open, and goes straight
-// once the areas are connected.
+// the search itself then finds both cells usable, in one area and the line between them open, and
+// goes straight.
 int32_t search_through(const cpathmap& map, const formation_clear_box& clear, const path_cell& from,
                        const path_cell& to, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
                        std::vector<path_element>& out) {
-    if (!(from == to) && clear.holds(from, to) &&
-        map.areas().areas_connected(from, to, sizeClass, maskLow, maskHigh, 0)) {
+    if (!(from == to) && clear.holds(from, to)) {
         out.assign({path_element{from, path_step_walk, nullptr}, path_element{to, path_step_walk, nullptr}});
         return 1;
     }
@@ -251,7 +252,8 @@ formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t
         for (const path_element& e : lane)
             clear.include(e.cell.x, e.cell.y);
     if (level < map.level_count())
-        clear.settle(map.grid(level), sizeClass, 16 * static_cast<int64_t>(members.size()) * clear.span());
+        clear.settle(map.grid(level), map.areas(), sizeClass,
+                     16 * static_cast<int64_t>(members.size()) * clear.span());
     return clear;
 }
 
@@ -317,7 +319,7 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
         const std::vector<path_element>& lane = lanes[m.lane_key];
         if (lane.size() < 2) return false;
         join_lane(*this, clear, m, lane, memberClass, maskLow, maskHigh, cells);
-        const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label);
+        const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label, clear);
         leave_lane(slot, cells);
         mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, clear, cells, mended,
                            between);
