@@ -39,7 +39,8 @@ private:
     bool wants(size_t x, size_t m) const;
     // Bit k: whether member base + k wants to swap with x; lanes past the members never want anything.
     uint32_t wanting_mask(size_t x, size_t base) const;
-    uint32_t evening_mask(size_t a, size_t base) const;
+    // The first b from `from` on whose swap with a keeps the total and evens out the walks, or n.
+    size_t next_evening(size_t a, size_t from) const;
     // The first m from `from` on that wants to swap with x, or n.
     size_t first_wanting(size_t x, size_t from) const;
     void swap(size_t a, size_t b);
