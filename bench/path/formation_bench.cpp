@@ -144,8 +144,10 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const int32_t movesPerCase = argc > 1 ? std::atoi(argv[1]) : 20;
-    // A second argument keeps only the maps whose name contains it, as in "open-256".
+    // A second argument keeps only the maps whose name contains it, as in "open-256"; a third only
+    // the battalions of that many members.
     const std::string only = argc > 2 ? argv[2] : "";
+    const int32_t onlyMembers = argc > 3 ? std::atoi(argv[3]) : 0;
     std::printf("| map | members | moves | formation move, median (µs) | independent searches, median (µs) | "
                 "ratio | bad paths "
                 "(formation / own) |\n");
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
             if (name.find(only) == std::string::npos) continue;
             const std::unique_ptr<gpathmap> map = make_map(side, door);
             for (int32_t n : {16, 64, 200}) {
+                if (onlyMembers != 0 && n != onlyMembers) continue;
                 std::mt19937 random(static_cast<uint32_t>(side * 100 + n + door));
                 timing t;
                 for (int32_t move = 0; move < movesPerCase; ++move) {
