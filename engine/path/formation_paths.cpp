@@ -35,18 +35,25 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
     std::map<uint16_t, int32_t> counts;
     uint16_t label = 0;
     int32_t best = 0;
+    // Each member's label, kept for the snap below.
+    thread_local std::vector<uint16_t> labels;
+    labels.clear();
     for (formation_member& m : members) {
         m.start_cell = {m.cell.x, m.cell.y, level};
         if (!map.snap_to_passable(m.start_cell, sizeClass, path_start_snap_radius)) return false;
         const uint16_t l = map.areas().get_label(sizeClass, m.start_cell.x, m.start_cell.y, level);
+        labels.push_back(l);
         if (l == 0) continue;
         // At equal counts the label that reached the count first stays.
         if (++counts[l] > best) best = counts[l], label = l;
     }
     if (label == 0) return false;
     int64_t sumX = 0, sumY = 0;
-    for (formation_member& m : members) {
-        if (!map.snap_to_area(m.start_cell, sizeClass, label, path_start_snap_radius)) return false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        formation_member& m = members[i];
+        // A cell already in the area is where the snap would leave it.
+        if (labels[i] != label && !map.snap_to_area(m.start_cell, sizeClass, label, path_start_snap_radius))
+            return false;
         sumX += m.start_cell.x;
         sumY += m.start_cell.y;
     }
@@ -110,19 +117,6 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
     return squared(destination.x, destination.y) <= radius;
 }
 
-// The path search between two cells, the straight way taken at once where both lie in the clear box:
-// the search itself then finds both cells usable, in one area and the line between them open, and
-// goes straight.
-int32_t search_through(const cpathmap& map, const formation_clear_box& clear, const path_cell& from,
-                       const path_cell& to, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                       std::vector<path_element>& out) {
-    if (!(from == to) && clear.holds(from, to)) {
-        out.assign({path_element{from, path_step_walk, nullptr}, path_element{to, path_step_walk, nullptr}});
-        return 1;
-    }
-    return map.search(from, to, sizeClass, maskLow, maskHigh, 0, out);
-}
-
 // The member's way to the point of its lane level with it, then along the lane.
 void join_lane(const cpathmap& map, const formation_clear_box& clear, const formation_member& m,
                const std::vector<path_element>& lane, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
@@ -162,11 +156,18 @@ void join_lane(const cpathmap& map, const formation_clear_box& clear, const form
         joinIndex = i;
     }
     out.clear();
-    if (!(m.start_cell == join.cell) &&
-        search_through(map, clear, m.start_cell, join.cell, sizeClass, maskLow, maskHigh, out) == 0)
-        out.clear();
-    if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
-    if (out.empty() || !same_place(out.back().cell, join.cell)) out.push_back(join);
+    if (!(m.start_cell == join.cell) && clear.holds(m.start_cell, join.cell)) {
+        // Both ends in the clear box: the search would find both usable, in one area and the line
+        // between them open, and give the two ends.
+        if (!(m.cell == m.start_cell)) out.push_back({m.start_cell, path_step_walk, nullptr});
+        out.push_back({join.cell, path_step_walk, nullptr});
+    } else {
+        if (!(m.start_cell == join.cell) &&
+            map.search(m.start_cell, join.cell, sizeClass, maskLow, maskHigh, 0, out) == 0)
+            out.clear();
+        if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
+        if (out.empty() || !same_place(out.back().cell, join.cell)) out.push_back(join);
+    }
     out.insert(out.end(), lane.begin() + static_cast<ptrdiff_t>(joinIndex) + 1, lane.end());
 }
 
