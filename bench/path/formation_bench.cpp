@@ -4,7 +4,7 @@
 // same run (the two take turns going first). Every member's path on both sides is checked: it must
 // exist, end at the member's slot and walk only lines the member's class may walk.
 #include "creatures/formation_slots.h"
-#include "formation_block.h"
+#include "formation_bench_support.h"
 #include "path/formation_paths.h"
 
 #include <algorithm>
@@ -119,11 +119,6 @@ void measure(const gpathmap& map, int32_t n, path_location from, path_location t
         if (!walkable(map, members[i].position, members[i].slot, own[i])) ++t.badIndependent;
     }
     ++t.moves;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // moves in µs. The facing is that of a straight leader path from the start cell to the destination
 // cell, as over open ground. `bench_formation_solver [moves] [side]`.
 #include "creatures/slot_walk_table.h"
-#include "formation_block.h"
+#include "formation_bench_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,11 +19,6 @@ using steady = std::chrono::steady_clock;
 
 double micros(steady::time_point from, steady::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 } // namespace

@@ -44,6 +44,11 @@ struct slot_case {
     }
 };
 
+// A seeded value in [low, high] on a grid of 10,000 steps.
+float uniform_in(std::mt19937& random, float low, float high) {
+    return low + (high - low) * static_cast<float>(random() % 10001) / 10000.0f;
+}
+
 float distance(const path_location& a, const path_location& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
@@ -218,9 +223,7 @@ TEST(FormationSlots, BlockMovesMatchFullPasses) {
 // turn: chains of swaps that start in any row and cross every other row.
 TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
     std::mt19937 random(67);
-    const auto uniform = [&](float low, float high) {
-        return low + (high - low) * static_cast<float>(random() % 10001) / 10000.0f;
-    };
+    const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
     for (int round = 0; round < 24; ++round) {
         // Every other round fills the walk table four slots at a time.
         const wide_rows rows(round % 2 == 0);
@@ -259,9 +262,7 @@ TEST(FormationSlots, TheWalkTableHoldsThePlainWalksEitherWay) {
                           {"map-wide", 9000.0f, 0.0f},
                           {"far from the origin", 50.0f, 1.0e6f}};
     std::mt19937 random(1601);
-    const auto uniform = [&](float low, float high) {
-        return low + (high - low) * static_cast<float>(random() % 100003) / 100003.0f;
-    };
+    const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
     for (const bool wide : {true, false})
         for (const Case& c : cases)
             for (const size_t n : {size_t{1}, size_t{5}, size_t{8}, size_t{13}, size_t{40}}) {

@@ -1,5 +1,4 @@
-// The battalion block both formation benchmarks move: n members in ceil(sqrt(n)) columns, 18 world
-// units apart, the last row holding the rest, centred on 0.
+// What both formation benchmarks share: the battalion block they move and the median they show.
 #pragma once
 
 #include "path/path_types.h"
@@ -9,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+// n members in ceil(sqrt(n)) columns, 18 world units apart, the last row holding the rest, centred
+// on 0.
 inline std::vector<path_point2> formation_block(int32_t n) {
     const int32_t columns = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(n))));
     const int32_t rows = (n + columns - 1) / columns;
@@ -21,4 +22,10 @@ inline std::vector<path_point2> formation_block(int32_t n) {
         left -= k;
     }
     return points;
+}
+
+// Per-move times are shown by their median, as one move now and then waits for the shared machine.
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
