@@ -4,6 +4,7 @@
 #include "creatures/slot_walk_table_wide.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -38,17 +39,18 @@ size_t lowest(uint32_t mask) {
     return static_cast<size_t>(__builtin_ctz(mask));
 }
 
-bool wide_allowed = true;
+// Read by every thread that sets up a table; set only by callers that want the four-lane code.
+std::atomic<bool> wide_allowed{true};
 
 } // namespace
 
 void slot_walk_table::allow_wide_rows(bool allowed) {
-    wide_allowed = allowed;
+    wide_allowed.store(allowed, std::memory_order_relaxed);
 }
 
 void slot_walk_table::reset(size_t n) {
     n_ = n;
-    wide_ = wide_allowed && slot_walk_wide::available();
+    wide_ = wide_allowed.load(std::memory_order_relaxed) && slot_walk_wide::available();
     // Whole groups of eight, so the eight-slot rows end inside the table.
     stride_ = (n + 7) & ~size_t{7};
     px_.assign(stride_, 0.0f);
