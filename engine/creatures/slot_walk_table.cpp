@@ -1,4 +1,5 @@
-// The formation solver's walk table and its swaps, four members at a time.
+// The formation solver's walk table and its swaps, four members at a time (the table's rows eight at
+// a time where the processor can).
 #include "creatures/slot_walk_table.h"
 
 #include "creatures/slot_walk_table_wide.h"
