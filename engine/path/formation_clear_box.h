@@ -32,6 +32,10 @@ public:
     // Keeps the bounds when every cell in them lies on the grid and holds at least the class, else
     // empties them; bounds of more than `maxCells` cells are emptied unread. A kept box reads its area.
     void settle(const cpathmap_grid& grid, const cpathmap_areas& areas, uint8_t sizeClass, int64_t maxCells);
+    // Whether the box is settled on the level and its bounds hold the column and row.
+    bool covers(int32_t level, int32_t x, int32_t y) const {
+        return settled_ && level == level_ && inside({x, y, level});
+    }
     // The area label of every cell in the settled box; 0 when the box is not settled.
     uint16_t area() const { return area_; }
     // Whether both cells lie in the settled rectangle, so the line between them is not blocked.

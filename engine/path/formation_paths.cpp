@@ -238,23 +238,40 @@ void mend_blocked_steps(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow
     path.swap(mended);
 }
 
-// The clear box around every member's start and slot and every lane point, on the common level, when
-// scanning it costs less than walking the members' lines through it would.
-formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
-                                 const std::vector<formation_member>& members,
-                                 const formation_lane_map& lanes) {
+// The box around every member's start and slot, unsettled.
+formation_clear_box members_box(const std::vector<formation_member>& members) {
     formation_clear_box clear;
     for (const formation_member& m : members) {
         clear.include(m.start_cell.x, m.start_cell.y);
         const path_cell slot = path_cell_of(m.slot);
         clear.include(slot.x, slot.y);
     }
+    return clear;
+}
+
+// Scanning a clear box pays when it costs less than walking the members' lines through it would.
+int64_t clear_cells_per_span(const std::vector<formation_member>& members) {
+    return 16 * static_cast<int64_t>(members.size());
+}
+
+// The clear box around every member's start and slot and every lane point, on the common level. The
+// lanes were built with the box around the starts, slots and spans: when that one was settled and
+// holds every lane point it serves (a box holding those cells all open), else it is scanned again
+// with the lane points.
+formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
+                                 const std::vector<formation_member>& members,
+                                 const formation_lane_map& lanes, const formation_clear_box& spans) {
+    bool covered = true;
+    for (const auto& [key, lane] : lanes)
+        for (const path_element& e : lane)
+            covered = covered && spans.covers(level, e.cell.x, e.cell.y);
+    if (covered) return spans;
+    formation_clear_box clear = members_box(members);
     for (const auto& [key, lane] : lanes)
         for (const path_element& e : lane)
             clear.include(e.cell.x, e.cell.y);
     if (level < map.level_count())
-        clear.settle(map.grid(level), map.areas(), sizeClass,
-                     16 * static_cast<int64_t>(members.size()) * clear.span());
+        clear.settle(map.grid(level), map.areas(), sizeClass, clear_cells_per_span(members) * clear.span());
     return clear;
 }
 
@@ -311,10 +328,12 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
     formation_lane_map lanes{{0.0f, {}}, {1.0f, {}}};
     for (const formation_member& m : members)
         lanes.try_emplace(m.lane_key);
-    build_lanes(*this, memberClass, leader, lanes, width * 0.125f);
+    formation_clear_box spans = members_box(members);
+    build_lanes(*this, memberClass, leader, lanes, width * 0.125f, formation_threaded_edge_cells, &spans,
+                clear_cells_per_span(members));
     const uint16_t label =
         areas().get_label(memberClass, destinationCell.x, destinationCell.y, destinationCell.level);
-    const formation_clear_box clear = clear_box_of(*this, memberClass, start.level, members, lanes);
+    const formation_clear_box clear = clear_box_of(*this, memberClass, start.level, members, lanes, spans);
     std::vector<path_element> cells, mended, between;
     for (formation_member& m : members) {
         const std::vector<path_element>& lane = lanes[m.lane_key];
