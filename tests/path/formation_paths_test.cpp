@@ -253,6 +253,38 @@ TEST(FormationPaths, LanesTracedOnTwoThreadsEqualLanesTracedOnOne) {
     }
 }
 
+// A clear box settled with the spans' ends lets straight edges skip their line tests; the lanes stay
+// those built without it, over open ground (where the box settles) and across a wall (where it
+// cannot).
+TEST(FormationPaths, LanesBuiltWithTheClearBoxEqualLanesBuiltWithout) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool settles;
+    };
+    const Case cases[] = {{"open", open_rows(128, 128), true}, {"walled", walled(128, 3), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawn_map drawn(c.rows, {}, room_always);
+        drawn.rebuild_all();
+        std::vector<path_element> leader;
+        ASSERT_GT(drawn.map.search({10, 12, 0}, {110, 100, 0}, 1, 0, 0, 0, leader), 0);
+        formation_lane_map plain{{0.0f, {}}, {0.3f, {}}, {0.7f, {}}, {1.0f, {}}};
+        formation_lane_map boxed = plain;
+        build_lanes(drawn.map, 1, leader, plain, 6.0f);
+        formation_clear_box clear;
+        build_lanes(drawn.map, 1, leader, boxed, 6.0f, SIZE_MAX, &clear, int64_t{1} << 20);
+        EXPECT_EQ(clear.area() != 0, c.settles);
+        for (const auto& [key, lane] : plain) {
+            const std::vector<path_element>& other = boxed.at(key);
+            ASSERT_EQ(lane.size(), other.size()) << key;
+            for (size_t i = 0; i < lane.size(); ++i)
+                EXPECT_TRUE(lane[i].cell == other[i].cell && lane[i].kind == other[i].kind)
+                    << key << " " << i;
+        }
+    }
+}
+
 TEST(FormationPaths, BadInputFailsWithoutReadingPastAnything) {
     std::vector<std::string> rows = open_rows(64, 64);
     // A closed box around (50, 50).
