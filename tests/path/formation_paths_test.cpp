@@ -228,6 +228,21 @@ TEST(FormationPaths, TwoSearchesAtOnceGiveTheSameResultAsOneAlone) {
     }
 }
 
+// Every lane of `a` in `b`, with the same cells and kinds.
+::testing::AssertionResult same_lanes(const formation_lane_map& a, const formation_lane_map& b) {
+    for (const auto& [key, lane] : a) {
+        const auto other = b.find(key);
+        if (other == b.end()) return ::testing::AssertionFailure() << "no lane " << key;
+        if (lane.size() != other->second.size())
+            return ::testing::AssertionFailure() << "lane " << key << ": " << lane.size() << " against "
+                                                 << other->second.size() << " points";
+        for (size_t i = 0; i < lane.size(); ++i)
+            if (!(lane[i].cell == other->second[i].cell) || lane[i].kind != other->second[i].kind)
+                return ::testing::AssertionFailure() << "lane " << key << " differs at point " << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(FormationPaths, LanesTracedOnTwoThreadsEqualLanesTracedOnOne) {
     drawn_map drawn(walled(128, 3), {}, room_always);
     drawn.rebuild_all();
@@ -242,14 +257,9 @@ TEST(FormationPaths, LanesTracedOnTwoThreadsEqualLanesTracedOnOne) {
     const formation_lane_map alone = lanes(SIZE_MAX);
     for (int round = 0; round < 4; ++round) {
         const formation_lane_map threaded = lanes(0);
-        for (const auto& [key, lane] : alone) {
-            const std::vector<path_element>& other = threaded.at(key);
-            ASSERT_EQ(lane.size(), other.size()) << key;
-            ASSERT_GE(lane.size(), 2u);
-            for (size_t i = 0; i < lane.size(); ++i)
-                EXPECT_TRUE(lane[i].cell == other[i].cell && lane[i].kind == other[i].kind)
-                    << key << " " << i;
-        }
+        EXPECT_TRUE(same_lanes(alone, threaded));
+        for (const auto& [key, lane] : alone)
+            EXPECT_GE(lane.size(), 2u) << key;
     }
 }
 
@@ -275,13 +285,7 @@ TEST(FormationPaths, LanesBuiltWithTheClearBoxEqualLanesBuiltWithout) {
         formation_clear_box clear;
         build_lanes(drawn.map, 1, leader, boxed, 6.0f, SIZE_MAX, &clear, int64_t{1} << 20);
         EXPECT_EQ(clear.area() != 0, c.settles);
-        for (const auto& [key, lane] : plain) {
-            const std::vector<path_element>& other = boxed.at(key);
-            ASSERT_EQ(lane.size(), other.size()) << key;
-            for (size_t i = 0; i < lane.size(); ++i)
-                EXPECT_TRUE(lane[i].cell == other[i].cell && lane[i].kind == other[i].kind)
-                    << key << " " << i;
-        }
+        EXPECT_TRUE(same_lanes(plain, boxed));
     }
 }
 
