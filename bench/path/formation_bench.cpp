@@ -4,6 +4,7 @@
 // same run (the two take turns going first). Every member's path on both sides is checked: it must
 // exist, end at the member's slot and walk only lines the member's class may walk.
 #include "creatures/formation_slots.h"
+#include "formation_bench_support.h"
 #include "path/formation_paths.h"
 
 #include <algorithm>
@@ -40,21 +41,6 @@ std::unique_ptr<gpathmap> make_map(int32_t side, int32_t door) {
     return map;
 }
 
-// The default block formation of n members: ceil(sqrt(n)) columns, 18 world units apart.
-std::vector<path_point2> block(int32_t n) {
-    const int32_t columns = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(n))));
-    const int32_t rows = (n + columns - 1) / columns;
-    std::vector<path_point2> points;
-    float y = (rows - 1) * 18.0f / 2;
-    for (int32_t row = 0, left = n; row < rows; ++row, y -= 18.0f) {
-        const int32_t k = std::min(columns, left);
-        for (int32_t i = 0; i < k; ++i)
-            points.push_back({-(k - 1) * 18.0f / 2 + i * 18.0f, y});
-        left -= k;
-    }
-    return points;
-}
-
 // Per-move times; medians are shown, as one move now and then waits for the shared machine.
 struct timing {
     std::vector<double> formation;
@@ -84,7 +70,7 @@ bool walkable(const gpathmap& map, const path_location& from, const path_locatio
 
 // One move: the members stand in the block around `from` facing +x and go to `to`.
 void measure(const gpathmap& map, int32_t n, path_location from, path_location to, timing& t) {
-    const std::vector<path_point2> points = block(n);
+    const std::vector<path_point2> points = formation_block(n);
     std::vector<formation_member> members(points.size());
     for (size_t i = 0; i < points.size(); ++i)
         members[i].position = {from.x - points[i].x, from.y + points[i].y, 0};
@@ -135,17 +121,14 @@ void measure(const gpathmap& map, int32_t n, path_location from, path_location t
     ++t.moves;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int32_t movesPerCase = argc > 1 ? std::atoi(argv[1]) : 20;
-    // A second argument keeps only the maps whose name contains it, as in "open-256".
+    // A second argument keeps only the maps whose name contains it, as in "open-256"; a third only
+    // the battalions of that many members.
     const std::string only = argc > 2 ? argv[2] : "";
+    const int32_t onlyMembers = argc > 3 ? std::atoi(argv[3]) : 0;
     std::printf("| map | members | moves | formation move, median (µs) | independent searches, median (µs) | "
                 "ratio | bad paths "
                 "(formation / own) |\n");
@@ -156,6 +139,7 @@ int main(int argc, char** argv) {
             if (name.find(only) == std::string::npos) continue;
             const std::unique_ptr<gpathmap> map = make_map(side, door);
             for (int32_t n : {16, 64, 200}) {
+                if (onlyMembers != 0 && n != onlyMembers) continue;
                 std::mt19937 random(static_cast<uint32_t>(side * 100 + n + door));
                 timing t;
                 for (int32_t move = 0; move < movesPerCase; ++move) {

@@ -1,7 +1,11 @@
-// The formation solver's walk table and its swaps, four members at a time.
+// The formation solver's walk table and its swaps, four members at a time (the table's rows eight at
+// a time where the processor can).
 #include "creatures/slot_walk_table.h"
 
+#include "creatures/slot_walk_table_wide.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -36,11 +40,20 @@ size_t lowest(uint32_t mask) {
     return static_cast<size_t>(__builtin_ctz(mask));
 }
 
+// Read by every thread that sets up a table; set only by callers that want the four-lane code.
+std::atomic<bool> wide_allowed{true};
+
 } // namespace
+
+void slot_walk_table::allow_wide_rows(bool allowed) {
+    wide_allowed.store(allowed, std::memory_order_relaxed);
+}
 
 void slot_walk_table::reset(size_t n) {
     n_ = n;
-    stride_ = (n + 3) & ~size_t{3};
+    wide_ = wide_allowed.load(std::memory_order_relaxed) && slot_walk_wide::available();
+    // Whole groups of eight, so the eight-slot rows end inside the table.
+    stride_ = (n + 7) & ~size_t{7};
     px_.assign(stride_, 0.0f);
     py_.assign(stride_, 0.0f);
     sx_.assign(stride_, 0.0f);
@@ -68,15 +81,30 @@ void slot_walk_table::set_member(size_t i, float px, float py, float sx, float s
     slotOf_[i] = static_cast<uint32_t>(i);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The rows of the walk table, four slots at a time.
+void fill_rows(const float* px, const float* py, const float* sx, const float* sy, size_t stride,
+               float* out) {
+    for (size_t i = 0; i < stride; ++i) {
+        float* row = out + i * stride;
+        const __m128 x = _mm_set1_ps(px[i]), y = _mm_set1_ps(py[i]);
+        for (size_t s = 0; s < stride; s += 4)
+            _mm_storeu_ps(row + s, walks_between(_mm_loadu_ps(sx + s), _mm_loadu_ps(sy + s), x, y));
+    }
+}
+
+} // namespace
+#endif
+
 void slot_walk_table::fill() {
     const size_t stride = stride_;
 #if defined(__SSE2__)
-    for (size_t i = 0; i < stride; ++i) {
-        float* row = &byMember_[i * stride];
-        const __m128 px = _mm_set1_ps(px_[i]), py = _mm_set1_ps(py_[i]);
-        for (size_t s = 0; s < stride; s += 4)
-            _mm_storeu_ps(row + s, walks_between(_mm_loadu_ps(&sx_[s]), _mm_loadu_ps(&sy_[s]), px, py));
-    }
+    if (wide_)
+        slot_walk_wide::fill_rows(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data());
+    else
+        fill_rows(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data());
     // The copy by slot, four by four members and slots at a time.
     for (size_t i = 0; i < stride; i += 4)
         for (size_t s = 0; s < stride; s += 4) {
@@ -240,43 +268,42 @@ void slot_walk_table::swap_to_fixpoint() {
     }
 }
 
-inline uint32_t slot_walk_table::evening_mask(size_t a, size_t base) const {
+// One pass of the balancing test from `from` on against a's current slot and walk, four members at a
+// time; the first b that evens out with a, or n.
+size_t slot_walk_table::next_evening(size_t a, size_t from) const {
+    const float* row = &byMember_[a * stride_];
+    const float* toA = &bySlot_[slotOf_[a] * stride_];
+    const uint32_t* slotOf = slotOf_.data();
+    const float* walk = walk_.data();
 #if defined(__SSE2__)
-    const __m128 walkA = _mm_set1_ps(walk_[a]), walkB = _mm_loadu_ps(&walk_[base]);
-    // Evening out needs a's walk longer than b's (by more than the new walks differ): lanes without
-    // one skip the table.
-    if (_mm_movemask_ps(_mm_cmplt_ps(walkB, walkA)) == 0) return 0;
-    const crossed_walks w = crossed(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), a, base);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 total = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(w.mine, w.theirs), walkA), walkB);
-    const __m128 spread = _mm_and_ps(_mm_sub_ps(w.mine, w.theirs), magnitude);
-    const __m128 even = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(total, magnitude), _mm_set1_ps(0.25f)),
-                                   _mm_cmplt_ps(spread, _mm_sub_ps(walkA, walkB)));
-    return static_cast<uint32_t>(_mm_movemask_ps(even));
-#else
-    uint32_t mask = 0;
-    for (size_t k = 0; k < 4 && base + k < n_; ++k) {
-        const size_t b = base + k;
-        const float da = byMember_[a * stride_ + slotOf_[b]], db = bySlot_[slotOf_[a] * stride_ + b];
-        if (std::abs(da + db - walk_[a] - walk_[b]) < 0.25f && std::abs(da - db) < walk_[a] - walk_[b])
-            mask |= 1u << k;
+    const __m128 walkA = _mm_set1_ps(walk_[a]);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), quarter = _mm_set1_ps(0.25f);
+    size_t base = from & ~size_t{3};
+    for (uint32_t lanes = lanes_from(from, base); base < n_; base += 4, lanes = 0xfu) {
+        // Lanes past the members have a walk of minus infinity: their total is infinite and fails.
+        const __m128 walkB = _mm_loadu_ps(walk + base);
+        const uint32_t* s = slotOf + base;
+        const __m128 mine = _mm_setr_ps(row[s[0]], row[s[1]], row[s[2]], row[s[3]]);
+        const __m128 theirs = _mm_loadu_ps(toA + base);
+        const __m128 total = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(mine, theirs), walkA), walkB);
+        const __m128 spread = _mm_and_ps(_mm_sub_ps(mine, theirs), magnitude);
+        const __m128 even = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(total, magnitude), quarter),
+                                       _mm_cmplt_ps(spread, _mm_sub_ps(walkA, walkB)));
+        if (const uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(even)) & lanes; mask != 0)
+            return base + lowest(mask);
     }
-    return mask;
+#else
+    for (size_t b = from; b < n_; ++b) {
+        const float da = row[slotOf[b]], db = toA[b];
+        if (std::abs(da + db - walk[a] - walk[b]) < 0.25f && std::abs(da - db) < walk[a] - walk[b]) return b;
+    }
 #endif
+    return n_;
 }
 
+// A swap changes a's walk: the pairs after it are tested against the new one.
 void slot_walk_table::balance() {
     for (size_t a = 0; a < n_; ++a)
-        for (size_t b = 0; b < n_;) {
-            const size_t base = b & ~size_t{3};
-            const uint32_t mask = evening_mask(a, base) & lanes_from(b, base);
-            if (mask == 0) {
-                b = base + 4;
-                continue;
-            }
-            // A swap changes a's walk: the pairs after it are tested against the new one.
-            const size_t hit = base + lowest(mask);
-            swap(a, hit);
-            b = hit + 1;
-        }
+        for (size_t b = next_evening(a, 0); b < n_; b = next_evening(a, b + 1))
+            swap(a, b);
 }

@@ -28,6 +28,10 @@ public:
     // twice; smaller tables are kept for the next move.
     void trim();
 
+    // Whether tables set up from now on may fill their rows eight slots at a time where the
+    // processor can (the same bits; turned off, the four-slot code runs everywhere).
+    static void allow_wide_rows(bool allowed);
+
     size_t slot_of(size_t i) const { return slotOf_[i]; }
     float walk(size_t i) const { return walk_[i]; }
 
@@ -35,14 +39,16 @@ private:
     bool wants(size_t x, size_t m) const;
     // Bit k: whether member base + k wants to swap with x; lanes past the members never want anything.
     uint32_t wanting_mask(size_t x, size_t base) const;
-    uint32_t evening_mask(size_t a, size_t base) const;
+    // The first b from `from` on whose swap with a keeps the total and evens out the walks, or n.
+    size_t next_evening(size_t a, size_t from) const;
     // The first m from `from` on that wants to swap with x, or n.
     size_t first_wanting(size_t x, size_t from) const;
     void swap(size_t a, size_t b);
     size_t partners_before(size_t a, size_t b);
 
     size_t n_ = 0;
-    // Members and slots padded to whole groups of four.
+    bool wide_ = false;
+    // Members and slots padded to whole groups of eight.
     size_t stride_ = 0;
     std::vector<float> px_, py_, sx_, sy_;
     // byMember_[member * stride_ + slot] and bySlot_[slot * stride_ + member]: the member's walk to the

@@ -1,6 +1,7 @@
 // The clear rectangle of a formation move.
 #include "formation_clear_box.h"
 
+#include "cpathmap_areas.h"
 #include "cpathmap_grid.h"
 
 #if defined(__SSE2__)
@@ -26,14 +27,18 @@ bool all_at_least(const uint8_t* cells, int64_t count, uint8_t need) {
 
 } // namespace
 
-void formation_clear_box::settle(const cpathmap_grid& grid, uint8_t sizeClass, int64_t maxCells) {
+void formation_clear_box::settle(const cpathmap_grid& grid, const cpathmap_areas& areas, uint8_t sizeClass,
+                                 int64_t maxCells) {
     level_ = grid.level();
     settled_ = false;
+    area_ = 0;
     if (x0_ > x1_ || x0_ < 0 || y0_ < 0 || x1_ >= grid.width() || y1_ >= grid.height()) return;
     const int64_t across = int64_t{x1_} - x0_ + 1, down = int64_t{y1_} - y0_ + 1;
     if (across * down > maxCells) return;
     for (int32_t y = y0_; y <= y1_; ++y)
         if (!all_at_least(grid.cells() + static_cast<size_t>(y) * grid.width() + x0_, across, sizeClass))
             return;
-    settled_ = true;
+    area_ = areas.get_label(sizeClass, x0_, y0_, level_);
+    // A cell of the class without an area would be a labelling fault: the box is then not used.
+    settled_ = area_ != 0;
 }

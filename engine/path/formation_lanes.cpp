@@ -126,6 +126,11 @@ formation_span collapsed(const path_element& at) {
     return {p, p, 0.0f, 0.0f};
 }
 
+// The cells of the line between two cells, both ends included.
+int64_t line_cells(cell_line_point from, cell_line_point to) {
+    return cell_line_stepper(from.x, from.y, to.x, to.y, true).count();
+}
+
 void append_line(std::vector<cell_line_point>& cells, cell_line_point from, cell_line_point to) {
     const cell_line_stepper stepper(from.x, from.y, to.x, to.y, true);
     for (int64_t i = 0; i < stepper.count(); ++i) {
@@ -135,16 +140,16 @@ void append_line(std::vector<cell_line_point>& cells, cell_line_point from, cell
 }
 
 void trace_segment_edges(const cpathmap& map, uint8_t sizeClass, bool firstSide,
-                         std::vector<segment>& segments) {
+                         std::vector<segment>& segments, const formation_clear_box* clear) {
     for (segment& s : segments) {
         if (s.to.kind == path_step_teleport) continue;
         const cell_line_point from{s.from.cell.x, s.from.cell.y}, to{s.to.cell.x, s.to.cell.y};
         if (firstSide)
             trace_edge(map, s.from_span.first, from, to, s.to_span.first, s.from.cell.level, sizeClass,
-                       s.first_edge);
+                       s.first_edge, clear);
         else
             trace_edge(map, s.from_span.second, from, to, s.to_span.second, s.from.cell.level, sizeClass,
-                       s.second_edge);
+                       s.second_edge, clear);
     }
 }
 
@@ -340,17 +345,27 @@ formation_span lateral_span(const cpathmap& map, const path_element& at, path_po
 }
 
 void trace_edge(const cpathmap& map, cell_line_point sideFrom, cell_line_point from, cell_line_point to,
-                cell_line_point sideTo, int32_t level, uint8_t sizeClass, std::vector<cell_line_point>& out) {
+                cell_line_point sideTo, int32_t level, uint8_t sizeClass, std::vector<cell_line_point>& out,
+                const formation_clear_box* clear) {
     out.clear();
+    const bool onMap = static_cast<uint32_t>(level) < static_cast<uint32_t>(map.level_count());
+    // The three lines meet end to end, each line's cells differ from one to the next, so the polyline
+    // has this many cells from sideFrom to sideTo: an open line between its ends is found before the
+    // cells are listed.
+    const auto open = [&] {
+        if (clear && clear->holds({sideFrom.x, sideFrom.y, level}, {sideTo.x, sideTo.y, level})) return true;
+        return !map.grid(level).is_line_blocked(sideFrom, sideTo, sizeClass);
+    };
+    if (onMap && line_cells(sideFrom, from) + line_cells(from, to) + line_cells(to, sideTo) - 2 > 3 &&
+        open()) {
+        out = {sideFrom, sideTo};
+        return;
+    }
     append_line(out, sideFrom, from);
     append_line(out, from, to);
     append_line(out, to, sideTo);
-    if (static_cast<uint32_t>(level) >= static_cast<uint32_t>(map.level_count())) return;
+    if (!onMap) return;
     const cpathmap_grid& grid = map.grid(level);
-    if (out.size() > 3 && !grid.is_line_blocked(out.front(), out.back(), sizeClass)) {
-        out = {out.front(), out.back()};
-        return;
-    }
     if (out.size() <= 2) return;
     for (size_t i = out.size() - 2; i >= 1 && i + 1 < out.size(); --i)
         if (!grid.is_line_blocked(out[i - 1], out[i + 1], sizeClass))
@@ -368,7 +383,8 @@ void trace_edge(const cpathmap& map, cell_line_point sideFrom, cell_line_point f
 }
 
 void build_lanes(const cpathmap& map, uint8_t sizeClass, const std::vector<path_element>& leader,
-                 formation_lane_map& lanes, float width, size_t threadedFrom) {
+                 formation_lane_map& lanes, float width, size_t threadedFrom, formation_clear_box* clear,
+                 int64_t clearCellsPerSpan) {
     if (leader.size() < 2) return;
     std::vector<segment> segments(leader.size() - 1);
     for (size_t i = 0; i + 1 < leader.size(); ++i) {
@@ -386,17 +402,29 @@ void build_lanes(const cpathmap& map, uint8_t sizeClass, const std::vector<path_
         const bool nextJumps = i + 2 < leader.size() && leader[i + 2].kind == path_step_teleport;
         s.to_span = jumps || nextJumps ? collapsed(s.to) : lateral_span(map, s.to, n, width, sizeClass);
     }
+    if (clear) {
+        for (const segment& s : segments)
+            for (const formation_span* span : {&s.from_span, &s.to_span}) {
+                clear->include(span->first.x, span->first.y);
+                clear->include(span->second.x, span->second.y);
+            }
+        const int32_t level = leader.front().cell.level;
+        if (static_cast<uint32_t>(level) < static_cast<uint32_t>(map.level_count()))
+            clear->settle(map.grid(level), map.areas(), sizeClass, clearCellsPerSpan * clear->span());
+    }
     // The edge threads write only their own edge lists, the joints only caps, turns and corners, so
     // traced on the calling thread or on two threads the lanes come out the same.
     if (traced_cells(segments) >= threadedFrom) {
-        std::thread firstEdge(trace_segment_edges, std::cref(map), sizeClass, true, std::ref(segments));
-        std::thread secondEdge(trace_segment_edges, std::cref(map), sizeClass, false, std::ref(segments));
+        std::thread firstEdge(trace_segment_edges, std::cref(map), sizeClass, true, std::ref(segments),
+                              clear);
+        std::thread secondEdge(trace_segment_edges, std::cref(map), sizeClass, false, std::ref(segments),
+                               clear);
         build_joints(map, sizeClass, segments);
         firstEdge.join();
         secondEdge.join();
     } else {
-        trace_segment_edges(map, sizeClass, true, segments);
-        trace_segment_edges(map, sizeClass, false, segments);
+        trace_segment_edges(map, sizeClass, true, segments, clear);
+        trace_segment_edges(map, sizeClass, false, segments, clear);
         build_joints(map, sizeClass, segments);
     }
     for (const segment& s : segments)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cell_line_stepper.h"
+#include "formation_clear_box.h"
 #include "path_search_types.h"
 
 #include <cstddef>
@@ -31,14 +32,19 @@ formation_span lateral_span(const cpathmap& map, const path_element& at, path_po
                             uint8_t sizeClass);
 // The polyline sideFrom -> from -> to -> sideTo as cells of the level, straightened: its ends alone
 // when they see each other, else the cells its neighbours see past dropped and the corners pulled.
+// Ends that both lie in the settled `clear` box see each other without a line test.
 void trace_edge(const cpathmap& map, cell_line_point sideFrom, cell_line_point from, cell_line_point to,
-                cell_line_point sideTo, int32_t level, uint8_t sizeClass, std::vector<cell_line_point>& out);
+                cell_line_point sideTo, int32_t level, uint8_t sizeClass, std::vector<cell_line_point>& out,
+                const formation_clear_box* clear = nullptr);
 // Starting and joining two threads costs more than tracing short edges (far more on a busy
 // machine): the two edges are traced on their own threads only from this many cells on.
 constexpr size_t formation_threaded_edge_cells = 16384;
 
 // Fills every lane of the map along the leader path; width in cells. The two edges are traced on two
 // threads when they cover at least `threadedFrom` cells, else on the calling thread; the lanes are
-// the same either way.
+// the same either way. A given `clear` box (holding what the caller adds) gets every span's ends and
+// is settled on the leader's first level, at most `clearCellsPerSpan` cells for each cell of its span,
+// before the edges are traced; the lanes are the same with it or without.
 void build_lanes(const cpathmap& map, uint8_t sizeClass, const std::vector<path_element>& leader,
-                 formation_lane_map& lanes, float width, size_t threadedFrom = formation_threaded_edge_cells);
+                 formation_lane_map& lanes, float width, size_t threadedFrom = formation_threaded_edge_cells,
+                 formation_clear_box* clear = nullptr, int64_t clearCellsPerSpan = 0);

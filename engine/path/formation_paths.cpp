@@ -35,18 +35,25 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
     std::map<uint16_t, int32_t> counts;
     uint16_t label = 0;
     int32_t best = 0;
+    // Each member's label, kept for the snap below.
+    thread_local std::vector<uint16_t> labels;
+    labels.clear();
     for (formation_member& m : members) {
         m.start_cell = {m.cell.x, m.cell.y, level};
         if (!map.snap_to_passable(m.start_cell, sizeClass, path_start_snap_radius)) return false;
         const uint16_t l = map.areas().get_label(sizeClass, m.start_cell.x, m.start_cell.y, level);
+        labels.push_back(l);
         if (l == 0) continue;
         // At equal counts the label that reached the count first stays.
         if (++counts[l] > best) best = counts[l], label = l;
     }
     if (label == 0) return false;
     int64_t sumX = 0, sumY = 0;
-    for (formation_member& m : members) {
-        if (!map.snap_to_area(m.start_cell, sizeClass, label, path_start_snap_radius)) return false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        formation_member& m = members[i];
+        // A cell already in the area is where the snap would leave it.
+        if (labels[i] != label && !map.snap_to_area(m.start_cell, sizeClass, label, path_start_snap_radius))
+            return false;
         sumX += m.start_cell.x;
         sumY += m.start_cell.y;
     }
@@ -55,10 +62,12 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
     return map.snap_to_area(start, sizeClass, label, path_start_snap_radius);
 }
 
-// The slot's cell moved into the destination's area, within the slot's distance from it.
+// The slot's cell moved into the destination's area, within the slot's distance from it. A cell of
+// the clear box is in the box's one area: when that is the destination's, the cell stays.
 path_cell slot_cell_in_area(const cpathmap& map, const formation_member& m, const path_cell& destination,
-                            uint8_t sizeClass, uint16_t label) {
+                            uint8_t sizeClass, uint16_t label, const formation_clear_box& clear = {}) {
     path_cell cell = path_cell_of(m.slot);
+    if (clear.area() == label && clear.holds(cell, cell)) return cell;
     const int32_t reach = std::max(std::abs(destination.x - cell.x), std::abs(destination.y - cell.y)) + 1;
     map.snap_to_area(cell, sizeClass, label, reach);
     return cell;
@@ -108,20 +117,6 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
     return squared(destination.x, destination.y) <= radius;
 }
 
-// The path search between two cells, the straight way taken at once where both lie in the clear box:
-// the search itself then finds both cells usable and the line between them open, and goes straight
-// once the areas are connected.
-int32_t search_through(const cpathmap& map, const formation_clear_box& clear, const path_cell& from,
-                       const path_cell& to, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                       std::vector<path_element>& out) {
-    if (!(from == to) && clear.holds(from, to) &&
-        map.areas().areas_connected(from, to, sizeClass, maskLow, maskHigh, 0)) {
-        out.assign({path_element{from, path_step_walk, nullptr}, path_element{to, path_step_walk, nullptr}});
-        return 1;
-    }
-    return map.search(from, to, sizeClass, maskLow, maskHigh, 0, out);
-}
-
 // The member's way to the point of its lane level with it, then along the lane.
 void join_lane(const cpathmap& map, const formation_clear_box& clear, const formation_member& m,
                const std::vector<path_element>& lane, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
@@ -161,11 +156,18 @@ void join_lane(const cpathmap& map, const formation_clear_box& clear, const form
         joinIndex = i;
     }
     out.clear();
-    if (!(m.start_cell == join.cell) &&
-        search_through(map, clear, m.start_cell, join.cell, sizeClass, maskLow, maskHigh, out) == 0)
-        out.clear();
-    if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
-    if (out.empty() || !same_place(out.back().cell, join.cell)) out.push_back(join);
+    if (!(m.start_cell == join.cell) && clear.holds(m.start_cell, join.cell)) {
+        // Both ends in the clear box: the search would find both usable, in one area and the line
+        // between them open, and give the two ends.
+        if (!(m.cell == m.start_cell)) out.push_back({m.start_cell, path_step_walk, nullptr});
+        out.push_back({join.cell, path_step_walk, nullptr});
+    } else {
+        if (!(m.start_cell == join.cell) &&
+            map.search(m.start_cell, join.cell, sizeClass, maskLow, maskHigh, 0, out) == 0)
+            out.clear();
+        if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
+        if (out.empty() || !same_place(out.back().cell, join.cell)) out.push_back(join);
+    }
     out.insert(out.end(), lane.begin() + static_cast<ptrdiff_t>(joinIndex) + 1, lane.end());
 }
 
@@ -236,22 +238,40 @@ void mend_blocked_steps(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow
     path.swap(mended);
 }
 
-// The clear box around every member's start and slot and every lane point, on the common level, when
-// scanning it costs less than walking the members' lines through it would.
-formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
-                                 const std::vector<formation_member>& members,
-                                 const formation_lane_map& lanes) {
+// The box around every member's start and slot, unsettled.
+formation_clear_box members_box(const std::vector<formation_member>& members) {
     formation_clear_box clear;
     for (const formation_member& m : members) {
         clear.include(m.start_cell.x, m.start_cell.y);
         const path_cell slot = path_cell_of(m.slot);
         clear.include(slot.x, slot.y);
     }
+    return clear;
+}
+
+// Scanning a clear box pays when it costs less than walking the members' lines through it would.
+int64_t clear_cells_per_span(const std::vector<formation_member>& members) {
+    return 16 * static_cast<int64_t>(members.size());
+}
+
+// The clear box around every member's start and slot and every lane point, on the common level. The
+// lanes were built with the box around the starts, slots and spans: when that one was settled and
+// holds every lane point it serves (a box holding those cells all open), else it is scanned again
+// with the lane points.
+formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
+                                 const std::vector<formation_member>& members,
+                                 const formation_lane_map& lanes, const formation_clear_box& spans) {
+    bool covered = true;
+    for (const auto& [key, lane] : lanes)
+        for (const path_element& e : lane)
+            covered = covered && spans.covers(level, e.cell.x, e.cell.y);
+    if (covered) return spans;
+    formation_clear_box clear = members_box(members);
     for (const auto& [key, lane] : lanes)
         for (const path_element& e : lane)
             clear.include(e.cell.x, e.cell.y);
     if (level < map.level_count())
-        clear.settle(map.grid(level), sizeClass, 16 * static_cast<int64_t>(members.size()) * clear.span());
+        clear.settle(map.grid(level), map.areas(), sizeClass, clear_cells_per_span(members) * clear.span());
     return clear;
 }
 
@@ -308,16 +328,18 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
     formation_lane_map lanes{{0.0f, {}}, {1.0f, {}}};
     for (const formation_member& m : members)
         lanes.try_emplace(m.lane_key);
-    build_lanes(*this, memberClass, leader, lanes, width * 0.125f);
+    formation_clear_box spans = members_box(members);
+    build_lanes(*this, memberClass, leader, lanes, width * 0.125f, formation_threaded_edge_cells, &spans,
+                clear_cells_per_span(members));
     const uint16_t label =
         areas().get_label(memberClass, destinationCell.x, destinationCell.y, destinationCell.level);
-    const formation_clear_box clear = clear_box_of(*this, memberClass, start.level, members, lanes);
+    const formation_clear_box clear = clear_box_of(*this, memberClass, start.level, members, lanes, spans);
     std::vector<path_element> cells, mended, between;
     for (formation_member& m : members) {
         const std::vector<path_element>& lane = lanes[m.lane_key];
         if (lane.size() < 2) return false;
         join_lane(*this, clear, m, lane, memberClass, maskLow, maskHigh, cells);
-        const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label);
+        const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label, clear);
         leave_lane(slot, cells);
         mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, clear, cells, mended,
                            between);

@@ -1,5 +1,6 @@
 // Formation slots: points turned to the facing, swaps to a fixpoint, the balancing pass.
 #include "creatures/formation_slots.h"
+#include "creatures/slot_walk_table.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,11 @@ struct slot_case {
         return out;
     }
 };
+
+// A seeded value in [low, high] on a grid of 10,000 steps.
+float uniform_in(std::mt19937& random, float low, float high) {
+    return low + (high - low) * static_cast<float>(random() % 10001) / 10000.0f;
+}
 
 float distance(const path_location& a, const path_location& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
@@ -96,6 +102,15 @@ TEST(FormationSlots, TheBalancingPassEvensOutTwoWalksOfTheSameTotal) {
     EXPECT_FLOAT_EQ(s.members[0].distance, 3.0f);
     EXPECT_FLOAT_EQ(s.members[1].distance, 2.0f);
 }
+
+// Lets the walk table fill eight slots at a time (where the processor can) or only four, for one scope.
+class wide_rows {
+public:
+    explicit wide_rows(bool allowed) { slot_walk_table::allow_wide_rows(allowed); }
+    ~wide_rows() { slot_walk_table::allow_wide_rows(true); }
+    wide_rows(const wide_rows&) = delete;
+    wide_rows& operator=(const wide_rows&) = delete;
+};
 
 // The swaps as written: every swap starts a full pass over all pairs again, then the balancing pass.
 std::vector<std::pair<float, float>> reference_slots(const slot_case& c, path_point2 f,
@@ -181,33 +196,37 @@ TEST(FormationSlots, BlockMovesMatchFullPasses) {
     };
     const Case cases[] = {
         {16, 0.05f, 1200}, {64, -0.08f, 1200}, {64, 0.3f, 400}, {200, 0.06f, 1200}, {200, -0.12f, 6000}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.members << " members, turn " << c.turn);
-        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(c.members))));
-        std::vector<path_point2> points;
-        std::vector<path_location> positions;
-        for (int i = 0; i < c.members; ++i) {
-            const path_point2 p{static_cast<float>(i / columns) * 18.0f,
-                                static_cast<float>(i % columns) * 18.0f};
-            points.push_back(p);
-            positions.push_back({1000.0f - p.x, 1000.0f + p.y, 0});
+    for (const bool wide : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.members << " members, turn " << c.turn << (wide ? "" : ", four-slot rows"));
+            const wide_rows rows(wide);
+            const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(c.members))));
+            std::vector<path_point2> points;
+            std::vector<path_location> positions;
+            for (int i = 0; i < c.members; ++i) {
+                const path_point2 p{static_cast<float>(i / columns) * 18.0f,
+                                    static_cast<float>(i % columns) * 18.0f};
+                points.push_back(p);
+                positions.push_back({1000.0f - p.x, 1000.0f + p.y, 0});
+            }
+            const path_point2 facing{std::cos(c.turn), std::sin(c.turn)};
+            const path_location destination{1000.0f + c.distance * facing.x, 1000.0f + c.distance * facing.y,
+                                            0};
+            slot_case s(points, positions, facing);
+            s.assign(destination);
+            EXPECT_EQ(s.slots(), reference_slots(s, facing, destination));
         }
-        const path_point2 facing{std::cos(c.turn), std::sin(c.turn)};
-        const path_location destination{1000.0f + c.distance * facing.x, 1000.0f + c.distance * facing.y, 0};
-        slot_case s(points, positions, facing);
-        s.assign(destination);
-        EXPECT_EQ(s.slots(), reference_slots(s, facing, destination));
-    }
 }
 
 // Seeded blocks of any size, members pushed off their points and the block moved under a random
 // turn: chains of swaps that start in any row and cross every other row.
 TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
     std::mt19937 random(67);
-    const auto uniform = [&](float low, float high) {
-        return low + (high - low) * static_cast<float>(random() % 10001) / 10000.0f;
-    };
-    for (int round = 0; round < 12; ++round) {
+    const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
+    for (int round = 0; round < 24; ++round) {
+        // Every other round fills the walk table four slots at a time.
+        const wide_rows rows(round % 2 == 0);
         const int members = 3 + static_cast<int>(random() % 110);
         const int columns = 1 + static_cast<int>(random() % 15);
         const float turn = uniform(-0.35f, 0.35f), push = uniform(0.0f, 9.0f), way = uniform(50.0f, 3000.0f);
@@ -229,6 +248,43 @@ TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
         for (const formation_member& m : s.members)
             EXPECT_EQ(m.distance, distance(m.slot, m.position));
     }
+}
+
+// Every walk of the table is the plain float square root of the squares, eight or four slots at a
+// time, for tables of any size (rows that end inside a group) and positions near and far.
+TEST(FormationSlots, TheWalkTableHoldsThePlainWalksEitherWay) {
+    struct Case {
+        const char* name;
+        float spread;
+        float offset;
+    };
+    const Case cases[] = {{"near, fractional", 3.7f, 0.0f},
+                          {"map-wide", 9000.0f, 0.0f},
+                          {"far from the origin", 50.0f, 1.0e6f}};
+    std::mt19937 random(1601);
+    const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
+    for (const bool wide : {true, false})
+        for (const Case& c : cases)
+            for (const size_t n : {size_t{1}, size_t{5}, size_t{8}, size_t{13}, size_t{40}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", " << n << " members" << (wide ? "" : ", four-slot rows"));
+                const wide_rows rows(wide);
+                slot_walk_table table;
+                table.reset(n);
+                std::vector<float> expected(n);
+                for (size_t i = 0; i < n; ++i) {
+                    const float px = c.offset + uniform(-c.spread, c.spread),
+                                py = uniform(-c.spread, c.spread);
+                    const float sx = c.offset + uniform(-c.spread, c.spread),
+                                sy = uniform(-c.spread, c.spread);
+                    table.set_member(i, px, py, sx, sy);
+                    const float dx = sx - px, dy = sy - py;
+                    expected[i] = std::sqrt(dx * dx + dy * dy);
+                }
+                table.fill();
+                for (size_t i = 0; i < n; ++i)
+                    EXPECT_EQ(table.walk(i), expected[i]) << "member " << i;
+            }
 }
 
 } // namespace

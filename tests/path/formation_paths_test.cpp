@@ -228,6 +228,21 @@ TEST(FormationPaths, TwoSearchesAtOnceGiveTheSameResultAsOneAlone) {
     }
 }
 
+// Every lane of `a` in `b`, with the same cells and kinds.
+::testing::AssertionResult same_lanes(const formation_lane_map& a, const formation_lane_map& b) {
+    for (const auto& [key, lane] : a) {
+        const auto other = b.find(key);
+        if (other == b.end()) return ::testing::AssertionFailure() << "no lane " << key;
+        if (lane.size() != other->second.size())
+            return ::testing::AssertionFailure() << "lane " << key << ": " << lane.size() << " against "
+                                                 << other->second.size() << " points";
+        for (size_t i = 0; i < lane.size(); ++i)
+            if (!(lane[i].cell == other->second[i].cell) || lane[i].kind != other->second[i].kind)
+                return ::testing::AssertionFailure() << "lane " << key << " differs at point " << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(FormationPaths, LanesTracedOnTwoThreadsEqualLanesTracedOnOne) {
     drawn_map drawn(walled(128, 3), {}, room_always);
     drawn.rebuild_all();
@@ -242,14 +257,35 @@ TEST(FormationPaths, LanesTracedOnTwoThreadsEqualLanesTracedOnOne) {
     const formation_lane_map alone = lanes(SIZE_MAX);
     for (int round = 0; round < 4; ++round) {
         const formation_lane_map threaded = lanes(0);
-        for (const auto& [key, lane] : alone) {
-            const std::vector<path_element>& other = threaded.at(key);
-            ASSERT_EQ(lane.size(), other.size()) << key;
-            ASSERT_GE(lane.size(), 2u);
-            for (size_t i = 0; i < lane.size(); ++i)
-                EXPECT_TRUE(lane[i].cell == other[i].cell && lane[i].kind == other[i].kind)
-                    << key << " " << i;
-        }
+        EXPECT_TRUE(same_lanes(alone, threaded));
+        for (const auto& [key, lane] : alone)
+            EXPECT_GE(lane.size(), 2u) << key;
+    }
+}
+
+// A clear box settled with the spans' ends lets straight edges skip their line tests; the lanes stay
+// those built without it, over open ground (where the box settles) and across a wall (where it
+// cannot).
+TEST(FormationPaths, LanesBuiltWithTheClearBoxEqualLanesBuiltWithout) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool settles;
+    };
+    const Case cases[] = {{"open", open_rows(128, 128), true}, {"walled", walled(128, 3), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawn_map drawn(c.rows, {}, room_always);
+        drawn.rebuild_all();
+        std::vector<path_element> leader;
+        ASSERT_GT(drawn.map.search({10, 12, 0}, {110, 100, 0}, 1, 0, 0, 0, leader), 0);
+        formation_lane_map plain{{0.0f, {}}, {0.3f, {}}, {0.7f, {}}, {1.0f, {}}};
+        formation_lane_map boxed = plain;
+        build_lanes(drawn.map, 1, leader, plain, 6.0f);
+        formation_clear_box clear;
+        build_lanes(drawn.map, 1, leader, boxed, 6.0f, SIZE_MAX, &clear, int64_t{1} << 20);
+        EXPECT_EQ(clear.area() != 0, c.settles);
+        EXPECT_TRUE(same_lanes(plain, boxed));
     }
 }
 
