@@ -293,11 +293,39 @@ void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footpr
     __m128i x0, y0;
     TexelPairs(u.v, u_.sizeF, x0, f.ax);
     TexelPairs(v.v, v_.sizeF, y0, f.ay);
-    const __m128i one = _mm_set1_epi32(1);
-    u_.AddressLanes(x0, f.left);
-    u_.AddressLanes(_mm_add_epi32(x0, one), f.right);
-    v_.AddressLanes(y0, f.top);
-    v_.AddressLanes(_mm_add_epi32(y0, one), f.bottom);
+    u_.AddressPairs(x0, f.left, f.right);
+    v_.AddressPairs(y0, f.top, f.bottom);
+}
+
+// Address of the texels first and first + 1 of four samples: both inside the texture (most samples)
+// are themselves in every mode, so only pairs reaching past an edge are addressed.
+void D3D9Sampler::Axis::AddressPairs(__m128i first, int32_t (&out)[4], int32_t (&next)[4]) const {
+    const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
+    if (mode == D3DTADDRESS_WRAP && mask >= 0) {
+        const __m128i wrap = _mm_set1_epi32(mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(first, wrap));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next), _mm_and_si128(second, wrap));
+        return;
+    }
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(first, _mm_set1_epi32(-1)),
+                                         _mm_cmplt_epi32(second, _mm_set1_epi32(size)));
+    if (_mm_movemask_epi8(inside) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next), second);
+        return;
+    }
+    AddressLanes(first, out);
+    AddressLanes(second, next);
+}
+
+// Whether the four samples read the same four texels.
+bool D3D9Sampler::SharedFootprint(const Footprint& f) {
+    auto same = [](const int32_t(&lanes)[4]) {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+        return _mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+    };
+    const __m128i all = _mm_and_si128(_mm_and_si128(same(f.left), same(f.right)), _mm_and_si128(same(f.top), same(f.bottom)));
+    return _mm_movemask_epi8(all) == 0xFFFF;
 }
 
 // Address of four texel indices: wraps of sizes that are powers of two and clamps in lanes, other
@@ -325,6 +353,35 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     Footprint f;
     BilinearFootprint(u, v, f);
     const __m128 ax = f.ax, ay = f.ay;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
+    __m128 out[4];
+    if (SharedFootprint(f)) {
+        // A magnified texture: the four pixels read the same four texels, each read and widened once
+        // and its channels spread over the lanes (the same values Channels gives every lane).
+        const __m128 texels[4] = {TexelLanes<Read::Opaque>(Read::Packed(*this, f.left[0], f.top[0])),
+                                  TexelLanes<Read::Opaque>(Read::Packed(*this, f.right[0], f.top[0])),
+                                  TexelLanes<Read::Opaque>(Read::Packed(*this, f.left[0], f.bottom[0])),
+                                  TexelLanes<Read::Opaque>(Read::Packed(*this, f.right[0], f.bottom[0]))};
+        auto channel = [&](int corner, int c) {
+            switch (c) {
+            case 0:
+                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(0, 0, 0, 0));
+            case 1:
+                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(1, 1, 1, 1));
+            case 2:
+                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(2, 2, 2, 2));
+            default:
+                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(3, 3, 3, 3));
+            }
+        };
+        for (int c = 0; c < 4; ++c) {
+            const __m128 upper = Lerp(channel(0, c), channel(1, c), ax0, ax);
+            const __m128 lower = Lerp(channel(2, c), channel(3, c), ax0, ax);
+            out[c] = Lerp(upper, lower, ay0, ay);
+        }
+        return {{out[0]}, {out[1]}, {out[2]}, {out[3]}};
+    }
     // The four texels of each pixel, by corner.
     constexpr bool widensInLanes = requires { Read::PackedLanes(_mm_setzero_si128()); };
     auto texel = [&](int32_t x, int32_t y) {
@@ -352,9 +409,6 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     Channels(packed(1), Read::Opaque, topRight);
     Channels(packed(2), Read::Opaque, bottomLeft);
     Channels(packed(3), Read::Opaque, bottomRight);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
-    __m128 out[4];
     for (int c = 0; c < 4; ++c) {
         const __m128 upper = Lerp(topLeft[c], topRight[c], ax0, ax);
         const __m128 lower = Lerp(bottomLeft[c], bottomRight[c], ax0, ax);

@@ -105,6 +105,7 @@ private:
         int32_t AddressSlowly(int64_t texel) const;
 #if defined(__SSE2__)
         void AddressLanes(__m128i texels, int32_t (&out)[4]) const;
+        void AddressPairs(__m128i first, int32_t (&out)[4], int32_t (&next)[4]) const;
 #endif
     };
     struct ReadAny;
@@ -127,6 +128,7 @@ private:
         __m128 ax, ay;
     };
     void BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footprint& f) const;
+    static bool SharedFootprint(const Footprint& f);
     template <class Read> D3D9Vec4Lanes BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;
     template <class Read> D3D9Vec4Lanes BilinearEachTexel(D3D9PixelFloats u, D3D9PixelFloats v) const;
     template <class Read> D3D9Vec4Lanes NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;

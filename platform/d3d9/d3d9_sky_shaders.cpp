@@ -2,13 +2,12 @@
 // cloud plane.
 #include "d3d9/d3d9_sky_shaders.h"
 
+#include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
 
 #include <cmath>
 
 namespace {
-
-using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
 
 // Just inside the far plane, as a fraction of w.
 constexpr float FarDepth = 0.99999f;
@@ -35,18 +34,36 @@ void DomeVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOut
     out.varyings[2] = length > 0 ? p * (1.0f / length) : D3D9Vec4{};
 }
 
-// c0 the direction toward the sun, c1 its colour and the glow's sharpness.
-D3D9Vec4 DomePixel(const D3D9PixelContext& context, const Varyings& v) {
+// The sun's glow: facing^sharpness, the sharpness at least 1 (the one-pixel form).
+float Glow(float facing, float sharpness) { return std::pow(facing, sharpness); }
+
+// The same for four pixels, with pow only where it can give more than zero: for 0 < f <= 1,
+// ln f <= f - 1, so sharpness * (1 - f) >= 150 puts f^sharpness below 2^-216, far under the
+// smallest float, and pow gives +0 there as it does for f = +0 (facing is never -0: fmax gives
+// +0). Most of the dome faces well away from a sharp sun, so few lanes reach pow.
+D3D9PixelFloats Glow(D3D9PixelFloats facing, float sharpness) {
+    float f[4], amount[4];
+    facing.Store(f);
+    for (int i = 0; i < 4; ++i)
+        amount[i] = f[i] == 0.0f || sharpness * (1.0f - f[i]) >= 150.0f ? 0.0f : std::pow(f[i], sharpness);
+    return D3D9PixelFloats::Of(amount);
+}
+
+// c0 the direction toward the sun, c1 its colour and the glow's sharpness; for one pixel
+// (Vec = D3D9Vec4) or four (D3D9Vec4Lanes).
+template <class Vec>
+Vec DomePixel(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    using Types = D3D9PixelTypes<Vec>;
     const D3D9Sampler* s = context.samplers[0];
-    D3D9Vec4 sky = s && s->HasTexture() ? s->Sample(v[1].x, v[1].y) : D3D9Vec4{0.4f, 0.6f, 0.9f, 1};
+    Vec sky = s && s->HasTexture() ? s->Sample(v[1].x, v[1].y) : Types::Spread(D3D9Vec4{0.4f, 0.6f, 0.9f, 1});
     const D3D9Vec4 sun = context.constants[0], glow = context.constants[1];
-    const float length = std::sqrt(Dot3(v[2], v[2]));
-    if (length > 0) {
-        const float facing = std::fmax(Dot3(v[2], sun) / length, 0.0f);
-        const float amount = std::pow(facing, std::fmax(glow.w, 1.0f));
-        sky = sky + D3D9Vec4{glow.x, glow.y, glow.z, 0} * amount;
+    const auto length = SquareRoot(Dot3(v[2], v[2]));
+    if (AnyPositive(length)) {
+        const auto facing = AtLeastZero(Dot3(v[2], Types::Spread(sun)) / length);
+        const auto amount = Glow(facing, std::fmax(glow.w, 1.0f));
+        sky = WherePositive(length, sky + Types::Spread(D3D9Vec4{glow.x, glow.y, glow.z, 0}) * amount, sky);
     }
-    sky.w = 1;
+    sky.w = Types::Spread(1.0f);
     return sky;
 }
 
@@ -72,7 +89,7 @@ const D3D9VertexShaderEntry VertexShaders[] = {
     {"sky_cloud", &CloudVertex, 2},
 };
 
-const D3D9PixelShaderEntry PixelShaders[] = {{"sky_color", &DomePixel}};
+const D3D9PixelShaderEntry PixelShaders[] = {{"sky_color", QM_PIXEL_FORMS(DomePixel)}};
 
 } // namespace
 

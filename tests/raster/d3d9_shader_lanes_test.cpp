@@ -52,7 +52,8 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
     };
     const char* shaders[] = {"raster_notexture", "raster_simpletexture", "raster_textureonly",
                              "object_nrm_above", "object_ovr_reflect_mask", "hdr_downscale4x4",
-                             "hdr_exposure_initial", "hdr_high_pass", "hdr_combine_pass", "raster_redtoall"};
+                             "hdr_exposure_initial", "hdr_high_pass", "hdr_combine_pass", "raster_redtoall",
+                             "sky_color"};
     std::mt19937 random(23);
     std::uniform_int_distribution<uint32_t> byte(0, 255);
     // Coordinates far off the texture, negative ones, and the odd NaN and infinity.
@@ -144,6 +145,50 @@ TEST_F(ShaderLanesTest, NarrowFormatsSampleTheTexelsTheirReaderReads) {
                     EXPECT_EQ(std::memcmp(&one, &expected, sizeof one), 0) << format << " at " << x << ", " << y;
                     EXPECT_EQ(std::memcmp(&four, &expected, sizeof four), 0) << format << " at " << x << ", " << y;
                 }
+        }
+    }
+}
+
+// Four neighbouring pixels on a magnified texture mostly read the same four texels, and some groups
+// straddle a texel edge or the texture's edge: each lane must still be the one-pixel sample's bits.
+TEST_F(ShaderLanesTest, NeighbouringSamplesOfAMagnifiedTexture) {
+    const SamplerCase cases[] = {
+        {24, 16, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {16, 16, D3DFMT_A8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {8, 4, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {5, 6, D3DFMT_X8R8G8B8, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR},
+        {8, 8, D3DFMT_R5G6B5, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {7, 3, D3DFMT_L8, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+    };
+    // Steps between neighbours, in texels: from far below one (all four in one footprint) to one.
+    const float steps[] = {1.0e-6f, 0.001f, 0.02f, 0.1f, 0.3f, 1.0f};
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> start(-2.0f, 3.0f);
+    for (const SamplerCase& c : cases) {
+        std::vector<uint8_t> texels(size_t{d3d9pixels::RowPitch(c.format, c.width)} * c.height);
+        for (uint8_t& t : texels)
+            t = static_cast<uint8_t>(random());
+        std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
+        states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = c.filter;
+        states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = c.address;
+        const D3D9Sampler sampler(Texture(c.width, c.height, c.format, texels), states.data());
+        for (int round = 0; round < 600; ++round) {
+            const float step = steps[static_cast<size_t>(round) % std::size(steps)];
+            const float u0 = start(random), v0 = start(random);
+            // Along a row, and now and then down a column.
+            const bool column = round % 5 == 0;
+            float u[4], v[4];
+            for (int i = 0; i < 4; ++i) {
+                u[i] = column ? u0 : u0 + static_cast<float>(i) * step / static_cast<float>(c.width);
+                v[i] = column ? v0 + static_cast<float>(i) * step / static_cast<float>(c.height) : v0;
+            }
+            const D3D9Vec4Lanes four = sampler.Sample(D3D9PixelFloats::Of(u), D3D9PixelFloats::Of(v));
+            for (int i = 0; i < 4; ++i) {
+                const D3D9Vec4 one = sampler.Sample(u[i], v[i]), lane = four.Pixel(i);
+                EXPECT_EQ(std::memcmp(&one, &lane, sizeof one), 0)
+                    << c.width << " x " << c.height << " format " << c.format << ", address " << c.address
+                    << " at (" << u[i] << ", " << v[i] << ")";
+            }
         }
     }
 }
