@@ -259,7 +259,11 @@ private:
     bool TestDepthStencilSlowly(int32_t x, int32_t y, float z) const;
     void WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const;
 #if defined(__SSE2__)
-    void WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colours, int count) const;
+    // inRow: the four are x[0] .. x[0] + 3 of row y[0].
+    void WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colours, int count,
+                         bool inRow = false) const;
+    void WritePlainDepthsInRow(int32_t x, int32_t y, __m128 z) const;
+    void StoreFourInRow(int32_t x, int32_t y, const D3D9Vec4Lanes& colours) const;
     // The colours of the pixels whose bits are set in written, into a plain or four-wide target.
     void StoreFour(const int32_t* x, const int32_t* y, const D3D9Vec4Lanes& colours, int written) const;
 #endif

@@ -390,25 +390,19 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
         else
             return static_cast<int32_t>(Read::Packed(*this, x, y));
     };
-    alignas(16) int32_t corners[4][4];
-    for (int i = 0; i < 4; ++i) {
-        corners[0][i] = texel(f.left[i], f.top[i]);
-        corners[1][i] = texel(f.right[i], f.top[i]);
-        corners[2][i] = texel(f.left[i], f.bottom[i]);
-        corners[3][i] = texel(f.right[i], f.bottom[i]);
-    }
-    auto packed = [&](int corner) {
-        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[corner]));
+    // Made in registers: four narrow stores read back as one wide load would stall on each corner.
+    auto packed = [&](const int32_t(&x)[4], const int32_t(&y)[4]) {
+        const __m128i texels = _mm_setr_epi32(texel(x[0], y[0]), texel(x[1], y[1]), texel(x[2], y[2]), texel(x[3], y[3]));
         if constexpr (widensInLanes)
             return Read::PackedLanes(texels);
         else
             return texels;
     };
     __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
-    Channels(packed(0), Read::Opaque, topLeft);
-    Channels(packed(1), Read::Opaque, topRight);
-    Channels(packed(2), Read::Opaque, bottomLeft);
-    Channels(packed(3), Read::Opaque, bottomRight);
+    Channels(packed(f.left, f.top), Read::Opaque, topLeft);
+    Channels(packed(f.right, f.top), Read::Opaque, topRight);
+    Channels(packed(f.left, f.bottom), Read::Opaque, bottomLeft);
+    Channels(packed(f.right, f.bottom), Read::Opaque, bottomRight);
     for (int c = 0; c < 4; ++c) {
         const __m128 upper = Lerp(topLeft[c], topRight[c], ax0, ax);
         const __m128 lower = Lerp(bottomLeft[c], bottomRight[c], ax0, ax);

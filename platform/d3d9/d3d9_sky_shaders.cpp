@@ -41,11 +41,19 @@ float Glow(float facing, float sharpness) { return std::pow(facing, sharpness); 
 // ln f <= f - 1, so sharpness * (1 - f) >= 150 puts f^sharpness below 2^-216, far under the
 // smallest float, and pow gives +0 there as it does for f = +0 (facing is never -0: fmax gives
 // +0). Most of the dome faces well away from a sharp sun, so few lanes reach pow.
+bool GlowShows(float facing, float sharpness) { return facing != 0.0f && !(sharpness * (1.0f - facing) >= 150.0f); }
+
 D3D9PixelFloats Glow(D3D9PixelFloats facing, float sharpness) {
+#if defined(__SSE2__)
+    const __m128 dark = _mm_or_ps(_mm_cmpeq_ps(facing.v, _mm_setzero_ps()),
+                                  _mm_cmpge_ps(_mm_mul_ps(_mm_set1_ps(sharpness), _mm_sub_ps(_mm_set1_ps(1.0f), facing.v)),
+                                               _mm_set1_ps(150.0f)));
+    if (_mm_movemask_ps(dark) == 0xF) return {_mm_setzero_ps()};
+#endif
     float f[4], amount[4];
     facing.Store(f);
     for (int i = 0; i < 4; ++i)
-        amount[i] = f[i] == 0.0f || sharpness * (1.0f - f[i]) >= 150.0f ? 0.0f : std::pow(f[i], sharpness);
+        amount[i] = GlowShows(f[i], sharpness) ? std::pow(f[i], sharpness) : 0.0f;
     return D3D9PixelFloats::Of(amount);
 }
 
