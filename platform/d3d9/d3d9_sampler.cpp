@@ -287,19 +287,9 @@ void Channels(__m128i texels, bool opaque, __m128 (&out)[4]) {
 
 } // namespace
 
-// The texels around four bilinear samples and the weights of the right and lower ones, as Bilinear
-// finds them.
-void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footprint& f) const {
-    __m128i x0, y0;
-    TexelPairs(u.v, u_.sizeF, x0, f.ax);
-    TexelPairs(v.v, v_.sizeF, y0, f.ay);
-    u_.AddressPairs(x0, f.left, f.right);
-    v_.AddressPairs(y0, f.top, f.bottom);
-}
-
 // Address of the texels first and first + 1 of four samples: both inside the texture (most samples)
 // are themselves in every mode, so only pairs reaching past an edge are addressed.
-void D3D9Sampler::Axis::AddressPairs(__m128i first, int32_t (&out)[4], int32_t (&next)[4]) const {
+[[gnu::always_inline]] inline void D3D9Sampler::Axis::AddressPairs(__m128i first, int32_t (&out)[4], int32_t (&next)[4]) const {
     const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
     if (mode == D3DTADDRESS_WRAP && mask >= 0) {
         const __m128i wrap = _mm_set1_epi32(mask);
@@ -318,14 +308,18 @@ void D3D9Sampler::Axis::AddressPairs(__m128i first, int32_t (&out)[4], int32_t (
     AddressLanes(second, next);
 }
 
-// Whether the four samples read the same four texels.
-bool D3D9Sampler::SharedFootprint(const Footprint& f) {
-    auto same = [](const int32_t(&lanes)[4]) {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
-        return _mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
-    };
-    const __m128i all = _mm_and_si128(_mm_and_si128(same(f.left), same(f.right)), _mm_and_si128(same(f.top), same(f.bottom)));
-    return _mm_movemask_epi8(all) == 0xFFFF;
+// The texels around four bilinear samples and the weights of the right and lower ones, as Bilinear
+// finds them.
+[[gnu::always_inline]] inline void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v,
+                                                                  Footprint& f) const {
+    __m128i x0, y0;
+    TexelPairs(u.v, u_.sizeF, x0, f.ax);
+    TexelPairs(v.v, v_.sizeF, y0, f.ay);
+    const __m128i sameX = _mm_cmpeq_epi32(x0, _mm_shuffle_epi32(x0, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128i sameY = _mm_cmpeq_epi32(y0, _mm_shuffle_epi32(y0, _MM_SHUFFLE(0, 0, 0, 0)));
+    f.shared = _mm_movemask_epi8(_mm_and_si128(sameX, sameY)) == 0xFFFF;
+    u_.AddressPairs(x0, f.left, f.right);
+    v_.AddressPairs(y0, f.top, f.bottom);
 }
 
 // Address of four texel indices: wraps of sizes that are powers of two and clamps in lanes, other
@@ -356,7 +350,7 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
     __m128 out[4];
-    if (SharedFootprint(f)) {
+    if (f.shared) {
         // A magnified texture: the four pixels read the same four texels, each read and widened once
         // and its channels spread over the lanes (the same values Channels gives every lane).
         const __m128 texels[4] = {TexelLanes<Read::Opaque>(Read::Packed(*this, f.left[0], f.top[0])),

@@ -123,12 +123,13 @@ private:
     template <SampleFunction Each> D3D9Vec4Lanes EachLane(D3D9PixelFloats u, D3D9PixelFloats v) const;
 #if defined(__SSE2__)
     // The texels of four bilinear samples and the weights of the right and lower texels.
+    // shared: the four read the same four texels (a magnified texture).
     struct Footprint {
         alignas(16) int32_t left[4], right[4], top[4], bottom[4];
         __m128 ax, ay;
+        bool shared;
     };
     void BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footprint& f) const;
-    static bool SharedFootprint(const Footprint& f);
     template <class Read> D3D9Vec4Lanes BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;
     template <class Read> D3D9Vec4Lanes BilinearEachTexel(D3D9PixelFloats u, D3D9PixelFloats v) const;
     template <class Read> D3D9Vec4Lanes NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;

@@ -97,7 +97,9 @@ const D3D9VertexShaderEntry VertexShaders[] = {
     {"sky_cloud", &CloudVertex, 2},
 };
 
-const D3D9PixelShaderEntry PixelShaders[] = {{"sky_color", QM_PIXEL_FORMS(DomePixel)}};
+const D3D9PixelShaderEntry PixelShaders[] = {
+    {"sky_color", QM_PIXEL_FORMS(DomePixel), D3D9Reads(1, D3D9XY) | D3D9Reads(2, D3D9XYZ)},
+};
 
 } // namespace
 

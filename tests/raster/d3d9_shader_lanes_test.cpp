@@ -193,4 +193,68 @@ TEST_F(ShaderLanesTest, NeighbouringSamplesOfAMagnifiedTexture) {
     }
 }
 
+// The four-wide path interpolates only the varying components a shader says it reads: whatever the
+// others hold, even NaN, the shader's result must not change.
+TEST_F(ShaderLanesTest, ComponentsAShaderDoesNotReadChangeNothing) {
+    const char* shaders[] = {"sky_color",
+                             "terrain_splatter_above_t1_l6",
+                             "terrain_splatter_above_t2_l3",
+                             "terrain_splatter_above_t3_l0",
+                             "terrain_splatter_above_ext_l0",
+                             "terrain_splatter_below_t2",
+                             "terrain_splatter_reflect_t3",
+                             "terrain_splatter_reflect_ext",
+                             "object_nrm_above",
+                             "object_ovr_below_mask",
+                             "raster_simpletexture",
+                             "raster_textureonly",
+                             "raster_redtoall"};
+    std::mt19937 random(13);
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    for (uint8_t& t : texels)
+        t = static_cast<uint8_t>(random());
+    std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
+    states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
+    states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+    const D3D9Sampler sampler(Texture(16, 16, D3DFMT_A8R8G8B8, texels), states.data());
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    std::array<std::array<float, 4>, 8> registers;
+    for (auto& r : registers)
+        for (float& f : r)
+            f = value(random);
+    D3D9PixelContext context;
+    context.samplers.fill(&sampler);
+    context.constants = D3D9Registers(registers.data(), registers.size());
+    const float unread[] = {std::numeric_limits<float>::quiet_NaN(), 1.0e30f, -7.0f, 0.0f};
+    for (const char* name : shaders) {
+        const D3D9PixelShaderEntry* entry = D3D9FindPixelShader(name);
+        ASSERT_NE(entry, nullptr) << name;
+        ASSERT_NE(entry->lanes, nullptr) << name;
+        EXPECT_NE(entry->reads, D3D9ReadsAll) << name << " reads every component";
+        for (int round = 0; round < 100; ++round) {
+            std::array<std::array<D3D9Vec4, D3D9VaryingCount>, 4> pixels, changed;
+            for (auto& pixel : pixels)
+                for (D3D9Vec4& v : pixel)
+                    v = {value(random), value(random), value(random), value(random)};
+            changed = pixels;
+            for (auto& pixel : changed)
+                for (size_t k = 0; k < D3D9VaryingCount; ++k) {
+                    float* component[4] = {&pixel[k].x, &pixel[k].y, &pixel[k].z, &pixel[k].w};
+                    for (size_t c = 0; c < 4; ++c)
+                        if (!(entry->reads >> (4 * k + c) & 1)) *component[c] = unread[(static_cast<size_t>(round) + c) % 4];
+                }
+            D3D9VaryingLanes lanes;
+            for (size_t k = 0; k < D3D9VaryingCount; ++k)
+                lanes[k] = D3D9LanesOf({changed[0][k], changed[1][k], changed[2][k], changed[3][k]});
+            const std::array<D3D9Vec4, 4> four = D3D9PixelsOf(entry->lanes(context, lanes));
+            for (size_t i = 0; i < 4; ++i) {
+                const D3D9Vec4 expected = entry->function(context, pixels[i]);
+                const D3D9Vec4 one = entry->function(context, changed[i]);
+                EXPECT_EQ(std::memcmp(&expected, &one, sizeof one), 0) << name << ", one pixel, round " << round;
+                EXPECT_EQ(std::memcmp(&expected, &four[i], sizeof one), 0) << name << ", lane " << i << ", round " << round;
+            }
+        }
+    }
+}
+
 } // namespace
