@@ -124,6 +124,11 @@ __m128 Lerp(__m128 a, __m128 b, __m128 weightA, __m128 weightB) {
     return _mm_add_ps(_mm_mul_ps(a, weightA), _mm_mul_ps(b, weightB));
 }
 
+// Lane Channel of a texel in every lane.
+template <int Channel> __m128 Spread(__m128 texel) {
+    return _mm_shuffle_ps(texel, texel, _MM_SHUFFLE(Channel, Channel, Channel, Channel));
+}
+
 } // namespace
 #endif
 
@@ -349,7 +354,6 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     const __m128 ax = f.ax, ay = f.ay;
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
-    __m128 out[4];
     if (f.shared) {
         // A magnified texture: the four pixels read the same four texels, each read and widened once
         // and its channels spread over the lanes (the same values Channels gives every lane).
@@ -357,24 +361,11 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
                                   TexelLanes<Read::Opaque>(Read::Packed(*this, f.right[0], f.top[0])),
                                   TexelLanes<Read::Opaque>(Read::Packed(*this, f.left[0], f.bottom[0])),
                                   TexelLanes<Read::Opaque>(Read::Packed(*this, f.right[0], f.bottom[0]))};
-        auto channel = [&](int corner, int c) {
-            switch (c) {
-            case 0:
-                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(0, 0, 0, 0));
-            case 1:
-                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(1, 1, 1, 1));
-            case 2:
-                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(2, 2, 2, 2));
-            default:
-                return _mm_shuffle_ps(texels[corner], texels[corner], _MM_SHUFFLE(3, 3, 3, 3));
-            }
+        auto channel = [&](auto spread) {
+            return Lerp(Lerp(spread(texels[0]), spread(texels[1]), ax0, ax),
+                        Lerp(spread(texels[2]), spread(texels[3]), ax0, ax), ay0, ay);
         };
-        for (int c = 0; c < 4; ++c) {
-            const __m128 upper = Lerp(channel(0, c), channel(1, c), ax0, ax);
-            const __m128 lower = Lerp(channel(2, c), channel(3, c), ax0, ax);
-            out[c] = Lerp(upper, lower, ay0, ay);
-        }
-        return {{out[0]}, {out[1]}, {out[2]}, {out[3]}};
+        return {{channel(Spread<0>)}, {channel(Spread<1>)}, {channel(Spread<2>)}, {channel(Spread<3>)}};
     }
     // The four texels of each pixel, by corner.
     constexpr bool widensInLanes = requires { Read::PackedLanes(_mm_setzero_si128()); };
@@ -397,6 +388,7 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     Channels(packed(f.right, f.top), Read::Opaque, topRight);
     Channels(packed(f.left, f.bottom), Read::Opaque, bottomLeft);
     Channels(packed(f.right, f.bottom), Read::Opaque, bottomRight);
+    __m128 out[4];
     for (int c = 0; c < 4; ++c) {
         const __m128 upper = Lerp(topLeft[c], topRight[c], ax0, ax);
         const __m128 lower = Lerp(bottomLeft[c], bottomRight[c], ax0, ax);
