@@ -72,13 +72,13 @@ inline uint32_t PackBgra(const D3D9Vec4& c, bool opaque) {
 inline __m128i Halves(__m128 value) {
     const __m128i bits = _mm_castps_si128(value);
     const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x8000));
-    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
-    // The exponent rebiased and the top mantissa bits in one subtraction, then rounded to nearest.
-    const __m128i magnitude = _mm_srli_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF)), 13);
-    __m128i half = _mm_add_epi32(_mm_sub_epi32(magnitude, _mm_set1_epi32((127 - 15) << 10)),
-                                 _mm_and_si128(_mm_srli_epi32(bits, 12), _mm_set1_epi32(1)));
-    const __m128i tiny = _mm_cmplt_epi32(exponent, _mm_set1_epi32(127 - 15 + 1));
-    const __m128i large = _mm_cmpgt_epi32(exponent, _mm_set1_epi32(127 + 15));
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    // Rebiased and rounded to nearest on the dropped mantissa bits in one addition: half of the dropped
+    // step added carries into the kept bits exactly when the first dropped bit is set.
+    __m128i half = _mm_srli_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(0x1000 - ((127 - 15) << 23))), 13);
+    // Exponents too small for a normal half give zero, too large (infinity and NaN too) the largest half.
+    const __m128i tiny = _mm_cmplt_epi32(magnitude, _mm_set1_epi32((127 - 15 + 1) << 23));
+    const __m128i large = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(((127 + 15 + 1) << 23) - 1));
     half = _mm_andnot_si128(tiny, half);
     half = _mm_or_si128(_mm_andnot_si128(large, half), _mm_and_si128(large, _mm_set1_epi32(0x7BFF)));
     return _mm_or_si128(half, sign);
