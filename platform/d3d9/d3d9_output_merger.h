@@ -206,6 +206,7 @@ public:
         if constexpr (Kind == D3D9DepthKind::None) {
             return covered;
         } else if constexpr (Kind == D3D9DepthKind::Other) {
+            if (plainDepth_) return TestFourPlain(x, y, z, covered, depthFunction_);
             alignas(16) float depths[4];
             _mm_store_ps(depths, z);
             int pass = 0;
@@ -213,23 +214,7 @@ public:
                 if ((covered >> i & 1) && TestDepthStencil(x + i, y, depths[i])) pass |= 1 << i;
             return pass;
         } else {
-            const uint8_t* row = DepthAt(x, y);
-            __m128i stored;
-            if (covered == 0xF) {
-                stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-            } else {
-                alignas(16) uint32_t some[4] = {};
-                for (int i = 0; i < 4; ++i)
-                    if (covered >> i & 1) std::memcpy(&some[i], row + 4 * i, 4);
-                stored = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
-            }
-            // 24-bit values: the signed comparison is the unsigned one.
-            const __m128i depth = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
-            stored = _mm_srli_epi32(stored, 8);
-            if constexpr (Kind == D3D9DepthKind::Less)
-                return covered & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(stored, depth)));
-            else
-                return covered & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(stored, depth)));
+            return TestFourPlain(x, y, z, covered, Kind == D3D9DepthKind::Less ? D3DCMP_LESS : D3DCMP_LESSEQUAL);
         }
     }
 #endif
@@ -256,6 +241,43 @@ public:
 #endif
 
 private:
+#if defined(__SSE2__)
+    // The 24-bit depth test without stencil of four pixels in a row (TestFourAs), with any function.
+    [[gnu::always_inline]] int TestFourPlain(int32_t x, int32_t y, __m128 z, int covered, DWORD function) const {
+        const uint8_t* row = DepthAt(x, y);
+        __m128i stored;
+        if (covered == 0xF) {
+            stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        } else {
+            alignas(16) uint32_t some[4] = {};
+            for (int i = 0; i < 4; ++i)
+                if (covered >> i & 1) std::memcpy(&some[i], row + 4 * i, 4);
+            stored = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
+        }
+        // 24-bit values: the signed comparison is the unsigned one.
+        const __m128i depth = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
+        stored = _mm_srli_epi32(stored, 8);
+        auto bits = [](__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); };
+        switch (function) {
+        case D3DCMP_NEVER:
+            return 0;
+        case D3DCMP_LESS:
+            return covered & bits(_mm_cmpgt_epi32(stored, depth));
+        case D3DCMP_EQUAL:
+            return covered & bits(_mm_cmpeq_epi32(stored, depth));
+        case D3DCMP_LESSEQUAL:
+            return covered & ~bits(_mm_cmplt_epi32(stored, depth));
+        case D3DCMP_GREATER:
+            return covered & bits(_mm_cmplt_epi32(stored, depth));
+        case D3DCMP_NOTEQUAL:
+            return covered & ~bits(_mm_cmpeq_epi32(stored, depth));
+        case D3DCMP_GREATEREQUAL:
+            return covered & ~bits(_mm_cmpgt_epi32(stored, depth));
+        default:
+            return covered;
+        }
+    }
+#endif
     bool TestDepthStencilSlowly(int32_t x, int32_t y, float z) const;
     void WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const;
 #if defined(__SSE2__)
