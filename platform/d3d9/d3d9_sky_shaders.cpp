@@ -65,11 +65,15 @@ Vec DomePixel(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec
     const D3D9Sampler* s = context.samplers[0];
     Vec sky = s && s->HasTexture() ? s->Sample(v[1].x, v[1].y) : Types::Spread(D3D9Vec4{0.4f, 0.6f, 0.9f, 1});
     const D3D9Vec4 sun = context.constants[0], glow = context.constants[1];
-    const auto length = SquareRoot(Dot3(v[2], v[2]));
-    if (AnyPositive(length)) {
-        const auto facing = AtLeastZero(Dot3(v[2], Types::Spread(sun)) / length);
-        const auto amount = Glow(facing, std::fmax(glow.w, 1.0f));
-        sky = WherePositive(length, sky + Types::Spread(D3D9Vec4{glow.x, glow.y, glow.z, 0}) * amount, sky);
+    // A direction of no length gets no glow (its square is not above zero either).
+    const auto square = Dot3(v[2], v[2]);
+    if (AnyPositive(square)) {
+        // Facing away from the sun (or NaN), the facing is zero and so is the glow: the sky is then
+        // the same whether zero or its sign is added, as its channels are never -0.
+        const auto toward = Dot3(v[2], Types::Spread(sun));
+        auto amount = Types::Spread(0.0f);
+        if (AnyPositive(toward)) amount = Glow(AtLeastZero(toward / SquareRoot(square)), std::fmax(glow.w, 1.0f));
+        sky = WherePositive(square, sky + Types::Spread(D3D9Vec4{glow.x, glow.y, glow.z, 0}) * amount, sky);
     }
     sky.w = Types::Spread(1.0f);
     return sky;
