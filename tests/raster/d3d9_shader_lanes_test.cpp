@@ -4,6 +4,7 @@
 #include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
 #include "d3d9_rasteriser_fixture.h"
+#include "pixel_lanes.h"
 
 #include <cstring>
 #include <limits>
@@ -77,9 +78,7 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
         if (c.format == D3DFMT_G16R16F)
             for (size_t i = 1; i < texels.size(); i += 2)
                 texels[i] &= 0x3F;
-        std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
-        states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = c.filter;
-        states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = c.address;
+        const auto states = test::SamplerStates(c.filter, c.address);
         const D3D9Sampler sampler =
             c.width ? D3D9Sampler(Texture(c.width, c.height, c.format, texels), states.data()) : D3D9Sampler();
         // The terrain's light: sun, sun in shadow, the direction toward it, ambient.
@@ -95,18 +94,15 @@ TEST_F(ShaderLanesTest, EveryLaneMatchesTheOnePixelShader) {
             ASSERT_NE(entry, nullptr) << name;
             ASSERT_NE(entry->lanes, nullptr) << name;
             for (int round = 0; round < 200; ++round) {
-                std::array<std::array<D3D9Vec4, D3D9VaryingCount>, 4> pixels;
+                test::FourPixelVaryings pixels;
                 for (auto& pixel : pixels)
                     for (D3D9Vec4& v : pixel)
                         v = {value(random), value(random), value(random), value(random)};
                 if (round % 10 == 0) pixels[round / 10 % 4][1].x = odd[round / 10 % std::size(odd)];
-                D3D9VaryingLanes lanes;
-                for (size_t k = 0; k < D3D9VaryingCount; ++k)
-                    lanes[k] = D3D9LanesOf({pixels[0][k], pixels[1][k], pixels[2][k], pixels[3][k]});
-                const std::array<D3D9Vec4, 4> four = D3D9PixelsOf(entry->lanes(context, lanes));
+                const std::array<D3D9Vec4, 4> four = test::ShadeFour(*entry, context, pixels);
                 for (size_t i = 0; i < 4; ++i) {
                     const D3D9Vec4 one = entry->function(context, pixels[i]);
-                    EXPECT_EQ(std::memcmp(&one, &four[i], sizeof one), 0)
+                    EXPECT_TRUE(test::SameBits(one, four[i]))
                         << name << " on a " << c.width << " x " << c.height << " texture, address "
                         << c.address << ", pixel " << i << ": (" << one.x << ", " << one.y << ", " << one.z
                         << ", " << one.w << ") against (" << four[i].x << ", " << four[i].y << ", "
@@ -131,9 +127,7 @@ TEST_F(ShaderLanesTest, NarrowFormatsSampleTheTexelsTheirReaderReads) {
         const D3D9TexelReader read = D3D9TexelReaderFor(format);
         ASSERT_NE(read, nullptr) << format;
         for (const DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-            std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
-            states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = filter;
-            states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
+            const auto states = test::SamplerStates(filter, D3DTADDRESS_CLAMP);
             const D3D9Sampler sampler(Texture(Width, Height, format, texels), states.data());
             for (UINT y = 0; y < Height; ++y)
                 for (UINT x = 0; x < Width; ++x) {
@@ -168,9 +162,7 @@ TEST_F(ShaderLanesTest, NeighbouringSamplesOfAMagnifiedTexture) {
         std::vector<uint8_t> texels(size_t{d3d9pixels::RowPitch(c.format, c.width)} * c.height);
         for (uint8_t& t : texels)
             t = static_cast<uint8_t>(random());
-        std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
-        states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = c.filter;
-        states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = c.address;
+        const auto states = test::SamplerStates(c.filter, c.address);
         const D3D9Sampler sampler(Texture(c.width, c.height, c.format, texels), states.data());
         for (int round = 0; round < 600; ++round) {
             const float step = steps[static_cast<size_t>(round) % std::size(steps)];
@@ -184,8 +176,7 @@ TEST_F(ShaderLanesTest, NeighbouringSamplesOfAMagnifiedTexture) {
             }
             const D3D9Vec4Lanes four = sampler.Sample(D3D9PixelFloats::Of(u), D3D9PixelFloats::Of(v));
             for (int i = 0; i < 4; ++i) {
-                const D3D9Vec4 one = sampler.Sample(u[i], v[i]), lane = four.Pixel(i);
-                EXPECT_EQ(std::memcmp(&one, &lane, sizeof one), 0)
+                EXPECT_TRUE(test::SameBits(sampler.Sample(u[i], v[i]), four.Pixel(i)))
                     << c.width << " x " << c.height << " format " << c.format << ", address " << c.address
                     << " at (" << u[i] << ", " << v[i] << ")";
             }
@@ -213,9 +204,7 @@ TEST_F(ShaderLanesTest, ComponentsAShaderDoesNotReadChangeNothing) {
     std::vector<uint8_t> texels(16 * 16 * 4);
     for (uint8_t& t : texels)
         t = static_cast<uint8_t>(random());
-    std::array<DWORD, D3D9DeviceState::SamplerStateCount> states{};
-    states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
-    states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+    const auto states = test::SamplerStates(D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
     const D3D9Sampler sampler(Texture(16, 16, D3DFMT_A8R8G8B8, texels), states.data());
     std::uniform_real_distribution<float> value(-3.0f, 3.0f);
     std::array<std::array<float, 4>, 8> registers;
@@ -232,7 +221,7 @@ TEST_F(ShaderLanesTest, ComponentsAShaderDoesNotReadChangeNothing) {
         ASSERT_NE(entry->lanes, nullptr) << name;
         EXPECT_NE(entry->reads, D3D9ReadsAll) << name << " reads every component";
         for (int round = 0; round < 100; ++round) {
-            std::array<std::array<D3D9Vec4, D3D9VaryingCount>, 4> pixels, changed;
+            test::FourPixelVaryings pixels, changed;
             for (auto& pixel : pixels)
                 for (D3D9Vec4& v : pixel)
                     v = {value(random), value(random), value(random), value(random)};
@@ -243,15 +232,12 @@ TEST_F(ShaderLanesTest, ComponentsAShaderDoesNotReadChangeNothing) {
                     for (size_t c = 0; c < 4; ++c)
                         if (!(entry->reads >> (4 * k + c) & 1)) *component[c] = unread[(static_cast<size_t>(round) + c) % 4];
                 }
-            D3D9VaryingLanes lanes;
-            for (size_t k = 0; k < D3D9VaryingCount; ++k)
-                lanes[k] = D3D9LanesOf({changed[0][k], changed[1][k], changed[2][k], changed[3][k]});
-            const std::array<D3D9Vec4, 4> four = D3D9PixelsOf(entry->lanes(context, lanes));
+            const std::array<D3D9Vec4, 4> four = test::ShadeFour(*entry, context, changed);
             for (size_t i = 0; i < 4; ++i) {
                 const D3D9Vec4 expected = entry->function(context, pixels[i]);
-                const D3D9Vec4 one = entry->function(context, changed[i]);
-                EXPECT_EQ(std::memcmp(&expected, &one, sizeof one), 0) << name << ", one pixel, round " << round;
-                EXPECT_EQ(std::memcmp(&expected, &four[i], sizeof one), 0) << name << ", lane " << i << ", round " << round;
+                EXPECT_TRUE(test::SameBits(expected, entry->function(context, changed[i])))
+                    << name << ", one pixel, round " << round;
+                EXPECT_TRUE(test::SameBits(expected, four[i])) << name << ", lane " << i << ", round " << round;
             }
         }
     }

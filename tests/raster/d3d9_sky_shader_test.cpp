@@ -3,11 +3,11 @@
 // and they must still be drawn (behind everything) rather than clipped away.
 #include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_shader_functions.h"
+#include "pixel_lanes.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -67,7 +67,7 @@ TEST(SkyShaders, DomeLanesKeepTheOnePixelBits) {
         D3D9PixelContext context;
         context.constants = D3D9Registers(registers.data(), registers.size());
         for (int round = 0; round < 400; ++round) {
-            std::array<std::array<D3D9Vec4, D3D9VaryingCount>, 4> pixels{};
+            test::FourPixelVaryings pixels{};
             for (size_t i = 0; i < 4; ++i) {
                 const float stray = strays[(static_cast<size_t>(round) * 4 + i) % std::size(strays)];
                 const float length = scale(random);
@@ -78,13 +78,10 @@ TEST(SkyShaders, DomeLanesKeepTheOnePixelBits) {
             // No direction at all, and straight away from the sun.
             if (round % 7 == 0) pixels[static_cast<size_t>(round) % 4][2] = {};
             if (round % 11 == 0) pixels[static_cast<size_t>(round + 1) % 4][2] = {-sun.x, -sun.y, -sun.z, 0};
-            D3D9VaryingLanes lanes;
-            for (size_t k = 0; k < D3D9VaryingCount; ++k)
-                lanes[k] = D3D9LanesOf({pixels[0][k], pixels[1][k], pixels[2][k], pixels[3][k]});
-            const std::array<D3D9Vec4, 4> four = D3D9PixelsOf(entry->lanes(context, lanes));
+            const std::array<D3D9Vec4, 4> four = test::ShadeFour(*entry, context, pixels);
             for (size_t i = 0; i < 4; ++i) {
                 const D3D9Vec4 one = entry->function(context, pixels[i]);
-                EXPECT_EQ(std::memcmp(&one, &four[i], sizeof one), 0)
+                EXPECT_TRUE(test::SameBits(one, four[i]))
                     << "sharpness " << sharpness << ", direction (" << pixels[i][2].x << ", " << pixels[i][2].y
                     << ", " << pixels[i][2].z << "): (" << one.x << ", " << one.y << ", " << one.z << ") against ("
                     << four[i].x << ", " << four[i].y << ", " << four[i].z << ")";
