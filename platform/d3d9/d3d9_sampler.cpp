@@ -75,23 +75,24 @@ template <D3DFORMAT Format> struct D3D9Sampler::ReadSmall {
     }
 };
 
-// The busiest of them widened four texels at a time: Raw reads a texel's bits, PackedLanes makes four
-// of them what Packed gives.
+// The busiest of them widened four texels at a time: Raw reads a texel's bits, ChannelLanes makes
+// four of them the channel registers Channels makes of what Packed gives (each 8-bit channel times
+// 1/255, alpha 255 times 1/255), without packing them first.
 struct D3D9Sampler::ReadR5G6B5 : ReadSmall<D3DFMT_R5G6B5> {
     static uint32_t Raw(const D3D9Sampler& s, int32_t x, int32_t y) {
         const uint8_t* p = s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 2;
         return uint32_t{p[0]} | (uint32_t{p[1]} << 8);
     }
 #if defined(__SSE2__)
-    static __m128i PackedLanes(__m128i raw) {
+    static void ChannelLanes(__m128i raw, __m128 (&out)[4]) {
         auto widen = [](__m128i channel, int bits) {
             return _mm_or_si128(_mm_slli_epi32(channel, 8 - bits), _mm_srli_epi32(channel, 2 * bits - 8));
         };
-        const __m128i red = widen(_mm_and_si128(_mm_srli_epi32(raw, 11), _mm_set1_epi32(31)), 5);
-        const __m128i green = widen(_mm_and_si128(_mm_srli_epi32(raw, 5), _mm_set1_epi32(63)), 6);
-        const __m128i blue = widen(_mm_and_si128(raw, _mm_set1_epi32(31)), 5);
-        return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(red, 16)),
-                            _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+        const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+        out[0] = _mm_mul_ps(_mm_cvtepi32_ps(widen(_mm_and_si128(_mm_srli_epi32(raw, 11), _mm_set1_epi32(31)), 5)), scale);
+        out[1] = _mm_mul_ps(_mm_cvtepi32_ps(widen(_mm_and_si128(_mm_srli_epi32(raw, 5), _mm_set1_epi32(63)), 6)), scale);
+        out[2] = _mm_mul_ps(_mm_cvtepi32_ps(widen(_mm_and_si128(raw, _mm_set1_epi32(31)), 5)), scale);
+        out[3] = _mm_mul_ps(_mm_set1_ps(255.0f), scale);
     }
 #endif
 };
@@ -368,26 +369,27 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
         return {{channel(Spread<0>)}, {channel(Spread<1>)}, {channel(Spread<2>)}, {channel(Spread<3>)}};
     }
     // The four texels of each pixel, by corner.
-    constexpr bool widensInLanes = requires { Read::PackedLanes(_mm_setzero_si128()); };
-    auto texel = [&](int32_t x, int32_t y) {
-        if constexpr (widensInLanes)
-            return static_cast<int32_t>(Read::Raw(*this, x, y));
-        else
-            return static_cast<int32_t>(Read::Packed(*this, x, y));
-    };
-    // Made in registers: four narrow stores read back as one wide load would stall on each corner.
-    auto packed = [&](const int32_t(&x)[4], const int32_t(&y)[4]) {
-        const __m128i texels = _mm_setr_epi32(texel(x[0], y[0]), texel(x[1], y[1]), texel(x[2], y[2]), texel(x[3], y[3]));
-        if constexpr (widensInLanes)
-            return Read::PackedLanes(texels);
-        else
-            return texels;
-    };
     __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
-    Channels(packed(f.left, f.top), Read::Opaque, topLeft);
-    Channels(packed(f.right, f.top), Read::Opaque, topRight);
-    Channels(packed(f.left, f.bottom), Read::Opaque, bottomLeft);
-    Channels(packed(f.right, f.bottom), Read::Opaque, bottomRight);
+    // Made in registers: four narrow stores read back as one wide load would stall on each corner.
+    auto corner = [&](const int32_t(&x)[4], const int32_t(&y)[4], __m128(&out)[4]) {
+        if constexpr (requires { Read::ChannelLanes(_mm_setzero_si128(), out); }) {
+            Read::ChannelLanes(_mm_setr_epi32(static_cast<int32_t>(Read::Raw(*this, x[0], y[0])),
+                                              static_cast<int32_t>(Read::Raw(*this, x[1], y[1])),
+                                              static_cast<int32_t>(Read::Raw(*this, x[2], y[2])),
+                                              static_cast<int32_t>(Read::Raw(*this, x[3], y[3]))),
+                               out);
+        } else {
+            Channels(_mm_setr_epi32(static_cast<int32_t>(Read::Packed(*this, x[0], y[0])),
+                                    static_cast<int32_t>(Read::Packed(*this, x[1], y[1])),
+                                    static_cast<int32_t>(Read::Packed(*this, x[2], y[2])),
+                                    static_cast<int32_t>(Read::Packed(*this, x[3], y[3]))),
+                     Read::Opaque, out);
+        }
+    };
+    corner(f.left, f.top, topLeft);
+    corner(f.right, f.top, topRight);
+    corner(f.left, f.bottom, bottomLeft);
+    corner(f.right, f.bottom, bottomRight);
     __m128 out[4];
     for (int c = 0; c < 4; ++c) {
         const __m128 upper = Lerp(topLeft[c], topRight[c], ax0, ax);
