@@ -293,25 +293,37 @@ void Channels(__m128i texels, bool opaque, __m128 (&out)[4]) {
 
 } // namespace
 
-// Address of the texels first and first + 1 of four samples: both inside the texture (most samples)
-// are themselves in every mode, so only pairs reaching past an edge are addressed.
-[[gnu::always_inline]] inline void D3D9Sampler::Axis::AddressPairs(__m128i first, int32_t (&out)[4], int32_t (&next)[4]) const {
-    const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
+// AddressLanes with the common cases inline: power-of-two wraps, and texels all inside the texture
+// (a texel inside is itself in every mode).
+[[gnu::always_inline]] inline void D3D9Sampler::Axis::AddressLanesInline(__m128i texels, int32_t (&out)[4]) const {
     if (mode == D3DTADDRESS_WRAP && mask >= 0) {
-        const __m128i wrap = _mm_set1_epi32(mask);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(first, wrap));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(next), _mm_and_si128(second, wrap));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(texels, _mm_set1_epi32(mask)));
         return;
     }
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(first, _mm_set1_epi32(-1)),
-                                         _mm_cmplt_epi32(second, _mm_set1_epi32(size)));
-    if (_mm_movemask_epi8(inside) == 0xFFFF) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(next), second);
-        return;
+    const __m128i inside =
+        _mm_and_si128(_mm_cmpgt_epi32(texels, _mm_set1_epi32(-1)), _mm_cmplt_epi32(texels, _mm_set1_epi32(size)));
+    if (_mm_movemask_epi8(inside) == 0xFFFF)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
+    else
+        AddressLanes(texels, out);
+}
+
+// Address of the texels first and first + 1 of four samples: pairs both inside the texture (most
+// samples) are tested at once.
+[[gnu::always_inline]] inline void D3D9Sampler::Axis::AddressPairs(__m128i first, int32_t (&out)[4],
+                                                                  int32_t (&next)[4]) const {
+    const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
+    if (!(mode == D3DTADDRESS_WRAP && mask >= 0)) {
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(first, _mm_set1_epi32(-1)),
+                                             _mm_cmplt_epi32(second, _mm_set1_epi32(size)));
+        if (_mm_movemask_epi8(inside) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(next), second);
+            return;
+        }
     }
-    AddressLanes(first, out);
-    AddressLanes(second, next);
+    AddressLanesInline(first, out);
+    AddressLanesInline(second, next);
 }
 
 // The texels around four bilinear samples and the weights of the right and lower ones, as Bilinear
@@ -420,8 +432,8 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearEachTexel(D3D9PixelFloa
 // Nearest for four pixels: positions and floors in lanes (TexelPosition and Floor), then a read per pixel.
 template <class Read> D3D9Vec4Lanes D3D9Sampler::NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
     alignas(16) int32_t x[4], y[4];
-    u_.AddressLanes(TexelFloor(u.v, u_.sizeF), x);
-    v_.AddressLanes(TexelFloor(v.v, v_.sizeF), y);
+    u_.AddressLanesInline(TexelFloor(u.v, u_.sizeF), x);
+    v_.AddressLanesInline(TexelFloor(v.v, v_.sizeF), y);
     if constexpr (std::is_same_v<Read, ReadHalf4>) {
         const uint8_t* texels[4];
         for (int i = 0; i < 4; ++i)

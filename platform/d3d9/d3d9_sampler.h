@@ -105,6 +105,7 @@ private:
         int32_t AddressSlowly(int64_t texel) const;
 #if defined(__SSE2__)
         void AddressLanes(__m128i texels, int32_t (&out)[4]) const;
+        void AddressLanesInline(__m128i texels, int32_t (&out)[4]) const;
         void AddressPairs(__m128i first, int32_t (&out)[4], int32_t (&next)[4]) const;
 #endif
     };
