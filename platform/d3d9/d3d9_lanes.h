@@ -23,6 +23,8 @@ struct D3D9PixelFloats {
         _mm_store_ps(f, v);
         return f[i];
     }
+    static D3D9PixelFloats Of(const float (&f)[4]) { return {_mm_loadu_ps(f)}; }
+    void Store(float (&f)[4]) const { _mm_storeu_ps(f, v); }
 #else
     std::array<float, 4> v;
     static D3D9PixelFloats All(float f) {
@@ -30,6 +32,11 @@ struct D3D9PixelFloats {
     }
     float operator[](int i) const {
         return v[static_cast<size_t>(i)];
+    }
+    static D3D9PixelFloats Of(const float (&f)[4]) { return {{f[0], f[1], f[2], f[3]}}; }
+    void Store(float (&f)[4]) const {
+        for (size_t i = 0; i < 4; ++i)
+            f[i] = v[i];
     }
 #endif
 };
@@ -66,6 +73,9 @@ inline D3D9PixelFloats AtMostOne(D3D9PixelFloats a) {
 inline bool AllPositive(D3D9PixelFloats a) {
     return _mm_movemask_ps(_mm_cmpgt_ps(a.v, _mm_setzero_ps())) == 0xF;
 }
+inline bool AnyPositive(D3D9PixelFloats a) {
+    return _mm_movemask_ps(_mm_cmpgt_ps(a.v, _mm_setzero_ps())) != 0;
+}
 #else
 template <class F> D3D9PixelFloats EachLane(D3D9PixelFloats a, D3D9PixelFloats b, F f) {
     return {{f(a.v[0], b.v[0]), f(a.v[1], b.v[1]), f(a.v[2], b.v[2]), f(a.v[3], b.v[3])}};
@@ -99,6 +109,9 @@ inline D3D9PixelFloats AtMostOne(D3D9PixelFloats a) {
 }
 inline bool AllPositive(D3D9PixelFloats a) {
     return a.v[0] > 0 && a.v[1] > 0 && a.v[2] > 0 && a.v[3] > 0;
+}
+inline bool AnyPositive(D3D9PixelFloats a) {
+    return a.v[0] > 0 || a.v[1] > 0 || a.v[2] > 0 || a.v[3] > 0;
 }
 #endif
 
@@ -174,6 +187,7 @@ inline float WherePositive(float a, float yes, float no) { return a > 0 ? yes : 
 inline float SquareRoot(float a) { return std::sqrt(a); }
 inline float AtMostOne(float a) { return std::fmin(a, 1.0f); }
 inline bool AllPositive(float a) { return a > 0; }
+inline bool AnyPositive(float a) { return a > 0; }
 inline D3D9Vec4 WherePositive(float a, const D3D9Vec4& yes, const D3D9Vec4& no) { return a > 0 ? yes : no; }
 inline D3D9Vec4Lanes WherePositive(D3D9PixelFloats a, const D3D9Vec4Lanes& yes, const D3D9Vec4Lanes& no) {
     return {WherePositive(a, yes.x, no.x), WherePositive(a, yes.y, no.y), WherePositive(a, yes.z, no.z),

@@ -95,19 +95,23 @@ const D3D9VertexShaderEntry VertexShaders[] = {
 
 #undef QM_MESH_VIEW
 
+// The light and opacity, the texture coordinate, and the masked ones' player colour.
+constexpr uint16_t MeshReads = D3D9Reads(0, D3D9XYZW) | D3D9Reads(1, D3D9XY);
+constexpr uint16_t MaskedMeshReads = MeshReads | D3D9Reads(2, D3D9XYZ);
+
 const D3D9PixelShaderEntry PixelShaders[] = {
-    {"object_nrm_above", QM_PIXEL_FORMS(MeshPixel)},
-    {"object_nrm_above_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
-    {"object_nrm_below", QM_PIXEL_FORMS(MeshPixel)},
-    {"object_nrm_below_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
-    {"object_nrm_reflect", QM_PIXEL_FORMS(MeshPixel)},
-    {"object_nrm_reflect_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
-    {"object_ovr_above", QM_PIXEL_FORMS(MeshPixel)},
-    {"object_ovr_above_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
-    {"object_ovr_below", QM_PIXEL_FORMS(MeshPixel)},
-    {"object_ovr_below_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
-    {"object_ovr_reflect", QM_PIXEL_FORMS(MeshPixel)},
-    {"object_ovr_reflect_mask", QM_PIXEL_FORMS(MaskedMeshPixel)},
+    {"object_nrm_above", QM_PIXEL_FORMS(MeshPixel), MeshReads},
+    {"object_nrm_above_mask", QM_PIXEL_FORMS(MaskedMeshPixel), MaskedMeshReads},
+    {"object_nrm_below", QM_PIXEL_FORMS(MeshPixel), MeshReads},
+    {"object_nrm_below_mask", QM_PIXEL_FORMS(MaskedMeshPixel), MaskedMeshReads},
+    {"object_nrm_reflect", QM_PIXEL_FORMS(MeshPixel), MeshReads},
+    {"object_nrm_reflect_mask", QM_PIXEL_FORMS(MaskedMeshPixel), MaskedMeshReads},
+    {"object_ovr_above", QM_PIXEL_FORMS(MeshPixel), MeshReads},
+    {"object_ovr_above_mask", QM_PIXEL_FORMS(MaskedMeshPixel), MaskedMeshReads},
+    {"object_ovr_below", QM_PIXEL_FORMS(MeshPixel), MeshReads},
+    {"object_ovr_below_mask", QM_PIXEL_FORMS(MaskedMeshPixel), MaskedMeshReads},
+    {"object_ovr_reflect", QM_PIXEL_FORMS(MeshPixel), MeshReads},
+    {"object_ovr_reflect_mask", QM_PIXEL_FORMS(MaskedMeshPixel), MaskedMeshReads},
 };
 
 } // namespace

@@ -186,7 +186,10 @@ namespace {
 // pixel's 64 bits; pixels 0 and 1 in first, 2 and 3 in second.
 void HalfPixels(const D3D9Vec4Lanes& colours, __m128i& first, __m128i& second) {
     const __m128i red = d3d9merge::Halves(colours.x.v), green = d3d9merge::Halves(colours.y.v),
-                  blue = d3d9merge::Halves(colours.z.v), alpha = d3d9merge::Halves(colours.w.v);
+                  blue = d3d9merge::Halves(colours.z.v);
+    // Most shaders write an alpha of one: its half is 0x3C00.
+    const bool opaque = _mm_movemask_ps(_mm_cmpeq_ps(colours.w.v, _mm_set1_ps(1.0f))) == 0xF;
+    const __m128i alpha = opaque ? _mm_set1_epi32(0x3C00) : d3d9merge::Halves(colours.w.v);
     const __m128i rg = _mm_or_si128(red, _mm_slli_epi32(green, 16)), ba = _mm_or_si128(blue, _mm_slli_epi32(alpha, 16));
     first = _mm_unpacklo_epi32(rg, ba);
     second = _mm_unpackhi_epi32(rg, ba);
@@ -220,15 +223,25 @@ void D3D9OutputMerger::WriteFourInRow(int32_t x, int32_t y, __m128 z, const D3D9
         const int32_t xs[4] = {x, x + 1, x + 2, x + 3}, ys[4] = {y, y, y, y};
         alignas(16) float zs[4];
         _mm_store_ps(zs, z);
-        WriteFour(xs, ys, zs, colours, 4);
+        if (fourWrite_)
+            WriteFourSlowly(xs, ys, zs, colours, 4, true);
+        else
+            WriteFour(xs, ys, zs, colours, 4);
         return;
     }
-    if (plainDepthWrite_) {
-        auto* depth = reinterpret_cast<__m128i*>(DepthAt(x, y));
-        const __m128i stencil = _mm_and_si128(_mm_loadu_si128(depth), _mm_set1_epi32(0xFF));
-        const __m128i depths = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
-        _mm_storeu_si128(depth, _mm_or_si128(_mm_slli_epi32(depths, 8), stencil));
-    }
+    WritePlainDepthsInRow(x, y, z);
+    StoreFourInRow(x, y, colours);
+}
+
+void D3D9OutputMerger::WritePlainDepthsInRow(int32_t x, int32_t y, __m128 z) const {
+    if (!plainDepthWrite_) return;
+    auto* depth = reinterpret_cast<__m128i*>(DepthAt(x, y));
+    const __m128i stencil = _mm_and_si128(_mm_loadu_si128(depth), _mm_set1_epi32(0xFF));
+    const __m128i depths = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
+    _mm_storeu_si128(depth, _mm_or_si128(_mm_slli_epi32(depths, 8), stencil));
+}
+
+void D3D9OutputMerger::StoreFourInRow(int32_t x, int32_t y, const D3D9Vec4Lanes& colours) const {
     if (halfTarget_) {
         __m128i first, second;
         HalfPixels(colours, first, second);
@@ -246,7 +259,7 @@ void D3D9OutputMerger::WriteFourInRow(int32_t x, int32_t y, __m128 z, const D3D9
 #if defined(__SSE2__)
 // WriteSlowly of four pixels, lane by lane the same arithmetic.
 void D3D9OutputMerger::WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colour,
-                                       int count) const {
+                                       int count, bool inRow) const {
     int pass = (1 << count) - 1;
     if (alphaTest_) {
         alignas(16) int32_t alpha[4];
@@ -254,8 +267,13 @@ void D3D9OutputMerger::WriteFourSlowly(const int32_t* x, const int32_t* y, const
         for (int i = 0; i < count; ++i)
             if (!Compare<uint32_t>(alphaFunction_, static_cast<uint32_t>(alpha[i]), alphaReference_)) pass &= ~(1 << i);
     }
-    for (int i = 0; i < count; ++i)
-        if (pass >> i & 1) WritePlainDepth(x[i], y[i], z[i]);
+    // Four side by side that all pass are written as the plain write writes them.
+    const bool wholeRow = inRow && pass == 0xF;
+    if (wholeRow)
+        WritePlainDepthsInRow(x[0], y[0], _mm_loadu_ps(z));
+    else
+        for (int i = 0; i < count; ++i)
+            if (pass >> i & 1) WritePlainDepth(x[i], y[i], z[i]);
     if (pass == 0 || writeMask_ == 0) return;
     if (!floatTarget_)
         for (D3D9PixelFloats* channel : {&colour.x, &colour.y, &colour.z, &colour.w})
@@ -279,7 +297,10 @@ void D3D9OutputMerger::WriteFourSlowly(const int32_t* x, const int32_t* y, const
     if (!(writeMask_ & 2)) out.y = destination.y;
     if (!(writeMask_ & 4)) out.z = destination.z;
     if (!(writeMask_ & 8)) out.w = destination.w;
-    StoreFour(x, y, out, pass);
+    if (wholeRow)
+        StoreFourInRow(x[0], y[0], out);
+    else
+        StoreFour(x, y, out, pass);
 }
 
 void D3D9OutputMerger::StoreFour(const int32_t* x, const int32_t* y, const D3D9Vec4Lanes& colours, int written) const {

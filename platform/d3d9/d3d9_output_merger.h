@@ -72,13 +72,13 @@ inline uint32_t PackBgra(const D3D9Vec4& c, bool opaque) {
 inline __m128i Halves(__m128 value) {
     const __m128i bits = _mm_castps_si128(value);
     const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x8000));
-    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
-    // The exponent rebiased and the top mantissa bits in one subtraction, then rounded to nearest.
-    const __m128i magnitude = _mm_srli_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF)), 13);
-    __m128i half = _mm_add_epi32(_mm_sub_epi32(magnitude, _mm_set1_epi32((127 - 15) << 10)),
-                                 _mm_and_si128(_mm_srli_epi32(bits, 12), _mm_set1_epi32(1)));
-    const __m128i tiny = _mm_cmplt_epi32(exponent, _mm_set1_epi32(127 - 15 + 1));
-    const __m128i large = _mm_cmpgt_epi32(exponent, _mm_set1_epi32(127 + 15));
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    // Rebiased and rounded to nearest on the dropped mantissa bits in one addition: half of the dropped
+    // step added carries into the kept bits exactly when the first dropped bit is set.
+    __m128i half = _mm_srli_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(0x1000 - ((127 - 15) << 23))), 13);
+    // Exponents too small for a normal half give zero, too large (infinity and NaN too) the largest half.
+    const __m128i tiny = _mm_cmplt_epi32(magnitude, _mm_set1_epi32((127 - 15 + 1) << 23));
+    const __m128i large = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(((127 + 15 + 1) << 23) - 1));
     half = _mm_andnot_si128(tiny, half);
     half = _mm_or_si128(_mm_andnot_si128(large, half), _mm_and_si128(large, _mm_set1_epi32(0x7BFF)));
     return _mm_or_si128(half, sign);
@@ -206,6 +206,7 @@ public:
         if constexpr (Kind == D3D9DepthKind::None) {
             return covered;
         } else if constexpr (Kind == D3D9DepthKind::Other) {
+            if (plainDepth_) return TestFourPlain(x, y, z, covered, depthFunction_);
             alignas(16) float depths[4];
             _mm_store_ps(depths, z);
             int pass = 0;
@@ -213,23 +214,7 @@ public:
                 if ((covered >> i & 1) && TestDepthStencil(x + i, y, depths[i])) pass |= 1 << i;
             return pass;
         } else {
-            const uint8_t* row = DepthAt(x, y);
-            __m128i stored;
-            if (covered == 0xF) {
-                stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-            } else {
-                alignas(16) uint32_t some[4] = {};
-                for (int i = 0; i < 4; ++i)
-                    if (covered >> i & 1) std::memcpy(&some[i], row + 4 * i, 4);
-                stored = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
-            }
-            // 24-bit values: the signed comparison is the unsigned one.
-            const __m128i depth = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
-            stored = _mm_srli_epi32(stored, 8);
-            if constexpr (Kind == D3D9DepthKind::Less)
-                return covered & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(stored, depth)));
-            else
-                return covered & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(stored, depth)));
+            return TestFourPlain(x, y, z, covered, Kind == D3D9DepthKind::Less ? D3DCMP_LESS : D3DCMP_LESSEQUAL);
         }
     }
 #endif
@@ -256,10 +241,51 @@ public:
 #endif
 
 private:
+#if defined(__SSE2__)
+    // The 24-bit depth test without stencil of four pixels in a row (TestFourAs), with any function.
+    [[gnu::always_inline]] int TestFourPlain(int32_t x, int32_t y, __m128 z, int covered, DWORD function) const {
+        const uint8_t* row = DepthAt(x, y);
+        __m128i stored;
+        if (covered == 0xF) {
+            stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        } else {
+            alignas(16) uint32_t some[4] = {};
+            for (int i = 0; i < 4; ++i)
+                if (covered >> i & 1) std::memcpy(&some[i], row + 4 * i, 4);
+            stored = _mm_load_si128(reinterpret_cast<const __m128i*>(some));
+        }
+        // 24-bit values: the signed comparison is the unsigned one.
+        const __m128i depth = d3d9merge::Depth24Lanes(d3d9merge::ClampLanes(z, minZ_, maxZ_));
+        stored = _mm_srli_epi32(stored, 8);
+        auto bits = [](__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); };
+        switch (function) {
+        case D3DCMP_NEVER:
+            return 0;
+        case D3DCMP_LESS:
+            return covered & bits(_mm_cmpgt_epi32(stored, depth));
+        case D3DCMP_EQUAL:
+            return covered & bits(_mm_cmpeq_epi32(stored, depth));
+        case D3DCMP_LESSEQUAL:
+            return covered & ~bits(_mm_cmplt_epi32(stored, depth));
+        case D3DCMP_GREATER:
+            return covered & bits(_mm_cmplt_epi32(stored, depth));
+        case D3DCMP_NOTEQUAL:
+            return covered & ~bits(_mm_cmpeq_epi32(stored, depth));
+        case D3DCMP_GREATEREQUAL:
+            return covered & ~bits(_mm_cmpgt_epi32(stored, depth));
+        default:
+            return covered;
+        }
+    }
+#endif
     bool TestDepthStencilSlowly(int32_t x, int32_t y, float z) const;
     void WriteSlowly(int32_t x, int32_t y, float z, D3D9Vec4 colour) const;
 #if defined(__SSE2__)
-    void WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colours, int count) const;
+    // inRow: the four are x[0] .. x[0] + 3 of row y[0].
+    void WriteFourSlowly(const int32_t* x, const int32_t* y, const float* z, D3D9Vec4Lanes colours, int count,
+                         bool inRow = false) const;
+    void WritePlainDepthsInRow(int32_t x, int32_t y, __m128 z) const;
+    void StoreFourInRow(int32_t x, int32_t y, const D3D9Vec4Lanes& colours) const;
     // The colours of the pixels whose bits are set in written, into a plain or four-wide target.
     void StoreFour(const int32_t* x, const int32_t* y, const D3D9Vec4Lanes& colours, int written) const;
 #endif

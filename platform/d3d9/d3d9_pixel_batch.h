@@ -12,16 +12,31 @@
 
 class D3D9PixelBatch {
 public:
-    D3D9PixelBatch(const D3D9OutputMerger& merger, const D3D9PixelContext& context,
-                   D3D9PixelShaderLanesFunction shade, uint32_t varyings)
-        : merger_(merger), context_(context), shade_(shade), varyings_(varyings) {}
+    D3D9PixelBatch(const D3D9OutputMerger& merger, const D3D9PixelContext& context, const D3D9PixelShaderEntry& shader,
+                   uint32_t varyings)
+        : merger_(merger), context_(context), shade_(shader.lanes) {
+        // Only the components the shader reads are interpolated.
+        for (uint32_t k = 0; k < varyings && k < D3D9VaryingCount; ++k)
+            for (uint32_t c = 0; c < 4; ++c)
+                if (shader.reads >> (4 * k + c) & 1) {
+                    components_[componentCount_] = {k, c};
+                    D3D9Vec4Lanes& lanes = lanes_[k];
+                    out_[componentCount_++] = c == 0 ? &lanes.x : c == 1 ? &lanes.y : c == 2 ? &lanes.z : &lanes.w;
+                }
+    }
+    // It points into itself.
+    D3D9PixelBatch(const D3D9PixelBatch&) = delete;
+    D3D9PixelBatch& operator=(const D3D9PixelBatch&) = delete;
 
     // The triangle the next pixels belong to; its values are spread over the lanes once.
     void Begin(const D3D9Triangle& t) {
-        for (int corner = 0; corner < 3; ++corner) {
-            inverseW_[corner] = D3D9PixelFloats::All(t.inverseW[static_cast<size_t>(corner)]);
-            for (uint32_t k = 0; k < varyings_; ++k)
-                corners_[corner][k] = D3D9Vec4Lanes::All(t.varyings[static_cast<size_t>(corner)][k]);
+        for (size_t corner = 0; corner < 3; ++corner) {
+            inverseW_[corner] = D3D9PixelFloats::All(t.inverseW[corner]);
+            for (uint32_t i = 0; i < componentCount_; ++i) {
+                const D3D9Vec4& v = t.varyings[corner][components_[i].varying];
+                const float value[4] = {v.x, v.y, v.z, v.w};
+                corners_[corner][i] = D3D9PixelFloats::All(value[components_[i].component]);
+            }
         }
     }
 
@@ -51,36 +66,35 @@ public:
             w1_[i] = w1_[0];
             w2_[i] = w2_[0];
         }
-        merger_.WriteFour(x_, y_, z_, Shade(Load(w0_), Load(w1_), Load(w2_)), count_);
+        merger_.WriteFour(x_, y_, z_, Shade(D3D9PixelFloats::Of(w0_), D3D9PixelFloats::Of(w1_), D3D9PixelFloats::Of(w2_)),
+                          count_);
         count_ = 0;
     }
 
 private:
+    struct Component {
+        uint32_t varying, component;
+    };
+
     D3D9Vec4Lanes Shade(D3D9PixelFloats w0, D3D9PixelFloats w1, D3D9PixelFloats w2) {
         // As the one-pixel loop: the sums in the same order, each lane its own pixel.
         const D3D9PixelFloats w =
             D3D9PixelFloats::All(1.0f) / (w0 * inverseW_[0] + w1 * inverseW_[1] + w2 * inverseW_[2]);
-        for (uint32_t k = 0; k < varyings_; ++k)
-            lanes_[k] = (corners_[0][k] * w0 + corners_[1][k] * w1 + corners_[2][k] * w2) * w;
+        for (uint32_t i = 0; i < componentCount_; ++i)
+            *out_[i] = (corners_[0][i] * w0 + corners_[1][i] * w1 + corners_[2][i] * w2) * w;
         return shade_(context_, lanes_);
-    }
-
-    static D3D9PixelFloats Load(const float (&f)[4]) {
-#if defined(__SSE2__)
-        return {_mm_loadu_ps(f)};
-#else
-        return {{f[0], f[1], f[2], f[3]}};
-#endif
     }
 
     const D3D9OutputMerger& merger_;
     const D3D9PixelContext& context_;
     D3D9PixelShaderLanesFunction shade_;
-    uint32_t varyings_;
+    Component components_[4 * D3D9VaryingCount] = {};
+    D3D9PixelFloats* out_[4 * D3D9VaryingCount] = {};
+    uint32_t componentCount_ = 0;
     int count_ = 0;
     D3D9PixelFloats inverseW_[3];
-    D3D9VaryingLanes corners_[3];
-    // Varyings the shader does not read stay zero, as in the one-pixel loop.
+    D3D9PixelFloats corners_[3][4 * D3D9VaryingCount];
+    // Components the shader does not read stay zero.
     D3D9VaryingLanes lanes_{};
     int32_t x_[4] = {}, y_[4] = {};
     float z_[4] = {}, w0_[4] = {}, w1_[4] = {}, w2_[4] = {};

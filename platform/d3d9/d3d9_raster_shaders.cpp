@@ -116,15 +116,15 @@ const D3D9VertexShaderEntry RasterVertexShaders[] = {
 
 const D3D9PixelShaderEntry RasterPixelShaders[] = {
     {"raster_notexture", QM_PIXEL_FORMS(NoTexture)},
-    {"raster_simpletexture", QM_PIXEL_FORMS(SimpleTexture)},
-    {"raster_textureonly", QM_PIXEL_FORMS(TextureOnly)},
+    {"raster_simpletexture", QM_PIXEL_FORMS(SimpleTexture), D3D9Reads(0, D3D9XYZW) | D3D9Reads(1, D3D9XY)},
+    {"raster_textureonly", QM_PIXEL_FORMS(TextureOnly), D3D9Reads(1, D3D9XY)},
     {"raster_alphaonlytexture", &AlphaOnlyTexture},
     {"raster_alphareplicatetexture", &AlphaReplicateTexture},
     {"raster_textodepth", &ToDepth},
     {"raster_textodepthplusalpha", &ToDepthPlusAlpha},
     {"raster_simplesignedtexture", &SimpleSignedTexture},
     {"raster_greytexture", &GreyTexture},
-    {"raster_redtoall", QM_PIXEL_FORMS(RedToAll)},
+    {"raster_redtoall", QM_PIXEL_FORMS(RedToAll), D3D9Reads(1, D3D9XY)},
 };
 
 } // namespace

@@ -588,7 +588,7 @@ uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
     auto triangle = [&](uint32_t i) -> const D3D9Triangle& { return draw.assembly.triangles[draw.bandTriangles[i]]; };
     if (draw.pixelShader->lanes) {
         // Four pixels at a time, in a loop made for the draw's kind of depth test.
-        D3D9PixelBatch batch(merger, context, draw.pixelShader->lanes, varyingCount);
+        D3D9PixelBatch batch(merger, context, *draw.pixelShader, varyingCount);
         D3D9WithDepthKind(merger.DepthKind(), [&](auto kind) {
             for (uint32_t i = first; i < end; ++i)
                 count += D3D9ShadeCoveredRows<decltype(kind)::value>(triangle(i), rowTop, rowBottom, merger, batch);

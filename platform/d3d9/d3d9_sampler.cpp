@@ -75,23 +75,24 @@ template <D3DFORMAT Format> struct D3D9Sampler::ReadSmall {
     }
 };
 
-// The busiest of them widened four texels at a time: Raw reads a texel's bits, PackedLanes makes four
-// of them what Packed gives.
+// The busiest of them widened four texels at a time: Raw reads a texel's bits, ChannelLanes makes
+// four of them the channel registers Channels makes of what Packed gives (each 8-bit channel times
+// 1/255, alpha 255 times 1/255), without packing them first.
 struct D3D9Sampler::ReadR5G6B5 : ReadSmall<D3DFMT_R5G6B5> {
     static uint32_t Raw(const D3D9Sampler& s, int32_t x, int32_t y) {
         const uint8_t* p = s.bits_ + static_cast<size_t>(y) * s.pitch_ + static_cast<size_t>(x) * 2;
         return uint32_t{p[0]} | (uint32_t{p[1]} << 8);
     }
 #if defined(__SSE2__)
-    static __m128i PackedLanes(__m128i raw) {
+    static void ChannelLanes(__m128i raw, __m128 (&out)[4]) {
         auto widen = [](__m128i channel, int bits) {
             return _mm_or_si128(_mm_slli_epi32(channel, 8 - bits), _mm_srli_epi32(channel, 2 * bits - 8));
         };
-        const __m128i red = widen(_mm_and_si128(_mm_srli_epi32(raw, 11), _mm_set1_epi32(31)), 5);
-        const __m128i green = widen(_mm_and_si128(_mm_srli_epi32(raw, 5), _mm_set1_epi32(63)), 6);
-        const __m128i blue = widen(_mm_and_si128(raw, _mm_set1_epi32(31)), 5);
-        return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(red, 16)),
-                            _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+        const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+        out[0] = _mm_mul_ps(_mm_cvtepi32_ps(widen(_mm_and_si128(_mm_srli_epi32(raw, 11), _mm_set1_epi32(31)), 5)), scale);
+        out[1] = _mm_mul_ps(_mm_cvtepi32_ps(widen(_mm_and_si128(_mm_srli_epi32(raw, 5), _mm_set1_epi32(63)), 6)), scale);
+        out[2] = _mm_mul_ps(_mm_cvtepi32_ps(widen(_mm_and_si128(raw, _mm_set1_epi32(31)), 5)), scale);
+        out[3] = _mm_mul_ps(_mm_set1_ps(255.0f), scale);
     }
 #endif
 };
@@ -122,6 +123,11 @@ template <bool Opaque> __m128 TexelLanes(uint32_t packed) {
 
 __m128 Lerp(__m128 a, __m128 b, __m128 weightA, __m128 weightB) {
     return _mm_add_ps(_mm_mul_ps(a, weightA), _mm_mul_ps(b, weightB));
+}
+
+// Lane Channel of a texel in every lane.
+template <int Channel> __m128 Spread(__m128 texel) {
+    return _mm_shuffle_ps(texel, texel, _MM_SHUFFLE(Channel, Channel, Channel, Channel));
 }
 
 } // namespace
@@ -287,17 +293,51 @@ void Channels(__m128i texels, bool opaque, __m128 (&out)[4]) {
 
 } // namespace
 
+// AddressLanes with the common cases inline: power-of-two wraps, and texels all inside the texture
+// (a texel inside is itself in every mode).
+[[gnu::always_inline]] inline void D3D9Sampler::Axis::AddressLanesInline(__m128i texels, int32_t (&out)[4]) const {
+    if (mode == D3DTADDRESS_WRAP && mask >= 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(texels, _mm_set1_epi32(mask)));
+        return;
+    }
+    const __m128i inside =
+        _mm_and_si128(_mm_cmpgt_epi32(texels, _mm_set1_epi32(-1)), _mm_cmplt_epi32(texels, _mm_set1_epi32(size)));
+    if (_mm_movemask_epi8(inside) == 0xFFFF)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
+    else
+        AddressLanes(texels, out);
+}
+
+// Address of the texels first and first + 1 of four samples: pairs both inside the texture (most
+// samples) are tested at once.
+[[gnu::always_inline]] inline void D3D9Sampler::Axis::AddressPairs(__m128i first, int32_t (&out)[4],
+                                                                  int32_t (&next)[4]) const {
+    const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
+    if (!(mode == D3DTADDRESS_WRAP && mask >= 0)) {
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(first, _mm_set1_epi32(-1)),
+                                             _mm_cmplt_epi32(second, _mm_set1_epi32(size)));
+        if (_mm_movemask_epi8(inside) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(next), second);
+            return;
+        }
+    }
+    AddressLanesInline(first, out);
+    AddressLanesInline(second, next);
+}
+
 // The texels around four bilinear samples and the weights of the right and lower ones, as Bilinear
 // finds them.
-void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footprint& f) const {
+[[gnu::always_inline]] inline void D3D9Sampler::BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v,
+                                                                  Footprint& f) const {
     __m128i x0, y0;
     TexelPairs(u.v, u_.sizeF, x0, f.ax);
     TexelPairs(v.v, v_.sizeF, y0, f.ay);
-    const __m128i one = _mm_set1_epi32(1);
-    u_.AddressLanes(x0, f.left);
-    u_.AddressLanes(_mm_add_epi32(x0, one), f.right);
-    v_.AddressLanes(y0, f.top);
-    v_.AddressLanes(_mm_add_epi32(y0, one), f.bottom);
+    const __m128i sameX = _mm_cmpeq_epi32(x0, _mm_shuffle_epi32(x0, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128i sameY = _mm_cmpeq_epi32(y0, _mm_shuffle_epi32(y0, _MM_SHUFFLE(0, 0, 0, 0)));
+    f.shared = _mm_movemask_epi8(_mm_and_si128(sameX, sameY)) == 0xFFFF;
+    u_.AddressPairs(x0, f.left, f.right);
+    v_.AddressPairs(y0, f.top, f.bottom);
 }
 
 // Address of four texel indices: wraps of sizes that are powers of two and clamps in lanes, other
@@ -325,35 +365,43 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearLanes(D3D9PixelFloats u
     Footprint f;
     BilinearFootprint(u, v, f);
     const __m128 ax = f.ax, ay = f.ay;
-    // The four texels of each pixel, by corner.
-    constexpr bool widensInLanes = requires { Read::PackedLanes(_mm_setzero_si128()); };
-    auto texel = [&](int32_t x, int32_t y) {
-        if constexpr (widensInLanes)
-            return static_cast<int32_t>(Read::Raw(*this, x, y));
-        else
-            return static_cast<int32_t>(Read::Packed(*this, x, y));
-    };
-    alignas(16) int32_t corners[4][4];
-    for (int i = 0; i < 4; ++i) {
-        corners[0][i] = texel(f.left[i], f.top[i]);
-        corners[1][i] = texel(f.right[i], f.top[i]);
-        corners[2][i] = texel(f.left[i], f.bottom[i]);
-        corners[3][i] = texel(f.right[i], f.bottom[i]);
-    }
-    auto packed = [&](int corner) {
-        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[corner]));
-        if constexpr (widensInLanes)
-            return Read::PackedLanes(texels);
-        else
-            return texels;
-    };
-    __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
-    Channels(packed(0), Read::Opaque, topLeft);
-    Channels(packed(1), Read::Opaque, topRight);
-    Channels(packed(2), Read::Opaque, bottomLeft);
-    Channels(packed(3), Read::Opaque, bottomRight);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 ax0 = _mm_sub_ps(one, ax), ay0 = _mm_sub_ps(one, ay);
+    if (f.shared) {
+        // A magnified texture: the four pixels read the same four texels, each read and widened once
+        // and its channels spread over the lanes (the same values Channels gives every lane).
+        const __m128 texels[4] = {TexelLanes<Read::Opaque>(Read::Packed(*this, f.left[0], f.top[0])),
+                                  TexelLanes<Read::Opaque>(Read::Packed(*this, f.right[0], f.top[0])),
+                                  TexelLanes<Read::Opaque>(Read::Packed(*this, f.left[0], f.bottom[0])),
+                                  TexelLanes<Read::Opaque>(Read::Packed(*this, f.right[0], f.bottom[0]))};
+        auto channel = [&](auto spread) {
+            return Lerp(Lerp(spread(texels[0]), spread(texels[1]), ax0, ax),
+                        Lerp(spread(texels[2]), spread(texels[3]), ax0, ax), ay0, ay);
+        };
+        return {{channel(Spread<0>)}, {channel(Spread<1>)}, {channel(Spread<2>)}, {channel(Spread<3>)}};
+    }
+    // The four texels of each pixel, by corner.
+    __m128 topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
+    // Made in registers: four narrow stores read back as one wide load would stall on each corner.
+    auto corner = [&](const int32_t(&x)[4], const int32_t(&y)[4], __m128(&out)[4]) {
+        if constexpr (requires { Read::ChannelLanes(_mm_setzero_si128(), out); }) {
+            Read::ChannelLanes(_mm_setr_epi32(static_cast<int32_t>(Read::Raw(*this, x[0], y[0])),
+                                              static_cast<int32_t>(Read::Raw(*this, x[1], y[1])),
+                                              static_cast<int32_t>(Read::Raw(*this, x[2], y[2])),
+                                              static_cast<int32_t>(Read::Raw(*this, x[3], y[3]))),
+                               out);
+        } else {
+            Channels(_mm_setr_epi32(static_cast<int32_t>(Read::Packed(*this, x[0], y[0])),
+                                    static_cast<int32_t>(Read::Packed(*this, x[1], y[1])),
+                                    static_cast<int32_t>(Read::Packed(*this, x[2], y[2])),
+                                    static_cast<int32_t>(Read::Packed(*this, x[3], y[3]))),
+                     Read::Opaque, out);
+        }
+    };
+    corner(f.left, f.top, topLeft);
+    corner(f.right, f.top, topRight);
+    corner(f.left, f.bottom, bottomLeft);
+    corner(f.right, f.bottom, bottomRight);
     __m128 out[4];
     for (int c = 0; c < 4; ++c) {
         const __m128 upper = Lerp(topLeft[c], topRight[c], ax0, ax);
@@ -384,8 +432,8 @@ template <class Read> D3D9Vec4Lanes D3D9Sampler::BilinearEachTexel(D3D9PixelFloa
 // Nearest for four pixels: positions and floors in lanes (TexelPosition and Floor), then a read per pixel.
 template <class Read> D3D9Vec4Lanes D3D9Sampler::NearestLanes(D3D9PixelFloats u, D3D9PixelFloats v) const {
     alignas(16) int32_t x[4], y[4];
-    u_.AddressLanes(TexelFloor(u.v, u_.sizeF), x);
-    v_.AddressLanes(TexelFloor(v.v, v_.sizeF), y);
+    u_.AddressLanesInline(TexelFloor(u.v, u_.sizeF), x);
+    v_.AddressLanesInline(TexelFloor(v.v, v_.sizeF), y);
     if constexpr (std::is_same_v<Read, ReadHalf4>) {
         const uint8_t* texels[4];
         for (int i = 0; i < 4; ++i)

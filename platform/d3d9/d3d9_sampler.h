@@ -105,6 +105,8 @@ private:
         int32_t AddressSlowly(int64_t texel) const;
 #if defined(__SSE2__)
         void AddressLanes(__m128i texels, int32_t (&out)[4]) const;
+        void AddressLanesInline(__m128i texels, int32_t (&out)[4]) const;
+        void AddressPairs(__m128i first, int32_t (&out)[4], int32_t (&next)[4]) const;
 #endif
     };
     struct ReadAny;
@@ -122,9 +124,11 @@ private:
     template <SampleFunction Each> D3D9Vec4Lanes EachLane(D3D9PixelFloats u, D3D9PixelFloats v) const;
 #if defined(__SSE2__)
     // The texels of four bilinear samples and the weights of the right and lower texels.
+    // shared: the four read the same four texels (a magnified texture).
     struct Footprint {
         alignas(16) int32_t left[4], right[4], top[4], bottom[4];
         __m128 ax, ay;
+        bool shared;
     };
     void BilinearFootprint(D3D9PixelFloats u, D3D9PixelFloats v, Footprint& f) const;
     template <class Read> D3D9Vec4Lanes BilinearLanes(D3D9PixelFloats u, D3D9PixelFloats v) const;

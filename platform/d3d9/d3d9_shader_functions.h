@@ -122,11 +122,20 @@ struct D3D9VaryingLanes;
 using D3D9PixelShaderLanesFunction = D3D9Vec4Lanes (*)(const D3D9PixelContext& context,
                                                        const D3D9VaryingLanes& varyings);
 
+// The varying components a pixel shader reads: bit 4 k + c for component c (x, y, z, w) of varying k.
+constexpr uint16_t D3D9ReadsAll = 0xFFFF;
+constexpr uint16_t D3D9Reads(size_t varying, uint16_t components) {
+    return static_cast<uint16_t>(components << (4 * varying));
+}
+constexpr uint16_t D3D9X = 1, D3D9XY = 3, D3D9XYZ = 7, D3D9XYZW = 15;
+
 struct D3D9PixelShaderEntry {
     const char* name;
     D3D9PixelShaderFunction function;
     // Null where the shader has no four-wide form.
     D3D9PixelShaderLanesFunction lanes = nullptr;
+    // The four-wide form is handed only these components interpolated (the others read zero).
+    uint16_t reads = D3D9ReadsAll;
 };
 
 // Null for a name no function stands for.

@@ -2,13 +2,12 @@
 // cloud plane.
 #include "d3d9/d3d9_sky_shaders.h"
 
+#include "d3d9/d3d9_lanes.h"
 #include "d3d9/d3d9_sampler.h"
 
 #include <cmath>
 
 namespace {
-
-using Varyings = std::array<D3D9Vec4, D3D9VaryingCount>;
 
 // Just inside the far plane, as a fraction of w.
 constexpr float FarDepth = 0.99999f;
@@ -35,18 +34,48 @@ void DomeVertex(const D3D9VertexInput& in, const D3D9Registers& c, D3D9VertexOut
     out.varyings[2] = length > 0 ? p * (1.0f / length) : D3D9Vec4{};
 }
 
-// c0 the direction toward the sun, c1 its colour and the glow's sharpness.
-D3D9Vec4 DomePixel(const D3D9PixelContext& context, const Varyings& v) {
+// The sun's glow: facing^sharpness, the sharpness at least 1 (the one-pixel form).
+float Glow(float facing, float sharpness) { return std::pow(facing, sharpness); }
+
+// The same for four pixels, with pow only where it can give more than zero: for 0 < f <= 1,
+// ln f <= f - 1, so sharpness * (1 - f) >= 150 puts f^sharpness below 2^-216, far under the
+// smallest float, and pow gives +0 there as it does for f = +0 (facing is never -0: fmax gives
+// +0). Most of the dome faces well away from a sharp sun, so few lanes reach pow.
+bool GlowShows(float facing, float sharpness) { return facing != 0.0f && !(sharpness * (1.0f - facing) >= 150.0f); }
+
+D3D9PixelFloats Glow(D3D9PixelFloats facing, float sharpness) {
+#if defined(__SSE2__)
+    const __m128 dark = _mm_or_ps(_mm_cmpeq_ps(facing.v, _mm_setzero_ps()),
+                                  _mm_cmpge_ps(_mm_mul_ps(_mm_set1_ps(sharpness), _mm_sub_ps(_mm_set1_ps(1.0f), facing.v)),
+                                               _mm_set1_ps(150.0f)));
+    if (_mm_movemask_ps(dark) == 0xF) return {_mm_setzero_ps()};
+#endif
+    float f[4], amount[4];
+    facing.Store(f);
+    for (int i = 0; i < 4; ++i)
+        amount[i] = GlowShows(f[i], sharpness) ? std::pow(f[i], sharpness) : 0.0f;
+    return D3D9PixelFloats::Of(amount);
+}
+
+// c0 the direction toward the sun, c1 its colour and the glow's sharpness; for one pixel
+// (Vec = D3D9Vec4) or four (D3D9Vec4Lanes).
+template <class Vec>
+Vec DomePixel(const D3D9PixelContext& context, const typename D3D9PixelTypes<Vec>::Varyings& v) {
+    using Types = D3D9PixelTypes<Vec>;
     const D3D9Sampler* s = context.samplers[0];
-    D3D9Vec4 sky = s && s->HasTexture() ? s->Sample(v[1].x, v[1].y) : D3D9Vec4{0.4f, 0.6f, 0.9f, 1};
+    Vec sky = s && s->HasTexture() ? s->Sample(v[1].x, v[1].y) : Types::Spread(D3D9Vec4{0.4f, 0.6f, 0.9f, 1});
     const D3D9Vec4 sun = context.constants[0], glow = context.constants[1];
-    const float length = std::sqrt(Dot3(v[2], v[2]));
-    if (length > 0) {
-        const float facing = std::fmax(Dot3(v[2], sun) / length, 0.0f);
-        const float amount = std::pow(facing, std::fmax(glow.w, 1.0f));
-        sky = sky + D3D9Vec4{glow.x, glow.y, glow.z, 0} * amount;
+    // A direction of no length gets no glow (its square is not above zero either).
+    const auto square = Dot3(v[2], v[2]);
+    if (AnyPositive(square)) {
+        // Facing away from the sun (or NaN), the facing is zero and so is the glow: the sky is then
+        // the same whether zero or its sign is added, as its channels are never -0.
+        const auto toward = Dot3(v[2], Types::Spread(sun));
+        auto amount = Types::Spread(0.0f);
+        if (AnyPositive(toward)) amount = Glow(AtLeastZero(toward / SquareRoot(square)), std::fmax(glow.w, 1.0f));
+        sky = WherePositive(square, sky + Types::Spread(D3D9Vec4{glow.x, glow.y, glow.z, 0}) * amount, sky);
     }
-    sky.w = 1;
+    sky.w = Types::Spread(1.0f);
     return sky;
 }
 
@@ -72,7 +101,9 @@ const D3D9VertexShaderEntry VertexShaders[] = {
     {"sky_cloud", &CloudVertex, 2},
 };
 
-const D3D9PixelShaderEntry PixelShaders[] = {{"sky_color", &DomePixel}};
+const D3D9PixelShaderEntry PixelShaders[] = {
+    {"sky_color", QM_PIXEL_FORMS(DomePixel), D3D9Reads(1, D3D9XY) | D3D9Reads(2, D3D9XYZ)},
+};
 
 } // namespace
 

@@ -106,11 +106,20 @@ Vec ExtraLayerPixel(const D3D9PixelContext& context, const typename D3D9PixelTyp
     return {colour.x * light.x, colour.y * light.y, colour.z * light.z, AtMostOne(AtLeastZero(v[0].x))};
 }
 
+// What the splatter pixels read: the layers' weights and coordinates, and the normal or light.
+constexpr uint16_t SplatterReads(int layers) {
+    return D3D9Reads(0, layers > 2 ? D3D9XYZ : layers > 1 ? D3D9XY : D3D9X) |
+           D3D9Reads(1, layers > 1 ? D3D9XYZW : D3D9XY) | (layers > 2 ? D3D9Reads(2, D3D9XY) : 0) |
+           D3D9Reads(3, D3D9XYZ);
+}
+constexpr uint16_t ExtraLayerReads = D3D9Reads(0, D3D9X) | D3D9Reads(1, D3D9XY) | D3D9Reads(3, D3D9XYZ);
+
 #define QM_LIT_VERTEX(name, view, layers)                                                                     \
     {name "_l0", &SplatterVertex<view, layers>, 4}, {name "_l3", &SplatterVertex<view, layers>, 4},         \
         {name "_l6", &SplatterVertex<view, layers>, 4}
-#define QM_LIT_PIXEL(name, ...)                                                                               \
-    {name "_l0", QM_PIXEL_FORMS(__VA_ARGS__)}, {name "_l3", QM_PIXEL_FORMS(__VA_ARGS__)}, { name "_l6", QM_PIXEL_FORMS(__VA_ARGS__) }
+#define QM_LIT_PIXEL(name, reads, ...)                                                                        \
+    {name "_l0", QM_PIXEL_FORMS(__VA_ARGS__), reads}, {name "_l3", QM_PIXEL_FORMS(__VA_ARGS__), reads},         \
+        {name "_l6", QM_PIXEL_FORMS(__VA_ARGS__), reads}
 
 const D3D9VertexShaderEntry VertexShaders[] = {
     {"terrain_splatter_above_t1", &SplatterVertex<Above, 1>, 4},
@@ -125,18 +134,18 @@ const D3D9VertexShaderEntry VertexShaders[] = {
 };
 
 const D3D9PixelShaderEntry PixelShaders[] = {
-    QM_LIT_PIXEL("terrain_splatter_above_t1", SplatterPixel, Above, 1),
-    QM_LIT_PIXEL("terrain_splatter_above_t2", SplatterPixel, Above, 2),
-    QM_LIT_PIXEL("terrain_splatter_above_t3", SplatterPixel, Above, 3),
-    QM_LIT_PIXEL("terrain_splatter_above_ext", ExtraLayerPixel, Above),
-    {"terrain_splatter_below_t1", QM_PIXEL_FORMS(SplatterPixel, Below, 1)},
-    {"terrain_splatter_below_t2", QM_PIXEL_FORMS(SplatterPixel, Below, 2)},
-    {"terrain_splatter_below_t3", QM_PIXEL_FORMS(SplatterPixel, Below, 3)},
-    {"terrain_splatter_below_ext", QM_PIXEL_FORMS(ExtraLayerPixel, Below)},
-    {"terrain_splatter_reflect_t1", QM_PIXEL_FORMS(SplatterPixel, Reflect, 1)},
-    {"terrain_splatter_reflect_t2", QM_PIXEL_FORMS(SplatterPixel, Reflect, 2)},
-    {"terrain_splatter_reflect_t3", QM_PIXEL_FORMS(SplatterPixel, Reflect, 3)},
-    {"terrain_splatter_reflect_ext", QM_PIXEL_FORMS(ExtraLayerPixel, Reflect)},
+    QM_LIT_PIXEL("terrain_splatter_above_t1", SplatterReads(1), SplatterPixel, Above, 1),
+    QM_LIT_PIXEL("terrain_splatter_above_t2", SplatterReads(2), SplatterPixel, Above, 2),
+    QM_LIT_PIXEL("terrain_splatter_above_t3", SplatterReads(3), SplatterPixel, Above, 3),
+    QM_LIT_PIXEL("terrain_splatter_above_ext", ExtraLayerReads, ExtraLayerPixel, Above),
+    {"terrain_splatter_below_t1", QM_PIXEL_FORMS(SplatterPixel, Below, 1), SplatterReads(1)},
+    {"terrain_splatter_below_t2", QM_PIXEL_FORMS(SplatterPixel, Below, 2), SplatterReads(2)},
+    {"terrain_splatter_below_t3", QM_PIXEL_FORMS(SplatterPixel, Below, 3), SplatterReads(3)},
+    {"terrain_splatter_below_ext", QM_PIXEL_FORMS(ExtraLayerPixel, Below), ExtraLayerReads},
+    {"terrain_splatter_reflect_t1", QM_PIXEL_FORMS(SplatterPixel, Reflect, 1), SplatterReads(1)},
+    {"terrain_splatter_reflect_t2", QM_PIXEL_FORMS(SplatterPixel, Reflect, 2), SplatterReads(2)},
+    {"terrain_splatter_reflect_t3", QM_PIXEL_FORMS(SplatterPixel, Reflect, 3), SplatterReads(3)},
+    {"terrain_splatter_reflect_ext", QM_PIXEL_FORMS(ExtraLayerPixel, Reflect), ExtraLayerReads},
 };
 
 #undef QM_LIT_VERTEX
