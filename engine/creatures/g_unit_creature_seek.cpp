@@ -111,8 +111,8 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     };
     // The tests below only answer, so the creature's own range holds for all of them.
     const GMapLocation here = Location();
-    const float range = GetAttackRange();
-    const GRingAsker asker = RingAskerFor(*Map, *this);
+    GAttackRingAsker asker = AttackRingAsker();
+    const float range = asker.range;
     // What the creature pass skips before its walk tests and the other pass skips too: no unit, or a
     // creature that is not wanted, has no start or whose ring of places around it is taken.
     const auto alwaysSkipped = [&](GMapObjectBase& object) {
@@ -120,7 +120,12 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         if (!unit) return true;
         if (!unit->Is(GObjectKind::Creature)) return false;
         GMapLocation from;
-        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, range, asker);
+        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker);
+    };
+    // Starts loading the candidate's place and template, and its kind beside MoveQueued.
+    const auto fetchForDrop = [](GMapObjectBase& object) {
+        __builtin_prefetch(&object.x);
+        __builtin_prefetch(&object.MoveQueued);
     };
     for (const bool creatures : {true, false}) {
         // The nearest in reach: few are, so the list is scanned rather than sorted.
@@ -135,21 +140,22 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         }
         if (standGround) continue;
         GTargetsByDistance& candidates = lists.back().candidates;
-        for (size_t k = 0; k < candidates.Size(); ++k) {
+        for (size_t k = 0;; ++k) {
             // A seek that has not found its target among the nearest mostly reads on through targets
-            // already surrounded: those are dropped in one pass rather than ordered and read.
-            if (creatures && k == ReadBeforeDropping) {
-                candidates.DropFrom(k, alwaysSkipped);
-                if (k == candidates.Size()) break;
-            }
-            GUnitBI* unit = candidates.At(k).object->As<GUnitBI>();
+            // already surrounded: those are dropped as they come rather than ordered and read.
+            const GTargetsByDistance::Candidate* candidate =
+                creatures && k >= ReadBeforeDropping ? candidates.AtDropping(k, alwaysSkipped, fetchForDrop)
+                : k < candidates.Size()              ? &candidates.At(k)
+                                                     : nullptr;
+            if (!candidate) break;
+            GUnitBI* unit = candidate->object->As<GUnitBI>();
             if (!unit || !Wanted(*unit, creatures)) continue;
             GMapLocation from;
             if (!startFor(creatures, from)) continue;
             // A candidate is taken only when all the tests below pass, and each only answers: the
             // ring of places around a surrounded target, kept on the target for every seeker that
             // asks, refuses it for the least.
-            if (IsAttackRingTaken(from, *unit, range, asker)) continue;
+            if (IsAttackRingTaken(from, *unit, asker)) continue;
             if (creatures && !walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
             GMapLocation position;
             if (!GetAttackPosition(from, *unit, false, position)) continue;
