@@ -122,11 +122,6 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         GMapLocation from;
         return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker);
     };
-    // Starts loading the candidate's place and template, and its kind beside MoveQueued.
-    const auto fetchForDrop = [](GMapObjectBase& object) {
-        __builtin_prefetch(&object.x);
-        __builtin_prefetch(&object.MoveQueued);
-    };
     for (const bool creatures : {true, false}) {
         // The nearest in reach: few are, so the list is scanned rather than sorted.
         if (GMapObjectBase* object = lists.front().candidates.FirstWhere([&](GMapObjectBase& candidate) {
@@ -144,7 +139,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             // A seek that has not found its target among the nearest mostly reads on through targets
             // already surrounded: those are dropped as they come rather than ordered and read.
             const GTargetsByDistance::Candidate* candidate =
-                creatures && k >= ReadBeforeDropping ? candidates.AtDropping(k, alwaysSkipped, fetchForDrop)
+                creatures && k >= ReadBeforeDropping ? candidates.AtDropping(k, alwaysSkipped)
                 : k < candidates.Size()              ? &candidates.At(k)
                                                      : nullptr;
             if (!candidate) break;

@@ -82,10 +82,7 @@ public:
     // distances at a time, nearest first, each band reaching twice as far as the last, so a reader that
     // skips most candidates and takes a near one tests and orders only the bands up to it. The test
     // must only answer; once a read drops, the list is read on only this way, with the same test.
-    //
-    // `fetch` is called for each candidate to be tested a few tests ahead, to start loading what the
-    // test reads.
-    template <class Drops, class Fetch> const Candidate* AtDropping(size_t k, Drops&& drops, Fetch&& fetch) {
+    template <class Drops> const Candidate* AtDropping(size_t k, Drops&& drops) {
         if (!dropping_) {
             dropping_ = true;
             if (k < sorted_.size())
@@ -96,12 +93,7 @@ public:
         while (sorted_.size() <= k && taken_ < pool_.size()) {
             const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
             const auto band = TakeBand(first);
-            // The kept to the front of the band, in any order: the band is sorted next.
-            auto kept = first;
-            for (auto it = first; it != band; ++it) {
-                if (band - it > static_cast<std::ptrdiff_t>(FetchAhead)) fetch(*(it + FetchAhead)->object);
-                if (!drops(*it->object)) *kept++ = *it;
-            }
+            const auto kept = std::remove_if(first, band, [&](const Keyed& keyed) { return drops(*keyed.object); });
             std::sort(first, kept, Earlier{});
             for (auto it = first; it != kept; ++it)
                 sorted_.push_back({it->d2, it->object});
@@ -123,8 +115,6 @@ private:
             return a.d2 < b.d2 || (a.d2 == b.d2 && a.order < b.order);
         }
     };
-    // How many candidates ahead of its test a dropping read fetches one.
-    static constexpr size_t FetchAhead = 6;
     // Moves the unread nearer than the next band's edge to the front of the unread (from `first` on) and
     // answers the end of those moved; never an empty band while any are unread.
     std::vector<Keyed>::iterator TakeBand(std::vector<Keyed>::iterator first);

@@ -138,8 +138,7 @@ void AddSpread(GTargetsByDistance& list, size_t count, uint32_t& seed) {
 TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
     // The same candidates read two ways after a prefix: dropping every unread one first, then reading
     // (the plain way), and dropping band by band as the read goes. Both must give the same candidates
-    // in the same order, whether the reader goes to the end or stops early; every candidate fetched is
-    // one the test is then asked about.
+    // in the same order, whether the reader goes to the end or stops early.
     struct Case {
         size_t count;
         size_t prefix;
@@ -178,14 +177,13 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
             for (size_t k = prefix; k < plain.Size() && expected.size() < stop; ++k)
                 expected.push_back(plain.At(k).object);
 
-            std::vector<GMapObjectBase*> tested, fetched;
+            std::vector<GMapObjectBase*> tested;
             const auto droppedHere = [&](GMapObjectBase& object) {
                 tested.push_back(&object);
                 return dropped(object);
             };
-            const auto fetch = [&](GMapObjectBase& object) { fetched.push_back(&object); };
             for (size_t k = prefix; got.size() < stop; ++k) {
-                const GTargetsByDistance::Candidate* candidate = banded.AtDropping(k, droppedHere, fetch);
+                const GTargetsByDistance::Candidate* candidate = banded.AtDropping(k, droppedHere);
                 if (!candidate) break;
                 got.push_back(candidate->object);
             }
@@ -193,14 +191,31 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
                                       ", every " + std::to_string(c.every) + ", stop " + std::to_string(stop);
             EXPECT_EQ(got, expected) << label;
             // A read to the end leaves the same list either way.
-            if (stop == SIZE_MAX) EXPECT_EQ(Read(banded), Read(plain)) << label;
-            // No candidate is tested twice, and each fetched one is tested.
-            std::vector<GMapObjectBase*> sortedTested = tested;
-            std::sort(sortedTested.begin(), sortedTested.end());
-            EXPECT_EQ(std::adjacent_find(sortedTested.begin(), sortedTested.end()), sortedTested.end()) << label;
-            for (GMapObjectBase* object : fetched)
-                EXPECT_TRUE(std::binary_search(sortedTested.begin(), sortedTested.end(), object)) << label;
+            if (stop == SIZE_MAX) {
+                EXPECT_EQ(Read(banded), Read(plain)) << label;
+            }
+            // No candidate is tested twice.
+            std::sort(tested.begin(), tested.end());
+            EXPECT_EQ(std::adjacent_find(tested.begin(), tested.end()), tested.end()) << label;
         }
+    }
+}
+
+TEST(TargetsByDistance, AReaderThatTakesANearCandidateLeavesTheFarOnesUntested) {
+    // Candidates 1 to 300 units away, added far first: taking the nearest kept one tests a few near
+    // ones, not the list.
+    for (const uint32_t every : {0u, 2u}) {
+        GTargetsByDistance list;
+        for (size_t k = 300; k > 0; --k)
+            list.Add(static_cast<float>(k * k), Object(k));
+        size_t tested = 0;
+        const GTargetsByDistance::Candidate* first = list.AtDropping(0, [&](GMapObjectBase& object) {
+            ++tested;
+            return Picked(object, every);
+        });
+        ASSERT_NE(first, nullptr);
+        EXPECT_LE(first->d2, 4.0f) << every;
+        EXPECT_LT(tested, 100u) << every;
     }
 }
 
