@@ -17,8 +17,6 @@ namespace {
 constexpr uint32_t FailedChargePause = 20;
 // How far a creature's own cell may be moved to a usable one before testing straight walks.
 constexpr float NearestFreeRadius = 64.0f;
-// How many of the nearest candidates a seek reads in order before it drops those it would skip.
-constexpr size_t ReadBeforeDropping = 16;
 
 const GMapLocation NoLocation{-1.0f, -1.0f, -1};
 
@@ -136,12 +134,13 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         if (standGround) continue;
         GTargetsByDistance& candidates = lists.back().candidates;
         for (size_t k = 0;; ++k) {
-            // A seek that has not found its target among the nearest mostly reads on through targets
-            // already surrounded: those are dropped as they come rather than ordered and read.
-            const GTargetsByDistance::Candidate* candidate =
-                creatures && k >= ReadBeforeDropping ? candidates.AtDropping(k, alwaysSkipped)
-                : k < candidates.Size()              ? &candidates.At(k)
-                                                     : nullptr;
+            // A seek mostly reads through targets already surrounded: the creature pass drops those
+            // as they come rather than ordering and reading them.
+            const GTargetsByDistance::Candidate* candidate = nullptr;
+            if (creatures)
+                candidate = candidates.AtDropping(k, alwaysSkipped);
+            else if (k < candidates.Size())
+                candidate = &candidates.At(k);
             if (!candidate) break;
             GUnitBI* unit = candidate->object->As<GUnitBI>();
             if (!unit || !Wanted(*unit, creatures)) continue;
@@ -149,8 +148,8 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             if (!startFor(creatures, from)) continue;
             // A candidate is taken only when all the tests below pass, and each only answers: the
             // ring of places around a surrounded target, kept on the target for every seeker that
-            // asks, refuses it for the least.
-            if (IsAttackRingTaken(from, *unit, asker)) continue;
+            // asks, refuses it for the least (the creature pass asked it as it dropped).
+            if (!creatures && IsAttackRingTaken(from, *unit, asker)) continue;
             if (creatures && !walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
             GMapLocation position;
             if (!GetAttackPosition(from, *unit, false, position)) continue;
