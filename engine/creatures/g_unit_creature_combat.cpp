@@ -120,7 +120,8 @@ bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target,
     // A search asks about many targets of few templates.
     if (target.Template != asker.attachedFor) {
         GAttachPoints points;
-        asker.attached = CreatureTemplate().GetAttackAttachPoints(*target.Template, points) && !points.empty();
+        asker.attached =
+            CreatureTemplate().GetAttackAttachPoints(*target.Template, points) && !points.empty();
         asker.attachedFor = target.Template;
     }
     if (asker.attached) return false;

@@ -81,19 +81,21 @@ public:
     // the first call on (those read before it stay); null past the end. The unread are tested a band of
     // distances at a time, nearest first, each band reaching twice as far as the last, so a reader that
     // skips most candidates and takes a near one tests and orders only the bands up to it. The test
-    // must only answer; once a read drops, the list is read on only this way, with the same test.
+    // must only answer, and be the same at every call; candidates At orders afterwards are not tested.
     template <class Drops> const Candidate* AtDropping(size_t k, Drops&& drops) {
         if (!dropping_) {
             dropping_ = true;
             if (k < sorted_.size())
-                sorted_.erase(std::remove_if(sorted_.begin() + static_cast<std::ptrdiff_t>(k), sorted_.end(),
-                                             [&](const Candidate& candidate) { return drops(*candidate.object); }),
-                              sorted_.end());
+                sorted_.erase(
+                    std::remove_if(sorted_.begin() + static_cast<std::ptrdiff_t>(k), sorted_.end(),
+                                   [&](const Candidate& candidate) { return drops(*candidate.object); }),
+                    sorted_.end());
         }
         while (sorted_.size() <= k && taken_ < pool_.size()) {
             const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
             const auto band = TakeBand(first);
-            const auto kept = std::remove_if(first, band, [&](const Keyed& keyed) { return drops(*keyed.object); });
+            const auto kept =
+                std::remove_if(first, band, [&](const Keyed& keyed) { return drops(*keyed.object); });
             std::sort(first, kept, Earlier{});
             for (auto it = first; it != kept; ++it)
                 sorted_.push_back({it->d2, it->object});

@@ -46,7 +46,8 @@ const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {
     return sorted_[k];
 }
 
-std::vector<GTargetsByDistance::Keyed>::iterator GTargetsByDistance::TakeBand(std::vector<Keyed>::iterator first) {
+std::vector<GTargetsByDistance::Keyed>::iterator
+GTargetsByDistance::TakeBand(std::vector<Keyed>::iterator first) {
     // Each band reaches twice as far as the last (four times the squared distance), from the last
     // read's distance on; a band that holds none reaches further. Ties of distance fall in one band, so
     // bands read in turn keep the reading order. An infinite edge takes all the rest.
@@ -55,7 +56,8 @@ std::vector<GTargetsByDistance::Keyed>::iterator GTargetsByDistance::TakeBand(st
         edge *= 4.0f;
         bandEdge_ = edge;
         if (std::isinf(edge)) return pool_.end();
-        const auto band = std::partition(first, pool_.end(), [edge](const Keyed& keyed) { return keyed.d2 < edge; });
+        const auto band =
+            std::partition(first, pool_.end(), [edge](const Keyed& keyed) { return keyed.d2 < edge; });
         if (band != first) return band;
     }
 }

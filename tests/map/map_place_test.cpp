@@ -386,7 +386,8 @@ TEST_F(PlaceTest, ATakenRingIsFreeOnlyForACreatureWhoseOwnDestinationTakesIt) {
     for (GCreatureDest* own : filed) {
         services.destinationOf[creature->ID] = own;
         const bool expected = !inCover(*own);
-        EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), expected) << own->x << "," << own->y;
+        EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), expected)
+            << own->x << "," << own->y;
         covering += !expected;
         for (int32_t i = 0; i < kept.count; ++i)
             sharing += expected && kept.entries[static_cast<size_t>(i)] % 64 == own->indexSlot % 64;

@@ -146,10 +146,9 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
         bool spread;    // distances over many magnitudes, or few distinct ones
     };
     const Case cases[] = {
-        {0, 0, 1, false},    {1, 0, 1, true},     {5, 3, 2, false},    {16, 16, 2, false},
-        {40, 16, 1, true},   {40, 16, 2, true},   {300, 16, 5, false}, {300, 16, 1, true},
-        {300, 0, 2, true},   {300, 3, 7, true},   {300, 16, 0, true},  {1000, 16, 3, true},
-        {1000, 100, 2, true}, {17, 16, 1, true},
+        {0, 0, 1, false},   {1, 0, 1, true},     {5, 3, 2, false},     {16, 16, 2, false}, {40, 16, 1, true},
+        {40, 16, 2, true},  {300, 16, 5, false}, {300, 16, 1, true},   {300, 0, 2, true},  {300, 3, 7, true},
+        {300, 16, 0, true}, {1000, 16, 3, true}, {1000, 100, 2, true}, {17, 16, 1, true},
     };
     uint32_t seed = 17;
     for (const Case& c : cases) {
@@ -187,8 +186,9 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
                 if (!candidate) break;
                 got.push_back(candidate->object);
             }
-            const std::string label = std::to_string(c.count) + " candidates, read " + std::to_string(c.prefix) +
-                                      ", every " + std::to_string(c.every) + ", stop " + std::to_string(stop);
+            const std::string label = std::to_string(c.count) + " candidates, read " +
+                                      std::to_string(c.prefix) + ", every " + std::to_string(c.every) +
+                                      ", stop " + std::to_string(stop);
             EXPECT_EQ(got, expected) << label;
             // A read to the end leaves the same list either way.
             if (stop == SIZE_MAX) {
