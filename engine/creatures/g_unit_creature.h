@@ -6,6 +6,7 @@
 #include "creatures/g_creature_action.h"
 #include "creatures/g_creature_weapon.h"
 #include "creatures/weapon_slots.h"
+#include "map/g_place_ring.h"
 #include "path/path_search_types.h"
 #include "units/g_unit_bi.h"
 
@@ -33,6 +34,16 @@ constexpr uint32_t Taskable = 0x1000;
 // The current movement or attack came from an order.
 constexpr uint32_t Ordered = 0x2000;
 } // namespace GCreatureFlags
+
+// What GUnitCreature::IsAttackRingTaken reads of the attacker, made once for the tests of one search:
+// its attack range, what the ring question reads of it, and the answer for the last target template
+// asked whether attach points place the attacker.
+struct GAttackRingAsker {
+    float range = 0.0f;
+    GRingAsker place;
+    const GMapObjectBaseTemplate* attachedFor = nullptr;
+    bool attached = false;
+};
 
 class GUnitCreature : public GUnitBI {
 public:
@@ -143,9 +154,10 @@ public:
     // or a place near the target.
     bool GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered, GMapLocation& out);
     // True only when GetAttackPosition from `from` surely finds nothing: a melee attacker without
-    // attach points looks for a place on one ring around the target, and that ring is taken. `range`
-    // is the creature's attack range, `asker` what the ring question reads of the creature.
-    bool IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range, const GRingAsker& asker);
+    // attach points looks for a place on one ring around the target, and that ring is taken. `asker`
+    // holds what the test reads of the creature, made by AttackRingAsker for the tests of one search.
+    bool IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, GAttackRingAsker& asker);
+    GAttackRingAsker AttackRingAsker();
     bool IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target);
     bool IsReadyToAttackFrom(const GMapLocation& location, GUnitBI& target);
     // Strikes or stands ready, as the initiative roll against a creature decides.

@@ -108,12 +108,24 @@ bool GUnitCreature::GetAttackPosition(const GMapLocation& from, GUnitBI& target,
     return target.FindPlaceNear(*this, from, ordered ? 1 : 0, out);
 }
 
-bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, float range,
-                                      const GRingAsker& asker) {
-    if (range >= RangedReach) return false;
-    GAttachPoints points;
-    if (CreatureTemplate().GetAttackAttachPoints(*target.Template, points) && !points.empty()) return false;
-    return target.IsPlaceRingTaken(asker, from);
+GAttackRingAsker GUnitCreature::AttackRingAsker() {
+    GAttackRingAsker asker;
+    asker.range = GetAttackRange();
+    asker.place = RingAskerFor(*Map, *this);
+    return asker;
+}
+
+bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, GAttackRingAsker& asker) {
+    if (asker.range >= RangedReach) return false;
+    // A search asks about many targets of few templates.
+    if (target.Template != asker.attachedFor) {
+        GAttachPoints points;
+        asker.attached =
+            CreatureTemplate().GetAttackAttachPoints(*target.Template, points) && !points.empty();
+        asker.attachedFor = target.Template;
+    }
+    if (asker.attached) return false;
+    return target.IsPlaceRingTaken(asker.place, from);
 }
 
 bool GUnitCreature::IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target) {

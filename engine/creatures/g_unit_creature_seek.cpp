@@ -17,8 +17,6 @@ namespace {
 constexpr uint32_t FailedChargePause = 20;
 // How far a creature's own cell may be moved to a usable one before testing straight walks.
 constexpr float NearestFreeRadius = 64.0f;
-// How many of the nearest candidates a seek reads in order before it drops those it would skip.
-constexpr size_t ReadBeforeDropping = 16;
 
 const GMapLocation NoLocation{-1.0f, -1.0f, -1};
 
@@ -111,8 +109,8 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     };
     // The tests below only answer, so the creature's own range holds for all of them.
     const GMapLocation here = Location();
-    const float range = GetAttackRange();
-    const GRingAsker asker = RingAskerFor(*Map, *this);
+    GAttackRingAsker asker = AttackRingAsker();
+    const float range = asker.range;
     // What the creature pass skips before its walk tests and the other pass skips too: no unit, or a
     // creature that is not wanted, has no start or whose ring of places around it is taken.
     const auto alwaysSkipped = [&](GMapObjectBase& object) {
@@ -120,7 +118,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         if (!unit) return true;
         if (!unit->Is(GObjectKind::Creature)) return false;
         GMapLocation from;
-        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, range, asker);
+        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker);
     };
     for (const bool creatures : {true, false}) {
         // The nearest in reach: few are, so the list is scanned rather than sorted.
@@ -135,21 +133,23 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         }
         if (standGround) continue;
         GTargetsByDistance& candidates = lists.back().candidates;
-        for (size_t k = 0; k < candidates.Size(); ++k) {
-            // A seek that has not found its target among the nearest mostly reads on through targets
-            // already surrounded: those are dropped in one pass rather than ordered and read.
-            if (creatures && k == ReadBeforeDropping) {
-                candidates.DropFrom(k, alwaysSkipped);
-                if (k == candidates.Size()) break;
-            }
-            GUnitBI* unit = candidates.At(k).object->As<GUnitBI>();
+        for (size_t k = 0;; ++k) {
+            // A seek mostly reads through targets already surrounded: the creature pass drops those
+            // as they come rather than ordering and reading them.
+            const GTargetsByDistance::Candidate* candidate = nullptr;
+            if (creatures)
+                candidate = candidates.AtDropping(k, alwaysSkipped);
+            else if (k < candidates.Size())
+                candidate = &candidates.At(k);
+            if (!candidate) break;
+            GUnitBI* unit = candidate->object->As<GUnitBI>();
             if (!unit || !Wanted(*unit, creatures)) continue;
             GMapLocation from;
             if (!startFor(creatures, from)) continue;
             // A candidate is taken only when all the tests below pass, and each only answers: the
             // ring of places around a surrounded target, kept on the target for every seeker that
-            // asks, refuses it for the least.
-            if (IsAttackRingTaken(from, *unit, range, asker)) continue;
+            // asks, refuses it for the least (the creature pass asked it as it dropped).
+            if (!creatures && IsAttackRingTaken(from, *unit, asker)) continue;
             if (creatures && !walkable(from, unit->x, unit->y, unit->MapLevel)) continue;
             GMapLocation position;
             if (!GetAttackPosition(from, *unit, false, position)) continue;

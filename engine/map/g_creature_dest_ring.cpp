@@ -47,8 +47,9 @@ bool GCreatureDestIndex::RingTaken(GRingVerdict& kept, const std::vector<GMapCel
         Judge(kept, cells, across, down);
     }
     if (!kept.taken) return false;
+    if (own < 0 || !(kept.entryBits & GRingVerdict::EntryBit(own))) return true;
     const auto end = kept.entries.begin() + kept.count;
-    return own < 0 || std::find(kept.entries.begin(), end, own) == end;
+    return std::find(kept.entries.begin(), end, own) == end;
 }
 
 bool GCreatureDestIndex::UnchangedSince(const GRingVerdict& kept) const {
@@ -75,6 +76,7 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const std::vector<GMapCell>& 
     kept.stamp = changes_;
     kept.taken = false;
     kept.count = 0;
+    kept.entryBits = 0;
     // Every destination that may overlap a place's disc is filed in these squares: while none of them
     // changes, the answer "not taken" stays as good as a new one.
     const auto squares = squares_.InReach(x, y, r + radius);
@@ -122,7 +124,9 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const std::vector<GMapCell>& 
     for (size_t i = 0; i < n; ++i) {
         if (!(used >> i & 1u)) continue;
         const Entry& e = *near[i];
-        kept.entries[static_cast<size_t>(kept.count++)] = static_cast<int32_t>(&e - entries.data());
+        const int32_t entry = static_cast<int32_t>(&e - entries.data());
+        kept.entries[static_cast<size_t>(kept.count++)] = entry;
+        kept.entryBits |= GRingVerdict::EntryBit(entry);
         const int32_t sx = e.square % squaresAcross, sy = e.square / squaresAcross;
         kept.squareX0 = std::min(kept.squareX0, sx);
         kept.squareX1 = std::max(kept.squareX1, sx);

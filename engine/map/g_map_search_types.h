@@ -77,17 +77,58 @@ public:
                     pool_.end());
     }
 
+    // The k-th nearest as At gives it, with the candidates `drops` names left out of those ordered from
+    // the first call on (those read before it stay); null past the end. The unread are tested a band of
+    // distances at a time, nearest first, each band reaching twice as far as the last, so a reader that
+    // skips most candidates and takes a near one tests and orders only the bands up to it. The test
+    // must only answer, and be the same at every call; candidates At orders afterwards are not tested.
+    template <class Drops> const Candidate* AtDropping(size_t k, Drops&& drops) {
+        if (!dropping_) {
+            dropping_ = true;
+            if (k < sorted_.size())
+                sorted_.erase(
+                    std::remove_if(sorted_.begin() + static_cast<std::ptrdiff_t>(k), sorted_.end(),
+                                   [&](const Candidate& candidate) { return drops(*candidate.object); }),
+                    sorted_.end());
+        }
+        while (sorted_.size() <= k && taken_ < pool_.size()) {
+            const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
+            const auto band = TakeBand(first);
+            const auto kept =
+                std::remove_if(first, band, [&](const Keyed& keyed) { return drops(*keyed.object); });
+            std::sort(first, kept, Earlier{});
+            for (auto it = first; it != kept; ++it)
+                sorted_.push_back({it->d2, it->object});
+            taken_ += static_cast<size_t>(kept - first);
+            pool_.erase(kept, band);
+        }
+        return k < sorted_.size() ? &sorted_[k] : nullptr;
+    }
+
 private:
     struct Keyed {
         float d2;
         uint32_t order;
         GMapObjectBase* object;
     };
+    // The reading order: nearer first, of equal distances the first added.
+    struct Earlier {
+        bool operator()(const Keyed& a, const Keyed& b) const {
+            return a.d2 < b.d2 || (a.d2 == b.d2 && a.order < b.order);
+        }
+    };
+    // Moves the unread nearer than the next band's edge to the front of the unread (from `first` on) and
+    // answers the end of those moved; never an empty band while any are unread.
+    std::vector<Keyed>::iterator TakeBand(std::vector<Keyed>::iterator first);
+
     // The unread candidates are pool_[taken_, end), in no order; the read ones sorted_.
     std::vector<Keyed> pool_;
     size_t taken_ = 0;
     std::vector<Candidate> sorted_;
     uint32_t added_ = 0;
+    // Whether a read has dropped; the squared distance the last band reached.
+    bool dropping_ = false;
+    float bandEdge_ = 0.0f;
 };
 
 // One point of an automatic-target search with its candidates by squared distance from the point.

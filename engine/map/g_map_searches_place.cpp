@@ -86,9 +86,9 @@ bool CanWalkStraight(const GAIMap& map, const PlaceSeeker& seeker, const GMapLoc
                                       seeker.maskLow, seeker.maskHigh, seeker.walkFlag, seeker.pr);
 }
 
-// The radius of the first ring of SearchPlaceNear around a unit of the radius.
-float FirstNearRing(const GAIMap& map, float cr, float radius) {
-    return cr + ClampDistance(radius, Diagonal(map)) + RingGap;
+// The radius of the first ring of SearchPlaceNear around a unit of the radius, on a map of the diagonal.
+float FirstNearRing(float diagonal, float cr, float radius) {
+    return cr + ClampDistance(radius, diagonal) + RingGap;
 }
 
 } // namespace
@@ -98,7 +98,8 @@ GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature) {
     GUnitServices* services = UnitServices();
     if (!services) return asker;
     asker.known = true;
-    asker.cr = ClampDistance(services->CollisionRadius(creature), Diagonal(map));
+    asker.diagonal = Diagonal(map);
+    asker.cr = ClampDistance(services->CollisionRadius(creature), asker.diagonal);
     asker.own = services->DestinationOf(creature);
     return asker;
 }
@@ -118,7 +119,7 @@ bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, const GRingAsker& asker, 
     const float dx = from.x - target.x, dy = from.y - target.y;
     if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
     return map.Searches().IsRingTaken(kept, asker.own, target.x, target.y, target.walkLevel,
-                                      FirstNearRing(map, asker.cr, radius), asker.cr);
+                                      FirstNearRing(asker.diagonal, asker.cr, radius), asker.cr);
 }
 
 bool GMapSearches::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {
@@ -137,7 +138,7 @@ bool GMapSearches::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, c
     const GCreatureDest* excluded = services ? services->DestinationOf(creature) : nullptr;
     const GPlacePoint d = DirectionToward(target.x, target.y, from.x, from.y);
     const float diagonal = Diagonal(map_);
-    float r = FirstNearRing(map_, seeker.cr, radius);
+    float r = FirstNearRing(diagonal, seeker.cr, radius);
     GMapLocation found = target;
     // The area test before the straight-walk test: both only answer, and in a crowd the area test
     // refuses most candidates for less.

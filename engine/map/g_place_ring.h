@@ -14,6 +14,8 @@ struct GCreatureDest;
 struct GRingAsker {
     bool known = false; // false without unit services: no answer is given
     float cr = 0.0f;
+    // The map's diagonal, the bound of every radius.
+    float diagonal = 0.0f;
     const GCreatureDest* own = nullptr;
 };
 

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 
-struct GRingVerdict {
+// Aligned so that what every asker reads, all but the entries, lies in one cache line: the verdicts are
+// read on many units in turn.
+struct alignas(64) GRingVerdict {
     static constexpr int32_t MaxEntries = 16;
 
     // The destination index that answered (0 for none) and its change count at the time.
@@ -22,5 +24,10 @@ struct GRingVerdict {
     // When taken: the index entries whose destinations take it. The creature whose own destination is
     // one of them cannot use the answer.
     int32_t count = 0;
+    // Bit (entry % 64) of each of the entries, so that most askers learn theirs is none of them
+    // without reading the entries.
+    uint64_t entryBits = 0;
     std::array<int32_t, MaxEntries> entries{};
+
+    static uint64_t EntryBit(int32_t entry) { return uint64_t{1} << (static_cast<uint32_t>(entry) % 64u); }
 };

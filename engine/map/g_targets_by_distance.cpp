@@ -5,18 +5,14 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+// Every candidate has its own place in the reading order, so any way of ordering gives the same list.
 
-// The reading order: nearer first, of equal distances the first added. Every candidate has its own
-// place in it, so any way of ordering gives the same list.
-struct Earlier {
-    template <class Keyed> bool operator()(const Keyed& a, const Keyed& b) const {
-        return a.d2 < b.d2 || (a.d2 == b.d2 && a.order < b.order);
-    }
-};
+namespace {
 
 // The first batch of candidates ordered at a read.
 constexpr size_t FirstBatch = 16;
+// The squared distance the first band of a dropping read reaches at least.
+constexpr float FirstBandEdge = 1024.0f;
 
 } // namespace
 
@@ -25,6 +21,8 @@ void GTargetsByDistance::Clear() {
     taken_ = 0;
     sorted_.clear();
     added_ = 0;
+    dropping_ = false;
+    bandEdge_ = 0.0f;
 }
 
 void GTargetsByDistance::Add(float d2, GMapObjectBase* object) {
@@ -46,4 +44,20 @@ const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {
         taken_ += batch;
     }
     return sorted_[k];
+}
+
+std::vector<GTargetsByDistance::Keyed>::iterator
+GTargetsByDistance::TakeBand(std::vector<Keyed>::iterator first) {
+    // Each band reaches twice as far as the last (four times the squared distance), from the last
+    // read's distance on; a band that holds none reaches further. Ties of distance fall in one band, so
+    // bands read in turn keep the reading order. An infinite edge takes all the rest.
+    float edge = std::max({bandEdge_, sorted_.empty() ? 0.0f : sorted_.back().d2, FirstBandEdge / 4.0f});
+    for (;;) {
+        edge *= 4.0f;
+        bandEdge_ = edge;
+        if (std::isinf(edge)) return pool_.end();
+        const auto band =
+            std::partition(first, pool_.end(), [edge](const Keyed& keyed) { return keyed.d2 < edge; });
+        if (band != first) return band;
+    }
 }

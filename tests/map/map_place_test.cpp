@@ -7,6 +7,7 @@
 #include "path/gpathmap.h"
 #include "search_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -359,6 +360,43 @@ TEST_F(PlaceTest, ARingClosedRoundTheTargetIsTakenUntilAPlaceOpens) {
     EXPECT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
     GMapLocation place = target;
     EXPECT_TRUE(map->Searches().SearchPlaceNear(*creature, 0, from, place, 5, 1));
+}
+
+TEST_F(PlaceTest, ATakenRingIsFreeOnlyForACreatureWhoseOwnDestinationTakesIt) {
+    // A closed ring, and far off enough destinations that some share their index entry's remainder
+    // by 64 with one of those that take the ring. Whichever destination is the creature's own, the
+    // kept verdict answers as a search of the verdict's entries does: free when its own is one of
+    // them, taken otherwise.
+    const GMapLocation target{2000, 2000, 0};
+    const GMapLocation from{2300, 2100, 0};
+    std::vector<GCreatureDest*> filed;
+    for (int k = 0; k < 10; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / 10;
+        filed.push_back(&Claim(2000 + 15.1f * std::cos(a), 2000 + 15.1f * std::sin(a), 5));
+    }
+    for (int k = 0; k < 150; ++k)
+        filed.push_back(&Claim(600 + 3 * static_cast<float>(k), 600, 1));
+    GRingVerdict kept;
+    ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
+    const auto inCover = [&kept](const GCreatureDest& destination) {
+        const auto end = kept.entries.begin() + kept.count;
+        return std::find(kept.entries.begin(), end, destination.indexSlot) != end;
+    };
+    int sharing = 0, covering = 0;
+    for (GCreatureDest* own : filed) {
+        services.destinationOf[creature->ID] = own;
+        const bool expected = !inCover(*own);
+        EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), expected)
+            << own->x << "," << own->y;
+        covering += !expected;
+        for (int32_t i = 0; i < kept.count; ++i)
+            sharing += expected && kept.entries[static_cast<size_t>(i)] % 64 == own->indexSlot % 64;
+    }
+    services.destinationOf.erase(creature->ID);
+    EXPECT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
+    // Both kinds of own destination came up.
+    EXPECT_GT(covering, 0);
+    EXPECT_GT(sharing, 0);
 }
 
 TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {

@@ -2,7 +2,8 @@
 // distances with many repeats, read whole or a prefix first, cleared and reused, every read must give
 // the multimap's order (nearest first, equal distances in the order added); a NaN distance counts as
 // infinite. Asking for the first accepted candidate without reading the list gives the one a read
-// would have come to first. Dropping the candidates after a read prefix leaves the rest in their order.
+// would have come to first. Dropping the candidates after a read prefix leaves the rest in their order,
+// whether they are dropped all at once or band by band as the read goes.
 #include "map/g_map_search_types.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace map_test {
@@ -117,6 +119,103 @@ TEST(TargetsByDistance, DroppingCandidatesAfterAReadPrefixKeepsTheOrderOfTheRest
                 EXPECT_EQ(Read(list), expected) << count << " candidates, read " << prefix << ", every " << every;
             }
         }
+    }
+}
+
+// Seeded distances over many magnitudes (the bands of a dropping read double in reach), with repeats,
+// zeros and infinities among them.
+void AddSpread(GTargetsByDistance& list, size_t count, uint32_t& seed) {
+    for (size_t k = 0; k < count; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t pick = seed >> 8;
+        float d2 = static_cast<float>(pick % 97u) * std::ldexp(1.0f, static_cast<int>(pick / 97u % 24u));
+        if (pick % 41u == 0) d2 = std::numeric_limits<float>::infinity();
+        if (pick % 43u == 0) d2 = std::numeric_limits<float>::quiet_NaN();
+        list.Add(d2, Object(k));
+    }
+}
+
+TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
+    // The same candidates read two ways after a prefix: dropping every unread one first, then reading
+    // (the plain way), and dropping band by band as the read goes. Both must give the same candidates
+    // in the same order, whether the reader goes to the end or stops early.
+    struct Case {
+        size_t count;
+        size_t prefix;
+        uint32_t every; // drop one in about `every`
+        bool spread;    // distances over many magnitudes, or few distinct ones
+    };
+    const Case cases[] = {
+        {0, 0, 1, false},   {1, 0, 1, true},     {5, 3, 2, false},     {16, 16, 2, false}, {40, 16, 1, true},
+        {40, 16, 2, true},  {300, 16, 5, false}, {300, 16, 1, true},   {300, 0, 2, true},  {300, 3, 7, true},
+        {300, 16, 0, true}, {1000, 16, 3, true}, {1000, 100, 2, true}, {17, 16, 1, true},
+    };
+    uint32_t seed = 17;
+    for (const Case& c : cases) {
+        for (const size_t stop : {size_t{1}, size_t{20}, SIZE_MAX}) {
+            GTargetsByDistance plain, banded;
+            uint32_t listSeed = seed;
+            if (c.spread) {
+                AddSpread(plain, c.count, listSeed);
+                listSeed = seed;
+                AddSpread(banded, c.count, listSeed);
+            } else {
+                AddSeeded(plain, c.count, listSeed);
+                listSeed = seed;
+                AddSeeded(banded, c.count, listSeed);
+            }
+            seed = listSeed;
+            const auto dropped = [&c](GMapObjectBase& object) { return Picked(object, c.every); };
+            const size_t prefix = std::min(c.prefix, c.count);
+            std::vector<GMapObjectBase*> expected, got;
+            for (size_t k = 0; k < prefix; ++k) {
+                expected.push_back(plain.At(k).object);
+                got.push_back(banded.At(k).object);
+            }
+            plain.DropFrom(prefix, dropped);
+            for (size_t k = prefix; k < plain.Size() && expected.size() < stop; ++k)
+                expected.push_back(plain.At(k).object);
+
+            std::vector<GMapObjectBase*> tested;
+            const auto droppedHere = [&](GMapObjectBase& object) {
+                tested.push_back(&object);
+                return dropped(object);
+            };
+            for (size_t k = prefix; got.size() < stop; ++k) {
+                const GTargetsByDistance::Candidate* candidate = banded.AtDropping(k, droppedHere);
+                if (!candidate) break;
+                got.push_back(candidate->object);
+            }
+            const std::string label = std::to_string(c.count) + " candidates, read " +
+                                      std::to_string(c.prefix) + ", every " + std::to_string(c.every) +
+                                      ", stop " + std::to_string(stop);
+            EXPECT_EQ(got, expected) << label;
+            // A read to the end leaves the same list either way.
+            if (stop == SIZE_MAX) {
+                EXPECT_EQ(Read(banded), Read(plain)) << label;
+            }
+            // No candidate is tested twice.
+            std::sort(tested.begin(), tested.end());
+            EXPECT_EQ(std::adjacent_find(tested.begin(), tested.end()), tested.end()) << label;
+        }
+    }
+}
+
+TEST(TargetsByDistance, AReaderThatTakesANearCandidateLeavesTheFarOnesUntested) {
+    // Candidates 1 to 300 units away, added far first: taking the nearest kept one tests a few near
+    // ones, not the list.
+    for (const uint32_t every : {0u, 2u}) {
+        GTargetsByDistance list;
+        for (size_t k = 300; k > 0; --k)
+            list.Add(static_cast<float>(k * k), Object(k));
+        size_t tested = 0;
+        const GTargetsByDistance::Candidate* first = list.AtDropping(0, [&](GMapObjectBase& object) {
+            ++tested;
+            return Picked(object, every);
+        });
+        ASSERT_NE(first, nullptr);
+        EXPECT_LE(first->d2, 4.0f) << every;
+        EXPECT_LT(tested, 100u) << every;
     }
 }
 
