@@ -12,6 +12,7 @@
 #include "d3d9/d3d9_workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ constexpr int64_t ParallelPixels = 8192;
 // above it in runs of this many a job.
 constexpr uint64_t ParallelVertices = 2048;
 constexpr uint64_t VertexRun = 512;
+// A held draw's reading: not started, under way on some thread, done.
+enum ReadState : uint8_t { Unread, Reading, Read };
 // The most shaded vertices held at once (instances are shaded in groups that fit).
 constexpr uint64_t MaxShadedVertices = 1 << 16;
 // Lines are stepped one pixel at a time; longer ones are cut off.
@@ -132,6 +135,9 @@ struct D3D9Rasteriser::HeldDraw {
     D3D9DrawCall call{};
     D3D9DeviceState state;
     bool read = false;
+    // During a flush: where its reading is (ReadState), and how much there is to read (references).
+    std::atomic<uint8_t> readState{Unread};
+    uint64_t readWork = 0;
     Assembly assembly;
     std::vector<IUnknown*> references;
     std::vector<IDirect3DBuffer9*> buffers;
@@ -494,34 +500,70 @@ void D3D9Rasteriser::AssembleHeld(HeldDraw& draw, bool parallel) {
     draw.read = true;
 }
 
+bool D3D9Rasteriser::TryRead(HeldDraw& draw) {
+    uint8_t expected = Unread;
+    if (!draw.readState.compare_exchange_strong(expected, Reading, std::memory_order_acquire)) return false;
+    AssembleHeld(draw, false);
+    draw.readState.store(Read, std::memory_order_release);
+    return true;
+}
+
+void D3D9Rasteriser::AwaitRead(HeldDraw& draw) {
+    if (draw.readState.load(std::memory_order_acquire) == Read || TryRead(draw)) return;
+    // Another thread is reading it, and reading waits for nothing.
+    while (draw.readState.load(std::memory_order_acquire) != Read)
+        std::this_thread::yield();
+}
+
 void D3D9Rasteriser::Flush() {
     if (heldCount_ == 0 || flushing_) return;
     flushing_ = true;
     // The workers read and write the targets from here on; nothing may ask for a flush meanwhile.
     MarkHeld(nullptr);
     unread_.clear();
+    uint64_t readWork = 0;
     for (size_t i = 0; i < heldCount_; ++i) {
-        for (IDirect3DBuffer9* buffer : held_[i]->buffers)
+        HeldDraw& draw = *held_[i];
+        for (IDirect3DBuffer9* buffer : draw.buffers)
             buffer->SetHeldBy(nullptr);
-        if (!held_[i]->read) unread_.push_back(held_[i].get());
+        draw.readState.store(draw.read ? Read : Unread, std::memory_order_relaxed);
+        if (draw.read) continue;
+        draw.readWork = D3D9VertexReferences(draw.call.type, draw.call.primitiveCount) *
+                        D3D9InstanceCount(draw.call, draw.state);
+        readWork += draw.readWork;
+        unread_.push_back(&draw);
     }
-    // The draws are read in parallel, each on one thread; a lone draw is cut into runs instead.
+    // The dearest draws are read first, so that none of them starts last.
+    std::stable_sort(unread_.begin(), unread_.end(),
+                     [](const HeldDraw* a, const HeldDraw* b) { return a->readWork > b->readWork; });
     const bool parallel = Threads() > 1;
-    if (parallel && unread_.size() > 1)
-        Jobs().Run(static_cast<uint32_t>(unread_.size()), [&](uint32_t i) { AssembleHeld(*unread_[i], false); });
-    else
-        for (HeldDraw* draw : unread_)
-            AssembleHeld(*draw, parallel);
+    // Several draws worth the workers are read beside the bands; a lone draw is cut into runs first.
+    const bool readBesideBands = parallel && unread_.size() > 1 && readWork >= ParallelVertices;
+    if (!readBesideBands) {
+        if (parallel && unread_.size() > 1)
+            Jobs().Run(static_cast<uint32_t>(unread_.size()), [&](uint32_t i) { TryRead(*unread_[i]); });
+        else
+            for (HeldDraw* draw : unread_) {
+                AssembleHeld(*draw, parallel);
+                draw->readState.store(Read, std::memory_order_relaxed);
+            }
+    }
 
+    // The bands a draw not read yet may reach are those of its clip rectangle.
     int32_t firstBand = INT32_MAX, endBand = INT32_MIN;
     int64_t candidatePixels = 0;
     for (size_t i = 0; i < heldCount_; ++i) {
         const HeldDraw& draw = *held_[i];
-        triangles_ += draw.assembly.triangles.size();
-        if (draw.bands == 0) continue;
-        firstBand = std::min(firstBand, draw.firstBand);
-        endBand = std::max(endBand, draw.firstBand + static_cast<int32_t>(draw.bands));
-        candidatePixels += draw.candidatePixels;
+        int32_t first = draw.firstBand, end = draw.firstBand + static_cast<int32_t>(draw.bands);
+        if (draw.readState.load(std::memory_order_relaxed) == Read) {
+            candidatePixels += draw.candidatePixels;
+        } else {
+            first = draw.assembly.screen.clipTop / BandRows;
+            end = (draw.assembly.screen.clipBottom + BandRows - 1) / BandRows;
+        }
+        if (end <= first) continue;
+        firstBand = std::min(firstBand, first);
+        endBand = std::max(endBand, end);
     }
     for (size_t i = 0; i < fillCount_; ++i) {
         const D3DSURFACE_DESC& desc = heldFills_[i].surface->Desc();
@@ -536,17 +578,28 @@ void D3D9Rasteriser::Flush() {
         for (size_t i = 0; i < fillCount_; ++i)
             FillBand(heldFills_[i], band);
         uint64_t count = 0;
-        for (size_t i = 0; i < heldCount_; ++i)
+        for (size_t i = 0; i < heldCount_; ++i) {
+            if (readBesideBands) AwaitRead(*held_[i]);
             count += DrawBand(*held_[i], band);
+        }
         bandPixels_[job] = count;
     };
-    if (candidatePixels < ParallelPixels || Threads() == 1) {
+    if (!readBesideBands && (candidatePixels < ParallelPixels || !parallel)) {
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
     } else {
         OrderBands(firstBand, bands);
-        Jobs().Run(bands, [&](uint32_t job) { drawBand(bandOrder_[job]); });
+        const auto reads = static_cast<uint32_t>(readBesideBands ? unread_.size() : 0);
+        Jobs().Run(reads + bands, [&](uint32_t job) {
+            if (job < reads)
+                TryRead(*unread_[job]);
+            else
+                drawBand(bandOrder_[job - reads]);
+        });
+        KeepBandPixels(firstBand);
     }
+    for (size_t i = 0; i < heldCount_; ++i)
+        triangles_ += held_[i]->assembly.triangles.size();
     for (uint64_t n : bandPixels_)
         pixels_ += n;
     fillCount_ = 0;
@@ -555,25 +608,32 @@ void D3D9Rasteriser::Flush() {
 }
 
 void D3D9Rasteriser::OrderBands(int32_t firstBand, uint32_t bands) {
-    // A band's cost is guessed from the part of its triangles' bounds inside it.
-    bandCost_.assign(bands, 0);
-    for (size_t i = 0; i < heldCount_; ++i) {
-        const HeldDraw& draw = *held_[i];
-        for (uint32_t b = 0; b < draw.bands; ++b) {
-            const int32_t band = draw.firstBand + static_cast<int32_t>(b);
-            const int32_t top = band * BandRows, bottom = top + BandRows;
-            int64_t& cost = bandCost_[static_cast<uint32_t>(band - firstBand)];
-            for (uint32_t k = draw.bandStart[b]; k < draw.bandStart[b + 1]; ++k) {
-                const D3D9Triangle& t = draw.assembly.triangles[draw.bandTriangles[k]];
-                cost += int64_t{t.right - t.left} * (std::min(t.bottom, bottom) - std::max(t.top, top));
-            }
-        }
-    }
     bandOrder_.resize(bands);
     for (uint32_t b = 0; b < bands; ++b)
         bandOrder_[b] = b;
-    std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
-                     [&](uint32_t a, uint32_t b) { return bandCost_[a] > bandCost_[b]; });
+    for (const BandHistory& history : bandHistory_) {
+        if (history.surfaces != heldSurfaces_ || history.draws != heldCount_ || history.firstBand != firstBand ||
+            history.pixels.size() != bands)
+            continue;
+        std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                         [&](uint32_t a, uint32_t b) { return history.pixels[a] > history.pixels[b]; });
+        return;
+    }
+}
+
+void D3D9Rasteriser::KeepBandPixels(int32_t firstBand) {
+    BandHistory* kept = nullptr;
+    for (BandHistory& history : bandHistory_)
+        if (history.surfaces == heldSurfaces_ && history.draws == heldCount_) kept = &history;
+    if (!kept) {
+        if (bandHistory_.size() < BandHistories) bandHistory_.emplace_back();
+        kept = &bandHistory_[nextHistory_];
+        nextHistory_ = (nextHistory_ + 1) % BandHistories;
+    }
+    kept->surfaces = heldSurfaces_;
+    kept->draws = heldCount_;
+    kept->firstBand = firstBand;
+    kept->pixels = bandPixels_;
 }
 
 uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {

@@ -9,7 +9,10 @@
 // the call), the draws in parallel; the target's rows are cut into bands of BandRows rows, each
 // draw's triangles are filed in the bands they reach, and the bands are drawn on the worker threads
 // (its own, or a job runner the application lends), each band walking the held draws in order and
-// each draw's triangles in draw order. A pixel belongs to one band and its value depends only on the
+// each draw's triangles in draw order. Where several draws are to be read, the reading jobs and the band
+// jobs are handed out together, so that the bands start while the last draws are still read: a band
+// job that reaches a draw nobody has started reading reads it itself, and waits for one that another
+// thread is reading. A pixel belongs to one band and its value depends only on the
 // draws before it, so the bytes written do not depend on the number of threads, nor on how many draws
 // were held together. The remembered clears of the held draws' targets are taken over when the first
 // draw is held and written by the bands too, each band its own rows before its draws, so that a full
@@ -83,9 +86,16 @@ private:
     void TakeFills(const D3D9DeviceState& state);
     void GiveFillsBack();
     static void FillBand(const HeldFill& fill, int32_t band);
-    // Orders the flush's bands, [firstBand, firstBand + bands), by their guessed cost.
+    // Orders the flush's bands, [firstBand, firstBand + bands), dearest first by the pixels they drew the
+    // last time a flush of as many draws into the same surfaces had the same bands (top to bottom when
+    // none had); KeepBandPixels keeps this flush's for the next.
     void OrderBands(int32_t firstBand, uint32_t bands);
+    void KeepBandPixels(int32_t firstBand);
     static uint64_t DrawBand(const HeldDraw& draw, int32_t band);
+    // Reads the draw unless another thread has started to (false then).
+    bool TryRead(HeldDraw& draw);
+    // Reads the draw, or waits until the thread reading it is done.
+    void AwaitRead(HeldDraw& draw);
     // parallel: large draws are read in runs on the workers (not from inside a job).
     void Assemble(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                   const void* userIndices, Assembly& assembly, bool parallel);
@@ -101,10 +111,19 @@ private:
     std::array<HeldFill, D3D9DeviceState::RenderTargetCount + 1> heldFills_{};
     size_t fillCount_ = 0;
     std::vector<uint64_t> bandPixels_;
-    // The bands' guessed costs, and the order their jobs are handed out in: the dearest first, so that
-    // none of them starts last.
-    std::vector<int64_t> bandCost_;
+    // The order the band jobs are handed out in: the dearest first, so that none of them starts last.
     std::vector<uint32_t> bandOrder_;
+    // The pixels each band of the last few flushes drew, by their surfaces and number of draws.
+    struct BandHistory {
+        // Compared only: no reference is held.
+        std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
+        size_t draws = 0;
+        int32_t firstBand = 0;
+        std::vector<uint64_t> pixels;
+    };
+    static constexpr size_t BandHistories = 16;
+    std::vector<BandHistory> bandHistory_;
+    size_t nextHistory_ = 0;
     std::vector<HeldDraw*> unread_;
     bool flushing_ = false;
     std::unique_ptr<D3D9Workers> workers_;

@@ -494,6 +494,65 @@ TEST_F(RasteriserThreadsTest, WorkersShadeAndSetUpLargeDrawsInOrder) {
     EXPECT_GT(lent.runs, 0);
 }
 
+// Held draws from buffers are read beside the bands: a band may reach a draw before any job has read it
+// (the lent runner hands out the last jobs, the bands, first). Two frames of different triangles from the
+// same buffers, so that a draw drawn before it is read would show the first frame's triangles; blending
+// and a depth test show any triangle out of order.
+TEST_F(RasteriserThreadsTest, DrawsReadBesideTheBandsKeepTheirTrianglesAndOrder) {
+    constexpr int Draws = 9, TrianglesEach = 150;
+    std::mt19937 random(47);
+    std::uniform_real_distribution<float> position(-1.2f, 1.2f), nudge(-0.2f, 0.2f), depth(0.0f, 1.0f);
+    std::uniform_int_distribution<uint32_t> colour;
+    auto frameOfTriangles = [&] {
+        std::vector<std::vector<ClipVertex>> draws(Draws);
+        for (std::vector<ClipVertex>& draw : draws)
+            for (int i = 0; i < TrianglesEach; ++i) {
+                const float x = position(random), y = position(random);
+                for (int k = 0; k < 3; ++k)
+                    draw.push_back({x + nudge(random), y + nudge(random), depth(random), 1, colour(random), 0, 0});
+            }
+        return draws;
+    };
+    const std::vector<std::vector<ClipVertex>> frames[2] = {frameOfTriangles(), frameOfTriangles()};
+    std::vector<IDirect3DVertexBuffer9*> buffers(Draws);
+    for (IDirect3DVertexBuffer9*& buffer : buffers) {
+        ASSERT_EQ(device_->CreateVertexBuffer(TrianglesEach * 3 * sizeof(ClipVertex), 0, 0, D3DPOOL_MANAGED, &buffer,
+                                              nullptr),
+                  D3D_OK);
+        Keep(buffer);
+    }
+    UsePassThrough();
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    BackwardsJobs lent;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (unsigned threads : {1u, 8u, 3u, 0u}) {
+        rasteriser_.SetThreads(std::max(threads, 1u));
+        if (threads == 0) rasteriser_.SetJobRunner(&lent);
+        for (const std::vector<std::vector<ClipVertex>>& frame : frames) {
+            // The buffers' locks draw the held draws first, so each frame starts from an empty hold.
+            for (int i = 0; i < Draws; ++i)
+                Fill(buffers[i], frame[i].data(), frame[i].size() * sizeof(ClipVertex));
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+            rasteriser_.ResetCounts();
+            for (int i = 0; i < Draws; ++i) {
+                device_->SetStreamSource(0, buffers[i], 0, sizeof(ClipVertex));
+                ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, TrianglesEach), D3D_OK);
+            }
+        }
+        const IDirect3DSurface9& target = Target();
+        pictures.emplace_back(target.Bits(), target.Bits() + size_t{target.Pitch()} * target.Desc().Height);
+        EXPECT_GT(rasteriser_.Triangles(), Draws * TrianglesEach / 2u) << threads << " threads";
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+    EXPECT_EQ(pictures[0], pictures[2]);
+    EXPECT_EQ(pictures[0], pictures[3]);
+    EXPECT_GT(lent.runs, 0);
+}
+
 // A device made while the adapter lends a job runner runs its own rasteriser's jobs there and starts
 // no threads of its own; one made after the runner is withdrawn uses its own threads again.
 TEST(RasteriserJobRunner, DevicesTakeTheAdaptersRunnerWhenMade) {
