@@ -398,13 +398,31 @@ void D3D9Rasteriser::TakeFills(const D3D9DeviceState& state) {
     // A draw that samples a surface it writes reads it on any band: its clear is written now.
     if (SamplesOneOf(surfaces, state)) return;
     for (IDirect3DSurface9* surface : surfaces)
-        if (surface && surface->TakePendingFill(heldFills_[fillCount_].fill)) heldFills_[fillCount_++].surface = surface;
+        if (d3d9pixels::PixelFill fill; surface && surface->TakePendingFill(fill)) heldFills_.push_back({surface, fill, 0});
+}
+
+bool D3D9Rasteriser::FillsInOrder(IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) {
+    if (heldCount_ == 0 || flushing_) return false;
+    // A held draw sampling the surface reads it on any band: it must see the texels from before.
+    if (const IDirect3DBaseTexture9* container = surface.Container())
+        for (size_t i = 0; i < heldCount_; ++i)
+            if (std::find(held_[i]->state.textures.begin(), held_[i]->state.textures.end(), container) !=
+                held_[i]->state.textures.end())
+                return false;
+    if (std::find(heldSurfaces_.begin(), heldSurfaces_.end(), &surface) == heldSurfaces_.end()) {
+        surface.FillWhole(fill);
+        return true;
+    }
+    if (fill.keepsEveryBit) return true;
+    if (heldFills_.size() == MaxHeldFills) return false;
+    heldFills_.push_back({&surface, fill, heldCount_});
+    return true;
 }
 
 void D3D9Rasteriser::GiveFillsBack() {
-    for (size_t i = 0; i < fillCount_; ++i)
-        heldFills_[i].surface->FillWhole(heldFills_[i].fill);
-    fillCount_ = 0;
+    for (const HeldFill& fill : heldFills_)
+        fill.surface->FillWhole(fill.fill);
+    heldFills_.clear();
 }
 
 void D3D9Rasteriser::FillBand(const HeldFill& fill, int32_t band) {
@@ -565,8 +583,8 @@ void D3D9Rasteriser::Flush() {
         firstBand = std::min(firstBand, first);
         endBand = std::max(endBand, end);
     }
-    for (size_t i = 0; i < fillCount_; ++i) {
-        const D3DSURFACE_DESC& desc = heldFills_[i].surface->Desc();
+    for (const HeldFill& fill : heldFills_) {
+        const D3DSURFACE_DESC& desc = fill.surface->Desc();
         firstBand = std::min(firstBand, 0);
         endBand = std::max(endBand, static_cast<int32_t>((desc.Height + BandRows - 1) / BandRows));
         candidatePixels += int64_t{desc.Width} * desc.Height;
@@ -575,13 +593,18 @@ void D3D9Rasteriser::Flush() {
     bandPixels_.assign(bands, 0);
     auto drawBand = [&](uint32_t job) {
         const int32_t band = firstBand + static_cast<int32_t>(job);
-        for (size_t i = 0; i < fillCount_; ++i)
-            FillBand(heldFills_[i], band);
+        size_t fill = 0;
+        auto fillsBefore = [&](size_t draw) {
+            for (; fill < heldFills_.size() && heldFills_[fill].before <= draw; ++fill)
+                FillBand(heldFills_[fill], band);
+        };
         uint64_t count = 0;
         for (size_t i = 0; i < heldCount_; ++i) {
+            fillsBefore(i);
             if (readBesideBands) AwaitRead(*held_[i]);
             count += DrawBand(*held_[i], band);
         }
+        fillsBefore(heldCount_);
         bandPixels_[job] = count;
     };
     if (!readBesideBands && (candidatePixels < ParallelPixels || !parallel)) {
@@ -602,7 +625,7 @@ void D3D9Rasteriser::Flush() {
         triangles_ += held_[i]->assembly.triangles.size();
     for (uint64_t n : bandPixels_)
         pixels_ += n;
-    fillCount_ = 0;
+    heldFills_.clear();
     ReleaseHeld();
     flushing_ = false;
 }

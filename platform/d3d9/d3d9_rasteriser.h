@@ -52,6 +52,7 @@ public:
     void Presented(const IDirect3DSurface9& frontBuffer) override;
     void Flush() override;
     bool WritesPendingFills() const override { return true; }
+    bool FillsInOrder(IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) override;
 
     // Triangles set up and pixels shaded since the last ResetCounts (for benchmarks); the held draws
     // are drawn first.
@@ -69,13 +70,16 @@ private:
     struct Point;
     struct Assembly;
     struct HeldDraw;
-    // A remembered clear of a held target, written by the bands.
+    // A clear of a held target, written by the bands before the held draw numbered before (after the
+    // last when there is none).
     struct HeldFill {
         IDirect3DSurface9* surface;
         d3d9pixels::PixelFill fill;
+        size_t before;
     };
-    // Most draws held at once.
+    // Most draws, and clears, held at once.
     static constexpr size_t MaxHeldDraws = 256;
+    static constexpr size_t MaxHeldFills = 32;
     // Whether the draw writes the held draws' targets and samples none of them.
     bool JoinsHeld(const D3D9DeviceState& state) const;
     void Hold(const D3D9DeviceState& state);
@@ -108,8 +112,7 @@ private:
     size_t heldCount_ = 0;
     // The targets and depth surface of the held draws, each with a reference held.
     std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> heldSurfaces_{};
-    std::array<HeldFill, D3D9DeviceState::RenderTargetCount + 1> heldFills_{};
-    size_t fillCount_ = 0;
+    std::vector<HeldFill> heldFills_;
     std::vector<uint64_t> bandPixels_;
     // The order the band jobs are handed out in: the dearest first, so that none of them starts last.
     std::vector<uint32_t> bandOrder_;

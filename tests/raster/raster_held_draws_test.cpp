@@ -153,6 +153,69 @@ TEST_P(HeldDrawsTest, ManyDrawsKeepTheirOrder) {
     EXPECT_EQ(rasteriser_.Triangles(), 1200u);
 }
 
+// A whole clear while draws are held lands between the draws before it and those after it, whichever
+// bits it writes; one made after the last draw covers them all.
+TEST_P(HeldDrawsTest, AWholeClearLandsBetweenTheHeldDraws) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        // The second draw's depth (none: no second draw), the colours then seen and the depth left.
+        float z;
+        D3DCOLOR corner, middle;
+        float depth;
+    };
+    // The first draw is red everywhere at depth 0.5, the second green over the middle, tested with LESS:
+    // at 0.75 it passes only where the depth was cleared in between.
+    for (const Case& c : {Case{"colour", D3DCLEAR_TARGET, 0.25f, Blue, Green, 0.25f},
+                          Case{"depth and stencil", D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0.75f, Red, Green, 0.75f},
+                          Case{"depth only, stencil kept", D3DCLEAR_ZBUFFER, 0.75f, Red, Green, 0.75f},
+                          Case{"colour after the last draw", D3DCLEAR_TARGET, -1, Blue, Blue, 0.5f}}) {
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        UsePassThrough();
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+        DrawTriangles(Rect(0, 0, 32, 32, Red, 0.5f));
+        ASSERT_EQ(device_->Clear(0, nullptr, c.flags, 0xFF0000FF, 1.0f, 0), D3D_OK);
+        if (c.z >= 0) DrawTriangles(Rect(8, 8, 24, 24, Green, c.z));
+        EXPECT_EQ(At(2, 2), c.corner) << c.name;
+        EXPECT_EQ(At(16, 16), c.middle) << c.name;
+        const float depth = d3d9pixels::ReadDepth(D3DFMT_D24S8, device_->ImplicitDepthStencil()->PixelAt(16, 16));
+        EXPECT_NEAR(depth, c.depth, 1e-6f) << c.name;
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    }
+}
+
+// A held draw samples a texture whose surface is then cleared, and a later draw samples it again: the
+// first sees the texels from before the clear, the second the clear.
+TEST_P(HeldDrawsTest, AClearOfASampledTargetComesAfterTheDrawsThatSampleIt) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                     nullptr),
+              D3D_OK);
+    Keep(texture);
+    IDirect3DSurface9* back = device_->ImplicitBackBuffer();
+    const D3DVIEWPORT9 small{0, 0, 8, 8, 0, 1}, whole{0, 0, 32, 32, 0, 1};
+    device_->SetRenderTarget(0, texture->Level(0));
+    device_->SetViewport(&small);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+
+    UsePassThrough("raster_textureonly");
+    device_->SetTexture(0, texture);
+    device_->SetRenderTarget(0, back);
+    device_->SetViewport(&whole);
+    DrawTriangles(Rect(0, 0, 16, 32, 0));
+    device_->SetRenderTarget(0, texture->Level(0));
+    device_->SetViewport(&small);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    device_->SetRenderTarget(0, back);
+    device_->SetViewport(&whole);
+    DrawTriangles(Rect(16, 0, 32, 32, 0));
+    device_->SetTexture(0, nullptr);
+    EXPECT_EQ(At(4, 16), Blue);
+    EXPECT_EQ(At(24, 16), Red);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, HeldDrawsTest, ::testing::Values(1u, 4u));
 
 // A whole clear of the targets is written together with the draws that follow it, band by band: every
