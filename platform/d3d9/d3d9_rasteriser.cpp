@@ -77,9 +77,17 @@ bool ReadsALockedBuffer(const D3D9DeviceState& state) {
     return state.indices && state.indices->IsLocked();
 }
 
+// The surfaces a draw writes: its targets and depth surface (null where none is bound).
+std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> WrittenBy(const D3D9DeviceState& state) {
+    std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
+    std::copy(state.renderTargets.begin(), state.renderTargets.end(), surfaces.begin());
+    surfaces.back() = state.depthStencil;
+    return surfaces;
+}
+
 // Whether the state samples the texture of one of the surfaces.
-template <size_t N>
-bool SamplesOneOf(const std::array<IDirect3DSurface9*, N>& surfaces, const D3D9DeviceState& state) {
+template <class Surfaces>
+bool SamplesOneOf(const Surfaces& surfaces, const D3D9DeviceState& state) {
     for (const IDirect3DSurface9* surface : surfaces) {
         const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
         if (container && std::find(state.textures.begin(), state.textures.end(), container) != state.textures.end())
@@ -354,10 +362,20 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
 }
 
 bool D3D9Rasteriser::JoinsHeld(const D3D9DeviceState& state) const {
-    for (size_t i = 0; i < state.renderTargets.size(); ++i)
-        if (heldSurfaces_[i] != state.renderTargets[i]) return false;
-    if (heldSurfaces_.back() != state.depthStencil) return false;
-    return !SamplesOneOf(heldSurfaces_, state);
+    if (SamplesOneOf(heldSurfaces_, state)) return false;
+    for (const IDirect3DSurface9* surface : WrittenBy(state))
+        if (SampledByHeld(surface)) return false;
+    return true;
+}
+
+bool D3D9Rasteriser::SampledByHeld(const IDirect3DSurface9* surface) const {
+    const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
+    if (!container) return false;
+    for (size_t i = 0; i < heldCount_; ++i) {
+        const auto& textures = held_[i]->state.textures;
+        if (std::find(textures.begin(), textures.end(), container) != textures.end()) return true;
+    }
+    return false;
 }
 
 void D3D9Rasteriser::MarkHeld(D3D9DrawTarget* holder) {
@@ -384,31 +402,27 @@ void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
     }
     for (IUnknown* object : draw.references)
         object->AddRef();
-    if (heldCount_ > 1) return;
-    std::copy(state.renderTargets.begin(), state.renderTargets.end(), heldSurfaces_.begin());
-    heldSurfaces_.back() = state.depthStencil;
-    for (IDirect3DSurface9* surface : heldSurfaces_)
-        if (surface) surface->AddRef();
+    for (IDirect3DSurface9* surface : WrittenBy(state))
+        if (surface && std::find(heldSurfaces_.begin(), heldSurfaces_.end(), surface) == heldSurfaces_.end()) {
+            surface->AddRef();
+            heldSurfaces_.push_back(surface);
+        }
 }
 
 void D3D9Rasteriser::TakeFills(const D3D9DeviceState& state) {
-    std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
-    std::copy(state.renderTargets.begin(), state.renderTargets.end(), surfaces.begin());
-    surfaces.back() = state.depthStencil;
+    const auto surfaces = WrittenBy(state);
     // A draw that samples a surface it writes reads it on any band: its clear is written now.
     if (SamplesOneOf(surfaces, state)) return;
+    // No held draw has touched a surface whose clear is still remembered: the clear may go before this draw.
     for (IDirect3DSurface9* surface : surfaces)
-        if (d3d9pixels::PixelFill fill; surface && surface->TakePendingFill(fill)) heldFills_.push_back({surface, fill, 0});
+        if (d3d9pixels::PixelFill fill; surface && surface->TakePendingFill(fill))
+            heldFills_.push_back({surface, fill, heldCount_});
 }
 
 bool D3D9Rasteriser::FillsInOrder(IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) {
     if (heldCount_ == 0 || flushing_) return false;
     // A held draw sampling the surface reads it on any band: it must see the texels from before.
-    if (const IDirect3DBaseTexture9* container = surface.Container())
-        for (size_t i = 0; i < heldCount_; ++i)
-            if (std::find(held_[i]->state.textures.begin(), held_[i]->state.textures.end(), container) !=
-                held_[i]->state.textures.end())
-                return false;
+    if (SampledByHeld(&surface)) return false;
     if (std::find(heldSurfaces_.begin(), heldSurfaces_.end(), &surface) == heldSurfaces_.end()) {
         surface.FillWhole(fill);
         return true;
@@ -419,10 +433,10 @@ bool D3D9Rasteriser::FillsInOrder(IDirect3DSurface9& surface, const d3d9pixels::
     return true;
 }
 
-void D3D9Rasteriser::GiveFillsBack() {
-    for (const HeldFill& fill : heldFills_)
-        fill.surface->FillWhole(fill.fill);
-    heldFills_.clear();
+void D3D9Rasteriser::GiveFillsBack(size_t from) {
+    for (size_t i = from; i < heldFills_.size(); ++i)
+        heldFills_[i].surface->FillWhole(heldFills_[i].fill);
+    heldFills_.resize(from);
 }
 
 void D3D9Rasteriser::FillBand(const HeldFill& fill, int32_t band) {
@@ -443,8 +457,9 @@ void D3D9Rasteriser::ReleaseHeld() {
         held_[i]->references.clear();
         held_[i]->buffers.clear();
     }
-    for (IDirect3DSurface9*& surface : heldSurfaces_)
-        if (surface) std::exchange(surface, nullptr)->Release();
+    for (IDirect3DSurface9* surface : heldSurfaces_)
+        surface->Release();
+    heldSurfaces_.clear();
 }
 
 bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
@@ -460,10 +475,11 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
     if (held_.size() == heldCount_) held_.push_back(std::make_unique<HeldDraw>());
     HeldDraw& draw = *held_[heldCount_];
     // Before the merger takes the targets' pixels, which would write their clears here.
-    if (heldCount_ == 0) TakeFills(state);
+    const size_t fillsBefore = heldFills_.size();
+    TakeFills(state);
     // A draw that draws nothing is not held.
     auto notHeld = [&] {
-        if (heldCount_ == 0) GiveFillsBack();
+        GiveFillsBack(fillsBefore);
         MarkHeld(this);
         return true;
     };

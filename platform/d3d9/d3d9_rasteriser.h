@@ -1,23 +1,24 @@
 // The software rasteriser behind the stand-in device: draws into the bound render target with the
 // software shaders the bound shader files name.
 //
-// Design: a draw is held back with its state and what its pixels need. Draws into the same targets are
-// held together until something else needs the pixels (a draw into other targets, the device's clears,
-// copies, locks and present, a read of a written surface, a lock of a buffer a held draw reads). Then
-// each held draw is read (indices, vertices through the vertex shader, clipping and set-up into screen
-// triangles; draws from the application's memory are read at once, as that memory is only lent for
-// the call), the draws in parallel; the target's rows are cut into bands of BandRows rows, each
-// draw's triangles are filed in the bands they reach, and the bands are drawn on the worker threads
-// (its own, or a job runner the application lends), each band walking the held draws in order and
-// each draw's triangles in draw order. Where several draws are to be read, the reading jobs and the band
-// jobs are handed out together, so that the bands start while the last draws are still read: a band
-// job that reaches a draw nobody has started reading reads it itself, and waits for one that another
-// thread is reading. A pixel belongs to one band and its value depends only on the
-// draws before it, so the bytes written do not depend on the number of threads, nor on how many draws
-// were held together. The remembered clears of the held draws' targets are taken over when the first
-// draw is held and written by the bands too, each band its own rows before its draws, so that a full
-// clear is spread over the workers like the draws. A draw whose vertex or pixel shader has no software
-// function draws nothing and says so (the frame record counts it).
+// Design: a draw is held back with its state and what its pixels need. Draws are held together until
+// something else needs the pixels (a draw that samples a surface a held draw writes, or writes one a held
+// draw samples; the device's copies, locks and present and its clears of part of a surface; a read of a
+// written surface; a lock of a buffer a held draw reads). Then each held draw is read (indices, vertices
+// through the vertex shader, clipping and set-up into screen triangles; draws from the application's
+// memory are read at once, as that memory is only lent for the call), the draws in parallel; the rows
+// are cut into bands of BandRows rows, each draw's triangles are filed in the bands they reach, and the
+// bands are drawn on the worker threads (its own, or a job runner the application lends), each band
+// walking the held draws in order and each draw's triangles in draw order, whichever targets each draw
+// has. Where several draws are to be read, the reading jobs and the band jobs are handed out together,
+// so that the bands start while the last draws are still read: a band job that reaches a draw nobody has
+// started reading reads it itself, and waits for one that another thread is reading. A pixel belongs to
+// one band and its value depends only on the draws before it, so the bytes written do not depend on the
+// number of threads, nor on how many draws were held together. The remembered clears of the surfaces a
+// draw writes are taken over when it is held, and whole clears made while draws are held are held too,
+// in order; the bands write them, each band its own rows between the draws they come between, so that a
+// full clear is spread over the workers like the draws. A draw whose vertex or pixel shader has no
+// software function draws nothing and says so (the frame record counts it).
 #pragma once
 
 #include "d3d9/d3d9_draw_target.h"
@@ -80,15 +81,18 @@ private:
     // Most draws, and clears, held at once.
     static constexpr size_t MaxHeldDraws = 256;
     static constexpr size_t MaxHeldFills = 32;
-    // Whether the draw writes the held draws' targets and samples none of them.
+    // Whether the draw samples no surface a held draw writes and writes none a held draw samples; the
+    // surfaces each pixel reaches then see their draws in order, whichever targets each draw has.
     bool JoinsHeld(const D3D9DeviceState& state) const;
+    bool SampledByHeld(const IDirect3DSurface9* surface) const;
     void Hold(const D3D9DeviceState& state);
     // Tells the held targets whether they have draws held back for them (null: none).
     void MarkHeld(D3D9DrawTarget* holder);
     void ReleaseHeld();
-    // Takes over the remembered clears of the surfaces the first held draw writes, or gives them back.
+    // Takes over the remembered clears of the surfaces a draw writes, or gives back those from the
+    // numbered one on.
     void TakeFills(const D3D9DeviceState& state);
-    void GiveFillsBack();
+    void GiveFillsBack(size_t from);
     static void FillBand(const HeldFill& fill, int32_t band);
     // Orders the flush's bands, [firstBand, firstBand + bands), dearest first by the pixels they drew the
     // last time a flush of as many draws into the same surfaces had the same bands (top to bottom when
@@ -110,8 +114,8 @@ private:
     // The held draws are the first heldCount_; the rest keep their storage for later draws.
     std::vector<std::unique_ptr<HeldDraw>> held_;
     size_t heldCount_ = 0;
-    // The targets and depth surface of the held draws, each with a reference held.
-    std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> heldSurfaces_{};
+    // The targets and depth surfaces the held draws write, each once with a reference held.
+    std::vector<IDirect3DSurface9*> heldSurfaces_;
     std::vector<HeldFill> heldFills_;
     std::vector<uint64_t> bandPixels_;
     // The order the band jobs are handed out in: the dearest first, so that none of them starts last.
@@ -119,7 +123,7 @@ private:
     // The pixels each band of the last few flushes drew, by their surfaces and number of draws.
     struct BandHistory {
         // Compared only: no reference is held.
-        std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
+        std::vector<IDirect3DSurface9*> surfaces;
         size_t draws = 0;
         int32_t firstBand = 0;
         std::vector<uint64_t> pixels;

@@ -153,6 +153,60 @@ TEST_P(HeldDrawsTest, ManyDrawsKeepTheirOrder) {
     EXPECT_EQ(rasteriser_.Triangles(), 1200u);
 }
 
+// Draws into two targets, made in turns, are held together; each target sees its own draws in order.
+TEST_P(HeldDrawsTest, DrawsIntoTwoTargetsInTurnsKeepEachTargetsOrder) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                     nullptr),
+              D3D_OK);
+    Keep(texture);
+    IDirect3DSurface9* back = device_->ImplicitBackBuffer();
+    UsePassThrough();
+    for (const auto& [target, rect] : {std::tuple{texture->Level(0), Rect(0, 0, 32, 32, Red)},
+                                       std::tuple{back, Rect(0, 0, 32, 32, Green)},
+                                       std::tuple{texture->Level(0), Rect(0, 0, 32, 20, Blue)},
+                                       std::tuple{back, Rect(0, 12, 32, 32, Red)}}) {
+        device_->SetRenderTarget(0, target);
+        DrawTriangles(rect);
+    }
+    device_->SetRenderTarget(0, back);
+    const IDirect3DSurface9& drawn = *texture->Level(0);
+    EXPECT_EQ(drawn.ColorAt(4, 4) & 0xFFFFFFu, Blue);
+    EXPECT_EQ(drawn.ColorAt(4, 28) & 0xFFFFFFu, Red);
+    EXPECT_EQ(At(4, 4), Green);
+    EXPECT_EQ(At(4, 28), Red);
+}
+
+// A draw into a texture that a held draw samples comes after it: the held draw reads every row as it was,
+// though it reads them upside down (its band 0 reads the rows the texture's band 1 is given).
+TEST_P(HeldDrawsTest, ADrawIntoASampledTextureComesAfterTheDrawsThatSampleIt) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                     nullptr),
+              D3D_OK);
+    Keep(texture);
+    IDirect3DSurface9* back = device_->ImplicitBackBuffer();
+    device_->SetRenderTarget(0, texture->Level(0));
+    UsePassThrough();
+    DrawTriangles(Rect(0, 0, 32, 32, Blue));
+
+    device_->SetRenderTarget(0, back);
+    UsePassThrough("raster_textureonly");
+    device_->SetTexture(0, texture);
+    std::vector<ClipVertex> flipped = Rect(0, 0, 32, 32, 0);
+    for (ClipVertex& v : flipped)
+        v.v = 1 - v.v;
+    DrawTriangles(flipped);
+    device_->SetTexture(0, nullptr);
+    device_->SetRenderTarget(0, texture->Level(0));
+    UsePassThrough();
+    DrawTriangles(Rect(0, 0, 32, 32, Red));
+    device_->SetRenderTarget(0, back);
+    for (const UINT y : {2u, 14u, 18u, 30u})
+        EXPECT_EQ(At(8, y), Blue) << "row " << y;
+    EXPECT_EQ(texture->Level(0)->ColorAt(8, 8) & 0xFFFFFFu, Red);
+}
+
 // A whole clear while draws are held lands between the draws before it and those after it, whichever
 // bits it writes; one made after the last draw covers them all.
 TEST_P(HeldDrawsTest, AWholeClearLandsBetweenTheHeldDraws) {
