@@ -29,6 +29,13 @@ protected:
         if (texture) SetTexel(texture, colour);
         return texture;
     }
+    IDirect3DTexture9* TargetTexture(UINT size) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                         &texture, nullptr),
+                  D3D_OK);
+        return Keep(texture);
+    }
     static void SetTexel(IDirect3DTexture9* texture, D3DCOLOR colour) {
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
@@ -117,11 +124,8 @@ TEST_P(HeldDrawsTest, ACopyOfTheTargetHoldsItsDraws) {
 
 // Draws into a texture, then draws with it into the back buffer: the texture's draws come first.
 TEST_P(HeldDrawsTest, ATargetSampledByALaterDrawHasItsDraws) {
-    IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                     nullptr),
-              D3D_OK);
-    Keep(target);
+    IDirect3DTexture9* target = TargetTexture(8);
+    ASSERT_TRUE(target);
     device_->SetRenderTarget(0, target->Level(0));
     device_->SetDepthStencilSurface(nullptr);
     const D3DVIEWPORT9 small{0, 0, 8, 8, 0, 1};
@@ -155,11 +159,8 @@ TEST_P(HeldDrawsTest, ManyDrawsKeepTheirOrder) {
 
 // Draws into two targets, made in turns, are held together; each target sees its own draws in order.
 TEST_P(HeldDrawsTest, DrawsIntoTwoTargetsInTurnsKeepEachTargetsOrder) {
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                     nullptr),
-              D3D_OK);
-    Keep(texture);
+    IDirect3DTexture9* texture = TargetTexture(32);
+    ASSERT_TRUE(texture);
     IDirect3DSurface9* back = device_->ImplicitBackBuffer();
     UsePassThrough();
     for (const auto& [target, rect] : {std::tuple{texture->Level(0), Rect(0, 0, 32, 32, Red)},
@@ -180,11 +181,8 @@ TEST_P(HeldDrawsTest, DrawsIntoTwoTargetsInTurnsKeepEachTargetsOrder) {
 // A draw into a texture that a held draw samples comes after it: the held draw reads every row as it was,
 // though it reads them upside down (its band 0 reads the rows the texture's band 1 is given).
 TEST_P(HeldDrawsTest, ADrawIntoASampledTextureComesAfterTheDrawsThatSampleIt) {
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                     nullptr),
-              D3D_OK);
-    Keep(texture);
+    IDirect3DTexture9* texture = TargetTexture(32);
+    ASSERT_TRUE(texture);
     IDirect3DSurface9* back = device_->ImplicitBackBuffer();
     device_->SetRenderTarget(0, texture->Level(0));
     UsePassThrough();
@@ -243,11 +241,8 @@ TEST_P(HeldDrawsTest, AWholeClearLandsBetweenTheHeldDraws) {
 // A held draw samples a texture whose surface is then cleared, and a later draw samples it again: the
 // first sees the texels from before the clear, the second the clear.
 TEST_P(HeldDrawsTest, AClearOfASampledTargetComesAfterTheDrawsThatSampleIt) {
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                     nullptr),
-              D3D_OK);
-    Keep(texture);
+    IDirect3DTexture9* texture = TargetTexture(8);
+    ASSERT_TRUE(texture);
     IDirect3DSurface9* back = device_->ImplicitBackBuffer();
     const D3DVIEWPORT9 small{0, 0, 8, 8, 0, 1}, whole{0, 0, 32, 32, 0, 1};
     device_->SetRenderTarget(0, texture->Level(0));
