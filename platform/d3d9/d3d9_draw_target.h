@@ -22,7 +22,9 @@ public:
     // A clear of a whole surface while draws may be held: true when the target has it written in order
     // with its held draws (after them, before later ones) or has nothing held that uses the surface (it is
     // then filled as usual); false: the device draws the held draws first and fills the surface itself.
-    virtual bool FillsInOrder(IDirect3DSurface9& /*surface*/, const d3d9pixels::PixelFill& /*fill*/) { return false; }
+    virtual bool FillsInOrder(IDirect3DSurface9& /*surface*/, const d3d9pixels::PixelFill& /*fill*/) {
+        return false;
+    }
     // Called after the device cleared its bound targets or filled a surface, for targets that keep the
     // frame (the pixels are written already).
     virtual void Cleared(const D3D9DeviceState& /*state*/, DWORD /*rectCount*/, const D3DRECT* /*rects*/,

@@ -78,7 +78,8 @@ bool ReadsALockedBuffer(const D3D9DeviceState& state) {
 }
 
 // The surfaces a draw writes: its targets and depth surface (null where none is bound).
-std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> WrittenBy(const D3D9DeviceState& state) {
+std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1>
+WrittenBy(const D3D9DeviceState& state) {
     std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
     std::copy(state.renderTargets.begin(), state.renderTargets.end(), surfaces.begin());
     surfaces.back() = state.depthStencil;
@@ -86,8 +87,7 @@ std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> WrittenBy
 }
 
 // Whether the state samples the texture of one of the surfaces.
-template <class Surfaces>
-bool SamplesOneOf(const Surfaces& surfaces, const D3D9DeviceState& state) {
+template <class Surfaces> bool SamplesOneOf(const Surfaces& surfaces, const D3D9DeviceState& state) {
     for (const IDirect3DSurface9* surface : surfaces) {
         const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
         if (container && std::find(state.textures.begin(), state.textures.end(), container) != state.textures.end())
@@ -368,6 +368,13 @@ bool D3D9Rasteriser::JoinsHeld(const D3D9DeviceState& state) const {
     return true;
 }
 
+int32_t D3D9Rasteriser::BandRowsFor(const D3D9DeviceState& state) {
+    UINT height = 0;
+    for (const IDirect3DSurface9* surface : WrittenBy(state))
+        if (surface) height = std::max(height, surface->Desc().Height);
+    return height < SmallTargetRows ? SmallTargetBandRows : BandRows;
+}
+
 bool D3D9Rasteriser::SampledByHeld(const IDirect3DSurface9* surface) const {
     const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
     if (!container) return false;
@@ -403,7 +410,8 @@ void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
     for (IUnknown* object : draw.references)
         object->AddRef();
     for (IDirect3DSurface9* surface : WrittenBy(state))
-        if (surface && std::find(heldSurfaces_.begin(), heldSurfaces_.end(), surface) == heldSurfaces_.end()) {
+        if (surface &&
+            std::find(heldSurfaces_.begin(), heldSurfaces_.end(), surface) == heldSurfaces_.end()) {
             surface->AddRef();
             heldSurfaces_.push_back(surface);
         }
@@ -439,11 +447,11 @@ void D3D9Rasteriser::GiveFillsBack(size_t from) {
     heldFills_.resize(from);
 }
 
-void D3D9Rasteriser::FillBand(const HeldFill& fill, int32_t band) {
+void D3D9Rasteriser::FillBand(const HeldFill& fill, int32_t band) const {
     const D3DSURFACE_DESC& desc = fill.surface->Desc();
-    const int64_t top = int64_t{band} * BandRows;
+    const int64_t top = int64_t{band} * bandRows_;
     if (top < 0 || top >= desc.Height) return;
-    const auto rows = static_cast<UINT>(std::min<int64_t>(BandRows, desc.Height - top));
+    const auto rows = static_cast<UINT>(std::min<int64_t>(bandRows_, desc.Height - top));
     d3d9pixels::FillRect(fill.surface->PixelAt(0, static_cast<UINT>(top)), fill.surface->Pitch(), desc.Width, rows,
                          fill.fill);
 }
@@ -472,6 +480,7 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
         D3D9FindPixelShader(state.pixelShader ? state.pixelShader->Implementation() : std::string());
     if (!vertexShader || !pixelShader) return false;
     if (heldCount_ > 0 && !JoinsHeld(state)) Flush();
+    if (heldCount_ == 0) bandRows_ = BandRowsFor(state);
     if (held_.size() == heldCount_) held_.push_back(std::make_unique<HeldDraw>());
     HeldDraw& draw = *held_[heldCount_];
     // Before the merger takes the targets' pixels, which would write their clears here.
@@ -592,8 +601,8 @@ void D3D9Rasteriser::Flush() {
         if (draw.readState.load(std::memory_order_relaxed) == Read) {
             candidatePixels += draw.candidatePixels;
         } else {
-            first = draw.assembly.screen.clipTop / BandRows;
-            end = (draw.assembly.screen.clipBottom + BandRows - 1) / BandRows;
+            first = draw.assembly.screen.clipTop / bandRows_;
+            end = (draw.assembly.screen.clipBottom + bandRows_ - 1) / bandRows_;
         }
         if (end <= first) continue;
         firstBand = std::min(firstBand, first);
@@ -602,7 +611,7 @@ void D3D9Rasteriser::Flush() {
     for (const HeldFill& fill : heldFills_) {
         const D3DSURFACE_DESC& desc = fill.surface->Desc();
         firstBand = std::min(firstBand, 0);
-        endBand = std::max(endBand, static_cast<int32_t>((desc.Height + BandRows - 1) / BandRows));
+        endBand = std::max(endBand, static_cast<int32_t>((desc.Height + bandRows_ - 1) / bandRows_));
         candidatePixels += int64_t{desc.Width} * desc.Height;
     }
     const auto bands = endBand > firstBand ? static_cast<uint32_t>(endBand - firstBand) : 0u;
@@ -651,8 +660,8 @@ void D3D9Rasteriser::OrderBands(int32_t firstBand, uint32_t bands) {
     for (uint32_t b = 0; b < bands; ++b)
         bandOrder_[b] = b;
     for (const BandHistory& history : bandHistory_) {
-        if (history.surfaces != heldSurfaces_ || history.draws != heldCount_ || history.firstBand != firstBand ||
-            history.pixels.size() != bands)
+        if (history.surfaces != heldSurfaces_ || history.draws != heldCount_ ||
+            history.firstBand != firstBand || history.pixels.size() != bands)
             continue;
         std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
                          [&](uint32_t a, uint32_t b) { return history.pixels[a] > history.pixels[b]; });
@@ -675,10 +684,10 @@ void D3D9Rasteriser::KeepBandPixels(int32_t firstBand) {
     kept->pixels = bandPixels_;
 }
 
-uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
+uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) const {
     if (band < draw.firstBand || band >= draw.firstBand + static_cast<int32_t>(draw.bands)) return 0;
     const auto job = static_cast<uint32_t>(band - draw.firstBand);
-    const int32_t rowTop = band * BandRows, rowBottom = rowTop + BandRows;
+    const int32_t rowTop = band * bandRows_, rowBottom = rowTop + bandRows_;
     const D3D9OutputMerger& merger = *draw.merger;
     const D3D9PixelContext& context = draw.context;
     const uint32_t varyingCount = draw.assembly.varyings;
@@ -717,7 +726,7 @@ uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
     return count;
 }
 
-void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
+void D3D9Rasteriser::BinTriangles(HeldDraw& draw) const {
     // Only the bands some primitive reaches are run.
     const std::vector<D3D9Triangle>& triangles = draw.assembly.triangles;
     const std::vector<Point>& points = draw.assembly.points;
@@ -736,16 +745,16 @@ void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
         bottom = std::max(bottom, p.y + 1);
     }
     draw.candidatePixels += static_cast<int64_t>(points.size());
-    const int32_t firstBand = top / BandRows;
-    const auto bands = static_cast<uint32_t>((bottom + BandRows - 1) / BandRows - firstBand);
+    const int32_t firstBand = top / bandRows_;
+    const auto bands = static_cast<uint32_t>((bottom + bandRows_ - 1) / bandRows_ - firstBand);
     draw.firstBand = firstBand;
     draw.bands = bands;
     // Counted first, then placed: each band's list keeps the draw order.
     std::vector<uint32_t>& start = draw.bandStart;
     start.assign(size_t{bands} + 1, 0);
     auto bandsOf = [&](const D3D9Triangle& t) {
-        return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / BandRows - firstBand),
-                                             static_cast<uint32_t>((t.bottom - 1) / BandRows - firstBand));
+        return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / bandRows_ - firstBand),
+                                             static_cast<uint32_t>((t.bottom - 1) / bandRows_ - firstBand));
     };
     for (const D3D9Triangle& t : triangles) {
         const auto [first, last] = bandsOf(t);

@@ -5,20 +5,21 @@
 // something else needs the pixels (a draw that samples a surface a held draw writes, or writes one a held
 // draw samples; the device's copies, locks and present and its clears of part of a surface; a read of a
 // written surface; a lock of a buffer a held draw reads). Then each held draw is read (indices, vertices
-// through the vertex shader, clipping and set-up into screen triangles; draws from the application's
-// memory are read at once, as that memory is only lent for the call), the draws in parallel; the rows
-// are cut into bands of BandRows rows, each draw's triangles are filed in the bands they reach, and the
-// bands are drawn on the worker threads (its own, or a job runner the application lends), each band
-// walking the held draws in order and each draw's triangles in draw order, whichever targets each draw
-// has. Where several draws are to be read, the reading jobs and the band jobs are handed out together,
-// so that the bands start while the last draws are still read: a band job that reaches a draw nobody has
-// started reading reads it itself, and waits for one that another thread is reading. A pixel belongs to
-// one band and its value depends only on the draws before it, so the bytes written do not depend on the
-// number of threads, nor on how many draws were held together. The remembered clears of the surfaces a
-// draw writes are taken over when it is held, and whole clears made while draws are held are held too,
-// in order; the bands write them, each band its own rows between the draws they come between, so that a
-// full clear is spread over the workers like the draws. A draw whose vertex or pixel shader has no
-// software function draws nothing and says so (the frame record counts it).
+// through the vertex shader, clipping and set-up into screen triangles; draws from the application's memory
+// are read at once, as that memory is only lent for the call), the draws in parallel; the rows are cut into
+// bands of BandRows rows (SmallTargetBandRows where the first held draw's targets are small, so that they too
+// are shared between the threads), each draw's triangles are filed in the bands they reach, and the bands are
+// drawn on the worker threads (its own, or a job runner the application lends), each band walking the held
+// draws in order and each draw's triangles in draw order, whichever targets each draw has. Where several
+// draws are to be read, the reading jobs and the band jobs are handed out together, so that the bands start
+// while the last draws are still read: a band job that reaches a draw nobody has started reading reads it
+// itself, and waits for one that another thread is reading. A pixel belongs to one band and its value depends
+// only on the draws before it, so the bytes written do not depend on the number of threads, nor on how many
+// draws were held together. The remembered clears of the surfaces a draw writes are taken over when it is
+// held, and whole clears made while draws are held are held too, in order; the bands write them, each band
+// its own rows between the draws they come between, so that a full clear is spread over the workers like the
+// draws. A draw whose vertex or pixel shader has no software function draws nothing and says so (the frame
+// record counts it).
 #pragma once
 
 #include "d3d9/d3d9_draw_target.h"
@@ -36,6 +37,8 @@ class D3D9Workers;
 class D3D9_API D3D9Rasteriser : public D3D9DrawTarget {
 public:
     static constexpr int32_t BandRows = 16;
+    static constexpr int32_t SmallTargetBandRows = 4;
+    static constexpr UINT SmallTargetRows = 256;
     // More vertices than this in one draw are not drawn (no draw of the engine comes near).
     static constexpr uint64_t MaxDrawVertices = 1u << 24;
 
@@ -93,13 +96,13 @@ private:
     // numbered one on.
     void TakeFills(const D3D9DeviceState& state);
     void GiveFillsBack(size_t from);
-    static void FillBand(const HeldFill& fill, int32_t band);
+    void FillBand(const HeldFill& fill, int32_t band) const;
     // Orders the flush's bands, [firstBand, firstBand + bands), dearest first by the pixels they drew the
     // last time a flush of as many draws into the same surfaces had the same bands (top to bottom when
     // none had); KeepBandPixels keeps this flush's for the next.
     void OrderBands(int32_t firstBand, uint32_t bands);
     void KeepBandPixels(int32_t firstBand);
-    static uint64_t DrawBand(const HeldDraw& draw, int32_t band);
+    uint64_t DrawBand(const HeldDraw& draw, int32_t band) const;
     // Reads the draw unless another thread has started to (false then).
     bool TryRead(HeldDraw& draw);
     // Reads the draw, or waits until the thread reading it is done.
@@ -109,7 +112,9 @@ private:
                   const void* userIndices, Assembly& assembly, bool parallel);
     void AssembleHeld(HeldDraw& draw, bool parallel);
     D3D9JobRunner& Jobs() const;
-    static void BinTriangles(HeldDraw& draw);
+    void BinTriangles(HeldDraw& draw) const;
+    // The rows of a band for a held set whose first draw has this state.
+    static int32_t BandRowsFor(const D3D9DeviceState& state);
 
     // The held draws are the first heldCount_; the rest keep their storage for later draws.
     std::vector<std::unique_ptr<HeldDraw>> held_;
@@ -117,6 +122,7 @@ private:
     // The targets and depth surfaces the held draws write, each once with a reference held.
     std::vector<IDirect3DSurface9*> heldSurfaces_;
     std::vector<HeldFill> heldFills_;
+    int32_t bandRows_ = BandRows;
     std::vector<uint64_t> bandPixels_;
     // The order the band jobs are handed out in: the dearest first, so that none of them starts last.
     std::vector<uint32_t> bandOrder_;

@@ -490,8 +490,8 @@ TEST_F(RasteriserThreadsTest, WorkersShadeAndSetUpLargeDrawsInOrder) {
         device_->SetStreamSourceFreq(0, 1);
         device_->SetStreamSourceFreq(1, 1);
         UsePassThrough();
-        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(strip.size() - 2), strip.data(),
-                                           sizeof(ClipVertex)),
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(strip.size() - 2),
+                                           strip.data(), sizeof(ClipVertex)),
                   D3D_OK);
         EXPECT_GT(rasteriser_.Triangles(), 4000u) << threads << " threads";
     });
@@ -512,15 +512,16 @@ TEST_F(RasteriserThreadsTest, DrawsReadBesideTheBandsKeepTheirTrianglesAndOrder)
             for (int i = 0; i < TrianglesEach; ++i) {
                 const float x = position(random), y = position(random);
                 for (int k = 0; k < 3; ++k)
-                    draw.push_back({x + nudge(random), y + nudge(random), depth(random), 1, colour(random), 0, 0});
+                    draw.push_back(
+                        {x + nudge(random), y + nudge(random), depth(random), 1, colour(random), 0, 0});
             }
         return draws;
     };
     const std::vector<std::vector<ClipVertex>> frames[2] = {frameOfTriangles(), frameOfTriangles()};
     std::vector<IDirect3DVertexBuffer9*> buffers(Draws);
     for (IDirect3DVertexBuffer9*& buffer : buffers) {
-        ASSERT_EQ(device_->CreateVertexBuffer(TrianglesEach * 3 * sizeof(ClipVertex), 0, 0, D3DPOOL_MANAGED, &buffer,
-                                              nullptr),
+        ASSERT_EQ(device_->CreateVertexBuffer(TrianglesEach * 3 * sizeof(ClipVertex), 0, 0, D3DPOOL_MANAGED,
+                                              &buffer, nullptr),
                   D3D_OK);
         Keep(buffer);
     }

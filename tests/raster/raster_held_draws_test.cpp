@@ -31,8 +31,8 @@ protected:
     }
     IDirect3DTexture9* TargetTexture(UINT size) {
         IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(device_->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                         &texture, nullptr),
+        EXPECT_EQ(device_->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                         D3DPOOL_DEFAULT, &texture, nullptr),
                   D3D_OK);
         return Keep(texture);
     }
@@ -163,10 +163,10 @@ TEST_P(HeldDrawsTest, DrawsIntoTwoTargetsInTurnsKeepEachTargetsOrder) {
     ASSERT_TRUE(texture);
     IDirect3DSurface9* back = device_->ImplicitBackBuffer();
     UsePassThrough();
-    for (const auto& [target, rect] : {std::tuple{texture->Level(0), Rect(0, 0, 32, 32, Red)},
-                                       std::tuple{back, Rect(0, 0, 32, 32, Green)},
-                                       std::tuple{texture->Level(0), Rect(0, 0, 32, 20, Blue)},
-                                       std::tuple{back, Rect(0, 12, 32, 32, Red)}}) {
+    for (const auto& [target, rect] :
+         {std::tuple{texture->Level(0), Rect(0, 0, 32, 32, Red)}, std::tuple{back, Rect(0, 0, 32, 32, Green)},
+          std::tuple{texture->Level(0), Rect(0, 0, 32, 20, Blue)},
+          std::tuple{back, Rect(0, 12, 32, 32, Red)}}) {
         device_->SetRenderTarget(0, target);
         DrawTriangles(rect);
     }
@@ -218,10 +218,11 @@ TEST_P(HeldDrawsTest, AWholeClearLandsBetweenTheHeldDraws) {
     };
     // The first draw is red everywhere at depth 0.5, the second green over the middle, tested with LESS:
     // at 0.75 it passes only where the depth was cleared in between.
-    for (const Case& c : {Case{"colour", D3DCLEAR_TARGET, 0.25f, Blue, Green, 0.25f},
-                          Case{"depth and stencil", D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0.75f, Red, Green, 0.75f},
-                          Case{"depth only, stencil kept", D3DCLEAR_ZBUFFER, 0.75f, Red, Green, 0.75f},
-                          Case{"colour after the last draw", D3DCLEAR_TARGET, -1, Blue, Blue, 0.5f}}) {
+    for (const Case& c :
+         {Case{"colour", D3DCLEAR_TARGET, 0.25f, Blue, Green, 0.25f},
+          Case{"depth and stencil", D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0.75f, Red, Green, 0.75f},
+          Case{"depth only, stencil kept", D3DCLEAR_ZBUFFER, 0.75f, Red, Green, 0.75f},
+          Case{"colour after the last draw", D3DCLEAR_TARGET, -1, Blue, Blue, 0.5f}}) {
         ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
         UsePassThrough();
         device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -232,7 +233,8 @@ TEST_P(HeldDrawsTest, AWholeClearLandsBetweenTheHeldDraws) {
         if (c.z >= 0) DrawTriangles(Rect(8, 8, 24, 24, Green, c.z));
         EXPECT_EQ(At(2, 2), c.corner) << c.name;
         EXPECT_EQ(At(16, 16), c.middle) << c.name;
-        const float depth = d3d9pixels::ReadDepth(D3DFMT_D24S8, device_->ImplicitDepthStencil()->PixelAt(16, 16));
+        const float depth =
+            d3d9pixels::ReadDepth(D3DFMT_D24S8, device_->ImplicitDepthStencil()->PixelAt(16, 16));
         EXPECT_NEAR(depth, c.depth, 1e-6f) << c.name;
         device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     }
