@@ -323,6 +323,21 @@ TEST_P(ClearsWithDrawsTest, ADrawThatReachesNoPixelLeavesTheClear) {
     }
 }
 
+// A depth clear between two draws over the whole target is written by each band between them: the second
+// draw, behind the first but in front of the clear, shows on every row.
+TEST_P(ClearsWithDrawsTest, ADepthClearBetweenDrawsIsWrittenBetweenThemOnEveryRow) {
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    DrawTriangles(Rect(0, 0, Size, Size, Red, 0.125f));
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    DrawTriangles(Rect(0, 0, Size, Size, Green, 0.5f));
+    for (const UINT y : {0u, 15u, 16u, 63u, 64u, Size - 1}) {
+        EXPECT_EQ(At(Size / 2, y), Green) << "row " << y;
+        EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, Depth().PixelAt(Size / 2, y)), 0.5f, 1e-6f) << "row " << y;
+        EXPECT_EQ(d3d9pixels::ReadStencil(D3DFMT_D24S8, Depth().PixelAt(Size / 2, y)), 5u) << "row " << y;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ClearsWithDrawsTest, ::testing::Values(1u, 4u));
 
 } // namespace
