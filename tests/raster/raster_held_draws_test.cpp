@@ -333,7 +333,8 @@ TEST_P(ClearsWithDrawsTest, ADepthClearBetweenDrawsIsWrittenBetweenThemOnEveryRo
     DrawTriangles(Rect(0, 0, Size, Size, Green, 0.5f));
     for (const UINT y : {0u, 15u, 16u, 63u, 64u, Size - 1}) {
         EXPECT_EQ(At(Size / 2, y), Green) << "row " << y;
-        EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, Depth().PixelAt(Size / 2, y)), 0.5f, 1e-6f) << "row " << y;
+        EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, Depth().PixelAt(Size / 2, y)), 0.5f, 1e-6f)
+            << "row " << y;
         EXPECT_EQ(d3d9pixels::ReadStencil(D3DFMT_D24S8, Depth().PixelAt(Size / 2, y)), 5u) << "row " << y;
     }
 }
