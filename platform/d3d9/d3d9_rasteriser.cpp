@@ -363,9 +363,13 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
 
 bool D3D9Rasteriser::JoinsHeld(const D3D9DeviceState& state) const {
     if (SamplesOneOf(heldSurfaces_, state)) return false;
-    for (const IDirect3DSurface9* surface : WrittenBy(state))
+    bool writesAHeldSurface = false;
+    for (IDirect3DSurface9* surface : WrittenBy(state)) {
         if (SampledByHeld(surface)) return false;
-    return true;
+        if (surface && std::find(heldSurfaces_.begin(), heldSurfaces_.end(), surface) != heldSurfaces_.end())
+            writesAHeldSurface = true;
+    }
+    return writesAHeldSurface;
 }
 
 int32_t D3D9Rasteriser::BandRowsFor(const D3D9DeviceState& state) {

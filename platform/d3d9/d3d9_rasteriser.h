@@ -2,24 +2,24 @@
 // software shaders the bound shader files name.
 //
 // Design: a draw is held back with its state and what its pixels need. Draws are held together until
-// something else needs the pixels (a draw that samples a surface a held draw writes, or writes one a held
-// draw samples; the device's copies, locks and present and its clears of part of a surface; a read of a
-// written surface; a lock of a buffer a held draw reads). Then each held draw is read (indices, vertices
-// through the vertex shader, clipping and set-up into screen triangles; draws from the application's memory
-// are read at once, as that memory is only lent for the call), the draws in parallel; the rows are cut into
-// bands of BandRows rows (SmallTargetBandRows where the first held draw's targets are small, so that they too
-// are shared between the threads), each draw's triangles are filed in the bands they reach, and the bands are
-// drawn on the worker threads (its own, or a job runner the application lends), each band walking the held
-// draws in order and each draw's triangles in draw order, whichever targets each draw has. Where several
-// draws are to be read, the reading jobs and the band jobs are handed out together, so that the bands start
-// while the last draws are still read: a band job that reaches a draw nobody has started reading reads it
-// itself, and waits for one that another thread is reading. A pixel belongs to one band and its value depends
-// only on the draws before it, so the bytes written do not depend on the number of threads, nor on how many
-// draws were held together. The remembered clears of the surfaces a draw writes are taken over when it is
-// held, and whole clears made while draws are held are held too, in order; the bands write them, each band
-// its own rows between the draws they come between, so that a full clear is spread over the workers like the
-// draws. A draw whose vertex or pixel shader has no software function draws nothing and says so (the frame
-// record counts it).
+// something else needs the pixels (a draw that writes none of the surfaces the held draws write, samples one
+// they write or writes one they sample; the device's copies, locks and present and its clears of part of a
+// surface; a read of a written surface; a lock of a buffer a held draw reads). Then each held draw is read
+// (indices, vertices through the vertex shader, clipping and set-up into screen triangles; draws from the
+// application's memory are read at once, as that memory is only lent for the call), the draws in parallel;
+// the rows are cut into bands of BandRows rows (SmallTargetBandRows where the first held draw's targets are
+// small, so that they too are shared between the threads), each draw's triangles are filed in the bands they
+// reach, and the bands are drawn on the worker threads (its own, or a job runner the application lends), each
+// band walking the held draws in order and each draw's triangles in draw order, whichever targets each draw
+// has. Where several draws are to be read, the reading jobs and the band jobs are handed out together, so
+// that the bands start while the last draws are still read: a band job that reaches a draw nobody has started
+// reading reads it itself, and waits for one that another thread is reading. A pixel belongs to one band and
+// its value depends only on the draws before it, so the bytes written do not depend on the number of threads,
+// nor on how many draws were held together. The remembered clears of the surfaces a draw writes are taken
+// over when it is held, and whole clears made while draws are held are held too, in order; the bands write
+// them, each band its own rows between the draws they come between, so that a full clear is spread over the
+// workers like the draws. A draw whose vertex or pixel shader has no software function draws nothing and says
+// so (the frame record counts it).
 #pragma once
 
 #include "d3d9/d3d9_draw_target.h"
@@ -84,8 +84,11 @@ private:
     // Most draws, and clears, held at once.
     static constexpr size_t MaxHeldDraws = 256;
     static constexpr size_t MaxHeldFills = 32;
-    // Whether the draw samples no surface a held draw writes and writes none a held draw samples; the
-    // surfaces each pixel reaches then see their draws in order, whichever targets each draw has.
+    // Whether the draw writes a surface the held draws write (a target, or the depth surface a later pass
+    // shares), samples none they write and writes none they sample: the surfaces each pixel reaches then
+    // see their draws in order, whichever targets each draw has. A draw into wholly other surfaces starts
+    // a set of its own, so that a target's draws are not split between two sets (its rows would be
+    // fetched twice).
     bool JoinsHeld(const D3D9DeviceState& state) const;
     bool SampledByHeld(const IDirect3DSurface9* surface) const;
     void Hold(const D3D9DeviceState& state);
