@@ -133,6 +133,12 @@ public:
     }
     void Presented(const IDirect3DSurface9& frontBuffer) override { rasteriser_.Presented(frontBuffer); }
     void Flush() override { rasteriser_.Flush(); }
+    // The clears are written as the rasteriser writes them when it draws the whole frame (by the bands);
+    // a clear only the left-out draws would have met stays remembered until something reads its pixels.
+    bool WritesPendingFills() const override { return rasteriser_.WritesPendingFills(); }
+    bool FillsInOrder(IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) override {
+        return rasteriser_.FillsInOrder(surface, fill);
+    }
 
 private:
     D3D9Rasteriser& rasteriser_;

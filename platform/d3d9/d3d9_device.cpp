@@ -29,12 +29,12 @@ LONG Height(const RECT& r) {
 }
 
 // Calls after which a surface may be read or written outside a draw: draws held back are written first.
-// State changes and draws are not among them; a draw into other targets flushes in the draw target.
+// State changes and draws are not among them; a draw into other targets flushes in the draw target, a
+// clear where it needs to (IDirect3DDevice9::Clear).
 bool ReadsOrChangesSurfaces(D3D9Call call) {
     switch (call) {
     case D3D9Call::Reset:
     case D3D9Call::Present:
-    case D3D9Call::Clear:
     case D3D9Call::UpdateSurface:
     case D3D9Call::GetRenderTargetData:
     case D3D9Call::GetFrontBufferData:

@@ -53,12 +53,17 @@ HRESULT IDirect3DDevice9::Clear(DWORD rectCount, const D3DRECT* rects, DWORD fla
     // A lost device accepts the call and does nothing.
     if (cooperativeLevel_ != D3D_OK) return D3D_OK;
 
-    // Each surface's fill is packed once in its own format, then written a row at a time.
+    // Each surface's fill is packed once in its own format, then written a row at a time. A whole clear
+    // may be left to the draw target, in order with the draws it holds; anything else draws them first.
     auto clearRects = [&](IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) {
         const RECT area = ClearArea(state_, surface);
+        const bool whole = rectCount == 0 && area.left == 0 && area.top == 0 &&
+                           area.right == static_cast<LONG>(surface.Desc().Width) &&
+                           area.bottom == static_cast<LONG>(surface.Desc().Height);
+        if (whole && drawTarget_ && drawTarget_->FillsInOrder(surface, fill)) return;
+        FlushDraws();
         if (rectCount == 0) {
-            if (area.left == 0 && area.top == 0 && area.right == static_cast<LONG>(surface.Desc().Width) &&
-                area.bottom == static_cast<LONG>(surface.Desc().Height))
+            if (whole)
                 surface.FillWhole(fill);
             else
                 FillArea(surface, area, fill);

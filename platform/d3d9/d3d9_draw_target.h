@@ -3,6 +3,7 @@
 
 #include "d3d9/d3d9_calls.h"
 #include "d3d9/d3d9_device_state.h"
+#include "d3d9/d3d9_pixel_rows.h"
 
 class IDirect3DSurface9;
 
@@ -18,6 +19,12 @@ public:
     // Whether the target writes the remembered clears of the surfaces a draw writes itself; otherwise
     // they are written before Draw is called (D3D9WriteBoundFills).
     virtual bool WritesPendingFills() const { return false; }
+    // A clear of a whole surface while draws may be held: true when the target has it written in order
+    // with its held draws (after them, before later ones) or has nothing held that uses the surface (it is
+    // then filled as usual); false: the device draws the held draws first and fills the surface itself.
+    virtual bool FillsInOrder(IDirect3DSurface9& /*surface*/, const d3d9pixels::PixelFill& /*fill*/) {
+        return false;
+    }
     // Called after the device cleared its bound targets or filled a surface, for targets that keep the
     // frame (the pixels are written already).
     virtual void Cleared(const D3D9DeviceState& /*state*/, DWORD /*rectCount*/, const D3DRECT* /*rects*/,

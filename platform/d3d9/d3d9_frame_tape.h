@@ -33,6 +33,9 @@ public:
     void Presented(const IDirect3DSurface9& frontBuffer) override;
     void Flush() override;
     bool WritesPendingFills() const override { return inner_ && inner_->WritesPendingFills(); }
+    bool FillsInOrder(IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) override {
+        return inner_ && inner_->FillsInOrder(surface, fill);
+    }
 
     // The file is written (false also when writing failed).
     bool Written() const { return written_; }

@@ -12,6 +12,7 @@
 #include "d3d9/d3d9_workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ constexpr int64_t ParallelPixels = 8192;
 // above it in runs of this many a job.
 constexpr uint64_t ParallelVertices = 2048;
 constexpr uint64_t VertexRun = 512;
+// A held draw's reading: not started, under way on some thread, done.
+enum ReadState : uint8_t { Unread, Reading, Read };
 // The most shaded vertices held at once (instances are shaded in groups that fit).
 constexpr uint64_t MaxShadedVertices = 1 << 16;
 // Lines are stepped one pixel at a time; longer ones are cut off.
@@ -74,9 +77,17 @@ bool ReadsALockedBuffer(const D3D9DeviceState& state) {
     return state.indices && state.indices->IsLocked();
 }
 
+// The surfaces a draw writes: its targets and depth surface (null where none is bound).
+std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1>
+WrittenBy(const D3D9DeviceState& state) {
+    std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
+    std::copy(state.renderTargets.begin(), state.renderTargets.end(), surfaces.begin());
+    surfaces.back() = state.depthStencil;
+    return surfaces;
+}
+
 // Whether the state samples the texture of one of the surfaces.
-template <size_t N>
-bool SamplesOneOf(const std::array<IDirect3DSurface9*, N>& surfaces, const D3D9DeviceState& state) {
+template <class Surfaces> bool SamplesOneOf(const Surfaces& surfaces, const D3D9DeviceState& state) {
     for (const IDirect3DSurface9* surface : surfaces) {
         const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
         if (container && std::find(state.textures.begin(), state.textures.end(), container) != state.textures.end())
@@ -132,6 +143,9 @@ struct D3D9Rasteriser::HeldDraw {
     D3D9DrawCall call{};
     D3D9DeviceState state;
     bool read = false;
+    // During a flush: where its reading is (ReadState), and how much there is to read (references).
+    std::atomic<uint8_t> readState{Unread};
+    uint64_t readWork = 0;
     Assembly assembly;
     std::vector<IUnknown*> references;
     std::vector<IDirect3DBuffer9*> buffers;
@@ -348,10 +362,31 @@ void D3D9Rasteriser::Assemble(const D3D9DrawCall& call, const D3D9DeviceState& s
 }
 
 bool D3D9Rasteriser::JoinsHeld(const D3D9DeviceState& state) const {
-    for (size_t i = 0; i < state.renderTargets.size(); ++i)
-        if (heldSurfaces_[i] != state.renderTargets[i]) return false;
-    if (heldSurfaces_.back() != state.depthStencil) return false;
-    return !SamplesOneOf(heldSurfaces_, state);
+    if (SamplesOneOf(heldSurfaces_, state)) return false;
+    bool writesAHeldSurface = false;
+    for (IDirect3DSurface9* surface : WrittenBy(state)) {
+        if (SampledByHeld(surface)) return false;
+        if (surface && std::find(heldSurfaces_.begin(), heldSurfaces_.end(), surface) != heldSurfaces_.end())
+            writesAHeldSurface = true;
+    }
+    return writesAHeldSurface;
+}
+
+int32_t D3D9Rasteriser::BandRowsFor(const D3D9DeviceState& state) {
+    UINT height = 0;
+    for (const IDirect3DSurface9* surface : WrittenBy(state))
+        if (surface) height = std::max(height, surface->Desc().Height);
+    return height < SmallTargetRows ? SmallTargetBandRows : BandRows;
+}
+
+bool D3D9Rasteriser::SampledByHeld(const IDirect3DSurface9* surface) const {
+    const IDirect3DBaseTexture9* container = surface ? surface->Container() : nullptr;
+    if (!container) return false;
+    for (size_t i = 0; i < heldCount_; ++i) {
+        const auto& textures = held_[i]->state.textures;
+        if (std::find(textures.begin(), textures.end(), container) != textures.end()) return true;
+    }
+    return false;
 }
 
 void D3D9Rasteriser::MarkHeld(D3D9DrawTarget* holder) {
@@ -378,34 +413,49 @@ void D3D9Rasteriser::Hold(const D3D9DeviceState& state) {
     }
     for (IUnknown* object : draw.references)
         object->AddRef();
-    if (heldCount_ > 1) return;
-    std::copy(state.renderTargets.begin(), state.renderTargets.end(), heldSurfaces_.begin());
-    heldSurfaces_.back() = state.depthStencil;
-    for (IDirect3DSurface9* surface : heldSurfaces_)
-        if (surface) surface->AddRef();
+    for (IDirect3DSurface9* surface : WrittenBy(state))
+        if (surface &&
+            std::find(heldSurfaces_.begin(), heldSurfaces_.end(), surface) == heldSurfaces_.end()) {
+            surface->AddRef();
+            heldSurfaces_.push_back(surface);
+        }
 }
 
 void D3D9Rasteriser::TakeFills(const D3D9DeviceState& state) {
-    std::array<IDirect3DSurface9*, D3D9DeviceState::RenderTargetCount + 1> surfaces{};
-    std::copy(state.renderTargets.begin(), state.renderTargets.end(), surfaces.begin());
-    surfaces.back() = state.depthStencil;
+    const auto surfaces = WrittenBy(state);
     // A draw that samples a surface it writes reads it on any band: its clear is written now.
     if (SamplesOneOf(surfaces, state)) return;
+    // No held draw has touched a surface whose clear is still remembered: the clear may go before this draw.
     for (IDirect3DSurface9* surface : surfaces)
-        if (surface && surface->TakePendingFill(heldFills_[fillCount_].fill)) heldFills_[fillCount_++].surface = surface;
+        if (d3d9pixels::PixelFill fill; surface && surface->TakePendingFill(fill))
+            heldFills_.push_back({surface, fill, heldCount_});
 }
 
-void D3D9Rasteriser::GiveFillsBack() {
-    for (size_t i = 0; i < fillCount_; ++i)
+bool D3D9Rasteriser::FillsInOrder(IDirect3DSurface9& surface, const d3d9pixels::PixelFill& fill) {
+    if (heldCount_ == 0 || flushing_) return false;
+    // A held draw sampling the surface reads it on any band: it must see the texels from before.
+    if (SampledByHeld(&surface)) return false;
+    if (std::find(heldSurfaces_.begin(), heldSurfaces_.end(), &surface) == heldSurfaces_.end()) {
+        surface.FillWhole(fill);
+        return true;
+    }
+    if (fill.keepsEveryBit) return true;
+    if (heldFills_.size() == MaxHeldFills) return false;
+    heldFills_.push_back({&surface, fill, heldCount_});
+    return true;
+}
+
+void D3D9Rasteriser::GiveFillsBack(size_t from) {
+    for (size_t i = from; i < heldFills_.size(); ++i)
         heldFills_[i].surface->FillWhole(heldFills_[i].fill);
-    fillCount_ = 0;
+    heldFills_.resize(from);
 }
 
-void D3D9Rasteriser::FillBand(const HeldFill& fill, int32_t band) {
+void D3D9Rasteriser::FillBand(const HeldFill& fill, int32_t band) const {
     const D3DSURFACE_DESC& desc = fill.surface->Desc();
-    const int64_t top = int64_t{band} * BandRows;
+    const int64_t top = int64_t{band} * bandRows_;
     if (top < 0 || top >= desc.Height) return;
-    const auto rows = static_cast<UINT>(std::min<int64_t>(BandRows, desc.Height - top));
+    const auto rows = static_cast<UINT>(std::min<int64_t>(bandRows_, desc.Height - top));
     d3d9pixels::FillRect(fill.surface->PixelAt(0, static_cast<UINT>(top)), fill.surface->Pitch(), desc.Width, rows,
                          fill.fill);
 }
@@ -419,8 +469,9 @@ void D3D9Rasteriser::ReleaseHeld() {
         held_[i]->references.clear();
         held_[i]->buffers.clear();
     }
-    for (IDirect3DSurface9*& surface : heldSurfaces_)
-        if (surface) std::exchange(surface, nullptr)->Release();
+    for (IDirect3DSurface9* surface : heldSurfaces_)
+        surface->Release();
+    heldSurfaces_.clear();
 }
 
 bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
@@ -433,13 +484,15 @@ bool D3D9Rasteriser::Draw(const D3D9DrawCall& call, const D3D9DeviceState& state
         D3D9FindPixelShader(state.pixelShader ? state.pixelShader->Implementation() : std::string());
     if (!vertexShader || !pixelShader) return false;
     if (heldCount_ > 0 && !JoinsHeld(state)) Flush();
+    if (heldCount_ == 0) bandRows_ = BandRowsFor(state);
     if (held_.size() == heldCount_) held_.push_back(std::make_unique<HeldDraw>());
     HeldDraw& draw = *held_[heldCount_];
     // Before the merger takes the targets' pixels, which would write their clears here.
-    if (heldCount_ == 0) TakeFills(state);
+    const size_t fillsBefore = heldFills_.size();
+    TakeFills(state);
     // A draw that draws nothing is not held.
     auto notHeld = [&] {
-        if (heldCount_ == 0) GiveFillsBack();
+        GiveFillsBack(fillsBefore);
         MarkHeld(this);
         return true;
     };
@@ -494,92 +547,151 @@ void D3D9Rasteriser::AssembleHeld(HeldDraw& draw, bool parallel) {
     draw.read = true;
 }
 
+bool D3D9Rasteriser::TryRead(HeldDraw& draw) {
+    uint8_t expected = Unread;
+    if (!draw.readState.compare_exchange_strong(expected, Reading, std::memory_order_acquire)) return false;
+    AssembleHeld(draw, false);
+    draw.readState.store(Read, std::memory_order_release);
+    return true;
+}
+
+void D3D9Rasteriser::AwaitRead(HeldDraw& draw) {
+    if (draw.readState.load(std::memory_order_acquire) == Read || TryRead(draw)) return;
+    // Another thread is reading it, and reading waits for nothing.
+    while (draw.readState.load(std::memory_order_acquire) != Read)
+        std::this_thread::yield();
+}
+
 void D3D9Rasteriser::Flush() {
     if (heldCount_ == 0 || flushing_) return;
     flushing_ = true;
     // The workers read and write the targets from here on; nothing may ask for a flush meanwhile.
     MarkHeld(nullptr);
     unread_.clear();
+    uint64_t readWork = 0;
     for (size_t i = 0; i < heldCount_; ++i) {
-        for (IDirect3DBuffer9* buffer : held_[i]->buffers)
+        HeldDraw& draw = *held_[i];
+        for (IDirect3DBuffer9* buffer : draw.buffers)
             buffer->SetHeldBy(nullptr);
-        if (!held_[i]->read) unread_.push_back(held_[i].get());
+        draw.readState.store(draw.read ? Read : Unread, std::memory_order_relaxed);
+        if (draw.read) continue;
+        draw.readWork = D3D9VertexReferences(draw.call.type, draw.call.primitiveCount) *
+                        D3D9InstanceCount(draw.call, draw.state);
+        readWork += draw.readWork;
+        unread_.push_back(&draw);
     }
-    // The draws are read in parallel, each on one thread; a lone draw is cut into runs instead.
+    // The dearest draws are read first, so that none of them starts last.
+    std::stable_sort(unread_.begin(), unread_.end(),
+                     [](const HeldDraw* a, const HeldDraw* b) { return a->readWork > b->readWork; });
     const bool parallel = Threads() > 1;
-    if (parallel && unread_.size() > 1)
-        Jobs().Run(static_cast<uint32_t>(unread_.size()), [&](uint32_t i) { AssembleHeld(*unread_[i], false); });
-    else
-        for (HeldDraw* draw : unread_)
-            AssembleHeld(*draw, parallel);
+    // Several draws worth the workers are read beside the bands; a lone draw is cut into runs first.
+    const bool readBesideBands = parallel && unread_.size() > 1 && readWork >= ParallelVertices;
+    if (!readBesideBands) {
+        if (parallel && unread_.size() > 1)
+            Jobs().Run(static_cast<uint32_t>(unread_.size()), [&](uint32_t i) { TryRead(*unread_[i]); });
+        else
+            for (HeldDraw* draw : unread_) {
+                AssembleHeld(*draw, parallel);
+                draw->readState.store(Read, std::memory_order_relaxed);
+            }
+    }
 
+    // The bands a draw not read yet may reach are those of its clip rectangle.
     int32_t firstBand = INT32_MAX, endBand = INT32_MIN;
     int64_t candidatePixels = 0;
     for (size_t i = 0; i < heldCount_; ++i) {
         const HeldDraw& draw = *held_[i];
-        triangles_ += draw.assembly.triangles.size();
-        if (draw.bands == 0) continue;
-        firstBand = std::min(firstBand, draw.firstBand);
-        endBand = std::max(endBand, draw.firstBand + static_cast<int32_t>(draw.bands));
-        candidatePixels += draw.candidatePixels;
+        int32_t first = draw.firstBand, end = draw.firstBand + static_cast<int32_t>(draw.bands);
+        if (draw.readState.load(std::memory_order_relaxed) == Read) {
+            candidatePixels += draw.candidatePixels;
+        } else {
+            first = draw.assembly.screen.clipTop / bandRows_;
+            end = (draw.assembly.screen.clipBottom + bandRows_ - 1) / bandRows_;
+        }
+        if (end <= first) continue;
+        firstBand = std::min(firstBand, first);
+        endBand = std::max(endBand, end);
     }
-    for (size_t i = 0; i < fillCount_; ++i) {
-        const D3DSURFACE_DESC& desc = heldFills_[i].surface->Desc();
+    for (const HeldFill& fill : heldFills_) {
+        const D3DSURFACE_DESC& desc = fill.surface->Desc();
         firstBand = std::min(firstBand, 0);
-        endBand = std::max(endBand, static_cast<int32_t>((desc.Height + BandRows - 1) / BandRows));
+        endBand = std::max(endBand, static_cast<int32_t>((desc.Height + bandRows_ - 1) / bandRows_));
         candidatePixels += int64_t{desc.Width} * desc.Height;
     }
     const auto bands = endBand > firstBand ? static_cast<uint32_t>(endBand - firstBand) : 0u;
     bandPixels_.assign(bands, 0);
     auto drawBand = [&](uint32_t job) {
         const int32_t band = firstBand + static_cast<int32_t>(job);
-        for (size_t i = 0; i < fillCount_; ++i)
-            FillBand(heldFills_[i], band);
+        size_t fill = 0;
+        auto fillsBefore = [&](size_t draw) {
+            for (; fill < heldFills_.size() && heldFills_[fill].before <= draw; ++fill)
+                FillBand(heldFills_[fill], band);
+        };
         uint64_t count = 0;
-        for (size_t i = 0; i < heldCount_; ++i)
+        for (size_t i = 0; i < heldCount_; ++i) {
+            fillsBefore(i);
+            if (readBesideBands) AwaitRead(*held_[i]);
             count += DrawBand(*held_[i], band);
+        }
+        fillsBefore(heldCount_);
         bandPixels_[job] = count;
     };
-    if (candidatePixels < ParallelPixels || Threads() == 1) {
+    if (!readBesideBands && (candidatePixels < ParallelPixels || !parallel)) {
         for (uint32_t job = 0; job < bands; ++job)
             drawBand(job);
     } else {
         OrderBands(firstBand, bands);
-        Jobs().Run(bands, [&](uint32_t job) { drawBand(bandOrder_[job]); });
+        const auto reads = static_cast<uint32_t>(readBesideBands ? unread_.size() : 0);
+        Jobs().Run(reads + bands, [&](uint32_t job) {
+            if (job < reads)
+                TryRead(*unread_[job]);
+            else
+                drawBand(bandOrder_[job - reads]);
+        });
+        KeepBandPixels(firstBand);
     }
+    for (size_t i = 0; i < heldCount_; ++i)
+        triangles_ += held_[i]->assembly.triangles.size();
     for (uint64_t n : bandPixels_)
         pixels_ += n;
-    fillCount_ = 0;
+    heldFills_.clear();
     ReleaseHeld();
     flushing_ = false;
 }
 
 void D3D9Rasteriser::OrderBands(int32_t firstBand, uint32_t bands) {
-    // A band's cost is guessed from the part of its triangles' bounds inside it.
-    bandCost_.assign(bands, 0);
-    for (size_t i = 0; i < heldCount_; ++i) {
-        const HeldDraw& draw = *held_[i];
-        for (uint32_t b = 0; b < draw.bands; ++b) {
-            const int32_t band = draw.firstBand + static_cast<int32_t>(b);
-            const int32_t top = band * BandRows, bottom = top + BandRows;
-            int64_t& cost = bandCost_[static_cast<uint32_t>(band - firstBand)];
-            for (uint32_t k = draw.bandStart[b]; k < draw.bandStart[b + 1]; ++k) {
-                const D3D9Triangle& t = draw.assembly.triangles[draw.bandTriangles[k]];
-                cost += int64_t{t.right - t.left} * (std::min(t.bottom, bottom) - std::max(t.top, top));
-            }
-        }
-    }
     bandOrder_.resize(bands);
     for (uint32_t b = 0; b < bands; ++b)
         bandOrder_[b] = b;
-    std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
-                     [&](uint32_t a, uint32_t b) { return bandCost_[a] > bandCost_[b]; });
+    for (const BandHistory& history : bandHistory_) {
+        if (history.surfaces != heldSurfaces_ || history.draws != heldCount_ ||
+            history.firstBand != firstBand || history.pixels.size() != bands)
+            continue;
+        std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                         [&](uint32_t a, uint32_t b) { return history.pixels[a] > history.pixels[b]; });
+        return;
+    }
 }
 
-uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
+void D3D9Rasteriser::KeepBandPixels(int32_t firstBand) {
+    BandHistory* kept = nullptr;
+    for (BandHistory& history : bandHistory_)
+        if (history.surfaces == heldSurfaces_ && history.draws == heldCount_) kept = &history;
+    if (!kept) {
+        if (bandHistory_.size() < BandHistories) bandHistory_.emplace_back();
+        kept = &bandHistory_[nextHistory_];
+        nextHistory_ = (nextHistory_ + 1) % BandHistories;
+    }
+    kept->surfaces = heldSurfaces_;
+    kept->draws = heldCount_;
+    kept->firstBand = firstBand;
+    kept->pixels = bandPixels_;
+}
+
+uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) const {
     if (band < draw.firstBand || band >= draw.firstBand + static_cast<int32_t>(draw.bands)) return 0;
     const auto job = static_cast<uint32_t>(band - draw.firstBand);
-    const int32_t rowTop = band * BandRows, rowBottom = rowTop + BandRows;
+    const int32_t rowTop = band * bandRows_, rowBottom = rowTop + bandRows_;
     const D3D9OutputMerger& merger = *draw.merger;
     const D3D9PixelContext& context = draw.context;
     const uint32_t varyingCount = draw.assembly.varyings;
@@ -618,7 +730,7 @@ uint64_t D3D9Rasteriser::DrawBand(const HeldDraw& draw, int32_t band) {
     return count;
 }
 
-void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
+void D3D9Rasteriser::BinTriangles(HeldDraw& draw) const {
     // Only the bands some primitive reaches are run.
     const std::vector<D3D9Triangle>& triangles = draw.assembly.triangles;
     const std::vector<Point>& points = draw.assembly.points;
@@ -637,16 +749,16 @@ void D3D9Rasteriser::BinTriangles(HeldDraw& draw) {
         bottom = std::max(bottom, p.y + 1);
     }
     draw.candidatePixels += static_cast<int64_t>(points.size());
-    const int32_t firstBand = top / BandRows;
-    const auto bands = static_cast<uint32_t>((bottom + BandRows - 1) / BandRows - firstBand);
+    const int32_t firstBand = top / bandRows_;
+    const auto bands = static_cast<uint32_t>((bottom + bandRows_ - 1) / bandRows_ - firstBand);
     draw.firstBand = firstBand;
     draw.bands = bands;
     // Counted first, then placed: each band's list keeps the draw order.
     std::vector<uint32_t>& start = draw.bandStart;
     start.assign(size_t{bands} + 1, 0);
     auto bandsOf = [&](const D3D9Triangle& t) {
-        return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / BandRows - firstBand),
-                                             static_cast<uint32_t>((t.bottom - 1) / BandRows - firstBand));
+        return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(t.top / bandRows_ - firstBand),
+                                             static_cast<uint32_t>((t.bottom - 1) / bandRows_ - firstBand));
     };
     for (const D3D9Triangle& t : triangles) {
         const auto [first, last] = bandsOf(t);

@@ -130,11 +130,9 @@ D3D9Vec4 Decode(BYTE type, const uint8_t* p) {
 D3D9VertexFetch::D3D9VertexFetch(const D3D9DrawCall& call, const D3D9DeviceState& state, const void* userVertices,
                                  size_t userVertexBytes) {
     const bool user = call.call == D3D9Call::DrawPrimitiveUP || call.call == D3D9Call::DrawIndexedPrimitiveUP;
-    const UINT streamZeroFrequency = state.streams[0].frequency;
+    instances_ = D3D9InstanceCount(call, state);
     const bool instanced = call.call == D3D9Call::DrawIndexedPrimitive &&
-                           (streamZeroFrequency & D3DSTREAMSOURCE_INDEXEDDATA) != 0;
-    if (instanced)
-        instances_ = std::clamp<uint32_t>(streamZeroFrequency & 0x3FFFFFFFu, 1, MaxInstances);
+                           (state.streams[0].frequency & D3DSTREAMSOURCE_INDEXEDDATA) != 0;
     if (!state.declaration) return;
     for (const D3DVERTEXELEMENT9& e : state.declaration->Elements()) {
         if (e.Stream == 0xFF) break;
@@ -158,6 +156,12 @@ D3D9VertexFetch::D3D9VertexFetch(const D3D9DrawCall& call, const D3D9DeviceState
         }
         elements_.push_back(element);
     }
+}
+
+uint32_t D3D9InstanceCount(const D3D9DrawCall& call, const D3D9DeviceState& state) {
+    const UINT frequency = state.streams[0].frequency;
+    if (call.call != D3D9Call::DrawIndexedPrimitive || !(frequency & D3DSTREAMSOURCE_INDEXEDDATA)) return 1;
+    return std::clamp<uint32_t>(frequency & 0x3FFFFFFFu, 1, D3D9VertexFetch::MaxInstances);
 }
 
 void D3D9VertexFetch::Fetch(uint32_t vertex, uint32_t instance, D3D9VertexInput& in) const {

@@ -18,7 +18,7 @@ public:
 
     // Inputs a vertex has no bytes for (no buffer, past its end) read (0, 0, 0, 1).
     void Fetch(uint32_t vertex, uint32_t instance, D3D9VertexInput& in) const;
-    // Instances the draw makes: the indexed-data count of stream 0 for indexed draws, else 1.
+    // D3D9InstanceCount of the draw.
     uint32_t InstanceCount() const { return instances_; }
 
     // Most instances one draw makes: more would be a stream frequency nobody sets on purpose.
@@ -38,6 +38,9 @@ private:
     std::vector<Element> elements_;
     uint32_t instances_ = 1;
 };
+
+// Instances the draw makes: the indexed-data count of stream 0 for indexed draws, else 1.
+uint32_t D3D9InstanceCount(const D3D9DrawCall& call, const D3D9DeviceState& state);
 
 // The vertex number of each of a draw's references (indices plus the base vertex, or the vertices in
 // order), D3D9NoVertex where an index lies past its buffer or the number leaves the 32-bit range.

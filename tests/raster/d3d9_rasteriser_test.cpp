@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -386,6 +387,33 @@ public:
 class RasteriserThreadsTest : public test::RasteriserFixture {
 protected:
     void SetUp() override { SetUpDevice(160, 120); }
+    // A depth test that writes, and blending: a triangle drawn out of order shows.
+    void UseDepthAndBlending() {
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+    // Runs draw with 1, 8 and 3 threads of the rasteriser's own and with a lent runner that runs the
+    // jobs last to first on the caller (draw is given the thread count, 0 for the lent runner), and
+    // expects the same bytes in the target each time.
+    void ExpectTheSameBytesOnEveryThreadCount(const std::function<void(unsigned)>& draw) {
+        BackwardsJobs lent;
+        std::vector<std::vector<uint8_t>> frames;
+        for (unsigned threads : {1u, 8u, 3u, 0u}) {
+            rasteriser_.SetThreads(std::max(threads, 1u));
+            if (threads == 0) rasteriser_.SetJobRunner(&lent);
+            draw(threads);
+            const IDirect3DSurface9& target = Target();
+            frames.emplace_back(target.Bits(), target.Bits() + size_t{target.Pitch()} * target.Desc().Height);
+        }
+        rasteriser_.SetThreads(1);
+        EXPECT_EQ(frames[0], frames[1]);
+        EXPECT_EQ(frames[0], frames[2]);
+        EXPECT_EQ(frames[0], frames[3]);
+        EXPECT_GT(lent.runs, 0);
+    }
 };
 
 // Bands are split between the threads; every pixel's value comes from its triangles alone.
@@ -397,26 +425,11 @@ TEST_F(RasteriserThreadsTest, OneAndEightThreadsWriteTheSameBytes) {
     for (int i = 0; i < 300; ++i)
         triangles.push_back({position(random), position(random), depth(random), 1, colour(random), 0, 0});
     UsePassThrough();
-    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    BackwardsJobs lent;
-    std::vector<std::vector<uint8_t>> frames;
-    for (unsigned threads : {1u, 8u, 3u, 0u}) {
-        // 0: its own single thread, with the jobs run on the lent runner instead.
-        rasteriser_.SetThreads(std::max(threads, 1u));
-        if (threads == 0) rasteriser_.SetJobRunner(&lent);
+    UseDepthAndBlending();
+    ExpectTheSameBytesOnEveryThreadCount([&](unsigned) {
         device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
         DrawTriangles(triangles);
-        const IDirect3DSurface9& target = Target();
-        frames.emplace_back(target.Bits(), target.Bits() + size_t{target.Pitch()} * target.Desc().Height);
-    }
-    EXPECT_EQ(frames[0], frames[1]);
-    EXPECT_EQ(frames[0], frames[2]);
-    EXPECT_EQ(frames[0], frames[3]);
-    EXPECT_GT(lent.runs, 0);
+    });
     EXPECT_GT(rasteriser_.Pixels(), 0u);
 }
 
@@ -462,11 +475,7 @@ TEST_F(RasteriserThreadsTest, WorkersShadeAndSetUpLargeDrawsInOrder) {
     device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device_->SetVertexShaderConstantF(0, offsets.data(), Instances + 1);
-    BackwardsJobs lent;
-    std::vector<std::vector<uint8_t>> frames;
-    for (unsigned threads : {1u, 8u, 3u, 0u}) {
-        rasteriser_.SetThreads(std::max(threads, 1u));
-        if (threads == 0) rasteriser_.SetJobRunner(&lent);
+    ExpectTheSameBytesOnEveryThreadCount([&](unsigned threads) {
         rasteriser_.ResetCounts();
         device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
         UsePassThrough("raster_notexture", true);
@@ -481,17 +490,57 @@ TEST_F(RasteriserThreadsTest, WorkersShadeAndSetUpLargeDrawsInOrder) {
         device_->SetStreamSourceFreq(0, 1);
         device_->SetStreamSourceFreq(1, 1);
         UsePassThrough();
-        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(strip.size() - 2), strip.data(),
-                                           sizeof(ClipVertex)),
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(strip.size() - 2),
+                                           strip.data(), sizeof(ClipVertex)),
                   D3D_OK);
-        const IDirect3DSurface9& target = Target();
-        frames.emplace_back(target.Bits(), target.Bits() + size_t{target.Pitch()} * target.Desc().Height);
         EXPECT_GT(rasteriser_.Triangles(), 4000u) << threads << " threads";
+    });
+}
+
+// Held draws from buffers are read beside the bands: a band may reach a draw before any job has read it
+// (the lent runner hands out the last jobs, the bands, first). Two frames of different triangles from the
+// same buffers, so that a draw drawn before it is read would show the first frame's triangles; blending
+// and a depth test show any triangle out of order.
+TEST_F(RasteriserThreadsTest, DrawsReadBesideTheBandsKeepTheirTrianglesAndOrder) {
+    constexpr int Draws = 9, TrianglesEach = 150;
+    std::mt19937 random(47);
+    std::uniform_real_distribution<float> position(-1.2f, 1.2f), nudge(-0.2f, 0.2f), depth(0.0f, 1.0f);
+    std::uniform_int_distribution<uint32_t> colour;
+    auto frameOfTriangles = [&] {
+        std::vector<std::vector<ClipVertex>> draws(Draws);
+        for (std::vector<ClipVertex>& draw : draws)
+            for (int i = 0; i < TrianglesEach; ++i) {
+                const float x = position(random), y = position(random);
+                for (int k = 0; k < 3; ++k)
+                    draw.push_back(
+                        {x + nudge(random), y + nudge(random), depth(random), 1, colour(random), 0, 0});
+            }
+        return draws;
+    };
+    const std::vector<std::vector<ClipVertex>> frames[2] = {frameOfTriangles(), frameOfTriangles()};
+    std::vector<IDirect3DVertexBuffer9*> buffers(Draws);
+    for (IDirect3DVertexBuffer9*& buffer : buffers) {
+        ASSERT_EQ(device_->CreateVertexBuffer(TrianglesEach * 3 * sizeof(ClipVertex), 0, 0, D3DPOOL_MANAGED,
+                                              &buffer, nullptr),
+                  D3D_OK);
+        Keep(buffer);
     }
-    EXPECT_EQ(frames[0], frames[1]);
-    EXPECT_EQ(frames[0], frames[2]);
-    EXPECT_EQ(frames[0], frames[3]);
-    EXPECT_GT(lent.runs, 0);
+    UsePassThrough();
+    UseDepthAndBlending();
+    ExpectTheSameBytesOnEveryThreadCount([&](unsigned threads) {
+        for (const std::vector<std::vector<ClipVertex>>& frame : frames) {
+            // The buffers' locks draw the held draws first, so each frame starts from an empty hold.
+            for (int i = 0; i < Draws; ++i)
+                Fill(buffers[i], frame[i].data(), frame[i].size() * sizeof(ClipVertex));
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+            rasteriser_.ResetCounts();
+            for (int i = 0; i < Draws; ++i) {
+                device_->SetStreamSource(0, buffers[i], 0, sizeof(ClipVertex));
+                ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, TrianglesEach), D3D_OK);
+            }
+        }
+        EXPECT_GT(rasteriser_.Triangles(), Draws * TrianglesEach / 2u) << threads << " threads";
+    });
 }
 
 // A device made while the adapter lends a job runner runs its own rasteriser's jobs there and starts

@@ -29,6 +29,13 @@ protected:
         if (texture) SetTexel(texture, colour);
         return texture;
     }
+    IDirect3DTexture9* TargetTexture(UINT size) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                         D3DPOOL_DEFAULT, &texture, nullptr),
+                  D3D_OK);
+        return Keep(texture);
+    }
     static void SetTexel(IDirect3DTexture9* texture, D3DCOLOR colour) {
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
@@ -117,11 +124,8 @@ TEST_P(HeldDrawsTest, ACopyOfTheTargetHoldsItsDraws) {
 
 // Draws into a texture, then draws with it into the back buffer: the texture's draws come first.
 TEST_P(HeldDrawsTest, ATargetSampledByALaterDrawHasItsDraws) {
-    IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                     nullptr),
-              D3D_OK);
-    Keep(target);
+    IDirect3DTexture9* target = TargetTexture(8);
+    ASSERT_TRUE(target);
     device_->SetRenderTarget(0, target->Level(0));
     device_->SetDepthStencilSurface(nullptr);
     const D3DVIEWPORT9 small{0, 0, 8, 8, 0, 1};
@@ -151,6 +155,116 @@ TEST_P(HeldDrawsTest, ManyDrawsKeepTheirOrder) {
     EXPECT_EQ(At(22, 16), Green);
     EXPECT_EQ(At(21, 16), Red);
     EXPECT_EQ(rasteriser_.Triangles(), 1200u);
+}
+
+// Draws into two targets, made in turns, are held together; each target sees its own draws in order.
+TEST_P(HeldDrawsTest, DrawsIntoTwoTargetsInTurnsKeepEachTargetsOrder) {
+    IDirect3DTexture9* texture = TargetTexture(32);
+    ASSERT_TRUE(texture);
+    IDirect3DSurface9* back = device_->ImplicitBackBuffer();
+    UsePassThrough();
+    for (const auto& [target, rect] :
+         {std::tuple{texture->Level(0), Rect(0, 0, 32, 32, Red)}, std::tuple{back, Rect(0, 0, 32, 32, Green)},
+          std::tuple{texture->Level(0), Rect(0, 0, 32, 20, Blue)},
+          std::tuple{back, Rect(0, 12, 32, 32, Red)}}) {
+        device_->SetRenderTarget(0, target);
+        DrawTriangles(rect);
+    }
+    device_->SetRenderTarget(0, back);
+    const IDirect3DSurface9& drawn = *texture->Level(0);
+    EXPECT_EQ(drawn.ColorAt(4, 4) & 0xFFFFFFu, Blue);
+    EXPECT_EQ(drawn.ColorAt(4, 28) & 0xFFFFFFu, Red);
+    EXPECT_EQ(At(4, 4), Green);
+    EXPECT_EQ(At(4, 28), Red);
+}
+
+// A draw into a texture that a held draw samples comes after it: the held draw reads every row as it was,
+// though it reads them upside down (its band 0 reads the rows the texture's band 1 is given).
+TEST_P(HeldDrawsTest, ADrawIntoASampledTextureComesAfterTheDrawsThatSampleIt) {
+    IDirect3DTexture9* texture = TargetTexture(32);
+    ASSERT_TRUE(texture);
+    IDirect3DSurface9* back = device_->ImplicitBackBuffer();
+    device_->SetRenderTarget(0, texture->Level(0));
+    UsePassThrough();
+    DrawTriangles(Rect(0, 0, 32, 32, Blue));
+
+    device_->SetRenderTarget(0, back);
+    UsePassThrough("raster_textureonly");
+    device_->SetTexture(0, texture);
+    std::vector<ClipVertex> flipped = Rect(0, 0, 32, 32, 0);
+    for (ClipVertex& v : flipped)
+        v.v = 1 - v.v;
+    DrawTriangles(flipped);
+    device_->SetTexture(0, nullptr);
+    device_->SetRenderTarget(0, texture->Level(0));
+    UsePassThrough();
+    DrawTriangles(Rect(0, 0, 32, 32, Red));
+    device_->SetRenderTarget(0, back);
+    for (const UINT y : {2u, 14u, 18u, 30u})
+        EXPECT_EQ(At(8, y), Blue) << "row " << y;
+    EXPECT_EQ(texture->Level(0)->ColorAt(8, 8) & 0xFFFFFFu, Red);
+}
+
+// A whole clear while draws are held lands between the draws before it and those after it, whichever
+// bits it writes; one made after the last draw covers them all.
+TEST_P(HeldDrawsTest, AWholeClearLandsBetweenTheHeldDraws) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        // The second draw's depth (none: no second draw), the colours then seen and the depth left.
+        float z;
+        D3DCOLOR corner, middle;
+        float depth;
+    };
+    // The first draw is red everywhere at depth 0.5, the second green over the middle, tested with LESS:
+    // at 0.75 it passes only where the depth was cleared in between.
+    for (const Case& c :
+         {Case{"colour", D3DCLEAR_TARGET, 0.25f, Blue, Green, 0.25f},
+          Case{"depth and stencil", D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0.75f, Red, Green, 0.75f},
+          Case{"depth only, stencil kept", D3DCLEAR_ZBUFFER, 0.75f, Red, Green, 0.75f},
+          Case{"colour after the last draw", D3DCLEAR_TARGET, -1, Blue, Blue, 0.5f}}) {
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        UsePassThrough();
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+        DrawTriangles(Rect(0, 0, 32, 32, Red, 0.5f));
+        ASSERT_EQ(device_->Clear(0, nullptr, c.flags, 0xFF0000FF, 1.0f, 0), D3D_OK);
+        if (c.z >= 0) DrawTriangles(Rect(8, 8, 24, 24, Green, c.z));
+        EXPECT_EQ(At(2, 2), c.corner) << c.name;
+        EXPECT_EQ(At(16, 16), c.middle) << c.name;
+        const float depth =
+            d3d9pixels::ReadDepth(D3DFMT_D24S8, device_->ImplicitDepthStencil()->PixelAt(16, 16));
+        EXPECT_NEAR(depth, c.depth, 1e-6f) << c.name;
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    }
+}
+
+// A held draw samples a texture whose surface is then cleared, and a later draw samples it again: the
+// first sees the texels from before the clear, the second the clear.
+TEST_P(HeldDrawsTest, AClearOfASampledTargetComesAfterTheDrawsThatSampleIt) {
+    IDirect3DTexture9* texture = TargetTexture(8);
+    ASSERT_TRUE(texture);
+    IDirect3DSurface9* back = device_->ImplicitBackBuffer();
+    const D3DVIEWPORT9 small{0, 0, 8, 8, 0, 1}, whole{0, 0, 32, 32, 0, 1};
+    device_->SetRenderTarget(0, texture->Level(0));
+    device_->SetViewport(&small);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+
+    UsePassThrough("raster_textureonly");
+    device_->SetTexture(0, texture);
+    device_->SetRenderTarget(0, back);
+    device_->SetViewport(&whole);
+    DrawTriangles(Rect(0, 0, 16, 32, 0));
+    device_->SetRenderTarget(0, texture->Level(0));
+    device_->SetViewport(&small);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    device_->SetRenderTarget(0, back);
+    device_->SetViewport(&whole);
+    DrawTriangles(Rect(16, 0, 32, 32, 0));
+    device_->SetTexture(0, nullptr);
+    EXPECT_EQ(At(4, 16), Blue);
+    EXPECT_EQ(At(24, 16), Red);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, HeldDrawsTest, ::testing::Values(1u, 4u));
@@ -206,6 +320,22 @@ TEST_P(ClearsWithDrawsTest, ADrawThatReachesNoPixelLeavesTheClear) {
         ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF0000FF,
                                  0.25f, 5),
                   D3D_OK);
+    }
+}
+
+// A depth clear between two draws over the whole target is written by each band between them: the second
+// draw, behind the first but in front of the clear, shows on every row.
+TEST_P(ClearsWithDrawsTest, ADepthClearBetweenDrawsIsWrittenBetweenThemOnEveryRow) {
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    DrawTriangles(Rect(0, 0, Size, Size, Red, 0.125f));
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    DrawTriangles(Rect(0, 0, Size, Size, Green, 0.5f));
+    for (const UINT y : {0u, 15u, 16u, 63u, 64u, Size - 1}) {
+        EXPECT_EQ(At(Size / 2, y), Green) << "row " << y;
+        EXPECT_NEAR(d3d9pixels::ReadDepth(D3DFMT_D24S8, Depth().PixelAt(Size / 2, y)), 0.5f, 1e-6f)
+            << "row " << y;
+        EXPECT_EQ(d3d9pixels::ReadStencil(D3DFMT_D24S8, Depth().PixelAt(Size / 2, y)), 5u) << "row " << y;
     }
 }
 
