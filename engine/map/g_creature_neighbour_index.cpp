@@ -16,12 +16,17 @@ namespace {
 uint64_t OrderKey(uint32_t cell, uint32_t player, uint32_t place) {
     return uint64_t{cell} << 36 | uint64_t{player} << 32 | place;
 }
+uint32_t CellOf(uint64_t order) {
+    return static_cast<uint32_t>(order >> 36);
+}
+uint32_t PlayerOf(uint64_t order) {
+    return static_cast<uint32_t>(order >> 32) & 0xfu;
+}
 
 } // namespace
 
 void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& services) {
     squares_.SetUp(map.WorldWidth(), map.WorldHeight());
-    filings_.clear();
     freeEntries_.clear();
     byId_.clear();
     const uint32_t cellCount = static_cast<uint32_t>(map.Cells().size());
@@ -45,21 +50,22 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
         for (GMapObjectBase* object : CellCreatures(cell, p)) {
             int32_t entry;
             if (freeEntries_.empty()) {
-                entry = static_cast<int32_t>(filings_.size());
+                entry = static_cast<int32_t>(squares_.Entries().size());
                 squares_.Entries().emplace_back();
-                filings_.emplace_back();
             } else {
                 entry = freeEntries_.back();
                 freeEntries_.pop_back();
             }
             const std::array<float, 2> end = services.PositionEnd(*object);
-            Place& at = squares_.At(entry);
+            Entry& at = squares_.At(entry);
             at.x = end[0];
             at.y = end[1];
             at.column = static_cast<uint16_t>(i % across);
             at.row = static_cast<uint16_t>(i / across);
+            at.id = object->ID;
+            at.object = object;
+            at.order = OrderKey(i, p, place++);
             squares_.Link(entry, squares_.SquareOf(end[0], end[1]));
-            filings_[static_cast<size_t>(entry)] = {object, OrderKey(i, p, place++), object->ID, i, p};
             byId_.assign(object->ID, static_cast<uint32_t>(entry));
             squares_.Widen(std::fabs(services.CollisionRadius(*object)));
             mine.push_back(entry);
@@ -72,7 +78,7 @@ void GCreatureNeighbourIndex::RefileCell(GMapObjectGrid& map, GUnitServices& ser
     for (const int32_t entry : mine) {
         squares_.Unlink(entry);
         // A creature that moved on is filed under the entry of its new cell.
-        const uint32_t id = filings_[static_cast<size_t>(entry)].id;
+        const uint32_t id = squares_.At(entry).id;
         if (byId_.find(id) == static_cast<uint32_t>(entry)) byId_.erase(id);
         freeEntries_.push_back(entry);
     }
@@ -97,7 +103,7 @@ void GCreatureNeighbourIndex::CheckRadii(const GMapObjectGrid& map, GUnitService
         if (map.Cells()[i].creatureLinks != cellLinks_[i]) continue;
         for (const int32_t entry : cellEntries_[i])
             largest = std::max(largest,
-                               std::fabs(services.CollisionRadius(*filings_[static_cast<size_t>(entry)].object)));
+                               std::fabs(services.CollisionRadius(*squares_.At(entry).object)));
     }
     squares_.SetMaxRadius(largest);
     radiiChecked_ = true;
@@ -106,10 +112,11 @@ void GCreatureNeighbourIndex::CheckRadii(const GMapObjectGrid& map, GUnitService
 void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServices& services) {
     if (!built_) return;
     const uint32_t slot = byId_.find(creature.ID);
-    if (slot == stx::id_slot_table::no_slot || filings_[slot].object != &creature) return;
+    if (slot == stx::id_slot_table::no_slot) return;
     const int32_t entry = static_cast<int32_t>(slot);
+    Entry& at = squares_.At(entry);
+    if (at.object != &creature) return;
     const std::array<float, 2> end = services.PositionEnd(creature);
-    Place& at = squares_.At(entry);
     at.x = end[0];
     at.y = end[1];
     squares_.Widen(std::fabs(services.CollisionRadius(creature)));
@@ -137,21 +144,20 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
     // squared distance is the one the final test compares.
     const float bound = std::fabs(radius) + squares_.MaxRadius();
     const float bound2 = bound * bound;
-    const Place* const places = squares_.Entries().data();
-    squares_.AnyInReach(x, y, radius, [&](const Place& at) {
+    squares_.AnyInReach(x, y, radius, [&](const Entry& at) {
         const float dx = x - at.x, dy = y - at.y;
         const float d2 = dx * dx + dy * dy;
         if (!(bound2 > d2)) return false;
         // An entry of a cell outside the range may be out of date: it is not looked into.
         if (at.column < range.x0 || at.column >= range.x1 || at.row < range.y0 || at.row >= range.y1)
             return false;
-        const Filing& filing = filings_[static_cast<size_t>(&at - places)];
-        if (!ListTouchesCircle(cells[filing.cell].players[filing.player].creatures, x, y, radius)) return false;
-        GMapObjectBase* candidate = filing.object;
+        if (!ListTouchesCircle(cells[CellOf(at.order)].players[PlayerOf(at.order)].creatures, x, y, radius))
+            return false;
+        GMapObjectBase* candidate = at.object;
         if (candidate == &asking || (wanted && !wanted(*candidate)) || candidate->MapLevel != walkLevel)
             return false;
         const float reach = services.CollisionRadius(*candidate) + radius;
-        if (reach * reach > d2) out.push_back({filing.order, d2, candidate});
+        if (reach * reach > d2) out.push_back({at.order, d2, candidate});
         return false;
     });
     std::sort(out.begin(), out.end(),

@@ -51,19 +51,15 @@ public:
     void Reset() { built_ = false; }
 
 private:
-    // What a search reads of every entry of its squares; the chain links of GSquareChains.
-    struct Place {
+    // One creature's filing with the chain links of GSquareChains, in one record: a search that reads
+    // the place finds the rest beside it.
+    struct Entry {
         float x, y; // the creature's PositionEnd
         int32_t square, next, prev;
         uint16_t column, row; // the object cell whose list holds it
-    };
-    // The rest, read only for the entries in reach.
-    struct Filing {
-        GMapObjectBase* object;
-        uint64_t order;
         uint32_t id;
-        uint32_t cell;
-        uint32_t player;
+        GMapObjectBase* object;
+        uint64_t order; // also names the cell and the player
     };
     void Rebuild(GMapObjectGrid& map, GUnitServices& services);
     void FileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t cell);
@@ -74,8 +70,7 @@ private:
 
     bool built_ = false;
     bool radiiChecked_ = false;
-    GSquareChains<Place> squares_;
-    std::vector<Filing> filings_; // beside squares_.Entries()
+    GSquareChains<Entry> squares_;
     std::vector<int32_t> freeEntries_;
     // Per object cell: its creatureLinks when it was last filed, and its entries.
     std::vector<uint32_t> cellLinks_;
