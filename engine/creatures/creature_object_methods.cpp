@@ -193,7 +193,7 @@ int SetPE(LuaState* state) {
     const float x = LuaCheckNumber(*state, 1, 1);
     const float y = LuaCheckNumber(*state, 2, 2);
     if (x >= 0.0f && x < creature.Map->WorldWidth() && y >= 0.0f && y < creature.Map->WorldHeight())
-        creature.PositionEnd = {x, y};
+        creature.SetPositionEnd(x, y);
     return 0;
 }
 

@@ -19,8 +19,12 @@ constexpr int DispatchLimit = 3;
 
 bool GUnitCreature::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) {
     BeatAndDecayResources(phase);
-    x = PositionEnd[0];
-    y = PositionEnd[1];
+    if (x != PositionEnd[0] || y != PositionEnd[1]) {
+        x = PositionEnd[0];
+        y = PositionEnd[1];
+        // Where the unit services place a creature by where it stands, its neighbour filing moves.
+        Map->RefileCreature(*this);
+    }
     RegenerateAndDecay(sceneIndex);
     SearchedThisStep = !phase.every8;
     MayRepathThisStep = phase.every20;

@@ -32,24 +32,22 @@ path_location PathLocation(const GMapLocation& l) {
 }
 
 // Visits the other creatures on the level that `wanted` takes and whose collision circle reaches into
-// the circle around where they are going, without keeping them: the test never accepts, so nothing is
-// stored. The search asks `wanted` first, so the many neighbours a visit would ignore for their action
-// are left before their place and size are read.
+// the circle around where they are going. The map's search places a creature where the installed unit
+// services say it is going; the creature's own PositionEnd is tested here too (the same place under
+// the creatures' services). The search asks `wanted` only of the creatures it finds near, and calls
+// the visit directly: no function object per candidate.
 template <class Visit>
 void ForEachCreatureNear(GUnitCreature& self, float px, float py, int32_t level, float radius,
                          GNeighbourWanted wanted, Visit&& visit) {
-    GObjectsByDistance none;
-    auto test = [&](GMapObjectBase&, GMapObjectBase& candidate) {
+    self.Map->ForEachCreatureNear(self, px, py, level, radius, wanted, [&](GMapObjectBase& candidate, float) {
         GUnitCreature* c = candidate.As<GUnitCreature>();
-        if (!c) return false;
+        if (!c) return;
         const float reach = c->GetCollisionRadius() + radius;
         const float dx = c->PositionEnd[0] - px;
         const float dy = c->PositionEnd[1] - py;
         const float d2 = dx * dx + dy * dy;
         if (reach * reach > d2) visit(*c, d2);
-        return false;
-    };
-    self.Map->Searches().CollectUnitsInRadius(self, px, py, level, wanted, std::cref(test), none, radius);
+    });
 }
 
 bool Striking(const GMapObjectBase& object) {

@@ -56,8 +56,9 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     objectQueues_.RefileMovedObjects(*this);
     for (GMapCell& cell : cells_)
         cell.UpdateBounds();
-    // Built afresh at the step's first search, whatever moved without telling it.
-    creatureIndex_.Invalidate();
+    // The largest collision radius taken again at the step's first search, whatever changed a size
+    // without telling it.
+    creatureIndex_.Recheck();
     objectQueues_.RunGarrisonQueues(writeSceneIndex);
 }
 
@@ -91,6 +92,7 @@ void GAIMap::DeleteObjectsOnTakeDown() {
     for (GMapCell& cell : cells_)
         cell.DeleteObjects();
     cells_.clear();
+    creatureIndex_.Reset();
     spareCell_.DeleteObjects();
     RevokeMapScriptValues(*this);
 }

@@ -1,5 +1,5 @@
-// The creature neighbour index: building it from the cells' creature lists, keeping it in step, and
-// the search.
+// The creature neighbour index: filing the cells' creature lists cell by cell, keeping the entries in
+// step, and the search.
 #include "map/g_creature_neighbour_index.h"
 
 #include "map/g_map_cell_points.h"
@@ -9,50 +9,104 @@
 #include "objects/g_map_object_base.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 uint64_t OrderKey(uint32_t cell, uint32_t player, uint32_t place) {
     return uint64_t{cell} << 36 | uint64_t{player} << 32 | place;
 }
+uint32_t CellOf(uint64_t order) {
+    return static_cast<uint32_t>(order >> 36);
+}
+uint32_t PlayerOf(uint64_t order) {
+    return static_cast<uint32_t>(order >> 32) & 0xfu;
+}
 
 } // namespace
 
 void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& services) {
     squares_.SetUp(map.WorldWidth(), map.WorldHeight());
+    freeEntries_.clear();
     byId_.clear();
-    const uint32_t cellsAcross = map.CellsAcross();
-    const uint32_t cellCount = cellsAcross * map.CellsDown();
+    const uint32_t cellCount = static_cast<uint32_t>(map.Cells().size());
     cellLinks_.assign(cellCount, 0);
-    std::vector<Entry>& entries = squares_.Entries();
-    for (uint32_t i = 0; i < cellCount; ++i) {
-        GMapCell& cell = map.CellByIndex(i);
-        cellLinks_[i] = cell.creatureLinks;
-        for (uint32_t p = 0; p < MapCellPlayerCount; ++p) {
-            uint32_t place = 0;
-            for (GMapObjectBase* object : CellCreatures(cell, p)) {
-                const std::array<float, 2> end = services.PositionEnd(*object);
-                const int32_t entry = static_cast<int32_t>(entries.size());
-                entries.push_back({object, OrderKey(i, p, place++), static_cast<int32_t>(i % cellsAcross),
-                                   static_cast<int32_t>(i / cellsAcross), i, p, 0, -1, -1});
-                squares_.Link(entry, squares_.SquareOf(end[0], end[1]));
-                byId_.assign(object->ID, static_cast<uint32_t>(entry));
-                squares_.Widen(services.CollisionRadius(*object));
-            }
-        }
-    }
+    cellEntries_.resize(cellCount);
+    for (std::vector<int32_t>& entries : cellEntries_)
+        entries.clear();
+    for (uint32_t i = 0; i < cellCount; ++i)
+        FileCell(map, services, i);
     built_ = true;
+    radiiChecked_ = true;
 }
 
-bool GCreatureNeighbourIndex::CellsChanged(const GMapObjectGrid& map, int32_t x0, int32_t x1, int32_t y0,
-                                           int32_t y1) const {
+void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t i) {
+    GMapCell& cell = map.CellByIndex(i);
+    cellLinks_[i] = cell.creatureLinks;
+    std::vector<int32_t>& mine = cellEntries_[i];
+    const uint32_t across = map.CellsAcross();
+    for (uint32_t p = 0; p < MapCellPlayerCount; ++p) {
+        uint32_t place = 0;
+        for (GMapObjectBase* object : CellCreatures(cell, p)) {
+            int32_t entry;
+            if (freeEntries_.empty()) {
+                entry = static_cast<int32_t>(squares_.Entries().size());
+                squares_.Entries().emplace_back();
+            } else {
+                entry = freeEntries_.back();
+                freeEntries_.pop_back();
+            }
+            const std::array<float, 2> end = services.PositionEnd(*object);
+            Entry& at = squares_.At(entry);
+            at.x = end[0];
+            at.y = end[1];
+            at.column = static_cast<uint16_t>(i % across);
+            at.row = static_cast<uint16_t>(i / across);
+            at.id = object->ID;
+            at.object = object;
+            at.order = OrderKey(i, p, place++);
+            squares_.Link(entry, squares_.SquareOf(end[0], end[1]));
+            byId_.assign(object->ID, static_cast<uint32_t>(entry));
+            squares_.Widen(std::fabs(services.CollisionRadius(*object)));
+            mine.push_back(entry);
+        }
+    }
+}
+
+void GCreatureNeighbourIndex::RefileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t i) {
+    std::vector<int32_t>& mine = cellEntries_[i];
+    for (const int32_t entry : mine) {
+        squares_.Unlink(entry);
+        // A creature that moved on is filed under the entry of its new cell.
+        const uint32_t id = squares_.At(entry).id;
+        if (byId_.find(id) == static_cast<uint32_t>(entry)) byId_.erase(id);
+        freeEntries_.push_back(entry);
+    }
+    mine.clear();
+    FileCell(map, services, i);
+}
+
+void GCreatureNeighbourIndex::RefileChangedCells(GMapObjectGrid& map, GUnitServices& services, int32_t x0,
+                                                 int32_t x1, int32_t y0, int32_t y1) {
     const uint32_t across = map.CellsAcross();
     for (int32_t row = y0; row < y1; ++row)
         for (int32_t column = x0; column < x1; ++column) {
             const uint32_t i = static_cast<uint32_t>(row) * across + static_cast<uint32_t>(column);
-            if (map.Cells()[i].creatureLinks != cellLinks_[i]) return true;
+            if (map.Cells()[i].creatureLinks != cellLinks_[i]) RefileCell(map, services, i);
         }
-    return false;
+}
+
+void GCreatureNeighbourIndex::CheckRadii(const GMapObjectGrid& map, GUnitServices& services) {
+    // A changed cell's entries may name deleted creatures; it widens the radius again when it is filed.
+    float largest = 0.0f;
+    for (size_t i = 0; i < cellEntries_.size(); ++i) {
+        if (map.Cells()[i].creatureLinks != cellLinks_[i]) continue;
+        for (const int32_t entry : cellEntries_[i])
+            largest = std::max(largest,
+                               std::fabs(services.CollisionRadius(*squares_.At(entry).object)));
+    }
+    squares_.SetMaxRadius(largest);
+    radiiChecked_ = true;
 }
 
 void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServices& services) {
@@ -60,11 +114,14 @@ void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServic
     const uint32_t slot = byId_.find(creature.ID);
     if (slot == stx::id_slot_table::no_slot) return;
     const int32_t entry = static_cast<int32_t>(slot);
-    if (squares_.At(entry).object != &creature) return;
+    Entry& at = squares_.At(entry);
+    if (at.object != &creature) return;
     const std::array<float, 2> end = services.PositionEnd(creature);
+    at.x = end[0];
+    at.y = end[1];
+    squares_.Widen(std::fabs(services.CollisionRadius(creature)));
     const int32_t square = squares_.SquareOf(end[0], end[1]);
-    squares_.Widen(services.CollisionRadius(creature));
-    if (square == squares_.At(entry).square) return;
+    if (square == at.square) return;
     squares_.Unlink(entry);
     squares_.Link(entry, square);
 }
@@ -74,25 +131,33 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
                                       float radius, GNeighbourWanted wanted,
                                       std::vector<GCreatureNeighbour>& out) {
     out.clear();
+    const std::vector<GMapCell>& cells = map.Cells();
+    if (cells.size() != size_t{map.CellsAcross()} * map.CellsDown()) return;
     const GCellRange range = MarginRangeOfCircle(x, y, radius, map.CellsAcross(), map.CellsDown());
     if (range.IsEmpty()) return;
-    if (!built_ || cellLinks_.size() != map.Cells().size() ||
-        CellsChanged(map, range.x0, range.x1, range.y0, range.y1))
+    if (!built_ || cellLinks_.size() != cells.size())
         Rebuild(map, services);
-    const std::vector<GMapCell>& cells = map.Cells();
-    squares_.AnyInReach(x, y, radius, [&](const Entry& e) {
+    else if (!radiiChecked_)
+        CheckRadii(map, services);
+    RefileChangedCells(map, services, range.x0, range.x1, range.y0, range.y1);
+    // No collision radius filed passes the largest, so nothing beyond this reach can be found; the
+    // squared distance is the one the final test compares.
+    const float bound = std::fabs(radius) + squares_.MaxRadius();
+    const float bound2 = bound * bound;
+    squares_.AnyInReach(x, y, radius, [&](const Entry& at) {
+        const float dx = x - at.x, dy = y - at.y;
+        const float d2 = dx * dx + dy * dy;
+        if (!(bound2 > d2)) return false;
         // An entry of a cell outside the range may be out of date: it is not looked into.
-        if (e.column < range.x0 || e.column >= range.x1 || e.row < range.y0 || e.row >= range.y1)
+        if (at.column < range.x0 || at.column >= range.x1 || at.row < range.y0 || at.row >= range.y1)
             return false;
-        if (!ListTouchesCircle(cells[e.cell].players[e.player].creatures, x, y, radius)) return false;
-        GMapObjectBase* candidate = e.object;
+        if (!ListTouchesCircle(cells[CellOf(at.order)].players[PlayerOf(at.order)].creatures, x, y, radius))
+            return false;
+        GMapObjectBase* candidate = at.object;
         if (candidate == &asking || (wanted && !wanted(*candidate)) || candidate->MapLevel != walkLevel)
             return false;
         const float reach = services.CollisionRadius(*candidate) + radius;
-        const std::array<float, 2> end = services.PositionEnd(*candidate);
-        const float dx = x - end[0], dy = y - end[1];
-        const float d2 = dx * dx + dy * dy;
-        if (reach * reach > d2) out.push_back({e.order, d2, candidate});
+        if (reach * reach > d2) out.push_back({at.order, d2, candidate});
         return false;
     });
     std::sort(out.begin(), out.end(),

@@ -8,9 +8,15 @@
 // the walk's order (cells row by row, players 0 to 8, each list from its head), which each entry
 // carries as a key, so nothing depends on addresses or on the order squares are read in.
 //
-// Upkeep: a creature whose PositionEnd changed calls Refile; a cell whose creature lists changed
-// (its creatureLinks count moved on) makes the next search touching it rebuild the index; the map's
-// update drops the index once a step, so it is built from scratch at the step's first search.
+// Each entry keeps a copy of its creature's PositionEnd beside its chain links, so a search rejects
+// the entries out of reach without reading their creatures.
+//
+// Upkeep, cell by cell: a creature whose PositionEnd changed calls Refile; a cell whose creature lists
+// changed (its creatureLinks count moved on) has its entries filed again, from its lists as they are,
+// by the first search whose cell range holds it. The entries of a cell outside a search's range may
+// be out of date (a creature that left it or was deleted), so they are never looked into. Once a step
+// the map's update calls Recheck, so the largest collision radius filed is taken again from the
+// creatures, whatever changed their size without telling the index.
 #pragma once
 
 #include <cstdint>
@@ -37,25 +43,38 @@ public:
     void Collect(GMapObjectGrid& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
                  int32_t walkLevel, float radius, GNeighbourWanted wanted,
                  std::vector<GCreatureNeighbour>& out);
-    // Moves the creature to the square of its present PositionEnd.
+    // Moves the creature's entry to its present PositionEnd.
     void Refile(const GMapObjectBase& creature, GUnitServices& services);
-    void Invalidate() { built_ = false; }
+    // The largest collision radius is taken again at the next search.
+    void Recheck() { radiiChecked_ = false; }
+    // Drops every entry: the next search files all cells afresh.
+    void Reset() { built_ = false; }
 
 private:
+    // One creature's filing with the chain links of GSquareChains, in one record: a search that reads
+    // the place finds the rest beside it.
     struct Entry {
+        float x, y; // the creature's PositionEnd
+        int32_t square, next, prev;
+        uint16_t column, row; // the object cell whose list holds it
+        uint32_t id;
         GMapObjectBase* object;
-        uint64_t order;
-        int32_t column, row; // the object cell whose list holds it
-        uint32_t cell;
-        uint32_t player;
-        int32_t square;
-        int32_t next, prev; // in the square's chain
+        uint64_t order; // also names the cell and the player
     };
     void Rebuild(GMapObjectGrid& map, GUnitServices& services);
-    bool CellsChanged(const GMapObjectGrid& map, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
+    void FileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t cell);
+    void RefileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t cell);
+    void RefileChangedCells(GMapObjectGrid& map, GUnitServices& services, int32_t x0, int32_t x1, int32_t y0,
+                            int32_t y1);
+    void CheckRadii(const GMapObjectGrid& map, GUnitServices& services);
 
     bool built_ = false;
+    bool radiiChecked_ = false;
     GSquareChains<Entry> squares_;
+    std::vector<int32_t> freeEntries_;
+    // Per object cell: its creatureLinks when it was last filed, and its entries.
     std::vector<uint32_t> cellLinks_;
+    std::vector<std::vector<int32_t>> cellEntries_;
+    // The entry of each creature filed from the list it is in now.
     stx::id_slot_table byId_;
 };

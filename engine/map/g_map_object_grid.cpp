@@ -1,8 +1,9 @@
-// The object grid's cell lookup and creature index upkeep.
+// The object grid's cell lookup, creature index upkeep and the neighbour search's buffer.
 #include "map/g_map_object_grid.h"
 
 #include "map/g_unit_services.h"
 #include "map/map_units.h"
+#include "objects/g_map_object_base.h"
 #include "stx/number_cast.h"
 
 #include <algorithm>
@@ -23,4 +24,13 @@ uint32_t GMapObjectGrid::CellIndexOf(float x, float y) const {
 
 void GMapObjectGrid::RefileCreature(const GMapObjectBase& creature) {
     if (GUnitServices* services = UnitServices()) creatureIndex_.Refile(creature, *services);
+}
+
+GUnitServices* GMapObjectGrid::NeighbourSearchServices(const GMapObjectBase& asking) const {
+    return (asking.Flags & GMapObjectFlags::HasCollision) ? UnitServices() : nullptr;
+}
+
+std::vector<GCreatureNeighbour>& CreatureNeighbourScratch() {
+    static thread_local std::vector<GCreatureNeighbour> scratch;
+    return scratch;
 }

@@ -7,10 +7,12 @@
 #include "map/g_creature_neighbour_index.h"
 #include "map/g_map_cell.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 class GMapObjectBase;
+class GUnitServices;
 
 class GMapObjectGrid {
 public:
@@ -31,6 +33,14 @@ public:
 
     // Keeps the creature neighbour index in step; a creature calls it when its PositionEnd changes.
     void RefileCreature(const GMapObjectBase& creature);
+    // The creature neighbour search: calls visit(creature, squared distance) for each other creature
+    // on the walk level that `wanted` (when not null) takes and whose collision circle around where
+    // it is going reaches into the circle, in the walk order of the cells' creature lists. Answers
+    // false, visiting nothing, when the asking object has no collision or there are no unit services;
+    // a NaN circle visits nothing. A visit may start another search.
+    template <class Visit>
+    bool ForEachCreatureNear(const GMapObjectBase& asking, float x, float y, int32_t walkLevel, float radius,
+                             GNeighbourWanted wanted, Visit&& visit);
     // The filed destinations in squares, kept in step by GCreatureDest as it is filed, moved and
     // unfiled; the area tests read it.
     GCreatureDestIndex& DestinationIndex() { return destinationIndex_; }
@@ -50,4 +60,26 @@ protected:
     float worldWidth_ = 0.0f, worldHeight_ = 0.0f;
     // Stands in for the grid on a map too small to have a cell.
     GMapCell spareCell_;
+
+private:
+    GUnitServices* NeighbourSearchServices(const GMapObjectBase& asking) const;
 };
+
+// The buffer of an earlier search of this thread, taken over so that no search allocates once it has
+// grown (a search started by a visit finds it gone and grows its own).
+std::vector<GCreatureNeighbour>& CreatureNeighbourScratch();
+
+template <class Visit>
+bool GMapObjectGrid::ForEachCreatureNear(const GMapObjectBase& asking, float x, float y, int32_t walkLevel,
+                                         float radius, GNeighbourWanted wanted, Visit&& visit) {
+    GUnitServices* services = NeighbourSearchServices(asking);
+    if (!services) return false;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return true;
+    std::vector<GCreatureNeighbour> found;
+    found.swap(CreatureNeighbourScratch());
+    creatureIndex_.Collect(*this, *services, asking, x, y, walkLevel, radius, wanted, found);
+    for (const GCreatureNeighbour& neighbour : found)
+        visit(*neighbour.object, neighbour.d2);
+    CreatureNeighbourScratch().swap(found);
+    return true;
+}

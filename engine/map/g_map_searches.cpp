@@ -247,20 +247,11 @@ void GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, boo
 size_t GMapSearches::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
                                           GNeighbourWanted wanted, const GNeighbourTest& test,
                                           GObjectsByDistance& out, float radius) {
-    GMapObjectGrid& grid = Grid();
-    GUnitServices* services = UnitServices();
-    if (!services || !(creature.Flags & GMapObjectFlags::HasCollision)) return 0;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return out.size();
-    // The buffer of an earlier search of this thread, taken over so no search allocates once it has
-    // grown (a search the test starts finds it gone and uses its own).
-    static thread_local std::vector<GCreatureNeighbour> scratch;
-    std::vector<GCreatureNeighbour> found;
-    found.swap(scratch);
-    grid.creatureIndex_.Collect(grid, *services, creature, x, y, walkLevel, radius, wanted, found);
-    for (const GCreatureNeighbour& neighbour : found)
-        if (!test || test(creature, *neighbour.object)) out.emplace(neighbour.d2, neighbour.object);
-    scratch.swap(found);
-    return out.size();
+    const bool searched = Grid().ForEachCreatureNear(
+        creature, x, y, walkLevel, radius, wanted, [&](GMapObjectBase& neighbour, float d2) {
+            if (!test || test(creature, neighbour)) out.emplace(d2, &neighbour);
+        });
+    return searched ? out.size() : 0;
 }
 
 namespace {

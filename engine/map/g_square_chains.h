@@ -59,6 +59,9 @@ public:
         if (e.next >= 0) At(e.next).prev = e.prev;
     }
     void Widen(float radius) { maxRadius_ = std::max(maxRadius_, radius); }
+    float MaxRadius() const { return maxRadius_; }
+    // For an index that takes the largest radius again from what it files.
+    void SetMaxRadius(float radius) { maxRadius_ = radius; }
 
     // The squares (inclusive bounds) a disc of the radius around (x, y) can overlap an entry's disc
     // from, whatever the entry's radius filed.

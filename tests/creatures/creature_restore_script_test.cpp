@@ -2,9 +2,14 @@
 // restore methods must give back the same state and the same step checksum.
 #include "creature_script_fixture.h"
 
+#include "creatures/creature_unit_services.h"
 #include "map/g_creature_dest.h"
+#include "map/g_map_searches.h"
+#include "support/installed_service.h"
 
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 namespace creature_test {
 namespace {
@@ -112,6 +117,49 @@ TEST_F(CreatureRestoreTest, RestoreMethodsStoreWhatTheyAreGiven) {
     EXPECT_EQ(creature->PrevAction.location.walkLevel, 1);
     EXPECT_EQ(creature->PrevAction.targetId, 5u);
     EXPECT_TRUE(Holds("", "C:IsMoving() and not C:IsRunning() and not C:IsIdle() and not C:IsInCombat()"));
+}
+
+TEST_F(CreatureRestoreTest, NeighbourSearchesFindARestoredCreatureWhereItIsGoing) {
+    GUnitServicesForCreatures services;
+    test::InstallService(unit_services, &services);
+    auto make = [&](uint32_t id, float x, float y) -> GUnitCreature& {
+        GUnitCreature& c =
+            *map->NewObject(state, &Pikeman(), id, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 1)->As<GUnitCreature>();
+        c.Flags |= GMapObjectFlags::HasCollision;
+        return c;
+    };
+    GUnitCreature& restored = make(41, 700, 700);
+    GUnitCreature& asking = make(42, 300, 300);
+    // Widens the box of their list over the places below, so the list is searched there.
+    make(43, 830, 810);
+    SetGlobalObject("C", restored);
+    map->Update();
+    const float reach = restored.GetCollisionRadius() + 2.0f;
+    // The IDs found within 2 units of a point.
+    auto foundNear = [&](float x, float y) {
+        std::vector<uint32_t> ids;
+        GObjectsByDistance found;
+        map->Searches().CollectUnitsInRadius(asking, x, y, 0, nullptr, nullptr, found, 2.0f);
+        for (const auto& [d2, object] : found)
+            ids.push_back(object->ID);
+        return ids;
+    };
+    // The index is filed before the lines run, as in a game restored into a running map.
+    const std::vector<uint32_t> justC{restored.ID}, none;
+    ASSERT_EQ(foundNear(700, 700), justC);
+    const struct {
+        float x, y;
+    } places[] = {{703, 703}, {760, 720}, {790, 780}, {700, 700}};
+    float lastX = 700, lastY = 700;
+    for (const auto& place : places) {
+        ASSERT_TRUE(Run("C:SetPE(" + std::to_string(place.x) + ", " + std::to_string(place.y) + ")"));
+        EXPECT_EQ(foundNear(place.x, place.y), justC) << "at " << place.x << "," << place.y;
+        const bool apart = std::hypot(place.x - lastX, place.y - lastY) >= reach;
+        EXPECT_EQ(foundNear(lastX, lastY), apart ? none : justC) << "left " << lastX << "," << lastY;
+        lastX = place.x;
+        lastY = place.y;
+    }
+    test::InstallService(unit_services, nullptr);
 }
 
 } // namespace

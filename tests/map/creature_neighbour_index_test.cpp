@@ -1,8 +1,9 @@
-// The creature neighbour search against the walk over the cells' creature lists it stands in for,
-// on seeded layouts: creatures on a 16-unit lattice (so equal distances abound) and off it, of nine
-// players, two walk levels and several collision radii, going somewhere other than where they stand,
-// while creatures are moved, re-filed, linked into other cells, added and deleted between searches
-// and list boxes fall out of date. Every search must hand over the same creatures in the same order.
+// The creature neighbour search against the walk over the cells' creature lists it stands in for (what
+// an index filed afresh before the search would answer), on seeded layouts: creatures on a 16-unit
+// lattice (so equal distances abound) and off it, of nine players, two walk levels and several
+// collision radii, going somewhere other than where they stand, while creatures are moved, re-filed,
+// linked into other cells, added and deleted between searches, list boxes fall out of date, sizes
+// change and steps end. Every search must hand over the same creatures in the same order.
 // The area tests likewise against the walk over the cells' destination buckets.
 #include "search_test_support.h"
 
@@ -148,8 +149,8 @@ TEST_F(CreatureNeighbourIndexTest, SearchesAgreeWithTheCellWalkWhileCreaturesCom
     const float radii[] = {
         0.0f, 5.0f, 14.0f, 14.0f, 30.0f, 120.0f, 700.0f, -20.0f, std::numeric_limits<float>::infinity()};
     size_t searches = 0, hits = 0;
-    for (int round = 0; round < 3000; ++round) {
-        switch (Next(10)) {
+    for (int round = 0; round < 4000; ++round) {
+        switch (Next(12)) {
         case 0: // moves inside or across cells, the list order changing
             if (!creatures.empty()) {
                 SearchObject& c = *creatures[Next(static_cast<uint32_t>(creatures.size()))];
@@ -168,6 +169,22 @@ TEST_F(CreatureNeighbourIndexTest, SearchesAgreeWithTheCellWalkWhileCreaturesCom
         case 4:
         case 5:
             if (!creatures.empty()) SetEnd(*creatures[Next(static_cast<uint32_t>(creatures.size()))]);
+            break;
+        case 6: // a size changes without telling the index, which takes sizes again when the step ends
+            if (!creatures.empty()) {
+                const float sizes[] = {2.0f, 45.0f, 90.0f};
+                neighbours.collisionRadius[creatures[Next(static_cast<uint32_t>(creatures.size()))]->ID] =
+                    sizes[Next(3)];
+                map->Update();
+            }
+            break;
+        case 7: // steps where it stands, maybe over a cell border, its list left for the map's update
+            if (!creatures.empty()) {
+                SearchObject& c = *creatures[Next(static_cast<uint32_t>(creatures.size()))];
+                c.x += Coordinate(-24, 48);
+                c.y += Coordinate(-24, 48);
+                map->RefileCreature(c);
+            }
             break;
         default: {
             // From a creature's PositionEnd as the walk asks, or from anywhere.
