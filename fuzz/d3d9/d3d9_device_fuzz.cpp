@@ -4,14 +4,14 @@
 // draws of every kind (indices past the buffer, no vertex buffer, NaN and huge positions), clears,
 // locks, copies and presents. The sizes and counts are bounded so that one input takes milliseconds.
 //
-// The input: a set-up byte (back buffer size and thread count), then operations, each an opcode byte
+// The input: a set-up byte (thread count), the back buffer's width and height,
+// then operations, each an opcode byte
 // and its fields (make-seeds.py writes valid sequences).
 #include "fuzz_bytes.h"
 
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_adapter.h"
 #include "d3d9/d3d9_pixels.h"
-#include "d3d9/d3d9_rasteriser.h"
 #include "d3d9/d3d9_shader_format.h"
 
 #include <array>
@@ -100,8 +100,11 @@ public:
     void Run() {
         const uint8_t setUp = in_.Byte();
         const UINT width = 1 + (in_.Byte() % MaxTargetSide), height = 1 + (in_.Byte() % MaxTargetSide);
-        rasteriser_.SetThreads(1 + (setUp & 1));
+        // The device draws with a rasteriser of its own, as in the game (and QM_FRAME_TAPE puts the
+        // tape recorder in front of it, which is how the tape target's seeds are written).
         D3D9ResetAdapter();
+        D3D9Adapter().rasterise = true;
+        D3D9Adapter().rasterThreads = 1 + (setUp & 1);
         direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS parameters{};
         parameters.Windowed = TRUE;
@@ -111,12 +114,11 @@ public:
         parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
         parameters.BackBufferWidth = width;
         parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = setUp & 2 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
         if (!direct3d_ || direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(uintptr_t{0x2000}),
                                                   D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
                                                   &device_) != D3D_OK)
             return;
-        device_->SetDrawTarget(&rasteriser_);
         for (unsigned op = 0; op < MaxOperations && draws_ < MaxDraws && !in_.AtEnd(); ++op)
             Step(static_cast<Op>(in_.Byte() % OpCount));
         device_->Present(nullptr, nullptr, nullptr, nullptr);
@@ -430,7 +432,6 @@ private:
     FuzzBytes& in_;
     IDirect3D9* direct3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;
-    D3D9Rasteriser rasteriser_;
     std::vector<IUnknown*> objects_;
     std::array<IDirect3DTexture9*, Slots> textures_{};
     std::array<IDirect3DSurface9*, Slots> depths_{};

@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) width = height = 16;
 
     D3D9ResetAdapter();
+    D3D9Adapter().rasterise = true;
+    D3D9Adapter().rasterThreads = 1 + size % 2;
     IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS parameters{};
     parameters.Windowed = TRUE;
@@ -59,19 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (direct3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(uintptr_t{0x2000}),
                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK)
         std::abort();
-    {
-        D3D9Rasteriser rasteriser(1 + size % 2);
-        device->SetDrawTarget(&rasteriser);
-        std::string error;
-        if (const std::unique_ptr<D3D9FrameTape> tape = D3D9FrameTape::Load(TapePath(), *device, &error)) {
-            tape->Replay(*device, rasteriser);
-            tape->FlatDraws();
-            device->Present(nullptr, nullptr, nullptr, nullptr);
-        } else if (error.empty()) {
-            // A refused tape always says why.
-            std::abort();
-        }
-        device->SetDrawTarget(nullptr);
+    std::string error;
+    if (const std::unique_ptr<D3D9FrameTape> tape = D3D9FrameTape::Load(TapePath(), *device, &error)) {
+        tape->Replay(*device, *device->OwnRasteriser());
+        tape->FlatDraws();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    } else if (error.empty()) {
+        // A refused tape always says why.
+        std::abort();
     }
     device->Release();
     direct3d->Release();
