@@ -144,6 +144,12 @@ std::string D3D9FrameTape::Content::LoadCode(Kind kind, Reader& in, IDirect3DDev
     const auto number = in.Get<uint32_t>();
     const std::vector<uint8_t> block = in.GetBlock();
     if (!in.Ok()) return "";
+    // Shorter than one element or token, a record holds nothing to copy, nor an end.
+    if (block.size() < (kind == Kind::Declaration ? sizeof(D3DVERTEXELEMENT9) : sizeof(DWORD)))
+        return (kind == Kind::Declaration    ? "declaration "
+                : kind == Kind::VertexShader ? "vertex shader "
+                                             : "pixel shader ") +
+               std::to_string(number) + " is empty";
     if (kind == Kind::Declaration) {
         const std::string name = "declaration " + std::to_string(number);
         std::vector<D3DVERTEXELEMENT9> elements(block.size() / sizeof(D3DVERTEXELEMENT9));
