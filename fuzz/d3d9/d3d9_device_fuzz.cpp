@@ -22,44 +22,117 @@
 
 namespace {
 
-constexpr const char* VertexShaders[] = {
-    "raster_passthrough", "raster_text", "raster_quad", "raster_quad3d", "raster_quadoutline",
-    "raster_robustparticle", "object_fow_animated", "object_fow_static", "object_pln_animated",
-    "object_pln_static", "object_shd_animated", "object_shd_static", "fogofwar_circle", "sky_cloud",
-    "sky_color", "sky_stars", "terrain_fogofwar", "terrain_shadow", "terrain_splatter_above_t1",
-    "terrain_splatter_above_t2", "terrain_splatter_above_t3", "water_crossproduct", "water_toscene",
-    "no_such_shader"};
-constexpr const char* PixelShaders[] = {
-    "raster_notexture", "raster_simpletexture", "raster_textureonly", "raster_alphaonlytexture",
-    "raster_alphareplicatetexture", "raster_greytexture", "raster_redtoall", "raster_simplesignedtexture",
-    "raster_textodepth", "raster_textodepthplusalpha", "object_nrm_above", "object_nrm_above_mask",
-    "object_nrm_below", "object_nrm_reflect_mask", "object_ovr_above", "object_ovr_below_mask",
-    "object_ovr_reflect", "sky_color", "hdr_blend_exposure", "hdr_combine_pass", "hdr_combine_pass_notone",
-    "hdr_downscale4x4", "hdr_exposure_final", "hdr_exposure_initial", "hdr_gauss13_pass", "hdr_gauss15_pass",
-    "hdr_high_pass", "hdr_high_pass_notone", "terrain_splatter_below_ext", "terrain_splatter_below_t1",
-    "terrain_splatter_below_t3", "terrain_splatter_reflect_ext", "terrain_splatter_reflect_t2",
-    "water_crossproduct", "water_toscene", "no_such_shader"};
+constexpr const char* VertexShaders[] = {"raster_passthrough",
+                                         "raster_text",
+                                         "raster_quad",
+                                         "raster_quad3d",
+                                         "raster_quadoutline",
+                                         "raster_robustparticle",
+                                         "object_fow_animated",
+                                         "object_fow_static",
+                                         "object_pln_animated",
+                                         "object_pln_static",
+                                         "object_shd_animated",
+                                         "object_shd_static",
+                                         "fogofwar_circle",
+                                         "sky_cloud",
+                                         "sky_color",
+                                         "sky_stars",
+                                         "terrain_fogofwar",
+                                         "terrain_shadow",
+                                         "terrain_splatter_above_t1",
+                                         "terrain_splatter_above_t2",
+                                         "terrain_splatter_above_t3",
+                                         "water_crossproduct",
+                                         "water_toscene",
+                                         "no_such_shader"};
+constexpr const char* PixelShaders[] = {"raster_notexture",
+                                        "raster_simpletexture",
+                                        "raster_textureonly",
+                                        "raster_alphaonlytexture",
+                                        "raster_alphareplicatetexture",
+                                        "raster_greytexture",
+                                        "raster_redtoall",
+                                        "raster_simplesignedtexture",
+                                        "raster_textodepth",
+                                        "raster_textodepthplusalpha",
+                                        "object_nrm_above",
+                                        "object_nrm_above_mask",
+                                        "object_nrm_below",
+                                        "object_nrm_reflect_mask",
+                                        "object_ovr_above",
+                                        "object_ovr_below_mask",
+                                        "object_ovr_reflect",
+                                        "sky_color",
+                                        "hdr_blend_exposure",
+                                        "hdr_combine_pass",
+                                        "hdr_combine_pass_notone",
+                                        "hdr_downscale4x4",
+                                        "hdr_exposure_final",
+                                        "hdr_exposure_initial",
+                                        "hdr_gauss13_pass",
+                                        "hdr_gauss15_pass",
+                                        "hdr_high_pass",
+                                        "hdr_high_pass_notone",
+                                        "terrain_splatter_below_ext",
+                                        "terrain_splatter_below_t1",
+                                        "terrain_splatter_below_t3",
+                                        "terrain_splatter_reflect_ext",
+                                        "terrain_splatter_reflect_t2",
+                                        "water_crossproduct",
+                                        "water_toscene",
+                                        "no_such_shader"};
 constexpr D3DFORMAT TextureFormats[] = {D3DFMT_DXT1,     D3DFMT_DXT3,          D3DFMT_DXT5,
                                         D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,      D3DFMT_R16F,
                                         D3DFMT_G16R16F,  D3DFMT_A16B16G16R16F, D3DFMT_L8};
 constexpr D3DFORMAT DepthFormats[] = {D3DFMT_D24S8, D3DFMT_D16, D3DFMT_D24X8};
-constexpr D3DRENDERSTATETYPE RenderStates[] = {
-    D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,     D3DRS_ZFUNC,          D3DRS_ALPHABLENDENABLE,
-    D3DRS_SRCBLEND,         D3DRS_DESTBLEND,        D3DRS_BLENDOP,        D3DRS_ALPHATESTENABLE,
-    D3DRS_ALPHAFUNC,        D3DRS_ALPHAREF,         D3DRS_CULLMODE,       D3DRS_SCISSORTESTENABLE,
-    D3DRS_COLORWRITEENABLE, D3DRS_STENCILENABLE,    D3DRS_STENCILFUNC,    D3DRS_STENCILREF,
-    D3DRS_STENCILMASK,      D3DRS_STENCILWRITEMASK, D3DRS_STENCILPASS,    D3DRS_STENCILFAIL,
-    D3DRS_STENCILZFAIL,     D3DRS_FILLMODE,         D3DRS_DEPTHBIAS,      D3DRS_SLOPESCALEDEPTHBIAS,
-    D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDFACTOR,
-    D3DRS_POINTSIZE,        D3DRS_TWOSIDEDSTENCILMODE, D3DRS_SRGBWRITEENABLE};
-constexpr D3DSAMPLERSTATETYPE SamplerStates[] = {D3DSAMP_ADDRESSU,  D3DSAMP_ADDRESSV,  D3DSAMP_ADDRESSW,
-                                                 D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER,
-                                                 D3DSAMP_BORDERCOLOR, D3DSAMP_MAXMIPLEVEL,
-                                                 D3DSAMP_SRGBTEXTURE};
+constexpr D3DRENDERSTATETYPE RenderStates[] = {D3DRS_ZENABLE,
+                                               D3DRS_ZWRITEENABLE,
+                                               D3DRS_ZFUNC,
+                                               D3DRS_ALPHABLENDENABLE,
+                                               D3DRS_SRCBLEND,
+                                               D3DRS_DESTBLEND,
+                                               D3DRS_BLENDOP,
+                                               D3DRS_ALPHATESTENABLE,
+                                               D3DRS_ALPHAFUNC,
+                                               D3DRS_ALPHAREF,
+                                               D3DRS_CULLMODE,
+                                               D3DRS_SCISSORTESTENABLE,
+                                               D3DRS_COLORWRITEENABLE,
+                                               D3DRS_STENCILENABLE,
+                                               D3DRS_STENCILFUNC,
+                                               D3DRS_STENCILREF,
+                                               D3DRS_STENCILMASK,
+                                               D3DRS_STENCILWRITEMASK,
+                                               D3DRS_STENCILPASS,
+                                               D3DRS_STENCILFAIL,
+                                               D3DRS_STENCILZFAIL,
+                                               D3DRS_FILLMODE,
+                                               D3DRS_DEPTHBIAS,
+                                               D3DRS_SLOPESCALEDEPTHBIAS,
+                                               D3DRS_SEPARATEALPHABLENDENABLE,
+                                               D3DRS_SRCBLENDALPHA,
+                                               D3DRS_DESTBLENDALPHA,
+                                               D3DRS_BLENDFACTOR,
+                                               D3DRS_POINTSIZE,
+                                               D3DRS_TWOSIDEDSTENCILMODE,
+                                               D3DRS_SRGBWRITEENABLE};
+constexpr D3DSAMPLERSTATETYPE SamplerStates[] = {
+    D3DSAMP_ADDRESSU,  D3DSAMP_ADDRESSV,    D3DSAMP_ADDRESSW,    D3DSAMP_MAGFILTER,  D3DSAMP_MINFILTER,
+    D3DSAMP_MIPFILTER, D3DSAMP_BORDERCOLOR, D3DSAMP_MAXMIPLEVEL, D3DSAMP_SRGBTEXTURE};
 // Values a position or constant takes that a plain byte pattern rarely gives.
-constexpr float SpecialFloats[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                   -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 3e38f, 0.0f, 1e-40f,
-                                   -1.0f, 1.0f, 0.5f, 65536.0f};
+constexpr float SpecialFloats[] = {std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(),
+                                   1e30f,
+                                   -1e30f,
+                                   3e38f,
+                                   0.0f,
+                                   1e-40f,
+                                   -1.0f,
+                                   1.0f,
+                                   0.5f,
+                                   65536.0f};
 
 // The bounds that keep one input to milliseconds.
 constexpr UINT MaxTargetSide = 64;
@@ -72,13 +145,39 @@ constexpr unsigned MaxDraws = 24;
 constexpr size_t Slots = 4;
 
 enum Op : uint8_t {
-    MakeTexture, MakeVertexBuffer, MakeIndexBuffer, MakeDeclaration, UseShaders, SetState, SetSampler,
-    SetViewport, SetScissor, SetFrequency, SetStream, SetIndexBuffer, SetTextureStage, SetConstants,
-    PoisonVertex, Draw, DrawIndexed, DrawUser, DrawIndexedUser, Clear, LockTexture, LockBuffer,
-    SetTarget, MakeDepth, Copy, Fill, Present, OpCount
+    MakeTexture,
+    MakeVertexBuffer,
+    MakeIndexBuffer,
+    MakeDeclaration,
+    UseShaders,
+    SetState,
+    SetSampler,
+    SetViewport,
+    SetScissor,
+    SetFrequency,
+    SetStream,
+    SetIndexBuffer,
+    SetTextureStage,
+    SetConstants,
+    PoisonVertex,
+    Draw,
+    DrawIndexed,
+    DrawUser,
+    DrawIndexedUser,
+    Clear,
+    LockTexture,
+    LockBuffer,
+    SetTarget,
+    MakeDepth,
+    Copy,
+    Fill,
+    Present,
+    OpCount
 };
 
-template <class T, size_t N> const T& Pick(FuzzBytes& in, const T (&table)[N]) { return table[in.Byte() % N]; }
+template <class T, size_t N> const T& Pick(FuzzBytes& in, const T (&table)[N]) {
+    return table[in.Byte() % N];
+}
 
 // A state value: mostly small (the enumerations), sometimes any 32 bits.
 DWORD StateValue(FuzzBytes& in) {
@@ -115,9 +214,9 @@ public:
         parameters.BackBufferWidth = width;
         parameters.BackBufferHeight = height;
         parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        if (!direct3d_ || direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(uintptr_t{0x2000}),
-                                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                                  &device_) != D3D_OK)
+        if (!direct3d_ ||
+            direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(uintptr_t{0x2000}),
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device_) != D3D_OK)
             return;
         for (unsigned op = 0; op < MaxOperations && draws_ < MaxDraws && !in_.AtEnd(); ++op)
             Step(static_cast<Op>(in_.Byte() % OpCount));
@@ -130,7 +229,9 @@ private:
         return object;
     }
     // Fills size bytes from the input; the rest stays as it was.
-    void FillFromInput(void* data, size_t size) { in_.Copy(data, std::min<size_t>(size, in_.Get<uint16_t>())); }
+    void FillFromInput(void* data, size_t size) {
+        in_.Copy(data, std::min<size_t>(size, in_.Get<uint16_t>()));
+    }
     RECT Rect() {
         RECT rect{};
         rect.left = in_.Get<int16_t>(), rect.top = in_.Get<int16_t>();
@@ -146,11 +247,16 @@ private:
     }
     UINT PrimitiveReferences(D3DPRIMITIVETYPE type, UINT count) const {
         switch (type) {
-        case D3DPT_POINTLIST: return count;
-        case D3DPT_LINELIST: return 2 * count;
-        case D3DPT_LINESTRIP: return count + 1;
-        case D3DPT_TRIANGLELIST: return 3 * count;
-        default: return count + 2;
+        case D3DPT_POINTLIST:
+            return count;
+        case D3DPT_LINELIST:
+            return 2 * count;
+        case D3DPT_LINESTRIP:
+            return count + 1;
+        case D3DPT_TRIANGLELIST:
+            return 3 * count;
+        default:
+            return count + 2;
         }
     }
     D3DPRIMITIVETYPE Type() { return static_cast<D3DPRIMITIVETYPE>(1 + in_.Byte() % 6); }
@@ -180,12 +286,14 @@ private:
             IDirect3DBuffer9* buffer = nullptr;
             if (op == MakeVertexBuffer) {
                 IDirect3DVertexBuffer9* vertices = nullptr;
-                if (FAILED(device_->CreateVertexBuffer(length, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr))) return;
+                if (FAILED(device_->CreateVertexBuffer(length, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr)))
+                    return;
                 buffer = vertexBuffers_[slot] = Keep(vertices);
             } else {
                 const D3DFORMAT format = in_.Byte() & 1 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
                 IDirect3DIndexBuffer9* indices = nullptr;
-                if (FAILED(device_->CreateIndexBuffer(length, 0, format, D3DPOOL_MANAGED, &indices, nullptr))) return;
+                if (FAILED(device_->CreateIndexBuffer(length, 0, format, D3DPOOL_MANAGED, &indices, nullptr)))
+                    return;
                 buffer = indexBuffers_[slot] = Keep(indices);
             }
             void* data = nullptr;
@@ -212,12 +320,16 @@ private:
             return;
         }
         case UseShaders: {
-            const std::vector<DWORD> vertexCode = D3D9MakeShaderCode(D3DVS_VERSION(3, 0), Pick(in_, VertexShaders));
-            const std::vector<DWORD> pixelCode = D3D9MakeShaderCode(D3DPS_VERSION(3, 0), Pick(in_, PixelShaders));
+            const std::vector<DWORD> vertexCode =
+                D3D9MakeShaderCode(D3DVS_VERSION(3, 0), Pick(in_, VertexShaders));
+            const std::vector<DWORD> pixelCode =
+                D3D9MakeShaderCode(D3DPS_VERSION(3, 0), Pick(in_, PixelShaders));
             IDirect3DVertexShader9* vs = nullptr;
             IDirect3DPixelShader9* ps = nullptr;
-            if (SUCCEEDED(device_->CreateVertexShader(vertexCode.data(), &vs))) device_->SetVertexShader(Keep(vs));
-            if (SUCCEEDED(device_->CreatePixelShader(pixelCode.data(), &ps))) device_->SetPixelShader(Keep(ps));
+            if (SUCCEEDED(device_->CreateVertexShader(vertexCode.data(), &vs)))
+                device_->SetVertexShader(Keep(vs));
+            if (SUCCEEDED(device_->CreatePixelShader(pixelCode.data(), &ps)))
+                device_->SetPixelShader(Keep(ps));
             return;
         }
         case SetState: {
@@ -249,7 +361,7 @@ private:
             const uint8_t setting = in_.Byte();
             // Indexed data drawn a few times, or per-instance data; never many instances.
             const UINT count = setting % 5;
-            const UINT flag = setting & 0x40 ? D3DSTREAMSOURCE_INSTANCEDATA
+            const UINT flag = setting & 0x40   ? D3DSTREAMSOURCE_INSTANCEDATA
                               : setting & 0x80 ? D3DSTREAMSOURCE_INDEXEDDATA
                                                : 0;
             device_->SetStreamSourceFreq(stream, flag | count);
@@ -293,7 +405,8 @@ private:
             const float value = Pick(in_, SpecialFloats);
             void* data = nullptr;
             if (!buffer || FAILED(buffer->Lock(0, 0, &data, 0))) return;
-            if (offset / 4 < buffer->Length() / 4) std::memcpy(static_cast<uint8_t*>(data) + offset / 4 * 4, &value, 4);
+            if (offset / 4 < buffer->Length() / 4)
+                std::memcpy(static_cast<uint8_t*>(data) + offset / 4 * 4, &value, 4);
             buffer->Unlock();
             return;
         }
@@ -394,7 +507,8 @@ private:
             const UINT width = 1 + in_.Byte() % MaxTargetSide, height = 1 + in_.Byte() % MaxTargetSide;
             IDirect3DSurface9* surface = nullptr;
             if (SUCCEEDED(device_->CreateDepthStencilSurface(width, height, Pick(in_, DepthFormats),
-                                                             D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr)))
+                                                             D3DMULTISAMPLE_NONE, 0, FALSE, &surface,
+                                                             nullptr)))
                 depths_[slot] = Keep(surface);
             return;
         }

@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     D3D9ResetAdapter();
     D3D9Adapter().rasterise = true;
     D3D9Adapter().rasterThreads = 1 + size % 2;
+    // A small device: the targets a tape may make are bounded by its texture memory.
+    D3D9Adapter().availableTextureMemory = 32u << 20;
     IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS parameters{};
     parameters.Windowed = TRUE;
