@@ -8,9 +8,9 @@
 // then operations, each an opcode byte
 // and its fields (make-seeds.py writes valid sequences).
 #include "fuzz_bytes.h"
+#include "fuzz_device.h"
 
 #include "d3d9/d3d9.h"
-#include "d3d9/d3d9_adapter.h"
 #include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_shader_format.h"
 
@@ -187,37 +187,17 @@ DWORD StateValue(FuzzBytes& in) {
 
 class Session {
 public:
-    Session(FuzzBytes& in) : in_(in) {}
+    explicit Session(FuzzBytes& in)
+        : in_(in), setUp_(in.Byte()), width_(1 + in.Byte() % MaxTargetSide),
+          height_(1 + in.Byte() % MaxTargetSide), owner_(width_, height_, 1 + (setUp_ & 1)),
+          device_(owner_.Get()) {}
     ~Session() {
         for (IUnknown* object : objects_)
             object->Release();
-        if (device_) device_->Release();
-        if (direct3d_) direct3d_->Release();
-        D3D9ResetAdapter();
     }
 
     void Run() {
-        const uint8_t setUp = in_.Byte();
-        const UINT width = 1 + (in_.Byte() % MaxTargetSide), height = 1 + (in_.Byte() % MaxTargetSide);
-        // The device draws with a rasteriser of its own, as in the game (and QM_FRAME_TAPE puts the
-        // tape recorder in front of it, which is how the tape target's seeds are written).
-        D3D9ResetAdapter();
-        D3D9Adapter().rasterise = true;
-        D3D9Adapter().rasterThreads = 1 + (setUp & 1);
-        direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.Windowed = TRUE;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        parameters.BackBufferWidth = width;
-        parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        if (!direct3d_ ||
-            direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(uintptr_t{0x2000}),
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device_) != D3D_OK)
-            return;
+        if (!device_) return;
         for (unsigned op = 0; op < MaxOperations && draws_ < MaxDraws && !in_.AtEnd(); ++op)
             Step(static_cast<Op>(in_.Byte() % OpCount));
         device_->Present(nullptr, nullptr, nullptr, nullptr);
@@ -544,8 +524,10 @@ private:
     }
 
     FuzzBytes& in_;
-    IDirect3D9* direct3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
+    const uint8_t setUp_;
+    const UINT width_, height_;
+    FuzzDevice owner_;
+    IDirect3DDevice9* device_;
     std::vector<IUnknown*> objects_;
     std::array<IDirect3DTexture9*, Slots> textures_{};
     std::array<IDirect3DSurface9*, Slots> depths_{};
