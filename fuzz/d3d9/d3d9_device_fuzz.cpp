@@ -45,7 +45,8 @@ constexpr const char* VertexShaders[] = {"raster_passthrough",
                                          "terrain_splatter_above_t3",
                                          "water_crossproduct",
                                          "water_toscene",
-                                         "no_such_shader"};
+                                         "no_such_shader",
+                                         ""};
 constexpr const char* PixelShaders[] = {"raster_notexture",
                                         "raster_simpletexture",
                                         "raster_textureonly",
@@ -81,7 +82,8 @@ constexpr const char* PixelShaders[] = {"raster_notexture",
                                         "terrain_splatter_reflect_t2",
                                         "water_crossproduct",
                                         "water_toscene",
-                                        "no_such_shader"};
+                                        "no_such_shader",
+                                        ""};
 constexpr D3DFORMAT TextureFormats[] = {D3DFMT_DXT1,     D3DFMT_DXT3,          D3DFMT_DXT5,
                                         D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,      D3DFMT_R16F,
                                         D3DFMT_G16R16F,  D3DFMT_A16B16G16R16F, D3DFMT_L8};
@@ -300,16 +302,19 @@ private:
             return;
         }
         case UseShaders: {
-            const std::vector<DWORD> vertexCode =
-                D3D9MakeShaderCode(D3DVS_VERSION(3, 0), Pick(in_, VertexShaders));
-            const std::vector<DWORD> pixelCode =
-                D3D9MakeShaderCode(D3DPS_VERSION(3, 0), Pick(in_, PixelShaders));
+            // An empty name binds no shader (pre-transformed vertices draw without one).
+            const char* vertex = Pick(in_, VertexShaders);
+            const char* pixel = Pick(in_, PixelShaders);
             IDirect3DVertexShader9* vs = nullptr;
             IDirect3DPixelShader9* ps = nullptr;
-            if (SUCCEEDED(device_->CreateVertexShader(vertexCode.data(), &vs)))
-                device_->SetVertexShader(Keep(vs));
-            if (SUCCEEDED(device_->CreatePixelShader(pixelCode.data(), &ps)))
-                device_->SetPixelShader(Keep(ps));
+            if (*vertex && SUCCEEDED(device_->CreateVertexShader(
+                               D3D9MakeShaderCode(D3DVS_VERSION(3, 0), vertex).data(), &vs)))
+                Keep(vs);
+            if (*pixel && SUCCEEDED(device_->CreatePixelShader(
+                              D3D9MakeShaderCode(D3DPS_VERSION(3, 0), pixel).data(), &ps)))
+                Keep(ps);
+            device_->SetVertexShader(vs);
+            device_->SetPixelShader(ps);
             return;
         }
         case SetState: {

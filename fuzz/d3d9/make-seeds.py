@@ -28,9 +28,10 @@ NAN, INF, HUGE, ZERO, ONE = 0, 1, 3, 6, 9
 NO_SLOT = 4
 BACK_BUFFER, NO_SURFACE = 8, 9
 POINTS, LINES, LINE_STRIP, TRIANGLES, STRIP = 0, 1, 2, 3, 4
-PASSTHROUGH, QUAD, PARTICLE, NOTEXTURE, SIMPLETEXTURE = 0, 2, 5, 0, 1
+PASSTHROUGH, NOTEXTURE, SIMPLETEXTURE = 0, 0, 1
+NO_VERTEX_SHADER = 24
 FLOAT1, FLOAT2, FLOAT4, COLOUR = 0, 1, 3, 4
-POSITION, BLENDINDICES, TEXCOORD, USAGE_COLOUR = 0, 2, 5, 10
+POSITION, BLENDINDICES, TEXCOORD, POSITIONT, USAGE_COLOUR = 0, 2, 5, 9, 10
 
 
 def b(*values):
@@ -169,8 +170,17 @@ def targets_and_copies():
             + draw_user(STRIP, 2, quad(-1, 1, 1, -1)) + b(PRESENT))
 
 
+def pre_transformed():
+    """Screen-space vertices (POSITIONT) drawn with no vertex shader bound, indexed from memory."""
+    layout = declaration((0, 0, FLOAT4, POSITIONT, 0), (0, 16, COLOUR, USAGE_COLOUR, 0))
+    corners = [struct.pack("<4fI", x, y, 0.5, 1.0, 0xFF00FF00) for x, y in ((1, 1), (14, 2), (2, 13), (15, 15))]
+    indices = u16(0, 1, 2, 2, 1, 3)
+    return (b(0, 15, 15) + layout + b(USE_SHADERS, NO_VERTEX_SHADER, NOTEXTURE)
+            + b(DRAW_INDEXED_USER, TRIANGLES, 2, 20 - 4, 3) + block(indices) + block(b"".join(corners)) + b(PRESENT))
+
+
 SEEDS = {"textured_quad": textured_quad(), "blended_strips": blended_strips(), "instanced": instanced(),
-         "bad_draws": bad_draws(), "targets_and_copies": targets_and_copies()}
+         "bad_draws": bad_draws(), "targets_and_copies": targets_and_copies(), "pre_transformed": pre_transformed()}
 # The sequences whose frame is also kept as a tape (each call's whole state is on it: about 12 KB a call).
 TAPED = ["textured_quad", "targets_and_copies"]
 
