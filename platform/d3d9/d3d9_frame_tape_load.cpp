@@ -3,6 +3,7 @@
 // refused with the first fault and where it lies, never drawn from memory it does not hold.
 #include "d3d9/d3d9_frame_tape_content.h"
 
+#include "d3d9/d3d9_adapter.h"
 #include "d3d9/d3d9_pixels.h"
 #include "d3d9/d3d9_shader_format.h"
 
@@ -14,8 +15,8 @@ using namespace d3d9tape;
 namespace {
 
 // The render targets and depth surfaces a tape may make: their pixels are not in the file, so its
-// size does not bound them.
-constexpr uint64_t MaxSurfaceBytes = uint64_t{1} << 30;
+// size does not bound them; the device's texture memory does.
+uint64_t MaxSurfaceBytes() { return D3D9Adapter().availableTextureMemory; }
 
 std::string Size(uint32_t width, uint32_t height, uint32_t format) {
     return std::to_string(width) + " x " + std::to_string(height) + " format " + std::to_string(format);
@@ -71,8 +72,8 @@ std::string D3D9FrameTape::Content::LoadSurface(Reader& in, IDirect3DDevice9& de
         break;
     case SurfaceSort::RenderTarget:
     case SurfaceSort::DepthStencil:
-        if ((surfaceBytes += SurfaceBytes(format, width, height)) > MaxSurfaceBytes)
-            return "its targets need more than " + std::to_string(MaxSurfaceBytes >> 20) + " MiB";
+        if ((surfaceBytes += SurfaceBytes(format, width, height)) > MaxSurfaceBytes())
+            return "its targets need more than " + std::to_string(MaxSurfaceBytes() >> 20) + " MiB";
         own = SUCCEEDED(sort == SurfaceSort::RenderTarget
                             ? device.CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, FALSE,
                                                         &surface, nullptr)
@@ -144,6 +145,12 @@ std::string D3D9FrameTape::Content::LoadCode(Kind kind, Reader& in, IDirect3DDev
     const auto number = in.Get<uint32_t>();
     const std::vector<uint8_t> block = in.GetBlock();
     if (!in.Ok()) return "";
+    // Shorter than one element or token, a record holds nothing to copy, nor an end.
+    if (block.size() < (kind == Kind::Declaration ? sizeof(D3DVERTEXELEMENT9) : sizeof(DWORD)))
+        return (kind == Kind::Declaration    ? "declaration "
+                : kind == Kind::VertexShader ? "vertex shader "
+                                             : "pixel shader ") +
+               std::to_string(number) + " is empty";
     if (kind == Kind::Declaration) {
         const std::string name = "declaration " + std::to_string(number);
         std::vector<D3DVERTEXELEMENT9> elements(block.size() / sizeof(D3DVERTEXELEMENT9));
