@@ -34,14 +34,7 @@ public:
         D3D9Adapter().desktop.Height = size.height;
         D3D9Adapter().displayFormats.push_back(D3DFMT_A8R8G8B8);
         direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.Windowed = TRUE;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.BackBufferFormat = format;
-        parameters.BackBufferWidth = size.width;
-        parameters.BackBufferHeight = size.height;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS parameters = D3D9WindowedParameters(size.width, size.height, format);
         if (!direct3d_ ||
             FAILED(direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(uintptr_t{1}), 0,
                                            &parameters, &device_)))

@@ -104,3 +104,16 @@ D3D9AdapterConfig& D3D9Adapter() {
 void D3D9ResetAdapter() {
     Storage() = D3D9DefaultAdapter();
 }
+
+D3DPRESENT_PARAMETERS D3D9WindowedParameters(UINT width, UINT height, D3DFORMAT backBufferFormat) {
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.Windowed = TRUE;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.EnableAutoDepthStencil = TRUE;
+    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = backBufferFormat;
+    return parameters;
+}

@@ -46,6 +46,10 @@ D3D9_API D3D9AdapterConfig& D3D9Adapter();
 D3D9_API void D3D9ResetAdapter();
 // The device most recently created (borrowed; null after it is destroyed).
 D3D9_API IDirect3DDevice9* D3D9LastDevice();
+// The presentation parameters of a windowed device with one back buffer and a 24-bit depth, 8-bit
+// stencil surface, as the tools, benchmarks and tests make their devices.
+D3D9_API D3DPRESENT_PARAMETERS D3D9WindowedParameters(UINT width, UINT height,
+                                                      D3DFORMAT backBufferFormat = D3DFMT_X8R8G8B8);
 
 // Completes presentation parameters as device creation and reset do (a zero windowed size takes the
 // desktop's) and checks them against the adapter: full-screen sizes must be listed modes, formats

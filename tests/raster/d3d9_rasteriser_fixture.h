@@ -37,15 +37,7 @@ public:
     void SetUpDevice(UINT width, UINT height, unsigned threads = 1) {
         D3D9ResetAdapter();
         direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.Windowed = TRUE;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        parameters.BackBufferWidth = width;
-        parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+        D3DPRESENT_PARAMETERS parameters = D3D9WindowedParameters(width, height);
         ASSERT_EQ(direct3d_->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(uintptr_t{0x2000}),
                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device_),
                   D3D_OK);
