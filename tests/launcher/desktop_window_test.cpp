@@ -14,7 +14,6 @@
 #include <thread>
 
 #include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,20 +49,17 @@ protected:
         std::filesystem::copy(std::string(QM_SOURCE_DIR) + "/content", ".",
                               std::filesystem::copy_options::recursive);
         std::filesystem::create_directory("appdata");
-        // A display number no other server holds; the screen is large enough for the whole window
-        // wherever it is placed.
-        int number = 100 + static_cast<int>(getpid() % 400);
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
-            ++number;
-        display_ = ":" + std::to_string(number);
-        Shell("(Xvfb " + display_ +
-              " -screen 0 2560x2048x24 -nolisten tcp 2>xvfb.txt & echo $! >xvfb.pid) 2>/dev/null");
-        if (!WaitFor(
-                [this] {
-                    return Shell("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0;
-                },
-                20s))
-            GTEST_SKIP() << "Xvfb could not start: " << test::ReadFile("xvfb.txt");
+        // The server picks a display number no other server holds and writes it once it accepts
+        // connections; the screen is large enough for the whole window wherever it is placed.
+        Shell("(Xvfb -displayfd 3 -screen 0 2560x2048x24 -nolisten tcp 3>display.txt 2>xvfb.txt & "
+              "echo $! >xvfb.pid) 2>/dev/null");
+        // The number is written whole, ending in a newline.
+        const auto written = [] {
+            const std::string text = test::ReadFile("display.txt");
+            return !text.empty() && text.back() == '\n';
+        };
+        if (!WaitFor(written, 20s)) GTEST_SKIP() << "Xvfb could not start: " << test::ReadFile("xvfb.txt");
+        display_ = ":" + Trimmed(test::ReadFile("display.txt"));
     }
 
     void TearDown() override {
