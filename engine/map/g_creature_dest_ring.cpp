@@ -34,11 +34,13 @@ bool GCreatureDestIndex::RingTaken(GRingVerdict& kept, const std::vector<GMapCel
         return false;
     const bool same = kept.index == serial_ && kept.x == x && kept.y == y && kept.r == r &&
                       kept.radius == radius && kept.walkLevel == walkLevel;
-    if (same && !UnchangedSince(kept) && kept.taken && CoverUnchangedSince(kept)) {
+    if (same && UnchangedSince(kept)) {
+        // Nothing changed where it is watched.
+    } else if (same && kept.taken && CoverUnchangedSince(kept)) {
         // A change near the ring, but none to the destinations that take it: taken still, and
         // watched from now on.
         kept.stamp = changes_;
-    } else if (!same || !UnchangedSince(kept)) {
+    } else {
         kept.x = x;
         kept.y = y;
         kept.r = r;

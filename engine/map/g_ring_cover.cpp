@@ -17,13 +17,30 @@ constexpr double Turn = 4.0;
 // rounding.
 constexpr double NarrowestArc = 1e-6;
 
-// The diamond angle of a non-zero direction: 0 along +x, 1 along +y, 2 along -x, 3 along -y.
-double DiamondAngle(double x, double y) {
-    if (y >= 0.0) return x >= 0.0 ? y / (x + y) : 1.0 - x / (y - x);
-    return x < 0.0 ? 2.0 - y / (-x - y) : 3.0 + x / (x - y);
-}
+// Each quarter of the diamond angle is base + sign * a / (sx * x + sy * y): the quarter's own quotient
+// (y / (x + y), 1 - x / (y - x), 2 - y / (-x - y), 3 + x / (x - y)) with the same roundings, picked by
+// table rather than by branches, whose directions the discs around a circle leave to chance.
+struct Quarter {
+    double base, sign, sx, sy;
+    bool takesX;
+};
+constexpr std::array<Quarter, 4> Quarters{{
+    {0.0, 1.0, 1.0, 1.0, false},
+    {1.0, -1.0, -1.0, 1.0, true},
+    {2.0, -1.0, -1.0, -1.0, false},
+    {3.0, 1.0, 1.0, -1.0, true},
+}};
 
 } // namespace
+
+double DiamondAngle(double x, double y) {
+    // The same tests as the quarters' own (x >= 0 above the axis, x < 0 below it), as numbers.
+    const size_t up = y >= 0.0, right = x >= 0.0, left = x < 0.0;
+    const size_t quarter = up * (1u - right) + (1u - up) * (3u - left);
+    const Quarter& q = Quarters[quarter];
+    const double either[2] = {y, x};
+    return q.base + q.sign * (either[q.takesX] / (q.sx * x + q.sy * y));
+}
 
 bool DiscsCoverCircle(double r, const GCoverDisc* discs, size_t count, uint32_t* used) {
     if (!(r > 0.0)) return false;
@@ -47,7 +64,8 @@ bool DiscsCoverCircle(double r, const GCoverDisc* discs, size_t count, uint32_t*
         const double ux = disc.x / d, uy = disc.y / d;
         Arc arc{DiamondAngle(ux * c + uy * s, uy * c - ux * s), DiamondAngle(ux * c - uy * s, uy * c + ux * s),
                 i};
-        if (arc.end <= arc.start) arc.end += Turn;
+        // Added as a number, not by a branch (the arcs cross the turn's start by chance).
+        arc.end += Turn * static_cast<double>(arc.end <= arc.start);
         if (c < widestCos) {
             widestCos = c;
             widest = n;

@@ -5,13 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// A disc placed relative to the circle's centre.
+// A disc placed relative to the circle's centre. No default values: a caller's array of them is
+// filled as it is used, not cleared first.
 struct GCoverDisc {
-    double x = 0.0, y = 0.0, radius = 0.0;
+    double x, y, radius;
 };
 
 // Discs after this many are not read.
 constexpr size_t MaxCoverDiscs = 32;
+
+// The diamond angle of a non-zero direction: 0 along +x, 1 along +y, 2 along -x, 3 along -y, growing
+// with the angle in between (y / (x + y) in the first quarter, and so on round).
+double DiamondAngle(double x, double y);
 
 // True only when the discs cover the whole circle of radius r around the origin; `used` (when given)
 // then receives a bit per disc (1 << index) of discs that cover it by themselves. Each disc covers one
