@@ -96,7 +96,14 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const std::vector<GMapCell>& 
     std::array<const Entry*, MaxCoverDiscs> near;
     size_t n = 0;
     squares_.AnyInReach(x, y, r + radius, [&](const Entry& e) {
+        // Every test is a plain condition, so their order does not change the answer: the entry's
+        // own fields first, which leave out most of the entries, then its cell and bucket.
         if (e.level != level || !(e.radius >= 0.0f)) return false;
+        const double reach = static_cast<double>(e.radius) + radius - slack;
+        const double dx = static_cast<double>(e.x) - x, dy = static_cast<double>(e.y) - y;
+        // Only a disc that reaches the ring helps.
+        const double d2 = dx * dx + dy * dy;
+        if (!(reach > 0.0) || !(d2 < (r + reach) * (r + reach)) || !(std::sqrt(d2) + reach > r)) return false;
         if (e.column < low.x0 || e.column >= high.x1 || e.row < low.y0 || e.row >= high.y1) return false;
         // The bucket holds the destination, so it is not empty; its box grows with every disc linked
         // or moved and is only ever remade from them, so it holds this one while it stays filed here.
@@ -104,11 +111,6 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const std::vector<GMapCell>& 
             cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
                 .destinations[static_cast<size_t>(level)];
         if (bucket.Empty() || !BoxHolds(bucket.bounds, e.x, e.y, e.radius)) return false;
-        const double reach = static_cast<double>(e.radius) + radius - slack;
-        const double dx = static_cast<double>(e.x) - x, dy = static_cast<double>(e.y) - y;
-        // Only a disc that reaches the ring helps.
-        const double d2 = dx * dx + dy * dy;
-        if (!(reach > 0.0) || !(d2 < (r + reach) * (r + reach)) || !(std::sqrt(d2) + reach > r)) return false;
         discs[n] = {dx, dy, reach};
         near[n] = &e;
         return ++n == MaxCoverDiscs;
