@@ -117,8 +117,8 @@ GAttackRingAsker GUnitCreature::AttackRingAsker() {
 
 bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, GAttackRingAsker& asker) {
     if (asker.range >= RangedReach) return false;
-    // The kept answer lies on a line of its own: its load overlaps the template's and the size's.
-    target.FetchRingVerdict();
+    // The target's lines that the question reads load together with the template's.
+    target.FetchRingQuestion();
     // A search asks about many targets of few templates.
     if (target.Template != asker.attachedFor) {
         GAttachPoints points;

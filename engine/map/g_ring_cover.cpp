@@ -31,6 +31,31 @@ constexpr std::array<Quarter, 4> Quarters{{
     {3.0, 1.0, 1.0, -1.0, true},
 }};
 
+// Arcs this many or fewer are sorted by rank: the library's sort of so few is an insertion sort, which
+// keeps arcs of equal starts in their order, and so does the rank, without a branch per comparison.
+constexpr size_t RankedArcs = 16;
+
+void SortByStart(Arc* arcs, size_t count) {
+    // Ranks are only a reordering when every start compares with every other (no NaN).
+    const bool comparable =
+        count <= RankedArcs && std::none_of(arcs, arcs + count, [](const Arc& a) { return std::isnan(a.start); });
+    if (!comparable) {
+        std::sort(arcs, arcs + count, [](const Arc& a, const Arc& b) { return a.start < b.start; });
+        return;
+    }
+    std::array<Arc, RankedArcs> sorted;
+    for (size_t i = 0; i < count; ++i) {
+        // The arcs before it that start no later, and those after it that start earlier.
+        size_t rank = 0;
+        for (size_t j = 0; j < i; ++j)
+            rank += !(arcs[i].start < arcs[j].start);
+        for (size_t j = i + 1; j < count; ++j)
+            rank += arcs[j].start < arcs[i].start;
+        sorted[rank] = arcs[i];
+    }
+    std::copy(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count), arcs);
+}
+
 } // namespace
 
 double DiamondAngle(double x, double y) {
@@ -82,8 +107,7 @@ bool DiscsCoverCircle(double r, const GCoverDisc* discs, size_t count, uint32_t*
         if (s < 0.0 || i == 0) s = i == 0 ? 0.0 : s + Turn;
         arcs[i] = {s, s + length, arcs[i].disc};
     }
-    std::sort(arcs.begin() + 1, arcs.begin() + static_cast<std::ptrdiff_t>(n),
-              [](const Arc& a, const Arc& b) { return a.start < b.start; });
+    SortByStart(arcs.data() + 1, n - 1);
     // The arcs that push the covered stretch on cover the circle by themselves.
     double reach = arcs[0].end;
     uint32_t pushed = uint32_t{1} << arcs[0].disc;
