@@ -101,12 +101,13 @@ float GUnitCreature::CrowdLimit(const GMapLocation& cur, float limit) {
     const float reach = SizeOf(*this) * CreatureTemplate().FollowingDistance;
     const std::array<float, 2> own = Forward2d;
     ForEachCreatureNear(*this, cur.x, cur.y, cur.walkLevel, reach, Moving, [&](GUnitCreature& c, float) {
-        const float speed = (c.Action.type & A::Running) ? c.RunSpeed : c.WalkSpeed;
+        // The speed is read only for the creatures ahead that go the same way.
         const float d = c.Forward2d[0] * own[0] + c.Forward2d[1] * own[1];
         if (d <= 0.0f) return;
         const float fx = own[0] + c.Forward2d[0];
         const float fy = own[1] + c.Forward2d[1];
         if (!(c.x * fx + c.y * fy > cur.x * fx + cur.y * fy)) return;
+        const float speed = (c.Action.type & A::Running) ? c.RunSpeed : c.WalkSpeed;
         const float spacing = SizeOf(c) * c.CreatureTemplate().FollowingDistance + reach;
         const float k = std::min(Distance(cur.x, cur.y, c.x, c.y) / spacing, 1.0f);
         limit = std::min(limit, ((1.0f - d) + k) * 0.5f * speed * 0.25f);

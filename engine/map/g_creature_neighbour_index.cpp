@@ -13,6 +13,10 @@
 
 namespace {
 
+// Squares of half the usual side: a neighbour search's reach (a creature's following distance plus
+// the largest collision radius, some 20 units) then reads about two thirds as many entries.
+constexpr float SquareSide = 16.0f;
+
 uint64_t OrderKey(uint32_t cell, uint32_t player, uint32_t place) {
     return uint64_t{cell} << 36 | uint64_t{player} << 32 | place;
 }
@@ -26,7 +30,7 @@ uint32_t PlayerOf(uint64_t order) {
 } // namespace
 
 void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& services) {
-    squares_.SetUp(map.WorldWidth(), map.WorldHeight());
+    squares_.SetUp(map.WorldWidth(), map.WorldHeight(), SquareSide);
     freeEntries_.clear();
     byId_.clear();
     const uint32_t cellCount = static_cast<uint32_t>(map.Cells().size());
@@ -102,11 +106,30 @@ void GCreatureNeighbourIndex::CheckRadii(const GMapObjectGrid& map, GUnitService
     for (size_t i = 0; i < cellEntries_.size(); ++i) {
         if (map.Cells()[i].creatureLinks != cellLinks_[i]) continue;
         for (const int32_t entry : cellEntries_[i])
-            largest = std::max(largest,
-                               std::fabs(services.CollisionRadius(*squares_.At(entry).object)));
+            largest = std::max(largest, std::fabs(services.CollisionRadius(*squares_.At(entry).object)));
     }
     squares_.SetMaxRadius(largest);
     radiiChecked_ = true;
+    Compact();
+}
+
+void GCreatureNeighbourIndex::Compact() {
+    // Every filed entry is in its cell's list and linked; the ID table names filed entries only.
+    // The creatures still filed under their entries are found before any entry is renumbered, so an
+    // old number is never read as a new one.
+    renamed_.clear();
+    for (const std::vector<int32_t>& entries : cellEntries_)
+        for (const int32_t entry : entries) {
+            const uint32_t id = squares_.At(entry).id;
+            if (byId_.find(id) == static_cast<uint32_t>(entry)) renamed_.push_back(id);
+        }
+    squares_.Compact(moved_);
+    freeEntries_.clear();
+    for (std::vector<int32_t>& entries : cellEntries_)
+        for (int32_t& entry : entries)
+            entry = moved_[static_cast<size_t>(entry)];
+    for (const uint32_t id : renamed_)
+        byId_.assign(id, static_cast<uint32_t>(moved_[byId_.find(id)]));
 }
 
 void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServices& services) {

@@ -9,7 +9,10 @@
 // carries as a key, so nothing depends on addresses or on the order squares are read in.
 //
 // Each entry keeps a copy of its creature's PositionEnd beside its chain links, so a search rejects
-// the entries out of reach without reading their creatures.
+// the entries out of reach without reading their creatures. The squares are 16 units a side, and once
+// a step (when the largest radius is taken again) the entries are laid out afresh square by square, so
+// that a search reads a few runs of neighbouring records rather than scattered ones; neither changes
+// what a search hands over, which is sorted by the walk-order keys.
 //
 // Upkeep, cell by cell: a creature whose PositionEnd changed calls Refile; a cell whose creature lists
 // changed (its creatureLinks count moved on) has its entries filed again, from its lists as they are,
@@ -67,6 +70,7 @@ private:
     void RefileChangedCells(GMapObjectGrid& map, GUnitServices& services, int32_t x0, int32_t x1, int32_t y0,
                             int32_t y1);
     void CheckRadii(const GMapObjectGrid& map, GUnitServices& services);
+    void Compact();
 
     bool built_ = false;
     bool radiiChecked_ = false;
@@ -77,4 +81,7 @@ private:
     std::vector<std::vector<int32_t>> cellEntries_;
     // The entry of each creature filed from the list it is in now.
     stx::id_slot_table byId_;
+    // Each entry's new number, and the creatures filed, while the entries are laid out again.
+    std::vector<int32_t> moved_;
+    std::vector<uint32_t> renamed_;
 };

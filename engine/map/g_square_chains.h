@@ -1,6 +1,7 @@
-// GSquareChains: a uniform grid of 32-unit squares over a map's world area, each square holding a
-// chain of entries in one flat array, for the indexes that let an area search read only the squares
-// its disc reaches instead of every entry of the map cells around it.
+// GSquareChains: a uniform grid of squares (32 units a side unless the index asks for others) over a
+// map's world area, each square holding a chain of entries in one flat array, for the indexes that let
+// an area search read only the squares its disc reaches instead of every entry of the map cells around
+// it.
 //
 // Entry is the index's own record; it carries its square and the links of its chain (`square`,
 // `next`, `prev`). The grid also keeps the largest radius filed, so that a search reads every square
@@ -20,11 +21,12 @@ public:
     static constexpr float SquareSize = 32.0f;
 
     bool IsSetUp() const { return !heads_.empty(); }
-    // Sizes the grid for a world area; drops every entry and the largest radius.
-    void SetUp(float worldWidth, float worldHeight) {
-        const float width = std::max(worldWidth, SquareSize);
-        const float height = std::max(worldHeight, SquareSize);
-        const float side = std::max({SquareSize, width / MaxSquaresPerSide, height / MaxSquaresPerSide});
+    // Sizes the grid for a world area, with squares of `least` units a side unless the map is too
+    // large for that many; drops every entry and the largest radius.
+    void SetUp(float worldWidth, float worldHeight, float least = SquareSize) {
+        const float width = std::max(worldWidth, least);
+        const float height = std::max(worldHeight, least);
+        const float side = std::max({least, width / MaxSquaresPerSide, height / MaxSquaresPerSide});
         inverse_ = 1.0f / side;
         across_ = std::max(1, static_cast<int32_t>(std::ceil(width * inverse_)));
         down_ = std::max(1, static_cast<int32_t>(std::ceil(height * inverse_)));
@@ -76,6 +78,42 @@ public:
         return {SquareCoordinate(x - extent, across_), SquareCoordinate(x + extent, across_),
                 SquareCoordinate(y - extent, down_), SquareCoordinate(y + extent, down_)};
     }
+    // Lays the linked entries out again square by square (in the order of the squares), each chain in
+    // its order, and drops the unlinked ones, so that a search reads neighbouring memory instead of
+    // scattered records. Fills `moved` with each old entry's new number (-1 for one dropped). Finds
+    // the squares from their heads among the entries, so its cost follows the entries, not the map.
+    void Compact(std::vector<int32_t>& moved) {
+        filled_.clear();
+        for (size_t k = 0; k < entries_.size(); ++k) {
+            const int32_t square = entries_[k].square;
+            if (square >= 0 && static_cast<size_t>(square) < heads_.size() &&
+                heads_[static_cast<size_t>(square)] == static_cast<int32_t>(k))
+                filled_.push_back(square);
+        }
+        std::sort(filled_.begin(), filled_.end());
+        moved.assign(entries_.size(), -1);
+        spare_.clear();
+        spare_.reserve(entries_.size());
+        for (const int32_t square : filled_) {
+            int32_t before = -1;
+            for (int32_t k = heads_[static_cast<size_t>(square)]; k >= 0;
+                 k = entries_[static_cast<size_t>(k)].next) {
+                const int32_t now = static_cast<int32_t>(spare_.size());
+                moved[static_cast<size_t>(k)] = now;
+                spare_.push_back(entries_[static_cast<size_t>(k)]);
+                Entry& e = spare_.back();
+                e.prev = before;
+                e.next = -1;
+                if (before >= 0)
+                    spare_[static_cast<size_t>(before)].next = now;
+                else
+                    heads_[static_cast<size_t>(square)] = now;
+                before = now;
+            }
+        }
+        entries_.swap(spare_);
+    }
+    int32_t Head(int32_t square) const { return heads_[static_cast<size_t>(square)]; }
     int32_t Across() const { return across_; }
     int32_t Down() const { return down_; }
 
@@ -112,4 +150,7 @@ private:
     float maxRadius_ = 0.0f;
     std::vector<Entry> entries_;
     std::vector<int32_t> heads_;
+    // Compact's buffers, kept so that laying out again does not allocate.
+    std::vector<Entry> spare_;
+    std::vector<int32_t> filled_;
 };
