@@ -52,6 +52,14 @@ protected:
         for (uint32_t i = 0; i < map->CellsAcross() * map->CellsDown(); ++i)
             map->CellByIndex(i).UpdateBounds();
     }
+    // Attacks play the swing, so that an attack in reach lasts beyond its first step.
+    void PlaySwingOnAttack() {
+        Declare({"Swing"});
+        ASSERT_TRUE(Run("Swing = 9"));
+        soldiers.Animations[9] = &swing;
+        soldiers.Handler(GCreatureEvent::OnAttack) = GlobalRef("Swing");
+        soldiers.Handler(GCreatureEvent::OnAttackReady) = GlobalRef("Swing");
+    }
     double Global(const char* name) {
         LuaStackGuard guard(state);
         state.GetGlobal(name);
@@ -245,12 +253,7 @@ TEST_F(CreatureCombatTest, StanceDecidesWhatAnIdleCreatureTakesOn) {
         {"defensive ignores an enemy attacking nobody", GCombatStance::Defensive, 1060, A::Idle},
     };
     world.relations[{1, 2}] = 0;
-    // Attacks play the swing, so that an attack in reach lasts beyond its first step.
-    Declare({"Swing"});
-    ASSERT_TRUE(Run("Swing = 9"));
-    soldiers.Animations[9] = &swing;
-    soldiers.Handler(GCreatureEvent::OnAttack) = GlobalRef("Swing");
-    soldiers.Handler(GCreatureEvent::OnAttackReady) = GlobalRef("Swing");
+    PlaySwingOnAttack();
     for (const Case& k : cases) {
         GUnitCreature& c = MakeCreature(1000, 1000, 1);
         c.View = 200.0f;
@@ -299,11 +302,7 @@ TEST_F(CreatureCombatTest, AnIdleCreatureTakesOnOtherUnitsWhenNoCreatureIsWanted
         {"nothing when the creature hides", 0, 1006, true, A::Idle, false},
     };
     world.relations[{1, 2}] = 0;
-    Declare({"Swing"});
-    ASSERT_TRUE(Run("Swing = 9"));
-    soldiers.Animations[9] = &swing;
-    soldiers.Handler(GCreatureEvent::OnAttack) = GlobalRef("Swing");
-    soldiers.Handler(GCreatureEvent::OnAttackReady) = GlobalRef("Swing");
+    PlaySwingOnAttack();
     for (const Case& k : cases) {
         GUnitCreature& c = MakeCreature(1000, 1000, 1);
         c.View = 200.0f;
