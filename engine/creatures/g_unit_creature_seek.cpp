@@ -81,7 +81,8 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             radius = std::max(radius, 1.1f * Battalion->GetFormationCollisionRadius());
         }
     }
-    Map->Searches().SearchAutoTargets(*this, centre.x, centre.y, defensive && !standGround, lists, radius);
+    const size_t others =
+        Map->Searches().SearchAutoTargets(*this, centre.x, centre.y, defensive && !standGround, lists, radius);
 
     const gpathmap* pathMap = Map->PathMap().get();
     const float pathing = size * CreatureTemplate().PathingRadius;
@@ -121,6 +122,9 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker);
     };
     for (const bool creatures : {true, false}) {
+        // The pass for the other units wants none of the candidates when all are creatures: it would
+        // read every one of them to find nothing.
+        if (!creatures && others == 0) break;
         // The nearest in reach: few are, so the list is scanned rather than sorted.
         if (GMapObjectBase* object = lists.front().candidates.FirstWhere([&](GMapObjectBase& candidate) {
                 GUnitBI* unit = candidate.As<GUnitBI>();

@@ -201,12 +201,13 @@ void GMapSearches::SortByDistance(std::vector<GMapObjectBase*>& objects, float x
         objects[i] = keyed[i].second;
 }
 
-void GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
-                                     std::vector<GAutoTargetList>& lists, float radius) {
+size_t GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                                       std::vector<GAutoTargetList>& lists, float radius) {
     GMapObjectGrid& grid = Grid();
     GUnitServices* services = UnitServices();
-    if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return;
+    if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return 0;
     const int32_t own = unit.GetPlayer();
+    size_t others = 0;
     auto consider = [&](GMapObjectBase& object, bool creature) {
         if (!object.InsideCircle(x, y, radius) || !services->CanAutoTarget(unit, object)) return;
         if (defendAllies && creature) {
@@ -216,6 +217,7 @@ void GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, boo
         }
         for (GAutoTargetList& list : lists)
             list.candidates.Add(SquaredDistance(list.x, list.y, object.x, object.y), &object);
+        others += !object.Is(GObjectKind::Creature);
     };
     auto searchList = [&](const GMapCellList& list, bool creatures) {
         if (ListTouchesCircle(list, x, y, radius))
@@ -242,6 +244,7 @@ void GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, boo
                 searchCreatures(cell, p);
             }
         });
+    return others;
 }
 
 size_t GMapSearches::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,

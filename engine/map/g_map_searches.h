@@ -53,8 +53,9 @@ public:
     // The enemies (players 1 to 8) of the unit's player inside the circle that the unit may target
     // on its own, inserted into every list by squared distance from the list's point. With
     // defendAllies only creatures attacking an ally of the unit's player, and no BIs or buildings.
-    void SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
-                           std::vector<GAutoTargetList>& lists, float radius);
+    // Answers how many of them are not creatures.
+    size_t SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                             std::vector<GAutoTargetList>& lists, float radius);
     // The other creatures on the walk level whose collision circle reaches into the circle around
     // where they are going and which pass the test, by squared distance; returns the size of out.
     // Nothing for a creature without collision.

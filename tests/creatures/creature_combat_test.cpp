@@ -52,6 +52,14 @@ protected:
         for (uint32_t i = 0; i < map->CellsAcross() * map->CellsDown(); ++i)
             map->CellByIndex(i).UpdateBounds();
     }
+    // Attacks play the swing, so that an attack in reach lasts beyond its first step.
+    void PlaySwingOnAttack() {
+        Declare({"Swing"});
+        ASSERT_TRUE(Run("Swing = 9"));
+        soldiers.Animations[9] = &swing;
+        soldiers.Handler(GCreatureEvent::OnAttack) = GlobalRef("Swing");
+        soldiers.Handler(GCreatureEvent::OnAttackReady) = GlobalRef("Swing");
+    }
     double Global(const char* name) {
         LuaStackGuard guard(state);
         state.GetGlobal(name);
@@ -245,12 +253,7 @@ TEST_F(CreatureCombatTest, StanceDecidesWhatAnIdleCreatureTakesOn) {
         {"defensive ignores an enemy attacking nobody", GCombatStance::Defensive, 1060, A::Idle},
     };
     world.relations[{1, 2}] = 0;
-    // Attacks play the swing, so that an attack in reach lasts beyond its first step.
-    Declare({"Swing"});
-    ASSERT_TRUE(Run("Swing = 9"));
-    soldiers.Animations[9] = &swing;
-    soldiers.Handler(GCreatureEvent::OnAttack) = GlobalRef("Swing");
-    soldiers.Handler(GCreatureEvent::OnAttackReady) = GlobalRef("Swing");
+    PlaySwingOnAttack();
     for (const Case& k : cases) {
         GUnitCreature& c = MakeCreature(1000, 1000, 1);
         c.View = 200.0f;
@@ -278,6 +281,53 @@ TEST_F(CreatureCombatTest, StanceDecidesWhatAnIdleCreatureTakesOn) {
     c.Update(0, {true, true, false}, hash);
     EXPECT_EQ(c.Action.type, A::Charge);
     EXPECT_EQ(c.Action.targetId, enemy.ID);
+}
+
+TEST_F(CreatureCombatTest, AnIdleCreatureTakesOnOtherUnitsWhenNoCreatureIsWanted) {
+    // Creatures come first; the other units are sought only when no creature is taken, and only
+    // then when the search found any.
+    struct Case {
+        const char* name;
+        float biX;       // where the enemy BI stands (0: none)
+        float creatureX; // where the enemy creature stands (0: none)
+        bool hidden;     // the creature hides from enemies
+        uint32_t kind;
+        bool onBI;
+    };
+    const Case cases[] = {
+        {"a BI in reach", 1006, 0, false, A::Attacking, true},
+        {"a far BI", 1060, 0, false, A::Charge, true},
+        {"a far creature before a near BI", 1006, 1060, false, A::Charge, false},
+        {"a BI when the creature hides", 1060, 1006, true, A::Charge, true},
+        {"nothing when the creature hides", 0, 1006, true, A::Idle, false},
+    };
+    world.relations[{1, 2}] = 0;
+    PlaySwingOnAttack();
+    for (const Case& k : cases) {
+        GUnitCreature& c = MakeCreature(1000, 1000, 1);
+        c.View = 200.0f;
+        c.Stance = GCombatStance::Aggressive;
+        std::vector<GUnitBI*> made;
+        GUnitBI* bi = k.biX != 0 ? &Make(targets, k.biX, 1000, 2) : nullptr;
+        if (bi) made.push_back(bi);
+        if (k.creatureX != 0) {
+            GUnitCreature& enemy = MakeCreature(k.creatureX, 1000, 2);
+            if (k.hidden) enemy.Flags |= GUnitBIFlags::HiddenFromEnemies;
+            made.push_back(&enemy);
+        }
+        RefreshBounds();
+        uint32_t hash = 0;
+        c.Update(0, {true, true, false}, hash);
+        EXPECT_EQ(c.Action.type, k.kind) << k.name;
+        if (k.kind != A::Idle) {
+            EXPECT_EQ(c.Action.targetId == (bi ? bi->ID : 0u), k.onBI) << k.name;
+        }
+        for (GUnitBI* unit : made) {
+            unit->Flags |= GMapObjectFlags::Removed;
+            map->DeleteObject(unit);
+        }
+        map->DeleteObject(&c);
+    }
 }
 
 TEST_F(CreatureCombatTest, AMemberOfAFightingBattalionLooksWhereItsBattalionFights) {
