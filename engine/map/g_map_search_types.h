@@ -65,18 +65,6 @@ public:
         return best ? best->object : nullptr;
     }
 
-    // Leaves out of the candidates from the k-th on those `drops` names, keeping the reading order of
-    // the rest: a reader that would skip most candidates tests them once instead of ordering them all.
-    template <class Drops> void DropFrom(size_t k, Drops&& drops) {
-        if (k < sorted_.size())
-            sorted_.erase(std::remove_if(sorted_.begin() + static_cast<std::ptrdiff_t>(k), sorted_.end(),
-                                         [&](const Candidate& candidate) { return drops(*candidate.object); }),
-                          sorted_.end());
-        const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
-        pool_.erase(std::remove_if(first, pool_.end(), [&](const Keyed& keyed) { return drops(*keyed.object); }),
-                    pool_.end());
-    }
-
     // The k-th nearest as At gives it, with the candidates `drops` names left out of those ordered from
     // the first call on (those read before it stay); null past the end. The unread are tested a band of
     // distances at a time, nearest first, each band reaching twice as far as the last, so a reader that

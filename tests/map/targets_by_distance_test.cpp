@@ -2,8 +2,8 @@
 // distances with many repeats, read whole or a prefix first, cleared and reused, every read must give
 // the multimap's order (nearest first, equal distances in the order added); a NaN distance counts as
 // infinite. Asking for the first accepted candidate without reading the list gives the one a read
-// would have come to first. Dropping the candidates after a read prefix leaves the rest in their order,
-// whether they are dropped all at once or band by band as the read goes.
+// would have come to first. Dropping candidates band by band as the read goes, after a read prefix,
+// leaves the rest in their order.
 #include "map/g_map_search_types.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,29 @@ std::vector<GMapObjectBase*> Read(GTargetsByDistance& list) {
     for (const auto& [d2, object] : list)
         order.push_back(object);
     return order;
+}
+
+// The full reading order of a copy of the list with the candidates `drops` names left out after the
+// first `prefix`.
+template <class Drops>
+std::vector<GMapObjectBase*> KeptAfter(GTargetsByDistance full, size_t prefix, Drops&& drops) {
+    std::vector<GMapObjectBase*> kept;
+    for (const auto& [d2, object] : full)
+        if (kept.size() < prefix || !drops(*object)) kept.push_back(object);
+    return kept;
+}
+
+// Reads the first `prefix` candidates plainly, then the rest dropping as it goes.
+template <class Drops>
+std::vector<GMapObjectBase*> ReadDropping(GTargetsByDistance& list, size_t prefix, Drops&& drops) {
+    std::vector<GMapObjectBase*> got;
+    for (size_t k = 0; k < prefix && k < list.Size(); ++k)
+        got.push_back(list.At(k).object);
+    for (size_t k = got.size();; ++k) {
+        const GTargetsByDistance::Candidate* candidate = list.AtDropping(k, drops);
+        if (!candidate) return got;
+        got.push_back(candidate->object);
+    }
 }
 
 TEST(TargetsByDistance, GivesTheOrderOfTheMultimapWhateverIsReadFirst) {
@@ -109,14 +132,9 @@ TEST(TargetsByDistance, DroppingCandidatesAfterAReadPrefixKeepsTheOrderOfTheRest
                 list.Clear();
                 AddSeeded(list, count, seed);
                 const auto dropped = [every](GMapObjectBase& object) { return Picked(object, every); };
-                GTargetsByDistance full = list;
-                std::vector<GMapObjectBase*> expected;
-                for (const auto& [d2, object] : full)
-                    if (expected.size() < std::min(prefix, count) || !dropped(*object)) expected.push_back(object);
-                for (size_t k = 0; k < prefix && k < count; ++k)
-                    list.At(k);
-                list.DropFrom(std::min(prefix, count), dropped);
-                EXPECT_EQ(Read(list), expected) << count << " candidates, read " << prefix << ", every " << every;
+                const std::vector<GMapObjectBase*> expected = KeptAfter(list, std::min(prefix, count), dropped);
+                EXPECT_EQ(ReadDropping(list, prefix, dropped), expected)
+                    << count << " candidates, read " << prefix << ", every " << every;
             }
         }
     }
@@ -136,9 +154,8 @@ void AddSpread(GTargetsByDistance& list, size_t count, uint32_t& seed) {
 }
 
 TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
-    // The same candidates read two ways after a prefix: dropping every unread one first, then reading
-    // (the plain way), and dropping band by band as the read goes. Both must give the same candidates
-    // in the same order, whether the reader goes to the end or stops early.
+    // After a prefix, dropping band by band as the read goes must give the full order with the dropped
+    // left out, whether the reader goes to the end or stops early.
     struct Case {
         size_t count;
         size_t prefix;
@@ -167,14 +184,13 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
             seed = listSeed;
             const auto dropped = [&c](GMapObjectBase& object) { return Picked(object, c.every); };
             const size_t prefix = std::min(c.prefix, c.count);
-            std::vector<GMapObjectBase*> expected, got;
-            for (size_t k = 0; k < prefix; ++k) {
-                expected.push_back(plain.At(k).object);
+            const std::vector<GMapObjectBase*> kept = KeptAfter(plain, prefix, dropped);
+            std::vector<GMapObjectBase*> expected(kept.begin(),
+                                                  kept.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                     kept.size(), std::max(prefix, stop))));
+            std::vector<GMapObjectBase*> got;
+            for (size_t k = 0; k < prefix; ++k)
                 got.push_back(banded.At(k).object);
-            }
-            plain.DropFrom(prefix, dropped);
-            for (size_t k = prefix; k < plain.Size() && expected.size() < stop; ++k)
-                expected.push_back(plain.At(k).object);
 
             std::vector<GMapObjectBase*> tested;
             const auto droppedHere = [&](GMapObjectBase& object) {
@@ -190,9 +206,9 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
                                       std::to_string(c.prefix) + ", every " + std::to_string(c.every) +
                                       ", stop " + std::to_string(stop);
             EXPECT_EQ(got, expected) << label;
-            // A read to the end leaves the same list either way.
+            // A read to the end leaves the list as the candidates kept.
             if (stop == SIZE_MAX) {
-                EXPECT_EQ(Read(banded), Read(plain)) << label;
+                EXPECT_EQ(Read(banded), kept) << label;
             }
             // No candidate is tested twice.
             std::sort(tested.begin(), tested.end());
