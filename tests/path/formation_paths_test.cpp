@@ -342,19 +342,22 @@ TEST(FormationPaths, PathEndDirectionAndLength) {
     EXPECT_FLOAT_EQ(path_length(path({{5, 5}})), 0.0f);
 }
 
-// Every member's waypoints of seeded moves over open ground, sparse clutter and walled clutter, hashed
-// against values recorded from a known-good build: the shortcuts of the move must not change a path.
+// Every member's waypoints of seeded moves over open ground, sparse clutter, walled clutter and clutter
+// with platforms, lifts and teleporters, hashed against values recorded from a known-good build: the
+// shortcuts of the move must not change a path.
 TEST(FormationPaths, SeededMovesKeepTheirRecordedPaths) {
     struct Case {
         const char* name;
         int clutterOneIn;
         int walls;
+        bool portals;
         uint64_t expected;
     };
     const Case cases[] = {
-        {"open", 0, 0, 2995305496530306236ull},
-        {"sparse clutter", 80, 0, 13573073071747380414ull},
-        {"walled clutter", 30, 8, 7490788858730168585ull},
+        {"open", 0, 0, false, 2995305496530306236ull},
+        {"sparse clutter", 80, 0, false, 13573073071747380414ull},
+        {"walled clutter", 30, 8, false, 7490788858730168585ull},
+        {"lifts and teleporters", 40, 6, true, 10587071026656688896ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,15 +365,26 @@ TEST(FormationPaths, SeededMovesKeepTheirRecordedPaths) {
         constexpr int size = 160;
         drawn_map drawn(open_rows(size, size), {}, room_always);
         if (c.clutterOneIn > 0) path_test::draw_walled_clutter(drawn, random, size, c.clutterOneIn, c.walls);
+        if (c.portals) {
+            path_test::add_platforms_with_lifts(drawn, random, size, 4);
+            for (uint32_t owner = 100; owner < 106; ++owner) {
+                const auto at = [&] { return static_cast<float>(8 + random() % (size - 2) * 8); };
+                const float ax = at(), ay = at(), bx = at(), by = at();
+                drawn.map.add_teleporter(owner, ax, ay, 0, bx, by, 0, 0, 0, static_cast<int32_t>(owner % 4));
+            }
+        }
         drawn.rebuild_all();
         path_test::value_hash hash;
+        int lifts = 0, teleports = 0;
         for (int move = 0; move < 24; ++move) {
             const int n = 2 + static_cast<int>(random() % 7);
             const float x = 160.0f + static_cast<float>(random() % 1000),
                         y = 160.0f + static_cast<float>(random() % 1000);
             formation_move formation(n, 12.0f + static_cast<float>(random() % 10), x, y);
+            // With portals, some moves end on the platforms' level.
+            const int32_t level = c.portals ? static_cast<int32_t>(random() % 3 == 0) : 0;
             const path_location to{160.0f + static_cast<float>(random() % 1000),
-                                   160.0f + static_cast<float>(random() % 1000), 0};
+                                   160.0f + static_cast<float>(random() % 1000), level};
             hash.add(formation.run(drawn.map, to) ? 1 : 0);
             for (const formation_member& m : formation.members) {
                 hash.add(static_cast<int64_t>(m.result.size()));
@@ -378,10 +392,15 @@ TEST(FormationPaths, SeededMovesKeepTheirRecordedPaths) {
                     hash.add(std::bit_cast<int32_t>(w.x));
                     hash.add(std::bit_cast<int32_t>(w.y));
                     hash.add(w.level * 16 + w.kind);
+                    if (c.portals) hash.add(int64_t{w.teleporter_owner} << 32 | uint32_t(w.teleporter_time));
+                    lifts += w.kind == path_step_lift;
+                    teleports += w.kind == path_step_teleport;
                 }
             }
         }
-        EXPECT_EQ(hash.value, c.expected) << std::hex << hash.value;
+        EXPECT_EQ(hash.value, c.expected) << hash.value;
+        // The portal moves take lifts and teleporters, so those steps are in the hash.
+        if (c.portals) EXPECT_TRUE(lifts > 0 && teleports > 0) << lifts << " lifts, " << teleports << " teleports";
     }
 }
 
