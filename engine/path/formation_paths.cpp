@@ -4,6 +4,7 @@
 
 #include "formation_clear_box.h"
 #include "formation_lanes.h"
+#include "formation_member_way.h"
 #include "path_waypoints.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 #include <map>
 
 namespace {
-
-float step_length(const path_cell& a, const path_cell& b) {
-    const float dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y);
-    return std::sqrt(dx * dx + dy * dy);
-}
 
 bool same_place(const path_cell& a, const path_cell& b) {
     return a.x == b.x && a.y == b.y;
@@ -117,127 +113,6 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
     return squared(destination.x, destination.y) <= radius;
 }
 
-// The member's way to the point of its lane level with it, then along the lane.
-void join_lane(const cpathmap& map, const formation_clear_box& clear, const formation_member& m,
-               const std::vector<path_element>& lane, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-               std::vector<path_element>& out) {
-    const path_element& f = lane.front();
-    path_element join = f;
-    size_t joinIndex = 0;
-    if (f.kind == path_step_walk) {
-        float dx = 1.0f, dy = 0.0f;
-        if (lane.size() > 1 && !same_place(lane[0].cell, lane[1].cell)) {
-            const float length = step_length(lane[0].cell, lane[1].cell);
-            dx = static_cast<float>(lane[1].cell.x - lane[0].cell.x) / length;
-            dy = static_cast<float>(lane[1].cell.y - lane[0].cell.y) / length;
-        }
-        const float ex = static_cast<float>(m.start_cell.x - f.cell.x),
-                    ey = static_cast<float>(m.start_cell.y - f.cell.y);
-        float s = ex * dx + ey * dy + std::abs(ex * dy - ey * dx);
-        size_t i = 0;
-        while (s > 0.0f && lane[i].kind == path_step_walk && i + 1 < lane.size() &&
-               lane[i + 1].kind != path_step_teleport) {
-            const float length = step_length(lane[i].cell, lane[i + 1].cell);
-            if (length > s) {
-                const float t = s / length;
-                join = lane[i];
-                join.cell.x =
-                    static_cast<int32_t>(static_cast<float>(lane[i].cell.x) +
-                                         t * static_cast<float>(lane[i + 1].cell.x - lane[i].cell.x));
-                join.cell.y =
-                    static_cast<int32_t>(static_cast<float>(lane[i].cell.y) +
-                                         t * static_cast<float>(lane[i + 1].cell.y - lane[i].cell.y));
-                break;
-            }
-            ++i;
-            join = lane[i];
-            s -= length;
-        }
-        joinIndex = i;
-    }
-    out.clear();
-    if (!(m.start_cell == join.cell) && clear.holds(m.start_cell, join.cell)) {
-        // Both ends in the clear box: the search would find both usable, in one area and the line
-        // between them open, and give the two ends.
-        if (!(m.cell == m.start_cell)) out.push_back({m.start_cell, path_step_walk, nullptr});
-        out.push_back({join.cell, path_step_walk, nullptr});
-    } else {
-        if (!(m.start_cell == join.cell) &&
-            map.search(m.start_cell, join.cell, sizeClass, maskLow, maskHigh, 0, out) == 0)
-            out.clear();
-        if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
-        if (out.empty() || !same_place(out.back().cell, join.cell)) out.push_back(join);
-    }
-    out.insert(out.end(), lane.begin() + static_cast<ptrdiff_t>(joinIndex) + 1, lane.end());
-}
-
-// Cuts the path back by the slot's distance past its end and runs it straight to the slot.
-void leave_lane(const path_cell& slot, std::vector<path_element>& path) {
-    if (path.empty()) {
-        path.push_back({slot, path_step_walk, nullptr});
-        return;
-    }
-    size_t cut = path.size() - 1;
-    path_element point = path[cut];
-    if (path[cut].kind == path_step_walk && path.size() >= 2) {
-        const path_point2 d = path_end_direction(path);
-        const path_cell& e = path[cut].cell;
-        const float ex = static_cast<float>(e.x - slot.x), ey = static_cast<float>(e.y - slot.y);
-        float s = ex * d.x + ey * d.y + std::abs(-ex * d.y + ey * d.x);
-        size_t i = cut;
-        while (s > 0.0f && path[i].kind == path_step_walk && i > 0) {
-            const path_element& p = path[i - 1];
-            const float length = step_length(path[i].cell, p.cell);
-            if (length > s) {
-                const float t = s / length;
-                point.cell.x = static_cast<int32_t>(static_cast<float>(path[i].cell.x) +
-                                                    t * static_cast<float>(p.cell.x - path[i].cell.x));
-                point.cell.y = static_cast<int32_t>(static_cast<float>(path[i].cell.y) +
-                                                    t * static_cast<float>(p.cell.y - path[i].cell.y));
-                break;
-            }
-            cut = i - 1;
-            point = p;
-            s -= length;
-            --i;
-        }
-    }
-    path.erase(path.begin() + static_cast<ptrdiff_t>(cut), path.end());
-    if (path.empty() || !same_place(path.back().cell, point.cell)) path.push_back(point);
-    path.push_back({slot, path_step_walk, nullptr});
-}
-
-// Lane points are laid between the band's edges, which can put one on a thin wall or a step of a
-// lane across a corner. Walking points on cells the class cannot use are dropped, and a walking
-// step whose line is blocked gets the searched way between its ends spliced in, so every member can
-// walk its path; a step that no search mends is left as it is.
-// Lines in the clear box are known not to be blocked. `mended` and `between` are working lists kept
-// by the caller from one member to the next.
-void mend_blocked_steps(const cpathmap& map, uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh,
-                        const path_cell& from, const formation_clear_box& clear,
-                        std::vector<path_element>& path, std::vector<path_element>& mended,
-                        std::vector<path_element>& between) {
-    const auto usable = [&](const path_cell& c) {
-        return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
-               map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >= sizeClass;
-    };
-    mended.clear();
-    path_cell previous = from;
-    for (size_t i = 0; i < path.size(); ++i) {
-        path_element& e = path[i];
-        // The last point is the slot, already moved into the destination's area.
-        if (e.kind == path_step_walk && !usable(e.cell) && i + 1 < path.size()) continue;
-        if (e.kind == path_step_walk && e.cell.level == previous.level && usable(previous) &&
-            !clear.holds(previous, e.cell) &&
-            map.grid(previous.level).is_line_blocked(previous, e.cell, sizeClass) &&
-            map.search(previous, e.cell, sizeClass, maskLow, maskHigh, 0, between) != 0 && between.size() > 2)
-            mended.insert(mended.end(), between.begin() + 1, between.end() - 1);
-        previous = e.cell;
-        mended.push_back(std::move(e));
-    }
-    path.swap(mended);
-}
-
 // The box around every member's start and slot, unsettled.
 formation_clear_box members_box(const std::vector<formation_member>& members) {
     formation_clear_box clear;
@@ -279,17 +154,13 @@ formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t
 
 path_point2 path_end_direction(const std::vector<path_element>& path) {
     if (path.size() < 2) return {1.0f, 0.0f};
-    const path_cell& a = path[path.size() - 2].cell;
-    const path_cell& b = path.back().cell;
-    if (same_place(a, b)) return {1.0f, 0.0f};
-    const float length = step_length(a, b);
-    return {static_cast<float>(b.x - a.x) / length, static_cast<float>(b.y - a.y) / length};
+    return path_step_direction(path[path.size() - 2].cell, path.back().cell);
 }
 
 float path_length(const std::vector<path_element>& path) {
     float length = 0.0f;
     for (size_t i = 1; i < path.size(); ++i)
-        length += step_length(path[i - 1].cell, path[i].cell);
+        length += path_step_length(path[i - 1].cell, path[i].cell);
     return length;
 }
 
@@ -334,16 +205,11 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
     const uint16_t label =
         areas().get_label(memberClass, destinationCell.x, destinationCell.y, destinationCell.level);
     const formation_clear_box clear = clear_box_of(*this, memberClass, start.level, members, lanes, spans);
-    std::vector<path_element> cells, mended, between;
+    formation_member_ways ways(*this, clear, memberClass, maskLow, maskHigh);
     for (formation_member& m : members) {
         const std::vector<path_element>& lane = lanes[m.lane_key];
         if (lane.size() < 2) return false;
-        join_lane(*this, clear, m, lane, memberClass, maskLow, maskHigh, cells);
-        const path_cell slot = slot_cell_in_area(*this, m, destinationCell, memberClass, label, clear);
-        leave_lane(slot, cells);
-        mend_blocked_steps(*this, memberClass, maskLow, maskHigh, m.start_cell, clear, cells, mended,
-                           between);
-        finish_waypoints(m, cells, 0, slot == path_cell_of(m.slot));
+        formation_member_way(ways, m, lane, slot_cell_in_area(*this, m, destinationCell, memberClass, label, clear));
     }
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "gpathmap.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,17 @@ public:
     path_point2 extent;
 };
 
+// The Euclidean length of a step between two cells, in cells.
+inline float path_step_length(const path_cell& a, const path_cell& b) {
+    const float dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+// Unit vector of the step from one cell to another; (1, 0) for a step of length 0.
+inline path_point2 path_step_direction(const path_cell& from, const path_cell& to) {
+    if (from.x == to.x && from.y == to.y) return {1.0f, 0.0f};
+    const float length = path_step_length(from, to);
+    return {static_cast<float>(to.x - from.x) / length, static_cast<float>(to.y - from.y) / length};
+}
 // Unit vector of a cell path's last step; (1, 0) for fewer than 2 elements or a last step of length 0.
 path_point2 path_end_direction(const std::vector<path_element>& path);
 // The summed Euclidean step lengths, in cells.

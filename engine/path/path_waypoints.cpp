@@ -3,23 +3,16 @@
 
 #include "cpath_teleporter.h"
 
+void path_teleport_fields(const path_element& element, path_waypoint& waypoint) {
+    if (const auto* teleporter = dynamic_cast<const cpath_teleporter*>(element.owner.get())) {
+        waypoint.teleporter_owner = teleporter->owner();
+        waypoint.teleporter_time = teleporter->time_value();
+    }
+}
+
 void path_waypoints_from_cells(const std::vector<path_element>& cells, size_t first,
                                std::vector<path_waypoint>& out) {
     out.reserve(out.size() + (cells.size() > first ? cells.size() - first : 0));
-    for (size_t i = first; i < cells.size(); ++i) {
-        const path_element& element = cells[i];
-        path_waypoint waypoint{static_cast<float>(element.cell.x) * 8.0f,
-                               static_cast<float>(element.cell.y) * 8.0f,
-                               element.cell.level,
-                               element.kind,
-                               0,
-                               0};
-        if (element.kind == path_step_teleport) {
-            if (const auto* teleporter = dynamic_cast<const cpath_teleporter*>(element.owner.get())) {
-                waypoint.teleporter_owner = teleporter->owner();
-                waypoint.teleporter_time = teleporter->time_value();
-            }
-        }
-        out.push_back(waypoint);
-    }
+    for (size_t i = first; i < cells.size(); ++i)
+        out.push_back(path_waypoint_of(cells[i].cell, cells[i]));
 }

@@ -7,6 +7,17 @@
 #include <cstddef>
 #include <vector>
 
+// The teleporter's owner and time of a teleport step.
+void path_teleport_fields(const path_element& element, path_waypoint& waypoint);
+
+// The waypoint at the cell, taken the way the element is taken.
+inline path_waypoint path_waypoint_of(const path_cell& cell, const path_element& element) {
+    path_waypoint waypoint{static_cast<float>(cell.x) * 8.0f, static_cast<float>(cell.y) * 8.0f, cell.level,
+                           element.kind, 0, 0};
+    if (element.kind == path_step_teleport) path_teleport_fields(element, waypoint);
+    return waypoint;
+}
+
 // Appends the elements from index `first` on to the waypoints.
 void path_waypoints_from_cells(const std::vector<path_element>& cells, size_t first,
                                std::vector<path_waypoint>& out);

@@ -400,7 +400,9 @@ TEST(FormationPaths, SeededMovesKeepTheirRecordedPaths) {
         }
         EXPECT_EQ(hash.value, c.expected) << hash.value;
         // The portal moves take lifts and teleporters, so those steps are in the hash.
-        if (c.portals) EXPECT_TRUE(lifts > 0 && teleports > 0) << lifts << " lifts, " << teleports << " teleports";
+        if (c.portals) {
+            EXPECT_TRUE(lifts > 0 && teleports > 0) << lifts << " lifts, " << teleports << " teleports";
+        }
     }
 }
 

@@ -1,0 +1,197 @@
+// A formation member's way into, along and out of its lane, as waypoints.
+#include "formation_member_way.h"
+
+#include "cpathmap.h"
+#include "formation_paths.h"
+#include "path_waypoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool same_place(const path_cell& a, const path_cell& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// A walking step with no owner: the slot at the end of a member's path.
+const path_element walking{};
+
+// The member's path while it is worked out: its own way into the lane, then the lane's points after
+// the one it joins, read in place.
+struct joined_path {
+    const std::vector<path_element>& into;
+    const path_element* lane;
+    size_t size;
+    const path_element& operator[](size_t k) const { return k < into.size() ? into[k] : lane[k - into.size()]; }
+};
+
+// The member's way to the point of its lane level with it, into `ways.into`; returns the index of the
+// lane point after which the way goes on along the lane.
+size_t join_lane(formation_member_ways& ways, const formation_member& m, const std::vector<path_element>& lane) {
+    const path_element& f = lane.front();
+    // The join is lane point i, at `cell`.
+    size_t i = 0;
+    path_cell cell = f.cell;
+    if (f.kind == path_step_walk) {
+        float dx = 1.0f, dy = 0.0f;
+        if (lane.size() > 1 && !same_place(lane[0].cell, lane[1].cell)) {
+            const float length = path_step_length(lane[0].cell, lane[1].cell);
+            dx = static_cast<float>(lane[1].cell.x - lane[0].cell.x) / length;
+            dy = static_cast<float>(lane[1].cell.y - lane[0].cell.y) / length;
+        }
+        const float ex = static_cast<float>(m.start_cell.x - f.cell.x),
+                    ey = static_cast<float>(m.start_cell.y - f.cell.y);
+        float s = ex * dx + ey * dy + std::abs(ex * dy - ey * dx);
+        while (s > 0.0f && lane[i].kind == path_step_walk && i + 1 < lane.size() &&
+               lane[i + 1].kind != path_step_teleport) {
+            const path_cell& here = lane[i].cell;
+            const path_cell& next = lane[i + 1].cell;
+            const float length = path_step_length(here, next);
+            if (length > s) {
+                const float t = s / length;
+                cell.x = static_cast<int32_t>(static_cast<float>(here.x) + t * static_cast<float>(next.x - here.x));
+                cell.y = static_cast<int32_t>(static_cast<float>(here.y) + t * static_cast<float>(next.y - here.y));
+                break;
+            }
+            ++i;
+            cell = next;
+            s -= length;
+        }
+    }
+    std::vector<path_element>& out = ways.into;
+    out.clear();
+    if (!(m.start_cell == cell) && ways.clear.holds(m.start_cell, cell)) {
+        // Both ends in the clear box: the search would find both usable, in one area and the line
+        // between them open, and give the two ends.
+        if (!(m.cell == m.start_cell)) out.push_back({m.start_cell, path_step_walk, nullptr});
+        out.push_back({cell, path_step_walk, nullptr});
+    } else {
+        if (!(m.start_cell == cell) &&
+            ways.map.search(m.start_cell, cell, ways.sizeClass, ways.maskLow, ways.maskHigh, 0, out) == 0)
+            out.clear();
+        if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
+        if (out.empty() || !same_place(out.back().cell, cell)) {
+            out.push_back(lane[i]);
+            out.back().cell = cell;
+        }
+    }
+    return i;
+}
+
+// Where the path leaves its lane: cut back by the slot's distance past its end, it keeps its elements
+// before `at`, then element `at` moved to `cell` unless it stands where the element before it does,
+// and runs straight to the slot from there.
+struct lane_exit {
+    size_t at;
+    path_cell cell;
+    bool kept;
+};
+
+lane_exit leave_lane(const joined_path& path, const path_cell& slot) {
+    size_t i = path.size - 1;
+    path_cell cell = path[i].cell;
+    if (path[i].kind == path_step_walk && path.size >= 2) {
+        const path_point2 d = path_step_direction(path[i - 1].cell, cell);
+        const float ex = static_cast<float>(cell.x - slot.x), ey = static_cast<float>(cell.y - slot.y);
+        float s = ex * d.x + ey * d.y + std::abs(-ex * d.y + ey * d.x);
+        while (s > 0.0f && path[i].kind == path_step_walk && i > 0) {
+            const path_cell& here = path[i].cell;
+            const path_cell& p = path[i - 1].cell;
+            const float length = path_step_length(here, p);
+            if (length > s) {
+                const float t = s / length;
+                cell.x = static_cast<int32_t>(static_cast<float>(here.x) + t * static_cast<float>(p.x - here.x));
+                cell.y = static_cast<int32_t>(static_cast<float>(here.y) + t * static_cast<float>(p.y - here.y));
+                break;
+            }
+            --i;
+            cell = p;
+            s -= length;
+        }
+    }
+    return {i, cell, i == 0 || !same_place(path[i - 1].cell, cell)};
+}
+
+// The member's path from its start cell to the slot: each step's cell and the element whose kind and
+// owner it takes.
+void list_steps(const joined_path& path, const lane_exit& exit, const path_cell& slot,
+                std::vector<formation_member_ways::step>& steps) {
+    steps.clear();
+    const size_t into = std::min(exit.at, path.into.size());
+    for (size_t k = 0; k < into; ++k)
+        steps.push_back({path.into[k].cell, &path.into[k]});
+    for (size_t k = path.into.size(); k < exit.at; ++k)
+        steps.push_back({path.lane[k - path.into.size()].cell, &path.lane[k - path.into.size()]});
+    if (exit.kept) steps.push_back({exit.cell, &path[exit.at]});
+    steps.push_back({slot, &walking});
+}
+
+// Lane points are laid between the band's edges, which can put one on a thin wall or a step of a
+// lane across a corner. Walking points on cells the class cannot use are dropped, and a walking
+// step whose line is blocked gets the searched way between its ends spliced in, so every member can
+// walk its path; a step that no search mends is left as it is. Cells in the clear box are usable and
+// lines between them not blocked. Returns whether anything changed, the mended path then in
+// `ways.mended`.
+bool mend_blocked_steps(formation_member_ways& ways, const path_cell& from) {
+    const cpathmap& map = ways.map;
+    const formation_clear_box& clear = ways.clear;
+    const auto usable = [&](const path_cell& c) {
+        return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
+               map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >= ways.sizeClass;
+    };
+    const std::vector<formation_member_ways::step>& steps = ways.steps;
+    std::vector<path_element>& mended = ways.mended;
+    bool changed = false;
+    path_cell previous = from;
+    bool previousInBox = clear.holds(from, from);
+    const size_t n = steps.size();
+    for (size_t i = 0; i < n; ++i) {
+        const path_cell& cell = steps[i].cell;
+        const path_element& e = *steps[i].how;
+        const bool inBox = clear.holds(cell, cell);
+        const bool walk = e.kind == path_step_walk;
+        // The last point is the slot, already moved into the destination's area.
+        const bool dropped = walk && i + 1 < n && !inBox && !usable(cell);
+        const bool spliced = !dropped && walk && !(inBox && previousInBox) && cell.level == previous.level &&
+                             usable(previous) &&
+                             map.grid(previous.level).is_line_blocked(previous, cell, ways.sizeClass) &&
+                             map.search(previous, cell, ways.sizeClass, ways.maskLow, ways.maskHigh, 0,
+                                        ways.between) != 0 &&
+                             ways.between.size() > 2;
+        if ((dropped || spliced) && !changed) {
+            changed = true;
+            mended.clear();
+            for (size_t k = 0; k < i; ++k)
+                mended.push_back({steps[k].cell, steps[k].how->kind, steps[k].how->owner});
+        }
+        if (dropped) continue;
+        if (spliced) mended.insert(mended.end(), ways.between.begin() + 1, ways.between.end() - 1);
+        previous = cell;
+        previousInBox = inBox;
+        if (changed) mended.push_back({cell, e.kind, e.owner});
+    }
+    return changed;
+}
+
+} // namespace
+
+void formation_member_way(formation_member_ways& ways, formation_member& m, const std::vector<path_element>& lane,
+                          const path_cell& slot) {
+    const size_t joinIndex = join_lane(ways, m, lane);
+    const joined_path path{ways.into, lane.data() + joinIndex + 1, ways.into.size() + lane.size() - joinIndex - 1};
+    list_steps(path, leave_lane(path, slot), slot, ways.steps);
+    m.result.clear();
+    if (mend_blocked_steps(ways, m.start_cell)) {
+        path_waypoints_from_cells(ways.mended, 0, m.result);
+    } else {
+        m.result.reserve(ways.steps.size());
+        for (const formation_member_ways::step& step : ways.steps)
+            m.result.push_back(path_waypoint_of(step.cell, *step.how));
+    }
+    if (slot == path_cell_of(m.slot)) {
+        m.result.back().x = m.slot.x;
+        m.result.back().y = m.slot.y;
+    }
+}
