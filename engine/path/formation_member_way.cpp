@@ -178,7 +178,7 @@ bool mend_blocked_steps(formation_member_ways& ways, const path_cell& from) {
 } // namespace
 
 void formation_member_way(formation_member_ways& ways, formation_member& m, const std::vector<path_element>& lane,
-                          const path_cell& slot) {
+                          const path_cell& slot, bool slotCellKept) {
     const size_t joinIndex = join_lane(ways, m, lane);
     const joined_path path{ways.into, lane.data() + joinIndex + 1, ways.into.size() + lane.size() - joinIndex - 1};
     list_steps(path, leave_lane(path, slot), slot, ways.steps);
@@ -190,7 +190,7 @@ void formation_member_way(formation_member_ways& ways, formation_member& m, cons
         for (const formation_member_ways::step& step : ways.steps)
             m.result.push_back(path_waypoint_of(step.cell, *step.how));
     }
-    if (slot == path_cell_of(m.slot)) {
+    if (slotCellKept) {
         m.result.back().x = m.slot.x;
         m.result.back().y = m.slot.y;
     }

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
+#include <utility>
 
 namespace {
 
@@ -28,7 +28,9 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
         onLevel1 += m.cell.level == 1 ? 1 : -1;
     }
     const int32_t level = onLevel1 > 0 ? 1 : 0;
-    std::map<uint16_t, int32_t> counts;
+    // The members on each label: few labels, in the order they were first met.
+    thread_local std::vector<std::pair<uint16_t, int32_t>> counts;
+    counts.clear();
     uint16_t label = 0;
     int32_t best = 0;
     // Each member's label, kept for the snap below.
@@ -41,7 +43,9 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
         labels.push_back(l);
         if (l == 0) continue;
         // At equal counts the label that reached the count first stays.
-        if (++counts[l] > best) best = counts[l], label = l;
+        auto counted = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == l; });
+        if (counted == counts.end()) counted = counts.insert(counted, {l, 0});
+        if (++counted->second > best) best = counted->second, label = l;
     }
     if (label == 0) return false;
     int64_t sumX = 0, sumY = 0;
@@ -60,9 +64,8 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
 
 // The slot's cell moved into the destination's area, within the slot's distance from it. A cell of
 // the clear box is in the box's one area: when that is the destination's, the cell stays.
-path_cell slot_cell_in_area(const cpathmap& map, const formation_member& m, const path_cell& destination,
-                            uint8_t sizeClass, uint16_t label, const formation_clear_box& clear = {}) {
-    path_cell cell = path_cell_of(m.slot);
+path_cell slot_cell_in_area(const cpathmap& map, path_cell cell, const path_cell& destination, uint8_t sizeClass,
+                            uint16_t label, const formation_clear_box& clear = {}) {
     if (clear.area() == label && clear.holds(cell, cell)) return cell;
     const int32_t reach = std::max(std::abs(destination.x - cell.x), std::abs(destination.y - cell.y)) + 1;
     map.snap_to_area(cell, sizeClass, label, reach);
@@ -85,7 +88,7 @@ void solve_group_simple(const cpathmap& map, const path_cell& destination, uint8
     const uint16_t label = map.areas().get_label(sizeClass, destination.x, destination.y, destination.level);
     std::vector<path_element> cells;
     for (formation_member& m : members) {
-        const path_cell slot = slot_cell_in_area(map, m, destination, sizeClass, label);
+        const path_cell slot = slot_cell_in_area(map, path_cell_of(m.slot), destination, sizeClass, label);
         m.result.clear();
         cells.clear();
         if (map.search(m.start_cell, slot, sizeClass, maskLow, maskHigh, 0, cells) == 0 || cells.empty())
@@ -113,13 +116,12 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
     return squared(destination.x, destination.y) <= radius;
 }
 
-// The box around every member's start and slot, unsettled.
-formation_clear_box members_box(const std::vector<formation_member>& members) {
+// The box around every member's start and slot cell, unsettled.
+formation_clear_box members_box(const std::vector<formation_member>& members, const std::vector<path_cell>& slots) {
     formation_clear_box clear;
-    for (const formation_member& m : members) {
-        clear.include(m.start_cell.x, m.start_cell.y);
-        const path_cell slot = path_cell_of(m.slot);
-        clear.include(slot.x, slot.y);
+    for (size_t i = 0; i < members.size(); ++i) {
+        clear.include(members[i].start_cell.x, members[i].start_cell.y);
+        clear.include(slots[i].x, slots[i].y);
     }
     return clear;
 }
@@ -134,14 +136,14 @@ int64_t clear_cells_per_span(const std::vector<formation_member>& members) {
 // holds every lane point it serves (a box holding those cells all open), else it is scanned again
 // with the lane points.
 formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
-                                 const std::vector<formation_member>& members,
+                                 const std::vector<formation_member>& members, const std::vector<path_cell>& slots,
                                  const formation_lane_map& lanes, const formation_clear_box& spans) {
     bool covered = true;
     for (const auto& [key, lane] : lanes)
         for (const path_element& e : lane)
             covered = covered && spans.covers(level, e.cell.x, e.cell.y);
     if (covered) return spans;
-    formation_clear_box clear = members_box(members);
+    formation_clear_box clear = members_box(members, slots);
     for (const auto& [key, lane] : lanes)
         for (const path_element& e : lane)
             clear.include(e.cell.x, e.cell.y);
@@ -197,19 +199,28 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
     }
 
     formation_lane_map lanes{{0.0f, {}}, {1.0f, {}}};
-    for (const formation_member& m : members)
-        lanes.try_emplace(m.lane_key);
-    formation_clear_box spans = members_box(members);
+    // Each member's lane and slot cell, found once.
+    thread_local std::vector<const std::vector<path_element>*> laneOf;
+    thread_local std::vector<path_cell> slots;
+    laneOf.clear();
+    slots.clear();
+    for (const formation_member& m : members) {
+        laneOf.push_back(&lanes.try_emplace(m.lane_key).first->second);
+        slots.push_back(path_cell_of(m.slot));
+    }
+    formation_clear_box spans = members_box(members, slots);
     build_lanes(*this, memberClass, leader, lanes, width * 0.125f, formation_threaded_edge_cells, &spans,
                 clear_cells_per_span(members));
     const uint16_t label =
         areas().get_label(memberClass, destinationCell.x, destinationCell.y, destinationCell.level);
-    const formation_clear_box clear = clear_box_of(*this, memberClass, start.level, members, lanes, spans);
+    const formation_clear_box clear =
+        clear_box_of(*this, memberClass, start.level, members, slots, lanes, spans);
     formation_member_ways ways(*this, clear, memberClass, maskLow, maskHigh);
-    for (formation_member& m : members) {
-        const std::vector<path_element>& lane = lanes[m.lane_key];
+    for (size_t i = 0; i < members.size(); ++i) {
+        const std::vector<path_element>& lane = *laneOf[i];
         if (lane.size() < 2) return false;
-        formation_member_way(ways, m, lane, slot_cell_in_area(*this, m, destinationCell, memberClass, label, clear));
+        const path_cell slot = slot_cell_in_area(*this, slots[i], destinationCell, memberClass, label, clear);
+        formation_member_way(ways, members[i], lane, slot, slot == slots[i]);
     }
     return true;
 }
