@@ -427,6 +427,12 @@ void build_lanes(const cpathmap& map, uint8_t sizeClass, const std::vector<path_
         trace_segment_edges(map, sizeClass, false, segments, clear);
         build_joints(map, sizeClass, segments);
     }
+    // Every lane gets at most a point per span, edge point and corner cell of each step, and the end.
+    size_t points = 1;
+    for (const segment& s : segments)
+        points += 1 + s.first_edge.size() + s.second_edge.size() + s.corner.size();
+    for (auto& [t, lane] : lanes)
+        lane.reserve(lane.size() + points);
     for (const segment& s : segments)
         fill_segment(s, lanes);
     const segment& last = segments.back();
