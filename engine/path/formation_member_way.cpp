@@ -118,14 +118,22 @@ lane_exit leave_lane(const joined_path& path, const path_cell& slot) {
 // owner it takes.
 void list_steps(const joined_path& path, const lane_exit& exit, const path_cell& slot,
                 std::vector<formation_member_ways::step>& steps) {
-    steps.clear();
+    // Written in place: at most the elements before the exit, the exit point and the slot.
+    steps.resize(exit.at + 2);
+    formation_member_ways::step* out = steps.data();
+    const auto put = [&](const path_cell& cell, const path_element& how) {
+        out->cell = cell;
+        out->how = &how;
+        ++out;
+    };
     const size_t into = std::min(exit.at, path.into.size());
     for (size_t k = 0; k < into; ++k)
-        steps.push_back({path.into[k].cell, &path.into[k]});
+        put(path.into[k].cell, path.into[k]);
     for (size_t k = path.into.size(); k < exit.at; ++k)
-        steps.push_back({path.lane[k - path.into.size()].cell, &path.lane[k - path.into.size()]});
-    if (exit.kept) steps.push_back({exit.cell, &path[exit.at]});
-    steps.push_back({slot, &walking});
+        put(path.lane[k - path.into.size()].cell, path.lane[k - path.into.size()]);
+    if (exit.kept) put(exit.cell, path[exit.at]);
+    put(slot, walking);
+    steps.resize(static_cast<size_t>(out - steps.data()));
 }
 
 // Lane points are laid between the band's edges, which can put one on a thin wall or a step of a
@@ -186,9 +194,10 @@ void formation_member_way(formation_member_ways& ways, formation_member& m, cons
     if (mend_blocked_steps(ways, m.start_cell)) {
         path_waypoints_from_cells(ways.mended, 0, m.result);
     } else {
-        m.result.reserve(ways.steps.size());
-        for (const formation_member_ways::step& step : ways.steps)
-            m.result.push_back(path_waypoint_of(step.cell, *step.how));
+        // Written in place, field by field.
+        m.result.resize(ways.steps.size());
+        for (size_t k = 0; k < ways.steps.size(); ++k)
+            path_set_waypoint(m.result[k], ways.steps[k].cell, *ways.steps[k].how);
     }
     if (slotCellKept) {
         m.result.back().x = m.slot.x;

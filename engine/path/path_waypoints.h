@@ -10,12 +10,15 @@
 // The teleporter's owner and time of a teleport step.
 void path_teleport_fields(const path_element& element, path_waypoint& waypoint);
 
-// The waypoint at the cell, taken the way the element is taken.
-inline path_waypoint path_waypoint_of(const path_cell& cell, const path_element& element) {
-    path_waypoint waypoint{static_cast<float>(cell.x) * 8.0f, static_cast<float>(cell.y) * 8.0f, cell.level,
-                           element.kind, 0, 0};
+// Sets every field of the waypoint at the cell, taken the way the element is taken.
+inline void path_set_waypoint(path_waypoint& waypoint, const path_cell& cell, const path_element& element) {
+    waypoint.x = static_cast<float>(cell.x) * 8.0f;
+    waypoint.y = static_cast<float>(cell.y) * 8.0f;
+    waypoint.level = cell.level;
+    waypoint.kind = element.kind;
+    waypoint.teleporter_owner = 0;
+    waypoint.teleporter_time = 0;
     if (element.kind == path_step_teleport) path_teleport_fields(element, waypoint);
-    return waypoint;
 }
 
 // Appends the elements from index `first` on to the waypoints.
