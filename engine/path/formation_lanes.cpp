@@ -75,26 +75,43 @@ bool usable(const cpathmap& map, int32_t level, int32_t x, int32_t y, uint8_t si
            map.grid(level).get(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) >= sizeClass;
 }
 
-// One side's ray of a span: cells from the start towards the end, one major-axis step at a time.
+// One side's ray of a span: cells from the start towards the end (the end left out), one major-axis
+// step at a time. Cell i is the line stepper's cell i: its minor coordinate moves by
+// trunc(i * minor delta / major delta), which the ray carries as a quotient and remainder instead of
+// dividing at every step.
 class span_ray {
 public:
-    span_ray(vec2 from, vec2 to)
-        : stepper_(static_cast<int32_t>(from.x), static_cast<int32_t>(from.y), static_cast<int32_t>(to.x),
-                   static_cast<int32_t>(to.y), false) {
-        const float major =
-            static_cast<float>(std::max(std::abs(static_cast<int32_t>(to.x) - static_cast<int32_t>(from.x)),
-                                        std::abs(static_cast<int32_t>(to.y) - static_cast<int32_t>(from.y))));
-        const float minor =
-            static_cast<float>(std::min(std::abs(static_cast<int32_t>(to.x) - static_cast<int32_t>(from.x)),
-                                        std::abs(static_cast<int32_t>(to.y) - static_cast<int32_t>(from.y))));
+    span_ray(vec2 from, vec2 to) {
+        const int32_t fx = static_cast<int32_t>(from.x), fy = static_cast<int32_t>(from.y);
+        const int32_t tx = static_cast<int32_t>(to.x), ty = static_cast<int32_t>(to.y);
+        const float major = static_cast<float>(std::max(std::abs(tx - fx), std::abs(ty - fy)));
+        const float minor = static_cast<float>(std::min(std::abs(tx - fx), std::abs(ty - fy)));
         stepLength_ = major > 0.0f ? std::sqrt(1.0f + (minor / major) * (minor / major)) : 1.0f;
-        open_ = stepper_.count() > 1;
+        const int64_t dx = static_cast<int64_t>(tx) - fx, dy = static_cast<int64_t>(ty) - fy;
+        alongX_ = std::llabs(dx) > std::llabs(dy);
+        const int64_t majorDelta = alongX_ ? dx : dy, minorDelta = alongX_ ? dy : dx;
+        majorStep_ = majorDelta > 0 ? 1 : -1;
+        minorStep_ = minorDelta < 0 ? -1 : 1;
+        majorSize_ = std::llabs(majorDelta);
+        minorSize_ = std::llabs(minorDelta);
+        at_ = {fx, fy};
+        open_ = majorSize_ > 1;
     }
     bool open() const { return open_; }
     void close() { open_ = false; }
     // Takes the next step when the class may make it; false (and closed) when it may not.
     bool step(const cpathmap& map, int32_t level, uint8_t sizeClass) {
-        const cell_line_point a = stepper_.point(next_ - 1), b = stepper_.point(next_);
+        const cell_line_point a = at_;
+        cell_line_point b = a;
+        // The minor size is at most the major size, so the minor coordinate moves by one at most.
+        remainder_ += minorSize_;
+        int32_t minorMove = 0;
+        if (remainder_ >= majorSize_) {
+            remainder_ -= majorSize_;
+            minorMove = minorStep_;
+        }
+        (alongX_ ? b.x : b.y) += majorStep_;
+        (alongX_ ? b.y : b.x) += minorMove;
         const bool diagonal = a.x != b.x && a.y != b.y;
         const bool ok = usable(map, level, b.x, b.y, sizeClass) &&
                         (!diagonal || (usable(map, level, a.x, b.y, sizeClass) &&
@@ -103,14 +120,22 @@ public:
             open_ = false;
             return false;
         }
+        at_ = b;
         width += stepLength_;
-        if (++next_ >= stepper_.count()) open_ = false;
+        if (++next_ >= majorSize_) open_ = false;
         return true;
     }
     float width = 0.0f;
 
 private:
-    cell_line_stepper stepper_;
+    cell_line_point at_{0, 0};
+    bool alongX_ = false;
+    int32_t majorStep_ = 1;
+    int32_t minorStep_ = 1;
+    int64_t majorSize_ = 0;
+    int64_t minorSize_ = 0;
+    // i * minor size = quotient * major size + remainder for the cell reached, cell i.
+    int64_t remainder_ = 0;
     int64_t next_ = 1;
     float stepLength_ = 1.0f;
     bool open_ = false;

@@ -325,6 +325,85 @@ TEST(FormationPaths, LateralSpanShrinksToTheFreeRoom) {
     EXPECT_LE(gap.first.y, 33);
 }
 
+// The span as first written: each ray reads the line stepper's cells i - 1 and i at every step.
+formation_span stepped_span(const gpathmap& map, path_cell at, path_point2 n, float width, uint8_t sizeClass) {
+    const auto usable = [&](int32_t x, int32_t y) { return map.grid(at.level).get(x, y) >= sizeClass; };
+    struct ray {
+        cell_line_stepper stepper;
+        float step;
+        int64_t next = 1;
+        bool open;
+        float width = 0.0f;
+    };
+    const auto make = [](float fx, float fy, float tx, float ty) {
+        const auto x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
+        const auto x1 = static_cast<int32_t>(tx), y1 = static_cast<int32_t>(ty);
+        const float major = static_cast<float>(std::max(std::abs(x1 - x0), std::abs(y1 - y0)));
+        const float minor = static_cast<float>(std::min(std::abs(x1 - x0), std::abs(y1 - y0)));
+        cell_line_stepper stepper(x0, y0, x1, y1, false);
+        const float step = major > 0.0f ? std::sqrt(1.0f + (minor / major) * (minor / major)) : 1.0f;
+        return ray{stepper, step, 1, stepper.count() > 1};
+    };
+    const float px = static_cast<float>(at.x), py = static_cast<float>(at.y), reach = width + 3.0f;
+    ray first = make(px, py, px + reach * n.x, py + reach * n.y);
+    ray second = make(px, py, px - reach * n.x, py - reach * n.y);
+    while (first.open || second.open) {
+        for (ray* r : {&first, &second}) {
+            if (!r->open) continue;
+            const cell_line_point a = r->stepper.point(r->next - 1), b = r->stepper.point(r->next);
+            const bool diagonal = a.x != b.x && a.y != b.y;
+            if (!usable(b.x, b.y) || (diagonal && (!usable(a.x, b.y) || !usable(b.x, a.y)))) {
+                r->open = false;
+            } else {
+                r->width += r->step;
+                if (++r->next >= r->stepper.count()) r->open = false;
+            }
+            const float total = first.width + second.width;
+            if (total >= width) {
+                if (total > 0.0f) {
+                    first.width *= width / total;
+                    second.width *= width / total;
+                }
+                first.open = second.open = false;
+                break;
+            }
+        }
+    }
+    const auto cell = [](float x, float y) { return cell_line_point{static_cast<int32_t>(x), static_cast<int32_t>(y)}; };
+    return {cell(px + first.width * n.x, py + first.width * n.y),
+            cell(px - second.width * n.x, py - second.width * n.y), first.width, second.width};
+}
+
+// Spans across clutter in every direction, of every width up to 20 cells, match the spans stepped
+// cell by cell through the line stepper.
+TEST(FormationPaths, LateralSpansMatchSpansSteppedByTheLineStepper) {
+    std::mt19937 random(68);
+    constexpr int size = 96;
+    drawn_map drawn(open_rows(size, size), {}, room_always);
+    path_test::draw_walled_clutter(drawn, random, size, 9, 6);
+    drawn.rebuild_all();
+    int differing = 0, blocked = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const path_cell at{20 + static_cast<int32_t>(random() % (size - 40)), 20 + static_cast<int32_t>(random() % (size - 40)), 0};
+        // Axis-aligned, diagonal and any other directions.
+        const float angle = i % 4 == 0 ? static_cast<float>(random() % 8) * 0.78539816f
+                                       : static_cast<float>(random() % 6284) * 0.001f;
+        const path_point2 n{std::cos(angle), std::sin(angle)};
+        const float width = static_cast<float>(random() % 41) * 0.5f;
+        const uint8_t sizeClass = static_cast<uint8_t>(1 + random() % 2);
+        const formation_span got = lateral_span(drawn.map, {at, path_step_walk, nullptr}, n, width, sizeClass);
+        const formation_span want = stepped_span(drawn.map, at, n, width, sizeClass);
+        blocked += got.first_width + got.second_width < width ? 1 : 0;
+        differing += got.first.x != want.first.x || got.first.y != want.first.y || got.second.x != want.second.x ||
+                             got.second.y != want.second.y || got.first_width != want.first_width ||
+                             got.second_width != want.second_width
+                         ? 1
+                         : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(blocked, 100); // the clutter cuts many spans short
+}
+
 TEST(FormationPaths, PathEndDirectionAndLength) {
     const auto path = [](std::initializer_list<std::pair<int, int>> cells) {
         std::vector<path_element> out;
