@@ -24,12 +24,15 @@ struct joined_path {
     const std::vector<path_element>& into;
     const path_element* lane;
     size_t size;
-    const path_element& operator[](size_t k) const { return k < into.size() ? into[k] : lane[k - into.size()]; }
+    const path_element& operator[](size_t k) const {
+        return k < into.size() ? into[k] : lane[k - into.size()];
+    }
 };
 
 // The member's way to the point of its lane level with it, into `ways.into`; returns the index of the
 // lane point after which the way goes on along the lane.
-size_t join_lane(formation_member_ways& ways, const formation_member& m, const std::vector<path_element>& lane) {
+size_t join_lane(formation_member_ways& ways, const formation_member& m,
+                 const std::vector<path_element>& lane) {
     const path_element& f = lane.front();
     // The join is lane point i, at `cell`.
     size_t i = 0;
@@ -51,8 +54,10 @@ size_t join_lane(formation_member_ways& ways, const formation_member& m, const s
             const float length = path_step_length(here, next);
             if (length > s) {
                 const float t = s / length;
-                cell.x = static_cast<int32_t>(static_cast<float>(here.x) + t * static_cast<float>(next.x - here.x));
-                cell.y = static_cast<int32_t>(static_cast<float>(here.y) + t * static_cast<float>(next.y - here.y));
+                cell.x = static_cast<int32_t>(static_cast<float>(here.x) +
+                                              t * static_cast<float>(next.x - here.x));
+                cell.y = static_cast<int32_t>(static_cast<float>(here.y) +
+                                              t * static_cast<float>(next.y - here.y));
                 break;
             }
             ++i;
@@ -102,8 +107,10 @@ lane_exit leave_lane(const joined_path& path, const path_cell& slot) {
             const float length = path_step_length(here, p);
             if (length > s) {
                 const float t = s / length;
-                cell.x = static_cast<int32_t>(static_cast<float>(here.x) + t * static_cast<float>(p.x - here.x));
-                cell.y = static_cast<int32_t>(static_cast<float>(here.y) + t * static_cast<float>(p.y - here.y));
+                cell.x =
+                    static_cast<int32_t>(static_cast<float>(here.x) + t * static_cast<float>(p.x - here.x));
+                cell.y =
+                    static_cast<int32_t>(static_cast<float>(here.y) + t * static_cast<float>(p.y - here.y));
                 break;
             }
             --i;
@@ -147,7 +154,8 @@ bool mend_blocked_steps(formation_member_ways& ways, const path_cell& from) {
     const formation_clear_box& clear = ways.clear;
     const auto usable = [&](const path_cell& c) {
         return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
-               map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >= ways.sizeClass;
+               map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >=
+                   ways.sizeClass;
     };
     const std::vector<formation_member_ways::step>& steps = ways.steps;
     std::vector<path_element>& mended = ways.mended;
@@ -162,12 +170,11 @@ bool mend_blocked_steps(formation_member_ways& ways, const path_cell& from) {
         const bool walk = e.kind == path_step_walk;
         // The last point is the slot, already moved into the destination's area.
         const bool dropped = walk && i + 1 < n && !inBox && !usable(cell);
-        const bool spliced = !dropped && walk && !(inBox && previousInBox) && cell.level == previous.level &&
-                             usable(previous) &&
-                             map.grid(previous.level).is_line_blocked(previous, cell, ways.sizeClass) &&
-                             map.search(previous, cell, ways.sizeClass, ways.maskLow, ways.maskHigh, 0,
-                                        ways.between) != 0 &&
-                             ways.between.size() > 2;
+        const bool spliced =
+            !dropped && walk && !(inBox && previousInBox) && cell.level == previous.level &&
+            usable(previous) && map.grid(previous.level).is_line_blocked(previous, cell, ways.sizeClass) &&
+            map.search(previous, cell, ways.sizeClass, ways.maskLow, ways.maskHigh, 0, ways.between) != 0 &&
+            ways.between.size() > 2;
         if ((dropped || spliced) && !changed) {
             changed = true;
             mended.clear();
@@ -185,10 +192,11 @@ bool mend_blocked_steps(formation_member_ways& ways, const path_cell& from) {
 
 } // namespace
 
-void formation_member_way(formation_member_ways& ways, formation_member& m, const std::vector<path_element>& lane,
-                          const path_cell& slot, bool slotCellKept) {
+void formation_member_way(formation_member_ways& ways, formation_member& m,
+                          const std::vector<path_element>& lane, const path_cell& slot, bool slotCellKept) {
     const size_t joinIndex = join_lane(ways, m, lane);
-    const joined_path path{ways.into, lane.data() + joinIndex + 1, ways.into.size() + lane.size() - joinIndex - 1};
+    const joined_path path{ways.into, lane.data() + joinIndex + 1,
+                           ways.into.size() + lane.size() - joinIndex - 1};
     list_steps(path, leave_lane(path, slot), slot, ways.steps);
     m.result.clear();
     if (mend_blocked_steps(ways, m.start_cell)) {

@@ -39,5 +39,5 @@ struct formation_member_ways {
 // Fills the member's result: from its cell onto the lane point level with it, along the lane (at least
 // two points) and off it to `slot`, the slot's cell in the destination's area. When that is the cell
 // of the member's slot (`slotCellKept`), the last waypoint is the slot itself.
-void formation_member_way(formation_member_ways& ways, formation_member& m, const std::vector<path_element>& lane,
-                          const path_cell& slot, bool slotCellKept);
+void formation_member_way(formation_member_ways& ways, formation_member& m,
+                          const std::vector<path_element>& lane, const path_cell& slot, bool slotCellKept);

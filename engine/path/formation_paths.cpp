@@ -43,7 +43,8 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
         labels.push_back(l);
         if (l == 0) continue;
         // At equal counts the label that reached the count first stays.
-        auto counted = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == l; });
+        auto counted =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == l; });
         if (counted == counts.end()) counted = counts.insert(counted, {l, 0});
         if (++counted->second > best) best = counted->second, label = l;
     }
@@ -64,8 +65,8 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
 
 // The slot's cell moved into the destination's area, within the slot's distance from it. A cell of
 // the clear box is in the box's one area: when that is the destination's, the cell stays.
-path_cell slot_cell_in_area(const cpathmap& map, path_cell cell, const path_cell& destination, uint8_t sizeClass,
-                            uint16_t label, const formation_clear_box& clear = {}) {
+path_cell slot_cell_in_area(const cpathmap& map, path_cell cell, const path_cell& destination,
+                            uint8_t sizeClass, uint16_t label, const formation_clear_box& clear = {}) {
     if (clear.area() == label && clear.holds(cell, cell)) return cell;
     const int32_t reach = std::max(std::abs(destination.x - cell.x), std::abs(destination.y - cell.y)) + 1;
     map.snap_to_area(cell, sizeClass, label, reach);
@@ -117,7 +118,8 @@ bool within_spread(const std::vector<formation_member>& members, const path_loca
 }
 
 // The box around every member's start and slot cell, unsettled.
-formation_clear_box members_box(const std::vector<formation_member>& members, const std::vector<path_cell>& slots) {
+formation_clear_box members_box(const std::vector<formation_member>& members,
+                                const std::vector<path_cell>& slots) {
     formation_clear_box clear;
     for (size_t i = 0; i < members.size(); ++i) {
         clear.include(members[i].start_cell.x, members[i].start_cell.y);
@@ -136,8 +138,9 @@ int64_t clear_cells_per_span(const std::vector<formation_member>& members) {
 // holds every lane point it serves (a box holding those cells all open), else it is scanned again
 // with the lane points.
 formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
-                                 const std::vector<formation_member>& members, const std::vector<path_cell>& slots,
-                                 const formation_lane_map& lanes, const formation_clear_box& spans) {
+                                 const std::vector<formation_member>& members,
+                                 const std::vector<path_cell>& slots, const formation_lane_map& lanes,
+                                 const formation_clear_box& spans) {
     bool covered = true;
     for (const auto& [key, lane] : lanes)
         for (const path_element& e : lane)

@@ -326,7 +326,8 @@ TEST(FormationPaths, LateralSpanShrinksToTheFreeRoom) {
 }
 
 // The span as first written: each ray reads the line stepper's cells i - 1 and i at every step.
-formation_span stepped_span(const gpathmap& map, path_cell at, path_point2 n, float width, uint8_t sizeClass) {
+formation_span stepped_span(const gpathmap& map, path_cell at, path_point2 n, float width,
+                            uint8_t sizeClass) {
     const auto usable = [&](int32_t x, int32_t y) { return map.grid(at.level).get(x, y) >= sizeClass; };
     struct ray {
         cell_line_stepper stepper;
@@ -369,7 +370,9 @@ formation_span stepped_span(const gpathmap& map, path_cell at, path_point2 n, fl
             }
         }
     }
-    const auto cell = [](float x, float y) { return cell_line_point{static_cast<int32_t>(x), static_cast<int32_t>(y)}; };
+    const auto cell = [](float x, float y) {
+        return cell_line_point{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    };
     return {cell(px + first.width * n.x, py + first.width * n.y),
             cell(px - second.width * n.x, py - second.width * n.y), first.width, second.width};
 }
@@ -384,19 +387,21 @@ TEST(FormationPaths, LateralSpansMatchSpansSteppedByTheLineStepper) {
     drawn.rebuild_all();
     int differing = 0, blocked = 0;
     for (int i = 0; i < 3000; ++i) {
-        const path_cell at{20 + static_cast<int32_t>(random() % (size - 40)), 20 + static_cast<int32_t>(random() % (size - 40)), 0};
+        const path_cell at{20 + static_cast<int32_t>(random() % (size - 40)),
+                           20 + static_cast<int32_t>(random() % (size - 40)), 0};
         // Axis-aligned, diagonal and any other directions.
         const float angle = i % 4 == 0 ? static_cast<float>(random() % 8) * 0.78539816f
                                        : static_cast<float>(random() % 6284) * 0.001f;
         const path_point2 n{std::cos(angle), std::sin(angle)};
         const float width = static_cast<float>(random() % 41) * 0.5f;
         const uint8_t sizeClass = static_cast<uint8_t>(1 + random() % 2);
-        const formation_span got = lateral_span(drawn.map, {at, path_step_walk, nullptr}, n, width, sizeClass);
+        const formation_span got =
+            lateral_span(drawn.map, {at, path_step_walk, nullptr}, n, width, sizeClass);
         const formation_span want = stepped_span(drawn.map, at, n, width, sizeClass);
         blocked += got.first_width + got.second_width < width ? 1 : 0;
-        differing += got.first.x != want.first.x || got.first.y != want.first.y || got.second.x != want.second.x ||
-                             got.second.y != want.second.y || got.first_width != want.first_width ||
-                             got.second_width != want.second_width
+        differing += got.first.x != want.first.x || got.first.y != want.first.y ||
+                             got.second.x != want.second.x || got.second.y != want.second.y ||
+                             got.first_width != want.first_width || got.second_width != want.second_width
                          ? 1
                          : 0;
     }
