@@ -155,6 +155,47 @@ formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t
     return clear;
 }
 
+// The lanes of a move, kept per thread: a move takes the last moves' map nodes, with their lists'
+// room, for its own keys instead of allocating them. The move hands them back emptied (holding no
+// portal owner past the move); lists grown past a long leader path's worth are let go.
+class kept_lanes {
+public:
+    kept_lanes() : store_(thread_store()) {}
+    ~kept_lanes() {
+        constexpr size_t keptPoints = 4096;
+        while (!store_.lanes.empty()) {
+            auto node = store_.lanes.extract(store_.lanes.begin());
+            node.mapped().clear();
+            if (node.mapped().capacity() <= keptPoints) store_.spare.push_back(std::move(node));
+        }
+    }
+    kept_lanes(const kept_lanes&) = delete;
+    kept_lanes& operator=(const kept_lanes&) = delete;
+
+    formation_lane_map& lanes() { return store_.lanes; }
+    // The lane of the key, added empty unless the map holds it already (as try_emplace would).
+    std::vector<path_element>& lane(float key) {
+        formation_lane_map& lanes = store_.lanes;
+        if (const auto found = lanes.find(key); found != lanes.end()) return found->second;
+        if (store_.spare.empty()) return lanes.try_emplace(key).first->second;
+        formation_lane_map::node_type node = std::move(store_.spare.back());
+        store_.spare.pop_back();
+        node.key() = key;
+        return lanes.insert(std::move(node)).position->second;
+    }
+
+private:
+    struct store {
+        formation_lane_map lanes;
+        std::vector<formation_lane_map::node_type> spare;
+    };
+    static store& thread_store() {
+        thread_local store kept;
+        return kept;
+    }
+    store& store_;
+};
+
 } // namespace
 
 path_point2 path_end_direction(const std::vector<path_element>& path) {
@@ -201,14 +242,17 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
         return true;
     }
 
-    formation_lane_map lanes{{0.0f, {}}, {1.0f, {}}};
+    kept_lanes kept;
+    formation_lane_map& lanes = kept.lanes();
+    kept.lane(0.0f);
+    kept.lane(1.0f);
     // Each member's lane and slot cell, found once.
     thread_local std::vector<const std::vector<path_element>*> laneOf;
     thread_local std::vector<path_cell> slots;
     laneOf.clear();
     slots.clear();
     for (const formation_member& m : members) {
-        laneOf.push_back(&lanes.try_emplace(m.lane_key).first->second);
+        laneOf.push_back(&kept.lane(m.lane_key));
         slots.push_back(path_cell_of(m.slot));
     }
     formation_clear_box spans = members_box(members, slots);
