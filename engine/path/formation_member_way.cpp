@@ -152,11 +152,7 @@ void list_steps(const joined_path& path, const lane_exit& exit, const path_cell&
 bool mend_blocked_steps(formation_member_ways& ways, const path_cell& from) {
     const cpathmap& map = ways.map;
     const formation_clear_box& clear = ways.clear;
-    const auto usable = [&](const path_cell& c) {
-        return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
-               map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >=
-                   ways.sizeClass;
-    };
+    const auto usable = [&](const path_cell& c) { return path_cell_usable(map, c, ways.sizeClass); };
     const std::vector<formation_member_ways::step>& steps = ways.steps;
     std::vector<path_element>& mended = ways.mended;
     bool changed = false;

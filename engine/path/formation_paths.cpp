@@ -8,6 +8,7 @@
 #include "path_waypoints.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -38,7 +39,10 @@ bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_
     labels.clear();
     for (formation_member& m : members) {
         m.start_cell = {m.cell.x, m.cell.y, level};
-        if (!map.snap_to_passable(m.start_cell, sizeClass, path_start_snap_radius)) return false;
+        // A usable cell is where the snap would leave it.
+        if (!path_cell_usable(map, m.start_cell, sizeClass) &&
+            !map.snap_to_passable(m.start_cell, sizeClass, path_start_snap_radius))
+            return false;
         const uint16_t l = map.areas().get_label(sizeClass, m.start_cell.x, m.start_cell.y, level);
         labels.push_back(l);
         if (l == 0) continue;
@@ -175,6 +179,17 @@ public:
     formation_lane_map& lanes() { return store_.lanes; }
     // The lane of the key, added empty unless the map holds it already (as try_emplace would).
     std::vector<path_element>& lane(float key) {
+        // The first keys asked are remembered: a formation has few lanes, asked member by member. An
+        // equal key is the map's same key.
+        for (size_t i = 0; i < recentCount_; ++i)
+            if (recent_[i].first == key) return *recent_[i].second;
+        std::vector<path_element>& found = find_or_add(key);
+        if (recentCount_ < recent_.size()) recent_[recentCount_++] = {key, &found};
+        return found;
+    }
+
+private:
+    std::vector<path_element>& find_or_add(float key) {
         formation_lane_map& lanes = store_.lanes;
         if (const auto found = lanes.find(key); found != lanes.end()) return found->second;
         if (store_.spare.empty()) return lanes.try_emplace(key).first->second;
@@ -184,7 +199,6 @@ public:
         return lanes.insert(std::move(node)).position->second;
     }
 
-private:
     struct store {
         formation_lane_map lanes;
         std::vector<formation_lane_map::node_type> spare;
@@ -194,6 +208,8 @@ private:
         return kept;
     }
     store& store_;
+    std::array<std::pair<float, std::vector<path_element>*>, 16> recent_;
+    size_t recentCount_ = 0;
 };
 
 } // namespace

@@ -49,6 +49,11 @@ public:
     path_point2 extent;
 };
 
+// Whether the class may stand on the cell (a level and cell of the map holding at least the class).
+inline bool path_cell_usable(const cpathmap& map, const path_cell& c, uint8_t sizeClass) {
+    return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
+           map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >= sizeClass;
+}
 // The Euclidean length of a step between two cells, in cells.
 inline float path_step_length(const path_cell& a, const path_cell& b) {
     const float dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y);
