@@ -7,11 +7,38 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two cells at a time where the processor has 256-bit integer registers, the rest after.
+__attribute__((target("avx2"))) int64_t all_at_least_wide(const uint8_t* cells, int64_t count, uint8_t need) {
+    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(need)), zero = _mm256_setzero_si256();
+    int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(wanted, c), zero)) != -1) return -1;
+    }
+    return i;
+}
+
+bool wide_rows() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 bool all_at_least(const uint8_t* cells, int64_t count, uint8_t need) {
     int64_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide_rows()) {
+        i = all_at_least_wide(cells, count, need);
+        if (i < 0) return false;
+    }
+#endif
 #if defined(__SSE2__)
     // need - cell saturates to 0 exactly where the cell holds at least `need`.
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(need)), zero = _mm_setzero_si128();

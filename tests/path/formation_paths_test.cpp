@@ -1,5 +1,6 @@
 // Formation paths: every member's path ends on its slot and can be walked, the simple way inside the
 // group's spread, lanes through a narrow passage and a teleporter, two searches at once, bad input.
+#include "path/formation_clear_box.h"
 #include "path/formation_lanes.h"
 #include "path/formation_paths.h"
 #include "path_search_support.h"
@@ -287,6 +288,30 @@ TEST(FormationPaths, LanesBuiltWithTheClearBoxEqualLanesBuiltWithout) {
         EXPECT_EQ(clear.area() != 0, c.settles);
         EXPECT_TRUE(same_lanes(plain, boxed));
     }
+}
+
+// A clear box settles only when every cell in it holds the class: one blocked cell at every place in
+// rows of every width up to 80 cells keeps it unsettled, the same box beside the cell settles.
+TEST(FormationPaths, AClearBoxSettlesOnlyWhenEveryCellHoldsTheClass) {
+    std::vector<std::string> rows = open_rows(200, 64);
+    rows[30][90] = '#';
+    drawn_map drawn(rows, {}, room_always);
+    drawn.rebuild_all();
+    const auto settled = [&](int32_t x0, int32_t width) {
+        formation_clear_box box;
+        box.include(x0, 29);
+        box.include(x0 + width - 1, 31);
+        box.settle(drawn.map.grid(0), drawn.map.areas(), 1, int64_t{1} << 20);
+        return box.area() != 0;
+    };
+    int wrong = 0;
+    for (int32_t width = 1; width <= 80; ++width) {
+        for (int32_t k = 0; k < width; ++k)
+            wrong += settled(90 - k, width) ? 1 : 0;
+        wrong += settled(91, width) ? 0 : 1;
+        wrong += settled(90 - width, width) ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(FormationPaths, BadInputFailsWithoutReadingPastAnything) {
