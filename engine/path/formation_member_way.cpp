@@ -29,10 +29,16 @@ struct joined_path {
     }
 };
 
-// The member's way to the point of its lane level with it, into `ways.into`; returns the index of the
-// lane point after which the way goes on along the lane.
-size_t join_lane(formation_member_ways& ways, const formation_member& m,
-                 const std::vector<path_element>& lane) {
+// Where a member's way meets its lane: after lane point `index`; `inBox` when the way there (the
+// member's start and the join) lies in the clear box.
+struct lane_join {
+    size_t index;
+    bool inBox;
+};
+
+// The member's way to the point of its lane level with it, into `ways.into`.
+lane_join join_lane(formation_member_ways& ways, const formation_member& m,
+                    const std::vector<path_element>& lane) {
     const path_element& f = lane.front();
     // The join is lane point i, at `cell`.
     size_t i = 0;
@@ -67,7 +73,8 @@ size_t join_lane(formation_member_ways& ways, const formation_member& m,
     }
     std::vector<path_element>& out = ways.into;
     out.clear();
-    if (!(m.start_cell == cell) && ways.clear.holds(m.start_cell, cell)) {
+    const bool inBox = ways.clear.holds(m.start_cell, cell);
+    if (!(m.start_cell == cell) && inBox) {
         // Both ends in the clear box: the search would find both usable, in one area and the line
         // between them open, and give the two ends.
         if (!(m.cell == m.start_cell)) out.push_back({m.start_cell, path_step_walk, nullptr});
@@ -82,7 +89,7 @@ size_t join_lane(formation_member_ways& ways, const formation_member& m,
             out.back().cell = cell;
         }
     }
-    return i;
+    return {i, inBox};
 }
 
 // Where the path leaves its lane: cut back by the slot's distance past its end, it keeps its elements
@@ -190,12 +197,15 @@ bool mend_blocked_steps(formation_member_ways& ways, const path_cell& from) {
 
 void formation_member_way(formation_member_ways& ways, formation_member& m,
                           const std::vector<path_element>& lane, const path_cell& slot, bool slotCellKept) {
-    const size_t joinIndex = join_lane(ways, m, lane);
-    const joined_path path{ways.into, lane.data() + joinIndex + 1,
-                           ways.into.size() + lane.size() - joinIndex - 1};
+    const lane_join join = join_lane(ways, m, lane);
+    const joined_path path{ways.into, lane.data() + join.index + 1,
+                           ways.into.size() + lane.size() - join.index - 1};
     list_steps(path, leave_lane(path, slot), slot, ways.steps);
     m.result.clear();
-    if (mend_blocked_steps(ways, m.start_cell)) {
+    // A path all in the clear box needs no mending: its start and join, its lane points and the slot
+    // lie in the box, and the exit point between two of its points.
+    const bool inBox = ways.lanesCovered && join.inBox && ways.clear.holds(slot, slot);
+    if (!inBox && mend_blocked_steps(ways, m.start_cell)) {
         path_waypoints_from_cells(ways.mended, 0, m.result);
     } else {
         // Written in place, field by field.

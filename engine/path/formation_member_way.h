@@ -15,13 +15,16 @@ struct formation_member;
 
 // What the members of one move share, and the lists kept from one member to the next.
 struct formation_member_ways {
-    formation_member_ways(const cpathmap& map, const formation_clear_box& clear, uint8_t sizeClass,
-                          uint32_t maskLow, uint32_t maskHigh)
-        : map(map), clear(clear), sizeClass(sizeClass), maskLow(maskLow), maskHigh(maskHigh) {}
+    formation_member_ways(const cpathmap& map, const formation_clear_box& clear, bool lanesCovered,
+                          uint8_t sizeClass, uint32_t maskLow, uint32_t maskHigh)
+        : map(map), clear(clear), lanesCovered(lanesCovered), sizeClass(sizeClass), maskLow(maskLow),
+          maskHigh(maskHigh) {}
 
     const cpathmap& map;
     // Lines between two of its cells are open, and its cells usable.
     const formation_clear_box& clear;
+    // Whether the clear box covers every lane point.
+    bool lanesCovered;
     uint8_t sizeClass;
     uint32_t maskLow;
     uint32_t maskHigh;

@@ -140,22 +140,27 @@ int64_t clear_cells_per_span(const std::vector<formation_member>& members) {
 // The clear box around every member's start and slot and every lane point, on the common level. The
 // lanes were built with the box around the starts, slots and spans: when that one was settled and
 // holds every lane point it serves (a box holding those cells all open), else it is scanned again
-// with the lane points.
+// with the lane points. `lanesCovered` tells whether the box covers every lane point.
 formation_clear_box clear_box_of(const cpathmap& map, uint8_t sizeClass, int32_t level,
                                  const std::vector<formation_member>& members,
                                  const std::vector<path_cell>& slots, const formation_lane_map& lanes,
-                                 const formation_clear_box& spans) {
-    bool covered = true;
-    for (const auto& [key, lane] : lanes)
-        for (const path_element& e : lane)
-            covered = covered && spans.covers(level, e.cell.x, e.cell.y);
-    if (covered) return spans;
+                                 const formation_clear_box& spans, bool& lanesCovered) {
+    const auto covers = [&](const formation_clear_box& box) {
+        for (const auto& [key, lane] : lanes)
+            for (const path_element& e : lane)
+                if (!box.covers(level, e.cell.x, e.cell.y)) return false;
+        return true;
+    };
+    lanesCovered = covers(spans);
+    if (lanesCovered) return spans;
     formation_clear_box clear = members_box(members, slots);
     for (const auto& [key, lane] : lanes)
         for (const path_element& e : lane)
             clear.include(e.cell.x, e.cell.y);
     if (level < map.level_count())
         clear.settle(map.grid(level), map.areas(), sizeClass, clear_cells_per_span(members) * clear.span());
+    // Lane points on another level lie outside however the box came out.
+    lanesCovered = covers(clear);
     return clear;
 }
 
@@ -276,9 +281,10 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
                 clear_cells_per_span(members));
     const uint16_t label =
         areas().get_label(memberClass, destinationCell.x, destinationCell.y, destinationCell.level);
+    bool lanesCovered = false;
     const formation_clear_box clear =
-        clear_box_of(*this, memberClass, start.level, members, slots, lanes, spans);
-    formation_member_ways ways(*this, clear, memberClass, maskLow, maskHigh);
+        clear_box_of(*this, memberClass, start.level, members, slots, lanes, spans, lanesCovered);
+    formation_member_ways ways(*this, clear, lanesCovered, memberClass, maskLow, maskHigh);
     for (size_t i = 0; i < members.size(); ++i) {
         const std::vector<path_element>& lane = *laneOf[i];
         if (lane.size() < 2) return false;
