@@ -134,7 +134,7 @@ private:
     int32_t minorStep_ = 1;
     int64_t majorSize_ = 0;
     int64_t minorSize_ = 0;
-    // i * minor size = quotient * major size + remainder for the cell reached, cell i.
+    // The remainder of i * minor size over the major size, for the cell reached (cell i).
     int64_t remainder_ = 0;
     int64_t next_ = 1;
     float stepLength_ = 1.0f;

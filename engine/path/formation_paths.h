@@ -4,7 +4,8 @@
 // leaves it near its slot. When the destination lies within the group's spread, or the way is short
 // beside the formation's depth, each member simply searches its own way to its slot.
 //
-// Everything is built on the caller's stack for one call; only the members' result paths leave it.
+// Everything is built for one call (lists kept per thread from call to call are emptied after it);
+// only the members' result paths leave it.
 // The two edges of the band are traced on two threads that read the path map and write only their
 // own lists; both are joined before the lanes are built, so the result never depends on which
 // finishes first, and any number of calls may run at once on one unchanging path map.
