@@ -118,12 +118,12 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     // What the creature pass skips before its walk tests and the other pass skips too: no target, no
     // unit, or a creature that is not wanted, has no start or whose ring of places around it is taken.
     const auto alwaysSkipped = [&](GMapObjectBase& object) {
-        if (!ruled(object)) return true;
         GUnitBI* unit = object.As<GUnitBI>();
         if (!unit) return true;
-        if (!unit->Is(GObjectKind::Creature)) return false;
+        if (!unit->Is(GObjectKind::Creature)) return !ruled(object);
         GMapLocation from;
-        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker);
+        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker) ||
+               !ruled(object);
     };
     for (const bool creatures : {true, false}) {
         // The pass for the other units wants none of the candidates when all are creatures: it would
