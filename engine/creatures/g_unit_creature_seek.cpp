@@ -115,8 +115,10 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     const GMapLocation here = Location();
     GAttackRingAsker asker = AttackRingAsker();
     const float range = asker.range;
-    // What the creature pass skips before its walk tests and the other pass skips too: no target, no
-    // unit, or a creature that is not wanted, has no start or whose ring of places around it is taken.
+    // What the creature pass skips before its walk tests and the other pass skips too: no unit, one the
+    // target rule refuses, or a creature that is not wanted, has no start or whose ring of places
+    // around it is taken. The rule is asked last: the ring refuses most creatures, and the rule reads
+    // a line of the target that nothing else here needs.
     const auto alwaysSkipped = [&](GMapObjectBase& object) {
         GUnitBI* unit = object.As<GUnitBI>();
         if (!unit) return true;
