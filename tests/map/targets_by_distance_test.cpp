@@ -320,7 +320,9 @@ TEST(TargetsByDistance, FirstFromAnotherPointGivesWhatThatPointsOwnListGives) {
         std::vector<std::pair<float, float>> places;
         for (size_t k = 0; k < c.count; ++k) {
             seed = seed * 1664525u + 1013904223u;
-            const float x = static_cast<float>(seed >> 26) * 4.0f, y = static_cast<float>((seed >> 20) & 63u) * 4.0f;
+            // Ten by ten places around the other point: most candidates share a distance with others.
+            const float x = 40.0f + static_cast<float>((seed >> 16) % 10u) * 4.0f;
+            const float y = 44.0f + static_cast<float>((seed >> 24) % 10u) * 4.0f;
             places.emplace_back(k % 29 == 5 ? std::numeric_limits<float>::quiet_NaN() : x, y);
         }
         const auto at = [](GMapObjectBase& object) { return reinterpret_cast<uintptr_t>(&object) / 16 - 1; };
@@ -342,6 +344,20 @@ TEST(TargetsByDistance, FirstFromAnotherPointGivesWhatThatPointsOwnListGives) {
         }
         EXPECT_EQ(own.FirstFrom(fromOther, accepted), other.FirstWhere(accepted)) << label << ", read";
     }
+    // Four places 4 units from the other point, added farthest from the list's own point first: read
+    // or not, the first added comes first.
+    const std::pair<float, float> ring[] = {{56, 64}, {60, 60}, {60, 68}, {64, 64}};
+    GTargetsByDistance own;
+    for (size_t k = 0; k < 4; ++k)
+        own.Add(SquaredDistance(100.0f, 64.0f, ring[k].first, ring[k].second), Object(k));
+    const auto fromOther = [&](GMapObjectBase& object) {
+        const auto& [x, y] = ring[reinterpret_cast<uintptr_t>(&object) / 16 - 1];
+        return SquaredDistance(60.0f, 64.0f, x, y);
+    };
+    const auto any = [](GMapObjectBase&) { return true; };
+    EXPECT_EQ(own.FirstFrom(fromOther, any), Object(0));
+    own.At(3);
+    EXPECT_EQ(own.FirstFrom(fromOther, any), Object(0)) << "read";
 }
 
 TEST(TargetsByDistance, CountsANaNDistanceAsInfinite) {
