@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // Every candidate has its own place in the reading order, so any way of ordering gives the same list.
 
