@@ -63,9 +63,11 @@ bool GUnitCreature::CanReachTargetFrom(const GMapLocation& location, GUnitBI& ta
 }
 
 bool GUnitCreature::CanReachTargetFrom(const GMapLocation& location, GUnitBI& target, float range) {
-    if (location.walkLevel != target.MapLevel && range <= RangedReach) return false;
     const float reach = (std::max(UnitTemplate().CollisionRadius, range) + RunSpeed * 0.25f) * SizeOf(*this);
-    return target.InsideCircle(location.x, location.y, reach);
+    // The circle first: a target search asks this of every candidate, the circle refuses nearly all of
+    // them, and it reads what the search has just read of each; the walk level lies on another line.
+    return target.InsideCircle(location.x, location.y, reach) &&
+           (location.walkLevel == target.MapLevel || range > RangedReach);
 }
 
 bool GUnitCreature::GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered,

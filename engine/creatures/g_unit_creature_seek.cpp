@@ -54,19 +54,16 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     SearchedThisStep = true;
     const bool standGround = Stance == GCombatStance::StandGround;
     const bool defensive = Stance == GCombatStance::Defensive;
-    // The search points: the current or last known target position, then the creature's own.
+    // The candidates by distance from the creature; those in reach are taken nearest to the current
+    // or last known target position when there is one.
     SearchLists held;
     std::vector<GAutoTargetList>& lists = held.lists;
-    lists.resize(current || Action.targetLevel >= 0 ? 2 : 1);
-    if (current) {
-        lists.front().x = current->x;
-        lists.front().y = current->y;
-    } else if (Action.targetLevel >= 0) {
-        lists.front().x = Action.targetX;
-        lists.front().y = Action.targetY;
-    }
-    lists.back().x = x;
-    lists.back().y = y;
+    lists.resize(1);
+    lists.front().x = x;
+    lists.front().y = y;
+    GTargetsByDistance& candidates = lists.front().candidates;
+    const bool aimed = current || Action.targetLevel >= 0;
+    const float aimX = current ? current->x : Action.targetX, aimY = current ? current->y : Action.targetY;
     const float size = std::max(Scale[0], Scale[1]);
     float radius;
     GMapLocation centre = Location();
@@ -81,8 +78,14 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             radius = std::max(radius, 1.1f * Battalion->GetFormationCollisionRadius());
         }
     }
-    const size_t others =
-        Map->Searches().SearchAutoTargets(*this, centre.x, centre.y, defensive && !standGround, lists, radius);
+    // The target rule is left to the reads below, so the far candidates a seek never comes to are not
+    // loaded for it.
+    GMapSearches& searches = Map->Searches();
+    const bool defendAllies = defensive && !standGround;
+    searches.CollectAutoTargetCandidates(*this, centre.x, centre.y, defendAllies, lists, radius);
+    const auto ruled = [&](GMapObjectBase& candidate) {
+        return searches.IsAutoTarget(*this, candidate, defendAllies);
+    };
 
     const gpathmap* pathMap = Map->PathMap().get();
     const float pathing = size * CreatureTemplate().PathingRadius;
@@ -112,31 +115,41 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     const GMapLocation here = Location();
     GAttackRingAsker asker = AttackRingAsker();
     const float range = asker.range;
-    // What the creature pass skips before its walk tests and the other pass skips too: no unit, or a
-    // creature that is not wanted, has no start or whose ring of places around it is taken.
+    // What the creature pass skips before its walk tests and the other pass skips too: no unit, one the
+    // target rule refuses, or a creature that is not wanted, has no start or whose ring of places
+    // around it is taken. The rule is asked last: the ring refuses most creatures, and the rule reads
+    // a line of the target that nothing else here needs.
     const auto alwaysSkipped = [&](GMapObjectBase& object) {
         GUnitBI* unit = object.As<GUnitBI>();
         if (!unit) return true;
-        if (!unit->Is(GObjectKind::Creature)) return false;
+        if (!unit->Is(GObjectKind::Creature)) return !ruled(object);
         GMapLocation from;
-        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker);
+        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker) ||
+               !ruled(object);
     };
     for (const bool creatures : {true, false}) {
         // The pass for the other units wants none of the candidates when all are creatures: it would
-        // read every one of them to find nothing.
-        if (!creatures && others == 0) break;
+        // read every one of them to find nothing. The creature pass has read and ruled all it kept
+        // unless it stood its ground.
+        if (!creatures && candidates.KeepUnread(ruled, [](GMapObjectBase& object) {
+                              return !object.Is(GObjectKind::Creature);
+                          }) == 0)
+            break;
         // The nearest in reach: few are, so the list is scanned rather than sorted.
-        if (GMapObjectBase* object = lists.front().candidates.FirstWhere([&](GMapObjectBase& candidate) {
-                GUnitBI* unit = candidate.As<GUnitBI>();
-                return unit && Wanted(*unit, creatures) && CanReachTargetFrom(here, *unit, range);
-            })) {
+        const auto inReach = [&](GMapObjectBase& candidate) {
+            GUnitBI* unit = candidate.As<GUnitBI>();
+            return unit && Wanted(*unit, creatures) && CanReachTargetFrom(here, *unit, range) && ruled(candidate);
+        };
+        if (GMapObjectBase* object =
+                aimed ? candidates.FirstFrom(
+                            [&](GMapObjectBase& o) { return SquaredDistance(aimX, aimY, o.x, o.y); }, inReach)
+                      : candidates.FirstWhere(inReach)) {
             GUnitBI* unit = object->As<GUnitBI>();
             if (unit == current) return false;
             StartAttack(state, *unit, NoLocation, false);
             return true;
         }
         if (standGround) continue;
-        GTargetsByDistance& candidates = lists.back().candidates;
         for (size_t k = 0;; ++k) {
             // A seek mostly reads through targets already surrounded: the creature pass drops those
             // as they come rather than ordering and reading them.

@@ -2,14 +2,22 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
 class GMapObjectBase;
 struct GCreatureDest;
+
+// The squared distance of the automatic-target lists, computed the same wherever it is asked.
+inline float SquaredDistance(float ax, float ay, float bx, float by) {
+    const float dx = ax - bx, dy = ay - by;
+    return dx * dx + dy * dy;
+}
 
 // Objects by squared distance, nearest first; equal distances keep the order of insertion.
 using GObjectsByDistance = std::multimap<float, GMapObjectBase*>;
@@ -65,6 +73,30 @@ public:
         return best ? best->object : nullptr;
     }
 
+    // The first candidate `accepts` takes in the order of another point's list: by the squared
+    // distance `distance` gives (a NaN counting as infinite), equal distances in the order added;
+    // null for none. Read or not, every candidate left is asked, in any order, unless it cannot come
+    // before the best found; both tests must only answer.
+    template <class Distance, class Accepts>
+    GMapObjectBase* FirstFrom(Distance&& distance, Accepts&& accepts) const {
+        GMapObjectBase* best = nullptr;
+        float bestD2 = 0.0f;
+        uint32_t bestOrder = 0;
+        const auto consider = [&](GMapObjectBase* object, uint32_t order) {
+            const float d2 = NaNLast(distance(*object));
+            if (best && !(d2 < bestD2 || (d2 == bestD2 && order < bestOrder))) return;
+            if (!accepts(*object)) return;
+            best = object;
+            bestD2 = d2;
+            bestOrder = order;
+        };
+        for (size_t k = 0; k < sorted_.size(); ++k)
+            consider(sorted_[k].object, sortedOrders_[k]);
+        for (size_t k = taken_; k < pool_.size(); ++k)
+            consider(pool_[k].object, pool_[k].order);
+        return best;
+    }
+
     // The k-th nearest as At gives it, with the candidates `drops` names left out of those ordered from
     // the first call on (those read before it stay); null past the end. The unread are tested a band of
     // distances at a time, nearest first, each band reaching twice as far as the last, so a reader that
@@ -73,11 +105,16 @@ public:
     template <class Drops> const Candidate* AtDropping(size_t k, Drops&& drops) {
         if (!dropping_) {
             dropping_ = true;
-            if (k < sorted_.size())
-                sorted_.erase(
-                    std::remove_if(sorted_.begin() + static_cast<std::ptrdiff_t>(k), sorted_.end(),
-                                   [&](const Candidate& candidate) { return drops(*candidate.object); }),
-                    sorted_.end());
+            size_t kept = k;
+            for (size_t read = k; read < sorted_.size(); ++read) {
+                if (drops(*sorted_[read].object)) continue;
+                sorted_[kept] = sorted_[read];
+                sortedOrders_[kept++] = sortedOrders_[read];
+            }
+            if (kept < sorted_.size()) {
+                sorted_.resize(kept);
+                sortedOrders_.resize(kept);
+            }
         }
         while (sorted_.size() <= k && taken_ < pool_.size()) {
             const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
@@ -86,14 +123,32 @@ public:
                 std::remove_if(first, band, [&](const Keyed& keyed) { return drops(*keyed.object); });
             std::sort(first, kept, Earlier{});
             for (auto it = first; it != kept; ++it)
-                sorted_.push_back({it->d2, it->object});
+                PushRead(*it);
             taken_ += static_cast<size_t>(kept - first);
             pool_.erase(kept, band);
         }
         return k < sorted_.size() ? &sorted_[k] : nullptr;
     }
 
+    // Leaves out of the unread the candidates `keeps` refuses (the read stay as they are) and answers
+    // how many of all those left `counts` names: a search that left a test to its readers settles it
+    // for a reader that wants every candidate. Both tests must only answer.
+    template <class Keeps, class Counts> size_t KeepUnread(Keeps&& keeps, Counts&& counts) {
+        pool_.erase(std::remove_if(pool_.begin() + static_cast<std::ptrdiff_t>(taken_), pool_.end(),
+                                   [&](const Keyed& keyed) { return !keeps(*keyed.object); }),
+                    pool_.end());
+        size_t n = 0;
+        for (const Candidate& candidate : sorted_)
+            n += counts(*candidate.object) ? 1u : 0u;
+        for (size_t k = taken_; k < pool_.size(); ++k)
+            n += counts(*pool_[k].object) ? 1u : 0u;
+        return n;
+    }
+
 private:
+    // NaN would break the ordering; it sorts last.
+    static float NaNLast(float d2) { return std::isnan(d2) ? std::numeric_limits<float>::infinity() : d2; }
+
     struct Keyed {
         float d2;
         uint32_t order;
@@ -109,10 +164,17 @@ private:
     // answers the end of those moved; never an empty band while any are unread.
     std::vector<Keyed>::iterator TakeBand(std::vector<Keyed>::iterator first);
 
-    // The unread candidates are pool_[taken_, end), in no order; the read ones sorted_.
+    void PushRead(const Keyed& keyed) {
+        sorted_.push_back({keyed.d2, keyed.object});
+        sortedOrders_.push_back(keyed.order);
+    }
+
+    // The unread candidates are pool_[taken_, end), in no order; the read ones sorted_, with the
+    // order of each in sortedOrders_.
     std::vector<Keyed> pool_;
     size_t taken_ = 0;
     std::vector<Candidate> sorted_;
+    std::vector<uint32_t> sortedOrders_;
     uint32_t added_ = 0;
     // Whether a read has dropped; the squared distance the last band reached.
     bool dropping_ = false;

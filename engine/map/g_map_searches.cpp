@@ -33,11 +33,6 @@ void FetchForTest(const GMapObjectBase& object) {
     __builtin_prefetch(&object);
 }
 
-float SquaredDistance(float ax, float ay, float bx, float by) {
-    const float dx = ax - bx, dy = ay - by;
-    return dx * dx + dy * dy;
-}
-
 // The player lists a search of one player (or -1 for all) covers: [first, end).
 std::pair<uint32_t, uint32_t> PlayerSpan(int32_t player) {
     if (player < 0) return {0, MapCellPlayerCount};
@@ -203,32 +198,45 @@ void GMapSearches::SortByDistance(std::vector<GMapObjectBase*>& objects, float x
 
 size_t GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
                                        std::vector<GAutoTargetList>& lists, float radius) {
+    if (!UnitServices()) return 0;
+    CollectAutoTargetCandidates(unit, x, y, defendAllies, lists, radius);
+    size_t others = 0;
+    for (GAutoTargetList& list : lists)
+        others = list.candidates.KeepUnread(
+            [&](GMapObjectBase& object) { return IsAutoTarget(unit, object, defendAllies); },
+            [](GMapObjectBase& object) { return !object.Is(GObjectKind::Creature); });
+    return others;
+}
+
+bool GMapSearches::IsAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate, bool defendAllies) const {
+    GUnitServices* services = UnitServices();
+    if (!services || !services->CanAutoTarget(unit, candidate)) return false;
+    // Defending searches walk only the creature lists, so every candidate is a creature.
+    if (!defendAllies) return true;
+    GMapObjectBase* target = services->AttackTarget(candidate);
+    return target && services->Diplomacy(unit.GetPlayer(), target->GetPlayer()) == GUnitServices::DiplomacyAlly;
+}
+
+void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                                               std::vector<GAutoTargetList>& lists, float radius) {
     GMapObjectGrid& grid = Grid();
     GUnitServices* services = UnitServices();
-    if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return 0;
+    if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return;
     const int32_t own = unit.GetPlayer();
-    size_t others = 0;
-    auto consider = [&](GMapObjectBase& object, bool creature) {
-        if (!object.InsideCircle(x, y, radius) || !services->CanAutoTarget(unit, object)) return;
-        if (defendAllies && creature) {
-            GMapObjectBase* target = services->AttackTarget(object);
-            if (!target || services->Diplomacy(own, target->GetPlayer()) != GUnitServices::DiplomacyAlly)
-                return;
-        }
+    auto consider = [&](GMapObjectBase& object) {
+        if (!object.InsideCircle(x, y, radius)) return;
         for (GAutoTargetList& list : lists)
             list.candidates.Add(SquaredDistance(list.x, list.y, object.x, object.y), &object);
-        others += !object.Is(GObjectKind::Creature);
     };
-    auto searchList = [&](const GMapCellList& list, bool creatures) {
-        if (ListTouchesCircle(list, x, y, radius))
-            ForEachObject(list, [&](GMapObjectBase& object) { consider(object, creatures); });
+    auto searchList = [&](const GMapCellList& list) {
+        if (ListTouchesCircle(list, x, y, radius)) ForEachObject(list, consider);
     };
     auto searchCreatures = [&](GMapCell& cell, uint32_t player) {
         if (!ListTouchesCircle(cell.players[player].creatures, x, y, radius)) return;
         const std::span<GMapObjectBase* const> creatures = CellCreatures(cell, player);
         for (size_t k = 0; k < creatures.size(); ++k) {
             if (k + FetchAhead < creatures.size()) FetchForTest(*creatures[k + FetchAhead]);
-            consider(*creatures[k], true);
+            consider(*creatures[k]);
         }
     };
     ForEachCellIn(
@@ -238,13 +246,12 @@ size_t GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, b
                 if (services->Diplomacy(own, static_cast<int32_t>(p)) != GUnitServices::DiplomacyEnemy)
                     continue;
                 if (!defendAllies) {
-                    searchList(cell.players[p].BIs, false);
-                    searchList(cell.players[p].buildings, false);
+                    searchList(cell.players[p].BIs);
+                    searchList(cell.players[p].buildings);
                 }
                 searchCreatures(cell, p);
             }
         });
-    return others;
 }
 
 size_t GMapSearches::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,

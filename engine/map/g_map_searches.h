@@ -56,6 +56,15 @@ public:
     // Answers how many of them are not creatures.
     size_t SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
                              std::vector<GAutoTargetList>& lists, float radius);
+    // The same walk leaving the target rule (IsAutoTarget) to the lists' readers: every object of
+    // those lists inside the circle, in the same order, so that a reader that stops at a near
+    // candidate never loads what the rule reads of the far ones. A reader that settles the rule on
+    // every candidate it keeps (GTargetsByDistance::KeepUnread) holds what SearchAutoTargets gives.
+    void CollectAutoTargetCandidates(GMapObjectBase& unit, float x, float y, bool defendAllies,
+                                     std::vector<GAutoTargetList>& lists, float radius);
+    // The target rule of the automatic-target search: the unit may target the candidate on its own
+    // and, with defendAllies, the candidate attacks an ally of the unit's player. Only answers.
+    bool IsAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate, bool defendAllies) const;
     // The other creatures on the walk level whose collision circle reaches into the circle around
     // where they are going and which pass the test, by squared distance; returns the size of out.
     // Nothing for a creature without collision.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // Every candidate has its own place in the reading order, so any way of ordering gives the same list.
 
@@ -20,15 +19,14 @@ void GTargetsByDistance::Clear() {
     pool_.clear();
     taken_ = 0;
     sorted_.clear();
+    sortedOrders_.clear();
     added_ = 0;
     dropping_ = false;
     bandEdge_ = 0.0f;
 }
 
 void GTargetsByDistance::Add(float d2, GMapObjectBase* object) {
-    // NaN would break the ordering; it sorts last.
-    if (std::isnan(d2)) d2 = std::numeric_limits<float>::infinity();
-    pool_.push_back({d2, added_++, object});
+    pool_.push_back({NaNLast(d2), added_++, object});
 }
 
 const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {
@@ -40,7 +38,7 @@ const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {
         if (last != pool_.end()) std::nth_element(first, last, pool_.end(), Earlier{});
         std::sort(first, last, Earlier{});
         for (auto it = first; it != last; ++it)
-            sorted_.push_back({it->d2, it->object});
+            PushRead(*it);
         taken_ += batch;
     }
     return sorted_[k];

@@ -3,7 +3,8 @@
 // the multimap's order (nearest first, equal distances in the order added); a NaN distance counts as
 // infinite. Asking for the first accepted candidate without reading the list gives the one a read
 // would have come to first. Dropping candidates band by band as the read goes, after a read prefix,
-// leaves the rest in their order.
+// leaves the rest in their order. A rule left to the readers reads as the rule applied when adding, and
+// a list asked for the first accepted by distance from another point answers as that point's list.
 #include "map/g_map_search_types.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,130 @@ TEST(TargetsByDistance, AReaderThatTakesANearCandidateLeavesTheFarOnesUntested) 
         EXPECT_LE(first->d2, 4.0f) << every;
         EXPECT_LT(tested, 100u) << every;
     }
+}
+
+TEST(TargetsByDistance, ARuleLeftToTheReadersReadsAsTheRuleAppliedWhenAdding) {
+    // The seek's reads of a list that holds every candidate, the rule asked as each is read (in the
+    // reach scan's acceptance, the drop test, and settled on the rest before a second pass), against a
+    // list that only holds what the rule takes: the same first in reach, the same reading order, the
+    // same count of the others and the same second pass.
+    struct Case {
+        size_t count;
+        bool spread;    // distances over many magnitudes with NaN and infinities, or few distinct ones
+        uint32_t ruled; // the rule refuses one in about this many (0: none)
+        uint32_t drop;  // the drop test takes one in about this many
+        size_t stop;    // the reader takes the candidate read at this place (SIZE_MAX: none)
+        bool reads;     // false: the reader only scans, as one that stands its ground
+    };
+    const Case cases[] = {
+        {0, false, 3, 2, SIZE_MAX, true},   {1, true, 1, 2, SIZE_MAX, true},  {40, false, 3, 2, 5, true},
+        {300, false, 5, 1, SIZE_MAX, true}, {300, true, 2, 3, 20, true},      {300, true, 7, 0, 0, true},
+        {1000, true, 3, 2, SIZE_MAX, true}, {300, false, 4, 2, SIZE_MAX, false}, {300, true, 0, 2, 40, true},
+    };
+    // Object numbers are 0 to count - 1; these pick seeded shares of them.
+    const auto picker = [](uint32_t every, uint32_t salt) {
+        return [every, salt](GMapObjectBase& object) {
+            const uintptr_t k = reinterpret_cast<uintptr_t>(&object) / 16 - 1;
+            return every != 0 && ((k + salt) * 2654435761u >> 9) % every == 0;
+        };
+    };
+    uint32_t seed = 19;
+    for (const Case& c : cases) {
+        const auto refused = picker(c.ruled, 1);
+        const auto rule = [&](GMapObjectBase& object) { return !refused(object); };
+        const auto dropped = picker(c.drop, 2);
+        const auto inReach = picker(5, 3);
+        const auto other = picker(3, 4);
+        // Every candidate in the lazy list, the ruled ones alone in the eager one, with the same
+        // distances and relative order.
+        GTargetsByDistance all, eager;
+        uint32_t listSeed = seed;
+        if (c.spread) AddSpread(all, c.count, listSeed);
+        else AddSeeded(all, c.count, listSeed);
+        seed = listSeed;
+        for (const auto& [d2, object] : GTargetsByDistance(all))
+            if (rule(*object)) eager.Add(d2, object);
+        GTargetsByDistance lazy = all;
+        const std::string label = std::to_string(c.count) + " candidates, ruled " + std::to_string(c.ruled) +
+                                  ", drop " + std::to_string(c.drop) + ", stop " + std::to_string(c.stop);
+
+        EXPECT_EQ(lazy.FirstWhere([&](GMapObjectBase& o) { return inReach(o) && rule(o); }),
+                  eager.FirstWhere(inReach))
+            << label;
+        if (c.reads) {
+            for (size_t k = 0;; ++k) {
+                const GTargetsByDistance::Candidate* want = eager.AtDropping(k, dropped);
+                const GTargetsByDistance::Candidate* got =
+                    lazy.AtDropping(k, [&](GMapObjectBase& o) { return !rule(o) || dropped(o); });
+                ASSERT_EQ(got != nullptr, want != nullptr) << label << ", read " << k;
+                if (!got) break;
+                EXPECT_EQ(got->object, want->object) << label << ", read " << k;
+                EXPECT_EQ(got->d2, want->d2) << label << ", read " << k;
+                if (k == c.stop) break;
+            }
+        }
+        EXPECT_EQ(lazy.KeepUnread(rule, other), eager.KeepUnread([](GMapObjectBase&) { return true; }, other))
+            << label;
+        EXPECT_EQ(lazy.FirstWhere(other), eager.FirstWhere(other)) << label;
+        EXPECT_EQ(lazy.Size(), eager.Size()) << label;
+        EXPECT_EQ(Read(lazy), Read(eager)) << label;
+    }
+}
+
+TEST(TargetsByDistance, FirstFromAnotherPointGivesWhatThatPointsOwnListGives) {
+    // Seeded places on a coarse grid (equal distances abound) with some NaN, listed from one point and
+    // from another in the same order. Asking the first list for the first accepted by distance from the
+    // other point gives what the other point's list gives, before any read and after a read that
+    // dropped candidates the test never accepts.
+    struct Case {
+        size_t count;
+        uint32_t every; // accept one in about this many
+        size_t read;    // read this many from the first list (dropping) before asking again
+    };
+    const Case cases[] = {{0, 1, 0}, {1, 1, 5}, {40, 3, 10}, {300, 7, 30}, {300, 1, 300}, {300, 0, 5}, {1000, 13, 100}};
+    uint32_t seed = 23;
+    for (const Case& c : cases) {
+        std::vector<std::pair<float, float>> places;
+        for (size_t k = 0; k < c.count; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            // Ten by ten places around the other point: most candidates share a distance with others.
+            const float x = 40.0f + static_cast<float>((seed >> 16) % 10u) * 4.0f;
+            const float y = 44.0f + static_cast<float>((seed >> 24) % 10u) * 4.0f;
+            places.emplace_back(k % 29 == 5 ? std::numeric_limits<float>::quiet_NaN() : x, y);
+        }
+        const auto at = [](GMapObjectBase& object) { return reinterpret_cast<uintptr_t>(&object) / 16 - 1; };
+        GTargetsByDistance own, other;
+        for (size_t k = 0; k < c.count; ++k) {
+            own.Add(SquaredDistance(100.0f, 120.0f, places[k].first, places[k].second), Object(k));
+            other.Add(SquaredDistance(60.0f, 64.0f, places[k].first, places[k].second), Object(k));
+        }
+        const auto fromOther = [&](GMapObjectBase& object) {
+            const auto& [x, y] = places[at(object)];
+            return SquaredDistance(60.0f, 64.0f, x, y);
+        };
+        const auto accepted = [&c](GMapObjectBase& object) { return Picked(object, c.every); };
+        const std::string label = std::to_string(c.count) + " candidates, every " + std::to_string(c.every);
+        EXPECT_EQ(own.FirstFrom(fromOther, accepted), other.FirstWhere(accepted)) << label;
+        // Drops only the never accepted, as a seek's creature pass does before its pass for the others.
+        const auto dropped = [&](GMapObjectBase& object) { return !accepted(object) && at(object) % 2 == 0; };
+        for (size_t k = 0; k < c.read && own.AtDropping(k, dropped); ++k) {
+        }
+        EXPECT_EQ(own.FirstFrom(fromOther, accepted), other.FirstWhere(accepted)) << label << ", read";
+    }
+    // Four places 4 units from the other point, added farthest from the list's own point first: read
+    // or not, the first added comes first.
+    const std::pair<float, float> ring[] = {{56, 64}, {60, 60}, {60, 68}, {64, 64}};
+    GTargetsByDistance own;
+    for (size_t k = 0; k < 4; ++k)
+        own.Add(SquaredDistance(100.0f, 64.0f, ring[k].first, ring[k].second), Object(k));
+    const auto fromOther = [&](GMapObjectBase& object) {
+        const auto& [x, y] = ring[reinterpret_cast<uintptr_t>(&object) / 16 - 1];
+        return SquaredDistance(60.0f, 64.0f, x, y);
+    };
+    const auto any = [](GMapObjectBase&) { return true; };
+    EXPECT_EQ(own.FirstFrom(fromOther, any), Object(0));
+    own.At(3);
+    EXPECT_EQ(own.FirstFrom(fromOther, any), Object(0)) << "read";
 }
 
 TEST(TargetsByDistance, CountsANaNDistanceAsInfinite) {
