@@ -176,9 +176,8 @@ public:
     // move towards one.
     bool SeekTarget(LuaState& state, GUnitBI* current);
 
-    // What the neighbour searches and the crowd test read of every creature near (where its move
-    // ends, its action, its speeds) share one cache line.
-    // Written through SetPositionEnd.
+    // What the neighbour searches and the crowd test read of every creature near share one cache
+    // line: where its move ends (written through SetPositionEnd), its action and its speeds.
     alignas(64) std::array<float, 2> PositionEnd{0.0f, 0.0f};
     GCreatureAction Action;
     float WalkSpeed = 0.0f;

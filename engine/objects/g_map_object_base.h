@@ -1,5 +1,6 @@
-// GMapObjectBase: the base of every object placed on a map (place, orientation, ID, template, script
-// name, association, custom properties, its own random generator) and its virtual operations.
+// GMapObjectBase: the base of every object placed on a map (place, orientation, scale, ID, template,
+// script name, association, custom properties, its own random generator, and the owner and hit points
+// the units keep beside what the searches read) and its virtual operations.
 //
 // Design: an object lives in one map, is linked in one GMapCell list of that map's grid, and is found
 // by ID through the scenario's GObjectIDIndex. Scripts hold its class tag and ID, never a pointer.

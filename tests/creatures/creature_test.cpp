@@ -295,7 +295,8 @@ TEST_F(CreatureObjectTest, DumpEndsWithTheCreatureLines) {
 
 // Where a member lies in its object, in bytes from the object's start.
 template <class T> size_t OffsetIn(const GMapObjectBase& object, const T& member) {
-    return static_cast<size_t>(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&object));
+    return static_cast<size_t>(reinterpret_cast<const char*>(&member) -
+                               reinterpret_cast<const char*>(&object));
 }
 
 struct FieldPlace {
