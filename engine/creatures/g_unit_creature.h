@@ -176,18 +176,19 @@ public:
     // move towards one.
     bool SeekTarget(LuaState& state, GUnitBI* current);
 
+    // What the neighbour searches and the crowd test read of every creature near share one cache
+    // line: where its move ends (written through SetPositionEnd), its action and its speeds.
+    alignas(64) std::array<float, 2> PositionEnd{0.0f, 0.0f};
+    GCreatureAction Action;
+    float WalkSpeed = 0.0f;
+    float RunSpeed = 0.0f;
     // The step flags the combat handling reads: whether this step's target search is spent, and
     // whether a chase may search a new path.
     bool SearchedThisStep = false;
     bool MayRepathThisStep = false;
 
-    // Written through SetPositionEnd.
-    std::array<float, 2> PositionEnd{0.0f, 0.0f};
-    GCreatureAction Action;
     GCreatureAction PrevAction;
     float RangeHeightBonus = 0.0f;
-    float WalkSpeed = 0.0f;
-    float RunSpeed = 0.0f;
     uint32_t FormationID = 0;
     float Fatigue = 0.0f;
     float FatigueCap = 0.0f;

@@ -43,8 +43,8 @@ uint32_t GMapObjectBase::ClaimID(GAIMap& map, GMapObjectBaseTemplate& objectTemp
 GMapObjectBase::GMapObjectBase(GObjectKind kind, GAIMap& map, GMapObjectBaseTemplate& objectTemplate,
                                uint32_t id, float px, float py, int32_t mapLevel, float hover,
                                const GVector3& forward, const GVector3& up)
-    : ID(ClaimID(map, objectTemplate, id)), Map(&map), Template(&objectTemplate), x(px), y(py),
-      MapLevel(mapLevel), Hover(hover), Forward(forward), Upward(up), kind_(kind) {
+    : MapLevel(mapLevel), Template(&objectTemplate), x(px), y(py), kind_(kind), Map(&map),
+      ID(ClaimID(map, objectTemplate, id)), Hover(hover), Forward(forward), Upward(up) {
     GObjectIDIndex* index = map.ObjectIndex();
     Random = ((index ? index->StepCount() : 0) ^ ID) | (ID << 16);
     if (index) index->Insert(ID, this);

@@ -1,5 +1,6 @@
-// GMapObjectBase: the base of every object placed on a map (place, orientation, ID, template, script
-// name, association, custom properties, its own random generator) and its virtual operations.
+// GMapObjectBase: the base of every object placed on a map (place, orientation, scale, ID, template,
+// script name, association, custom properties, its own random generator, and the owner and hit points
+// the units keep beside what the searches read) and its virtual operations.
 //
 // Design: an object lives in one map, is linked in one GMapCell list of that map's grid, and is found
 // by ID through the scenario's GObjectIDIndex. Scripts hold its class tag and ID, never a pointer.
@@ -145,30 +146,41 @@ public:
     // The index of the map this object lives in.
     GObjectIDIndex* Index() const;
 
+    // The object's first cache line, after the table pointer, holds what the map's searches read of
+    // every object they test: flags, walk level, template, place, scale, kind, a unit's owner and hit
+    // points, and the map. A search's candidate then costs one line. Anything else goes after Map.
     uint32_t Flags = 0;
+    int32_t MapLevel = 0;
+    GMapObjectBaseTemplate* const Template;
+    float x = 0.0f, y = 0.0f;
+    // Per axis: the modeled kinds draw with it, the units size their footprint by it.
+    std::array<float, 3> Scale{1.0f, 1.0f, 1.0f};
+    // The owning player (0 to 8) and hit points of the units that have them (GUnitBI and its kinds);
+    // the other kinds never read or write them.
+    int32_t Owner = 0;
+    int32_t HitPoints = 1;
+
+private:
+    const GObjectKind kind_;
+
+public:
+    // Queued in the map's moved-object queue this step (so an object is queued once).
+    bool MoveQueued = false;
+    GAIMap* const Map;
+
     const uint32_t ID;
+    float Elevation = 0.0f;
     GMapObjectBase* NextInCell = nullptr;
     GMapObjectBase* PrevInCell = nullptr;
     GMapCell* CurrentCell = nullptr;
-    GAIMap* const Map;
-    GMapObjectBaseTemplate* const Template;
-    float x = 0.0f, y = 0.0f;
-    int32_t MapLevel = 0;
-    float Elevation = 0.0f;
     float Hover = 0.0f;
     GVector3 Forward{1.0f, 0.0f, 0.0f};
     GVector3 Upward{0.0f, 0.0f, 1.0f};
-    CLuaObjectRef LuaName;
     uint32_t AssociateID = 0;
     uint32_t StandingOnID = 0;
-    CLuaObjectRef CustomProperties;
     uint32_t Random = 0;
-    // Queued in the map's moved-object queue this step (so an object is queued once).
-    bool MoveQueued = false;
-
-private:
-    // Beside MoveQueued, in bytes the alignment of matrix_ leaves free: the kind adds no size.
-    const GObjectKind kind_;
+    CLuaObjectRef LuaName;
+    CLuaObjectRef CustomProperties;
 
 protected:
     // Rows of forward, side and up times scale, with the position (elevation plus hover) last.

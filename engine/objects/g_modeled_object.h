@@ -1,5 +1,5 @@
 // GModeledObject: the base of every map object drawn with a mesh: the resources drawn now, the
-// animation state, the per-axis scale, the transparency and the attached children.
+// animation state, the transparency and the attached children (drawn at the base's per-axis scale).
 #pragma once
 
 #include "objects/g_child_object_list.h"
@@ -43,7 +43,6 @@ public:
     float AnimationEnd = std::numeric_limits<float>::max();
     GAnimation* PrevAnimation = nullptr;
     float PrevAnimationPosition = 0.0f;
-    std::array<float, 3> Scale{1.0f, 1.0f, 1.0f};
     float Transparency = 1.0f;
     GChildObjectList ChildList;
 };

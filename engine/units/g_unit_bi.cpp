@@ -19,10 +19,13 @@
 GUnitBI::GUnitBI(GObjectKind kind, GAIMap& map, GUnitBITemplate& t, uint32_t id, const GMapLocation& location,
                  float hover, const GVector3& forward, const GVector3& up, int32_t owner)
     : GUnitObject(kind, map, t, id, location, hover, forward, up), View(t.View),
-      ViewHeightBonus(t.ViewHeightBonus), Owner(owner < 0 || owner > 8 ? 0 : owner), HitPoints(t.HitPointCap),
-      HitPointCap(t.HitPointCap), DefenceRating(t.DefenceRating), GatheringType(t.GatheringType),
-      ResourceType(t.ResourceType), ResourceAmount(t.ResourceAmount), DamageAbsorbtion(t.DamageAbsorbtion),
-      DamageResistance(t.DamageResistance), DefenceBonus(t.DefenceBonus) {
+      ViewHeightBonus(t.ViewHeightBonus), HitPointCap(t.HitPointCap), DefenceRating(t.DefenceRating),
+      GatheringType(t.GatheringType), ResourceType(t.ResourceType), ResourceAmount(t.ResourceAmount),
+      DamageAbsorbtion(t.DamageAbsorbtion), DamageResistance(t.DamageResistance),
+      DefenceBonus(t.DefenceBonus) {
+    // Owner and HitPoints are the base's, in the line the searches read.
+    Owner = owner < 0 || owner > 8 ? 0 : owner;
+    HitPoints = t.HitPointCap;
     GUnitWorld& world = UnitWorld();
     Seen = Owner == world.LocalPlayer();
     world.AddUnit(*this);

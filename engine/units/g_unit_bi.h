@@ -105,8 +105,7 @@ public:
     GTexture* CurPlayerMask = nullptr;
     float View = 1.0f;
     float ViewHeightBonus = 0.0f;
-    int32_t Owner = 0;
-    int32_t HitPoints = 1;
+    // Owner and HitPoints are the base's, on the line the searches read of every candidate.
     int32_t HitPointCap = 1;
     int32_t DefenceRating = 1;
     int32_t GatheringType = 0;

@@ -67,12 +67,9 @@ public:
     // searches around a unit that is not a rectangle is taken by other creatures' destinations. The
     // unit keeps the answer for the next mover that asks. `mover` is what the mover's question reads.
     bool IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near);
-    // Starts loading what IsPlaceRingTaken reads on lines of their own (the scale for the unit's size,
-    // the kept answer), for a caller with other reads of the unit to make before it asks.
-    void FetchRingQuestion() const {
-        __builtin_prefetch(&Scale);
-        __builtin_prefetch(&ringVerdict_);
-    }
+    // Starts loading what IsPlaceRingTaken reads on a line of its own (the kept answer), for a caller
+    // with other reads of the unit to make before it asks.
+    void FetchRingQuestion() const { __builtin_prefetch(&ringVerdict_); }
     // Handlers that may be functions, animation numbers or tables of animations.
     bool CallAnimatedEventHandler(LuaState& state, const char* name, CLuaObjectRef& handler);
     bool CallAnimatedEventHandlerWithNumber(LuaState& state, const char* name, CLuaObjectRef& handler,

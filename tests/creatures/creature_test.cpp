@@ -4,6 +4,7 @@
 #include "creatures/g_unit_creature.h"
 #include "map/g_creature_dest.h"
 
+#include <cstdint>
 #include <sstream>
 
 namespace creature_test {
@@ -290,6 +291,52 @@ TEST_F(CreatureObjectTest, DumpEndsWithTheCreatureLines) {
     std::ostringstream withPath;
     c.DebugDump(withPath);
     EXPECT_NE(withPath.str().find("\tPath->Count=3\r\n"), std::string::npos);
+}
+
+// Where a member lies in its object, in bytes from the object's start.
+template <class T> size_t OffsetIn(const GMapObjectBase& object, const T& member) {
+    return static_cast<size_t>(reinterpret_cast<const char*>(&member) -
+                               reinterpret_cast<const char*>(&object));
+}
+
+struct FieldPlace {
+    const char* name;
+    size_t offset;
+    size_t size;
+};
+
+// The searches test hundreds of creatures a step, each read once: every line of a creature they touch
+// is a miss, so what they read lies on as few lines as the layout allows.
+TEST_F(CreatureObjectTest, WhatTheSearchesReadOfACreatureLiesOnTwoCacheLines) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(&c) % 64, 0u);
+    // The target search, the ring question and the neighbour index read these of every candidate (the
+    // kind, which is private, is declared between HitPoints and Map).
+    const FieldPlace first[] = {
+        {"Flags", OffsetIn(c, c.Flags), sizeof c.Flags},
+        {"MapLevel", OffsetIn(c, c.MapLevel), sizeof c.MapLevel},
+        {"Template", OffsetIn(c, c.Template), sizeof c.Template},
+        {"x", OffsetIn(c, c.x), sizeof c.x},
+        {"y", OffsetIn(c, c.y), sizeof c.y},
+        {"Scale", OffsetIn(c, c.Scale), sizeof c.Scale},
+        {"Owner", OffsetIn(c, c.Owner), sizeof c.Owner},
+        {"HitPoints", OffsetIn(c, c.HitPoints), sizeof c.HitPoints},
+        {"Map", OffsetIn(c, c.Map), sizeof c.Map},
+    };
+    for (const FieldPlace& field : first)
+        EXPECT_LE(field.offset + field.size, 64u) << field.name;
+    // The neighbour searches and the crowd test read these of every creature near.
+    const FieldPlace near[] = {
+        {"PositionEnd", OffsetIn(c, c.PositionEnd), sizeof c.PositionEnd},
+        {"Action", OffsetIn(c, c.Action), sizeof c.Action},
+        {"WalkSpeed", OffsetIn(c, c.WalkSpeed), sizeof c.WalkSpeed},
+        {"RunSpeed", OffsetIn(c, c.RunSpeed), sizeof c.RunSpeed},
+    };
+    const size_t line = near[0].offset / 64;
+    for (const FieldPlace& field : near) {
+        EXPECT_EQ(field.offset / 64, line) << field.name;
+        EXPECT_EQ((field.offset + field.size - 1) / 64, line) << field.name;
+    }
 }
 
 } // namespace

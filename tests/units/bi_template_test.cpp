@@ -2,6 +2,8 @@
 // shared regeneration.
 #include "unit_test_support.h"
 
+#include <cstdint>
+
 namespace unit_test {
 namespace {
 
@@ -113,6 +115,22 @@ TEST_F(BITemplateTest, RegenerationIsSharedPerStepAndCarriesTheFraction) {
         unit.Update(0, {}, hash);
     }
     EXPECT_EQ(unit.HitPoints, 6);
+}
+
+TEST_F(BITemplateTest, ANewUnitHasTheTemplatesHitPointsAndAnOwnerFromZeroToEight) {
+    tower.HitPointCap = 17;
+    const struct {
+        int32_t asked;
+        int32_t owner;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {3, 3}, {8, 8}, {9, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    for (const auto& c : cases) {
+        GUnitBI& unit = MakeBI(tower, 1000, 1000, c.asked);
+        EXPECT_EQ(unit.Owner, c.owner) << c.asked;
+        EXPECT_EQ(unit.GetPlayer(), c.owner) << c.asked;
+        EXPECT_EQ(unit.HitPoints, 17) << c.asked;
+        EXPECT_EQ(unit.HitPointCap, 17) << c.asked;
+        EXPECT_TRUE(unit.IsAlive()) << c.asked;
+    }
 }
 
 TEST_F(BITemplateTest, FogOfWarViewSettlesOnTheFirstUnitAndForceGaiaOwnsByPlayerZero) {
