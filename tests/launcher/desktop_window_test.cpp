@@ -75,14 +75,17 @@ protected:
               "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" \"" QM_BIN_DIR
               "/twkgame\" -dev86 -w "
               "2>stderr.txt & echo $! >game.pid; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
-        ASSERT_TRUE(WaitFor([this] { return !Window().empty(); }, 120s)) << test::ReadFile("stderr.txt");
+        // On failure: the game's errors, then what the window search and the server said.
+        ASSERT_TRUE(WaitFor([this] { return !Window().empty(); }, 120s))
+            << test::ReadFile("stderr.txt") << "window search on " << display_ << ": "
+            << test::ReadFile("search.txt") << "server: " << test::ReadFile("xvfb.txt");
         // The first step has run: the scenario and the interface are up.
         ASSERT_TRUE(WaitFor([] { return Logged(" Demo battle after 0 s"); }, 120s))
             << test::ReadFile("Log1.txt");
     }
 
     std::string Window() {
-        Shell("DISPLAY=" + display_ + " xdotool search --name 'Banner Feuds Muster' >window.txt 2>/dev/null");
+        Shell("DISPLAY=" + display_ + " xdotool search --name 'Banner Feuds Muster' >window.txt 2>search.txt");
         return Trimmed(test::ReadFile("window.txt"));
     }
 
