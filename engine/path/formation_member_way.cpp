@@ -11,10 +11,6 @@
 
 namespace {
 
-bool same_place(const path_cell& a, const path_cell& b) {
-    return a.x == b.x && a.y == b.y;
-}
-
 // A walking step with no owner: the slot at the end of a member's path.
 const path_element walking{};
 
@@ -45,7 +41,7 @@ lane_join join_lane(formation_member_ways& ways, const formation_member& m,
     path_cell cell = f.cell;
     if (f.kind == path_step_walk) {
         float dx = 1.0f, dy = 0.0f;
-        if (lane.size() > 1 && !same_place(lane[0].cell, lane[1].cell)) {
+        if (lane.size() > 1 && !path_same_place(lane[0].cell, lane[1].cell)) {
             const float length = path_step_length(lane[0].cell, lane[1].cell);
             dx = static_cast<float>(lane[1].cell.x - lane[0].cell.x) / length;
             dy = static_cast<float>(lane[1].cell.y - lane[0].cell.y) / length;
@@ -84,7 +80,7 @@ lane_join join_lane(formation_member_ways& ways, const formation_member& m,
             ways.map.search(m.start_cell, cell, ways.sizeClass, ways.maskLow, ways.maskHigh, 0, out) == 0)
             out.clear();
         if (!out.empty() && m.cell == m.start_cell) out.erase(out.begin());
-        if (out.empty() || !same_place(out.back().cell, cell)) {
+        if (out.empty() || !path_same_place(out.back().cell, cell)) {
             out.push_back(lane[i]);
             out.back().cell = cell;
         }
@@ -125,7 +121,7 @@ lane_exit leave_lane(const joined_path& path, const path_cell& slot) {
             s -= length;
         }
     }
-    return {i, cell, i == 0 || !same_place(path[i - 1].cell, cell)};
+    return {i, cell, i == 0 || !path_same_place(path[i - 1].cell, cell)};
 }
 
 // The member's path from its start cell to the slot: each step's cell and the element whose kind and

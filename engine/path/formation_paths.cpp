@@ -15,10 +15,6 @@
 
 namespace {
 
-bool same_place(const path_cell& a, const path_cell& b) {
-    return a.x == b.x && a.y == b.y;
-}
-
 // The start cells of the members on their common level, all in the most common area, and the
 // common start between them; false when a member cannot be placed or no area is common.
 bool common_start(const cpathmap& map, uint8_t sizeClass, std::vector<formation_member>& members,
@@ -253,7 +249,7 @@ bool gpathmap::find_formation_paths(const path_location& target, uint32_t maskLo
     if (!common_start(*this, memberClass, members, start)) return false;
 
     std::vector<path_element> leader;
-    if (!same_place(start, destinationCell) &&
+    if (!path_same_place(start, destinationCell) &&
         search(start, destinationCell, memberClass, maskLow, maskHigh, 0, leader) == 0)
         return false;
     formation.assign_members(destination, leader, members);

@@ -55,6 +55,10 @@ inline bool path_cell_usable(const cpathmap& map, const path_cell& c, uint8_t si
     return static_cast<uint32_t>(c.level) < static_cast<uint32_t>(map.level_count()) &&
            map.grid(c.level).get(static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y)) >= sizeClass;
 }
+// Whether two cells lie at one place (on any level).
+inline bool path_same_place(const path_cell& a, const path_cell& b) {
+    return a.x == b.x && a.y == b.y;
+}
 // The Euclidean length of a step between two cells, in cells.
 inline float path_step_length(const path_cell& a, const path_cell& b) {
     const float dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y);
@@ -62,7 +66,7 @@ inline float path_step_length(const path_cell& a, const path_cell& b) {
 }
 // Unit vector of the step from one cell to another; (1, 0) for a step of length 0.
 inline path_point2 path_step_direction(const path_cell& from, const path_cell& to) {
-    if (from.x == to.x && from.y == to.y) return {1.0f, 0.0f};
+    if (path_same_place(from, to)) return {1.0f, 0.0f};
     const float length = path_step_length(from, to);
     return {static_cast<float>(to.x - from.x) / length, static_cast<float>(to.y - from.y) / length};
 }

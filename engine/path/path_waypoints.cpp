@@ -14,14 +14,8 @@ void path_waypoints_from_cells(const std::vector<path_element>& cells, size_t fi
                                std::vector<path_waypoint>& out) {
     out.reserve(out.size() + (cells.size() > first ? cells.size() - first : 0));
     for (size_t i = first; i < cells.size(); ++i) {
-        const path_element& element = cells[i];
-        path_waypoint waypoint{static_cast<float>(element.cell.x) * 8.0f,
-                               static_cast<float>(element.cell.y) * 8.0f,
-                               element.cell.level,
-                               element.kind,
-                               0,
-                               0};
-        if (element.kind == path_step_teleport) path_teleport_fields(element, waypoint);
+        path_waypoint waypoint;
+        path_set_waypoint(waypoint, cells[i].cell, cells[i]);
         out.push_back(waypoint);
     }
 }
