@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <map>
 #include <vector>
 
 class GMapObjectBase;
@@ -18,9 +16,6 @@ inline float SquaredDistance(float ax, float ay, float bx, float by) {
     const float dx = ax - bx, dy = ay - by;
     return dx * dx + dy * dy;
 }
-
-// Objects by squared distance, nearest first; equal distances keep the order of insertion.
-using GObjectsByDistance = std::multimap<float, GMapObjectBase*>;
 
 // Candidates by squared distance, nearest first; equal distances keep the order they were added in
 // (a NaN distance counts as infinite). Every candidate is added before the first is read. The order
@@ -188,8 +183,6 @@ struct GAutoTargetList {
     GTargetsByDistance candidates;
 };
 
-// The creature code's test of a neighbour: (asking creature, candidate).
-using GNeighbourTest = std::function<bool(GMapObjectBase&, GMapObjectBase&)>;
 // A neighbour search's first test of a candidate, before its place and size are read: it only answers,
 // from what the candidate holds itself (its action, say); null takes every candidate.
 using GNeighbourWanted = bool (*)(const GMapObjectBase& candidate);

@@ -196,18 +196,6 @@ void GMapSearches::SortByDistance(std::vector<GMapObjectBase*>& objects, float x
         objects[i] = keyed[i].second;
 }
 
-size_t GMapSearches::SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
-                                       std::vector<GAutoTargetList>& lists, float radius) {
-    if (!UnitServices()) return 0;
-    CollectAutoTargetCandidates(unit, x, y, defendAllies, lists, radius);
-    size_t others = 0;
-    for (GAutoTargetList& list : lists)
-        others = list.candidates.KeepUnread(
-            [&](GMapObjectBase& object) { return IsAutoTarget(unit, object, defendAllies); },
-            [](GMapObjectBase& object) { return !object.Is(GObjectKind::Creature); });
-    return others;
-}
-
 bool GMapSearches::IsAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate, bool defendAllies) const {
     GUnitServices* services = UnitServices();
     if (!services || !services->CanAutoTarget(unit, candidate)) return false;
@@ -252,16 +240,6 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
                 searchCreatures(cell, p);
             }
         });
-}
-
-size_t GMapSearches::CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                          GNeighbourWanted wanted, const GNeighbourTest& test,
-                                          GObjectsByDistance& out, float radius) {
-    const bool searched = Grid().ForEachCreatureNear(
-        creature, x, y, walkLevel, radius, wanted, [&](GMapObjectBase& neighbour, float d2) {
-            if (!test || test(creature, neighbour)) out.emplace(d2, &neighbour);
-        });
-    return searched ? out.size() : 0;
 }
 
 namespace {

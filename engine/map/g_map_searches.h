@@ -50,30 +50,16 @@ public:
     // objects are left out.
     void StartObjectsInRectEnum(float x0, float y0, float x1, float y1, std::deque<GMapObjectBase*>& list);
 
-    // The enemies (players 1 to 8) of the unit's player inside the circle that the unit may target
-    // on its own, inserted into every list by squared distance from the list's point. With
-    // defendAllies only creatures attacking an ally of the unit's player, and no BIs or buildings.
-    // Answers how many of them are not creatures.
-    size_t SearchAutoTargets(GMapObjectBase& unit, float x, float y, bool defendAllies,
-                             std::vector<GAutoTargetList>& lists, float radius);
-    // The same walk leaving the target rule (IsAutoTarget) to the lists' readers: every object of
-    // those lists inside the circle, in the same order, so that a reader that stops at a near
-    // candidate never loads what the rule reads of the far ones. A reader that settles the rule on
-    // every candidate it keeps (GTargetsByDistance::KeepUnread) holds what SearchAutoTargets gives.
+    // The enemies (players 1 to 8) of the unit's player inside the circle, inserted into every list by
+    // squared distance from the list's point (with defendAllies no BIs or buildings), in the walk's
+    // order, the target rule (IsAutoTarget) left to the lists' readers: a reader that stops at a near
+    // candidate never loads what the rule reads of the far ones. A reader wanting every target settles
+    // the rule on the candidates it keeps (GTargetsByDistance::KeepUnread).
     void CollectAutoTargetCandidates(GMapObjectBase& unit, float x, float y, bool defendAllies,
                                      std::vector<GAutoTargetList>& lists, float radius);
     // The target rule of the automatic-target search: the unit may target the candidate on its own
     // and, with defendAllies, the candidate attacks an ally of the unit's player. Only answers.
     bool IsAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate, bool defendAllies) const;
-    // The other creatures on the walk level whose collision circle reaches into the circle around
-    // where they are going and which pass the test, by squared distance; returns the size of out.
-    // Nothing for a creature without collision.
-    // The test sees only creatures within reach that `wanted` takes, in the walk order. The search
-    // reads the creature neighbour index, which a creature keeps in step by
-    // GMapObjectGrid::RefileCreature when its PositionEnd changes.
-    size_t CollectUnitsInRadius(GMapObjectBase& creature, float x, float y, int32_t walkLevel,
-                                GNeighbourWanted wanted, const GNeighbourTest& test, GObjectsByDistance& out,
-                                float radius);
     // The nearest unit of the player (-1: any) that takes the resource (0-15) in, searched ring of
     // cells by ring outward and ending with the first ring that holds one. A negative radius searches
     // the whole map; 0 and NaN find nothing.

@@ -8,6 +8,7 @@
 #include "creatures/g_unit_creature.h"
 #include "map/g_map_search_types.h"
 #include "map/g_map_searches.h"
+#include "support/creature_searches.h"
 #include "units/unit_services.h"
 
 #include <cmath>
@@ -106,7 +107,7 @@ TEST_F(CreatureAutoTargetTest, FindsWhatATestOfEveryObjectFindsOnSeededLayouts) 
         const float cx = 1000 + layout.shift, cy = 1000 + layout.shift;
         std::vector<GAutoTargetList> lists{{1000, 1000, {}}, {1000 + next(50), 1000 + next(50), {}}};
         std::vector<GAutoTargetList> unruled = lists;
-        const size_t others = map->Searches().SearchAutoTargets(seeker, cx, cy, false, lists, layout.view);
+        const size_t others = test::RuledAutoTargets(map->Searches(), seeker, cx, cy, false, lists, layout.view);
         map->Searches().CollectAutoTargetCandidates(seeker, cx, cy, false, unruled, layout.view);
 
         // What a test of every object finds.

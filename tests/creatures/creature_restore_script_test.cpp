@@ -5,6 +5,7 @@
 #include "creatures/creature_unit_services.h"
 #include "map/g_creature_dest.h"
 #include "map/g_map_searches.h"
+#include "support/creature_searches.h"
 #include "support/installed_service.h"
 
 #include <cmath>
@@ -138,8 +139,8 @@ TEST_F(CreatureRestoreTest, NeighbourSearchesFindARestoredCreatureWhereItIsGoing
     // The IDs found within 2 units of a point.
     auto foundNear = [&](float x, float y) {
         std::vector<uint32_t> ids;
-        GObjectsByDistance found;
-        map->Searches().CollectUnitsInRadius(asking, x, y, 0, nullptr, nullptr, found, 2.0f);
+        test::NeighboursByDistance found;
+        test::CollectNeighbours(*map, asking, x, y, 0, nullptr, nullptr, found, 2.0f);
         for (const auto& [d2, object] : found)
             ids.push_back(object->ID);
         return ids;

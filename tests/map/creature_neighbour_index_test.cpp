@@ -6,6 +6,7 @@
 // change and steps end. Every search must hand over the same creatures in the same order.
 // The area tests likewise against the walk over the cells' destination buckets.
 #include "search_test_support.h"
+#include "support/creature_searches.h"
 
 #include "map/g_map_search_range.h"
 
@@ -117,13 +118,13 @@ protected:
                GNeighbourWanted wanted) {
         const Found expected = WalkTheCells(*map, neighbours, asking, x, y, level, radius, wanted);
         Found visited;
-        const GNeighbourTest record = [&](GMapObjectBase&, GMapObjectBase& candidate) {
+        const auto record = [&](GMapObjectBase& candidate) {
             const std::array<float, 2> end = neighbours.PositionEnd(candidate);
             visited.emplace_back((x - end[0]) * (x - end[0]) + (y - end[1]) * (y - end[1]), candidate.ID);
             return true;
         };
-        GObjectsByDistance out;
-        map->Searches().CollectUnitsInRadius(asking, x, y, level, wanted, record, out, radius);
+        test::NeighboursByDistance out;
+        test::CollectNeighbours(*map, asking, x, y, level, wanted, record, out, radius);
         ASSERT_EQ(visited, expected) << "at " << x << "," << y << " level " << level << " radius " << radius
                                      << (wanted ? " leaving some out" : "");
         Found sorted = expected;
@@ -219,18 +220,18 @@ TEST_F(CreatureNeighbourIndexTest, EqualDistancesComeInCellPlayerAndListOrder) {
     const uint32_t eastPlayer0 = Add(SearchList::Creatures, 512, 284, 0).ID;
     RebuildBounds();
     std::vector<uint32_t> order;
-    const GNeighbourTest record = [&](GMapObjectBase&, GMapObjectBase& c) {
+    const auto record = [&](GMapObjectBase& c) {
         order.push_back(c.ID);
         return false;
     };
-    GObjectsByDistance none;
-    map->Searches().CollectUnitsInRadius(asking, 512, 300, 0, nullptr, record, none, 17);
+    test::NeighboursByDistance none;
+    test::CollectNeighbours(*map, asking, 512, 300, 0, nullptr, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{west, eastPlayer0, eastNew, eastOld}));
     // A creature whose PositionEnd moved is found where it is going once it is re-filed.
     neighbours.end[west] = {700, 300};
     map->RefileCreature(*map->Cells()[0].players[2].creatures.head);
     order.clear();
-    map->Searches().CollectUnitsInRadius(asking, 512, 300, 0, nullptr, record, none, 17);
+    test::CollectNeighbours(*map, asking, 512, 300, 0, nullptr, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{eastPlayer0, eastNew, eastOld}));
 }
 

@@ -1,5 +1,6 @@
 // The drop-off search, the area tests and the creature searches.
 #include "search_test_support.h"
+#include "support/creature_searches.h"
 
 #include <cmath>
 #include <limits>
@@ -113,19 +114,17 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
     Add(SearchList::Creatures, 1101, 1000, 3);
     services.collisionRadius[wide] = 31;
     RebuildBounds();
-    const GNeighbourTest test = [&](GMapObjectBase&, GMapObjectBase& candidate) {
-        return candidate.ID != refused;
-    };
-    GObjectsByDistance out;
-    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, nullptr, test, out, 70), 3u);
+    const auto keep = [&](GMapObjectBase& candidate) { return candidate.ID != refused; };
+    test::NeighboursByDistance out;
+    EXPECT_EQ(test::CollectNeighbours(*map, asking, 1000, 1000, 0, nullptr, keep, out, 70), 3u);
     std::vector<uint32_t> ids;
     for (const auto& [d2, object] : out)
         ids.push_back(object->ID);
     // b (player 1) is walked before a (player 2) at the same distance.
     EXPECT_EQ(ids, (std::vector<uint32_t>{b, a, wide}));
     asking.Flags = 0;
-    GObjectsByDistance none;
-    EXPECT_EQ(map->Searches().CollectUnitsInRadius(asking, 1000, 1000, 0, nullptr, test, none, 70), 0u);
+    test::NeighboursByDistance none;
+    EXPECT_EQ(test::CollectNeighbours(*map, asking, 1000, 1000, 0, nullptr, keep, none, 70), 0u);
 }
 
 TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFromEachPoint) {
@@ -148,11 +147,11 @@ TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFro
         return ids;
     };
     std::vector<GAutoTargetList> lists{{1000, 1000, {}}, {2000, 1000, {}}};
-    map->Searches().SearchAutoTargets(unit, 1000, 1000, false, lists, 100);
+    test::RuledAutoTargets(map->Searches(), unit, 1000, 1000, false, lists, 100);
     EXPECT_EQ(idsOf(lists[0]), (std::vector<uint32_t>{bi3, building2, creature2, attacker.ID}));
     EXPECT_EQ(idsOf(lists[1]), (std::vector<uint32_t>{creature2, bi3, attacker.ID, building2}));
     std::vector<GAutoTargetList> defending{{1000, 1000, {}}};
-    map->Searches().SearchAutoTargets(unit, 1000, 1000, true, defending, 100);
+    test::RuledAutoTargets(map->Searches(), unit, 1000, 1000, true, defending, 100);
     EXPECT_EQ(idsOf(defending[0]), std::vector<uint32_t>{attacker.ID});
 }
 
@@ -182,7 +181,7 @@ TEST_F(CreatureSearchTest, AutoTargetsAtEqualDistancesComeInTheListOrderAsCreatu
     const auto search = [&] {
         RebuildBounds();
         std::vector<GAutoTargetList> lists{{1020, 900, {}}};
-        map->Searches().SearchAutoTargets(unit, 1020, 900, false, lists, 40);
+        test::RuledAutoTargets(map->Searches(), unit, 1020, 900, false, lists, 40);
         // The circle's points lie at a few distances: the order within each is the walk's.
         std::vector<std::pair<float, uint32_t>> found;
         for (const auto& [d2, object] : lists[0].candidates)
