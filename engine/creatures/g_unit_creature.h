@@ -45,6 +45,22 @@ struct GAttackRingAsker {
     bool attached = false;
 };
 
+// What GUnitCreature::CanReachTargetFrom reads of the attacker, for one place and attack range: a
+// caller that tests many targets makes it once (ReachFrom).
+struct GReach {
+    GMapLocation from;
+    // The radius of the circle around `from` that a target's footprint must enter.
+    float reach = 0.0f;
+    // A ranged weapon also strikes targets on the other walk level.
+    bool anyLevel = false;
+
+    // The circle first: a target search asks this of every candidate, the circle refuses nearly all of
+    // them, and it reads what the search has just read of each; the walk level lies on another line.
+    bool Reaches(const GUnitBI& target) const {
+        return target.InsideCircle(from.x, from.y, reach) && (from.walkLevel == target.MapLevel || anyLevel);
+    }
+};
+
 class GUnitCreature : public GUnitBI {
 public:
     GUnitCreature(GAIMap& map, GUnitCreatureTemplate& objectTemplate, uint32_t id,
@@ -148,8 +164,10 @@ public:
     // Dead, unless the template may still target flagged units and the target is flagged.
     bool IsLost(const GUnitBI& target) const;
     bool CanReachTargetFrom(const GMapLocation& location, GUnitBI& target);
-    // The same with the attack range given, for a caller that tests many targets.
+    // The same with the attack range given.
     bool CanReachTargetFrom(const GMapLocation& location, GUnitBI& target, float range);
+    // What CanReachTargetFrom(location, target, range) asks of every target.
+    GReach ReachFrom(const GMapLocation& location, float range) const;
     // Where to stand to strike: the nearest attach point, a place in range around a ranged target,
     // or a place near the target.
     bool GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered, GMapLocation& out);

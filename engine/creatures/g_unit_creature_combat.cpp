@@ -63,11 +63,15 @@ bool GUnitCreature::CanReachTargetFrom(const GMapLocation& location, GUnitBI& ta
 }
 
 bool GUnitCreature::CanReachTargetFrom(const GMapLocation& location, GUnitBI& target, float range) {
-    const float reach = (std::max(UnitTemplate().CollisionRadius, range) + RunSpeed * 0.25f) * SizeOf(*this);
-    // The circle first: a target search asks this of every candidate, the circle refuses nearly all of
-    // them, and it reads what the search has just read of each; the walk level lies on another line.
-    return target.InsideCircle(location.x, location.y, reach) &&
-           (location.walkLevel == target.MapLevel || range > RangedReach);
+    return ReachFrom(location, range).Reaches(target);
+}
+
+GReach GUnitCreature::ReachFrom(const GMapLocation& location, float range) const {
+    GReach reach;
+    reach.from = location;
+    reach.reach = (std::max(UnitTemplate().CollisionRadius, range) + RunSpeed * 0.25f) * SizeOf(*this);
+    reach.anyLevel = range > RangedReach;
+    return reach;
 }
 
 bool GUnitCreature::GetAttackPosition(const GMapLocation& from, GUnitBI& target, bool ordered,

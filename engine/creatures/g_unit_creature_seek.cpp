@@ -114,7 +114,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     // The tests below only answer, so the creature's own range holds for all of them.
     const GMapLocation here = Location();
     GAttackRingAsker asker = AttackRingAsker();
-    const float range = asker.range;
+    const GReach reach = ReachFrom(here, asker.range);
     // What the creature pass skips before its walk tests and the other pass skips too: no unit, one the
     // target rule refuses, or a creature that is not wanted, has no start or whose ring of places
     // around it is taken. The rule is asked last: the ring refuses most creatures, and the rule reads
@@ -138,7 +138,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         // The nearest in reach: few are, so the list is scanned rather than sorted.
         const auto inReach = [&](GMapObjectBase& candidate) {
             GUnitBI* unit = candidate.As<GUnitBI>();
-            return unit && Wanted(*unit, creatures) && CanReachTargetFrom(here, *unit, range) && ruled(candidate);
+            return unit && Wanted(*unit, creatures) && reach.Reaches(*unit) && ruled(candidate);
         };
         if (GMapObjectBase* object =
                 aimed ? candidates.FirstFrom(

@@ -120,7 +120,7 @@ public:
             for (auto it = first; it != kept; ++it)
                 PushRead(*it);
             taken_ += static_cast<size_t>(kept - first);
-            pool_.erase(kept, band);
+            DropUnread(kept, band);
         }
         return k < sorted_.size() ? &sorted_[k] : nullptr;
     }
@@ -158,6 +158,13 @@ private:
     // Moves the unread nearer than the next band's edge to the front of the unread (from `first` on) and
     // answers the end of those moved; never an empty band while any are unread.
     std::vector<Keyed>::iterator TakeBand(std::vector<Keyed>::iterator first);
+
+    // Takes [from, to) out of the unread, filling the gap from the end: the unread keep no order.
+    void DropUnread(std::vector<Keyed>::iterator from, std::vector<Keyed>::iterator to) {
+        const std::ptrdiff_t gap = to - from, after = pool_.end() - to;
+        std::move(pool_.end() - std::min(gap, after), pool_.end(), from);
+        pool_.resize(pool_.size() - static_cast<size_t>(gap));
+    }
 
     void PushRead(const Keyed& keyed) {
         sorted_.push_back({keyed.d2, keyed.object});

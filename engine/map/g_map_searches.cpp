@@ -13,6 +13,7 @@
 #include "script/table.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -20,17 +21,13 @@
 
 namespace {
 
+// How many creatures the automatic-target search tests at a time: their first lines (64 bytes each)
+// stay in the first-level cache until those inside are added.
+constexpr size_t CreatureRun = 32;
+
 template <class F> void ForEachObject(const GMapCellList& list, F&& f) {
     for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
         f(*object);
-}
-
-// How many objects ahead of its test a search starts loading one.
-constexpr size_t FetchAhead = 4;
-
-// Starts loading what an object's circle and target tests read first: its header (type, place).
-void FetchForTest(const GMapObjectBase& object) {
-    __builtin_prefetch(&object);
 }
 
 // The player lists a search of one player (or -1 for all) covers: [first, end).
@@ -211,20 +208,28 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
     GUnitServices* services = UnitServices();
     if (!services || std::isnan(x) || std::isnan(y) || std::isnan(radius)) return;
     const int32_t own = unit.GetPlayer();
-    auto consider = [&](GMapObjectBase& object) {
-        if (!object.InsideCircle(x, y, radius)) return;
+    auto add = [&](GMapObjectBase& object) {
         for (GAutoTargetList& list : lists)
             list.candidates.Add(SquaredDistance(list.x, list.y, object.x, object.y), &object);
     };
     auto searchList = [&](const GMapCellList& list) {
-        if (ListTouchesCircle(list, x, y, radius)) ForEachObject(list, consider);
+        if (!ListTouchesCircle(list, x, y, radius)) return;
+        ForEachObject(list, [&](GMapObjectBase& object) {
+            if (object.InsideCircle(x, y, radius)) add(object);
+        });
     };
+    // The creatures are tested a run at a time and those inside added at once, while the places the
+    // test read are still in the first-level cache.
     auto searchCreatures = [&](GMapCell& cell, uint32_t player) {
         if (!ListTouchesCircle(cell.players[player].creatures, x, y, radius)) return;
         const std::span<GMapObjectBase* const> creatures = CellCreatures(cell, player);
-        for (size_t k = 0; k < creatures.size(); ++k) {
-            if (k + FetchAhead < creatures.size()) FetchForTest(*creatures[k + FetchAhead]);
-            consider(*creatures[k]);
+        std::array<GMapObjectBase*, CreatureRun> inside;
+        for (size_t first = 0; first < creatures.size(); first += CreatureRun) {
+            const size_t n = services->InsideCircle(
+                creatures.subspan(first, std::min(CreatureRun, creatures.size() - first)), x, y, radius,
+                inside.data());
+            for (size_t k = 0; k < n; ++k)
+                add(*inside[k]);
         }
     };
     ForEachCellIn(

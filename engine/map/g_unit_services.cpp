@@ -7,6 +7,14 @@
 
 constinit EngineService<GUnitServices> unit_services;
 
+size_t GUnitServices::InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y, float radius,
+                                   GMapObjectBase** inside) {
+    size_t n = 0;
+    for (GMapObjectBase* object : objects)
+        if (object->InsideCircle(x, y, radius)) inside[n++] = object;
+    return n;
+}
+
 std::array<float, 2> GUnitServices::PositionEnd(const GMapObjectBase& creature) {
     return {creature.x, creature.y};
 }

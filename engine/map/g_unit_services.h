@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class GAIMap;
@@ -105,6 +106,11 @@ public:
     // max(scale x, scale y) x the template's CollisionRadius, and the same with its PathingRadius.
     virtual float CollisionRadius(const GMapObjectBase&) { return 0.0f; }
     virtual float PathingRadius(const GMapObjectBase&) { return 0.0f; }
+    // Writes to `inside`, in their order, the objects whose InsideCircle takes the circle and answers
+    // how many; `inside` has room for all of them. One call for a cell's list, so that the unit code
+    // tests its units without a virtual call each.
+    virtual size_t InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y, float radius,
+                                GMapObjectBase** inside);
     // The diplomacy of one player (0 to 8) toward another: DiplomacyEnemy, DiplomacyAlly or another.
     virtual int32_t Diplomacy(int32_t /*player*/, int32_t /*other*/) { return DiplomacyNeutral; }
     // GUnitBI::CanAutoTarget of the searching unit.

@@ -100,18 +100,16 @@ void GUnitObject::PushToScript(LuaState& state) {
     state.Push(LuaValue{ScriptClassTags.smObject, ID});
 }
 
-bool GUnitObject::InsideCircle(float px, float py, float r) const {
-    const GUnitObjectTemplate& t = UnitTemplate();
-    const float reach = t.FootprintRadius(Scale) + r;
-    const float dx = px - x, dy = py - y;
-    // Written so that a NaN point or radius is inside nothing.
-    if (!(reach * reach > dx * dx + dy * dy)) return false;
-    if (t.CollisionShape != GCollisionShape::Rectangle) return true;
-    const float fx = Forward2d[0], fy = Forward2d[1];
+namespace {
+
+// The rectangle's own test, for a circle (its centre dx, dy from the unit) that reaches the footprint's
+// bounding circle.
+bool InsideRectangle(const GUnitObject& unit, const GUnitObjectTemplate& t, float dx, float dy, float r) {
+    const float fx = unit.Forward2d[0], fy = unit.Forward2d[1];
     const float u = fx * dx + fy * dy - t.CollisionOffset[0];
     const float v = fx * dy - fy * dx - t.CollisionOffset[1];
-    const float w = t.CollisionWidth * Scale[0];
-    const float l = t.CollisionLength * Scale[1];
+    const float w = t.CollisionWidth * unit.Scale[0];
+    const float l = t.CollisionLength * unit.Scale[1];
     if (-w < u && u < w && -l < v + r && v - r < l) return true;
     if (-l < v && v < l && -w < u + r && u - r < w) return true;
     for (const float cu : {-w, w})
@@ -120,6 +118,39 @@ bool GUnitObject::InsideCircle(float px, float py, float r) const {
             if (r * r > du * du + dv * dv) return true;
         }
     return false;
+}
+
+// The circle test, kept small so that the loop of KeepInsideCircle takes it in.
+inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r) {
+    const GUnitObjectTemplate& t = unit.UnitTemplate();
+    const float reach = t.FootprintRadius(unit.Scale) + r;
+    const float dx = px - unit.x, dy = py - unit.y;
+    // Written so that a NaN point or radius is inside nothing.
+    if (!(reach * reach > dx * dx + dy * dy)) return false;
+    return t.CollisionShape != GCollisionShape::Rectangle || InsideRectangle(unit, t, dx, dy, r);
+}
+
+} // namespace
+
+bool GUnitObject::InsideCircle(float px, float py, float r) const {
+    return InsideFootprint(*this, px, py, r);
+}
+
+size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects, float px, float py,
+                                     float radius, GMapObjectBase** inside) {
+    // How many objects ahead of its test one starts loading: the test reads the object's first line.
+    constexpr size_t FetchAhead = 4;
+    size_t n = 0;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        if (k + FetchAhead < objects.size()) __builtin_prefetch(objects[k + FetchAhead]);
+        GMapObjectBase* object = objects[k];
+        const GUnitObject* unit = object->As<GUnitObject>();
+        // Every object takes the next place, kept only when it is inside: the outcome follows no
+        // pattern a branch predictor could learn.
+        inside[n] = object;
+        n += unit ? InsideFootprint(*unit, px, py, radius) : object->InsideCircle(px, py, radius);
+    }
+    return n;
 }
 
 void GUnitObject::OnCreated(LuaState& state, bool raiseEvents) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <span>
 
 class GUnitObjectTemplate;
 class gpath_mesh_instance;
@@ -39,7 +40,12 @@ public:
     void Rotate(const GVector3& axis, float angle) override;
     void SetOrientation(float spin, float lean, float leanDirection) override;
     void PushToScript(LuaState& state) override;
-    bool InsideCircle(float px, float py, float radius) const override;
+    // Final, so that a caller holding a unit calls it directly.
+    bool InsideCircle(float px, float py, float radius) const final;
+    // Writes to `inside`, in their order, the objects whose InsideCircle takes the circle and answers
+    // how many; `inside` has room for all. The units among them are tested without a virtual call.
+    static size_t KeepInsideCircle(std::span<GMapObjectBase* const> objects, float px, float py, float radius,
+                                   GMapObjectBase** inside);
     void OnRemoved() override;
     void OnCreated(LuaState& state, bool raiseEvents) override;
     // Moves both twin records to the point and stops their motion; the scenes take it at the next feed.

@@ -54,6 +54,11 @@ float GUnitServicesForUnits::CollisionRadius(const GMapObjectBase& object) {
     return unit ? unit->GetCollisionRadius() : 0.0f;
 }
 
+size_t GUnitServicesForUnits::InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y,
+                                           float radius, GMapObjectBase** inside) {
+    return GUnitObject::KeepInsideCircle(objects, x, y, radius, inside);
+}
+
 // A rectangle footprint covers 2 x width by 2 x length; any other covers 2 x radius each way.
 void GUnitServicesForUnits::ScaleToCover(GMapObjectBase& object, float width, float length) {
     GUnitObject* unit = object.As<GUnitObject>();

@@ -4,6 +4,7 @@
 
 #include "../path/path_test_support.h"
 #include "map/g_map_cell.h"
+#include "objects/g_marker_object.h"
 #include "path/GPathMapChange.h"
 #include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
@@ -13,6 +14,8 @@
 #include "units/unit_services.h"
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace unit_test {
 namespace {
@@ -100,6 +103,47 @@ TEST_F(UnitObjectTest, CircleTestsUseUnclampedSizesAndTheRotatedRectangle) {
     unit.SetOrientation(1.5707964f, 0, 0);
     EXPECT_TRUE(unit.InsideCircle(1000, 1009, 0.5f));
     EXPECT_FALSE(unit.InsideCircle(1009, 1000, 0.5f));
+}
+
+TEST_F(UnitObjectTest, KeepingThoseInsideACircleKeepsWhatEachObjectsOwnTestTakesInOrder) {
+    rock.SetCollisionRadius(4);
+    GUnitObjectTemplate slab{"Slab"};
+    slab.SetCollisionWidth(10);
+    slab.SetCollisionLength(2);
+    GMarkerObjectTemplate post{"Post"};
+    std::vector<GMapObjectBase*> objects;
+    for (int i = 0; i < 12; ++i) {
+        const float x = 1000 + static_cast<float>(i % 4) * 7, y = 1000 + static_cast<float>(i / 4) * 9;
+        if (i % 5 == 4) {
+            objects.push_back(map->NewObject(state, &post, 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, 0));
+            continue;
+        }
+        GUnitObject& unit = MakeUnit(i % 3 == 1 ? slab : rock, x, y);
+        unit.SetScale(1.0f + static_cast<float>(i % 3) * 0.5f, 1.0f, 1.0f);
+        unit.SetOrientation(0.4f * static_cast<float>(i), 0, 0);
+        objects.push_back(&unit);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Circle {
+        float x, y, r;
+    };
+    // Every object, some, one, none (a NaN centre or radius), the markers' points exactly on an edge.
+    const Circle circles[] = {{1010, 1009, 100}, {1000, 1000, 6},    {1021, 1018, 0.5f}, {1007, 1009, 0},
+                              {1030, 1040, 3},   {nan, 1000, 50},    {1000, 1000, nan},  {1014, 1000, 7.5f},
+                              {990, 1018, 12},   {1021, 1000, 1e-3f}};
+    for (const Circle& c : circles) {
+        std::vector<GMapObjectBase*> expected;
+        for (GMapObjectBase* object : objects)
+            if (object->InsideCircle(c.x, c.y, c.r)) expected.push_back(object);
+        std::vector<GMapObjectBase*> inside(objects.size());
+        inside.resize(GUnitObject::KeepInsideCircle(objects, c.x, c.y, c.r, inside.data()));
+        EXPECT_EQ(inside, expected) << c.x << "," << c.y << " r " << c.r;
+    }
+    // Gone before their templates.
+    for (GMapObjectBase* object : objects) {
+        object->Flags |= GMapObjectFlags::Removed;
+        map->DeleteObject(object);
+    }
 }
 
 TEST_F(UnitObjectTest, AVerticalForwardKeepsThePreviousTwoDimensionalForward) {
