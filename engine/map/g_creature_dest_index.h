@@ -25,6 +25,13 @@ public:
     void Refile(const GAIMap& map, GCreatureDest& destination);
     void Unfile(GCreatureDest& destination);
 
+    // Remakes the box of each marked destination bucket that holds a filed entry from the entries'
+    // copies of the discs, one dense array read in turn, and marks it Remade; RecalcBounds would read
+    // each bucket's chain of destination records, scattered in memory. A box is the least and greatest
+    // bound of its discs, so the order they are read in does not change it. A marked bucket that
+    // holds no entry is left to RecalcBounds.
+    void RemakeBucketBounds(std::vector<GMapCell>& cells, uint32_t across) const;
+
     // Whether a destination that `leftOut` does not name overlaps the disc on the walk level. The
     // caller has checked the level (0 or 1) and the disc for NaN.
     //

@@ -7,13 +7,6 @@
 
 #include <ostream>
 
-void GrowBounds(GBounds2& box, const GBounds2& by) {
-    if (by[0] < box[0]) box[0] = by[0];
-    if (by[1] < box[1]) box[1] = by[1];
-    if (by[2] > box[2]) box[2] = by[2];
-    if (by[3] > box[3]) box[3] = by[3];
-}
-
 void GMapCell::Link(GMapCellList& list, GMapObjectBase& object) {
     object.NextInCell = list.head;
     object.PrevInCell = nullptr;
