@@ -54,6 +54,7 @@ void GAIMap::Update(uint32_t writeSceneIndex) {
     objectQueues_.ApplyHoverModifiers();
     UpdateFogofWar();
     objectQueues_.RefileMovedObjects(*this);
+    destinationIndex_.RemakeBucketBounds(cells_, blocksAcross_);
     for (GMapCell& cell : cells_)
         cell.UpdateBounds();
     // The largest collision radius taken again at the step's first search, whatever changed a size

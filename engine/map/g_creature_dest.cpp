@@ -46,7 +46,7 @@ void GCreatureDestBucket::Link(GCreatureDest& destination) {
     if (tail) tail->next = &destination;
     tail = &destination;
     if (!head) head = &destination;
-    dirty = 1;
+    dirty = Marked;
     Grow(destination);
 }
 
@@ -57,11 +57,15 @@ void GCreatureDestBucket::Unlink(GCreatureDest& destination) {
     if (destination.next) destination.next->prev = destination.prev;
     destination.next = nullptr;
     destination.prev = nullptr;
-    dirty = 1;
+    dirty = Marked;
 }
 
 void GCreatureDestBucket::RecalcBounds() {
     if (!dirty) return;
+    if (dirty == Remade) {
+        dirty = 0;
+        return;
+    }
     bounds = EmptyBounds2;
     for (const GCreatureDest* destination = head; destination; destination = destination->Next())
         Grow(*destination);
@@ -108,7 +112,7 @@ void GCreatureDest::SetLocation(GAIMap& map, const GMapLocation& location, const
         x = location.x;
         y = location.y;
         GCreatureDestBucket& bucket = BucketOf(*cell, walkLevel);
-        bucket.dirty = 1;
+        bucket.dirty = GCreatureDestBucket::Marked;
         bucket.Grow(*this);
     } else if (target) {
         BucketOf(*cell, walkLevel).Unlink(*this);

@@ -56,10 +56,14 @@ struct GCreatureDestBucket {
     void Unlink(GCreatureDest& destination);
     // Grows the box by a disc.
     void Grow(const GCreatureDest& destination);
-    // When marked: the box covering every destination's disc, from head to tail.
+    // When marked: the box covering every destination's disc, from head to tail. A box the map's
+    // destination index has remade (marked Remade) only drops its mark.
     void RecalcBounds();
     // Deletes every destination still linked, head first (the cell's destruction).
     void DeleteAll();
+
+    // The values of `dirty`: a linked, unlinked or moved destination marks the bucket.
+    static constexpr uint8_t Marked = 1, Remade = 2;
 
     GCreatureDest* head = nullptr;
     GCreatureDest* tail = nullptr;

@@ -11,6 +11,8 @@
 #include "map/g_ring_verdict.h"
 #include "map/g_square_chains.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +26,13 @@ public:
     // taken out.
     void Refile(const GAIMap& map, GCreatureDest& destination);
     void Unfile(GCreatureDest& destination);
+
+    // Remakes the box of each marked destination bucket that holds a filed entry from the entries'
+    // copies of the discs, one dense array read in turn, and marks it Remade; RecalcBounds would read
+    // each bucket's chain of destination records, scattered in memory. A box is the least and greatest
+    // bound of its discs, so the order they are read in does not change it. A marked bucket that
+    // holds no entry is left to RecalcBounds.
+    void RemakeBucketBounds(std::vector<GMapCell>& cells, uint32_t across) const;
 
     // Whether a destination that `leftOut` does not name overlaps the disc on the walk level. The
     // caller has checked the level (0 or 1) and the disc for NaN.
@@ -75,8 +84,22 @@ public:
     // near the ring, each shrunk by a margin wider than the rounding of a place computed on the ring,
     // cover it: every such place then overlaps one of them, which the area test counts. The verdict is
     // kept in `kept` and used again while nothing is filed, moved or unfiled near the ring.
+    //
+    // Inline up to the kept verdict's check, which answers most questions.
     bool RingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down,
-                   float x, float y, int32_t walkLevel, float r, float radius, int32_t own) const;
+                   float x, float y, int32_t walkLevel, float r, float radius, int32_t own) const {
+        if (!squares_.IsSetUp() || (walkLevel != 0 && walkLevel != 1)) return false;
+        if (!std::isfinite(x) || !std::isfinite(y) || !(r > 0.0f) || !(radius >= 0.0f) ||
+            !std::isfinite(r + radius))
+            return false;
+        const bool same = kept.index == serial_ && kept.x == x && kept.y == y && kept.r == r &&
+                          kept.radius == radius && kept.walkLevel == walkLevel;
+        if (!same || !UnchangedSince(kept)) Renew(kept, same, cells, across, down, x, y, walkLevel, r, radius);
+        if (!kept.taken) return false;
+        if (own < 0 || !(kept.entryBits & GRingVerdict::EntryBit(own))) return true;
+        const auto end = kept.entries.begin() + kept.count;
+        return std::find(kept.entries.begin(), end, own) == end;
+    }
 
 private:
     struct Entry {
@@ -98,8 +121,20 @@ private:
     // Each square, and the entry changed, holds the change count of the last change in it.
     void Touch(int32_t square);
     void Touch(int32_t square, Entry& e);
-    bool UnchangedSince(const GRingVerdict& kept) const;
+    // Whether no square the verdict watches changed since it was made or last found unchanged.
+    bool UnchangedSince(const GRingVerdict& kept) const {
+        const size_t squaresAcross = static_cast<size_t>(squares_.Across());
+        for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy)
+            for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
+                if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] > kept.stamp)
+                    return false;
+        return true;
+    }
     bool CoverUnchangedSince(const GRingVerdict& kept) const;
+    // A verdict not of this ring (`same` false), or whose squares changed: a kept "taken" whose
+    // covering destinations did not change stands, watched from now on; any other is judged afresh.
+    void Renew(GRingVerdict& kept, bool same, const std::vector<GMapCell>& cells, uint32_t across,
+               uint32_t down, float x, float y, int32_t walkLevel, float r, float radius) const;
     void Judge(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down) const;
 
     GSquareChains<Entry> squares_;

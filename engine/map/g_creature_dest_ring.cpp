@@ -26,41 +26,20 @@ bool BoxHolds(const GBounds2& box, float x, float y, float radius) {
 
 } // namespace
 
-bool GCreatureDestIndex::RingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across,
-                                   uint32_t down, float x, float y, int32_t walkLevel, float r, float radius,
-                                   int32_t own) const {
-    if (!squares_.IsSetUp() || (walkLevel != 0 && walkLevel != 1)) return false;
-    if (!std::isfinite(x) || !std::isfinite(y) || !(r > 0.0f) || !(radius >= 0.0f) || !std::isfinite(r + radius))
-        return false;
-    const bool same = kept.index == serial_ && kept.x == x && kept.y == y && kept.r == r &&
-                      kept.radius == radius && kept.walkLevel == walkLevel;
-    if (same && UnchangedSince(kept)) {
-        // Nothing changed where it is watched.
-    } else if (same && kept.taken && CoverUnchangedSince(kept)) {
+void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<GMapCell>& cells, uint32_t across,
+                               uint32_t down, float x, float y, int32_t walkLevel, float r, float radius) const {
+    if (same && kept.taken && CoverUnchangedSince(kept)) {
         // A change near the ring, but none to the destinations that take it: taken still, and
         // watched from now on.
         kept.stamp = changes_;
-    } else {
-        kept.x = x;
-        kept.y = y;
-        kept.r = r;
-        kept.radius = radius;
-        kept.walkLevel = walkLevel;
-        Judge(kept, cells, across, down);
+        return;
     }
-    if (!kept.taken) return false;
-    if (own < 0 || !(kept.entryBits & GRingVerdict::EntryBit(own))) return true;
-    const auto end = kept.entries.begin() + kept.count;
-    return std::find(kept.entries.begin(), end, own) == end;
-}
-
-bool GCreatureDestIndex::UnchangedSince(const GRingVerdict& kept) const {
-    const size_t across = static_cast<size_t>(squares_.Across());
-    for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy)
-        for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
-            if (squareStamps_[static_cast<size_t>(sy) * across + static_cast<size_t>(sx)] > kept.stamp)
-                return false;
-    return true;
+    kept.x = x;
+    kept.y = y;
+    kept.r = r;
+    kept.radius = radius;
+    kept.walkLevel = walkLevel;
+    Judge(kept, cells, across, down);
 }
 
 bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {

@@ -7,13 +7,6 @@
 
 #include <ostream>
 
-void GrowBounds(GBounds2& box, const GBounds2& by) {
-    if (by[0] < box[0]) box[0] = by[0];
-    if (by[1] < box[1]) box[1] = by[1];
-    if (by[2] > box[2]) box[2] = by[2];
-    if (by[3] > box[3]) box[3] = by[3];
-}
-
 void GMapCell::Link(GMapCellList& list, GMapObjectBase& object) {
     object.NextInCell = list.head;
     object.PrevInCell = nullptr;
@@ -61,6 +54,38 @@ void GMapCell::Mark(GMapCellList& list) {
     dirty = 1;
 }
 
+namespace {
+
+// How many objects ahead a listing's walk starts loading an object's first line.
+constexpr uint32_t FetchAhead = 8;
+
+// The box of a changed list, its objects grown in list order. A creature list whose listing is current
+// (g_map_cell_points.h) is read from the listing, which names the objects ahead so their first lines
+// load while earlier ones are grown in; the list's own links name each object only once the one before
+// has loaded.
+void RemakeListBounds(GMapCell& cell, GMapCellList& list) {
+    list.bounds = EmptyBounds2;
+    if (cell.creatureOrderCurrent)
+        for (uint32_t p = 0; p < MapCellPlayerCount; ++p) {
+            if (&list != &cell.players[p].creatures) continue;
+            GMapObjectBase* const* objects = cell.creatureOrder.data();
+            const uint32_t begin = cell.creatureStarts[p], end = cell.creatureStarts[p + 1];
+            for (uint32_t k = begin; k < end; ++k) {
+                if (k + FetchAhead < end) {
+                    const GMapObjectBase* ahead = objects[k + FetchAhead];
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(&ahead->HitPoints);
+                }
+                objects[k]->AddToCellBounds(list.bounds);
+            }
+            return;
+        }
+    for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
+        object->AddToCellBounds(list.bounds);
+}
+
+} // namespace
+
 void GMapCell::UpdateBounds() {
     // Most cells change nothing in a step: their flags are tested here, without a call per bucket.
     for (GCreatureDestBucket& bucket : destinations)
@@ -69,9 +94,7 @@ void GMapCell::UpdateBounds() {
     bounds = EmptyBounds2;
     ForEachList([this](GMapCellList& list) {
         if (list.changed) {
-            list.bounds = EmptyBounds2;
-            for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
-                object->AddToCellBounds(list.bounds);
+            RemakeListBounds(*this, list);
             list.changed = 0;
         }
         GrowBounds(bounds, list.bounds);

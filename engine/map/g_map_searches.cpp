@@ -275,13 +275,6 @@ bool GMapSearches::IsAreaClearExcept(const GCreatureDest* excluded, float x, flo
                      [excluded](const GCreatureDest* destination) { return destination == excluded; });
 }
 
-bool GMapSearches::IsRingTaken(GRingVerdict& kept, const GCreatureDest* excluded, float x, float y,
-                               int32_t walkLevel, float r, float radius) const {
-    GMapObjectGrid& grid = Grid();
-    return grid.destinationIndex_.RingTaken(kept, grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y,
-                                            walkLevel, r, radius, excluded ? excluded->indexSlot : -1);
-}
-
 bool GMapSearches::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
                                      float radius) const {
     GMapObjectGrid& grid = Grid();

@@ -21,7 +21,6 @@ class GMapObjectBase;
 class GMapObjectGrid;
 class LuaState;
 struct GCreatureDest;
-struct GRingVerdict;
 
 class GMapSearches {
 public:
@@ -73,11 +72,6 @@ public:
     // The same leaving out one destination (or none for null), without a set to build.
     bool IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
                            float radius) const;
-    // Whether the area test refuses a disc of the radius at every place on the ring of radius r around
-    // (x, y), leaving out the destination `excluded`; false when not sure. The answer is kept in
-    // `kept` for the next asker (GCreatureDestIndex::RingTaken).
-    bool IsRingTaken(GRingVerdict& kept, const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
-                     float r, float radius) const;
 
     // Place finding for a creature (its collision radius cr, pathing radius pr and path mask from the
     // unit services). A candidate passes when it lies on the map, the creature can walk straight to

@@ -118,8 +118,10 @@ bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, const GRingAsker& asker, 
     // length may be off by more than the verdict's margin allows, so no answer is given.
     const float dx = from.x - target.x, dy = from.y - target.y;
     if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
-    return map.Searches().IsRingTaken(kept, asker.own, target.x, target.y, target.walkLevel,
-                                      FirstNearRing(asker.diagonal, asker.cr, radius), asker.cr);
+    return map.DestinationIndex().RingTaken(kept, map.Cells(), map.CellsAcross(), map.CellsDown(), target.x,
+                                            target.y, target.walkLevel,
+                                            FirstNearRing(asker.diagonal, asker.cr, radius), asker.cr,
+                                            asker.own ? asker.own->indexSlot : -1);
 }
 
 bool GMapSearches::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {

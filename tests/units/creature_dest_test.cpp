@@ -3,6 +3,9 @@
 
 #include "map/g_map_cell.h"
 
+#include <memory>
+#include <random>
+
 namespace unit_test {
 namespace {
 
@@ -104,6 +107,58 @@ TEST_F(CreatureDestTest, TheClearAreaTestNeverCountsTheCreaturesOwnDestination) 
     EXPECT_TRUE(map->Searches().IsAreaClear(neighbour, 1045, 1000, 0, 5));
     EXPECT_FALSE(map->Searches().IsAreaClear(neighbour, 1010, 1000, 0, 5));
     EXPECT_TRUE(map->Searches().IsAreaClear(creature, 1020, 1000, 1, 15));
+}
+
+// The box RecalcBounds makes of a bucket: its discs grown in from head to tail.
+GBounds2 BoxOfChain(const GCreatureDestBucket& bucket) {
+    GBounds2 box = EmptyBounds2;
+    for (const GCreatureDest* d : Chain(bucket))
+        GrowBounds(box, {d->x - d->radius, d->y - d->radius, d->x + d->radius, d->y + d->radius});
+    return box;
+}
+
+TEST_F(CreatureDestTest, TheStepRemakesEveryChangedBucketsBoxFromItsDestinationsAlone) {
+    TestCreature& creature = MakeCreature(50, 50);
+    std::mt19937 random(69);
+    const float width = map->WorldWidth(), height = map->WorldHeight();
+    // Places crowd the corners of four cells, so moves cross cells and shrink boxes both ways.
+    std::uniform_real_distribution<float> nearX(0.0f, width), nearY(0.0f, height), jitter(-40.0f, 40.0f);
+    std::uniform_int_distribution<int> radius(0, 12), action(0, 9), level(0, 1);
+    std::vector<std::unique_ptr<GCreatureDest>> destinations;
+    for (int round = 0; round < 60; ++round) {
+        for (int k = 0; k < 40; ++k) {
+            const int what = action(random);
+            if (destinations.empty() || what == 0) {
+                // Whole and half radii, a zero among them.
+                destinations.push_back(std::make_unique<GCreatureDest>(
+                    std::min(width - 1.0f, 512.0f + jitter(random)), 512.0f + jitter(random), level(random),
+                    static_cast<float>(radius(random)) * 0.5f));
+                destinations.back()->FileInCell(*map);
+                continue;
+            }
+            GCreatureDest& d = *destinations[random() % destinations.size()];
+            if (what == 1) {
+                d.Remove(*map, creature);
+            } else if (what == 2) {
+                d.SetLocation(*map, {nearX(random), nearY(random), level(random)}, creature);
+            } else {
+                // Small steps mostly stay in the cell and on the level.
+                d.SetLocation(*map, {d.x + jitter(random) * 0.1f, d.y + jitter(random) * 0.1f,
+                                     what == 3 ? level(random) : d.walkLevel},
+                              creature);
+            }
+        }
+        map->Update();
+        for (uint32_t cell = 0; cell < map->Cells().size(); ++cell)
+            for (int32_t walkLevel : {0, 1}) {
+                const GCreatureDestBucket& bucket = map->Cells()[cell].destinations[static_cast<size_t>(walkLevel)];
+                SCOPED_TRACE(testing::Message() << "round " << round << " cell " << cell << " level " << walkLevel);
+                EXPECT_EQ(bucket.dirty, 0);
+                EXPECT_EQ(bucket.bounds, BoxOfChain(bucket));
+            }
+    }
+    for (auto& d : destinations)
+        d->Remove(*map, creature);
 }
 
 } // namespace
