@@ -53,12 +53,14 @@ bool GUnitCreature::FindPathTo(const GMapLocation& location, bool ordered) {
         const gpathmap* pathMap = Map->PathMap().get();
         if (!pathMap) return false;
         const uint64_t mask = PathMask();
-        std::vector<path_waypoint> found;
+        // The path found is swapped in, and the old path's buffer kept for the next search of this
+        // thread: a new path allocates only when it is longer than the buffers at hand.
+        thread_local std::vector<path_waypoint> found;
         pathMap->find_path({x, y, MapLevel}, {location.x, location.y, location.walkLevel},
                            static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32), ordered ? 1 : 0,
                            found, ScaleOf(*this) * CreatureTemplate().PathingRadius);
         if (found.empty()) return false;
-        Path = std::move(found);
+        Path.swap(found);
     }
     if (Path.empty()) return false;
     if (ordered) {

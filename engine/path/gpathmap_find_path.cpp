@@ -18,11 +18,15 @@ int32_t gpathmap::find_path(const path_location& start, const path_location& goa
     const uint8_t sizeClass = path_size_class(size);
     if (!snap_to_passable(startCell, sizeClass, path_start_snap_radius)) return 0;
     const path_cell goalCell = path_cell_of(goal);
-    std::vector<path_element> cells;
+    // One buffer per thread, kept between searches, so that a search allocates only when a longer
+    // path than any before it comes along.
+    thread_local std::vector<path_element> cells;
     const int32_t closed = search(startCell, goalCell, sizeClass, maskLow, maskHigh, flag, cells);
-    if (closed == 0 || cells.size() < 2) return 0;
-
-    path_waypoints_from_cells(cells, cells.front().cell == unsnappedStart ? 1 : 0, out);
+    const bool found = closed != 0 && cells.size() >= 2;
+    if (found) path_waypoints_from_cells(cells, cells.front().cell == unsnappedStart ? 1 : 0, out);
+    // The kept buffer lets go of the lifts and teleporters its cells name.
+    cells.clear();
+    if (!found) return 0;
     out.back().x = goal.x;
     out.back().y = goal.y;
     return closed;

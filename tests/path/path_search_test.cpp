@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 using path_test::cell_of;
 using path_test::drawn_map;
@@ -163,6 +164,51 @@ TEST(FindPath, PathAroundAWallEndsAtTheExactGoalAndIsSmoothed) {
         EXPECT_EQ(w.kind, path_step_walk);
         EXPECT_EQ(w.teleporter_owner, 0u);
     }
+}
+
+// The search keeps its cell buffer from one search to the next on a thread: a search after others
+// (longer, shorter, refused) gives exactly what it gives as the first search of a new thread.
+TEST(FindPath, SearchesInTurnGiveWhatEachGivesOnAFreshThread) {
+    std::vector<std::string> rows = open_rows(64, 64);
+    for (int y = 0; y < 50; ++y)
+        rows[y][30] = '#';
+    drawn_map drawn(rows);
+    drawn.rebuild_all();
+    struct Request {
+        path_location start, goal;
+    };
+    const std::vector<Request> requests = {
+        {centre(10, 10), {50 * 8 + 1.5f, 10 * 8 + 2.25f, 0}}, // around the wall
+        {centre(10, 10), centre(20, 30)},                     // a straight line
+        {centre(10, 10), centre(30, 20)},                     // onto the wall: refused
+        {centre(60, 5), centre(2, 3)},                        // around the wall the other way
+        {centre(30, 20), centre(40, 60)},                     // a blocked start, snapped out
+        {centre(10, 10), centre(10, 10)},                     // one cell: no path
+    };
+    const auto fresh = [&](const Request& r) {
+        std::vector<path_waypoint> out;
+        std::thread([&] { find(drawn.map, r.start, r.goal, out); }).join();
+        return out;
+    };
+    std::vector<std::vector<path_waypoint>> alone;
+    for (const Request& r : requests)
+        alone.push_back(fresh(r));
+    ASSERT_GT(alone[0].size(), 1u);
+    ASSERT_TRUE(alone[2].empty());
+    // Every request after every other one, on this thread, into a list holding an earlier answer.
+    std::vector<path_waypoint> out = alone[3];
+    for (size_t before = 0; before < requests.size(); ++before)
+        for (size_t i = 0; i < requests.size(); ++i) {
+            find(drawn.map, requests[before].start, requests[before].goal, out);
+            find(drawn.map, requests[i].start, requests[i].goal, out);
+            ASSERT_EQ(out.size(), alone[i].size()) << before << " then " << i;
+            for (size_t k = 0; k < out.size(); ++k) {
+                EXPECT_EQ(out[k].x, alone[i][k].x);
+                EXPECT_EQ(out[k].y, alone[i][k].y);
+                EXPECT_EQ(out[k].level, alone[i][k].level);
+                EXPECT_EQ(out[k].kind, alone[i][k].kind);
+            }
+        }
 }
 
 class LiftPath : public ::testing::Test {
