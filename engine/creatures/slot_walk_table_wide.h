@@ -4,13 +4,32 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace slot_walk_wide {
 
 // Whether this processor runs the eight-lane form.
 bool available();
 
-// The walks from every member i to every slot s, row i at out + i * stride; stride is a multiple of 8.
-void fill_rows(const float* px, const float* py, const float* sx, const float* sy, size_t stride, float* out);
+// The walks from every member i to every slot s, at byMember[i * stride + s] and bySlot[s * stride + i];
+// stride is a multiple of 8.
+void fill_tables(const float* px, const float* py, const float* sx, const float* sy, size_t stride,
+                 float* byMember, float* bySlot);
+
+// The first m in [from, n) with mine[m] + theirs[m] < walkX + walk[m], or n: the swap test of a
+// member whose walks to the others' slots (mine) and the others' walks to its slot (theirs) lie in
+// rows. The arrays hold whole groups of eight past n.
+size_t first_wanting_in_rows(const float* mine, const float* theirs, const float* walk, float walkX,
+                             size_t from, size_t n);
+
+// The same test with x's walks by slot in `row`, read at each member's slot.
+size_t first_wanting(const float* row, const uint32_t* slotOf, const float* theirs, const float* walk,
+                     float walkX, size_t from, size_t n);
+
+// The balancing pass (see slot_walk_table::balance) on the table's rows: byMember[member * stride + slot]
+// and bySlot[slot * stride + member] are the walks, slotOf and walk the members' slots and walks,
+// padded to whole groups of eight (walks of minus infinity past n), and changed by its swaps.
+void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk,
+             size_t n);
 
 } // namespace slot_walk_wide
