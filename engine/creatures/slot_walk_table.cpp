@@ -222,6 +222,9 @@ void slot_walk_table::swap(size_t a, size_t b) {
 // Rows before a wanted none before a and b swapped: now a where a is wanted, else b where b is, else
 // none. Returns the first of them that has a partner, or a.
 size_t slot_walk_table::partners_before(size_t a, size_t b) {
+    if (wide_)
+        return slot_walk_wide::partners_before(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(),
+                                               walk_.data(), a, b, n_, partner_.data());
     size_t first = a;
     uint32_t* partner = partner_.data();
     const auto none = static_cast<uint32_t>(n_);

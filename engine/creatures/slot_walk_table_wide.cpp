@@ -98,6 +98,48 @@ __attribute__((target("avx"))) size_t first_wanting(const float* row, const uint
     return n;
 }
 
+__attribute__((target("avx"))) size_t partners_before(const float* byMember, const float* bySlot,
+                                                      size_t stride, const uint32_t* slotOf,
+                                                      const float* walk, size_t a, size_t b, size_t n,
+                                                      uint32_t* partner) {
+    const float* rowA = byMember + a * stride;
+    const float* rowB = byMember + b * stride;
+    const float* toA = bySlot + slotOf[a] * stride;
+    const float* toB = bySlot + slotOf[b] * stride;
+    const __m256 walkA = _mm256_set1_ps(walk[a]), walkB = _mm256_set1_ps(walk[b]);
+    // The partners as lanes of bits, picked by the tests' masks.
+    const __m256 partnerA = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(a)));
+    const __m256 partnerB = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(b)));
+    const __m256 noPartner = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(n)));
+    size_t first = a;
+    for (size_t base = 0; base < a; base += 8) {
+        const uint32_t* s = slotOf + base;
+        const __m256 walks = _mm256_loadu_ps(walk + base);
+        const __m256 wantA = _mm256_cmp_ps(_mm256_add_ps(at_slots(rowA, s), _mm256_loadu_ps(toA + base)),
+                                           _mm256_add_ps(walkA, walks), _CMP_LT_OS);
+        const __m256 wantB = _mm256_cmp_ps(_mm256_add_ps(at_slots(rowB, s), _mm256_loadu_ps(toB + base)),
+                                           _mm256_add_ps(walkB, walks), _CMP_LT_OS);
+        const __m256 orB = _mm256_or_ps(_mm256_and_ps(wantB, partnerB), _mm256_andnot_ps(wantB, noPartner));
+        const __m256 partners = _mm256_or_ps(_mm256_and_ps(wantA, partnerA), _mm256_andnot_ps(wantA, orB));
+        // The table's rows run past a, the partner list ends at n: the last group writes only its rows.
+        if (base + 8 <= a) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(partner + base), _mm256_castps_si256(partners));
+        } else {
+            alignas(32) uint32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_castps_si256(partners));
+            for (size_t k = 0; base + k < a; ++k)
+                partner[base + k] = lanes[k];
+        }
+        if (first == a) {
+            // Only the rows before a.
+            const uint32_t rows = a - base >= 8 ? 0xffu : (1u << (a - base)) - 1;
+            const uint32_t any = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_or_ps(wantA, wantB))) & rows;
+            if (any != 0) first = base + static_cast<size_t>(__builtin_ctz(any));
+        }
+    }
+    return first;
+}
+
 namespace {
 
 // The first b in [from, n) whose swap with member a keeps the two walks' total within a quarter unit
@@ -156,6 +198,10 @@ size_t first_wanting_in_rows(const float*, const float*, const float*, float, si
 }
 size_t first_wanting(const float*, const uint32_t*, const float*, const float*, float, size_t, size_t n) {
     return n;
+}
+size_t partners_before(const float*, const float*, size_t, const uint32_t*, const float*, size_t a, size_t,
+                       size_t, uint32_t*) {
+    return a;
 }
 void balance(const float*, const float*, size_t, uint32_t*, float*, size_t) {}
 

@@ -26,6 +26,12 @@ size_t first_wanting_in_rows(const float* mine, const float* theirs, const float
 size_t first_wanting(const float* row, const uint32_t* slotOf, const float* theirs, const float* walk,
                      float walkX, size_t from, size_t n);
 
+// After a swap of members a and b (a < b), which rows before a want none of: each of those rows gets
+// partner a where it wants to swap with a, else b where it wants b, else n. Returns the first of them
+// that has a partner, or a.
+size_t partners_before(const float* byMember, const float* bySlot, size_t stride, const uint32_t* slotOf,
+                       const float* walk, size_t a, size_t b, size_t n, uint32_t* partner);
+
 // The balancing pass (see slot_walk_table::balance) on the table's rows: byMember[member * stride + slot]
 // and bySlot[slot * stride + member] are the walks, slotOf and walk the members' slots and walks,
 // padded to whole groups of eight (walks of minus infinity past n), and changed by its swaps.
