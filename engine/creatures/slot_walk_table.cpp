@@ -1,5 +1,6 @@
 // The formation solver's walk table and its swaps, four members at a time (the table, the scans for a
-// row's first partner and the balancing pass eight at a time where the processor can).
+// row's first partner, the rows before a swap and the balancing pass eight at a time where the
+// processor can).
 #include "creatures/slot_walk_table.h"
 
 #include "creatures/slot_walk_table_wide.h"

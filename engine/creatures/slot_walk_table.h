@@ -29,8 +29,8 @@ public:
     void trim();
 
     // Whether tables set up from now on may work eight slots or members at a time where the processor
-    // can: the table, the scans for a row's first swap partner and the balancing pass (the same bits
-    // and swaps; turned off, the four-lane code runs everywhere).
+    // can: the table, the scans for a row's first swap partner, the rows before a swap and the
+    // balancing pass (the same bits and swaps; turned off, the four-lane code runs everywhere).
     static void allow_wide_rows(bool allowed);
 
     size_t slot_of(size_t i) const { return slotOf_[i]; }

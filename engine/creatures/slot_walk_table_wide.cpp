@@ -1,5 +1,5 @@
-// The walk table's eight-lane rows, compiled for 256-bit registers and called only where the
-// processor has them.
+// The walk table's eight-lane rows and pair tests, compiled for 256-bit registers and called only where
+// the processor has them.
 #include "creatures/slot_walk_table_wide.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -1,6 +1,7 @@
-// The formation walk table's rows eight slots at a time, for processors with 256-bit registers; the
-// table picks them at run time. Every lane rounds the same subtraction, products, sum and square
-// root as the four-lane code, so the table holds the same bits either way.
+// The formation walk table's rows and pair tests eight slots or members at a time, for processors with
+// 256-bit registers; the table picks them at run time. Every lane rounds the same subtraction,
+// products, sum and square root as the four-lane code, so the table holds the same bits, and makes
+// the same sums and comparisons in its tests, so every swap is the same either way.
 #pragma once
 
 #include <cstddef>
