@@ -1,5 +1,6 @@
-// The formation solver's walk table and its swaps, four members at a time (the table's rows eight at
-// a time where the processor can).
+// The formation solver's walk table and its swaps, four members at a time (the table, the scans for a
+// row's first partner, the rows before a swap and the balancing pass eight at a time where the
+// processor can).
 #include "creatures/slot_walk_table.h"
 
 #include "creatures/slot_walk_table_wide.h"
@@ -101,23 +102,25 @@ void fill_rows(const float* px, const float* py, const float* sx, const float* s
 void slot_walk_table::fill() {
     const size_t stride = stride_;
 #if defined(__SSE2__)
-    if (wide_)
-        slot_walk_wide::fill_rows(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data());
-    else
+    if (wide_) {
+        slot_walk_wide::fill_tables(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data(),
+                                    bySlot_.data());
+    } else {
         fill_rows(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data());
-    // The copy by slot, four by four members and slots at a time.
-    for (size_t i = 0; i < stride; i += 4)
-        for (size_t s = 0; s < stride; s += 4) {
-            __m128 r0 = _mm_loadu_ps(&byMember_[i * stride + s]);
-            __m128 r1 = _mm_loadu_ps(&byMember_[(i + 1) * stride + s]);
-            __m128 r2 = _mm_loadu_ps(&byMember_[(i + 2) * stride + s]);
-            __m128 r3 = _mm_loadu_ps(&byMember_[(i + 3) * stride + s]);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_storeu_ps(&bySlot_[s * stride + i], r0);
-            _mm_storeu_ps(&bySlot_[(s + 1) * stride + i], r1);
-            _mm_storeu_ps(&bySlot_[(s + 2) * stride + i], r2);
-            _mm_storeu_ps(&bySlot_[(s + 3) * stride + i], r3);
-        }
+        // The copy by slot, four by four members and slots at a time.
+        for (size_t i = 0; i < stride; i += 4)
+            for (size_t s = 0; s < stride; s += 4) {
+                __m128 r0 = _mm_loadu_ps(&byMember_[i * stride + s]);
+                __m128 r1 = _mm_loadu_ps(&byMember_[(i + 1) * stride + s]);
+                __m128 r2 = _mm_loadu_ps(&byMember_[(i + 2) * stride + s]);
+                __m128 r3 = _mm_loadu_ps(&byMember_[(i + 3) * stride + s]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(&bySlot_[s * stride + i], r0);
+                _mm_storeu_ps(&bySlot_[(s + 1) * stride + i], r1);
+                _mm_storeu_ps(&bySlot_[(s + 2) * stride + i], r2);
+                _mm_storeu_ps(&bySlot_[(s + 3) * stride + i], r3);
+            }
+    }
 #else
     for (size_t i = 0; i < stride; ++i)
         for (size_t s = 0; s < stride; ++s)
@@ -165,7 +168,45 @@ inline uint32_t slot_walk_table::wanting_mask(size_t x, size_t base) const {
 #endif
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The first m in [from, n) with mine[m] + theirs[m] < walkX + walk[m], or n, four members at a time.
+size_t first_wanting_in_rows(const float* mine, const float* theirs, const float* walk, float walkX,
+                             size_t from, size_t n) {
+    const __m128 x = _mm_set1_ps(walkX);
+    size_t base = from & ~size_t{3};
+    for (uint32_t lanes = lanes_from(from, base); base < n; base += 4, lanes = 0xfu) {
+        const __m128 now = _mm_add_ps(x, _mm_loadu_ps(walk + base));
+        const __m128 swapped = _mm_add_ps(_mm_loadu_ps(mine + base), _mm_loadu_ps(theirs + base));
+        if (const uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(swapped, now))) & lanes;
+            mask != 0)
+            return base + lowest(mask);
+    }
+    return n;
+}
+
+} // namespace
+#endif
+
+// Before the first swap every member holds its own slot, so x's walks to the others' slots are its
+// row of the table in member order and the pair tests read two rows.
+size_t slot_walk_table::first_wanting_unswapped(size_t x) const {
+#if defined(__SSE2__)
+    const float* mine = &byMember_[x * stride_];
+    const float* theirs = &bySlot_[x * stride_];
+    if (wide_) return slot_walk_wide::first_wanting_in_rows(mine, theirs, walk_.data(), walk_[x], x + 1, n_);
+    return first_wanting_in_rows(mine, theirs, walk_.data(), walk_[x], x + 1, n_);
+#else
+    return first_wanting(x, x + 1);
+#endif
+}
+
 size_t slot_walk_table::first_wanting(size_t x, size_t from) const {
+    if (wide_)
+        return slot_walk_wide::first_wanting(&byMember_[x * stride_], slotOf_.data(),
+                                             &bySlot_[slotOf_[x] * stride_], walk_.data(), walk_[x], from,
+                                             n_);
     for (size_t base = from & ~size_t{3}; base < n_; base += 4)
         if (const uint32_t mask = wanting_mask(x, base) & lanes_from(from, base); mask != 0)
             return base + lowest(mask);
@@ -182,6 +223,9 @@ void slot_walk_table::swap(size_t a, size_t b) {
 // Rows before a wanted none before a and b swapped: now a where a is wanted, else b where b is, else
 // none. Returns the first of them that has a partner, or a.
 size_t slot_walk_table::partners_before(size_t a, size_t b) {
+    if (wide_)
+        return slot_walk_wide::partners_before(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(),
+                                               walk_.data(), a, b, n_, partner_.data());
     size_t first = a;
     uint32_t* partner = partner_.data();
     const auto none = static_cast<uint32_t>(n_);
@@ -237,7 +281,7 @@ void slot_walk_table::swap_to_fixpoint() {
     const auto none = static_cast<uint32_t>(n);
     partner_.resize(n);
     for (size_t a = 0; a < n; ++a)
-        partner_[a] = static_cast<uint32_t>(first_wanting(a, a + 1));
+        partner_[a] = static_cast<uint32_t>(first_wanting_unswapped(a));
     uint32_t* partner = partner_.data();
     // Every row before `from` wants none.
     for (size_t from = 0;;) {
@@ -303,6 +347,10 @@ size_t slot_walk_table::next_evening(size_t a, size_t from) const {
 
 // A swap changes a's walk: the pairs after it are tested against the new one.
 void slot_walk_table::balance() {
+    if (wide_) {
+        slot_walk_wide::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
+        return;
+    }
     for (size_t a = 0; a < n_; ++a)
         for (size_t b = next_evening(a, 0); b < n_; b = next_evening(a, b + 1))
             swap(a, b);

@@ -28,8 +28,9 @@ public:
     // twice; smaller tables are kept for the next move.
     void trim();
 
-    // Whether tables set up from now on may fill their rows eight slots at a time where the
-    // processor can (the same bits; turned off, the four-slot code runs everywhere).
+    // Whether tables set up from now on may work eight slots or members at a time where the processor
+    // can: the table, the scans for a row's first swap partner, the rows before a swap and the
+    // balancing pass (the same bits and swaps; turned off, the four-lane code runs everywhere).
     static void allow_wide_rows(bool allowed);
 
     size_t slot_of(size_t i) const { return slotOf_[i]; }
@@ -43,6 +44,8 @@ private:
     size_t next_evening(size_t a, size_t from) const;
     // The first m from `from` on that wants to swap with x, or n.
     size_t first_wanting(size_t x, size_t from) const;
+    // The first m after x that wants to swap with x while every member holds its own slot, or n.
+    size_t first_wanting_unswapped(size_t x) const;
     void swap(size_t a, size_t b);
     size_t partners_before(size_t a, size_t b);
 

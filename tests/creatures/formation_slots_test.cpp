@@ -103,7 +103,8 @@ TEST(FormationSlots, TheBalancingPassEvensOutTwoWalksOfTheSameTotal) {
     EXPECT_FLOAT_EQ(s.members[1].distance, 2.0f);
 }
 
-// Lets the walk table fill eight slots at a time (where the processor can) or only four, for one scope.
+// Lets the walk table fill and test eight slots or members at a time (where the processor can) or only
+// four, for one scope.
 class wide_rows {
 public:
     explicit wide_rows(bool allowed) { slot_walk_table::allow_wide_rows(allowed); }
@@ -225,7 +226,7 @@ TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
     std::mt19937 random(67);
     const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
     for (int round = 0; round < 24; ++round) {
-        // Every other round fills the walk table four slots at a time.
+        // Every other round fills and tests the walk table four slots or members at a time.
         const wide_rows rows(round % 2 == 0);
         const int members = 3 + static_cast<int>(random() % 110);
         const int columns = 1 + static_cast<int>(random() % 15);
