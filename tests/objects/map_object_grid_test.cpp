@@ -1,6 +1,7 @@
 // Objects on a map: creation with the placement transform, pending creations, deletion, the per-step
 // update (hover modifiers, garrisons, bounds), the ID index and the dumps.
 #include "objects_test_support.h"
+#include "support/cell_list_bounds.h"
 #include "unit_services_double.h"
 
 #include "objects/creation_switch.h"
@@ -235,14 +236,6 @@ TEST_F(MapObjects, BoundsCoverTheObjectsOfEachListAndCell) {
     mover->SetLocation(450, 500, 0);
     map->Update();
     EXPECT_EQ(cell.markers.bounds, (GBounds2{100, 50, 450, 500})) << "a move inside the cell marks it";
-}
-
-// The box of a list as a rebuild from scratch gives it.
-GBounds2 FreshBounds(const GMapCellList& list) {
-    GBounds2 box = EmptyBounds2;
-    for (const GMapObjectBase* object = list.head; object; object = object->NextInCell)
-        object->AddToCellBounds(box);
-    return box;
 }
 
 TEST_F(MapObjects, BoundsFollowMovesIntoAndOutOfACellOnceTheMarksAreCleared) {

@@ -1,6 +1,7 @@
 // A cell's creature list boxes after a step, whether the creatures are read from the cell's listing
 // or from the list's links.
 #include "unit_test_support.h"
+#include "support/cell_list_bounds.h"
 
 #include "map/g_map_cell.h"
 #include "map/g_map_cell_points.h"
@@ -12,13 +13,6 @@ namespace unit_test {
 namespace {
 
 using CellBoundsTest = UnitTest;
-
-GBounds2 BoxOfList(const GMapCellList& list) {
-    GBounds2 box = EmptyBounds2;
-    for (const GMapObjectBase* object = list.head; object; object = object->NextInCell)
-        object->AddToCellBounds(box);
-    return box;
-}
 
 TEST_F(CellBoundsTest, ACreatureListsBoxHoldsItsCreaturesWhetherItsListingIsCurrentOrNot) {
     std::mt19937 random(69);
@@ -43,7 +37,7 @@ TEST_F(CellBoundsTest, ACreatureListsBoxHoldsItsCreaturesWhetherItsListingIsCurr
         for (const uint32_t player : {1u, 2u}) {
             const GMapCellList& list = cell.players[player].creatures;
             EXPECT_EQ(list.changed, 0);
-            EXPECT_EQ(list.bounds, BoxOfList(list)) << "player " << player << (listed ? ", listed" : "");
+            EXPECT_EQ(list.bounds, FreshBounds(list)) << "player " << player << (listed ? ", listed" : "");
         }
     }
 }
