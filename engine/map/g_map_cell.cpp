@@ -71,11 +71,7 @@ void RemakeListBounds(GMapCell& cell, GMapCellList& list) {
             GMapObjectBase* const* objects = cell.creatureOrder.data();
             const uint32_t begin = cell.creatureStarts[p], end = cell.creatureStarts[p + 1];
             for (uint32_t k = begin; k < end; ++k) {
-                if (k + FetchAhead < end) {
-                    const GMapObjectBase* ahead = objects[k + FetchAhead];
-                    __builtin_prefetch(ahead);
-                    __builtin_prefetch(&ahead->HitPoints);
-                }
+                if (k + FetchAhead < end) __builtin_prefetch(objects[k + FetchAhead]);
                 objects[k]->AddToCellBounds(list.bounds);
             }
             return;
