@@ -1,8 +1,9 @@
 // The formation solver's walk table and its swaps, four members at a time (the table, the scans for a
-// row's first partner, the rows before a swap and the balancing pass eight at a time where the
-// processor can).
+// row's first partner, the rows before a swap and the balancing pass eight at a time, and the swaps
+// and the balancing pass sixteen at a time for up to 64 members, where the processor can).
 #include "creatures/slot_walk_table.h"
 
+#include "creatures/slot_walk_table_sixteen.h"
 #include "creatures/slot_walk_table_wide.h"
 
 #include <algorithm>
@@ -41,20 +42,22 @@ size_t lowest(uint32_t mask) {
     return static_cast<size_t>(__builtin_ctz(mask));
 }
 
-// Read by every thread that sets up a table; set only by callers that want the four-lane code.
-std::atomic<bool> wide_allowed{true};
+// Read by every thread that sets up a table; set only by callers that want narrower code.
+std::atomic<size_t> lane_limit{16};
 
 } // namespace
 
-void slot_walk_table::allow_wide_rows(bool allowed) {
-    wide_allowed.store(allowed, std::memory_order_relaxed);
+void slot_walk_table::limit_lanes(size_t lanes) {
+    lane_limit.store(lanes, std::memory_order_relaxed);
 }
 
 void slot_walk_table::reset(size_t n) {
     n_ = n;
-    wide_ = wide_allowed.load(std::memory_order_relaxed) && slot_walk_wide::available();
-    // Whole groups of eight, so the eight-slot rows end inside the table.
-    stride_ = (n + 7) & ~size_t{7};
+    const size_t lanes = lane_limit.load(std::memory_order_relaxed);
+    wide_ = lanes >= 8 && slot_walk_wide::available();
+    sixteen_ = wide_ && lanes >= 16 && n <= slot_walk_sixteen::most_members && slot_walk_sixteen::available();
+    // Whole groups of eight or sixteen, so the rows read a group at a time end inside the table.
+    stride_ = sixteen_ ? (n + 15) & ~size_t{15} : (n + 7) & ~size_t{7};
     px_.assign(stride_, 0.0f);
     py_.assign(stride_, 0.0f);
     sx_.assign(stride_, 0.0f);
@@ -279,7 +282,12 @@ size_t slot_walk_table::partners_before(size_t a, size_t b) {
 void slot_walk_table::swap_to_fixpoint() {
     const size_t n = n_;
     const auto none = static_cast<uint32_t>(n);
-    partner_.resize(n);
+    partner_.resize(stride_);
+    if (sixteen_) {
+        slot_walk_sixteen::swap_to_fixpoint(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(),
+                                            n, partner_.data());
+        return;
+    }
     for (size_t a = 0; a < n; ++a)
         partner_[a] = static_cast<uint32_t>(first_wanting_unswapped(a));
     uint32_t* partner = partner_.data();
@@ -347,6 +355,10 @@ size_t slot_walk_table::next_evening(size_t a, size_t from) const {
 
 // A swap changes a's walk: the pairs after it are tested against the new one.
 void slot_walk_table::balance() {
+    if (sixteen_) {
+        slot_walk_sixteen::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
+        return;
+    }
     if (wide_) {
         slot_walk_wide::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
         return;

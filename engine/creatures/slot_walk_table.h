@@ -28,10 +28,11 @@ public:
     // twice; smaller tables are kept for the next move.
     void trim();
 
-    // Whether tables set up from now on may work eight slots or members at a time where the processor
-    // can: the table, the scans for a row's first swap partner, the rows before a swap and the
-    // balancing pass (the same bits and swaps; turned off, the four-lane code runs everywhere).
-    static void allow_wide_rows(bool allowed);
+    // How many slots or members tables set up from now on may work at a time where the processor can:
+    // 16 (the swaps and the balancing pass of up to 64 members; the table eight at a time), 8 (the table, the scans for a
+    // row's first swap partner, the rows before a swap and the balancing pass) or 4 (everywhere). The
+    // same bits and swaps at every width.
+    static void limit_lanes(size_t lanes);
 
     size_t slot_of(size_t i) const { return slotOf_[i]; }
     float walk(size_t i) const { return walk_[i]; }
@@ -51,7 +52,8 @@ private:
 
     size_t n_ = 0;
     bool wide_ = false;
-    // Members and slots padded to whole groups of eight.
+    bool sixteen_ = false;
+    // Members and slots padded to whole groups of eight, or of sixteen for the sixteen-lane swaps.
     size_t stride_ = 0;
     std::vector<float> px_, py_, sx_, sy_;
     // byMember_[member * stride_ + slot] and bySlot_[slot * stride_ + member]: the member's walk to the
@@ -59,6 +61,6 @@ private:
     std::vector<float> byMember_, bySlot_;
     std::vector<float> walk_;
     std::vector<uint32_t> slotOf_;
-    // partner_[a]: the first b after a that wants to swap with a, or n.
+    // partner_[a]: the first b after a that wants to swap with a, or n (padded as the rows are).
     std::vector<uint32_t> partner_;
 };

@@ -103,15 +103,18 @@ TEST(FormationSlots, TheBalancingPassEvensOutTwoWalksOfTheSameTotal) {
     EXPECT_FLOAT_EQ(s.members[1].distance, 2.0f);
 }
 
-// Lets the walk table fill and test eight slots or members at a time (where the processor can) or only
-// four, for one scope.
-class wide_rows {
+// Lets the walk table fill and test at most `lanes` slots or members at a time (16, 8 or 4; wider only
+// where the processor can), for one scope.
+class lane_limit {
 public:
-    explicit wide_rows(bool allowed) { slot_walk_table::allow_wide_rows(allowed); }
-    ~wide_rows() { slot_walk_table::allow_wide_rows(true); }
-    wide_rows(const wide_rows&) = delete;
-    wide_rows& operator=(const wide_rows&) = delete;
+    explicit lane_limit(size_t lanes) { slot_walk_table::limit_lanes(lanes); }
+    ~lane_limit() { slot_walk_table::limit_lanes(16); }
+    lane_limit(const lane_limit&) = delete;
+    lane_limit& operator=(const lane_limit&) = delete;
 };
+
+// Every width the table can work at.
+constexpr size_t laneWidths[] = {16, 8, 4};
 
 // The swaps as written: every swap starts a full pass over all pairs again, then the balancing pass.
 std::vector<std::pair<float, float>> reference_slots(const slot_case& c, path_point2 f,
@@ -197,11 +200,10 @@ TEST(FormationSlots, BlockMovesMatchFullPasses) {
     };
     const Case cases[] = {
         {16, 0.05f, 1200}, {64, -0.08f, 1200}, {64, 0.3f, 400}, {200, 0.06f, 1200}, {200, -0.12f, 6000}};
-    for (const bool wide : {true, false})
+    for (const size_t lanes : laneWidths)
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message()
-                         << c.members << " members, turn " << c.turn << (wide ? "" : ", four-slot rows"));
-            const wide_rows rows(wide);
+            SCOPED_TRACE(::testing::Message() << c.members << " members, turn " << c.turn << ", " << lanes << " lanes");
+            const lane_limit limit(lanes);
             const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(c.members))));
             std::vector<path_point2> points;
             std::vector<path_location> positions;
@@ -226,8 +228,6 @@ TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
     std::mt19937 random(67);
     const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
     for (int round = 0; round < 24; ++round) {
-        // Every other round fills and tests the walk table four slots or members at a time.
-        const wide_rows rows(round % 2 == 0);
         const int members = 3 + static_cast<int>(random() % 110);
         const int columns = 1 + static_cast<int>(random() % 15);
         const float turn = uniform(-0.35f, 0.35f), push = uniform(0.0f, 9.0f), way = uniform(50.0f, 3000.0f);
@@ -243,11 +243,15 @@ TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
         }
         const path_point2 facing{std::cos(turn), std::sin(turn)};
         const path_location destination{2000.0f + way * facing.x, 2000.0f + way * facing.y, 0};
-        slot_case s(points, positions, facing);
-        s.assign(destination);
-        EXPECT_EQ(s.slots(), reference_slots(s, facing, destination));
-        for (const formation_member& m : s.members)
-            EXPECT_EQ(m.distance, distance(m.slot, m.position));
+        for (const size_t lanes : laneWidths) {
+            SCOPED_TRACE(::testing::Message() << lanes << " lanes");
+            const lane_limit limit(lanes);
+            slot_case s(points, positions, facing);
+            s.assign(destination);
+            EXPECT_EQ(s.slots(), reference_slots(s, facing, destination));
+            for (const formation_member& m : s.members)
+                EXPECT_EQ(m.distance, distance(m.slot, m.position));
+        }
     }
 }
 
@@ -264,12 +268,11 @@ TEST(FormationSlots, TheWalkTableHoldsThePlainWalksEitherWay) {
                           {"far from the origin", 50.0f, 1.0e6f}};
     std::mt19937 random(1601);
     const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
-    for (const bool wide : {true, false})
+    for (const size_t lanes : laneWidths)
         for (const Case& c : cases)
             for (const size_t n : {size_t{1}, size_t{5}, size_t{8}, size_t{13}, size_t{40}}) {
-                SCOPED_TRACE(::testing::Message()
-                             << c.name << ", " << n << " members" << (wide ? "" : ", four-slot rows"));
-                const wide_rows rows(wide);
+                SCOPED_TRACE(::testing::Message() << c.name << ", " << n << " members, " << lanes << " lanes");
+                const lane_limit limit(lanes);
                 slot_walk_table table;
                 table.reset(n);
                 std::vector<float> expected(n);

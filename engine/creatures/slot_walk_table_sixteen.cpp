@@ -1,0 +1,249 @@
+// The walk table's swaps sixteen members at a time, compiled for 512-bit registers and called only where
+// the processor has them. A test's lanes end in a mask register: no lane packing, no branch per lane.
+#include "creatures/slot_walk_table_sixteen.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+#include <utility>
+
+// Every function here that touches a 512-bit register.
+#define SIXTEEN_LANES __attribute__((target("avx512f")))
+// The scans, inlined where their rows stay in registers.
+#define SIXTEEN_LANES_INLINE inline __attribute__((target("avx512f"), always_inline))
+
+namespace slot_walk_sixteen {
+
+bool available() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+namespace {
+
+// A member's walks by slot, up to 64 slots, held in four registers: at(slots) picks lane k's walk to
+// slot k of `slots` with two two-register permutes (slot bit 5 chooses between them). A row is read
+// this way many times while it stays in registers; read from memory lane by lane (or gathered) the
+// tests took longer than eight at a time, so longer rows stay with the eight-lane code.
+struct row_in_registers {
+    __m512 low0, low1, high0, high1;
+
+    SIXTEEN_LANES row_in_registers(const float* row, size_t stride)
+        : low0(_mm512_loadu_ps(row)), low1(stride > 16 ? _mm512_loadu_ps(row + 16) : _mm512_setzero_ps()),
+          high0(stride > 32 ? _mm512_loadu_ps(row + 32) : _mm512_setzero_ps()),
+          high1(stride > 48 ? _mm512_loadu_ps(row + 48) : _mm512_setzero_ps()) {}
+
+    SIXTEEN_LANES __m512 at(__m512i slots) const {
+        const __m512 low = _mm512_permutex2var_ps(low0, slots, low1);
+        const __m512 high = _mm512_permutex2var_ps(high0, slots, high1);
+        return _mm512_mask_blend_ps(_mm512_test_epi32_mask(slots, _mm512_set1_epi32(32)), low, high);
+    }
+};
+
+// x's walks to the slots of members base + k: its row of the table read in member order (before the
+// first swap every member holds its own slot) or at each member's slot.
+struct walks_in_member_order {
+    const float* row;
+
+    SIXTEEN_LANES __m512 operator()(size_t base) const { return _mm512_loadu_ps(row + base); }
+};
+
+struct walks_at_slots {
+    const row_in_registers& row;
+    const uint32_t* slotOf;
+
+    SIXTEEN_LANES __m512 operator()(size_t base) const { return row.at(_mm512_loadu_si512(slotOf + base)); }
+};
+
+// The bits of members `from` on in a mask with one bit per member.
+uint64_t members_from(size_t from) {
+    return from >= 64 ? 0 : ~uint64_t{0} << from;
+}
+
+// The lowest member in `members`, or n.
+size_t first_of(uint64_t members, size_t n) {
+    return members != 0 ? static_cast<size_t>(__builtin_ctzll(members)) : n;
+}
+
+// The scans test every group from `from`'s to the row's end and keep the answers as one bit per member;
+// the first is picked once at the end, so no group waits for the one before it.
+
+// Bit m from `from` on: whether m wants to swap with member x, mine[m] + theirs[m] < walkX + walk[m],
+// where `mine` gives x's walks to the others' slots and `theirs` the others' walks to x's slot. Lanes
+// past the members have a walk of minus infinity: the test fails there.
+template <class Mine>
+SIXTEEN_LANES_INLINE uint64_t wanting(const Mine& mine, const float* theirs, const float* walk, float walkX,
+                                      size_t from, size_t stride) {
+    const __m512 x = _mm512_set1_ps(walkX);
+    uint64_t members = 0;
+    for (size_t base = from & ~size_t{15}; base < stride; base += 16) {
+        const __m512 now = _mm512_add_ps(x, _mm512_loadu_ps(walk + base));
+        const __m512 swapped = _mm512_add_ps(mine(base), _mm512_loadu_ps(theirs + base));
+        members |= uint64_t{_mm512_cmp_ps_mask(swapped, now, _CMP_LT_OS)} << base;
+    }
+    return members & members_from(from);
+}
+
+// The tables of one move.
+struct tables {
+    const float* byMember;
+    const float* bySlot;
+    size_t stride;
+    uint32_t* slotOf;
+    float* walk;
+    size_t n;
+
+    const float* row(size_t member) const { return byMember + member * stride; }
+    const float* to_slot_of(size_t member) const { return bySlot + slotOf[member] * stride; }
+
+    // The first m from `from` on that wants to swap with x, whose row `walks` holds, or n.
+    SIXTEEN_LANES_INLINE size_t first_wanting(const row_in_registers& walks, size_t x, size_t from) const {
+        return first_of(wanting(walks_at_slots{walks, slotOf}, to_slot_of(x), walk, walk[x], from, stride), n);
+    }
+
+    void swap(size_t a, size_t b) const {
+        const float walkA = row(a)[slotOf[b]], walkB = row(b)[slotOf[a]];
+        std::swap(slotOf[a], slotOf[b]);
+        walk[a] = walkA;
+        walk[b] = walkB;
+    }
+};
+
+// After a swap of a and b (a < b) the rows before a, which wanted none, get partner a where they want
+// a, else b where they want b, else none; returns the first of them with a partner, or a.
+SIXTEEN_LANES size_t partners_before(const tables& t, const row_in_registers& rowA, const row_in_registers& rowB,
+                                     size_t a, size_t b, uint32_t* partner) {
+    const float* toA = t.to_slot_of(a);
+    const float* toB = t.to_slot_of(b);
+    const __m512 walkA = _mm512_set1_ps(t.walk[a]), walkB = _mm512_set1_ps(t.walk[b]);
+    const __m512i partnerA = _mm512_set1_epi32(static_cast<int>(a));
+    const __m512i partnerB = _mm512_set1_epi32(static_cast<int>(b));
+    const __m512i noPartner = _mm512_set1_epi32(static_cast<int>(t.n));
+    uint64_t wanted = 0;
+    for (size_t base = 0; base < a; base += 16) {
+        const __m512i slots = _mm512_loadu_si512(t.slotOf + base);
+        const __m512 walks = _mm512_loadu_ps(t.walk + base);
+        const __mmask16 wantA = _mm512_cmp_ps_mask(_mm512_add_ps(rowA.at(slots), _mm512_loadu_ps(toA + base)),
+                                                   _mm512_add_ps(walkA, walks), _CMP_LT_OS);
+        const __mmask16 wantB = _mm512_cmp_ps_mask(_mm512_add_ps(rowB.at(slots), _mm512_loadu_ps(toB + base)),
+                                                   _mm512_add_ps(walkB, walks), _CMP_LT_OS);
+        const __m512i partners =
+            _mm512_mask_blend_epi32(wantA, _mm512_mask_blend_epi32(wantB, noPartner, partnerB), partnerA);
+        const auto rows = static_cast<__mmask16>(~members_from(a - base));
+        _mm512_mask_storeu_epi32(partner + base, rows, partners);
+        wanted |= uint64_t{static_cast<__mmask16>(wantA | wantB)} << base;
+    }
+    return first_of(wanted & ~members_from(a), a);
+}
+
+// The rows between a and b after their swap: partner b where they want b and had a later one, asked
+// again past b where b was their partner and is no longer wanted.
+SIXTEEN_LANES void partners_between(const tables& t, const row_in_registers& rowB, size_t a, size_t b,
+                                    uint32_t* partner) {
+    const float* toB = t.to_slot_of(b);
+    const __m512 walkB = _mm512_set1_ps(t.walk[b]);
+    const __m512i partnerB = _mm512_set1_epi32(static_cast<int>(b));
+    const uint64_t between = members_from(a + 1) & ~members_from(b);
+    for (size_t base = (a + 1) & ~size_t{15}; base < b; base += 16) {
+        const auto rows = static_cast<__mmask16>(between >> base);
+        const __m512i slots = _mm512_loadu_si512(t.slotOf + base);
+        const __mmask16 wantB =
+            _mm512_mask_cmp_ps_mask(rows, _mm512_add_ps(rowB.at(slots), _mm512_loadu_ps(toB + base)),
+                                    _mm512_add_ps(walkB, _mm512_loadu_ps(t.walk + base)), _CMP_LT_OS);
+        const __m512i partners = _mm512_loadu_si512(partner + base);
+        _mm512_mask_storeu_epi32(partner + base, _mm512_mask_cmpgt_epu32_mask(wantB, partners, partnerB),
+                                 partnerB);
+        const auto unwanted = static_cast<__mmask16>(rows & ~wantB);
+        for (uint32_t lost = _mm512_mask_cmpeq_epi32_mask(unwanted, partners, partnerB); lost != 0;
+             lost &= lost - 1) {
+            const size_t row = base + static_cast<size_t>(__builtin_ctz(lost));
+            partner[row] = static_cast<uint32_t>(t.first_wanting(row_in_registers(t.row(row), t.stride), row, b + 1));
+        }
+    }
+}
+
+// The first row from `from` on with a partner, or n (the entries past n hold none).
+SIXTEEN_LANES size_t first_with_partner(const uint32_t* partner, size_t from, size_t n, size_t stride) {
+    const __m512i noPartner = _mm512_set1_epi32(static_cast<int>(n));
+    uint64_t rows = 0;
+    for (size_t base = from & ~size_t{15}; base < stride; base += 16)
+        rows |= uint64_t{_mm512_cmpneq_epi32_mask(_mm512_loadu_si512(partner + base), noPartner)} << base;
+    return first_of(rows & members_from(from), n);
+}
+
+SIXTEEN_LANES void swaps(const tables& t, uint32_t* partner) {
+    const size_t n = t.n;
+    for (size_t a = 0; a < n; ++a)
+        partner[a] = static_cast<uint32_t>(first_of(
+            wanting(walks_in_member_order{t.row(a)}, t.bySlot + a * t.stride, t.walk, t.walk[a], a + 1, t.stride),
+            n));
+    for (size_t p = n; p < t.stride; ++p)
+        partner[p] = static_cast<uint32_t>(n);
+    for (size_t from = 0;;) {
+        const size_t a = first_with_partner(partner, from, n, t.stride);
+        if (a >= n) break;
+        const size_t b = partner[a];
+        t.swap(a, b);
+        const row_in_registers rowA(t.row(a), t.stride), rowB(t.row(b), t.stride);
+        from = partners_before(t, rowA, rowB, a, b, partner);
+        partners_between(t, rowB, a, b, partner);
+        partner[a] = static_cast<uint32_t>(t.first_wanting(rowA, a, a + 1));
+        partner[b] = static_cast<uint32_t>(t.first_wanting(rowB, b, b + 1));
+    }
+}
+
+// Bit b from `from` on: whether b's swap with member a keeps the two walks' total within a quarter
+// unit and evens them out; toA holds the walks to a's slot by member. Lanes past the members have a
+// walk of minus infinity: their total is infinite and fails.
+SIXTEEN_LANES_INLINE uint64_t evening(const row_in_registers& row, const float* toA, const uint32_t* slotOf,
+                                      const float* walk, float walkA, size_t from, size_t stride) {
+    const __m512 a = _mm512_set1_ps(walkA), quarter = _mm512_set1_ps(0.25f);
+    uint64_t members = 0;
+    for (size_t base = from & ~size_t{15}; base < stride; base += 16) {
+        const __m512 walkB = _mm512_loadu_ps(walk + base);
+        const __m512 mine = row.at(_mm512_loadu_si512(slotOf + base));
+        const __m512 theirs = _mm512_loadu_ps(toA + base);
+        const __m512 total = _mm512_sub_ps(_mm512_sub_ps(_mm512_add_ps(mine, theirs), a), walkB);
+        const __m512 spread = _mm512_abs_ps(_mm512_sub_ps(mine, theirs));
+        const __mmask16 close = _mm512_cmp_ps_mask(_mm512_abs_ps(total), quarter, _CMP_LT_OS);
+        members |= uint64_t{_mm512_mask_cmp_ps_mask(close, spread, _mm512_sub_ps(a, walkB), _CMP_LT_OS)} << base;
+    }
+    return members & members_from(from);
+}
+
+SIXTEEN_LANES void balance_rows(const tables& t) {
+    for (size_t a = 0; a < t.n; ++a) {
+        const row_in_registers row(t.row(a), t.stride);
+        for (size_t b = first_of(evening(row, t.to_slot_of(a), t.slotOf, t.walk, t.walk[a], 0, t.stride), t.n);
+             b < t.n; b = first_of(evening(row, t.to_slot_of(a), t.slotOf, t.walk, t.walk[a], b + 1, t.stride), t.n))
+            t.swap(a, b);
+    }
+}
+
+} // namespace
+
+SIXTEEN_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
+                                    float* walk, size_t n, uint32_t* partner) {
+    swaps({byMember, bySlot, stride, slotOf, walk, n}, partner);
+}
+
+SIXTEEN_LANES void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
+                           float* walk, size_t n) {
+    balance_rows({byMember, bySlot, stride, slotOf, walk, n});
+}
+
+} // namespace slot_walk_sixteen
+
+#else
+
+namespace slot_walk_sixteen {
+
+bool available() {
+    return false;
+}
+void swap_to_fixpoint(const float*, const float*, size_t, uint32_t*, float*, size_t, uint32_t*) {}
+void balance(const float*, const float*, size_t, uint32_t*, float*, size_t) {}
+
+} // namespace slot_walk_sixteen
+
+#endif

@@ -1,0 +1,29 @@
+// The formation walk table's swaps sixteen members at a time, for processors with 512-bit registers and
+// mask registers; the table picks them at run time. Every lane makes the same sums and comparisons as
+// the four- and eight-lane code, so every swap is the same, in the same order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace slot_walk_sixteen {
+
+// Whether this processor runs the sixteen-lane form.
+bool available();
+
+// The most members the sixteen-lane form takes: each of their rows fits in four registers.
+constexpr size_t most_members = 64;
+
+// The tables as slot_walk_table keeps them: byMember[member * stride + slot] and
+// bySlot[slot * stride + member] are the walks, slotOf and walk the members' slots and walks, padded to
+// whole groups of sixteen (stride is a multiple of 16 and at most most_members; walks of minus infinity
+// and slot 0 past n), and changed by the swaps.
+
+// The swaps to the fixpoint (see slot_walk_table::swap_to_fixpoint); partner holds stride entries.
+void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk,
+                      size_t n, uint32_t* partner);
+
+// The balancing pass (see slot_walk_table::balance).
+void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk, size_t n);
+
+} // namespace slot_walk_sixteen
