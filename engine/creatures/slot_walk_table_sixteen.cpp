@@ -192,30 +192,50 @@ SIXTEEN_LANES void swaps(const tables& t, uint32_t* partner) {
     }
 }
 
+// The members' slots and walks as a row's scan of the balancing pass starts, up to 64 members in Groups
+// registers of each (group k holds members 16k to 16k + 15). Row a's swaps change only a's and its
+// partner's, and each scan after a swap asks only members past the partner: the registers hold for the
+// whole row, and no scan waits for the swaps' stores.
+template <size_t Groups>
+struct slots_in_registers {
+    __m512i slots[Groups];
+    __m512 walks[Groups];
+
+    SIXTEEN_LANES explicit slots_in_registers(const tables& t) {
+        for (size_t k = 0; k < Groups; ++k) {
+            slots[k] = _mm512_loadu_si512(t.slotOf + 16 * k);
+            walks[k] = _mm512_loadu_ps(t.walk + 16 * k);
+        }
+    }
+};
+
 // Bit b from `from` on: whether b's swap with member a keeps the two walks' total within a quarter
 // unit and evens them out; toA holds the walks to a's slot by member. Lanes past the members have a
 // walk of minus infinity: their total is infinite and fails.
-SIXTEEN_LANES_INLINE uint64_t evening(const row_in_registers& row, const float* toA, const uint32_t* slotOf,
-                                      const float* walk, float walkA, size_t from, size_t stride) {
+template <size_t Groups>
+SIXTEEN_LANES_INLINE uint64_t evening(const row_in_registers& row, const float* toA,
+                                      const slots_in_registers<Groups>& members, float walkA, size_t from) {
     const __m512 a = _mm512_set1_ps(walkA), quarter = _mm512_set1_ps(0.25f);
-    uint64_t members = 0;
-    for (size_t base = from & ~size_t{15}; base < stride; base += 16) {
-        const __m512 walkB = _mm512_loadu_ps(walk + base);
-        const __m512 mine = row.at(_mm512_loadu_si512(slotOf + base));
-        const __m512 theirs = _mm512_loadu_ps(toA + base);
+    uint64_t even = 0;
+    for (size_t k = 0; k < Groups; ++k) {
+        const __m512 walkB = members.walks[k];
+        const __m512 mine = row.at(members.slots[k]);
+        const __m512 theirs = _mm512_loadu_ps(toA + 16 * k);
         const __m512 total = _mm512_sub_ps(_mm512_sub_ps(_mm512_add_ps(mine, theirs), a), walkB);
         const __m512 spread = _mm512_abs_ps(_mm512_sub_ps(mine, theirs));
         const __mmask16 close = _mm512_cmp_ps_mask(_mm512_abs_ps(total), quarter, _CMP_LT_OS);
-        members |= uint64_t{_mm512_mask_cmp_ps_mask(close, spread, _mm512_sub_ps(a, walkB), _CMP_LT_OS)} << base;
+        even |= uint64_t{_mm512_mask_cmp_ps_mask(close, spread, _mm512_sub_ps(a, walkB), _CMP_LT_OS)} << (16 * k);
     }
-    return members & members_from(from);
+    return even & members_from(from);
 }
 
+template <size_t Groups>
 SIXTEEN_LANES void balance_rows(const tables& t) {
     for (size_t a = 0; a < t.n; ++a) {
         const row_in_registers row(t.row(a), t.stride);
-        for (size_t b = first_of(evening(row, t.to_slot_of(a), t.slotOf, t.walk, t.walk[a], 0, t.stride), t.n);
-             b < t.n; b = first_of(evening(row, t.to_slot_of(a), t.slotOf, t.walk, t.walk[a], b + 1, t.stride), t.n))
+        const slots_in_registers<Groups> members(t);
+        for (size_t b = first_of(evening(row, t.to_slot_of(a), members, t.walk[a], 0), t.n); b < t.n;
+             b = first_of(evening(row, t.to_slot_of(a), members, t.walk[a], b + 1), t.n))
             t.swap(a, b);
     }
 }
@@ -229,7 +249,13 @@ SIXTEEN_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, 
 
 SIXTEEN_LANES void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
                            float* walk, size_t n) {
-    balance_rows({byMember, bySlot, stride, slotOf, walk, n});
+    const tables t{byMember, bySlot, stride, slotOf, walk, n};
+    switch (stride / 16) {
+    case 1: balance_rows<1>(t); break;
+    case 2: balance_rows<2>(t); break;
+    case 3: balance_rows<3>(t); break;
+    default: balance_rows<4>(t); break;
+    }
 }
 
 } // namespace slot_walk_sixteen
