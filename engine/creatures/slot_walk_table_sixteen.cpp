@@ -194,8 +194,10 @@ SIXTEEN_LANES void swaps(const tables& t, uint32_t* partner) {
 
 // The members' slots and walks as a row's scan of the balancing pass starts, up to 64 members in Groups
 // registers of each (group k holds members 16k to 16k + 15). Row a's swaps change only a's and its
-// partner's, and each scan after a swap asks only members past the partner: the registers hold for the
-// whole row, and no scan waits for the swaps' stores.
+// partner's, and each scan after a swap asks only members past the partner, so the registers hold for
+// the whole row and the scans after a swap do not wait for its stores. The one lane they may hold
+// stale is a's own (after a partner before a), and a's test against itself fails either way: the
+// spread |w - x| is never below x - w.
 template <size_t Groups>
 struct slots_in_registers {
     __m512i slots[Groups];
