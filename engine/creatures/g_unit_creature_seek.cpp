@@ -32,8 +32,10 @@ bool Wanted(GUnitBI& unit, bool creatures) {
 struct SearchLists {
     SearchLists() {
         lists.swap(scratch);
-        for (GAutoTargetList& list : lists)
+        for (GAutoTargetList& list : lists) {
             list.candidates.Clear();
+            list.widest = 0.0f;
+        }
     }
     ~SearchLists() { scratch.swap(lists); }
     SearchLists(const SearchLists&) = delete;
@@ -115,6 +117,10 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     const GMapLocation here = Location();
     GAttackRingAsker asker = AttackRingAsker();
     const GReach reach = ReachFrom(here, asker.range);
+    // A candidate in reach has its place nearer the creature (the list's point) than the reach and its
+    // footprint together, which spares the reach scan the far candidates.
+    const float nearest = lists.front().widest + reach.reach;
+    const float inReachWithin = reach.reach >= 0.0f ? nearest * nearest : GTargetsByDistance::Unbounded;
     // What the creature pass skips before its walk tests and the other pass skips too: no unit, one the
     // target rule refuses, or a creature that is not wanted, has no start or whose ring of places
     // around it is taken. The rule is asked last: the ring refuses most creatures, and the rule reads
@@ -142,8 +148,9 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         };
         if (GMapObjectBase* object =
                 aimed ? candidates.FirstFrom(
-                            [&](GMapObjectBase& o) { return SquaredDistance(aimX, aimY, o.x, o.y); }, inReach)
-                      : candidates.FirstWhere(inReach)) {
+                            [&](GMapObjectBase& o) { return SquaredDistance(aimX, aimY, o.x, o.y); }, inReach,
+                            inReachWithin)
+                      : candidates.FirstWhere(inReach, inReachWithin)) {
             GUnitBI* unit = object->As<GUnitBI>();
             if (unit == current) return false;
             StartAttack(state, *unit, NoLocation, false);

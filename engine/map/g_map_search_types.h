@@ -45,22 +45,28 @@ public:
     };
 
     void Clear();
-    void Add(float d2, GMapObjectBase* object);
+    void Add(float d2, GMapObjectBase* object) { pool_.push_back({NaNLast(d2), added_++, object}); }
     size_t Size() const { return pool_.size() - taken_ + sorted_.size(); }
     // The k-th nearest; k below Size().
     const Candidate& At(size_t k);
     Iterator begin() { return {*this, 0}; }
     Iterator end() { return {*this, Size()}; }
 
+    // What FirstWhere and FirstFrom are told when every candidate may be accepted.
+    static constexpr float Unbounded = std::numeric_limits<float>::quiet_NaN();
+
     // The first candidate in reading order that `accepts` takes, or null, without ordering the rest:
     // a reader that tests every candidate against a rare condition does not pay for a sort. The test
     // must only answer: it is asked in any order, and only of candidates that could still come first.
-    template <class Accepts> GMapObjectBase* FirstWhere(Accepts&& accepts) const {
+    // Candidates whose squared distance is `within` or more are not asked: the caller knows the test
+    // refuses them (Unbounded: every candidate is asked).
+    template <class Accepts> GMapObjectBase* FirstWhere(Accepts&& accepts, float within = Unbounded) const {
         for (const Candidate& candidate : sorted_)
-            if (accepts(*candidate.object)) return candidate.object;
+            if (!(candidate.d2 >= within) && accepts(*candidate.object)) return candidate.object;
         const Keyed* best = nullptr;
         for (size_t k = taken_; k < pool_.size(); ++k) {
             const Keyed& keyed = pool_[k];
+            if (keyed.d2 >= within) continue;
             if (best && !(keyed.d2 < best->d2 || (keyed.d2 == best->d2 && keyed.order < best->order)))
                 continue;
             if (accepts(*keyed.object)) best = &keyed;
@@ -71,13 +77,15 @@ public:
     // The first candidate `accepts` takes in the order of another point's list: by the squared
     // distance `distance` gives (a NaN counting as infinite), equal distances in the order added;
     // null for none. Read or not, every candidate left is asked, in any order, unless it cannot come
-    // before the best found; both tests must only answer.
+    // before the best found or its own squared distance (from this list's point) is `within` or more,
+    // as for FirstWhere; both tests must only answer.
     template <class Distance, class Accepts>
-    GMapObjectBase* FirstFrom(Distance&& distance, Accepts&& accepts) const {
+    GMapObjectBase* FirstFrom(Distance&& distance, Accepts&& accepts, float within = Unbounded) const {
         GMapObjectBase* best = nullptr;
         float bestD2 = 0.0f;
         uint32_t bestOrder = 0;
-        const auto consider = [&](GMapObjectBase* object, uint32_t order) {
+        const auto consider = [&](float ownD2, GMapObjectBase* object, uint32_t order) {
+            if (ownD2 >= within) return;
             const float d2 = NaNLast(distance(*object));
             if (best && !(d2 < bestD2 || (d2 == bestD2 && order < bestOrder))) return;
             if (!accepts(*object)) return;
@@ -86,9 +94,9 @@ public:
             bestOrder = order;
         };
         for (size_t k = 0; k < sorted_.size(); ++k)
-            consider(sorted_[k].object, sortedOrders_[k]);
+            consider(sorted_[k].d2, sorted_[k].object, sortedOrders_[k]);
         for (size_t k = taken_; k < pool_.size(); ++k)
-            consider(pool_[k].object, pool_[k].order);
+            consider(pool_[k].d2, pool_[k].object, pool_[k].order);
         return best;
     }
 
@@ -188,6 +196,10 @@ struct GAutoTargetList {
     float x = 0.0f;
     float y = 0.0f;
     GTargetsByDistance candidates;
+    // At least the largest footprint radius among the candidates (infinity when one is not known): a
+    // circle of radius r >= 0 around the point reaches no candidate whose squared distance is not below
+    // (widest + r)², computed in floats.
+    float widest = 0.0f;
 };
 
 // A neighbour search's first test of a candidate, before its place and size are read: it only answers,
