@@ -133,6 +133,11 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker) ||
                !ruled(object);
     };
+    // The ring question's kept answer lies on a line of the target that nothing before it reads: it is
+    // loaded a few candidates ahead of the drop test.
+    const auto fetchRing = [](GMapObjectBase& object) {
+        if (const GUnitObject* unit = object.As<GUnitObject>()) unit->FetchRingQuestion();
+    };
     for (const bool creatures : {true, false}) {
         // The pass for the other units wants none of the candidates when all are creatures: it would
         // read every one of them to find nothing. The creature pass has read and ruled all it kept
@@ -162,7 +167,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             // as they come rather than ordering and reading them.
             const GTargetsByDistance::Candidate* candidate = nullptr;
             if (creatures)
-                candidate = candidates.AtDropping(k, alwaysSkipped);
+                candidate = candidates.AtDropping(k, alwaysSkipped, fetchRing);
             else if (k < candidates.Size())
                 candidate = &candidates.At(k);
             if (!candidate) break;

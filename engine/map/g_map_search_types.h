@@ -105,11 +105,17 @@ public:
     // distances at a time, nearest first, each band reaching twice as far as the last, so a reader that
     // skips most candidates and takes a near one tests and orders only the bands up to it. The test
     // must only answer, and be the same at every call; candidates At orders afterwards are not tested.
+    // `fetch` is told of each candidate before `drops` is asked of it (of a band's, a few tests before),
+    // so that it can start loading what the test reads; it must not change what any test answers.
     template <class Drops> const Candidate* AtDropping(size_t k, Drops&& drops) {
+        return AtDropping(k, drops, [](GMapObjectBase&) {});
+    }
+    template <class Drops, class Fetch> const Candidate* AtDropping(size_t k, Drops&& drops, Fetch&& fetch) {
         if (!dropping_) {
             dropping_ = true;
             size_t kept = k;
             for (size_t read = k; read < sorted_.size(); ++read) {
+                fetch(*sorted_[read].object);
                 if (drops(*sorted_[read].object)) continue;
                 sorted_[kept] = sorted_[read];
                 sortedOrders_[kept++] = sortedOrders_[read];
@@ -122,8 +128,7 @@ public:
         while (sorted_.size() <= k && taken_ < pool_.size()) {
             const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
             const auto band = TakeBand(first);
-            const auto kept =
-                std::remove_if(first, band, [&](const Keyed& keyed) { return drops(*keyed.object); });
+            const auto kept = KeepUndropped(first, band, drops, fetch);
             std::sort(first, kept, Earlier{});
             for (auto it = first; it != kept; ++it)
                 PushRead(*it);
@@ -166,6 +171,31 @@ private:
     // Moves the unread nearer than the next band's edge to the front of the unread (from `first` on) and
     // answers the end of those moved; never an empty band while any are unread.
     std::vector<Keyed>::iterator TakeBand(std::vector<Keyed>::iterator first);
+
+    // How many candidates ahead of its drop test one is handed to the fetch; its first line (which the
+    // fetch reads) starts loading twice as far ahead.
+    static constexpr std::ptrdiff_t FetchAhead = 6;
+
+    // Moves the candidates of [first, last) that `drops` keeps to the front, in their order (as
+    // std::remove_if does), and answers the end of those kept.
+    template <class Drops, class Fetch>
+    static std::vector<Keyed>::iterator KeepUndropped(std::vector<Keyed>::iterator first,
+                                                      std::vector<Keyed>::iterator last, Drops& drops,
+                                                      Fetch& fetch) {
+        for (auto it = first; it != last && it - first < 2 * FetchAhead; ++it)
+            __builtin_prefetch(it->object);
+        for (auto it = first; it != last && it - first < FetchAhead; ++it)
+            fetch(*it->object);
+        auto kept = first;
+        for (auto it = first; it != last; ++it) {
+            if (last - it > 2 * FetchAhead) __builtin_prefetch((it + 2 * FetchAhead)->object);
+            if (last - it > FetchAhead) fetch(*(it + FetchAhead)->object);
+            if (drops(*it->object)) continue;
+            if (kept != it) *kept = *it;
+            ++kept;
+        }
+        return kept;
+    }
 
     // Takes [from, to) out of the unread, filling the gap from the end: the unread keep no order.
     void DropUnread(std::vector<Keyed>::iterator from, std::vector<Keyed>::iterator to) {

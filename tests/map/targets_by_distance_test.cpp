@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,13 +194,18 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
             for (size_t k = 0; k < prefix; ++k)
                 got.push_back(banded.At(k).object);
 
+            // Every candidate tested was handed to the fetch before its test.
             std::vector<GMapObjectBase*> tested;
+            std::set<GMapObjectBase*> fetched;
+            size_t testedUnfetched = 0;
             const auto droppedHere = [&](GMapObjectBase& object) {
                 tested.push_back(&object);
+                testedUnfetched += fetched.count(&object) == 0 ? 1u : 0u;
                 return dropped(object);
             };
+            const auto fetch = [&](GMapObjectBase& object) { fetched.insert(&object); };
             for (size_t k = prefix; got.size() < stop; ++k) {
-                const GTargetsByDistance::Candidate* candidate = banded.AtDropping(k, droppedHere);
+                const GTargetsByDistance::Candidate* candidate = banded.AtDropping(k, droppedHere, fetch);
                 if (!candidate) break;
                 got.push_back(candidate->object);
             }
@@ -214,6 +220,7 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
             // No candidate is tested twice.
             std::sort(tested.begin(), tested.end());
             EXPECT_EQ(std::adjacent_find(tested.begin(), tested.end()), tested.end()) << label;
+            EXPECT_EQ(testedUnfetched, 0u) << label;
         }
     }
 }
