@@ -32,8 +32,10 @@ bool Wanted(GUnitBI& unit, bool creatures) {
 struct SearchLists {
     SearchLists() {
         lists.swap(scratch);
-        for (GAutoTargetList& list : lists)
+        for (GAutoTargetList& list : lists) {
             list.candidates.Clear();
+            list.widest = 0.0f;
+        }
     }
     ~SearchLists() { scratch.swap(lists); }
     SearchLists(const SearchLists&) = delete;
@@ -115,6 +117,10 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     const GMapLocation here = Location();
     GAttackRingAsker asker = AttackRingAsker();
     const GReach reach = ReachFrom(here, asker.range);
+    // A candidate in reach has its place nearer the creature (the list's point) than the reach and its
+    // footprint together, which spares the reach scan the far candidates.
+    const float nearest = lists.front().widest + reach.reach;
+    const float inReachWithin = reach.reach >= 0.0f ? nearest * nearest : GTargetsByDistance::Unbounded;
     // What the creature pass skips before its walk tests and the other pass skips too: no unit, one the
     // target rule refuses, or a creature that is not wanted, has no start or whose ring of places
     // around it is taken. The rule is asked last: the ring refuses most creatures, and the rule reads
@@ -126,6 +132,11 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         GMapLocation from;
         return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker) ||
                !ruled(object);
+    };
+    // The ring question's kept answer lies on a line of the target that nothing before it reads: it is
+    // loaded a few candidates ahead of the drop test.
+    const auto fetchRing = [](GMapObjectBase& object) {
+        if (const GUnitObject* unit = object.As<GUnitObject>()) unit->FetchRingQuestion();
     };
     for (const bool creatures : {true, false}) {
         // The pass for the other units wants none of the candidates when all are creatures: it would
@@ -142,8 +153,9 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         };
         if (GMapObjectBase* object =
                 aimed ? candidates.FirstFrom(
-                            [&](GMapObjectBase& o) { return SquaredDistance(aimX, aimY, o.x, o.y); }, inReach)
-                      : candidates.FirstWhere(inReach)) {
+                            [&](GMapObjectBase& o) { return SquaredDistance(aimX, aimY, o.x, o.y); }, inReach,
+                            inReachWithin)
+                      : candidates.FirstWhere(inReach, inReachWithin)) {
             GUnitBI* unit = object->As<GUnitBI>();
             if (unit == current) return false;
             StartAttack(state, *unit, NoLocation, false);
@@ -155,7 +167,7 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
             // as they come rather than ordering and reading them.
             const GTargetsByDistance::Candidate* candidate = nullptr;
             if (creatures)
-                candidate = candidates.AtDropping(k, alwaysSkipped);
+                candidate = candidates.AtDropping(k, alwaysSkipped, fetchRing);
             else if (k < candidates.Size())
                 candidate = &candidates.At(k);
             if (!candidate) break;

@@ -45,22 +45,28 @@ public:
     };
 
     void Clear();
-    void Add(float d2, GMapObjectBase* object);
+    void Add(float d2, GMapObjectBase* object) { pool_.push_back({NaNLast(d2), added_++, object}); }
     size_t Size() const { return pool_.size() - taken_ + sorted_.size(); }
     // The k-th nearest; k below Size().
     const Candidate& At(size_t k);
     Iterator begin() { return {*this, 0}; }
     Iterator end() { return {*this, Size()}; }
 
+    // What FirstWhere and FirstFrom are told when every candidate may be accepted.
+    static constexpr float Unbounded = std::numeric_limits<float>::quiet_NaN();
+
     // The first candidate in reading order that `accepts` takes, or null, without ordering the rest:
     // a reader that tests every candidate against a rare condition does not pay for a sort. The test
     // must only answer: it is asked in any order, and only of candidates that could still come first.
-    template <class Accepts> GMapObjectBase* FirstWhere(Accepts&& accepts) const {
+    // Candidates whose squared distance is `within` or more are not asked: the caller knows the test
+    // refuses them (Unbounded: every candidate is asked).
+    template <class Accepts> GMapObjectBase* FirstWhere(Accepts&& accepts, float within = Unbounded) const {
         for (const Candidate& candidate : sorted_)
-            if (accepts(*candidate.object)) return candidate.object;
+            if (!(candidate.d2 >= within) && accepts(*candidate.object)) return candidate.object;
         const Keyed* best = nullptr;
         for (size_t k = taken_; k < pool_.size(); ++k) {
             const Keyed& keyed = pool_[k];
+            if (keyed.d2 >= within) continue;
             if (best && !(keyed.d2 < best->d2 || (keyed.d2 == best->d2 && keyed.order < best->order)))
                 continue;
             if (accepts(*keyed.object)) best = &keyed;
@@ -71,13 +77,15 @@ public:
     // The first candidate `accepts` takes in the order of another point's list: by the squared
     // distance `distance` gives (a NaN counting as infinite), equal distances in the order added;
     // null for none. Read or not, every candidate left is asked, in any order, unless it cannot come
-    // before the best found; both tests must only answer.
+    // before the best found or its own squared distance (from this list's point) is `within` or more,
+    // as for FirstWhere; both tests must only answer.
     template <class Distance, class Accepts>
-    GMapObjectBase* FirstFrom(Distance&& distance, Accepts&& accepts) const {
+    GMapObjectBase* FirstFrom(Distance&& distance, Accepts&& accepts, float within = Unbounded) const {
         GMapObjectBase* best = nullptr;
         float bestD2 = 0.0f;
         uint32_t bestOrder = 0;
-        const auto consider = [&](GMapObjectBase* object, uint32_t order) {
+        const auto consider = [&](float ownD2, GMapObjectBase* object, uint32_t order) {
+            if (ownD2 >= within) return;
             const float d2 = NaNLast(distance(*object));
             if (best && !(d2 < bestD2 || (d2 == bestD2 && order < bestOrder))) return;
             if (!accepts(*object)) return;
@@ -86,9 +94,9 @@ public:
             bestOrder = order;
         };
         for (size_t k = 0; k < sorted_.size(); ++k)
-            consider(sorted_[k].object, sortedOrders_[k]);
+            consider(sorted_[k].d2, sorted_[k].object, sortedOrders_[k]);
         for (size_t k = taken_; k < pool_.size(); ++k)
-            consider(pool_[k].object, pool_[k].order);
+            consider(pool_[k].d2, pool_[k].object, pool_[k].order);
         return best;
     }
 
@@ -97,11 +105,17 @@ public:
     // distances at a time, nearest first, each band reaching twice as far as the last, so a reader that
     // skips most candidates and takes a near one tests and orders only the bands up to it. The test
     // must only answer, and be the same at every call; candidates At orders afterwards are not tested.
+    // `fetch` is told of each candidate before `drops` is asked of it (of a band's, a few tests before),
+    // so that it can start loading what the test reads; it must not change what any test answers.
     template <class Drops> const Candidate* AtDropping(size_t k, Drops&& drops) {
+        return AtDropping(k, drops, [](GMapObjectBase&) {});
+    }
+    template <class Drops, class Fetch> const Candidate* AtDropping(size_t k, Drops&& drops, Fetch&& fetch) {
         if (!dropping_) {
             dropping_ = true;
             size_t kept = k;
             for (size_t read = k; read < sorted_.size(); ++read) {
+                fetch(*sorted_[read].object);
                 if (drops(*sorted_[read].object)) continue;
                 sorted_[kept] = sorted_[read];
                 sortedOrders_[kept++] = sortedOrders_[read];
@@ -114,8 +128,7 @@ public:
         while (sorted_.size() <= k && taken_ < pool_.size()) {
             const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
             const auto band = TakeBand(first);
-            const auto kept =
-                std::remove_if(first, band, [&](const Keyed& keyed) { return drops(*keyed.object); });
+            const auto kept = KeepUndropped(first, band, drops, fetch);
             std::sort(first, kept, Earlier{});
             for (auto it = first; it != kept; ++it)
                 PushRead(*it);
@@ -159,6 +172,31 @@ private:
     // answers the end of those moved; never an empty band while any are unread.
     std::vector<Keyed>::iterator TakeBand(std::vector<Keyed>::iterator first);
 
+    // How many candidates ahead of its drop test one is handed to the fetch; its first line (which the
+    // fetch reads) starts loading twice as far ahead.
+    static constexpr std::ptrdiff_t FetchAhead = 6;
+
+    // Moves the candidates of [first, last) that `drops` keeps to the front, in their order (as
+    // std::remove_if does), and answers the end of those kept.
+    template <class Drops, class Fetch>
+    static std::vector<Keyed>::iterator KeepUndropped(std::vector<Keyed>::iterator first,
+                                                      std::vector<Keyed>::iterator last, Drops& drops,
+                                                      Fetch& fetch) {
+        for (auto it = first; it != last && it - first < 2 * FetchAhead; ++it)
+            __builtin_prefetch(it->object);
+        for (auto it = first; it != last && it - first < FetchAhead; ++it)
+            fetch(*it->object);
+        auto kept = first;
+        for (auto it = first; it != last; ++it) {
+            if (last - it > 2 * FetchAhead) __builtin_prefetch((it + 2 * FetchAhead)->object);
+            if (last - it > FetchAhead) fetch(*(it + FetchAhead)->object);
+            if (drops(*it->object)) continue;
+            if (kept != it) *kept = *it;
+            ++kept;
+        }
+        return kept;
+    }
+
     // Takes [from, to) out of the unread, filling the gap from the end: the unread keep no order.
     void DropUnread(std::vector<Keyed>::iterator from, std::vector<Keyed>::iterator to) {
         const std::ptrdiff_t gap = to - from, after = pool_.end() - to;
@@ -188,6 +226,10 @@ struct GAutoTargetList {
     float x = 0.0f;
     float y = 0.0f;
     GTargetsByDistance candidates;
+    // At least the largest footprint radius among the candidates (infinity when one is not known): a
+    // circle of radius r >= 0 around the point reaches no candidate whose squared distance is not below
+    // (widest + r)², computed in floats.
+    float widest = 0.0f;
 };
 
 // A neighbour search's first test of a candidate, before its place and size are read: it only answers,

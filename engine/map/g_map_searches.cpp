@@ -212,10 +212,17 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
         for (GAutoTargetList& list : lists)
             list.candidates.Add(SquaredDistance(list.x, list.y, object.x, object.y), &object);
     };
+    // The lists' footprint bound: these objects' own tests name no footprint.
+    auto widen = [&](float widest) {
+        for (GAutoTargetList& list : lists)
+            list.widest = std::max(list.widest, widest);
+    };
     auto searchList = [&](const GMapCellList& list) {
         if (!ListTouchesCircle(list, x, y, radius)) return;
         ForEachObject(list, [&](GMapObjectBase& object) {
-            if (object.InsideCircle(x, y, radius)) add(object);
+            if (!object.InsideCircle(x, y, radius)) return;
+            add(object);
+            widen(std::numeric_limits<float>::infinity());
         });
     };
     // The creatures are tested a run at a time and those inside added at once, while the places the
@@ -224,13 +231,15 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
         if (!ListTouchesCircle(cell.players[player].creatures, x, y, radius)) return;
         const std::span<GMapObjectBase* const> creatures = CellCreatures(cell, player);
         std::array<GMapObjectBase*, CreatureRun> inside;
+        float widest = 0.0f;
         for (size_t first = 0; first < creatures.size(); first += CreatureRun) {
             const size_t n = services->InsideCircle(
                 creatures.subspan(first, std::min(CreatureRun, creatures.size() - first)), x, y, radius,
-                inside.data());
+                inside.data(), widest);
             for (size_t k = 0; k < n; ++k)
                 add(*inside[k]);
         }
+        widen(widest);
     };
     ForEachCellIn(
         grid.cells_, grid.blocksAcross_,

@@ -25,10 +25,6 @@ void GTargetsByDistance::Clear() {
     bandEdge_ = 0.0f;
 }
 
-void GTargetsByDistance::Add(float d2, GMapObjectBase* object) {
-    pool_.push_back({NaNLast(d2), added_++, object});
-}
-
 const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {
     while (sorted_.size() <= k) {
         // The nearest `batch` of the unread to the front of the pool, in order.

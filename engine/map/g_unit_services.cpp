@@ -5,13 +5,17 @@
 #include "objects/g_map_object_base.h"
 #include "script/state.h"
 
+#include <limits>
+
 constinit EngineService<GUnitServices> unit_services;
 
 size_t GUnitServices::InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y, float radius,
-                                   GMapObjectBase** inside) {
+                                   GMapObjectBase** inside, float& widest) {
     size_t n = 0;
     for (GMapObjectBase* object : objects)
         if (object->InsideCircle(x, y, radius)) inside[n++] = object;
+    // The objects' own tests name no footprint.
+    if (n != 0) widest = std::numeric_limits<float>::infinity();
     return n;
 }
 

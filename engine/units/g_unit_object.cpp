@@ -11,7 +11,9 @@
 #include "script/state.h"
 #include "units/g_unit_object_template.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& objectTemplate, uint32_t id,
                          const GMapLocation& location, float hover, const GVector3& forward,
@@ -120,10 +122,12 @@ bool InsideRectangle(const GUnitObject& unit, const GUnitObjectTemplate& t, floa
     return false;
 }
 
-// The circle test, kept small so that the loop of KeepInsideCircle takes it in.
-inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r) {
+// The circle test, kept small so that the loop of KeepInsideCircle takes it in; `footprint` is set to
+// the radius of the footprint's bounding circle.
+inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r, float& footprint) {
     const GUnitObjectTemplate& t = unit.UnitTemplate();
-    const float reach = t.FootprintRadius(unit.Scale) + r;
+    footprint = t.FootprintRadius(unit.Scale);
+    const float reach = footprint + r;
     const float dx = px - unit.x, dy = py - unit.y;
     // Written so that a NaN point or radius is inside nothing.
     if (!(reach * reach > dx * dx + dy * dy)) return false;
@@ -133,14 +137,17 @@ inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r
 } // namespace
 
 bool GUnitObject::InsideCircle(float px, float py, float r) const {
-    return InsideFootprint(*this, px, py, r);
+    float footprint;
+    return InsideFootprint(*this, px, py, r, footprint);
 }
 
 size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects, float px, float py,
-                                     float radius, GMapObjectBase** inside) {
+                                     float radius, GMapObjectBase** inside, float& widest) {
     // How many objects ahead of its test one starts loading: the test reads the object's first line.
     constexpr size_t FetchAhead = 4;
     size_t n = 0;
+    // Kept apart from `widest` until the end, which the compiler cannot tell from the objects' floats.
+    float bound = widest;
     for (size_t k = 0; k < objects.size(); ++k) {
         if (k + FetchAhead < objects.size()) __builtin_prefetch(objects[k + FetchAhead]);
         GMapObjectBase* object = objects[k];
@@ -148,8 +155,13 @@ size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects, f
         // Every object takes the next place, kept only when it is inside: the outcome follows no
         // pattern a branch predictor could learn.
         inside[n] = object;
-        n += unit ? InsideFootprint(*unit, px, py, radius) : object->InsideCircle(px, py, radius);
+        float footprint = std::numeric_limits<float>::infinity();
+        n += unit ? InsideFootprint(*unit, px, py, radius, footprint) : object->InsideCircle(px, py, radius);
+        // Every object tested counts, kept or not: the bound only has to hold for those kept. A NaN
+        // footprint is inside no circle and raises nothing.
+        bound = std::max(bound, std::fabs(footprint));
     }
+    widest = bound;
     return n;
 }
 

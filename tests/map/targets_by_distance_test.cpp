@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,13 +194,18 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
             for (size_t k = 0; k < prefix; ++k)
                 got.push_back(banded.At(k).object);
 
+            // Every candidate tested was handed to the fetch before its test.
             std::vector<GMapObjectBase*> tested;
+            std::set<GMapObjectBase*> fetched;
+            size_t testedUnfetched = 0;
             const auto droppedHere = [&](GMapObjectBase& object) {
                 tested.push_back(&object);
+                testedUnfetched += fetched.count(&object) == 0 ? 1u : 0u;
                 return dropped(object);
             };
+            const auto fetch = [&](GMapObjectBase& object) { fetched.insert(&object); };
             for (size_t k = prefix; got.size() < stop; ++k) {
-                const GTargetsByDistance::Candidate* candidate = banded.AtDropping(k, droppedHere);
+                const GTargetsByDistance::Candidate* candidate = banded.AtDropping(k, droppedHere, fetch);
                 if (!candidate) break;
                 got.push_back(candidate->object);
             }
@@ -214,6 +220,7 @@ TEST(TargetsByDistance, DroppingAsTheReadGoesGivesWhatDroppingAllAtOnceGives) {
             // No candidate is tested twice.
             std::sort(tested.begin(), tested.end());
             EXPECT_EQ(std::adjacent_find(tested.begin(), tested.end()), tested.end()) << label;
+            EXPECT_EQ(testedUnfetched, 0u) << label;
         }
     }
 }
@@ -338,6 +345,30 @@ TEST(TargetsByDistance, FirstFromAnotherPointGivesWhatThatPointsOwnListGives) {
         const auto accepted = [&c](GMapObjectBase& object) { return Picked(object, c.every); };
         const std::string label = std::to_string(c.count) + " candidates, every " + std::to_string(c.every);
         EXPECT_EQ(own.FirstFrom(fromOther, accepted), other.FirstWhere(accepted)) << label;
+        // A test that refuses every candidate at a bound of the list's own distance or beyond, told
+        // the bound: the same answer, and no candidate at or beyond the bound asked. The bounds: one
+        // candidate's own distance exactly, so that some lie on it, infinity (only the NaN places lie
+        // on it), none.
+        const float ownMiddle = c.count == 0 ? 0.0f
+                                             : SquaredDistance(100.0f, 120.0f, places[c.count / 2].first,
+                                                               places[c.count / 2].second);
+        for (const float within : {ownMiddle, std::numeric_limits<float>::infinity(), GTargetsByDistance::Unbounded}) {
+            size_t askedBeyond = 0;
+            const auto acceptedWithin = [&](GMapObjectBase& object) {
+                const auto& [x, y] = places[at(object)];
+                const float ownD2 = SquaredDistance(100.0f, 120.0f, x, y);
+                const bool beyond = !(ownD2 < within) && !std::isnan(within);
+                askedBeyond += beyond ? 1u : 0u;
+                return !beyond && accepted(object);
+            };
+            const std::string bound = label + ", within " + std::to_string(within);
+            EXPECT_EQ(own.FirstFrom(fromOther, acceptedWithin, within), other.FirstWhere(acceptedWithin)) << bound;
+            EXPECT_EQ(own.FirstWhere(acceptedWithin, within), own.FirstWhere(acceptedWithin)) << bound;
+            askedBeyond = 0;
+            own.FirstFrom(fromOther, acceptedWithin, within);
+            own.FirstWhere(acceptedWithin, within);
+            EXPECT_EQ(askedBeyond, 0u) << bound;
+        }
         // Drops only the never accepted, as a seek's creature pass does before its pass for the others.
         const auto dropped = [&](GMapObjectBase& object) { return !accepted(object) && at(object) % 2 == 0; };
         for (size_t k = 0; k < c.read && own.AtDropping(k, dropped); ++k) {

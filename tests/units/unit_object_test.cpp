@@ -4,6 +4,7 @@
 
 #include "../path/path_test_support.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_search_types.h"
 #include "objects/g_marker_object.h"
 #include "path/GPathMapChange.h"
 #include "path/gpath_mesh_instance.h"
@@ -131,14 +132,32 @@ TEST_F(UnitObjectTest, KeepingThoseInsideACircleKeepsWhatEachObjectsOwnTestTakes
     const Circle circles[] = {{1010, 1009, 100}, {1000, 1000, 6},    {1021, 1018, 0.5f}, {1007, 1009, 0},
                               {1030, 1040, 3},   {nan, 1000, 50},    {1000, 1000, nan},  {1014, 1000, 7.5f},
                               {990, 1018, 12},   {1021, 1000, 1e-3f}};
-    for (const Circle& c : circles) {
-        std::vector<GMapObjectBase*> expected;
-        for (GMapObjectBase* object : objects)
-            if (object->InsideCircle(c.x, c.y, c.r)) expected.push_back(object);
-        std::vector<GMapObjectBase*> inside(objects.size());
-        inside.resize(GUnitObject::KeepInsideCircle(objects, c.x, c.y, c.r, inside.data()));
-        EXPECT_EQ(inside, expected) << c.x << "," << c.y << " r " << c.r;
-    }
+    // The units alone, so that the footprint bound is finite.
+    std::vector<GMapObjectBase*> units;
+    for (GMapObjectBase* object : objects)
+        if (object->As<GUnitObject>()) units.push_back(object);
+    for (const std::vector<GMapObjectBase*>* list : {&objects, &units})
+        for (const Circle& c : circles) {
+            std::vector<GMapObjectBase*> expected;
+            for (GMapObjectBase* object : *list)
+                if (object->InsideCircle(c.x, c.y, c.r)) expected.push_back(object);
+            std::vector<GMapObjectBase*> inside(list->size());
+            float widest = 0.0f;
+            inside.resize(GUnitObject::KeepInsideCircle(*list, c.x, c.y, c.r, inside.data(), widest));
+            EXPECT_EQ(inside, expected) << c.x << "," << c.y << " r " << c.r;
+            EXPECT_EQ(std::isinf(widest), list == &objects) << c.x << "," << c.y << " r " << c.r;
+            // Every kept object that a circle of radius r reaches lies nearer its centre than the bound
+            // and r together: circles around points of a grid over the objects, radii from none to wide.
+            for (GMapObjectBase* object : inside)
+                for (float px = 985; px <= 1040; px += 2.5f)
+                    for (float py = 985; py <= 1040; py += 2.5f)
+                        for (const float r : {0.0f, 0.75f, 3.0f, 11.0f}) {
+                            if (!object->InsideCircle(px, py, r)) continue;
+                            const float reach = widest + r;
+                            EXPECT_LT(SquaredDistance(px, py, object->x, object->y), reach * reach)
+                                << px << "," << py << " r " << r;
+                        }
+        }
     // Gone before their templates.
     for (GMapObjectBase* object : objects) {
         object->Flags |= GMapObjectFlags::Removed;
