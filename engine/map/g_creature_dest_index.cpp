@@ -54,7 +54,8 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     if (!destination.cell) return Unfile(destination);
     if (!squares_.IsSetUp()) {
         squares_.SetUp(map.WorldWidth(), map.WorldHeight());
-        squareStamps_.assign(static_cast<size_t>(squares_.Across()) * static_cast<size_t>(squares_.Down()), 0u);
+        squareStamps_.assign(
+            static_cast<size_t>(squares_.Across()) * static_cast<size_t>(squares_.Down()) + StampPadding, 0u);
     }
     const size_t cellIndex = static_cast<size_t>(destination.cell - map.Cells().data());
     const int32_t column = static_cast<int32_t>(cellIndex % map.CellsAcross());

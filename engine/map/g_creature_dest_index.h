@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class GAIMap;
 
 class GCreatureDestIndex {
@@ -88,13 +92,20 @@ public:
     // Inline up to the kept verdict's check, which answers most questions.
     bool RingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down,
                    float x, float y, int32_t walkLevel, float r, float radius, int32_t own) const {
-        if (!squares_.IsSetUp() || (walkLevel != 0 && walkLevel != 1)) return false;
-        if (!std::isfinite(x) || !std::isfinite(y) || !(r > 0.0f) || !(radius >= 0.0f) ||
-            !std::isfinite(r + radius))
-            return false;
+        if (!squares_.IsSetUp()) return false;
+        // A verdict of this index names a ring that passed the checks below when it was judged, so a
+        // ring equal to it passes them too.
         const bool same = kept.index == serial_ && kept.x == x && kept.y == y && kept.r == r &&
                           kept.radius == radius && kept.walkLevel == walkLevel;
-        if (!same || !UnchangedSince(kept)) Renew(kept, same, cells, across, down, x, y, walkLevel, r, radius);
+        if (!same) {
+            if (walkLevel != 0 && walkLevel != 1) return false;
+            if (!std::isfinite(x) || !std::isfinite(y) || !(r > 0.0f) || !(radius >= 0.0f) ||
+                !std::isfinite(r + radius))
+                return false;
+            Renew(kept, false, cells, across, down, x, y, walkLevel, r, radius);
+        } else if (!UnchangedSince(kept)) {
+            Renew(kept, true, cells, across, down, x, y, walkLevel, r, radius);
+        }
         if (!kept.taken) return false;
         if (own < 0 || !(kept.entryBits & GRingVerdict::EntryBit(own))) return true;
         const auto end = kept.entries.begin() + kept.count;
@@ -121,9 +132,28 @@ private:
     // Each square, and the entry changed, holds the change count of the last change in it.
     void Touch(int32_t square);
     void Touch(int32_t square, Entry& e);
-    // Whether no square the verdict watches changed since it was made or last found unchanged.
+    // Whether no square the verdict watches changed since it was made or last found unchanged. A
+    // verdict mostly watches a few squares a row: up to four of a row are compared at once (the
+    // stamps are padded, so a row's four reach no further than the array).
     bool UnchangedSince(const GRingVerdict& kept) const {
         const size_t squaresAcross = static_cast<size_t>(squares_.Across());
+#if defined(__SSE2__)
+        const int32_t width = kept.squareX1 - kept.squareX0 + 1;
+        if (width >= 1 && width <= StampPadding + 1) {
+            // Unsigned order as signed order of the values with the top bit flipped.
+            const __m128i flip = _mm_set1_epi32(INT32_MIN);
+            const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(width), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128i stamp = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(kept.stamp)), flip);
+            __m128i newer = _mm_setzero_si128();
+            for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy) {
+                const uint32_t* row = &squareStamps_[static_cast<size_t>(sy) * squaresAcross +
+                                                     static_cast<size_t>(kept.squareX0)];
+                const __m128i stamps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+                newer = _mm_or_si128(newer, _mm_cmpgt_epi32(_mm_xor_si128(stamps, flip), stamp));
+            }
+            return _mm_movemask_epi8(_mm_and_si128(newer, lanes)) == 0;
+        }
+#endif
         for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy)
             for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
                 if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] > kept.stamp)
@@ -143,5 +173,7 @@ private:
     // starts again.
     uint64_t serial_;
     uint32_t changes_ = 0;
+    // Square by square, then StampPadding stamps that no square owns.
     std::vector<uint32_t> squareStamps_;
+    static constexpr int32_t StampPadding = 3;
 };

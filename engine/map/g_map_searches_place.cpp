@@ -6,6 +6,7 @@
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
 #include "map/g_place_candidates.h"
+#include "map/g_place_clamps.h"
 #include "map/g_place_ring.h"
 #include "map/g_unit_services.h"
 #include "objects/g_map_object_base.h"
@@ -16,19 +17,15 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace place_clamps;
+
 namespace {
 
 // Rings of SearchPlaceNear when FindPlaceNear searches.
 constexpr int32_t NearRings = 32;
 constexpr int32_t CircleRings = 8;
-constexpr float RingGap = 0.1f;
 // How much more than the collision radius a neighbour on a circle keeps.
 constexpr float RingRadiusMargin = 0.05f;
-
-// A distance from a caller: NaN and negatives give 0, anything beyond the limit the limit.
-float ClampDistance(float value, float limit) {
-    return std::isnan(value) || value < 0.0f ? 0.0f : std::min(value, limit);
-}
 
 float ClampSigned(float value, float limit) {
     return std::isnan(value) ? 0.0f : std::clamp(value, -limit, limit);
@@ -40,14 +37,6 @@ float Diagonal(const GAIMap& map) {
 
 bool OnMap(const GAIMap& map, float x, float y) {
     return x >= 0.0f && y >= 0.0f && x < map.WorldWidth() && y < map.WorldHeight();
-}
-
-// A centre from a caller: false for NaN, otherwise clamped onto the map.
-bool ClampPlace(const GAIMap& map, GMapLocation& location) {
-    if (std::isnan(location.x) || std::isnan(location.y)) return false;
-    location.x = std::clamp(location.x, 0.0f, map.WorldWidth());
-    location.y = std::clamp(location.y, 0.0f, map.WorldHeight());
-    return true;
 }
 
 // What place finding reads of the creature being placed, with its radii made safe to loop over: a
@@ -86,11 +75,6 @@ bool CanWalkStraight(const GAIMap& map, const PlaceSeeker& seeker, const GMapLoc
                                       seeker.maskLow, seeker.maskHigh, seeker.walkFlag, seeker.pr);
 }
 
-// The radius of the first ring of SearchPlaceNear around a unit of the radius, on a map of the diagonal.
-float FirstNearRing(float diagonal, float cr, float radius) {
-    return cr + ClampDistance(radius, diagonal) + RingGap;
-}
-
 } // namespace
 
 GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature) {
@@ -107,21 +91,6 @@ GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature) {
 bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature, const GMapLocation& from,
                       const GMapLocation& to, float radius) {
     return IsPlaceRingTaken(map, kept, RingAskerFor(map, creature), from, to, radius);
-}
-
-bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, const GRingAsker& asker, const GMapLocation& from,
-                      const GMapLocation& to, float radius) {
-    if (!asker.known) return false;
-    GMapLocation target = to;
-    if (!ClampPlace(map, target)) return false;
-    // The ring's walk starts toward the source; from a source this near (or NaN) the direction's
-    // length may be off by more than the verdict's margin allows, so no answer is given.
-    const float dx = from.x - target.x, dy = from.y - target.y;
-    if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
-    return map.DestinationIndex().RingTaken(kept, map.Cells(), map.CellsAcross(), map.CellsDown(), target.x,
-                                            target.y, target.walkLevel,
-                                            FirstNearRing(asker.diagonal, asker.cr, radius), asker.cr,
-                                            asker.own ? asker.own->indexSlot : -1);
 }
 
 bool GMapSearches::FindPlaceNear(GMapObjectBase& creature, const GMapLocation& from, GMapLocation& to) {

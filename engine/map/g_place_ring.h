@@ -3,11 +3,12 @@
 #pragma once
 
 #include "bindings/g_map_location.h"
+#include "map/g_creature_dest.h"
+#include "map/g_place_clamps.h"
 #include "map/g_ring_verdict.h"
 
 class GAIMap;
 class GMapObjectBase;
-struct GCreatureDest;
 
 // What the ring question reads of the creature to be placed, worked out once for all the questions of
 // one search: its collision radius made safe and its own destination.
@@ -26,5 +27,19 @@ GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature);
 // next asker about the same ring.
 bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature, const GMapLocation& from,
                       const GMapLocation& to, float radius);
-bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, const GRingAsker& asker, const GMapLocation& from,
-                      const GMapLocation& to, float radius);
+//
+// Inline: a seek asks it of hundreds of targets, and most answers are one kept verdict's check.
+inline bool IsPlaceRingTaken(GMapObjectGrid& map, GRingVerdict& kept, const GRingAsker& asker,
+                             const GMapLocation& from, const GMapLocation& to, float radius) {
+    if (!asker.known) return false;
+    GMapLocation target = to;
+    if (!place_clamps::ClampPlace(map, target)) return false;
+    // The ring's walk starts toward the source; from a source this near (or NaN) the direction's
+    // length may be off by more than the verdict's margin allows, so no answer is given.
+    const float dx = from.x - target.x, dy = from.y - target.y;
+    if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
+    return map.DestinationIndex().RingTaken(kept, map.Cells(), map.CellsAcross(), map.CellsDown(), target.x,
+                                            target.y, target.walkLevel,
+                                            place_clamps::FirstNearRing(asker.diagonal, asker.cr, radius),
+                                            asker.cr, asker.own ? asker.own->indexSlot : -1);
+}

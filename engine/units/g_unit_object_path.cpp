@@ -176,6 +176,9 @@ bool GUnitObject::FindPlaceNear(GMapObjectBase& mover, const GMapLocation& near,
 }
 
 bool GUnitObject::IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near) {
-    if (UnitTemplate().CollisionShape == GCollisionShape::Rectangle) return false;
-    return ::IsPlaceRingTaken(*Map, ringVerdict_, mover, near, {x, y, MapLevel}, GetCollisionRadius());
+    // The template read once and the footprint radius in line: the question itself is inline, so
+    // this is its only call.
+    const GUnitObjectTemplate& t = UnitTemplate();
+    if (t.CollisionShape == GCollisionShape::Rectangle) return false;
+    return ::IsPlaceRingTaken(*Map, ringVerdict_, mover, near, {x, y, MapLevel}, t.FootprintRadius(Scale));
 }

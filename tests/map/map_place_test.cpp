@@ -399,6 +399,55 @@ TEST_F(PlaceTest, ATakenRingIsFreeOnlyForACreatureWhoseOwnDestinationTakesIt) {
     EXPECT_GT(sharing, 0);
 }
 
+TEST_F(PlaceTest, AKeptVerdictSeesAChangeInEverySquareItWatches) {
+    // Ten destinations close the ring of a target, anywhere on the map and at its edges and corners.
+    // Round a wide target their index squares (32 units) span four or five columns and rows and the
+    // ring opens without any one of them; round a narrow one they lie in one or two squares, at the
+    // corner the map's last. Each leaves in turn and comes back: the kept verdict answers as a
+    // fresh one, and taken again once it is back.
+    struct Case {
+        GMapLocation target;
+        float radius, claimed;
+    };
+    const float world = map->WorldWidth();
+    const Case cases[] = {
+        {{2000, 2000, 0}, 40, 12},       {{2016, 2016, 0}, 40, 12},         {{2030, 1990, 0}, 40, 12},
+        {{64, 64, 0}, 40, 12},           {{world - 64, 64, 0}, 40, 12},     {{64, world - 64, 0}, 40, 12},
+        {{world - 64, world - 64, 0}, 40, 12}, {{2500, 62, 0}, 40, 12},     {{world - 62, 2500, 0}, 40, 12},
+        {{world - 20, world - 20, 0}, 5, 5},   {{world - 16, 2000, 0}, 5, 5}, {{20, 20, 0}, 5, 5},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        const GMapLocation& target = c.target;
+        const float ring = 10 + c.radius + 0.1f;
+        std::vector<GCreatureDest*> crowd;
+        for (int k = 0; k < 10; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 10;
+            crowd.push_back(&Claim(target.x + ring * std::cos(a), target.y + ring * std::sin(a), c.claimed));
+        }
+        const GMapLocation from{target.x - 100, target.y + 30, 0};
+        GRingVerdict kept;
+        ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, c.radius)) << target.x << "," << target.y;
+        for (size_t k = 0; k < crowd.size(); ++k) {
+            GCreatureDest& leaving = *crowd[k];
+            const GMapLocation place{leaving.x, leaving.y, 0};
+            leaving.SetLocation(*map, {100, 2500, 0}, *other);
+            GRingVerdict fresh;
+            const bool freshAnswer = IsPlaceRingTaken(*map, fresh, *creature, from, target, c.radius);
+            EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, c.radius), freshAnswer)
+                << target.x << "," << target.y << "/" << k;
+            opened += !freshAnswer;
+            leaving.SetLocation(*map, place, *other);
+            EXPECT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, c.radius))
+                << target.x << "," << target.y << "/" << k;
+        }
+        for (GCreatureDest* destination : crowd)
+            destination->SetLocation(*map, {2500, 4000, 0}, *other);
+    }
+    // Every destination of every wide ring opened it when it left.
+    EXPECT_EQ(opened, 90);
+}
+
 TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {
     // A spike in the terrain blocks the path cells round vertex (62, 62).
     map->SetElevation(62, 62, 2000);
