@@ -201,7 +201,10 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
                 const float dx = x - at.x, dy = y - at.y;
                 const float d2 = dx * dx + dy * dy;
                 const float reach = services.CollisionRadius(*candidate) + radius;
-                if (reach * reach > d2) out.push_back({at.order, d2, candidate});
+                if (!(reach * reach > d2)) continue;
+                __builtin_prefetch(
+                    reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(candidate) + wanted.found));
+                out.push_back({at.order, d2, candidate});
             }
         });
     std::sort(out.begin(), out.end(),
