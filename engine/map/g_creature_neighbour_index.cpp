@@ -177,7 +177,8 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
             return bound2 > dx * dx + dy * dy;
         },
         [&](const int32_t* kept, size_t count) {
-            // The candidates' lines arrive together instead of one miss after another in the tests.
+            // The candidates' lines arrive together instead of one miss after another in the tests. A
+            // fetch reads nothing, so an out-of-date entry's (whose creature may be gone) does no harm.
             for (size_t i = 0; i < count; ++i) {
                 const uintptr_t object = reinterpret_cast<uintptr_t>(squares_.At(kept[i]).object);
                 __builtin_prefetch(reinterpret_cast<const void*>(object));
