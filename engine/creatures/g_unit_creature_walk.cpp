@@ -60,6 +60,16 @@ bool Moving(const GMapObjectBase& object) {
     return c && c->IsMoving();
 }
 
+// A neighbour test of the candidate's action, whose line the search fetches ahead, and the member the
+// visit reads of each creature found (every creature holds them where the asking one does).
+template <class Member>
+GNeighbourWanted ByAction(const GUnitCreature& self, bool (*test)(const GMapObjectBase&),
+                          const Member& read) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(static_cast<const GMapObjectBase*>(&self));
+    return {test, reinterpret_cast<uintptr_t>(&self.Action) - start,
+            reinterpret_cast<uintptr_t>(&read) - start};
+}
+
 } // namespace
 
 bool GUnitCreature::MoveStep(LuaState& state, float speed) {
@@ -100,7 +110,8 @@ bool GUnitCreature::PassTeleport(float& remaining, GMapLocation& cur, uint32_t& 
 float GUnitCreature::CrowdLimit(const GMapLocation& cur, float limit) {
     const float reach = SizeOf(*this) * CreatureTemplate().FollowingDistance;
     const std::array<float, 2> own = Forward2d;
-    ForEachCreatureNear(*this, cur.x, cur.y, cur.walkLevel, reach, Moving, [&](GUnitCreature& c, float) {
+    const GNeighbourWanted moving = ByAction(*this, Moving, Forward2d);
+    ForEachCreatureNear(*this, cur.x, cur.y, cur.walkLevel, reach, moving, [&](GUnitCreature& c, float) {
         // The speed is read only for the creatures ahead that go the same way.
         const float d = c.Forward2d[0] * own[0] + c.Forward2d[1] * own[1];
         if (d <= 0.0f) return;
@@ -133,7 +144,8 @@ bool GUnitCreature::AdvanceAlongPath(const GMapLocation& start, GMapLocation& po
     }
     const bool heavy = CreatureTemplate().HeavyWeight;
     bool blocked = false;
-    ForEachCreatureNear(*this, point.x, point.y, point.walkLevel, GetCollisionRadius(), Striking,
+    const GNeighbourWanted striking = ByAction(*this, Striking, Flags);
+    ForEachCreatureNear(*this, point.x, point.y, point.walkLevel, GetCollisionRadius(), striking,
                         [&](GUnitCreature& c, float) {
                             if (heavy && !c.CreatureTemplate().HeavyWeight) return;
                             if (c.Flags & GMapObjectFlags::HasCollision) blocked = true;
@@ -206,7 +218,8 @@ void GUnitCreature::Separate() {
     constexpr size_t Kept = 16;
     std::array<std::pair<float, GUnitCreature*>, Kept> near{};
     size_t count = 0;
-    ForEachCreatureNear(*this, PositionEnd[0], PositionEnd[1], MapLevel, reach, Striking,
+    const GNeighbourWanted striking = ByAction(*this, Striking, Flags);
+    ForEachCreatureNear(*this, PositionEnd[0], PositionEnd[1], MapLevel, reach, striking,
                         [&](GUnitCreature& c, float d2) {
                             const GUnitCreatureTemplate& ct = c.CreatureTemplate();
                             if (heavy && !ct.HeavyWeight) return;

@@ -2,6 +2,7 @@
 #include "map/g_ai_map.h"
 
 #include "path/gpathmap.h"
+#include "stx/float_remainder.h"
 #include "stx/number_cast.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ float GAIMap::GetGroundLevel(float x, float y) const {
     // The cell of a negative coordinate is found by an arithmetic shift of the truncated value, so
     // -1.5 gives cell -1 (clamped to the edge) with a negative remainder: the edge continues flat.
     const int32_t cx = stx::saturate_cast<int32_t>(x) >> 5, cy = stx::saturate_cast<int32_t>(y) >> 5;
-    const float fx = std::fmod(x, 32.0f), fy = std::fmod(y, 32.0f);
+    const float fx = stx::RemainderBy32(x), fy = stx::RemainderBy32(y);
     const float h00 = GetElevation(cx, cy), h11 = GetElevation(cx + 1, cy + 1);
     if (fx > fy) {
         const float h10 = GetElevation(cx + 1, cy);

@@ -167,22 +167,47 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
     // squared distance is the one the final test compares.
     const float bound = std::fabs(radius) + squares_.MaxRadius();
     const float bound2 = bound * bound;
-    squares_.AnyInReach(x, y, radius, [&](const Entry& at) {
-        const float dx = x - at.x, dy = y - at.y;
-        const float d2 = dx * dx + dy * dy;
-        if (!(bound2 > d2)) return false;
-        // An entry of a cell outside the range may be out of date: it is not looked into.
-        if (at.column < range.x0 || at.column >= range.x1 || at.row < range.y0 || at.row >= range.y1)
-            return false;
-        if (!ListTouchesCircle(cells[CellOf(at.order)].players[PlayerOf(at.order)].creatures, x, y, radius))
-            return false;
-        GMapObjectBase* candidate = at.object;
-        if (candidate == &asking || (wanted && !wanted(*candidate)) || candidate->MapLevel != walkLevel)
-            return false;
-        const float reach = services.CollisionRadius(*candidate) + radius;
-        if (reach * reach > d2) out.push_back({at.order, d2, candidate});
-        return false;
-    });
+    // The entries of one cell's player list share its box: its test is answered once for a run of them.
+    uint64_t listKey = ~uint64_t{0};
+    bool listTouches = false;
+    squares_.SiftInReach<64>(
+        x, y, radius,
+        [&](const Entry& at) {
+            const float dx = x - at.x, dy = y - at.y;
+            return bound2 > dx * dx + dy * dy;
+        },
+        [&](const int32_t* kept, size_t count) {
+            // The candidates' lines arrive together instead of one miss after another in the tests. A
+            // fetch reads nothing, so an out-of-date entry's (whose creature may be gone) does no harm.
+            for (size_t i = 0; i < count; ++i) {
+                const uintptr_t object = reinterpret_cast<uintptr_t>(squares_.At(kept[i]).object);
+                __builtin_prefetch(reinterpret_cast<const void*>(object));
+                if (wanted.test) __builtin_prefetch(reinterpret_cast<const void*>(object + wanted.reads));
+            }
+            for (size_t i = 0; i < count; ++i) {
+                const Entry& at = squares_.At(kept[i]);
+                // An entry of a cell outside the range may be out of date: it is not looked into.
+                if (at.column < range.x0 || at.column >= range.x1 || at.row < range.y0 || at.row >= range.y1)
+                    continue;
+                if (at.order >> 32 != listKey) {
+                    listKey = at.order >> 32;
+                    listTouches = ListTouchesCircle(
+                        cells[CellOf(at.order)].players[PlayerOf(at.order)].creatures, x, y, radius);
+                }
+                if (!listTouches) continue;
+                GMapObjectBase* candidate = at.object;
+                if (candidate == &asking || (wanted.test && !wanted.test(*candidate)) ||
+                    candidate->MapLevel != walkLevel)
+                    continue;
+                const float dx = x - at.x, dy = y - at.y;
+                const float d2 = dx * dx + dy * dy;
+                const float reach = services.CollisionRadius(*candidate) + radius;
+                if (!(reach * reach > d2)) continue;
+                __builtin_prefetch(
+                    reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(candidate) + wanted.found));
+                out.push_back({at.order, d2, candidate});
+            }
+        });
     std::sort(out.begin(), out.end(),
               [](const GCreatureNeighbour& a, const GCreatureNeighbour& b) { return a.order < b.order; });
 }

@@ -41,7 +41,7 @@ struct GCreatureNeighbour {
 
 class GCreatureNeighbourIndex {
 public:
-    // Replaces `out` with the creatures found that `wanted` (when not null) takes, in walk order. The
+    // Replaces `out` with the creatures found that `wanted` (when it has a test) takes, in walk order. The
     // caller has checked the centre and radius for NaN.
     void Collect(GMapObjectGrid& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
                  int32_t walkLevel, float radius, GNeighbourWanted wanted,

@@ -233,8 +233,15 @@ struct GAutoTargetList {
 };
 
 // A neighbour search's first test of a candidate, before its place and size are read: it only answers,
-// from what the candidate holds itself (its action, say); null takes every candidate.
-using GNeighbourWanted = bool (*)(const GMapObjectBase& candidate);
+// from what the candidate holds itself (its action, say); no test takes every candidate. `reads` is
+// where in the object (bytes from its start) the test reads beyond the object's first line: the search
+// fetches that line and the first of every candidate near before it asks the first of them. `found`
+// is where the caller reads of each creature handed over: the search fetches it as it finds one.
+struct GNeighbourWanted {
+    bool (*test)(const GMapObjectBase& candidate) = nullptr;
+    uintptr_t reads = 0;
+    uintptr_t found = 0;
+};
 
 // Destinations an area test leaves out; only membership is asked.
 using GDestinationSet = std::vector<const GCreatureDest*>;

@@ -133,6 +133,32 @@ public:
                 }
         return false;
     }
+    // The entries AnyInReach would visit that `passes` takes, handed to take(entries, count) in
+    // batches of at most Batch entry numbers, in the order AnyInReach visits them. The walk stores
+    // every entry and keeps it by adding the answer to the count, so a test that passes about half
+    // the entries costs no mispredicted branch each; `passes` must have no effect.
+    template <size_t Batch, class Passes, class Take>
+    void SiftInReach(float x, float y, float radius, Passes&& passes, Take&& take) const {
+        if (heads_.empty()) return;
+        const Range r = InReach(x, y, radius);
+        int32_t kept[Batch];
+        size_t count = 0;
+        for (int32_t sy = r.y0; sy <= r.y1; ++sy)
+            for (int32_t sx = r.x0; sx <= r.x1; ++sx)
+                for (int32_t k = heads_[static_cast<size_t>(sy) * static_cast<size_t>(across_) +
+                                        static_cast<size_t>(sx)];
+                     k >= 0;) {
+                    const Entry& e = entries_[static_cast<size_t>(k)];
+                    kept[count] = k;
+                    count += passes(e) ? 1u : 0u;
+                    k = e.next;
+                    if (count == Batch) {
+                        take(static_cast<const int32_t*>(kept), count);
+                        count = 0;
+                    }
+                }
+        if (count > 0) take(static_cast<const int32_t*>(kept), count);
+    }
 
 private:
     // Squares per side at most; a larger map takes larger squares.

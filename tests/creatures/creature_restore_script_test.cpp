@@ -140,7 +140,7 @@ TEST_F(CreatureRestoreTest, NeighbourSearchesFindARestoredCreatureWhereItIsGoing
     auto foundNear = [&](float x, float y) {
         std::vector<uint32_t> ids;
         test::NeighboursByDistance found;
-        test::CollectNeighbours(*map, asking, x, y, 0, nullptr, nullptr, found, 2.0f);
+        test::CollectNeighbours(*map, asking, x, y, 0, {}, nullptr, found, 2.0f);
         for (const auto& [d2, object] : found)
             ids.push_back(object->ID);
         return ids;

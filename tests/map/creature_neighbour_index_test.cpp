@@ -30,7 +30,7 @@ public:
 using Found = std::vector<std::pair<float, uint32_t>>;
 
 // The walk the index answers for: cells of the margin range row by row, players 0 to 8, lists whose
-// box touches the circle, each from its head; only the creatures `wanted` (when not null) takes.
+// box touches the circle, each from its head; only the creatures `wanted` (when it has a test) takes.
 Found WalkTheCells(GAIMap& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
                    int32_t level, float radius, GNeighbourWanted wanted) {
     Found found;
@@ -44,7 +44,7 @@ Found WalkTheCells(GAIMap& map, GUnitServices& services, const GMapObjectBase& a
             for (const GMapCellPlayerLists& lists : cell.players) {
                 if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
                 for (GMapObjectBase* c = lists.creatures.head; c; c = c->NextInCell) {
-                    if (c == &asking || c->MapLevel != level || (wanted && !wanted(*c))) continue;
+                    if (c == &asking || c->MapLevel != level || (wanted.test && !wanted.test(*c))) continue;
                     const float reach = services.CollisionRadius(*c) + radius;
                     const std::array<float, 2> end = services.PositionEnd(*c);
                     const float dx = x - end[0], dy = y - end[1];
@@ -110,7 +110,7 @@ protected:
     }
     // Every search is made twice: taking every creature, and with a first test that leaves some out.
     void Check(GMapObjectBase& asking, float x, float y, int32_t level, float radius) {
-        const GNeighbourWanted leaveOutEveryThird = [](const GMapObjectBase& c) { return c.ID % 3 != 0; };
+        const GNeighbourWanted leaveOutEveryThird{[](const GMapObjectBase& c) { return c.ID % 3 != 0; }};
         for (const GNeighbourWanted wanted : {GNeighbourWanted{}, leaveOutEveryThird})
             Check(asking, x, y, level, radius, wanted);
     }
@@ -126,7 +126,7 @@ protected:
         test::NeighboursByDistance out;
         test::CollectNeighbours(*map, asking, x, y, level, wanted, record, out, radius);
         ASSERT_EQ(visited, expected) << "at " << x << "," << y << " level " << level << " radius " << radius
-                                     << (wanted ? " leaving some out" : "");
+                                     << (wanted.test ? " leaving some out" : "");
         Found sorted = expected;
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -198,7 +198,7 @@ TEST_F(CreatureNeighbourIndexTest, SearchesAgreeWithTheCellWalkWhileCreaturesCom
             Check(asking, x, y, asking.MapLevel, radius);
             if (HasFatalFailure()) return;
             ++searches;
-            hits += WalkTheCells(*map, neighbours, asking, x, y, asking.MapLevel, radius, nullptr).size() > 1;
+            hits += WalkTheCells(*map, neighbours, asking, x, y, asking.MapLevel, radius, {}).size() > 1;
         }
         }
     }
@@ -225,13 +225,13 @@ TEST_F(CreatureNeighbourIndexTest, EqualDistancesComeInCellPlayerAndListOrder) {
         return false;
     };
     test::NeighboursByDistance none;
-    test::CollectNeighbours(*map, asking, 512, 300, 0, nullptr, record, none, 17);
+    test::CollectNeighbours(*map, asking, 512, 300, 0, {}, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{west, eastPlayer0, eastNew, eastOld}));
     // A creature whose PositionEnd moved is found where it is going once it is re-filed.
     neighbours.end[west] = {700, 300};
     map->RefileCreature(*map->Cells()[0].players[2].creatures.head);
     order.clear();
-    test::CollectNeighbours(*map, asking, 512, 300, 0, nullptr, record, none, 17);
+    test::CollectNeighbours(*map, asking, 512, 300, 0, {}, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{eastPlayer0, eastNew, eastOld}));
 }
 

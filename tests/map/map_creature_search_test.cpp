@@ -116,7 +116,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
     RebuildBounds();
     const auto keep = [&](GMapObjectBase& candidate) { return candidate.ID != refused; };
     test::NeighboursByDistance out;
-    EXPECT_EQ(test::CollectNeighbours(*map, asking, 1000, 1000, 0, nullptr, keep, out, 70), 3u);
+    EXPECT_EQ(test::CollectNeighbours(*map, asking, 1000, 1000, 0, {}, keep, out, 70), 3u);
     std::vector<uint32_t> ids;
     for (const auto& [d2, object] : out)
         ids.push_back(object->ID);
@@ -124,7 +124,7 @@ TEST_F(CreatureSearchTest, NeighboursComeNearestFirstInWalkOrderAmongEqualDistan
     EXPECT_EQ(ids, (std::vector<uint32_t>{b, a, wide}));
     asking.Flags = 0;
     test::NeighboursByDistance none;
-    EXPECT_EQ(test::CollectNeighbours(*map, asking, 1000, 1000, 0, nullptr, keep, none, 70), 0u);
+    EXPECT_EQ(test::CollectNeighbours(*map, asking, 1000, 1000, 0, {}, keep, none, 70), 0u);
 }
 
 TEST_F(CreatureSearchTest, AutoTargetsAreEnemiesOfPlayersOneToEightByDistanceFromEachPoint) {

@@ -2,7 +2,8 @@
 // square sides, with entries linked, moved between squares and unlinked, every chain must keep its
 // members in their order, each old entry must be told its new number (or that it was dropped), the
 // records must come square by square, and the searches must visit the same entries in the same order
-// before and after, and go on working as entries move afterwards.
+// before and after, and go on working as entries move afterwards. Sifting a search hands over, batch by
+// batch, exactly the entries the search visits that the test keeps, in the order it visits them.
 #include "map/g_square_chains.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,22 @@ std::vector<uint32_t> Visited(const GSquareChains<Entry>& squares, float x, floa
         tags.push_back(e.tag);
         return false;
     });
+    return tags;
+}
+
+// The tags of the entries a sift keeps, batch by batch, checking that no batch is empty or too long.
+template <size_t Batch>
+std::vector<uint32_t> Sifted(const GSquareChains<Entry>& squares, float x, float y, float radius,
+                             uint32_t keepEvery) {
+    std::vector<uint32_t> tags;
+    squares.SiftInReach<Batch>(
+        x, y, radius, [&](const Entry& e) { return e.tag % keepEvery == 0; },
+        [&](const int32_t* kept, size_t count) {
+            EXPECT_GT(count, 0u);
+            EXPECT_LE(count, Batch);
+            for (size_t i = 0; i < count; ++i)
+                tags.push_back(squares.Entries()[static_cast<size_t>(kept[i])].tag);
+        });
     return tags;
 }
 
@@ -153,6 +170,56 @@ TEST(SquareChainsTest, LayingOutAgainKeepsEveryChainAndEverySearch) {
         for (const auto& chain : Chains(squares))
             found += chain.size();
         EXPECT_EQ(found, linked.size());
+    }
+}
+
+TEST(SquareChainsTest, SiftingKeepsWhatTheSearchVisitsAndTheTestTakesInItsOrder) {
+    const Layout layouts[] = {
+        {512, 512, 16, 600, 300, 100, 6}, // crowded: a wide search fills many batches
+        {100, 700, 32, 30, 10, 29, 7},    // almost nothing left
+        {20, 20, 32, 200, 0, 0, 8},       // one square holding everything
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.seed);
+        Random random(l.seed);
+        GSquareChains<Entry> squares;
+        squares.SetUp(l.width, l.height, l.side);
+        std::vector<int32_t> linked;
+        for (uint32_t k = 0; k < l.entries; ++k) {
+            const int32_t entry = static_cast<int32_t>(squares.Entries().size());
+            squares.Entries().push_back(
+                {random.Coordinate(l.width), random.Coordinate(l.height), -1, -1, -1, k});
+            squares.Link(entry, squares.SquareOf(squares.At(entry).x, squares.At(entry).y));
+            linked.push_back(entry);
+        }
+        for (uint32_t k = 0; k < l.moves; ++k) {
+            const int32_t entry = linked[random.Next(static_cast<uint32_t>(linked.size()))];
+            Entry& e = squares.At(entry);
+            e.x = random.Coordinate(l.width);
+            e.y = random.Coordinate(l.height);
+            squares.Unlink(entry);
+            squares.Link(entry, squares.SquareOf(e.x, e.y));
+        }
+        for (uint32_t k = 0; k < l.drops && !linked.empty(); ++k) {
+            const size_t at = random.Next(static_cast<uint32_t>(linked.size()));
+            squares.Unlink(linked[at]);
+            linked.erase(linked.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        const float radii[] = {0.0f, 7.0f, 30.0f, 200.0f, 5000.0f};
+        for (int k = 0; k < 40; ++k) {
+            const float x = random.Coordinate(l.width);
+            const float y = random.Coordinate(l.height);
+            const float radius = radii[random.Next(5)];
+            const std::vector<uint32_t> visited = Visited(squares, x, y, radius);
+            for (const uint32_t keepEvery : {1u, 2u, 7u}) {
+                std::vector<uint32_t> expected;
+                for (const uint32_t tag : visited)
+                    if (tag % keepEvery == 0) expected.push_back(tag);
+                EXPECT_EQ((Sifted<1>(squares, x, y, radius, keepEvery)), expected);
+                EXPECT_EQ((Sifted<5>(squares, x, y, radius, keepEvery)), expected);
+                EXPECT_EQ((Sifted<64>(squares, x, y, radius, keepEvery)), expected);
+            }
+        }
     }
 }
 
