@@ -120,6 +120,32 @@ public:
     // Calls visit(entry) for every entry of the squares a disc of the radius around (x, y) can
     // overlap an entry's disc from, until a call answers true; answers whether one did.
     template <class Visit> bool AnyInReach(float x, float y, float radius, Visit&& visit) const {
+        return WalkInReach(x, y, radius, [&](int32_t, const Entry& e) { return visit(e); });
+    }
+    // The entries AnyInReach would visit that `passes` takes, handed to take(entries, count) in
+    // batches of at most Batch entry numbers, in the order AnyInReach visits them. The walk stores
+    // every entry and keeps it by adding the answer to the count, so a test that passes about half
+    // the entries costs no mispredicted branch each; `passes` must have no effect.
+    template <size_t Batch, class Passes, class Take>
+    void SiftInReach(float x, float y, float radius, Passes&& passes, Take&& take) const {
+        int32_t kept[Batch];
+        size_t count = 0;
+        WalkInReach(x, y, radius, [&](int32_t k, const Entry& e) {
+            kept[count] = k;
+            count += passes(e) ? 1u : 0u;
+            if (count == Batch) {
+                take(static_cast<const int32_t*>(kept), count);
+                count = 0;
+            }
+            return false;
+        });
+        if (count > 0) take(static_cast<const int32_t*>(kept), count);
+    }
+
+private:
+    // Calls visit(entry number, entry) for every entry of the squares in reach of the disc, until a call
+    // answers true; answers whether one did. The next link is read before the visit.
+    template <class Visit> bool WalkInReach(float x, float y, float radius, Visit&& visit) const {
         if (heads_.empty()) return false;
         const Range r = InReach(x, y, radius);
         for (int32_t sy = r.y0; sy <= r.y1; ++sy)
@@ -128,39 +154,13 @@ public:
                                         static_cast<size_t>(sx)];
                      k >= 0;) {
                     const Entry& e = entries_[static_cast<size_t>(k)];
+                    const int32_t at = k;
                     k = e.next;
-                    if (visit(e)) return true;
+                    if (visit(at, e)) return true;
                 }
         return false;
     }
-    // The entries AnyInReach would visit that `passes` takes, handed to take(entries, count) in
-    // batches of at most Batch entry numbers, in the order AnyInReach visits them. The walk stores
-    // every entry and keeps it by adding the answer to the count, so a test that passes about half
-    // the entries costs no mispredicted branch each; `passes` must have no effect.
-    template <size_t Batch, class Passes, class Take>
-    void SiftInReach(float x, float y, float radius, Passes&& passes, Take&& take) const {
-        if (heads_.empty()) return;
-        const Range r = InReach(x, y, radius);
-        int32_t kept[Batch];
-        size_t count = 0;
-        for (int32_t sy = r.y0; sy <= r.y1; ++sy)
-            for (int32_t sx = r.x0; sx <= r.x1; ++sx)
-                for (int32_t k = heads_[static_cast<size_t>(sy) * static_cast<size_t>(across_) +
-                                        static_cast<size_t>(sx)];
-                     k >= 0;) {
-                    const Entry& e = entries_[static_cast<size_t>(k)];
-                    kept[count] = k;
-                    count += passes(e) ? 1u : 0u;
-                    k = e.next;
-                    if (count == Batch) {
-                        take(static_cast<const int32_t*>(kept), count);
-                        count = 0;
-                    }
-                }
-        if (count > 0) take(static_cast<const int32_t*>(kept), count);
-    }
 
-private:
     // Squares per side at most; a larger map takes larger squares.
     static constexpr int32_t MaxSquaresPerSide = 2048;
 

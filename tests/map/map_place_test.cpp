@@ -84,10 +84,14 @@ TEST(RingCover, DiscsCoverACircleOnlyWhenNoPointOfItIsLeftOut) {
         for (int k = 0; k < 3600; ++k) {
             const double a = 6.283185307179586 * k / 3600;
             const double px = r * std::cos(a), py = r * std::sin(a);
-            if (answer) ASSERT_TRUE(InsideOne(discs, used, px, py, 0.0)) << layout << " at " << k;
+            if (answer) {
+                ASSERT_TRUE(InsideOne(discs, used, px, py, 0.0)) << layout << " at " << k;
+            }
             allInside = allInside && InsideOne(discs, ~0u, px, py, -1e-9);
         }
-        if (!allInside) EXPECT_FALSE(answer) << layout;
+        if (!allInside) {
+            EXPECT_FALSE(answer) << layout;
+        }
         (answer ? covered : open) += 1;
     }
     EXPECT_GT(covered, 20);
@@ -319,12 +323,14 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
             const bool freshAnswer = IsPlaceRingTaken(*map, fresh, *creature, from, target, radius);
             // A kept verdict may rest on other covering destinations than a fresh one: the answers
             // differ only when the creature's own destination is among one's and not the other's.
-            if (!services.destinationOf.contains(creature->ID))
+            if (!services.destinationOf.contains(creature->ID)) {
                 EXPECT_EQ(freshAnswer, keptAnswer) << layout << "/" << question;
+            }
             GMapLocation place = target;
             const bool found = map->Searches().SearchPlaceNear(*creature, 0, from, place, radius, 1);
-            if (keptAnswer || freshAnswer)
+            if (keptAnswer || freshAnswer) {
                 EXPECT_FALSE(found) << layout << "/" << question << " found " << place.x << "," << place.y;
+            }
             (keptAnswer ? taken : free) += 1;
         }
         services.destinationOf.erase(creature->ID);

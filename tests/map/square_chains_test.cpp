@@ -82,6 +82,34 @@ struct Layout {
     uint32_t entries, moves, drops, seed;
 };
 
+// Sets the squares up for the layout, links its entries at random places, moves some and unlinks some;
+// answers the entries left linked.
+std::vector<int32_t> Scatter(GSquareChains<Entry>& squares, const Layout& l, Random& random) {
+    squares.SetUp(l.width, l.height, l.side);
+    std::vector<int32_t> linked;
+    for (uint32_t k = 0; k < l.entries; ++k) {
+        const int32_t entry = static_cast<int32_t>(squares.Entries().size());
+        squares.Entries().push_back({random.Coordinate(l.width), random.Coordinate(l.height), -1, -1, -1, k});
+        const Entry& e = squares.At(entry);
+        squares.Link(entry, squares.SquareOf(e.x, e.y));
+        linked.push_back(entry);
+    }
+    for (uint32_t k = 0; k < l.moves; ++k) {
+        const int32_t entry = linked[random.Next(static_cast<uint32_t>(linked.size()))];
+        Entry& e = squares.At(entry);
+        e.x = random.Coordinate(l.width);
+        e.y = random.Coordinate(l.height);
+        squares.Unlink(entry);
+        squares.Link(entry, squares.SquareOf(e.x, e.y));
+    }
+    for (uint32_t k = 0; k < l.drops && !linked.empty(); ++k) {
+        const size_t at = random.Next(static_cast<uint32_t>(linked.size()));
+        squares.Unlink(linked[at]);
+        linked.erase(linked.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return linked;
+}
+
 TEST(SquareChainsTest, LayingOutAgainKeepsEveryChainAndEverySearch) {
     const Layout layouts[] = {
         {512, 512, 16, 600, 900, 200, 1},    // the benchmark's map, crowded
@@ -94,29 +122,7 @@ TEST(SquareChainsTest, LayingOutAgainKeepsEveryChainAndEverySearch) {
         SCOPED_TRACE(l.seed);
         Random random(l.seed);
         GSquareChains<Entry> squares;
-        squares.SetUp(l.width, l.height, l.side);
-        std::vector<int32_t> linked;
-        for (uint32_t k = 0; k < l.entries; ++k) {
-            const int32_t entry = static_cast<int32_t>(squares.Entries().size());
-            squares.Entries().push_back(
-                {random.Coordinate(l.width), random.Coordinate(l.height), -1, -1, -1, k});
-            const Entry& e = squares.At(entry);
-            squares.Link(entry, squares.SquareOf(e.x, e.y));
-            linked.push_back(entry);
-        }
-        for (uint32_t k = 0; k < l.moves; ++k) {
-            const int32_t entry = linked[random.Next(static_cast<uint32_t>(linked.size()))];
-            Entry& e = squares.At(entry);
-            e.x = random.Coordinate(l.width);
-            e.y = random.Coordinate(l.height);
-            squares.Unlink(entry);
-            squares.Link(entry, squares.SquareOf(e.x, e.y));
-        }
-        for (uint32_t k = 0; k < l.drops && !linked.empty(); ++k) {
-            const size_t at = random.Next(static_cast<uint32_t>(linked.size()));
-            squares.Unlink(linked[at]);
-            linked.erase(linked.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        const std::vector<int32_t> linked = Scatter(squares, l, random);
         const auto before = Chains(squares);
         struct Search {
             float x, y, radius;
@@ -183,28 +189,7 @@ TEST(SquareChainsTest, SiftingKeepsWhatTheSearchVisitsAndTheTestTakesInItsOrder)
         SCOPED_TRACE(l.seed);
         Random random(l.seed);
         GSquareChains<Entry> squares;
-        squares.SetUp(l.width, l.height, l.side);
-        std::vector<int32_t> linked;
-        for (uint32_t k = 0; k < l.entries; ++k) {
-            const int32_t entry = static_cast<int32_t>(squares.Entries().size());
-            squares.Entries().push_back(
-                {random.Coordinate(l.width), random.Coordinate(l.height), -1, -1, -1, k});
-            squares.Link(entry, squares.SquareOf(squares.At(entry).x, squares.At(entry).y));
-            linked.push_back(entry);
-        }
-        for (uint32_t k = 0; k < l.moves; ++k) {
-            const int32_t entry = linked[random.Next(static_cast<uint32_t>(linked.size()))];
-            Entry& e = squares.At(entry);
-            e.x = random.Coordinate(l.width);
-            e.y = random.Coordinate(l.height);
-            squares.Unlink(entry);
-            squares.Link(entry, squares.SquareOf(e.x, e.y));
-        }
-        for (uint32_t k = 0; k < l.drops && !linked.empty(); ++k) {
-            const size_t at = random.Next(static_cast<uint32_t>(linked.size()));
-            squares.Unlink(linked[at]);
-            linked.erase(linked.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        Scatter(squares, l, random);
         const float radii[] = {0.0f, 7.0f, 30.0f, 200.0f, 5000.0f};
         for (int k = 0; k < 40; ++k) {
             const float x = random.Coordinate(l.width);
