@@ -36,6 +36,14 @@ std::vector<std::string> with_blocked(std::vector<std::string> rows,
     return rows;
 }
 
+// 64 x 64 open cells with a wall down column 30 from the top edge, 50 cells long.
+std::vector<std::string> walled_rows() {
+    std::vector<std::string> rows = open_rows(64, 64);
+    for (int y = 0; y < 50; ++y)
+        rows[y][30] = '#';
+    return rows;
+}
+
 int32_t find(const gpathmap& map, const path_location& start, const path_location& goal,
              std::vector<path_waypoint>& out, float size = 4.0f) {
     return map.find_path(start, goal, 0, 0, 0, out, size);
@@ -147,10 +155,7 @@ TEST(FindPath, DiagonalNeighboursBehindACornerAreNeverJoined) {
 }
 
 TEST(FindPath, PathAroundAWallEndsAtTheExactGoalAndIsSmoothed) {
-    std::vector<std::string> rows = open_rows(64, 64);
-    for (int y = 0; y < 50; ++y)
-        rows[y][30] = '#';
-    drawn_map drawn(rows);
+    drawn_map drawn(walled_rows());
     drawn.rebuild_all();
     std::vector<path_waypoint> out;
     const path_location goal{50 * 8 + 1.5f, 10 * 8 + 2.25f, 0};
@@ -169,10 +174,7 @@ TEST(FindPath, PathAroundAWallEndsAtTheExactGoalAndIsSmoothed) {
 // The search keeps its cell buffer from one search to the next on a thread: a search after others
 // (longer, shorter, refused) gives exactly what it gives as the first search of a new thread.
 TEST(FindPath, SearchesInTurnGiveWhatEachGivesOnAFreshThread) {
-    std::vector<std::string> rows = open_rows(64, 64);
-    for (int y = 0; y < 50; ++y)
-        rows[y][30] = '#';
-    drawn_map drawn(rows);
+    drawn_map drawn(walled_rows());
     drawn.rebuild_all();
     struct Request {
         path_location start, goal;
