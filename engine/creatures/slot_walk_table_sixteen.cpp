@@ -204,6 +204,7 @@ struct slots_in_registers {
     __m512 walks[Groups];
 
     SIXTEEN_LANES explicit slots_in_registers(const tables& t) {
+        // Unrolled whole, as in `evening`: as a loop the compiler keeps the groups on the stack.
 #pragma GCC unroll 4
         for (size_t k = 0; k < Groups; ++k) {
             slots[k] = _mm512_loadu_si512(t.slotOf + 16 * k);
@@ -220,6 +221,8 @@ SIXTEEN_LANES_INLINE uint64_t evening(const row_in_registers& row, const float* 
                                       const slots_in_registers<Groups>& members, float walkA, size_t from) {
     const __m512 a = _mm512_set1_ps(walkA), quarter = _mm512_set1_ps(0.25f);
     uint64_t even = 0;
+    // Unrolled whole, so the members' groups stay in registers and a's walks at their slots are worked
+    // out once per row, not once per scan.
 #pragma GCC unroll 4
     for (size_t k = 0; k < Groups; ++k) {
         const __m512 walkB = members.walks[k];
@@ -246,6 +249,7 @@ SIXTEEN_LANES void balance_rows(const tables& t) {
         float walkA = t.walk[a];
         for (size_t b = first_of(evening(row, t.bySlot + slotA * stride, members, walkA, 0), t.n); b < t.n;
              b = first_of(evening(row, t.bySlot + slotA * stride, members, walkA, b + 1), t.n)) {
+            // The swap: each takes the other's slot and its walk there.
             const uint32_t slotB = t.slotOf[b];
             t.slotOf[b] = slotA;
             t.walk[b] = t.byMember[b * stride + slotA];
