@@ -204,6 +204,8 @@ struct slots_in_registers {
     __m512 walks[Groups];
 
     SIXTEEN_LANES explicit slots_in_registers(const tables& t) {
+        // Unrolled whole, as in `evening`: as a loop the compiler keeps the groups on the stack.
+#pragma GCC unroll 4
         for (size_t k = 0; k < Groups; ++k) {
             slots[k] = _mm512_loadu_si512(t.slotOf + 16 * k);
             walks[k] = _mm512_loadu_ps(t.walk + 16 * k);
@@ -219,6 +221,9 @@ SIXTEEN_LANES_INLINE uint64_t evening(const row_in_registers& row, const float* 
                                       const slots_in_registers<Groups>& members, float walkA, size_t from) {
     const __m512 a = _mm512_set1_ps(walkA), quarter = _mm512_set1_ps(0.25f);
     uint64_t even = 0;
+    // Unrolled whole, so the members' groups stay in registers and a's walks at their slots are worked
+    // out once per row, not once per scan.
+#pragma GCC unroll 4
     for (size_t k = 0; k < Groups; ++k) {
         const __m512 walkB = members.walks[k];
         const __m512 mine = row.at(members.slots[k]);
@@ -233,12 +238,26 @@ SIXTEEN_LANES_INLINE uint64_t evening(const row_in_registers& row, const float* 
 
 template <size_t Groups>
 SIXTEEN_LANES void balance_rows(const tables& t) {
+    constexpr size_t stride = 16 * Groups;
     for (size_t a = 0; a < t.n; ++a) {
-        const row_in_registers row(t.row(a), t.stride);
+        const float* rowA = t.byMember + a * stride;
+        const row_in_registers row(rowA, stride);
         const slots_in_registers<Groups> members(t);
-        for (size_t b = first_of(evening(row, t.to_slot_of(a), members, t.walk[a], 0), t.n); b < t.n;
-             b = first_of(evening(row, t.to_slot_of(a), members, t.walk[a], b + 1), t.n))
-            t.swap(a, b);
+        // a's slot and walk stay in registers through its swaps: the next scan does not wait on their
+        // stores.
+        uint32_t slotA = t.slotOf[a];
+        float walkA = t.walk[a];
+        for (size_t b = first_of(evening(row, t.bySlot + slotA * stride, members, walkA, 0), t.n); b < t.n;
+             b = first_of(evening(row, t.bySlot + slotA * stride, members, walkA, b + 1), t.n)) {
+            // The swap: each takes the other's slot and its walk there.
+            const uint32_t slotB = t.slotOf[b];
+            t.slotOf[b] = slotA;
+            t.walk[b] = t.byMember[b * stride + slotA];
+            slotA = slotB;
+            walkA = rowA[slotB];
+            t.slotOf[a] = slotA;
+            t.walk[a] = walkA;
+        }
     }
 }
 
