@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 class GMapObjectBase;
@@ -46,6 +47,10 @@ public:
 
     void Clear();
     void Add(float d2, GMapObjectBase* object) { pool_.push_back({NaNLast(d2), added_++, object}); }
+    // Adds the objects in their order, each by its SquaredDistance from (x, y), or by the squared
+    // distance at the same place of `distances`.
+    void AddAll(std::span<GMapObjectBase* const> objects, float x, float y);
+    void AddAll(std::span<GMapObjectBase* const> objects, std::span<const float> distances);
     size_t Size() const { return pool_.size() - taken_ + sorted_.size(); }
     // The k-th nearest; k below Size().
     const Candidate& At(size_t k);

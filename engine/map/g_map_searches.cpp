@@ -21,9 +21,9 @@
 
 namespace {
 
-// How many creatures the automatic-target search tests at a time: their first lines (64 bytes each)
-// stay in the first-level cache until those inside are added.
-constexpr size_t CreatureRun = 32;
+// How many creatures the automatic-target search tests at a time: the test answers their distances,
+// so those inside are added without reading them again.
+constexpr size_t CreatureRun = 128;
 
 template <class F> void ForEachObject(const GMapCellList& list, F&& f) {
     for (GMapObjectBase* object = list.head; object; object = object->NextInCell)
@@ -225,19 +225,25 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
             widen(std::numeric_limits<float>::infinity());
         });
     };
-    // The creatures are tested a run at a time and those inside added at once, while the places the
-    // test read are still in the first-level cache.
+    // The creatures are tested a run at a time and those inside added at once, by the distances the
+    // test answers for a list around the circle's centre.
     auto searchCreatures = [&](GMapCell& cell, uint32_t player) {
         if (!ListTouchesCircle(cell.players[player].creatures, x, y, radius)) return;
         const std::span<GMapObjectBase* const> creatures = CellCreatures(cell, player);
         std::array<GMapObjectBase*, CreatureRun> inside;
+        std::array<float, CreatureRun> distances;
         float widest = 0.0f;
         for (size_t first = 0; first < creatures.size(); first += CreatureRun) {
             const size_t n = services->InsideCircle(
                 creatures.subspan(first, std::min(CreatureRun, creatures.size() - first)), x, y, radius,
-                inside.data(), widest);
-            for (size_t k = 0; k < n; ++k)
-                add(*inside[k]);
+                inside.data(), distances.data(), widest);
+            for (GAutoTargetList& list : lists) {
+                // Equal points give equal distances: x - a and x' - a differ at most in a zero's sign.
+                if (list.x == x && list.y == y)
+                    list.candidates.AddAll({inside.data(), n}, {distances.data(), n});
+                else
+                    list.candidates.AddAll({inside.data(), n}, list.x, list.y);
+            }
         }
         widen(widest);
     };

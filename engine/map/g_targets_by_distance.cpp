@@ -1,6 +1,8 @@
 // The candidate list of the automatic-target search, ordered as it is read.
 #include "map/g_map_search_types.h"
 
+#include "objects/g_map_object_base.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,22 @@ void GTargetsByDistance::Clear() {
     added_ = 0;
     dropping_ = false;
     bandEdge_ = 0.0f;
+}
+
+void GTargetsByDistance::AddAll(std::span<GMapObjectBase* const> objects, float x, float y) {
+    const size_t start = pool_.size();
+    pool_.resize(start + objects.size());
+    Keyed* to = pool_.data() + start;
+    for (GMapObjectBase* object : objects)
+        *to++ = {NaNLast(SquaredDistance(x, y, object->x, object->y)), added_++, object};
+}
+
+void GTargetsByDistance::AddAll(std::span<GMapObjectBase* const> objects, std::span<const float> distances) {
+    const size_t start = pool_.size();
+    pool_.resize(start + objects.size());
+    Keyed* to = pool_.data() + start;
+    for (size_t k = 0; k < objects.size(); ++k)
+        to[k] = {NaNLast(distances[k]), added_++, objects[k]};
 }
 
 const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {

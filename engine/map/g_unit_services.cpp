@@ -2,6 +2,7 @@
 #include "map/g_unit_services.h"
 
 #include "bindings/script_world.h"
+#include "map/g_map_search_types.h"
 #include "objects/g_map_object_base.h"
 #include "script/state.h"
 
@@ -10,10 +11,13 @@
 constinit EngineService<GUnitServices> unit_services;
 
 size_t GUnitServices::InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y, float radius,
-                                   GMapObjectBase** inside, float& widest) {
+                                   GMapObjectBase** inside, float* distances, float& widest) {
     size_t n = 0;
-    for (GMapObjectBase* object : objects)
-        if (object->InsideCircle(x, y, radius)) inside[n++] = object;
+    for (GMapObjectBase* object : objects) {
+        if (!object->InsideCircle(x, y, radius)) continue;
+        distances[n] = SquaredDistance(x, y, object->x, object->y);
+        inside[n++] = object;
+    }
     // The objects' own tests name no footprint.
     if (n != 0) widest = std::numeric_limits<float>::infinity();
     return n;

@@ -107,13 +107,14 @@ public:
     virtual float CollisionRadius(const GMapObjectBase&) { return 0.0f; }
     virtual float PathingRadius(const GMapObjectBase&) { return 0.0f; }
     // Writes to `inside`, in their order, the objects whose InsideCircle takes the circle and answers
-    // how many; `inside` has room for all of them. One call for a cell's list, so that the unit code
-    // tests its units without a virtual call each. Raises `widest` to at least the footprint radius
-    // of every object kept (infinity when one is not known): a circle of radius r >= 0 around a point
-    // reaches a kept object only when the object's squared distance from the point lies below
-    // (widest + r)², computed in floats.
+    // how many, and to `distances` the SquaredDistance(x, y, object x, object y) of each; both have
+    // room for all of them. One call for a cell's list, so that the unit code tests its units without
+    // a virtual call each. Raises `widest` to at least the footprint radius of every object kept
+    // (infinity when one is not known): a circle of radius r >= 0 around a point reaches a kept object
+    // only when the object's squared distance from the point lies below (widest + r)², computed in
+    // floats.
     virtual size_t InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y, float radius,
-                                GMapObjectBase** inside, float& widest);
+                                GMapObjectBase** inside, float* distances, float& widest);
     // The diplomacy of one player (0 to 8) toward another: DiplomacyEnemy, DiplomacyAlly or another.
     virtual int32_t Diplomacy(int32_t /*player*/, int32_t /*other*/) { return DiplomacyNeutral; }
     // GUnitBI::CanAutoTarget of the searching unit.

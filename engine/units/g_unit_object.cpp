@@ -7,6 +7,7 @@
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
 #include "map/g_map_render_scenes.h"
+#include "map/g_map_search_types.h"
 #include "script/global_state.h"
 #include "script/state.h"
 #include "units/g_unit_object_template.h"
@@ -123,28 +124,30 @@ bool InsideRectangle(const GUnitObject& unit, const GUnitObjectTemplate& t, floa
 }
 
 // The circle test, kept small so that the loop of KeepInsideCircle takes it in; `footprint` is set to
-// the radius of the footprint's bounding circle.
-inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r, float& footprint) {
+// the radius of the footprint's bounding circle and `d2` to the squared distance of the unit's place
+// from the point (as SquaredDistance computes it).
+inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r, float& footprint, float& d2) {
     const GUnitObjectTemplate& t = unit.UnitTemplate();
     footprint = t.FootprintRadius(unit.Scale);
     const float reach = footprint + r;
     const float dx = px - unit.x, dy = py - unit.y;
+    d2 = dx * dx + dy * dy;
     // Written so that a NaN point or radius is inside nothing.
-    if (!(reach * reach > dx * dx + dy * dy)) return false;
+    if (!(reach * reach > d2)) return false;
     return t.CollisionShape != GCollisionShape::Rectangle || InsideRectangle(unit, t, dx, dy, r);
 }
 
 } // namespace
 
 bool GUnitObject::InsideCircle(float px, float py, float r) const {
-    float footprint;
-    return InsideFootprint(*this, px, py, r, footprint);
+    float footprint, d2;
+    return InsideFootprint(*this, px, py, r, footprint, d2);
 }
 
 size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects, float px, float py,
-                                     float radius, GMapObjectBase** inside, float& widest) {
+                                     float radius, GMapObjectBase** inside, float* distances, float& widest) {
     // How many objects ahead of its test one starts loading: the test reads the object's first line.
-    constexpr size_t FetchAhead = 4;
+    constexpr size_t FetchAhead = 8;
     size_t n = 0;
     // Kept apart from `widest` until the end, which the compiler cannot tell from the objects' floats.
     float bound = widest;
@@ -155,8 +158,15 @@ size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects, f
         // Every object takes the next place, kept only when it is inside: the outcome follows no
         // pattern a branch predictor could learn.
         inside[n] = object;
-        float footprint = std::numeric_limits<float>::infinity();
-        n += unit ? InsideFootprint(*unit, px, py, radius, footprint) : object->InsideCircle(px, py, radius);
+        float footprint = std::numeric_limits<float>::infinity(), d2;
+        if (unit) {
+            const bool in = InsideFootprint(*unit, px, py, radius, footprint, d2);
+            distances[n] = d2;
+            n += in;
+        } else {
+            distances[n] = SquaredDistance(px, py, object->x, object->y);
+            n += object->InsideCircle(px, py, radius);
+        }
         // Every object tested counts, kept or not: the bound only has to hold for those kept. A NaN
         // footprint is inside no circle and raises nothing.
         bound = std::max(bound, std::fabs(footprint));

@@ -43,11 +43,12 @@ public:
     // Final, so that a caller holding a unit calls it directly.
     bool InsideCircle(float px, float py, float radius) const final;
     // Writes to `inside`, in their order, the objects whose InsideCircle takes the circle and answers
-    // how many; `inside` has room for all. The units among them are tested without a virtual call.
-    // Raises `widest` to at least the magnitude of every unit's footprint radius, to infinity for any
-    // other object (see GUnitServices::InsideCircle).
+    // how many, and to `distances` the SquaredDistance(px, py, object x, object y) of each; both have
+    // room for all. The units among them are tested without a virtual call. Raises `widest` to at
+    // least the magnitude of every unit's footprint radius, to infinity for any other object (see
+    // GUnitServices::InsideCircle).
     static size_t KeepInsideCircle(std::span<GMapObjectBase* const> objects, float px, float py, float radius,
-                                   GMapObjectBase** inside, float& widest);
+                                   GMapObjectBase** inside, float* distances, float& widest);
     void OnRemoved() override;
     void OnCreated(LuaState& state, bool raiseEvents) override;
     // Moves both twin records to the point and stops their motion; the scenes take it at the next feed.

@@ -55,8 +55,9 @@ float GUnitServicesForUnits::CollisionRadius(const GMapObjectBase& object) {
 }
 
 size_t GUnitServicesForUnits::InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y,
-                                           float radius, GMapObjectBase** inside, float& widest) {
-    return GUnitObject::KeepInsideCircle(objects, x, y, radius, inside, widest);
+                                           float radius, GMapObjectBase** inside, float* distances,
+                                           float& widest) {
+    return GUnitObject::KeepInsideCircle(objects, x, y, radius, inside, distances, widest);
 }
 
 // A rectangle footprint covers 2 x width by 2 x length; any other covers 2 x radius each way.

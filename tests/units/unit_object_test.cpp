@@ -14,7 +14,9 @@
 #include "support/log_lines.h"
 #include "units/unit_services.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -142,9 +144,16 @@ TEST_F(UnitObjectTest, KeepingThoseInsideACircleKeepsWhatEachObjectsOwnTestTakes
             for (GMapObjectBase* object : *list)
                 if (object->InsideCircle(c.x, c.y, c.r)) expected.push_back(object);
             std::vector<GMapObjectBase*> inside(list->size());
+            std::vector<float> distances(list->size());
             float widest = 0.0f;
-            inside.resize(GUnitObject::KeepInsideCircle(*list, c.x, c.y, c.r, inside.data(), widest));
+            inside.resize(
+                GUnitObject::KeepInsideCircle(*list, c.x, c.y, c.r, inside.data(), distances.data(), widest));
             EXPECT_EQ(inside, expected) << c.x << "," << c.y << " r " << c.r;
+            // Each kept object's distance has the bits of the list's own distance.
+            for (size_t k = 0; k < inside.size(); ++k)
+                EXPECT_EQ(std::bit_cast<uint32_t>(distances[k]),
+                          std::bit_cast<uint32_t>(SquaredDistance(c.x, c.y, inside[k]->x, inside[k]->y)))
+                    << c.x << "," << c.y << " r " << c.r << " object " << k;
             EXPECT_EQ(std::isinf(widest), list == &objects) << c.x << "," << c.y << " r " << c.r;
             // Every kept object that a circle of radius r reaches lies nearer its centre than the bound
             // and r together: circles around points of a grid over the objects, radii from none to wide.
