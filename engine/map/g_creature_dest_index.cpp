@@ -50,6 +50,21 @@ int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
     return slots[h % Slots];
 }
 
+namespace {
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+} // namespace
+
+bool GCreatureDestIndex::SameAsFiled(const Entry& e, const GCreatureDest& destination, int32_t column,
+                                     int32_t row) {
+    return SameBits(e.x, destination.x) && SameBits(e.y, destination.y) &&
+           SameBits(e.radius, destination.radius) && e.column == column && e.row == row &&
+           e.level == destination.walkLevel;
+}
+
 void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     if (!destination.cell) return Unfile(destination);
     if (!squares_.IsSetUp()) {
@@ -72,6 +87,8 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
         }
         destination.indexSlot = entry;
     } else {
+        // A creature standing still sets its destination where it is, step after step.
+        if (SameAsFiled(squares_.At(entry), destination, column, row)) return;
         squares_.Unlink(entry);
         Touch(squares_.At(entry).square);
     }
@@ -103,8 +120,9 @@ void GCreatureDestIndex::Unfile(GCreatureDest& destination) {
 void GCreatureDestIndex::RemakeBucketBounds(std::vector<GMapCell>& cells, uint32_t across) const {
     for (const Entry& e : squares_.Entries()) {
         if (!e.destination) continue;
-        GCreatureDestBucket& bucket = cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
-                                          .destinations[e.level == 1 ? 1 : 0];
+        GCreatureDestBucket& bucket =
+            cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
+                .destinations[e.level == 1 ? 1 : 0];
         if (bucket.dirty == GCreatureDestBucket::Marked) {
             bucket.bounds = EmptyBounds2;
             bucket.dirty = GCreatureDestBucket::Remade;
