@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace map_test {
 namespace {
@@ -298,14 +300,17 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
         const int count = 3 + layout % 8;
         crowd.clear();
         for (int k = 0; k < count; ++k) {
-            const float a = 6.2831853f * (static_cast<float>(k) + 0.3f * unit(random)) / static_cast<float>(count);
+            const float a =
+                6.2831853f * (static_cast<float>(k) + 0.3f * unit(random)) / static_cast<float>(count);
             const float d = ring * (0.8f + 0.4f * unit(random));
-            crowd.push_back(&Claim(target.x + d * std::cos(a), target.y + d * std::sin(a), 6 + 8 * unit(random)));
+            crowd.push_back(
+                &Claim(target.x + d * std::cos(a), target.y + d * std::sin(a), 6 + 8 * unit(random)));
         }
         GCreatureDest& stranger = Claim(target.x + 50, target.y, 1);
         for (int question = 0; question < 40; ++question) {
             const float sa = 6.2831853f * unit(random), sd = 45 + 15 * unit(random);
-            stranger.SetLocation(*map, {target.x + sd * std::cos(sa), target.y + sd * std::sin(sa), 0}, *other);
+            stranger.SetLocation(*map, {target.x + sd * std::cos(sa), target.y + sd * std::sin(sa), 0},
+                                 *other);
             if (question % 10 == 9) {
                 // A change near the ring: one of the crowd moves, or the creature's own destination
                 // becomes one of them.
@@ -313,10 +318,12 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
                 if (question == 19)
                     services.destinationOf[creature->ID] = &moved;
                 else
-                    moved.SetLocation(*map, {moved.x + 20 * unit(random) - 10, moved.y + 20 * unit(random) - 10, 0},
+                    moved.SetLocation(*map,
+                                      {moved.x + 20 * unit(random) - 10, moved.y + 20 * unit(random) - 10, 0},
                                       *other);
             }
-            const float a = 6.2831853f * unit(random), d = question % 13 == 0 ? 0.0f : 15 + 300 * unit(random);
+            const float a = 6.2831853f * unit(random),
+                        d = question % 13 == 0 ? 0.0f : 15 + 300 * unit(random);
             const GMapLocation from{target.x + d * std::cos(a), target.y + d * std::sin(a), 0};
             GRingVerdict fresh;
             const bool keptAnswer = IsPlaceRingTaken(*map, kept, *creature, from, target, radius);
@@ -417,10 +424,18 @@ TEST_F(PlaceTest, AKeptVerdictSeesAChangeInEverySquareItWatches) {
     };
     const float world = map->WorldWidth();
     const Case cases[] = {
-        {{2000, 2000, 0}, 40, 12},       {{2016, 2016, 0}, 40, 12},         {{2030, 1990, 0}, 40, 12},
-        {{64, 64, 0}, 40, 12},           {{world - 64, 64, 0}, 40, 12},     {{64, world - 64, 0}, 40, 12},
-        {{world - 64, world - 64, 0}, 40, 12}, {{2500, 62, 0}, 40, 12},     {{world - 62, 2500, 0}, 40, 12},
-        {{world - 20, world - 20, 0}, 5, 5},   {{world - 16, 2000, 0}, 5, 5}, {{20, 20, 0}, 5, 5},
+        {{2000, 2000, 0}, 40, 12},
+        {{2016, 2016, 0}, 40, 12},
+        {{2030, 1990, 0}, 40, 12},
+        {{64, 64, 0}, 40, 12},
+        {{world - 64, 64, 0}, 40, 12},
+        {{64, world - 64, 0}, 40, 12},
+        {{world - 64, world - 64, 0}, 40, 12},
+        {{2500, 62, 0}, 40, 12},
+        {{world - 62, 2500, 0}, 40, 12},
+        {{world - 20, world - 20, 0}, 5, 5},
+        {{world - 16, 2000, 0}, 5, 5},
+        {{20, 20, 0}, 5, 5},
     };
     int opened = 0;
     for (const Case& c : cases) {
@@ -433,7 +448,8 @@ TEST_F(PlaceTest, AKeptVerdictSeesAChangeInEverySquareItWatches) {
         }
         const GMapLocation from{target.x - 100, target.y + 30, 0};
         GRingVerdict kept;
-        ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, c.radius)) << target.x << "," << target.y;
+        ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, c.radius))
+            << target.x << "," << target.y;
         for (size_t k = 0; k < crowd.size(); ++k) {
             GCreatureDest& leaving = *crowd[k];
             const GMapLocation place{leaving.x, leaving.y, 0};
@@ -452,6 +468,127 @@ TEST_F(PlaceTest, AKeptVerdictSeesAChangeInEverySquareItWatches) {
     }
     // Every destination of every wide ring opened it when it left.
     EXPECT_EQ(opened, 90);
+}
+
+TEST_F(PlaceTest, AKeptVerdictOutlivesADestinationSetWhereItIsAndSeesAnyOtherChangeOfIt) {
+    // Six destinations just close the ring round a target, each set where it stands again or changed
+    // in one way. Set where it is, nothing changed for the index: the kept verdict stands without
+    // being renewed. Any other change, to the last bit of a coordinate, is one the kept verdict sees:
+    // it answers as a fresh one, from a newer change count.
+    struct Case {
+        const char* change;
+        std::function<void(GCreatureDest&)> apply;
+        bool takenAfter;
+    };
+    const auto moveTo = [this](GCreatureDest& d, float x, float y, int32_t level) {
+        d.SetLocation(*map, {x, y, level}, *other);
+    };
+    const Case cases[] = {
+        {"set where it is", [&](GCreatureDest& d) { moveTo(d, d.x, d.y, 0); }, true},
+        {"x by one bit", [&](GCreatureDest& d) { moveTo(d, std::nextafter(d.x, Inf), d.y, 0); }, true},
+        {"y by one bit", [&](GCreatureDest& d) { moveTo(d, d.x, std::nextafter(d.y, -Inf), 0); }, true},
+        {"moved out", [&](GCreatureDest& d) { moveTo(d, d.x + 3, d.y, 0); }, false},
+        {"other level", [&](GCreatureDest& d) { moveTo(d, d.x, d.y, 1); }, false},
+        {"shrunk",
+         [&](GCreatureDest& d) {
+             d.radius = 0;
+             map->DestinationIndex().Refile(*map, d);
+         },
+         false},
+    };
+    const GMapLocation target{2000, 2000, 0};
+    const GMapLocation from{2300, 2100, 0};
+    for (const Case& c : cases) {
+        std::vector<GCreatureDest*> crowd;
+        for (int k = 0; k < 6; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 6;
+            crowd.push_back(&Claim(target.x + 20.6f * std::cos(a), target.y + 20.6f * std::sin(a), 1));
+        }
+        GRingVerdict kept;
+        ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5)) << c.change;
+        const uint32_t judged = kept.stamp;
+        c.apply(*crowd[0]);
+        GRingVerdict fresh;
+        EXPECT_EQ(IsPlaceRingTaken(*map, fresh, *creature, from, target, 5), c.takenAfter) << c.change;
+        EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), c.takenAfter) << c.change;
+        EXPECT_EQ(kept.stamp == judged, std::string(c.change) == "set where it is") << c.change;
+        // A ring still taken is one whose own search finds nothing.
+        GMapLocation place = target;
+        if (c.takenAfter) {
+            EXPECT_FALSE(map->Searches().SearchPlaceNear(*creature, 0, from, place, 5, 1)) << c.change;
+        }
+        for (GCreatureDest* destination : crowd)
+            destination->SetLocation(*map, {500, 500, 0}, *other);
+    }
+}
+
+TEST_F(PlaceTest, AMovingTargetsKeptVerdictAnswersAsAFreshOne) {
+    // A target walks out of a crowd of destinations in small steps while the crowd changes: between
+    // two questions one of the destinations that took its ring last leaves the index, moves to the
+    // other level or moves a little, or the target itself changes level. The kept verdict, which
+    // first tries the destinations that took the ring before, answers as a fresh one every time, and
+    // a ring it calls taken is one whose own search finds nothing.
+    struct Case {
+        const char* change;
+        int every; // questions between two changes
+    };
+    const Case cases[] = {
+        {"none", 0}, {"unfiled", 3}, {"other level", 4}, {"moved", 2}, {"target's level", 5},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(71);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<GCreatureDest*> crowd;
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j)
+                crowd.push_back(&Claim(1900 + 12 * static_cast<float>(i) + 2 * unit(random),
+                                       1900 + 12 * static_cast<float>(j) + 2 * unit(random), 6));
+        const auto destinationAt = [&crowd](int32_t entry) -> GCreatureDest* {
+            for (GCreatureDest* destination : crowd)
+                if (destination->indexSlot == entry) return destination;
+            return nullptr;
+        };
+        GRingVerdict kept;
+        GMapLocation target{1966, 1966, 0};
+        int taken = 0, free = 0;
+        for (int question = 0; question < 120; ++question) {
+            target.x += 1.5f * unit(random);
+            target.y += 0.5f * unit(random);
+            if (c.every > 0 && question % c.every == c.every - 1) {
+                GCreatureDest* covering =
+                    kept.taken && kept.count > 0 ? destinationAt(kept.entries[0]) : nullptr;
+                const std::string change = c.change;
+                if (change == "target's level")
+                    target.walkLevel = 1 - target.walkLevel;
+                else if (covering && change == "unfiled")
+                    covering->Remove(*map, *other);
+                else if (covering && change == "other level")
+                    covering->SetLocation(*map, {covering->x, covering->y, 1}, *other);
+                else if (covering)
+                    covering->SetLocation(
+                        *map, {covering->x + 4 * unit(random) - 2, covering->y + 4 * unit(random) - 2, 0},
+                        *other);
+            }
+            const float a = 6.2831853f * unit(random);
+            const GMapLocation from{target.x + 200 * std::cos(a), target.y + 200 * std::sin(a),
+                                    target.walkLevel};
+            GRingVerdict fresh;
+            const bool keptAnswer = IsPlaceRingTaken(*map, kept, *creature, from, target, 5);
+            EXPECT_EQ(keptAnswer, IsPlaceRingTaken(*map, fresh, *creature, from, target, 5))
+                << c.change << " " << question;
+            GMapLocation place = target;
+            if (keptAnswer) {
+                EXPECT_FALSE(map->Searches().SearchPlaceNear(*creature, 0, from, place, 5, 1))
+                    << c.change << " " << question;
+            }
+            (keptAnswer ? taken : free) += 1;
+        }
+        // The walk starts deep in the crowd and leaves it.
+        EXPECT_GT(taken, 20) << c.change;
+        EXPECT_GT(free, 10) << c.change;
+        for (GCreatureDest* destination : crowd)
+            destination->SetLocation(*map, {500, 500, 0}, *other);
+    }
 }
 
 TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {
