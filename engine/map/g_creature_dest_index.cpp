@@ -100,6 +100,10 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     e.column = column;
     e.row = row;
     e.level = destination.walkLevel;
+    // A wider largest radius widens the squares a destination reaching a ring may be filed in, beyond
+    // those a kept verdict watches: the index takes a new name, so that no kept verdict outlives it.
+    if (std::fabs(destination.radius) > squares_.MaxRadius())
+        serial_ = nextSerial.fetch_add(1, std::memory_order_relaxed);
     squares_.Widen(std::fabs(destination.radius));
     squares_.Link(entry, square);
     Touch(square, e);

@@ -168,10 +168,15 @@ private:
     bool CoverUnchangedSince(const GRingVerdict& kept) const;
     // A verdict not of this ring (`same` false), or whose squares changed: a kept "taken" whose
     // covering destinations did not change stands, watched from now on; a "taken" whose destinations
-    // still cover the ring where they are now is kept with them; any other is judged afresh.
+    // still cover the ring where they are now is kept with them; a "not taken" that no changed
+    // destination reaches stands; any other is judged afresh.
     void Renew(GRingVerdict& kept, bool same, const std::vector<GMapCell>& cells, uint32_t across,
                uint32_t down, float x, float y, int32_t walkLevel, float r, float radius) const;
     struct RingProbe;
+    // Whether no destination changed since the verdict was made reaches its ring (nor may one filed
+    // beyond the squares it watches).
+    bool NoChangeReaches(const GRingVerdict& kept, const RingProbe& probe, const std::vector<GMapCell>& cells,
+                         uint32_t across) const;
     // The destinations that took the ring last, if they still cover it, kept as its cover.
     bool CoveredByKept(GRingVerdict& kept, const RingProbe& probe, const std::vector<GMapCell>& cells,
                        uint32_t across) const;

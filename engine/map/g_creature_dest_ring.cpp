@@ -81,6 +81,12 @@ void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<
     kept.radius = radius;
     kept.walkLevel = walkLevel;
     const RingProbe probe(kept, across, down);
+    // A free ring stays free while no destination that changed reaches it: the others are as they
+    // were judged, and fewer discs cover no more.
+    if (same && !kept.taken && NoChangeReaches(kept, probe, cells, across)) {
+        kept.stamp = changes_;
+        return;
+    }
     // A target that moved a little, or a cover one of whose destinations moved a little, is mostly
     // still taken by the same destinations: they are tried before every destination near the ring.
     if (wasTaken && CoveredByKept(kept, probe, cells, across)) return;
@@ -93,6 +99,19 @@ bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {
         if (entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])].stamp > kept.stamp)
             return false;
     return true;
+}
+
+bool GCreatureDestIndex::NoChangeReaches(const GRingVerdict& kept, const RingProbe& probe,
+                                         const std::vector<GMapCell>& cells, uint32_t across) const {
+    // A wider largest radius widens the squares a reaching destination may be filed in.
+    const auto squares = squares_.InReach(probe.x, probe.y, probe.r + probe.radius);
+    if (squares.x0 != kept.squareX0 || squares.x1 != kept.squareX1 || squares.y0 != kept.squareY0 ||
+        squares.y1 != kept.squareY1)
+        return false;
+    GCoverDisc disc;
+    return !squares_.AnyInReach(probe.x, probe.y, probe.r + probe.radius, [&](const Entry& e) {
+        return e.stamp > kept.stamp && probe.Admits(e, cells, across, disc);
+    });
 }
 
 bool GCreatureDestIndex::CoveredByKept(GRingVerdict& kept, const RingProbe& probe,

@@ -522,6 +522,53 @@ TEST_F(PlaceTest, AKeptVerdictOutlivesADestinationSetWhereItIsAndSeesAnyOtherCha
     }
 }
 
+TEST_F(PlaceTest, AFreeRingsKeptVerdictSeesEveryChangeThatClosesIt) {
+    // Five destinations round a target leave one gap in its ring: free. Then one change near it: a
+    // stranger that does not reach the ring, or a destination that closes the gap, filed there, moved
+    // there, or so wide that it covers the ring from an index square beyond those the free verdict
+    // watched. The kept verdict answers as a fresh one.
+    struct Case {
+        const char* change;
+        // Answers the destination it filed or moved.
+        std::function<GCreatureDest&(GCreatureDest& spare)> apply;
+        bool takenAfter;
+    };
+    const GMapLocation target{2100, 2100, 0};
+    const float gapX = target.x + 20.6f, gapY = target.y;
+    const Case cases[] = {
+        {"stranger out of reach",
+         [&](GCreatureDest&) -> GCreatureDest& { return Claim(target.x - 40, target.y + 20, 1); }, false},
+        {"filed in the gap", [&](GCreatureDest&) -> GCreatureDest& { return Claim(gapX, gapY, 1); }, true},
+        {"moved into the gap",
+         [&](GCreatureDest& spare) -> GCreatureDest& {
+             spare.SetLocation(*map, {gapX, gapY, 0}, *other);
+             return spare;
+         },
+         true},
+        {"wide, from afar",
+         [&](GCreatureDest&) -> GCreatureDest& { return Claim(target.x, target.y + 100, 110); }, true},
+    };
+    const GMapLocation from{2300, 2200, 0};
+    for (const Case& c : cases) {
+        std::vector<GCreatureDest*> filed;
+        for (int k = 1; k < 6; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 6;
+            filed.push_back(&Claim(target.x + 20.6f * std::cos(a), target.y + 20.6f * std::sin(a), 1));
+        }
+        GCreatureDest& spare = Claim(600, 600, 1);
+        GRingVerdict kept;
+        ASSERT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5)) << c.change;
+        GCreatureDest& changed = c.apply(spare);
+        GRingVerdict fresh;
+        EXPECT_EQ(IsPlaceRingTaken(*map, fresh, *creature, from, target, 5), c.takenAfter) << c.change;
+        EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), c.takenAfter) << c.change;
+        filed.push_back(&spare);
+        if (&changed != &spare) filed.push_back(&changed);
+        for (GCreatureDest* destination : filed)
+            destination->SetLocation(*map, {500, 500, 0}, *other);
+    }
+}
+
 TEST_F(PlaceTest, AMovingTargetsKeptVerdictAnswersAsAFreshOne) {
     // A target walks out of a crowd of destinations in small steps while the crowd changes: between
     // two questions one of the destinations that took its ring last leaves the index, moves to the
