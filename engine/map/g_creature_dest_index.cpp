@@ -124,9 +124,8 @@ void GCreatureDestIndex::Unfile(GCreatureDest& destination) {
 void GCreatureDestIndex::RemakeBucketBounds(std::vector<GMapCell>& cells, uint32_t across) const {
     for (const Entry& e : squares_.Entries()) {
         if (!e.destination) continue;
-        GCreatureDestBucket& bucket =
-            cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
-                .destinations[e.level == 1 ? 1 : 0];
+        GCreatureDestBucket& bucket = cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
+                                          .destinations[e.level == 1 ? 1 : 0];
         if (bucket.dirty == GCreatureDestBucket::Marked) {
             bucket.bounds = EmptyBounds2;
             bucket.dirty = GCreatureDestBucket::Remade;
