@@ -300,17 +300,14 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
         const int count = 3 + layout % 8;
         crowd.clear();
         for (int k = 0; k < count; ++k) {
-            const float a =
-                6.2831853f * (static_cast<float>(k) + 0.3f * unit(random)) / static_cast<float>(count);
+            const float a = 6.2831853f * (static_cast<float>(k) + 0.3f * unit(random)) / static_cast<float>(count);
             const float d = ring * (0.8f + 0.4f * unit(random));
-            crowd.push_back(
-                &Claim(target.x + d * std::cos(a), target.y + d * std::sin(a), 6 + 8 * unit(random)));
+            crowd.push_back(&Claim(target.x + d * std::cos(a), target.y + d * std::sin(a), 6 + 8 * unit(random)));
         }
         GCreatureDest& stranger = Claim(target.x + 50, target.y, 1);
         for (int question = 0; question < 40; ++question) {
             const float sa = 6.2831853f * unit(random), sd = 45 + 15 * unit(random);
-            stranger.SetLocation(*map, {target.x + sd * std::cos(sa), target.y + sd * std::sin(sa), 0},
-                                 *other);
+            stranger.SetLocation(*map, {target.x + sd * std::cos(sa), target.y + sd * std::sin(sa), 0}, *other);
             if (question % 10 == 9) {
                 // A change near the ring: one of the crowd moves, or the creature's own destination
                 // becomes one of them.
@@ -318,12 +315,10 @@ TEST_F(PlaceTest, ATakenRingIsOneWhoseSearchFindsNothingFromAnySource) {
                 if (question == 19)
                     services.destinationOf[creature->ID] = &moved;
                 else
-                    moved.SetLocation(*map,
-                                      {moved.x + 20 * unit(random) - 10, moved.y + 20 * unit(random) - 10, 0},
+                    moved.SetLocation(*map, {moved.x + 20 * unit(random) - 10, moved.y + 20 * unit(random) - 10, 0},
                                       *other);
             }
-            const float a = 6.2831853f * unit(random),
-                        d = question % 13 == 0 ? 0.0f : 15 + 300 * unit(random);
+            const float a = 6.2831853f * unit(random), d = question % 13 == 0 ? 0.0f : 15 + 300 * unit(random);
             const GMapLocation from{target.x + d * std::cos(a), target.y + d * std::sin(a), 0};
             GRingVerdict fresh;
             const bool keptAnswer = IsPlaceRingTaken(*map, kept, *creature, from, target, radius);
@@ -424,18 +419,10 @@ TEST_F(PlaceTest, AKeptVerdictSeesAChangeInEverySquareItWatches) {
     };
     const float world = map->WorldWidth();
     const Case cases[] = {
-        {{2000, 2000, 0}, 40, 12},
-        {{2016, 2016, 0}, 40, 12},
-        {{2030, 1990, 0}, 40, 12},
-        {{64, 64, 0}, 40, 12},
-        {{world - 64, 64, 0}, 40, 12},
-        {{64, world - 64, 0}, 40, 12},
-        {{world - 64, world - 64, 0}, 40, 12},
-        {{2500, 62, 0}, 40, 12},
-        {{world - 62, 2500, 0}, 40, 12},
-        {{world - 20, world - 20, 0}, 5, 5},
-        {{world - 16, 2000, 0}, 5, 5},
-        {{20, 20, 0}, 5, 5},
+        {{2000, 2000, 0}, 40, 12},       {{2016, 2016, 0}, 40, 12},         {{2030, 1990, 0}, 40, 12},
+        {{64, 64, 0}, 40, 12},           {{world - 64, 64, 0}, 40, 12},     {{64, world - 64, 0}, 40, 12},
+        {{world - 64, world - 64, 0}, 40, 12}, {{2500, 62, 0}, 40, 12},     {{world - 62, 2500, 0}, 40, 12},
+        {{world - 20, world - 20, 0}, 5, 5},   {{world - 16, 2000, 0}, 5, 5}, {{20, 20, 0}, 5, 5},
     };
     int opened = 0;
     for (const Case& c : cases) {
@@ -448,8 +435,7 @@ TEST_F(PlaceTest, AKeptVerdictSeesAChangeInEverySquareItWatches) {
         }
         const GMapLocation from{target.x - 100, target.y + 30, 0};
         GRingVerdict kept;
-        ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, c.radius))
-            << target.x << "," << target.y;
+        ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, c.radius)) << target.x << "," << target.y;
         for (size_t k = 0; k < crowd.size(); ++k) {
             GCreatureDest& leaving = *crowd[k];
             const GMapLocation place{leaving.x, leaving.y, 0};
