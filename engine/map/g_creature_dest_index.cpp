@@ -50,6 +50,21 @@ int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
     return slots[h % Slots];
 }
 
+namespace {
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+} // namespace
+
+bool GCreatureDestIndex::SameAsFiled(const Entry& e, const GCreatureDest& destination, int32_t column,
+                                     int32_t row) {
+    return SameBits(e.x, destination.x) && SameBits(e.y, destination.y) &&
+           SameBits(e.radius, destination.radius) && e.column == column && e.row == row &&
+           e.level == destination.walkLevel;
+}
+
 void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     if (!destination.cell) return Unfile(destination);
     if (!squares_.IsSetUp()) {
@@ -72,6 +87,8 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
         }
         destination.indexSlot = entry;
     } else {
+        // A creature standing still sets its destination where it is, step after step.
+        if (SameAsFiled(squares_.At(entry), destination, column, row)) return;
         squares_.Unlink(entry);
         Touch(squares_.At(entry).square);
     }
@@ -83,6 +100,10 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     e.column = column;
     e.row = row;
     e.level = destination.walkLevel;
+    // A wider largest radius widens the squares a destination reaching a ring may be filed in, beyond
+    // those a kept verdict watches: the index takes a new name, so that no kept verdict outlives it.
+    if (std::fabs(destination.radius) > squares_.MaxRadius())
+        serial_ = nextSerial.fetch_add(1, std::memory_order_relaxed);
     squares_.Widen(std::fabs(destination.radius));
     squares_.Link(entry, square);
     Touch(square, e);

@@ -125,6 +125,10 @@ private:
         int32_t next, prev; // in the square's chain; next also chains the free entries
     };
 
+    // Whether the entry holds the destination's disc (to the bit), cell and level as they are: filing
+    // it again would change nothing but the stamps, and every kept verdict watching its square would
+    // be renewed for nothing.
+    static bool SameAsFiled(const Entry& e, const GCreatureDest& destination, int32_t column, int32_t row);
     // This thread's slot for the entry that last refused a disc near (x, y); -1 for none. The slots
     // hold entry numbers of whichever index wrote them last, so a slot is checked before it is used.
     static int32_t& RefusedNear(float x, float y);
@@ -156,16 +160,31 @@ private:
 #endif
         for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy)
             for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
-                if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] > kept.stamp)
+                if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] >
+                    kept.stamp)
                     return false;
         return true;
     }
     bool CoverUnchangedSince(const GRingVerdict& kept) const;
     // A verdict not of this ring (`same` false), or whose squares changed: a kept "taken" whose
-    // covering destinations did not change stands, watched from now on; any other is judged afresh.
+    // covering destinations did not change stands, watched from now on; a "taken" whose destinations
+    // still cover the ring where they are now is kept with them; a "not taken" that no changed
+    // destination reaches stands; any other is judged afresh.
     void Renew(GRingVerdict& kept, bool same, const std::vector<GMapCell>& cells, uint32_t across,
                uint32_t down, float x, float y, int32_t walkLevel, float r, float radius) const;
-    void Judge(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down) const;
+    struct RingProbe;
+    // Whether no destination changed since the verdict was made reaches its ring (nor may one filed
+    // beyond the squares it watches).
+    bool NoChangeReaches(const GRingVerdict& kept, const RingProbe& probe, const std::vector<GMapCell>& cells,
+                         uint32_t across) const;
+    // The destinations that took the ring last, if they still cover it, kept as its cover.
+    bool CoveredByKept(GRingVerdict& kept, const RingProbe& probe, const std::vector<GMapCell>& cells,
+                       uint32_t across) const;
+    // The ring judged from every destination near it.
+    void Judge(GRingVerdict& kept, const RingProbe& probe, const std::vector<GMapCell>& cells,
+               uint32_t across) const;
+    // The verdict "taken" by the discs of `near` that `used` names (a bit per disc).
+    void Keep(GRingVerdict& kept, const Entry* const* near, size_t n, uint32_t used) const;
 
     GSquareChains<Entry> squares_;
     int32_t free_ = -1;

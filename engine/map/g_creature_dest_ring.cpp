@@ -26,55 +26,25 @@ bool BoxHolds(const GBounds2& box, float x, float y, float radius) {
 
 } // namespace
 
-void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<GMapCell>& cells, uint32_t across,
-                               uint32_t down, float x, float y, int32_t walkLevel, float r, float radius) const {
-    if (same && kept.taken && CoverUnchangedSince(kept)) {
-        // A change near the ring, but none to the destinations that take it: taken still, and
-        // watched from now on.
-        kept.stamp = changes_;
-        return;
-    }
-    kept.x = x;
-    kept.y = y;
-    kept.r = r;
-    kept.radius = radius;
-    kept.walkLevel = walkLevel;
-    Judge(kept, cells, across, down);
-}
+// What a ring's judgement asks of each destination near it: the ring, the slack its discs are shrunk
+// by and the cell range every place within the slack of the ring shares.
+struct GCreatureDestIndex::RingProbe {
+    float x, y, r, radius;
+    int32_t level;
+    float slack;
+    GCellRange low, high;
 
-bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {
-    const std::vector<Entry>& entries = squares_.Entries();
-    for (int32_t i = 0; i < kept.count; ++i)
-        if (entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])].stamp > kept.stamp) return false;
-    return true;
-}
+    RingProbe(const GRingVerdict& ring, uint32_t across, uint32_t down)
+        : x(ring.x), y(ring.y), r(ring.r), radius(ring.radius), level(ring.walkLevel), slack(Slack(x, y, r)),
+          // The area test counts a destination only when its cell lies in the place's margin range:
+          // these cells lie in the range of every place within the slack of the ring (the range's
+          // bounds only grow with the place's coordinates).
+          low(MarginRangeOfCircle(x + r + slack, y + r + slack, radius, across, down)),
+          high(MarginRangeOfCircle(x - r - slack, y - r - slack, radius, across, down)) {}
 
-void GCreatureDestIndex::Judge(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across,
-                               uint32_t down) const {
-    const float x = kept.x, y = kept.y, r = kept.r, radius = kept.radius;
-    const int32_t level = kept.walkLevel;
-    kept.index = serial_;
-    kept.stamp = changes_;
-    kept.taken = false;
-    kept.count = 0;
-    kept.entryBits = 0;
-    // Every destination that may overlap a place's disc is filed in these squares: while none of them
-    // changes, the answer "not taken" stays as good as a new one.
-    const auto squares = squares_.InReach(x, y, r + radius);
-    kept.squareX0 = squares.x0;
-    kept.squareX1 = squares.x1;
-    kept.squareY0 = squares.y0;
-    kept.squareY1 = squares.y1;
-    const float slack = Slack(x, y, r);
-    // The area test counts a destination only when its cell lies in the place's margin range: these
-    // cells lie in the range of every place within the slack of the ring (the range's bounds only
-    // grow with the place's coordinates).
-    const GCellRange low = MarginRangeOfCircle(x + r + slack, y + r + slack, radius, across, down);
-    const GCellRange high = MarginRangeOfCircle(x - r - slack, y - r - slack, radius, across, down);
-    std::array<GCoverDisc, MaxCoverDiscs> discs;
-    std::array<const Entry*, MaxCoverDiscs> near;
-    size_t n = 0;
-    squares_.AnyInReach(x, y, r + radius, [&](const Entry& e) {
+    // Whether the entry's disc, shrunk by the slack, reaches the ring and is one the area test counts
+    // for every place on it; if so, `disc` receives it relative to the ring's centre.
+    bool Admits(const Entry& e, const std::vector<GMapCell>& cells, uint32_t across, GCoverDisc& disc) const {
         // Every test is a plain condition, so their order does not change the answer: the entry's
         // own fields first, which leave out most of the entries, then its cell and bucket.
         if (e.level != level || !(e.radius >= 0.0f)) return false;
@@ -90,16 +60,114 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const std::vector<GMapCell>& 
             cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
                 .destinations[static_cast<size_t>(level)];
         if (bucket.Empty() || !BoxHolds(bucket.bounds, e.x, e.y, e.radius)) return false;
-        discs[n] = {dx, dy, reach};
+        disc = {dx, dy, reach};
+        return true;
+    }
+};
+
+void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<GMapCell>& cells,
+                               uint32_t across, uint32_t down, float x, float y, int32_t walkLevel, float r,
+                               float radius) const {
+    if (same && kept.taken && CoverUnchangedSince(kept)) {
+        // A change near the ring, but none to the destinations that take it: taken still, and
+        // watched from now on.
+        kept.stamp = changes_;
+        return;
+    }
+    const bool wasTaken = kept.index == serial_ && kept.taken;
+    kept.x = x;
+    kept.y = y;
+    kept.r = r;
+    kept.radius = radius;
+    kept.walkLevel = walkLevel;
+    const RingProbe probe(kept, across, down);
+    // A free ring stays free while no destination that changed reaches it: the others are as they
+    // were judged, and fewer discs cover no more.
+    if (same && !kept.taken && NoChangeReaches(kept, probe, cells, across)) {
+        kept.stamp = changes_;
+        return;
+    }
+    // A target that moved a little, or a cover one of whose destinations moved a little, is mostly
+    // still taken by the same destinations: they are tried before every destination near the ring.
+    if (wasTaken && CoveredByKept(kept, probe, cells, across)) return;
+    Judge(kept, probe, cells, across);
+}
+
+bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {
+    const std::vector<Entry>& entries = squares_.Entries();
+    for (int32_t i = 0; i < kept.count; ++i)
+        if (entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])].stamp > kept.stamp) return false;
+    return true;
+}
+
+bool GCreatureDestIndex::NoChangeReaches(const GRingVerdict& kept, const RingProbe& probe,
+                                         const std::vector<GMapCell>& cells, uint32_t across) const {
+    // A wider largest radius widens the squares a reaching destination may be filed in.
+    const auto squares = squares_.InReach(probe.x, probe.y, probe.r + probe.radius);
+    if (squares.x0 != kept.squareX0 || squares.x1 != kept.squareX1 || squares.y0 != kept.squareY0 ||
+        squares.y1 != kept.squareY1)
+        return false;
+    GCoverDisc disc;
+    return !squares_.AnyInReach(probe.x, probe.y, probe.r + probe.radius, [&](const Entry& e) {
+        return e.stamp > kept.stamp && probe.Admits(e, cells, across, disc);
+    });
+}
+
+bool GCreatureDestIndex::CoveredByKept(GRingVerdict& kept, const RingProbe& probe,
+                                       const std::vector<GMapCell>& cells, uint32_t across) const {
+    // The destinations that took the ring last, where they are now: if they still cover it, they are
+    // a cover a walk over every destination near it would also find sufficient.
+    const std::vector<Entry>& entries = squares_.Entries();
+    std::array<GCoverDisc, GRingVerdict::MaxEntries> discs;
+    std::array<const Entry*, GRingVerdict::MaxEntries> near;
+    size_t n = 0;
+    for (int32_t i = 0; i < kept.count; ++i) {
+        const Entry& e = entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])];
+        if (!e.destination || !probe.Admits(e, cells, across, discs[n])) continue;
+        near[n++] = &e;
+    }
+    uint32_t used = 0;
+    if (!DiscsCoverCircle(probe.r, discs.data(), n, &used)) return false;
+    Keep(kept, near.data(), n, used);
+    return true;
+}
+
+void GCreatureDestIndex::Judge(GRingVerdict& kept, const RingProbe& probe, const std::vector<GMapCell>& cells,
+                               uint32_t across) const {
+    kept.index = serial_;
+    kept.stamp = changes_;
+    kept.taken = false;
+    kept.count = 0;
+    kept.entryBits = 0;
+    // Every destination that may overlap a place's disc is filed in these squares: while none of them
+    // changes, the answer "not taken" stays as good as a new one.
+    const auto squares = squares_.InReach(probe.x, probe.y, probe.r + probe.radius);
+    kept.squareX0 = squares.x0;
+    kept.squareX1 = squares.x1;
+    kept.squareY0 = squares.y0;
+    kept.squareY1 = squares.y1;
+    std::array<GCoverDisc, MaxCoverDiscs> discs;
+    std::array<const Entry*, MaxCoverDiscs> near;
+    size_t n = 0;
+    squares_.AnyInReach(probe.x, probe.y, probe.r + probe.radius, [&](const Entry& e) {
+        if (!probe.Admits(e, cells, across, discs[n])) return false;
         near[n] = &e;
         return ++n == MaxCoverDiscs;
     });
     uint32_t used = 0;
-    if (!DiscsCoverCircle(r, discs.data(), n, &used) || std::popcount(used) > GRingVerdict::MaxEntries)
+    if (!DiscsCoverCircle(probe.r, discs.data(), n, &used) || std::popcount(used) > GRingVerdict::MaxEntries)
         return;
+    Keep(kept, near.data(), n, used);
+}
+
+void GCreatureDestIndex::Keep(GRingVerdict& kept, const Entry* const* near, size_t n, uint32_t used) const {
     // Taken: the answer rests on the destinations that cover the ring alone, so only changes in their
     // squares are watched.
+    kept.index = serial_;
+    kept.stamp = changes_;
     kept.taken = true;
+    kept.count = 0;
+    kept.entryBits = 0;
     const std::vector<Entry>& entries = squares_.Entries();
     const int32_t squaresAcross = squares_.Across();
     kept.squareX0 = kept.squareY0 = INT32_MAX;

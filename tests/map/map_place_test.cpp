@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace map_test {
 namespace {
@@ -452,6 +454,174 @@ TEST_F(PlaceTest, AKeptVerdictSeesAChangeInEverySquareItWatches) {
     }
     // Every destination of every wide ring opened it when it left.
     EXPECT_EQ(opened, 90);
+}
+
+TEST_F(PlaceTest, AKeptVerdictOutlivesADestinationSetWhereItIsAndSeesAnyOtherChangeOfIt) {
+    // Six destinations just close the ring round a target, each set where it stands again or changed
+    // in one way. Set where it is, nothing changed for the index: the kept verdict stands without
+    // being renewed. Any other change, to the last bit of a coordinate, is one the kept verdict sees:
+    // it answers as a fresh one, from a newer change count.
+    struct Case {
+        const char* change;
+        std::function<void(GCreatureDest&)> apply;
+        bool takenAfter;
+    };
+    const auto moveTo = [this](GCreatureDest& d, float x, float y, int32_t level) {
+        d.SetLocation(*map, {x, y, level}, *other);
+    };
+    const Case cases[] = {
+        {"set where it is", [&](GCreatureDest& d) { moveTo(d, d.x, d.y, 0); }, true},
+        {"x by one bit", [&](GCreatureDest& d) { moveTo(d, std::nextafter(d.x, Inf), d.y, 0); }, true},
+        {"y by one bit", [&](GCreatureDest& d) { moveTo(d, d.x, std::nextafter(d.y, -Inf), 0); }, true},
+        {"moved out", [&](GCreatureDest& d) { moveTo(d, d.x + 3, d.y, 0); }, false},
+        {"other level", [&](GCreatureDest& d) { moveTo(d, d.x, d.y, 1); }, false},
+        {"shrunk",
+         [&](GCreatureDest& d) {
+             d.radius = 0;
+             map->DestinationIndex().Refile(*map, d);
+         },
+         false},
+    };
+    const GMapLocation target{2000, 2000, 0};
+    const GMapLocation from{2300, 2100, 0};
+    for (const Case& c : cases) {
+        std::vector<GCreatureDest*> crowd;
+        for (int k = 0; k < 6; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 6;
+            crowd.push_back(&Claim(target.x + 20.6f * std::cos(a), target.y + 20.6f * std::sin(a), 1));
+        }
+        GRingVerdict kept;
+        ASSERT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5)) << c.change;
+        const uint32_t judged = kept.stamp;
+        c.apply(*crowd[0]);
+        GRingVerdict fresh;
+        EXPECT_EQ(IsPlaceRingTaken(*map, fresh, *creature, from, target, 5), c.takenAfter) << c.change;
+        EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), c.takenAfter) << c.change;
+        EXPECT_EQ(kept.stamp == judged, std::string(c.change) == "set where it is") << c.change;
+        // A ring still taken is one whose own search finds nothing.
+        GMapLocation place = target;
+        if (c.takenAfter) {
+            EXPECT_FALSE(map->Searches().SearchPlaceNear(*creature, 0, from, place, 5, 1)) << c.change;
+        }
+        for (GCreatureDest* destination : crowd)
+            destination->SetLocation(*map, {500, 500, 0}, *other);
+    }
+}
+
+TEST_F(PlaceTest, AFreeRingsKeptVerdictSeesEveryChangeThatClosesIt) {
+    // Five destinations round a target leave one gap in its ring: free. Then one change near it: a
+    // stranger that does not reach the ring, or a destination that closes the gap, filed there, moved
+    // there, or so wide that it covers the ring from an index square beyond those the free verdict
+    // watched. The kept verdict answers as a fresh one.
+    struct Case {
+        const char* change;
+        // Answers the destination it filed or moved.
+        std::function<GCreatureDest&(GCreatureDest& spare)> apply;
+        bool takenAfter;
+    };
+    const GMapLocation target{2100, 2100, 0};
+    const float gapX = target.x + 20.6f, gapY = target.y;
+    const Case cases[] = {
+        {"stranger out of reach",
+         [&](GCreatureDest&) -> GCreatureDest& { return Claim(target.x - 40, target.y + 20, 1); }, false},
+        {"filed in the gap", [&](GCreatureDest&) -> GCreatureDest& { return Claim(gapX, gapY, 1); }, true},
+        {"moved into the gap",
+         [&](GCreatureDest& spare) -> GCreatureDest& {
+             spare.SetLocation(*map, {gapX, gapY, 0}, *other);
+             return spare;
+         },
+         true},
+        {"wide, from afar",
+         [&](GCreatureDest&) -> GCreatureDest& { return Claim(target.x, target.y + 100, 110); }, true},
+    };
+    const GMapLocation from{2300, 2200, 0};
+    for (const Case& c : cases) {
+        std::vector<GCreatureDest*> filed;
+        for (int k = 1; k < 6; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 6;
+            filed.push_back(&Claim(target.x + 20.6f * std::cos(a), target.y + 20.6f * std::sin(a), 1));
+        }
+        GCreatureDest& spare = Claim(600, 600, 1);
+        GRingVerdict kept;
+        ASSERT_FALSE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5)) << c.change;
+        GCreatureDest& changed = c.apply(spare);
+        GRingVerdict fresh;
+        EXPECT_EQ(IsPlaceRingTaken(*map, fresh, *creature, from, target, 5), c.takenAfter) << c.change;
+        EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), c.takenAfter) << c.change;
+        filed.push_back(&spare);
+        if (&changed != &spare) filed.push_back(&changed);
+        for (GCreatureDest* destination : filed)
+            destination->SetLocation(*map, {500, 500, 0}, *other);
+    }
+}
+
+TEST_F(PlaceTest, AMovingTargetsKeptVerdictAnswersAsAFreshOne) {
+    // A target walks out of a crowd of destinations in small steps while the crowd changes: between
+    // two questions one of the destinations that took its ring last leaves the index, moves to the
+    // other level or moves a little, or the target itself changes level. The kept verdict, which
+    // first tries the destinations that took the ring before, answers as a fresh one every time, and
+    // a ring it calls taken is one whose own search finds nothing.
+    struct Case {
+        const char* change;
+        int every; // questions between two changes
+    };
+    const Case cases[] = {
+        {"none", 0}, {"unfiled", 3}, {"other level", 4}, {"moved", 2}, {"target's level", 5},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(71);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<GCreatureDest*> crowd;
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j)
+                crowd.push_back(&Claim(1900 + 12 * static_cast<float>(i) + 2 * unit(random),
+                                       1900 + 12 * static_cast<float>(j) + 2 * unit(random), 6));
+        const auto destinationAt = [&crowd](int32_t entry) -> GCreatureDest* {
+            for (GCreatureDest* destination : crowd)
+                if (destination->indexSlot == entry) return destination;
+            return nullptr;
+        };
+        GRingVerdict kept;
+        GMapLocation target{1966, 1966, 0};
+        int taken = 0, free = 0;
+        for (int question = 0; question < 120; ++question) {
+            target.x += 1.5f * unit(random);
+            target.y += 0.5f * unit(random);
+            if (c.every > 0 && question % c.every == c.every - 1) {
+                GCreatureDest* covering =
+                    kept.taken && kept.count > 0 ? destinationAt(kept.entries[0]) : nullptr;
+                const std::string change = c.change;
+                if (change == "target's level")
+                    target.walkLevel = 1 - target.walkLevel;
+                else if (covering && change == "unfiled")
+                    covering->Remove(*map, *other);
+                else if (covering && change == "other level")
+                    covering->SetLocation(*map, {covering->x, covering->y, 1}, *other);
+                else if (covering)
+                    covering->SetLocation(
+                        *map, {covering->x + 4 * unit(random) - 2, covering->y + 4 * unit(random) - 2, 0},
+                        *other);
+            }
+            const float a = 6.2831853f * unit(random);
+            const GMapLocation from{target.x + 200 * std::cos(a), target.y + 200 * std::sin(a),
+                                    target.walkLevel};
+            GRingVerdict fresh;
+            const bool keptAnswer = IsPlaceRingTaken(*map, kept, *creature, from, target, 5);
+            EXPECT_EQ(keptAnswer, IsPlaceRingTaken(*map, fresh, *creature, from, target, 5))
+                << c.change << " " << question;
+            GMapLocation place = target;
+            if (keptAnswer) {
+                EXPECT_FALSE(map->Searches().SearchPlaceNear(*creature, 0, from, place, 5, 1))
+                    << c.change << " " << question;
+            }
+            (keptAnswer ? taken : free) += 1;
+        }
+        // The walk starts deep in the crowd and leaves it.
+        EXPECT_GT(taken, 20) << c.change;
+        EXPECT_GT(free, 10) << c.change;
+        for (GCreatureDest* destination : crowd)
+            destination->SetLocation(*map, {500, 500, 0}, *other);
+    }
 }
 
 TEST_F(PlaceTest, NoSearchWhenTheTargetCannotBeWalkedTo) {
