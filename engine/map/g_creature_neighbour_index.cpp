@@ -64,8 +64,8 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
             }
             const std::array<float, 2> end = services.PositionEnd(*object);
             squares_.Add(squares_.SquareOf(end[0], end[1]),
-                         {end[0], end[1], static_cast<uint16_t>(i % across), static_cast<uint16_t>(i / across),
-                          entry, OrderKey(i, p, place++), object});
+                         {end[0], end[1], static_cast<uint16_t>(i % across),
+                          static_cast<uint16_t>(i / across), entry, OrderKey(i, p, place++), object});
             byId_.assign(object->ID, static_cast<uint32_t>(entry));
             squares_.Widen(std::fabs(services.CollisionRadius(*object)));
             mine.push_back(entry);

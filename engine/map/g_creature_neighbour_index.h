@@ -57,7 +57,7 @@ public:
 private:
     // One creature's filing, with everything a search reads of it in one record.
     struct Slot {
-        float x, y; // the creature's PositionEnd
+        float x, y;           // the creature's PositionEnd
         uint16_t column, row; // the object cell whose list holds it
         int32_t entry;
         uint64_t order; // also names the cell and the player

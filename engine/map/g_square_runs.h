@@ -67,7 +67,9 @@ public:
         return slots_[static_cast<size_t>(places_[static_cast<size_t>(entry)].at)];
     }
     // The records of a square's run.
-    const Slot* RunBegin(int32_t square) const { return slots_.data() + runs_[static_cast<size_t>(square)].start; }
+    const Slot* RunBegin(int32_t square) const {
+        return slots_.data() + runs_[static_cast<size_t>(square)].start;
+    }
     int32_t RunLength(int32_t square) const { return runs_[static_cast<size_t>(square)].count; }
 
     // Lays the runs out again one after another in the order of the squares, each with a little spare

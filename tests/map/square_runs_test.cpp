@@ -92,8 +92,8 @@ std::vector<std::vector<uint32_t>> Sifted(const GSquareRuns<Slot>& squares, floa
 }
 
 // The same from the model: the squares InReach names, in the order of the squares.
-std::vector<std::vector<uint32_t>> Expected(const GSquareRuns<Slot>& squares, const Model& model, float x, float y,
-                                            float radius, uint32_t keepEvery) {
+std::vector<std::vector<uint32_t>> Expected(const GSquareRuns<Slot>& squares, const Model& model, float x,
+                                            float y, float radius, uint32_t keepEvery) {
     const GSquareGrid::Range r = squares.InReach(x, y, radius);
     std::map<int32_t, std::vector<uint32_t>> inReach;
     for (const auto& [entry, filed] : model) {
