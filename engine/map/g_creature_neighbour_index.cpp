@@ -31,6 +31,7 @@ uint32_t PlayerOf(uint64_t order) {
 
 void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& services) {
     squares_.SetUp(map.WorldWidth(), map.WorldHeight(), SquareSide);
+    entryIds_.clear();
     freeEntries_.clear();
     byId_.clear();
     const uint32_t cellCount = static_cast<uint32_t>(map.Cells().size());
@@ -54,22 +55,17 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
         for (GMapObjectBase* object : CellCreatures(cell, p)) {
             int32_t entry;
             if (freeEntries_.empty()) {
-                entry = static_cast<int32_t>(squares_.Entries().size());
-                squares_.Entries().emplace_back();
+                entry = static_cast<int32_t>(entryIds_.size());
+                entryIds_.push_back(object->ID);
             } else {
                 entry = freeEntries_.back();
                 freeEntries_.pop_back();
+                entryIds_[static_cast<size_t>(entry)] = object->ID;
             }
             const std::array<float, 2> end = services.PositionEnd(*object);
-            Entry& at = squares_.At(entry);
-            at.x = end[0];
-            at.y = end[1];
-            at.column = static_cast<uint16_t>(i % across);
-            at.row = static_cast<uint16_t>(i / across);
-            at.id = object->ID;
-            at.object = object;
-            at.order = OrderKey(i, p, place++);
-            squares_.Link(entry, squares_.SquareOf(end[0], end[1]));
+            squares_.Add(squares_.SquareOf(end[0], end[1]),
+                         {end[0], end[1], static_cast<uint16_t>(i % across),
+                          static_cast<uint16_t>(i / across), entry, OrderKey(i, p, place++), object});
             byId_.assign(object->ID, static_cast<uint32_t>(entry));
             squares_.Widen(std::fabs(services.CollisionRadius(*object)));
             mine.push_back(entry);
@@ -80,9 +76,9 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
 void GCreatureNeighbourIndex::RefileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t i) {
     std::vector<int32_t>& mine = cellEntries_[i];
     for (const int32_t entry : mine) {
-        squares_.Unlink(entry);
+        squares_.Remove(entry);
         // A creature that moved on is filed under the entry of its new cell.
-        const uint32_t id = squares_.At(entry).id;
+        const uint32_t id = entryIds_[static_cast<size_t>(entry)];
         if (byId_.find(id) == static_cast<uint32_t>(entry)) byId_.erase(id);
         freeEntries_.push_back(entry);
     }
@@ -110,43 +106,22 @@ void GCreatureNeighbourIndex::CheckRadii(const GMapObjectGrid& map, GUnitService
     }
     squares_.SetMaxRadius(largest);
     radiiChecked_ = true;
-    Compact();
-}
-
-void GCreatureNeighbourIndex::Compact() {
-    // Every filed entry is in its cell's list and linked; the ID table names filed entries only.
-    // The creatures still filed under their entries are found before any entry is renumbered, so an
-    // old number is never read as a new one.
-    renamed_.clear();
-    for (const std::vector<int32_t>& entries : cellEntries_)
-        for (const int32_t entry : entries) {
-            const uint32_t id = squares_.At(entry).id;
-            if (byId_.find(id) == static_cast<uint32_t>(entry)) renamed_.push_back(id);
-        }
-    squares_.Compact(moved_);
-    freeEntries_.clear();
-    for (std::vector<int32_t>& entries : cellEntries_)
-        for (int32_t& entry : entries)
-            entry = moved_[static_cast<size_t>(entry)];
-    for (const uint32_t id : renamed_)
-        byId_.assign(id, static_cast<uint32_t>(moved_[byId_.find(id)]));
+    squares_.LayOut();
 }
 
 void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServices& services) {
     if (!built_) return;
-    const uint32_t slot = byId_.find(creature.ID);
-    if (slot == stx::id_slot_table::no_slot) return;
-    const int32_t entry = static_cast<int32_t>(slot);
-    Entry& at = squares_.At(entry);
+    const uint32_t found = byId_.find(creature.ID);
+    if (found == stx::id_slot_table::no_slot) return;
+    const int32_t entry = static_cast<int32_t>(found);
+    Slot& at = squares_.At(entry);
     if (at.object != &creature) return;
     const std::array<float, 2> end = services.PositionEnd(creature);
     at.x = end[0];
     at.y = end[1];
     squares_.Widen(std::fabs(services.CollisionRadius(creature)));
     const int32_t square = squares_.SquareOf(end[0], end[1]);
-    if (square == at.square) return;
-    squares_.Unlink(entry);
-    squares_.Link(entry, square);
+    if (square != squares_.SquareOfEntry(entry)) squares_.Move(entry, square);
 }
 
 void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& services,
@@ -172,20 +147,20 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
     bool listTouches = false;
     squares_.SiftInReach<64>(
         x, y, radius,
-        [&](const Entry& at) {
+        [&](const Slot& at) {
             const float dx = x - at.x, dy = y - at.y;
             return bound2 > dx * dx + dy * dy;
         },
-        [&](const int32_t* kept, size_t count) {
+        [&](const Slot* const* kept, size_t count) {
             // The candidates' lines arrive together instead of one miss after another in the tests. A
             // fetch reads nothing, so an out-of-date entry's (whose creature may be gone) does no harm.
             for (size_t i = 0; i < count; ++i) {
-                const uintptr_t object = reinterpret_cast<uintptr_t>(squares_.At(kept[i]).object);
+                const uintptr_t object = reinterpret_cast<uintptr_t>(kept[i]->object);
                 __builtin_prefetch(reinterpret_cast<const void*>(object));
                 if (wanted.test) __builtin_prefetch(reinterpret_cast<const void*>(object + wanted.reads));
             }
             for (size_t i = 0; i < count; ++i) {
-                const Entry& at = squares_.At(kept[i]);
+                const Slot& at = *kept[i];
                 // An entry of a cell outside the range may be out of date: it is not looked into.
                 if (at.column < range.x0 || at.column >= range.x1 || at.row < range.y0 || at.row >= range.y1)
                     continue;

@@ -1,5 +1,5 @@
 // GCreatureNeighbourIndex: a map's creatures filed by where they are going (their PositionEnd) in a
-// uniform grid of 32-unit squares held in flat arrays, so that the creature neighbour search reads
+// uniform grid of squares held in flat arrays, so that the creature neighbour search reads
 // only the squares its circle reaches instead of every creature of the 512-unit cells around it.
 //
 // It gives exactly what the walk over the cells' creature lists gives: the creatures whose list lies
@@ -8,11 +8,12 @@
 // the walk's order (cells row by row, players 0 to 8, each list from its head), which each entry
 // carries as a key, so nothing depends on addresses or on the order squares are read in.
 //
-// Each entry keeps a copy of its creature's PositionEnd beside its chain links, so a search rejects
-// the entries out of reach without reading their creatures. The squares are 16 units a side, and once
-// a step (when the largest radius is taken again) the entries are laid out afresh square by square, so
-// that a search reads a few runs of neighbouring records rather than scattered ones; neither changes
-// what a search hands over, which is sorted by the walk-order keys.
+// Each entry keeps a copy of its creature's PositionEnd beside what a search hands over, so a search
+// rejects the entries out of reach without reading their creatures. The squares are 16 units a side,
+// and a square's entries lie side by side in one run (GSquareRuns), kept so as they are filed again,
+// so that a search scans a few runs of neighbouring records; once a step (when the largest radius is
+// taken again) the runs are laid out afresh in the order of the squares. Neither changes what a search
+// hands over, which is sorted by the walk-order keys.
 //
 // Upkeep, cell by cell: a creature whose PositionEnd changed calls Refile; a cell whose creature lists
 // changed (its creatureLinks count moved on) has its entries filed again, from its lists as they are,
@@ -26,7 +27,7 @@
 #include <vector>
 
 #include "map/g_map_search_types.h"
-#include "map/g_square_chains.h"
+#include "map/g_square_runs.h"
 #include "stx/id_slot_table.h"
 
 class GMapObjectGrid;
@@ -54,15 +55,13 @@ public:
     void Reset() { built_ = false; }
 
 private:
-    // One creature's filing with the chain links of GSquareChains, in one record: a search that reads
-    // the place finds the rest beside it.
-    struct Entry {
-        float x, y; // the creature's PositionEnd
-        int32_t square, next, prev;
+    // One creature's filing, with everything a search reads of it in one record.
+    struct Slot {
+        float x, y;           // the creature's PositionEnd
         uint16_t column, row; // the object cell whose list holds it
-        uint32_t id;
-        GMapObjectBase* object;
+        int32_t entry;
         uint64_t order; // also names the cell and the player
+        GMapObjectBase* object;
     };
     void Rebuild(GMapObjectGrid& map, GUnitServices& services);
     void FileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t cell);
@@ -70,18 +69,16 @@ private:
     void RefileChangedCells(GMapObjectGrid& map, GUnitServices& services, int32_t x0, int32_t x1, int32_t y0,
                             int32_t y1);
     void CheckRadii(const GMapObjectGrid& map, GUnitServices& services);
-    void Compact();
 
     bool built_ = false;
     bool radiiChecked_ = false;
-    GSquareChains<Entry> squares_;
+    GSquareRuns<Slot> squares_;
+    // The creature each entry number was given to, and the numbers free to give again.
+    std::vector<uint32_t> entryIds_;
     std::vector<int32_t> freeEntries_;
     // Per object cell: its creatureLinks when it was last filed, and its entries.
     std::vector<uint32_t> cellLinks_;
     std::vector<std::vector<int32_t>> cellEntries_;
     // The entry of each creature filed from the list it is in now.
     stx::id_slot_table byId_;
-    // Each entry's new number, and the creatures filed, while the entries are laid out again.
-    std::vector<int32_t> moved_;
-    std::vector<uint32_t> renamed_;
 };

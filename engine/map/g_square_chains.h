@@ -1,47 +1,32 @@
-// GSquareChains: a uniform grid of squares (32 units a side unless the index asks for others) over a
-// map's world area, each square holding a chain of entries in one flat array, for the indexes that let
-// an area search read only the squares its disc reaches instead of every entry of the map cells around
-// it.
+// GSquareChains: a uniform grid of squares (GSquareGrid) over a map's world area, each square holding
+// a chain of entries in one flat array, for the indexes that let an area search read only the squares
+// its disc reaches instead of every entry of the map cells around it.
 //
 // Entry is the index's own record; it carries its square and the links of its chain (`square`,
-// `next`, `prev`). The grid also keeps the largest radius filed, so that a search reads every square
-// an entry whose disc can overlap its own may be filed in. Points outside the world area (and NaN)
-// file into the edge squares, and a search clamps its squares the same way, so every entry stays
-// findable.
+// `next`, `prev`).
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-template <class Entry> class GSquareChains {
-public:
-    static constexpr float SquareSize = 32.0f;
+#include "map/g_square_grid.h"
 
+template <class Entry> class GSquareChains : public GSquareGrid {
+public:
     bool IsSetUp() const { return !heads_.empty(); }
-    // Sizes the grid for a world area, with squares of `least` units a side unless the map is too
-    // large for that many; drops every entry and the largest radius.
+    // Sizes the grid for a world area (GSquareGrid::SetUp); drops every entry and the largest radius.
     void SetUp(float worldWidth, float worldHeight, float least = SquareSize) {
-        const float width = std::max(worldWidth, least);
-        const float height = std::max(worldHeight, least);
-        const float side = std::max({least, width / MaxSquaresPerSide, height / MaxSquaresPerSide});
-        inverse_ = 1.0f / side;
-        across_ = std::max(1, static_cast<int32_t>(std::ceil(width * inverse_)));
-        down_ = std::max(1, static_cast<int32_t>(std::ceil(height * inverse_)));
-        heads_.assign(static_cast<size_t>(across_) * static_cast<size_t>(down_), -1);
+        GSquareGrid::SetUp(worldWidth, worldHeight, least);
+        heads_.assign(SquareCount(), -1);
         entries_.clear();
-        maxRadius_ = 0.0f;
     }
 
     std::vector<Entry>& Entries() { return entries_; }
     const std::vector<Entry>& Entries() const { return entries_; }
     Entry& At(int32_t entry) { return entries_[static_cast<size_t>(entry)]; }
 
-    int32_t SquareOf(float x, float y) const {
-        return SquareCoordinate(y, down_) * across_ + SquareCoordinate(x, across_);
-    }
     // Puts the entry at the head of the square's chain.
     void Link(int32_t entry, int32_t square) {
         Entry& e = At(entry);
@@ -59,24 +44,6 @@ public:
         else
             heads_[static_cast<size_t>(e.square)] = e.next;
         if (e.next >= 0) At(e.next).prev = e.prev;
-    }
-    void Widen(float radius) { maxRadius_ = std::max(maxRadius_, radius); }
-    float MaxRadius() const { return maxRadius_; }
-    // For an index that takes the largest radius again from what it files.
-    void SetMaxRadius(float radius) { maxRadius_ = radius; }
-
-    // The squares (inclusive bounds) a disc of the radius around (x, y) can overlap an entry's disc
-    // from, whatever the entry's radius filed.
-    struct Range {
-        int32_t x0, x1, y0, y1;
-    };
-    Range InReach(float x, float y, float radius) const {
-        // Whatever an entry's radius, |its radius + radius| stays within this; the margin covers the
-        // rounding of the squared test.
-        float extent = std::fabs(radius) + maxRadius_;
-        extent += extent * (1.0f / 1024.0f) + 1.0f;
-        return {SquareCoordinate(x - extent, across_), SquareCoordinate(x + extent, across_),
-                SquareCoordinate(y - extent, down_), SquareCoordinate(y + extent, down_)};
     }
     // Lays the linked entries out again square by square (in the order of the squares), each chain in
     // its order, and drops the unlinked ones, so that a search reads neighbouring memory instead of
@@ -114,8 +81,6 @@ public:
         entries_.swap(spare_);
     }
     int32_t Head(int32_t square) const { return heads_[static_cast<size_t>(square)]; }
-    int32_t Across() const { return across_; }
-    int32_t Down() const { return down_; }
 
     // Calls visit(entry) for every entry of the squares a disc of the radius around (x, y) can
     // overlap an entry's disc from, until a call answers true; answers whether one did.
@@ -150,7 +115,7 @@ private:
         const Range r = InReach(x, y, radius);
         for (int32_t sy = r.y0; sy <= r.y1; ++sy)
             for (int32_t sx = r.x0; sx <= r.x1; ++sx)
-                for (int32_t k = heads_[static_cast<size_t>(sy) * static_cast<size_t>(across_) +
+                for (int32_t k = heads_[static_cast<size_t>(sy) * static_cast<size_t>(Across()) +
                                         static_cast<size_t>(sx)];
                      k >= 0;) {
                     const Entry& e = entries_[static_cast<size_t>(k)];
@@ -161,19 +126,6 @@ private:
         return false;
     }
 
-    // Squares per side at most; a larger map takes larger squares.
-    static constexpr int32_t MaxSquaresPerSide = 2048;
-
-    int32_t SquareCoordinate(float v, int32_t count) const {
-        const float q = v * inverse_;
-        if (!(q > 0.0f)) return 0;
-        if (q >= static_cast<float>(count)) return count - 1;
-        return std::min(static_cast<int32_t>(q), count - 1);
-    }
-
-    int32_t across_ = 0, down_ = 0;
-    float inverse_ = 1.0f / SquareSize;
-    float maxRadius_ = 0.0f;
     std::vector<Entry> entries_;
     std::vector<int32_t> heads_;
     // Compact's buffers, kept so that laying out again does not allocate.
