@@ -1,20 +1,20 @@
-// The squares' chains laid out again square by square: on seeded layouts of several world sizes and
-// square sides, with entries linked, moved between squares and unlinked, every chain must keep its
-// members in their order, each old entry must be told its new number (or that it was dropped), the
-// records must come square by square, and the searches must visit the same entries in the same order
-// before and after, and go on working as entries move afterwards. Sifting a search hands over, batch by
-// batch, exactly the entries the search visits that the test keeps, in the order it visits them.
+// The squares' chains: on seeded layouts of several world sizes and square sides, with entries linked,
+// moved between squares and unlinked, every chain must hold exactly the linked entries of its square
+// with sound back links, and a search must visit, once each, every linked entry whose disc its own disc
+// can overlap, never an unlinked one, and stop at the first visit that answers true.
 #include "map/g_square_chains.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
 struct Entry {
-    float x = 0.0f, y = 0.0f;
+    float x = 0.0f, y = 0.0f, radius = 0.0f;
     int32_t square = -1, next = -1, prev = -1;
     uint32_t tag = 0;
 };
@@ -34,7 +34,7 @@ private:
     uint32_t state_;
 };
 
-// The tags of each square's chain, from its head, checking the back links on the way.
+// The tags of each square's chain, from its head, checking the back links and squares on the way.
 std::vector<std::vector<uint32_t>> Chains(const GSquareChains<Entry>& squares) {
     std::vector<std::vector<uint32_t>> chains;
     for (int32_t square = 0; square < squares.Across() * squares.Down(); ++square) {
@@ -61,25 +61,9 @@ std::vector<uint32_t> Visited(const GSquareChains<Entry>& squares, float x, floa
     return tags;
 }
 
-// The tags of the entries a sift keeps, batch by batch, checking that no batch is empty or too long.
-template <size_t Batch>
-std::vector<uint32_t> Sifted(const GSquareChains<Entry>& squares, float x, float y, float radius,
-                             uint32_t keepEvery) {
-    std::vector<uint32_t> tags;
-    squares.SiftInReach<Batch>(
-        x, y, radius, [&](const Entry& e) { return e.tag % keepEvery == 0; },
-        [&](const int32_t* kept, size_t count) {
-            EXPECT_GT(count, 0u);
-            EXPECT_LE(count, Batch);
-            for (size_t i = 0; i < count; ++i)
-                tags.push_back(squares.Entries()[static_cast<size_t>(kept[i])].tag);
-        });
-    return tags;
-}
-
 struct Layout {
     float width, height, side;
-    uint32_t entries, moves, drops, seed;
+    uint32_t entries, moves, drops, widest, seed;
 };
 
 // Sets the squares up for the layout, links its entries at random places, moves some and unlinks some;
@@ -89,8 +73,10 @@ std::vector<int32_t> Scatter(GSquareChains<Entry>& squares, const Layout& l, Ran
     std::vector<int32_t> linked;
     for (uint32_t k = 0; k < l.entries; ++k) {
         const int32_t entry = static_cast<int32_t>(squares.Entries().size());
-        squares.Entries().push_back({random.Coordinate(l.width), random.Coordinate(l.height), -1, -1, -1, k});
+        squares.Entries().push_back({random.Coordinate(l.width), random.Coordinate(l.height),
+                                     static_cast<float>(random.Next(l.widest + 1)), -1, -1, -1, k});
         const Entry& e = squares.At(entry);
+        squares.Widen(e.radius);
         squares.Link(entry, squares.SquareOf(e.x, e.y));
         linked.push_back(entry);
     }
@@ -110,100 +96,54 @@ std::vector<int32_t> Scatter(GSquareChains<Entry>& squares, const Layout& l, Ran
     return linked;
 }
 
-TEST(SquareChainsTest, LayingOutAgainKeepsEveryChainAndEverySearch) {
+TEST(SquareChainsTest, ChainsHoldTheLinkedAndSearchesVisitEveryEntryTheirDiscCanOverlap) {
     const Layout layouts[] = {
-        {512, 512, 16, 600, 900, 200, 1},    // the benchmark's map, crowded
-        {512, 512, 32, 40, 30, 35, 2},       // few entries, most dropped
-        {100, 700, 16, 300, 300, 0, 3},      // a narrow map, nothing dropped
-        {3000, 2000, 8, 1500, 2000, 700, 4}, // many squares
-        {20, 20, 32, 10, 10, 10, 5},         // one square, everything dropped
+        {512, 512, 16, 600, 900, 200, 3, 1},    // the benchmark's map, crowded, small discs
+        {512, 512, 32, 40, 30, 35, 0, 2},       // few entries, most dropped, points only
+        {100, 700, 16, 300, 300, 0, 40, 3},     // a narrow map, wide discs
+        {3000, 2000, 8, 1500, 2000, 700, 9, 4}, // many squares
+        {20, 20, 32, 10, 10, 10, 5, 5},         // one square, everything dropped
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.seed);
         Random random(l.seed);
         GSquareChains<Entry> squares;
         const std::vector<int32_t> linked = Scatter(squares, l, random);
-        const auto before = Chains(squares);
-        struct Search {
-            float x, y, radius;
-            std::vector<uint32_t> tags;
-        };
-        std::vector<Search> searches;
-        for (int k = 0; k < 50; ++k) {
-            Search& search = searches.emplace_back();
-            search.x = random.Coordinate(l.width);
-            search.y = random.Coordinate(l.height);
-            search.radius = static_cast<float>(random.Next(60));
-            search.tags = Visited(squares, search.x, search.y, search.radius);
-        }
-        std::vector<uint32_t> tagOf;
-        for (const Entry& e : squares.Entries())
-            tagOf.push_back(e.tag);
-        const size_t total = squares.Entries().size();
-
-        std::vector<int32_t> moved;
-        squares.Compact(moved);
-
-        ASSERT_EQ(moved.size(), total);
-        ASSERT_EQ(squares.Entries().size(), linked.size());
-        std::vector<bool> isLinked(total, false);
+        std::vector<uint32_t> linkedTags;
         for (const int32_t entry : linked)
-            isLinked[static_cast<size_t>(entry)] = true;
-        for (size_t k = 0; k < total; ++k) {
-            if (!isLinked[k]) {
-                EXPECT_EQ(moved[k], -1);
-                continue;
+            linkedTags.push_back(squares.At(entry).tag);
+        std::sort(linkedTags.begin(), linkedTags.end());
+        // Tags are entry numbers: no entry is renumbered.
+        std::vector<uint32_t> chained;
+        const auto chains = Chains(squares);
+        for (size_t square = 0; square < chains.size(); ++square)
+            for (const uint32_t tag : chains[square]) {
+                chained.push_back(tag);
+                const Entry& e = squares.Entries()[tag];
+                EXPECT_EQ(squares.SquareOf(e.x, e.y), static_cast<int32_t>(square));
             }
-            ASSERT_GE(moved[k], 0);
-            EXPECT_EQ(squares.At(moved[k]).tag, tagOf[k]);
-        }
-        for (size_t k = 1; k < squares.Entries().size(); ++k)
-            EXPECT_LE(squares.Entries()[k - 1].square, squares.Entries()[k].square);
-        EXPECT_EQ(Chains(squares), before);
-        for (const Search& search : searches)
-            EXPECT_EQ(Visited(squares, search.x, search.y, search.radius), search.tags);
-        // Entries move after the layout, as creatures go on walking.
-        for (uint32_t k = 0; k < 100 && !linked.empty(); ++k) {
-            const int32_t entry =
-                moved[static_cast<size_t>(linked[random.Next(static_cast<uint32_t>(linked.size()))])];
-            Entry& e = squares.At(entry);
-            e.x = random.Coordinate(l.width);
-            e.y = random.Coordinate(l.height);
-            squares.Unlink(entry);
-            squares.Link(entry, squares.SquareOf(e.x, e.y));
-        }
-        size_t found = 0;
-        for (const auto& chain : Chains(squares))
-            found += chain.size();
-        EXPECT_EQ(found, linked.size());
-    }
-}
+        std::sort(chained.begin(), chained.end());
+        EXPECT_EQ(chained, linkedTags);
 
-TEST(SquareChainsTest, SiftingKeepsWhatTheSearchVisitsAndTheTestTakesInItsOrder) {
-    const Layout layouts[] = {
-        {512, 512, 16, 600, 300, 100, 6}, // crowded: a wide search fills many batches
-        {100, 700, 32, 30, 10, 29, 7},    // almost nothing left
-        {20, 20, 32, 200, 0, 0, 8},       // one square holding everything
-    };
-    for (const Layout& l : layouts) {
-        SCOPED_TRACE(l.seed);
-        Random random(l.seed);
-        GSquareChains<Entry> squares;
-        Scatter(squares, l, random);
         const float radii[] = {0.0f, 7.0f, 30.0f, 200.0f, 5000.0f};
-        for (int k = 0; k < 40; ++k) {
-            const float x = random.Coordinate(l.width);
-            const float y = random.Coordinate(l.height);
+        for (int k = 0; k < 50; ++k) {
+            const float x = random.Coordinate(l.width), y = random.Coordinate(l.height);
             const float radius = radii[random.Next(5)];
-            const std::vector<uint32_t> visited = Visited(squares, x, y, radius);
-            for (const uint32_t keepEvery : {1u, 2u, 7u}) {
-                std::vector<uint32_t> expected;
-                for (const uint32_t tag : visited)
-                    if (tag % keepEvery == 0) expected.push_back(tag);
-                EXPECT_EQ((Sifted<1>(squares, x, y, radius, keepEvery)), expected);
-                EXPECT_EQ((Sifted<5>(squares, x, y, radius, keepEvery)), expected);
-                EXPECT_EQ((Sifted<64>(squares, x, y, radius, keepEvery)), expected);
+            std::vector<uint32_t> visited = Visited(squares, x, y, radius);
+            std::sort(visited.begin(), visited.end());
+            EXPECT_EQ(std::adjacent_find(visited.begin(), visited.end()), visited.end());
+            EXPECT_TRUE(std::includes(linkedTags.begin(), linkedTags.end(), visited.begin(), visited.end()));
+            for (const uint32_t tag : linkedTags) {
+                const Entry& e = squares.Entries()[tag];
+                if (std::hypot(e.x - x, e.y - y) < radius + e.radius) {
+                    EXPECT_TRUE(std::binary_search(visited.begin(), visited.end(), tag)) << tag;
+                }
             }
+            // The first visit that answers true ends the search.
+            int calls = 0;
+            EXPECT_EQ(squares.AnyInReach(x, y, radius, [&](const Entry&) { return ++calls == 2; }),
+                      visited.size() >= 2);
+            EXPECT_EQ(calls, std::min<int>(2, static_cast<int>(visited.size())));
         }
     }
 }
