@@ -4,6 +4,8 @@
 // can overlap, never an unlinked one, and stop at the first visit that answers true.
 #include "map/g_square_chains.h"
 
+#include "square_test_random.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,21 +19,6 @@ struct Entry {
     float x = 0.0f, y = 0.0f, radius = 0.0f;
     int32_t square = -1, next = -1, prev = -1;
     uint32_t tag = 0;
-};
-
-class Random {
-public:
-    explicit Random(uint32_t seed) : state_(seed) {}
-    uint32_t Next(uint32_t range) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return (state_ >> 8) % range;
-    }
-    float Coordinate(float span) {
-        return static_cast<float>(Next(static_cast<uint32_t>(span) * 16)) / 16.0f;
-    }
-
-private:
-    uint32_t state_;
 };
 
 // The tags of each square's chain, from its head, checking the back links and squares on the way.
@@ -68,7 +55,7 @@ struct Layout {
 
 // Sets the squares up for the layout, links its entries at random places, moves some and unlinks some;
 // answers the entries left linked.
-std::vector<int32_t> Scatter(GSquareChains<Entry>& squares, const Layout& l, Random& random) {
+std::vector<int32_t> Scatter(GSquareChains<Entry>& squares, const Layout& l, SquareTestRandom& random) {
     squares.SetUp(l.width, l.height, l.side);
     std::vector<int32_t> linked;
     for (uint32_t k = 0; k < l.entries; ++k) {
@@ -106,7 +93,7 @@ TEST(SquareChainsTest, ChainsHoldTheLinkedAndSearchesVisitEveryEntryTheirDiscCan
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.seed);
-        Random random(l.seed);
+        SquareTestRandom random(l.seed);
         GSquareChains<Entry> squares;
         const std::vector<int32_t> linked = Scatter(squares, l, random);
         std::vector<uint32_t> linkedTags;

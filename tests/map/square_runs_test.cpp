@@ -5,6 +5,8 @@
 // squares, exactly the records of the squares in reach that its test keeps.
 #include "map/g_square_runs.h"
 
+#include "square_test_random.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,23 +20,6 @@ struct Slot {
     float x = 0.0f, y = 0.0f;
     int32_t entry = -1;
     uint32_t tag = 0;
-};
-
-class Random {
-public:
-    explicit Random(uint32_t seed) : state_(seed) {}
-    uint32_t Next(uint32_t range) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return (state_ >> 8) % range;
-    }
-    float Coordinate(float span) {
-        // Now and then a point beyond the world's edges, which files into the edge squares.
-        if (Next(20) == 0) return static_cast<float>(Next(3)) * span - span + 0.5f;
-        return static_cast<float>(Next(static_cast<uint32_t>(span) * 16)) / 16.0f;
-    }
-
-private:
-    uint32_t state_;
 };
 
 // What the runs should hold: each filed entry's square and record.
@@ -124,7 +109,7 @@ TEST(SquareRunsTest, RunsHoldWhatIsFiledAndSiftsHandOverTheSquaresInReach) {
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.seed);
-        Random random(l.seed);
+        SquareTestRandom random(l.seed);
         GSquareRuns<Slot> squares;
         squares.SetUp(l.width, l.height, l.side);
         Model model;
