@@ -100,7 +100,9 @@ TEST(RingCover, TheDiamondAngleByTableIsTheQuartersOwnQuotient) {
     for (const Case& c : cases) {
         const double angle = DiamondAngle(c.x, c.y);
         EXPECT_TRUE(Same(angle, DiamondAngleByBranches(c.x, c.y))) << c.name << ": " << angle;
-        if (!std::isnan(c.angle)) EXPECT_EQ(angle, c.angle) << c.name;
+        if (!std::isnan(c.angle)) {
+            EXPECT_EQ(angle, c.angle) << c.name;
+        }
     }
     // Seeded directions of every quarter and scale, the unit directions of the ring's arcs among
     // them: the two agree to the last bit.
@@ -164,7 +166,9 @@ TEST(RingCover, TheCoverAndItsDiscsAreThoseOfTheStraightforwardSweep) {
             const bool answer = DiscsCoverCircle(r, discs.data(), discs.size(), &used);
             const bool expected = CoverByBranches(r, discs, expectedUsed);
             ASSERT_EQ(answer, expected) << kind.name << " " << layout;
-            if (answer) ASSERT_EQ(used, expectedUsed) << kind.name << " " << layout;
+            if (answer) {
+                ASSERT_EQ(used, expectedUsed) << kind.name << " " << layout;
+            }
             covered += answer;
         }
         // Both answers came up.
