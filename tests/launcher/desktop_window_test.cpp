@@ -75,9 +75,11 @@ protected:
               "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" \"" QM_BIN_DIR
               "/twkgame\" -dev86 -w "
               "2>stderr.txt & echo $! >game.pid; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
-        // On failure: the game's errors, then what the window search and the server said.
+        // On failure: the game's errors, its exit status and log, then what the window search and the
+        // server said.
         ASSERT_TRUE(WaitFor([this] { return !Window().empty(); }, 120s))
-            << test::ReadFile("stderr.txt") << "window search on " << display_ << ": "
+            << test::ReadFile("stderr.txt") << "exit status: " << test::ReadFile("status.txt")
+            << "log: " << test::ReadFile("Log1.txt") << "window search on " << display_ << ": "
             << test::ReadFile("search.txt") << "server: " << test::ReadFile("xvfb.txt");
         // The first step has run: the scenario and the interface are up.
         ASSERT_TRUE(WaitFor([] { return Logged(" Demo battle after 0 s"); }, 120s))
@@ -125,7 +127,7 @@ protected:
 };
 
 TEST_F(DesktopWindowTest, APlayerSelectsAndOrdersTheArmyAndSeesTheFrontBuffer) {
-    StartGame();
+    ASSERT_NO_FATAL_FAILURE(StartGame());
     const std::string window = Window();
     // The rectangle selects what the frame shows: until the first frames with the army are drawn, which
     // takes seconds on a loaded machine, a drag finds nothing, as it would for a person, who drags again.
@@ -162,7 +164,7 @@ TEST_F(DesktopWindowTest, APlayerSelectsAndOrdersTheArmyAndSeesTheFrontBuffer) {
 }
 
 TEST_F(DesktopWindowTest, ADisplayThatGoesAwayEndsTheGameCleanly) {
-    StartGame();
+    ASSERT_NO_FATAL_FAILURE(StartGame());
     kill(PidIn("xvfb.pid"), SIGKILL);
     EXPECT_EQ(Ended(120s), 0) << test::ReadFile("stderr.txt");
     EXPECT_NE(test::ReadFile("stderr.txt").find("The display went away: the game window closes\n"),
