@@ -87,15 +87,11 @@ public:
                 continue;
             }
             roomy_[kept++] = square;
+            const int32_t room = run.count + SpareRoom;
             const int32_t start = static_cast<int32_t>(spare_.size());
-            for (int32_t k = 0; k < run.count; ++k) {
-                const Slot& slot = slots_[static_cast<size_t>(run.start + k)];
-                places_[static_cast<size_t>(slot.entry)].at = start + k;
-                spare_.push_back(slot);
-            }
-            run.start = start;
-            room_[static_cast<size_t>(square)] = run.count + SpareRoom;
-            spare_.resize(spare_.size() + SpareRoom);
+            spare_.resize(spare_.size() + static_cast<size_t>(room));
+            CopyRun(run, spare_, start);
+            room_[static_cast<size_t>(square)] = room;
         }
         roomy_.resize(kept);
         slots_.swap(spare_);
@@ -152,13 +148,18 @@ private:
         const int32_t start = static_cast<int32_t>(slots_.size());
         const int32_t room = std::max(4, room_[s] * 2);
         slots_.resize(slots_.size() + static_cast<size_t>(room));
+        CopyRun(run, slots_, start);
+        room_[s] = room;
+    }
+    // Copies the run's records to `to` from `start` on (room made there), tells each entry its place and
+    // the run its start.
+    void CopyRun(Run& run, std::vector<Slot>& to, int32_t start) {
         for (int32_t k = 0; k < run.count; ++k) {
             const Slot& slot = slots_[static_cast<size_t>(run.start + k)];
             places_[static_cast<size_t>(slot.entry)].at = start + k;
-            slots_[static_cast<size_t>(start + k)] = slot;
+            to[static_cast<size_t>(start + k)] = slot;
         }
         run.start = start;
-        room_[s] = room;
     }
 
     std::vector<Run> runs_;
