@@ -1,10 +1,11 @@
 // The formation solver's walk table and its swaps, four members at a time (the table, the scans for a
 // row's first partner, the rows before a swap and the balancing pass eight at a time, and the swaps
-// and the balancing pass sixteen at a time for up to 64 members, where the processor can).
+// and the balancing pass sixteen at a time, where the processor can).
 #include "creatures/slot_walk_table.h"
 
 #include "creatures/slot_walk_table_sixteen.h"
 #include "creatures/slot_walk_table_wide.h"
+#include "creatures/slot_walk_table_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,9 +56,11 @@ void slot_walk_table::reset(size_t n) {
     n_ = n;
     const size_t lanes = lane_limit.load(std::memory_order_relaxed);
     wide_ = lanes >= 8 && slot_walk_wide::available();
-    sixteen_ = wide_ && lanes >= 16 && n <= slot_walk_sixteen::most_members && slot_walk_sixteen::available();
+    const bool sixteenLanes = wide_ && lanes >= 16;
+    sixteen_ = sixteenLanes && n <= slot_walk_sixteen::most_members && slot_walk_sixteen::available();
+    windowed_ = sixteenLanes && !sixteen_ && n >= slot_walk_window::least_stride && slot_walk_window::available();
     // Whole groups of eight or sixteen, so the rows read a group at a time end inside the table.
-    stride_ = sixteen_ ? (n + 15) & ~size_t{15} : (n + 7) & ~size_t{7};
+    stride_ = sixteen_ || windowed_ ? (n + 15) & ~size_t{15} : (n + 7) & ~size_t{7};
     px_.assign(stride_, 0.0f);
     py_.assign(stride_, 0.0f);
     sx_.assign(stride_, 0.0f);
@@ -105,7 +108,10 @@ void fill_rows(const float* px, const float* py, const float* sx, const float* s
 void slot_walk_table::fill() {
     const size_t stride = stride_;
 #if defined(__SSE2__)
-    if (wide_) {
+    if (sixteen_ || windowed_) {
+        slot_walk_sixteen::fill_tables(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data(),
+                                       bySlot_.data());
+    } else if (wide_) {
         slot_walk_wide::fill_tables(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data(),
                                     bySlot_.data());
     } else {
@@ -288,6 +294,11 @@ void slot_walk_table::swap_to_fixpoint() {
                                             n, partner_.data());
         return;
     }
+    if (windowed_) {
+        slot_walk_window::swap_to_fixpoint(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(),
+                                           n, partner_.data());
+        return;
+    }
     for (size_t a = 0; a < n; ++a)
         partner_[a] = static_cast<uint32_t>(first_wanting_unswapped(a));
     uint32_t* partner = partner_.data();
@@ -357,6 +368,10 @@ size_t slot_walk_table::next_evening(size_t a, size_t from) const {
 void slot_walk_table::balance() {
     if (sixteen_) {
         slot_walk_sixteen::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
+        return;
+    }
+    if (windowed_) {
+        slot_walk_window::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
         return;
     }
     if (wide_) {

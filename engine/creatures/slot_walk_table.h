@@ -29,7 +29,7 @@ public:
     void trim();
 
     // How many slots or members tables set up from now on may work at a time where the processor can:
-    // 16 (the swaps and the balancing pass of up to 64 members; the table eight at a time), 8 (the table, the scans for a
+    // 16 (the table, the swaps and the balancing pass), 8 (the table, the scans for a
     // row's first swap partner, the rows before a swap and the balancing pass) or 4 (everywhere). The
     // same bits and swaps at every width.
     static void limit_lanes(size_t lanes);
@@ -53,6 +53,8 @@ private:
     size_t n_ = 0;
     bool wide_ = false;
     bool sixteen_ = false;
+    // The sixteen-lane swaps of more members, reading walks from windows of the rows.
+    bool windowed_ = false;
     // Members and slots padded to whole groups of eight, or of sixteen for the sixteen-lane swaps.
     size_t stride_ = 0;
     std::vector<float> px_, py_, sx_, sy_;

@@ -1,6 +1,8 @@
-// The walk table's swaps sixteen members at a time, compiled for 512-bit registers and called only where
-// the processor has them. A test's lanes end in a mask register: no lane packing, no branch per lane.
+// The walk table's walks sixteen slots at a time and its swaps sixteen members at a time, compiled for
+// 512-bit registers and called only where the processor has them. A test's lanes end in a mask register: no lane packing, no branch per lane.
 #include "creatures/slot_walk_table_sixteen.h"
+
+#include "creatures/slot_walk_transpose.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -263,6 +265,35 @@ SIXTEEN_LANES void balance_rows(const tables& t) {
 
 } // namespace
 
+// Eight members by sixteen slots at a time: the rows go to byMember, each half's transpose to bySlot.
+SIXTEEN_LANES void fill_tables(const float* px, const float* py, const float* sx, const float* sy, size_t stride,
+                               float* byMember, float* bySlot) {
+    for (size_t i = 0; i < stride; i += 8)
+        for (size_t s = 0; s < stride; s += 16) {
+            const __m512 slotX = _mm512_loadu_ps(sx + s), slotY = _mm512_loadu_ps(sy + s);
+            __m256 low[8], high[8];
+            // Unrolled whole, so the halves stay in registers for the transposes.
+#pragma GCC unroll 8
+            for (size_t k = 0; k < 8; ++k) {
+                const __m512 dx = _mm512_sub_ps(slotX, _mm512_set1_ps(px[i + k]));
+                const __m512 dy = _mm512_sub_ps(slotY, _mm512_set1_ps(py[i + k]));
+                // (The zero-masked forms with every lane set: gcc warns of the plain ones' undefined source.)
+                const __m512 r =
+                    _mm512_maskz_sqrt_ps(0xffff, _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)));
+                _mm512_storeu_ps(byMember + (i + k) * stride + s, r);
+                low[k] = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(r), 0));
+                high[k] = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(r), 1));
+            }
+            slot_walk_transpose::transpose(low);
+            slot_walk_transpose::transpose(high);
+#pragma GCC unroll 8
+            for (size_t k = 0; k < 8; ++k) {
+                _mm256_storeu_ps(bySlot + (s + k) * stride + i, low[k]);
+                _mm256_storeu_ps(bySlot + (s + 8 + k) * stride + i, high[k]);
+            }
+        }
+}
+
 SIXTEEN_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
                                     float* walk, size_t n, uint32_t* partner) {
     swaps({byMember, bySlot, stride, slotOf, walk, n}, partner);
@@ -288,6 +319,7 @@ namespace slot_walk_sixteen {
 bool available() {
     return false;
 }
+void fill_tables(const float*, const float*, const float*, const float*, size_t, float*, float*) {}
 void swap_to_fixpoint(const float*, const float*, size_t, uint32_t*, float*, size_t, uint32_t*) {}
 void balance(const float*, const float*, size_t, uint32_t*, float*, size_t) {}
 

@@ -2,6 +2,8 @@
 // the processor has them.
 #include "creatures/slot_walk_table_wide.h"
 
+#include "creatures/slot_walk_transpose.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -15,22 +17,6 @@ bool available() {
 }
 
 namespace {
-
-// Rows r[0..7] become the columns: r[k] holds element k of every row.
-__attribute__((target("avx"))) inline void transpose(__m256 (&r)[8]) {
-    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
-    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
-    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
-    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xee);
-    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xee);
-    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xee);
-    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xee);
-    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20), r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20), r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31), r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31), r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
-}
 
 // The bits of the lanes base + k at or past `from`, for the first group of a scan.
 uint32_t lanes_from(size_t from, size_t base) {
@@ -59,7 +45,7 @@ __attribute__((target("avx"))) void fill_tables(const float* px, const float* py
                 r[k] = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
                 _mm256_storeu_ps(byMember + (i + k) * stride + s, r[k]);
             }
-            transpose(r);
+            slot_walk_transpose::transpose(r);
             for (size_t k = 0; k < 8; ++k)
                 _mm256_storeu_ps(bySlot + (s + k) * stride + i, r[k]);
         }

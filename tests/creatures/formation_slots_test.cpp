@@ -255,8 +255,31 @@ TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
     }
 }
 
-// Every walk of the table is the plain float square root of the squares, eight or four slots at a
-// time, for tables of any size (rows that end inside a group) and positions near and far.
+// Groups longer than a row of up to 64 members, standing anywhere, with points anywhere: the slots
+// end up far from their holders' numbers, so the sixteen-lane tests cannot read the walks from the
+// rows near each group and read them slot by slot instead.
+TEST(FormationSlots, LargeScatteredGroupsMatchFullPasses) {
+    std::mt19937 random(71);
+    const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
+    for (const int n : {65, 80, 131}) {
+        std::vector<path_point2> points;
+        std::vector<path_location> positions;
+        for (int i = 0; i < n; ++i) {
+            points.push_back({uniform(-100.0f, 100.0f), uniform(-100.0f, 100.0f)});
+            positions.push_back({uniform(0.0f, 1000.0f), uniform(0.0f, 1000.0f), 0});
+        }
+        for (const size_t lanes : laneWidths) {
+            SCOPED_TRACE(::testing::Message() << n << " members, " << lanes << " lanes");
+            const lane_limit limit(lanes);
+            slot_case s(points, positions, {0.6f, 0.8f});
+            s.assign({500, 500, 0});
+            EXPECT_EQ(s.slots(), reference_slots(s, {0.6f, 0.8f}, {500, 500, 0}));
+        }
+    }
+}
+
+// Every walk of the table is the plain float square root of the squares, sixteen, eight or four slots
+// at a time, for tables of any size (rows that end inside a group) and positions near and far.
 TEST(FormationSlots, TheWalkTableHoldsThePlainWalksEitherWay) {
     struct Case {
         const char* name;
@@ -270,7 +293,7 @@ TEST(FormationSlots, TheWalkTableHoldsThePlainWalksEitherWay) {
     const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
     for (const size_t lanes : laneWidths)
         for (const Case& c : cases)
-            for (const size_t n : {size_t{1}, size_t{5}, size_t{8}, size_t{13}, size_t{40}}) {
+            for (const size_t n : {size_t{1}, size_t{5}, size_t{8}, size_t{13}, size_t{40}, size_t{70}}) {
                 SCOPED_TRACE(::testing::Message() << c.name << ", " << n << " members, " << lanes << " lanes");
                 const lane_limit limit(lanes);
                 slot_walk_table table;
