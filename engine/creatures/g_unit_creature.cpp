@@ -14,10 +14,10 @@
 GUnitCreature::GUnitCreature(GAIMap& map, GUnitCreatureTemplate& t, uint32_t id, const GMapLocation& location,
                              float hover, const GVector3& forward, const GVector3& up, int32_t owner)
     : GUnitBI(GObjectKind::Creature, map, t, id, location, hover, forward, up, owner), WalkSpeed(t.WalkSpeed),
-      RunSpeed(t.RunSpeed), RangeHeightBonus(t.RangeHeightBonus), Fatigue(t.FatigueCap),
-      FatigueCap(t.FatigueCap), Agility(t.Agility), Fortitude(t.Fortitude), Will(t.Will),
-      Initiative(t.Initiative), Parry(t.Parry), CounterParry(t.CounterParry), Stance(t.Stance),
-      CurWeapon(t.DefaultWeapon), RenderFacing(Forward2d) {
+      RunSpeed(t.RunSpeed), CurWeapon(t.DefaultWeapon), Stance(t.Stance), Fatigue(t.FatigueCap),
+      FatigueCap(t.FatigueCap), RangeHeightBonus(t.RangeHeightBonus), RenderFacing(Forward2d),
+      Agility(t.Agility), Fortitude(t.Fortitude), Will(t.Will), Initiative(t.Initiative), Parry(t.Parry),
+      CounterParry(t.CounterParry) {
     Flags &= ~GMapObjectFlags::PathLock;
     t.ResolveWeaponProjectiles();
     Weapons.reserve(t.Weapons.size());

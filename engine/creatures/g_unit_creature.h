@@ -204,28 +204,36 @@ public:
     // whether a chase may search a new path.
     bool SearchedThisStep = false;
     bool MayRepathThisStep = false;
-
-    GCreatureAction PrevAction;
-    float RangeHeightBonus = 0.0f;
-    uint32_t FormationID = 0;
+    // The rest of what the creature's own step reads of it follows on two lines: the level-up test and
+    // the automatic-target pause on the line above; the weapons and the path, fatigue and stance;
+    // then the attack range's height bonus, the walk's destination disc and the render steps (whose
+    // shown flags every step writes).
+    int32_t Level = 1;
+    int32_t Experience = 0;
+    uint32_t AutoTargetPause = 0;
+    std::vector<GCreatureWeapon> Weapons;
+    std::vector<path_waypoint> Path;
+    int32_t CurWeapon = 0;
+    int32_t Stance = 0;
     float Fatigue = 0.0f;
     float FatigueCap = 0.0f;
+    float RangeHeightBonus = 0.0f;
+
+private:
+    std::unique_ptr<GCreatureDest> destination_;
+
+public:
+    std::array<GCreatureRenderStep, 2> RenderSteps;
+    std::array<float, 2> RenderFacing{1.0f, 0.0f};
+    GCreatureAction PrevAction;
+    uint32_t FormationID = 0;
     int32_t Agility = 0;
     int32_t Fortitude = 0;
     int32_t Will = 0;
     int32_t Initiative = 0;
     int32_t Parry = 0;
     int32_t CounterParry = 0;
-    int32_t Level = 1;
-    int32_t Experience = 0;
-    int32_t Stance = 0;
-    int32_t CurWeapon = 0;
     int32_t Skill = 0;
-    std::vector<GCreatureWeapon> Weapons;
-    std::array<float, 2> RenderFacing{1.0f, 0.0f};
-    std::vector<path_waypoint> Path;
-    uint32_t AutoTargetPause = 0;
-    std::array<GCreatureRenderStep, 2> RenderSteps;
     // The keys of the Weapon values scripts hold for this creature's weapons.
     GWeaponSlots WeaponSlots;
     // The battalion the creature belongs to; every member holds one reference.
@@ -260,6 +268,4 @@ private:
     bool NearestUsable(GMapLocation& location) const;
     bool WalkOrRunToKind(LuaState& state, const GMapLocation& location, bool ordered, bool run,
                          bool keepPause);
-
-    std::unique_ptr<GCreatureDest> destination_;
 };

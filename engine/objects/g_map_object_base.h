@@ -176,8 +176,9 @@ public:
     float Hover = 0.0f;
     GVector3 Forward{1.0f, 0.0f, 0.0f};
     GVector3 Upward{0.0f, 0.0f, 1.0f};
-    uint32_t AssociateID = 0;
+    // Written by every step's elevation update, so it shares the line of the ID and the elevation.
     uint32_t StandingOnID = 0;
+    uint32_t AssociateID = 0;
     uint32_t Random = 0;
     CLuaObjectRef LuaName;
     CLuaObjectRef CustomProperties;

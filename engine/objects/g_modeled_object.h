@@ -32,10 +32,12 @@ public:
     // The animation's length in seconds (0 without one); a seam so kinds and tests need no file.
     virtual float AnimationLength() const;
 
-    GMesh* CurMesh = nullptr;
     GTexture* CurTexture = nullptr;
     GTexture* CurNormalMap = nullptr;
     GTexture* CurOverlay = nullptr;
+    // The mesh test of every unit's step (is it drawn at all) reads the line of the animation and
+    // the children.
+    GMesh* CurMesh = nullptr;
     GAnimation* CurAnimation = nullptr;
     float AnimationPosition = 0.0f;
     int32_t AnimationLoop = 1;

@@ -18,9 +18,9 @@
 
 GUnitBI::GUnitBI(GObjectKind kind, GAIMap& map, GUnitBITemplate& t, uint32_t id, const GMapLocation& location,
                  float hover, const GVector3& forward, const GVector3& up, int32_t owner)
-    : GUnitObject(kind, map, t, id, location, hover, forward, up), View(t.View),
-      ViewHeightBonus(t.ViewHeightBonus), HitPointCap(t.HitPointCap), DefenceRating(t.DefenceRating),
-      GatheringType(t.GatheringType), ResourceType(t.ResourceType), ResourceAmount(t.ResourceAmount),
+    : GUnitObject(kind, map, t, id, location, hover, forward, up), HitPointCap(t.HitPointCap),
+      ResourceAmount(t.ResourceAmount), View(t.View), ViewHeightBonus(t.ViewHeightBonus),
+      DefenceRating(t.DefenceRating), GatheringType(t.GatheringType), ResourceType(t.ResourceType),
       DamageAbsorbtion(t.DamageAbsorbtion), DamageResistance(t.DamageResistance),
       DefenceBonus(t.DefenceBonus) {
     // Owner and HitPoints are the base's, in the line the searches read.

@@ -101,31 +101,34 @@ public:
     // Takes every entry of the creature's ID out of the called-creature set.
     void EraseCalledCreature(uint32_t creatureId);
 
+    // What every step reads or writes of a unit: the regeneration cap and the resource decay, then the
+    // garrison queue, whose emptiness test reads its two ends, 16 and 48 bytes into it; starting 8
+    // bytes into the line, both lie on it. The visibility the step decides follows on the next line.
+    // Owner and HitPoints are the base's, on the line the searches read of every candidate.
+    int32_t HitPointCap = 1;
+    float ResourceAmount = 0.0f;
+    // By object ID, front first: a member deleted while inside is skipped, never reached.
+    std::deque<uint32_t> GarrisonList;
+    // Whether the unit would be drawn this step (its mesh, garrison, owner view and fog allow it).
+    bool ShownThisStep = false;
+    bool Seen = false;
+    // The radius of the view circle drawn for the unit this step; 0 for owners the local player does
+    // not see for.
+    float ViewCircle = 0.0f;
     GActionerMasks ActionerMasks;
     GTexture* CurPlayerMask = nullptr;
     float View = 1.0f;
     float ViewHeightBonus = 0.0f;
-    // Owner and HitPoints are the base's, on the line the searches read of every candidate.
-    int32_t HitPointCap = 1;
     int32_t DefenceRating = 1;
     int32_t GatheringType = 0;
     int32_t ResourceType = 0;
-    float ResourceAmount = 0.0f;
     std::array<uint8_t, 7> DamageAbsorbtion{};
     std::array<uint8_t, 7> DamageResistance{};
     std::array<uint8_t, 4> DefenceBonus{};
     // The called-creature set: object ID to how many times it was called. Ordered by ID, so every
     // peer walks it (and breaks the farthest-creature ties) the same way.
     std::map<uint32_t, uint32_t> GarrisonCalledSlots;
-    // By object ID, front first: a member deleted while inside is skipped, never reached.
-    std::deque<uint32_t> GarrisonList;
     int32_t TargetedCount = 0;
-    bool Seen = false;
-    // Whether the unit would be drawn this step (its mesh, garrison, owner view and fog allow it).
-    bool ShownThisStep = false;
-    // The radius of the view circle drawn for the unit this step; 0 for owners the local player does
-    // not see for.
-    float ViewCircle = 0.0f;
 
 protected:
     // Sets or clears the named actioner's bit in one mask, then flags the owner's actioner refresh.

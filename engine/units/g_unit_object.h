@@ -120,10 +120,11 @@ protected:
     bool CallAnimated(LuaState& state, CLuaObjectRef& handler, const int32_t* element, Fallback&& fallback);
 
 private:
+    // Right after Forward2d: every step's twin hand-over (shown or hidden) reads the slot's record.
+    std::array<std::unique_ptr<GModeledTwinRecord>, 2> renderTwins_;
     std::weak_ptr<gpath_mesh_instance> walkMesh_;
     // The template's resource uses this object took.
     GTakenResourceUses templateUses_;
-    std::array<std::unique_ptr<GModeledTwinRecord>, 2> renderTwins_;
     // Whether the ring of places around the unit was taken, as last answered.
     GRingVerdict ringVerdict_;
 };

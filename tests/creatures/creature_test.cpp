@@ -5,6 +5,7 @@
 #include "map/g_creature_dest.h"
 
 #include <cstdint>
+#include <set>
 #include <sstream>
 
 namespace creature_test {
@@ -337,6 +338,56 @@ TEST_F(CreatureObjectTest, WhatTheSearchesReadOfACreatureLiesOnTwoCacheLines) {
         EXPECT_EQ(field.offset / 64, line) << field.name;
         EXPECT_EQ((field.offset + field.size - 1) / 64, line) << field.name;
     }
+}
+
+// The creature's own step reads or writes these of every creature once a step (an idle, walking or
+// fighting creature that is not drawn): besides the two lines above, they lie on seven more.
+TEST_F(CreatureObjectTest, WhatACreaturesOwnStepTouchesLiesOnNineCacheLines) {
+    GUnitCreature& c = MakeCreature(900, 1000);
+    const FieldPlace touched[] = {
+        {"Flags", OffsetIn(c, c.Flags), sizeof c.Flags},
+        {"HitPoints", OffsetIn(c, c.HitPoints), sizeof c.HitPoints},
+        {"Map", OffsetIn(c, c.Map), sizeof c.Map},
+        {"ID", OffsetIn(c, c.ID), sizeof c.ID},
+        {"Elevation", OffsetIn(c, c.Elevation), sizeof c.Elevation},
+        {"CurrentCell", OffsetIn(c, c.CurrentCell), sizeof c.CurrentCell},
+        {"Hover", OffsetIn(c, c.Hover), sizeof c.Hover},
+        {"Forward", OffsetIn(c, c.Forward), sizeof c.Forward},
+        {"StandingOnID", OffsetIn(c, c.StandingOnID), sizeof c.StandingOnID},
+        {"CurMesh", OffsetIn(c, c.CurMesh), sizeof c.CurMesh},
+        {"CurAnimation", OffsetIn(c, c.CurAnimation), sizeof c.CurAnimation},
+        {"AnimationPosition", OffsetIn(c, c.AnimationPosition), sizeof c.AnimationPosition},
+        {"AnimationEnd", OffsetIn(c, c.AnimationEnd), sizeof c.AnimationEnd},
+        {"ChildList", OffsetIn(c, c.ChildList), sizeof c.ChildList},
+        {"Forward2d", OffsetIn(c, c.Forward2d), sizeof c.Forward2d},
+        {"HitPointCap", OffsetIn(c, c.HitPointCap), sizeof c.HitPointCap},
+        {"ResourceAmount", OffsetIn(c, c.ResourceAmount), sizeof c.ResourceAmount},
+        {"ShownThisStep", OffsetIn(c, c.ShownThisStep), sizeof c.ShownThisStep},
+        {"ViewCircle", OffsetIn(c, c.ViewCircle), sizeof c.ViewCircle},
+        {"PositionEnd", OffsetIn(c, c.PositionEnd), sizeof c.PositionEnd},
+        {"Action", OffsetIn(c, c.Action), sizeof c.Action},
+        {"SearchedThisStep", OffsetIn(c, c.SearchedThisStep), sizeof c.SearchedThisStep},
+        {"Level", OffsetIn(c, c.Level), sizeof c.Level},
+        {"Experience", OffsetIn(c, c.Experience), sizeof c.Experience},
+        {"AutoTargetPause", OffsetIn(c, c.AutoTargetPause), sizeof c.AutoTargetPause},
+        {"Weapons", OffsetIn(c, c.Weapons), sizeof c.Weapons},
+        {"Path", OffsetIn(c, c.Path), sizeof c.Path},
+        {"CurWeapon", OffsetIn(c, c.CurWeapon), sizeof c.CurWeapon},
+        {"Stance", OffsetIn(c, c.Stance), sizeof c.Stance},
+        {"Fatigue", OffsetIn(c, c.Fatigue), sizeof c.Fatigue},
+        {"FatigueCap", OffsetIn(c, c.FatigueCap), sizeof c.FatigueCap},
+        {"RangeHeightBonus", OffsetIn(c, c.RangeHeightBonus), sizeof c.RangeHeightBonus},
+        {"RenderSteps[0].shown", OffsetIn(c, c.RenderSteps[0].shown), sizeof c.RenderSteps[0].shown},
+        {"RenderSteps[1].shown", OffsetIn(c, c.RenderSteps[1].shown), sizeof c.RenderSteps[1].shown},
+    };
+    std::set<size_t> lines;
+    std::ostringstream where;
+    for (const FieldPlace& field : touched) {
+        lines.insert(field.offset / 64);
+        lines.insert((field.offset + field.size - 1) / 64);
+        where << field.name << "@" << field.offset << " ";
+    }
+    EXPECT_LE(lines.size(), 9u) << where.str();
 }
 
 } // namespace
