@@ -36,10 +36,12 @@ constexpr uint32_t Ordered = 0x2000;
 } // namespace GCreatureFlags
 
 // What GUnitCreature::IsAttackRingTaken reads of the attacker, made once for the tests of one search:
-// its attack range, what the ring question reads of it, and the answer for the last target template
-// asked whether attach points place the attacker.
+// its attack range (and whether it is a ranged attacker's, which asks no ring), what the ring question
+// reads of it, and the answer for the last target template asked whether attach points place the
+// attacker.
 struct GAttackRingAsker {
     float range = 0.0f;
+    bool ranged = false;
     GRingAsker place;
     const GMapObjectBaseTemplate* attachedFor = nullptr;
     bool attached = false;
@@ -174,8 +176,11 @@ public:
     // True only when GetAttackPosition from `from` surely finds nothing: a melee attacker without
     // attach points looks for a place on one ring around the target, and that ring is taken. `asker`
     // holds what the test reads of the creature, made by AttackRingAsker for the tests of one search.
+    // Defined with the seek, its only caller, which asks it of hundreds of targets.
     bool IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, GAttackRingAsker& asker);
     GAttackRingAsker AttackRingAsker();
+    // Whether attach points of the target's template place the creature when it attacks one.
+    bool AttachesTo(const GMapObjectBaseTemplate& target);
     bool IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target);
     bool IsReadyToAttackFrom(const GMapLocation& location, GUnitBI& target);
     // Strikes or stands ready, as the initiative roll against a creature decides.

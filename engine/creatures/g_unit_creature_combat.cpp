@@ -117,23 +117,14 @@ bool GUnitCreature::GetAttackPosition(const GMapLocation& from, GUnitBI& target,
 GAttackRingAsker GUnitCreature::AttackRingAsker() {
     GAttackRingAsker asker;
     asker.range = GetAttackRange();
+    asker.ranged = asker.range >= RangedReach;
     asker.place = RingAskerFor(*Map, *this);
     return asker;
 }
 
-bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, GAttackRingAsker& asker) {
-    if (asker.range >= RangedReach) return false;
-    // The target's lines that the question reads load together with the template's.
-    target.FetchRingQuestion();
-    // A search asks about many targets of few templates.
-    if (target.Template != asker.attachedFor) {
-        GAttachPoints points;
-        asker.attached =
-            CreatureTemplate().GetAttackAttachPoints(*target.Template, points) && !points.empty();
-        asker.attachedFor = target.Template;
-    }
-    if (asker.attached) return false;
-    return target.IsPlaceRingTaken(asker.place, from);
+bool GUnitCreature::AttachesTo(const GMapObjectBaseTemplate& target) {
+    GAttachPoints points;
+    return CreatureTemplate().GetAttackAttachPoints(target, points) && !points.empty();
 }
 
 bool GUnitCreature::IsAtAttackPosition(bool ordered, const GMapLocation& location, GUnitBI& target) {

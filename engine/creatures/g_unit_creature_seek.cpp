@@ -8,6 +8,7 @@
 #include "map/g_map_search_types.h"
 #include "map/g_place_ring.h"
 #include "path/gpathmap.h"
+#include "units/g_unit_object_ring.h"
 
 #include <algorithm>
 
@@ -48,6 +49,19 @@ struct SearchLists {
 thread_local std::vector<GAutoTargetList> SearchLists::scratch;
 
 } // namespace
+
+bool GUnitCreature::IsAttackRingTaken(const GMapLocation& from, GUnitBI& target, GAttackRingAsker& asker) {
+    if (asker.ranged) return false;
+    // The target's lines that the question reads load together with the template's.
+    target.FetchRingQuestion();
+    // A search asks about many targets of few templates.
+    if (target.Template != asker.attachedFor) [[unlikely]] {
+        asker.attached = AttachesTo(*target.Template);
+        asker.attachedFor = target.Template;
+    }
+    if (asker.attached) return false;
+    return target.IsPlaceRingTaken(asker.place, from);
+}
 
 bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
     if (SearchedThisStep || !CanAttack() || AutoTargetPause != 0 || Stance == GCombatStance::Passive ||

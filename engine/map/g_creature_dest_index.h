@@ -89,27 +89,14 @@ public:
     // cover it: every such place then overlaps one of them, which the area test counts. The verdict is
     // kept in `kept` and used again while nothing is filed, moved or unfiled near the ring.
     //
-    // Inline up to the kept verdict's check, which answers most questions.
-    bool RingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down,
-                   float x, float y, int32_t walkLevel, float r, float radius, int32_t own) const {
+    // Inline up to the kept verdict's check, which answers most questions; the rest is RenewedRingTaken.
+    [[gnu::always_inline]] bool RingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells,
+                                          uint32_t across, uint32_t down, float x, float y, int32_t walkLevel,
+                                          float r, float radius, int32_t own) const {
         if (!squares_.IsSetUp()) return false;
-        // A verdict of this index names a ring that passed the checks below when it was judged, so a
-        // ring equal to it passes them too.
-        const bool same = kept.index == serial_ && kept.x == x && kept.y == y && kept.r == r &&
-                          kept.radius == radius && kept.walkLevel == walkLevel;
-        if (!same) {
-            if (walkLevel != 0 && walkLevel != 1) return false;
-            if (!std::isfinite(x) || !std::isfinite(y) || !(r > 0.0f) || !(radius >= 0.0f) ||
-                !std::isfinite(r + radius))
-                return false;
-            Renew(kept, false, cells, across, down, x, y, walkLevel, r, radius);
-        } else if (!UnchangedSince(kept)) {
-            Renew(kept, true, cells, across, down, x, y, walkLevel, r, radius);
-        }
-        if (!kept.taken) return false;
-        if (own < 0 || !(kept.entryBits & GRingVerdict::EntryBit(own))) return true;
-        const auto end = kept.entries.begin() + kept.count;
-        return std::find(kept.entries.begin(), end, own) == end;
+        if (!SameRing(kept, x, y, walkLevel, r, radius) || !UnchangedSince(kept)) [[unlikely]]
+            return RenewedRingTaken(kept, cells, across, down, x, y, walkLevel, r, radius, own);
+        return kept.taken && !TakenByOwn(kept, own);
     }
 
 private:
@@ -133,6 +120,30 @@ private:
     // hold entry numbers of whichever index wrote them last, so a slot is checked before it is used.
     static int32_t& RefusedNear(float x, float y);
 
+    // Whether the verdict names this ring and this index. A verdict of this index names a ring that
+    // passed RenewedRingTaken's checks when it was judged, so a ring equal to it passes them too.
+    bool SameRing(const GRingVerdict& kept, float x, float y, int32_t walkLevel, float r, float radius) const {
+#if defined(__SSE2__)
+        // The four floats at once, compared as floats (a NaN is equal to nothing).
+        const __m128 ring = _mm_loadu_ps(&kept.x);
+        const bool equal = _mm_movemask_ps(_mm_cmpeq_ps(ring, _mm_setr_ps(x, y, r, radius))) == 0xF;
+#else
+        const bool equal = kept.x == x && kept.y == y && kept.r == r && kept.radius == radius;
+#endif
+        return equal && kept.index == serial_ && kept.walkLevel == walkLevel;
+    }
+    // Whether the destination of the asker's own entry is one of those that take the ring: the asker
+    // cannot use the answer then.
+    static bool TakenByOwn(const GRingVerdict& kept, int32_t own) {
+        if (own < 0 || !(kept.entryBits & GRingVerdict::EntryBit(own))) return false;
+        const auto end = kept.entries.begin() + kept.count;
+        return std::find(kept.entries.begin(), end, own) != end;
+    }
+    // RingTaken for a verdict not of this ring or whose squares changed: the ring checked, the verdict
+    // renewed and the answer given from it.
+    bool RenewedRingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across,
+                          uint32_t down, float x, float y, int32_t walkLevel, float r, float radius,
+                          int32_t own) const;
     // Each square, and the entry changed, holds the change count of the last change in it.
     void Touch(int32_t square);
     void Touch(int32_t square, Entry& e);

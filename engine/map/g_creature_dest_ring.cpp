@@ -65,6 +65,20 @@ struct GCreatureDestIndex::RingProbe {
     }
 };
 
+bool GCreatureDestIndex::RenewedRingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells,
+                                          uint32_t across, uint32_t down, float x, float y, int32_t walkLevel,
+                                          float r, float radius, int32_t own) const {
+    const bool same = SameRing(kept, x, y, walkLevel, r, radius);
+    if (!same) {
+        if (walkLevel != 0 && walkLevel != 1) return false;
+        if (!std::isfinite(x) || !std::isfinite(y) || !(r > 0.0f) || !(radius >= 0.0f) ||
+            !std::isfinite(r + radius))
+            return false;
+    }
+    Renew(kept, same, cells, across, down, x, y, walkLevel, r, radius);
+    return kept.taken && !TakenByOwn(kept, own);
+}
+
 void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<GMapCell>& cells,
                                uint32_t across, uint32_t down, float x, float y, int32_t walkLevel, float r,
                                float radius) const {

@@ -28,16 +28,17 @@ GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature);
 bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature, const GMapLocation& from,
                       const GMapLocation& to, float radius);
 //
-// Inline: a seek asks it of hundreds of targets, and most answers are one kept verdict's check.
-inline bool IsPlaceRingTaken(GMapObjectGrid& map, GRingVerdict& kept, const GRingAsker& asker,
+// Inline, always: a seek asks it of hundreds of targets, and most answers are one kept verdict's check.
+[[gnu::always_inline]] inline bool IsPlaceRingTaken(GMapObjectGrid& map, GRingVerdict& kept, const GRingAsker& asker,
                              const GMapLocation& from, const GMapLocation& to, float radius) {
     if (!asker.known) return false;
     GMapLocation target = to;
     if (!place_clamps::ClampPlace(map, target)) return false;
     // The ring's walk starts toward the source; from a source this near (or NaN) the direction's
     // length may be off by more than the verdict's margin allows, so no answer is given.
+    // The length first: it settles nearly every source.
     const float dx = from.x - target.x, dy = from.y - target.y;
-    if (!(dx == 0.0f && dy == 0.0f) && !(dx * dx + dy * dy >= 1e-6f)) return false;
+    if (!(dx * dx + dy * dy >= 1e-6f) && !(dx == 0.0f && dy == 0.0f)) return false;
     return map.DestinationIndex().RingTaken(kept, map.Cells(), map.CellsAcross(), map.CellsDown(), target.x,
                                             target.y, target.walkLevel,
                                             place_clamps::FirstNearRing(asker.diagonal, asker.cr, radius),

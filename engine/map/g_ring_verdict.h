@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Aligned so that what every asker reads, all but the entries, lies in one cache line: the verdicts are
@@ -31,3 +32,8 @@ struct alignas(64) GRingVerdict {
 
     static uint64_t EntryBit(int32_t entry) { return uint64_t{1} << (static_cast<uint32_t>(entry) % 64u); }
 };
+
+// The ring's four floats lie in turn, so that they are compared at once.
+static_assert(offsetof(GRingVerdict, y) == offsetof(GRingVerdict, x) + sizeof(float) &&
+              offsetof(GRingVerdict, r) == offsetof(GRingVerdict, y) + sizeof(float) &&
+              offsetof(GRingVerdict, radius) == offsetof(GRingVerdict, r) + sizeof(float));

@@ -75,7 +75,8 @@ public:
     // True only when FindPlaceNear surely finds nothing for the mover from `near`: the one ring it
     // searches around a unit that is not a rectangle is taken by other creatures' destinations. The
     // unit keeps the answer for the next mover that asks. `mover` is what the mover's question reads.
-    bool IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near);
+    // Inline, in units/g_unit_object_ring.h: a seek asks it of hundreds of units.
+    inline bool IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near);
     // Starts loading what IsPlaceRingTaken reads on a line of its own (the kept answer), for a caller
     // with other reads of the unit to make before it asks.
     void FetchRingQuestion() const { __builtin_prefetch(&ringVerdict_); }

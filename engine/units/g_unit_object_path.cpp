@@ -3,7 +3,6 @@
 #include "units/g_unit_object.h"
 
 #include "map/g_ai_map.h"
-#include "map/g_place_ring.h"
 #include "path/GPathMapChange.h"
 #include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
@@ -173,12 +172,4 @@ bool GUnitObject::FindPlaceNear(GMapObjectBase& mover, const GMapLocation& near,
             {t.CollisionOffset[0] * Scale[0], t.CollisionOffset[1] * Scale[1]}, t.CollisionWidth * Scale[0],
             t.CollisionLength * Scale[1]);
     return Map->Searches().SearchPlaceNear(mover, passThrough, near, out, GetCollisionRadius(), 1);
-}
-
-bool GUnitObject::IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near) {
-    // The template read once and the footprint radius in line: the question itself is inline, so
-    // this is its only call.
-    const GUnitObjectTemplate& t = UnitTemplate();
-    if (t.CollisionShape == GCollisionShape::Rectangle) return false;
-    return ::IsPlaceRingTaken(*Map, ringVerdict_, mover, near, {x, y, MapLevel}, t.FootprintRadius(Scale));
 }
