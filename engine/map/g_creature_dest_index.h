@@ -122,7 +122,8 @@ private:
 
     // Whether the verdict names this ring and this index. A verdict of this index names a ring that
     // passed RenewedRingTaken's checks when it was judged, so a ring equal to it passes them too.
-    bool SameRing(const GRingVerdict& kept, float x, float y, int32_t walkLevel, float r, float radius) const {
+    bool SameRing(const GRingVerdict& kept, float x, float y, int32_t walkLevel, float r,
+                  float radius) const {
 #if defined(__SSE2__)
         // The four floats at once, compared as floats (a NaN is equal to nothing).
         const __m128 ring = _mm_loadu_ps(&kept.x);

@@ -110,7 +110,8 @@ void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<
 bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {
     const std::vector<Entry>& entries = squares_.Entries();
     for (int32_t i = 0; i < kept.count; ++i)
-        if (entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])].stamp > kept.stamp) return false;
+        if (entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])].stamp > kept.stamp)
+            return false;
     return true;
 }
 

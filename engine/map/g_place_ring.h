@@ -29,8 +29,9 @@ bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature,
                       const GMapLocation& to, float radius);
 //
 // Inline, always: a seek asks it of hundreds of targets, and most answers are one kept verdict's check.
-[[gnu::always_inline]] inline bool IsPlaceRingTaken(GMapObjectGrid& map, GRingVerdict& kept, const GRingAsker& asker,
-                             const GMapLocation& from, const GMapLocation& to, float radius) {
+[[gnu::always_inline]] inline bool IsPlaceRingTaken(GMapObjectGrid& map, GRingVerdict& kept,
+                                                    const GRingAsker& asker, const GMapLocation& from,
+                                                    const GMapLocation& to, float radius) {
     if (!asker.known) return false;
     GMapLocation target = to;
     if (!place_clamps::ClampPlace(map, target)) return false;

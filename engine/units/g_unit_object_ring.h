@@ -6,7 +6,8 @@
 #include "units/g_unit_object.h"
 #include "units/g_unit_object_template.h"
 
-[[gnu::always_inline]] inline bool GUnitObject::IsPlaceRingTaken(const GRingAsker& mover, const GMapLocation& near) {
+[[gnu::always_inline]] inline bool GUnitObject::IsPlaceRingTaken(const GRingAsker& mover,
+                                                                 const GMapLocation& near) {
     // The template read once and the footprint radius in line.
     const GUnitObjectTemplate& t = static_cast<const GUnitObjectTemplate&>(*Template);
     if (t.CollisionShape == GCollisionShape::Rectangle) return false;
