@@ -203,12 +203,17 @@ size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects,
                                      std::span<const GCellCreatureRecord> records, float px, float py,
                                      float radius, GMapObjectBase** inside, float* distances, float& widest) {
     size_t n = 0;
+    // Every record's footprint counts, the objects asked themselves too: theirs is the one their own
+    // test raises the bound by (infinity for an object without a footprint). The bound stays in a
+    // local that the test of an object asked itself does not touch.
     float bound = widest;
     for (size_t k = 0; k < objects.size(); ++k) {
         const GCellCreatureRecord& record = records[k];
         CheckRecord(*objects[k], record);
+        bound = std::max(bound, std::fabs(record.footprint));
         if (record.askObject) {
-            n += KeepInsideCircle(objects.subspan(k, 1), px, py, radius, inside + n, distances + n, bound);
+            float asked = 0.0f;
+            n += KeepInsideCircle(objects.subspan(k, 1), px, py, radius, inside + n, distances + n, asked);
             continue;
         }
         // InsideFootprint's steps on the record's copies, kept or not without a branch.
@@ -218,7 +223,6 @@ size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects,
         const float d2 = dx * dx + dy * dy;
         distances[n] = d2;
         n += reach * reach > d2;
-        bound = std::max(bound, std::fabs(record.footprint));
     }
     widest = bound;
     return n;
