@@ -6,6 +6,7 @@
 #include "base/engine_settings.h"
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
+#include "map/g_map_cell_points.h"
 #include "script/state.h"
 
 namespace {
@@ -22,6 +23,7 @@ bool GUnitCreature::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t
     if (x != PositionEnd[0] || y != PositionEnd[1]) {
         x = PositionEnd[0];
         y = PositionEnd[1];
+        RefreshCreatureRecord(*this);
         // Where the unit services place a creature by where it stands, its neighbour filing moves.
         Map->RefileCreature(*this);
     }

@@ -7,6 +7,7 @@
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
+#include "map/g_map_cell_points.h"
 #include "path/gpathmap.h"
 
 #include <algorithm>
@@ -183,6 +184,7 @@ bool GUnitCreature::Walk(float speed) {
             x = cur.x;
             y = cur.y;
             MapLevel = cur.walkLevel;
+            RefreshCreatureRecord(*this);
             SetPositionEnd(x, y);
             Map->ObjectQueues().QueueGarrisonEntry(ownerId, ID);
             return true;
@@ -193,6 +195,7 @@ bool GUnitCreature::Walk(float speed) {
         x = cur.x;
         y = cur.y;
         MapLevel = cur.walkLevel;
+        RefreshCreatureRecord(*this);
         SetPositionEnd(x, y);
         if (!FindPathTo(destination, ordered)) return false;
     }

@@ -26,6 +26,19 @@ struct GCellPoint {
     GMapObjectBase* object;
 };
 
+// What the automatic-target search's circle test reads of one listed creature (g_map_cell_points.h):
+// its place, the radius of its footprint's bounding circle, and whether that circle settles the test
+// (a rectangle footprint, or an object without one, is asked itself).
+struct GCellCreatureRecord {
+    float x, y;
+    float footprint;
+    uint32_t askObject;
+};
+
+// Moves on with every change of a unit template's collision radius or shape, so that the creature
+// records made before it are made again (the templates do not know the cells their objects stand in).
+inline uint32_t FootprintShapeEdits = 0;
+
 // The point-tested lists that keep dense position copies; a player's projectiles are Projectiles +
 // player.
 namespace GCellPointSlot {
@@ -138,6 +151,11 @@ public:
     // link or unlink: a search reads the next object's address without waiting for the one before.
     std::vector<GMapObjectBase*> creatureOrder;
     std::array<uint32_t, MapCellPlayerCount + 1> creatureStarts{};
+    // Beside each creature of the listing, what the circle test reads of it, made with the listing and
+    // kept in step with every change of a listed creature's place or scale (RefreshCreatureRecord);
+    // made again when the templates' footprints changed after FootprintShapeEdits was last taken.
+    std::vector<GCellCreatureRecord> creatureRecords;
+    uint32_t creatureRecordEdits = 0;
     uint8_t creatureOrderCurrent = 0;
     // Per walk level 0 and 1.
     std::array<GCreatureDestBucket, 2> destinations;

@@ -1,4 +1,5 @@
-// Dense copies of the positions in a cell's point-tested lists.
+// Dense copies of the positions in a cell's point-tested lists, and the creature listings with their
+// records.
 #include "map/g_map_cell_points.h"
 
 #include "objects/g_map_object_base.h"
@@ -27,13 +28,36 @@ void RemakeCellPoints(GMapCell& cell) {
     cell.pointStarts[GCellPointSlot::Count] = static_cast<uint32_t>(cell.points.size());
 }
 
+namespace {
+
+GCellCreatureRecord RecordOf(const GMapObjectBase& object) {
+    GCellCreatureRecord record{object.x, object.y, 0.0f, 0};
+    record.askObject = object.SearchFootprint(record.footprint) ? 0u : 1u;
+    return record;
+}
+
+} // namespace
+
 void RemakeCellCreatures(GMapCell& cell) {
     cell.creatureOrder.clear();
+    cell.creatureRecords.clear();
     for (uint32_t p = 0; p < MapCellPlayerCount; ++p) {
         cell.creatureStarts[p] = static_cast<uint32_t>(cell.creatureOrder.size());
-        for (GMapObjectBase* object = cell.players[p].creatures.head; object; object = object->NextInCell)
+        for (GMapObjectBase* object = cell.players[p].creatures.head; object; object = object->NextInCell) {
+            object->CellRecord = static_cast<uint32_t>(cell.creatureOrder.size());
             cell.creatureOrder.push_back(object);
+            cell.creatureRecords.push_back(RecordOf(*object));
+        }
     }
     cell.creatureStarts[MapCellPlayerCount] = static_cast<uint32_t>(cell.creatureOrder.size());
+    cell.creatureRecordEdits = FootprintShapeEdits;
     cell.creatureOrderCurrent = 1;
+}
+
+void RefreshCreatureRecord(GMapObjectBase& object) {
+    GMapCell* cell = object.CurrentCell;
+    if (!cell || !cell->creatureOrderCurrent) return;
+    const uint32_t k = object.CellRecord;
+    if (k >= cell->creatureOrder.size() || cell->creatureOrder[k] != &object) return;
+    cell->creatureRecords[k] = RecordOf(object);
 }

@@ -225,18 +225,19 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
             widen(std::numeric_limits<float>::infinity());
         });
     };
-    // The creatures are tested a run at a time and those inside added at once, by the distances the
-    // test answers for a list around the circle's centre.
+    // The creatures are tested a run at a time on their cell records and those inside added at once,
+    // by the distances the test answers for a list around the circle's centre.
     auto searchCreatures = [&](GMapCell& cell, uint32_t player) {
         if (!ListTouchesCircle(cell.players[player].creatures, x, y, radius)) return;
+        const std::span<const GCellCreatureRecord> records = CellCreatureRecords(cell, player);
         const std::span<GMapObjectBase* const> creatures = CellCreatures(cell, player);
         std::array<GMapObjectBase*, CreatureRun> inside;
         std::array<float, CreatureRun> distances;
         float widest = 0.0f;
         for (size_t first = 0; first < creatures.size(); first += CreatureRun) {
-            const size_t n = services->InsideCircle(
-                creatures.subspan(first, std::min(CreatureRun, creatures.size() - first)), x, y, radius,
-                inside.data(), distances.data(), widest);
+            const size_t count = std::min(CreatureRun, creatures.size() - first);
+            const size_t n = services->InsideCircle(creatures.subspan(first, count), records.subspan(first, count),
+                                                    x, y, radius, inside.data(), distances.data(), widest);
             for (GAutoTargetList& list : lists) {
                 // Equal points give equal distances: x - a and x' - a differ at most in a zero's sign.
                 if (list.x == x && list.y == y)

@@ -16,6 +16,7 @@
 
 class GAIMap;
 class GBattalion;
+struct GCellCreatureRecord;
 struct GCreatureDest;
 class GMapObjectBase;
 class GMapObjectBaseTemplate;
@@ -115,6 +116,15 @@ public:
     // floats.
     virtual size_t InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y, float radius,
                                 GMapObjectBase** inside, float* distances, float& widest);
+    // The same answers for a run of a cell's creature listing, `records` at the same places holding
+    // their cell records (g_map_cell_points.h), which the unit code tests instead of the objects. The
+    // base tests the objects.
+    virtual size_t InsideCircle(std::span<GMapObjectBase* const> objects,
+                                std::span<const GCellCreatureRecord> records, float x, float y, float radius,
+                                GMapObjectBase** inside, float* distances, float& widest) {
+        (void)records;
+        return InsideCircle(objects, x, y, radius, inside, distances, widest);
+    }
     // The diplomacy of one player (0 to 8) toward another: DiplomacyEnemy, DiplomacyAlly or another.
     virtual int32_t Diplomacy(int32_t /*player*/, int32_t /*other*/) { return DiplomacyNeutral; }
     // GUnitBI::CanAutoTarget of the searching unit.

@@ -4,6 +4,7 @@
 #include "base/engine_log.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell.h"
+#include "map/g_map_cell_points.h"
 #include "objects/custom_properties.h"
 #include "objects/g_object_id_index.h"
 #include "objects/object_orientation.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -78,10 +80,12 @@ void GMapObjectBase::SetLocation(float newX, float newY, int32_t level) {
     y = ClampInto(newY, Map->WorldHeight());
     MapLevel = level;
     GMapCell& cell = Map->CellAt(x, y);
-    if (&cell != CurrentCell)
+    if (&cell != CurrentCell) {
         MoveToCell(cell);
-    else
+    } else {
         MarkCellChanged(*CurrentCell);
+        RefreshCreatureRecord(*this);
+    }
     UpdateElevation();
 }
 
@@ -165,6 +169,11 @@ bool GMapObjectBase::InsideCircleOnLevel(float cx, float cy, int32_t level, floa
 bool GMapObjectBase::InsideCircle(float cx, float cy, float radius) const {
     const float dx = cx - x, dy = cy - y;
     return dx * dx + dy * dy < radius * radius;
+}
+
+bool GMapObjectBase::SearchFootprint(float& footprint) const {
+    footprint = std::numeric_limits<float>::infinity();
+    return false;
 }
 
 void GMapObjectBase::AddToCellBounds(std::array<float, 4>& box) const {

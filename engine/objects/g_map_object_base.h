@@ -123,6 +123,10 @@ public:
     // footprint, the base a point. The box is rebuilt only for marked lists: a kind whose footprint
     // changes calls MarkCellChanged.
     virtual void AddToCellBounds(std::array<float, 4>& box) const;
+    // The radius of the bounding circle of the object's footprint, for the cells' creature records;
+    // true when a circle that does not reach it misses the object and one that does takes it (its own
+    // InsideCircle asks no more). The base names no footprint.
+    virtual bool SearchFootprint(float& footprint) const;
 
     void MoveToCell(GMapCell& cell);
     void UpdateElevation();
@@ -180,6 +184,8 @@ public:
     uint32_t StandingOnID = 0;
     uint32_t AssociateID = 0;
     uint32_t Random = 0;
+    // Where a creature stands in its cell's creature listing (GMapCell::creatureOrder), as last listed.
+    uint32_t CellRecord = 0;
     CLuaObjectRef LuaName;
     CLuaObjectRef CustomProperties;
 

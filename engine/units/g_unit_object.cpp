@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 GUnitObject::GUnitObject(GObjectKind kind, GAIMap& map, GUnitObjectTemplate& objectTemplate, uint32_t id,
@@ -137,11 +140,32 @@ inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r
     return t.CollisionShape != GCollisionShape::Rectangle || InsideRectangle(unit, t, dx, dy, r);
 }
 
+// A record that no longer matches its creature would change what the searches find: the debug build
+// stops at the first.
+void CheckRecord([[maybe_unused]] const GMapObjectBase& object, [[maybe_unused]] const GCellCreatureRecord& record) {
+#ifndef NDEBUG
+    float footprint;
+    const bool settles = object.SearchFootprint(footprint);
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!same(record.x, object.x) || !same(record.y, object.y) || !same(record.footprint, footprint) ||
+        record.askObject != (settles ? 0u : 1u)) {
+        std::fprintf(stderr, "stale creature record of object %u\n", object.ID);
+        std::abort();
+    }
+#endif
+}
+
 } // namespace
 
 bool GUnitObject::InsideCircle(float px, float py, float r) const {
     float footprint, d2;
     return InsideFootprint(*this, px, py, r, footprint, d2);
+}
+
+bool GUnitObject::SearchFootprint(float& footprint) const {
+    const GUnitObjectTemplate& t = UnitTemplate();
+    footprint = t.FootprintRadius(Scale);
+    return t.CollisionShape != GCollisionShape::Rectangle;
 }
 
 size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects, float px, float py,
@@ -170,6 +194,35 @@ size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects, f
         // Every object tested counts, kept or not: the bound only has to hold for those kept. A NaN
         // footprint is inside no circle and raises nothing.
         bound = std::max(bound, std::fabs(footprint));
+    }
+    widest = bound;
+    return n;
+}
+
+size_t GUnitObject::KeepInsideCircle(std::span<GMapObjectBase* const> objects,
+                                     std::span<const GCellCreatureRecord> records, float px, float py,
+                                     float radius, GMapObjectBase** inside, float* distances, float& widest) {
+    size_t n = 0;
+    // Every record's footprint counts, the objects asked themselves too: theirs is the one their own
+    // test raises the bound by (infinity for an object without a footprint). The bound stays in a
+    // local that the test of an object asked itself does not touch.
+    float bound = widest;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        const GCellCreatureRecord& record = records[k];
+        CheckRecord(*objects[k], record);
+        bound = std::max(bound, std::fabs(record.footprint));
+        if (record.askObject) {
+            float asked = 0.0f;
+            n += KeepInsideCircle(objects.subspan(k, 1), px, py, radius, inside + n, distances + n, asked);
+            continue;
+        }
+        // InsideFootprint's steps on the record's copies, kept or not without a branch.
+        inside[n] = objects[k];
+        const float reach = record.footprint + radius;
+        const float dx = px - record.x, dy = py - record.y;
+        const float d2 = dx * dx + dy * dy;
+        distances[n] = d2;
+        n += reach * reach > d2;
     }
     widest = bound;
     return n;

@@ -15,6 +15,7 @@
 #include <span>
 
 class GUnitObjectTemplate;
+struct GCellCreatureRecord;
 class gpath_mesh_instance;
 struct GRingAsker;
 
@@ -42,6 +43,7 @@ public:
     void PushToScript(LuaState& state) override;
     // Final, so that a caller holding a unit calls it directly.
     bool InsideCircle(float px, float py, float radius) const final;
+    bool SearchFootprint(float& footprint) const final;
     // Writes to `inside`, in their order, the objects whose InsideCircle takes the circle and answers
     // how many, and to `distances` the SquaredDistance(px, py, object x, object y) of each; both have
     // room for all. The units among them are tested without a virtual call. Raises `widest` to at
@@ -49,6 +51,11 @@ public:
     // GUnitServices::InsideCircle).
     static size_t KeepInsideCircle(std::span<GMapObjectBase* const> objects, float px, float py, float radius,
                                    GMapObjectBase** inside, float* distances, float& widest);
+    // The same answers for a run of a cell's creature listing, read from their records (at the same
+    // places) rather than the objects; an object whose record asks the object itself is tested as above.
+    static size_t KeepInsideCircle(std::span<GMapObjectBase* const> objects,
+                                   std::span<const GCellCreatureRecord> records, float px, float py,
+                                   float radius, GMapObjectBase** inside, float* distances, float& widest);
     void OnRemoved() override;
     void OnCreated(LuaState& state, bool raiseEvents) override;
     // Moves both twin records to the point and stops their motion; the scenes take it at the next feed.

@@ -3,6 +3,7 @@
 #include "units/g_unit_object.h"
 
 #include "map/g_ai_map.h"
+#include "map/g_map_cell_points.h"
 #include "path/GPathMapChange.h"
 #include "path/gpath_mesh_instance.h"
 #include "path/gpathmap.h"
@@ -36,6 +37,7 @@ void GUnitObject::QueueFootprint() {
 void GUnitObject::SetScale(float sx, float sy, float sz) {
     if (!Differs(sx, Scale[0]) && !Differs(sy, Scale[1]) && !Differs(sz, Scale[2])) return;
     Scale = {sx, sy, sz};
+    RefreshCreatureRecord(*this);
     RefreshCollisionFootprint();
     RefreshWalkMesh();
 }

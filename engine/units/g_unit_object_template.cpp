@@ -3,6 +3,7 @@
 
 #include "bindings/script_binding_helpers.h"
 #include "bindings/script_class_tags.h"
+#include "map/g_map_cell.h"
 #include "objects/resource_uses.h"
 #include "path/walk_mesh_registry.h"
 #include "raster/g_animation.h"
@@ -76,17 +77,20 @@ void GUnitObjectTemplate::RemoveInstanceResources(GTakenResourceUses& taken) {
 }
 
 void GUnitObjectTemplate::SetCollisionRadius(float radius) {
+    ++FootprintShapeEdits;
     CollisionShape = GCollisionShape::Circle;
     CollisionRadius = CollisionWidth = CollisionLength = radius;
 }
 
 void GUnitObjectTemplate::SetCollisionWidth(float width) {
+    ++FootprintShapeEdits;
     CollisionShape = GCollisionShape::Rectangle;
     CollisionWidth = width;
     CollisionRadius = std::sqrt(CollisionWidth * CollisionWidth + CollisionLength * CollisionLength);
 }
 
 void GUnitObjectTemplate::SetCollisionLength(float length) {
+    ++FootprintShapeEdits;
     CollisionShape = GCollisionShape::Rectangle;
     CollisionLength = length;
     CollisionRadius = std::sqrt(CollisionWidth * CollisionWidth + CollisionLength * CollisionLength);

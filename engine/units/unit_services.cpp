@@ -60,6 +60,13 @@ size_t GUnitServicesForUnits::InsideCircle(std::span<GMapObjectBase* const> obje
     return GUnitObject::KeepInsideCircle(objects, x, y, radius, inside, distances, widest);
 }
 
+size_t GUnitServicesForUnits::InsideCircle(std::span<GMapObjectBase* const> objects,
+                                           std::span<const GCellCreatureRecord> records, float x, float y,
+                                           float radius, GMapObjectBase** inside, float* distances,
+                                           float& widest) {
+    return GUnitObject::KeepInsideCircle(objects, records, x, y, radius, inside, distances, widest);
+}
+
 // A rectangle footprint covers 2 x width by 2 x length; any other covers 2 x radius each way.
 void GUnitServicesForUnits::ScaleToCover(GMapObjectBase& object, float width, float length) {
     GUnitObject* unit = object.As<GUnitObject>();
