@@ -42,7 +42,8 @@ inline std::span<GMapObjectBase* const> CellCreatures(GMapCell& cell, uint32_t p
 
 // The records of the player's creature list, at the same places as CellCreatures gives the objects.
 inline std::span<const GCellCreatureRecord> CellCreatureRecords(GMapCell& cell, uint32_t player) {
-    if (!cell.creatureOrderCurrent || cell.creatureRecordEdits != FootprintShapeEdits) RemakeCellCreatures(cell);
+    if (!cell.creatureOrderCurrent || cell.creatureRecordEdits != FootprintShapeEdits)
+        RemakeCellCreatures(cell);
     return {cell.creatureRecords.data() + cell.creatureStarts[player],
             cell.creatureRecords.data() + cell.creatureStarts[player + 1]};
 }

@@ -236,8 +236,9 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
         float widest = 0.0f;
         for (size_t first = 0; first < creatures.size(); first += CreatureRun) {
             const size_t count = std::min(CreatureRun, creatures.size() - first);
-            const size_t n = services->InsideCircle(creatures.subspan(first, count), records.subspan(first, count),
-                                                    x, y, radius, inside.data(), distances.data(), widest);
+            const size_t n =
+                services->InsideCircle(creatures.subspan(first, count), records.subspan(first, count), x, y,
+                                       radius, inside.data(), distances.data(), widest);
             for (GAutoTargetList& list : lists) {
                 // Equal points give equal distances: x - a and x' - a differ at most in a zero's sign.
                 if (list.x == x && list.y == y)

@@ -142,7 +142,8 @@ inline bool InsideFootprint(const GUnitObject& unit, float px, float py, float r
 
 // A record that no longer matches its creature would change what the searches find: the debug build
 // stops at the first.
-void CheckRecord([[maybe_unused]] const GMapObjectBase& object, [[maybe_unused]] const GCellCreatureRecord& record) {
+void CheckRecord([[maybe_unused]] const GMapObjectBase& object,
+                 [[maybe_unused]] const GCellCreatureRecord& record) {
 #ifndef NDEBUG
     float footprint;
     const bool settles = object.SearchFootprint(footprint);

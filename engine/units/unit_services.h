@@ -20,9 +20,9 @@ public:
     float CollisionRadius(const GMapObjectBase& object) override;
     size_t InsideCircle(std::span<GMapObjectBase* const> objects, float x, float y, float radius,
                         GMapObjectBase** inside, float* distances, float& widest) override;
-    size_t InsideCircle(std::span<GMapObjectBase* const> objects, std::span<const GCellCreatureRecord> records,
-                        float x, float y, float radius, GMapObjectBase** inside, float* distances,
-                        float& widest) override;
+    size_t InsideCircle(std::span<GMapObjectBase* const> objects,
+                        std::span<const GCellCreatureRecord> records, float x, float y, float radius,
+                        GMapObjectBase** inside, float* distances, float& widest) override;
     void ScaleToCover(GMapObjectBase& object, float width, float length) override;
     int32_t Diplomacy(int32_t player, int32_t other) override;
     bool CanAutoTarget(GMapObjectBase& unit, GMapObjectBase& candidate) override;

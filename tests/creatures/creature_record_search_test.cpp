@@ -22,8 +22,9 @@ namespace {
 class ObjectTestingServices : public GUnitServicesForUnits {
 public:
     using GUnitServicesForUnits::InsideCircle;
-    size_t InsideCircle(std::span<GMapObjectBase* const> objects, std::span<const GCellCreatureRecord>, float x,
-                        float y, float radius, GMapObjectBase** inside, float* distances, float& widest) override {
+    size_t InsideCircle(std::span<GMapObjectBase* const> objects, std::span<const GCellCreatureRecord>,
+                        float x, float y, float radius, GMapObjectBase** inside, float* distances,
+                        float& widest) override {
         return GUnitServicesForUnits::InsideCircle(objects, x, y, radius, inside, distances, widest);
     }
 };
@@ -85,8 +86,8 @@ TEST_F(CreatureRecordSearchTest, FindsWhatTheObjectsTestFindsAsCreaturesChange) 
         GUnitCreature& seeker = MakeCreature(round, 1000, 1000, 1);
         std::vector<GUnitCreature*> creatures;
         const auto make = [&] {
-            GUnitCreature& creature =
-                MakeCreature(next(4) == 0 ? boxed : round, place(), place(), 2 + static_cast<int32_t>(next(4)));
+            GUnitCreature& creature = MakeCreature(next(4) == 0 ? boxed : round, place(), place(),
+                                                   2 + static_cast<int32_t>(next(4)));
             creature.SetScale(1.0f + 0.5f * static_cast<float>(next(3)), 1.0f, 1.0f);
             creatures.push_back(&creature);
         };
@@ -128,8 +129,8 @@ TEST_F(CreatureRecordSearchTest, FindsWhatTheObjectsTestFindsAsCreaturesChange) 
                     // A step within its cell, mostly.
                     creature.SetLocation(creature.x + 4.0f, creature.y - 4.0f, 0);
                 } else if (sort == 1) {
-                    creature.SetScale(0.5f + 0.5f * static_cast<float>(next(4)), 1.0f + static_cast<float>(next(2)),
-                                      1.0f);
+                    creature.SetScale(0.5f + 0.5f * static_cast<float>(next(4)),
+                                      1.0f + static_cast<float>(next(2)), 1.0f);
                 } else {
                     switch (next(4)) {
                     case 0: // anywhere, often another cell
