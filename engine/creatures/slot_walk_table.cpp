@@ -58,7 +58,8 @@ void slot_walk_table::reset(size_t n) {
     wide_ = lanes >= 8 && slot_walk_wide::available();
     const bool sixteenLanes = wide_ && lanes >= 16;
     sixteen_ = sixteenLanes && n <= slot_walk_sixteen::most_members && slot_walk_sixteen::available();
-    windowed_ = sixteenLanes && !sixteen_ && n >= slot_walk_window::least_stride && slot_walk_window::available();
+    windowed_ =
+        sixteenLanes && !sixteen_ && n >= slot_walk_window::least_stride && slot_walk_sixteen::available();
     // Whole groups of eight or sixteen, so the rows read a group at a time end inside the table.
     stride_ = sixteen_ || windowed_ ? (n + 15) & ~size_t{15} : (n + 7) & ~size_t{7};
     px_.assign(stride_, 0.0f);

@@ -16,11 +16,6 @@
 
 namespace slot_walk_window {
 
-bool available() {
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
-
 namespace {
 
 // The lanes of a group from `from` on.
@@ -262,9 +257,6 @@ WINDOW_LANES void balance(const float* byMember, const float* bySlot, size_t str
 
 namespace slot_walk_window {
 
-bool available() {
-    return false;
-}
 void swap_to_fixpoint(const float*, const float*, size_t, uint32_t*, float*, size_t, uint32_t*) {}
 void balance(const float*, const float*, size_t, uint32_t*, float*, size_t) {}
 

@@ -11,8 +11,7 @@
 
 namespace slot_walk_window {
 
-// Whether this processor runs this form.
-bool available();
+// Runs where slot_walk_sixteen::available() holds: the same registers.
 
 // The fewest slots a table needs for it: a window's 64 walks lie inside every row.
 constexpr size_t least_stride = 64;
