@@ -3,13 +3,10 @@
 // other walk level), both search points' lists hold exactly the enemies inside the circle that the
 // searcher may target on its own, each once, and the count of those that are not creatures is right;
 // the lists the search fills without its target rule read the same with the refused left in.
-#include "creature_test_support.h"
-#include "creatures/creature_hooks.h"
-#include "creatures/g_unit_creature.h"
+#include "auto_target_fixture.h"
 #include "map/g_map_search_types.h"
 #include "map/g_map_searches.h"
 #include "support/creature_searches.h"
-#include "units/unit_services.h"
 
 #include <cmath>
 #include <limits>
@@ -20,36 +17,7 @@
 namespace creature_test {
 namespace {
 
-class CreatureAutoTargetTest : public CreatureTest {
-protected:
-    void SetUp() override {
-        CreatureTest::SetUp();
-        test::InstallService(unit_services, &unitServices);
-        test::InstallService(creature_hooks, &creatureHooks);
-        round.SetCollisionRadius(4.0f);
-        boxed.SetCollisionWidth(6.0f);
-        boxed.SetCollisionLength(3.0f);
-        // Player 3 is an ally of player 1; everyone else an enemy.
-        world.relations[{1, 3}] = 2;
-    }
-    void TearDown() override {
-        test::InstallService(unit_services, nullptr);
-        CreatureTest::TearDown();
-    }
-    GUnitCreature& MakeCreature(GUnitCreatureTemplate& t, float x, float y, int32_t owner) {
-        GMapObjectBase* object = map->NewObject(state, &t, 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, owner);
-        return *object->As<GUnitCreature>();
-    }
-    void RefreshBounds() {
-        for (uint32_t i = 0; i < map->CellsAcross() * map->CellsDown(); ++i)
-            map->CellByIndex(i).UpdateBounds();
-    }
-
-    GUnitServicesForUnits unitServices;
-    GCreatureHooksForUnits creatureHooks;
-    GUnitCreatureTemplate round{"Round"};
-    GUnitCreatureTemplate boxed{"Boxed"};
-};
+using CreatureAutoTargetTest = AutoTargetFixture;
 
 struct Layout {
     uint32_t seed;

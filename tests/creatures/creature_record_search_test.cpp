@@ -3,9 +3,7 @@
 // another player, deleted and made, their templates' footprints changed), every search finds the same
 // candidates, in the same order, at the same distances and with the same footprint bound as a search
 // that tests the creatures themselves.
-#include "creature_test_support.h"
-#include "creatures/creature_hooks.h"
-#include "creatures/g_unit_creature.h"
+#include "auto_target_fixture.h"
 #include "map/g_map_search_types.h"
 #include "map/g_map_searches.h"
 #include "units/unit_services.h"
@@ -33,29 +31,8 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class CreatureRecordSearchTest : public CreatureTest {
+class CreatureRecordSearchTest : public AutoTargetFixture {
 protected:
-    void SetUp() override {
-        CreatureTest::SetUp();
-        test::InstallService(creature_hooks, &creatureHooks);
-        round.SetCollisionRadius(4.0f);
-        boxed.SetCollisionWidth(6.0f);
-        boxed.SetCollisionLength(3.0f);
-        // Player 3 is an ally of player 1; everyone else an enemy.
-        world.relations[{1, 3}] = 2;
-    }
-    void TearDown() override {
-        test::InstallService(unit_services, nullptr);
-        CreatureTest::TearDown();
-    }
-    GUnitCreature& MakeCreature(GUnitCreatureTemplate& t, float x, float y, int32_t owner) {
-        GMapObjectBase* object = map->NewObject(state, &t, 0, {x, y, 0}, 0, {1, 0, 0}, {0, 0, 1}, owner);
-        return *object->As<GUnitCreature>();
-    }
-    void RefreshBounds() {
-        for (uint32_t i = 0; i < map->CellsAcross() * map->CellsDown(); ++i)
-            map->CellByIndex(i).UpdateBounds();
-    }
     // The search's lists around two points, with the given services.
     std::vector<GAutoTargetList> Search(GUnitServices& services, GMapObjectBase& seeker, float cx, float cy,
                                         float radius) {
@@ -65,11 +42,7 @@ protected:
         return lists;
     }
 
-    GUnitServicesForUnits unitServices;
     ObjectTestingServices objectTesting;
-    GCreatureHooksForUnits creatureHooks;
-    GUnitCreatureTemplate round{"Round"};
-    GUnitCreatureTemplate boxed{"Boxed"};
 };
 
 TEST_F(CreatureRecordSearchTest, FindsWhatTheObjectsTestFindsAsCreaturesChange) {
