@@ -3,6 +3,7 @@
 #include "creatures/slot_walk_table_sixteen.h"
 
 #include "creatures/slot_walk_transpose.h"
+#include "creatures/slot_walk_tables.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -87,27 +88,10 @@ SIXTEEN_LANES_INLINE uint64_t wanting(const Mine& mine, const float* theirs, con
 }
 
 // The tables of one move.
-struct tables {
-    const float* byMember;
-    const float* bySlot;
-    size_t stride;
-    uint32_t* slotOf;
-    float* walk;
-    size_t n;
-
-    const float* row(size_t member) const { return byMember + member * stride; }
-    const float* to_slot_of(size_t member) const { return bySlot + slotOf[member] * stride; }
-
+struct tables : slot_walk_tables {
     // The first m from `from` on that wants to swap with x, whose row `walks` holds, or n.
     SIXTEEN_LANES_INLINE size_t first_wanting(const row_in_registers& walks, size_t x, size_t from) const {
         return first_of(wanting(walks_at_slots{walks, slotOf}, to_slot_of(x), walk, walk[x], from, stride), n);
-    }
-
-    void swap(size_t a, size_t b) const {
-        const float walkA = row(a)[slotOf[b]], walkB = row(b)[slotOf[a]];
-        std::swap(slotOf[a], slotOf[b]);
-        walk[a] = walkA;
-        walk[b] = walkB;
     }
 };
 
@@ -301,7 +285,7 @@ SIXTEEN_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, 
 
 SIXTEEN_LANES void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
                            float* walk, size_t n) {
-    const tables t{byMember, bySlot, stride, slotOf, walk, n};
+    const tables t{{byMember, bySlot, stride, slotOf, walk, n}};
     switch (stride / 16) {
     case 1: balance_rows<1>(t); break;
     case 2: balance_rows<2>(t); break;

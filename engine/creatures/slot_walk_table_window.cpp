@@ -2,6 +2,7 @@
 // registers and called only where the processor has them. A scan stops at the first group with an
 // answer: its rows are too long to test whole each time.
 #include "creatures/slot_walk_table_window.h"
+#include "creatures/slot_walk_tables.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -61,25 +62,9 @@ WINDOW_LANES_INLINE __m512 walks_at(const float* row, const group_slots& g) {
 }
 
 // The tables of one move.
-struct tables {
-    const float* byMember;
-    const float* bySlot;
-    size_t stride;
-    uint32_t* slotOf;
-    float* walk;
-    size_t n;
-
-    const float* row(size_t member) const { return byMember + member * stride; }
-    const float* to_slot_of(size_t member) const { return bySlot + slotOf[member] * stride; }
+struct tables : slot_walk_tables {
     WINDOW_LANES_INLINE group_slots slots_of(size_t base) const {
         return slot_walk_window::slots_of(slotOf, base, n, stride);
-    }
-
-    void swap(size_t a, size_t b) const {
-        const float walkA = row(a)[slotOf[b]], walkB = row(b)[slotOf[a]];
-        std::swap(slotOf[a], slotOf[b]);
-        walk[a] = walkA;
-        walk[b] = walkB;
     }
 };
 
@@ -200,7 +185,7 @@ WINDOW_LANES_INLINE __mmask16 evening(__m512 mine, __m512 theirs, float walkA, _
 
 WINDOW_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
                                    float* walk, size_t n, uint32_t* partner) {
-    const tables t{byMember, bySlot, stride, slotOf, walk, n};
+    const tables t{{byMember, bySlot, stride, slotOf, walk, n}};
     for (size_t a = 0; a < n; ++a)
         partner[a] =
             static_cast<uint32_t>(first_wanting(t, a, walks_in_member_order{t.row(a)}, bySlot + a * stride, a + 1));
@@ -220,7 +205,7 @@ WINDOW_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, s
 
 WINDOW_LANES void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk,
                           size_t n) {
-    const tables t{byMember, bySlot, stride, slotOf, walk, n};
+    const tables t{{byMember, bySlot, stride, slotOf, walk, n}};
     for (size_t a = 0; a < n; ++a) {
         const float* rowA = t.row(a);
         // a's slot and walk stay in registers through its swaps: the next test does not wait on their
