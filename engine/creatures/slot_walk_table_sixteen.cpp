@@ -1,5 +1,6 @@
 // The walk table's walks sixteen slots at a time and its swaps sixteen members at a time, compiled for
-// 512-bit registers and called only where the processor has them. A test's lanes end in a mask register: no lane packing, no branch per lane.
+// 512-bit registers and called only where the processor has them. A test's lanes end in a mask
+// register: no lane packing, no branch per lane.
 #include "creatures/slot_walk_table_sixteen.h"
 
 #include "creatures/slot_walk_transpose.h"

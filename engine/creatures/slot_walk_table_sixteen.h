@@ -1,7 +1,7 @@
 // The formation walk table's walks sixteen slots at a time and its swaps of up to 64 members sixteen
 // members at a time, for processors with 512-bit registers and mask registers; the table picks them at
-// run time. Every lane makes the same sums and comparisons as
-// the four- and eight-lane code, so every swap is the same, in the same order.
+// run time. Every lane makes the same sums and comparisons as the four- and eight-lane code, so every
+// swap is the same, in the same order.
 #pragma once
 
 #include <cstddef>

@@ -119,10 +119,12 @@ WINDOW_LANES size_t partners_before(const tables& t, size_t a, size_t b, uint32_
     for (size_t base = 0; base < a; base += 16) {
         const group_slots g = t.slots_of(base);
         const __m512 walks = _mm512_loadu_ps(t.walk + base);
-        const __mmask16 wantA = _mm512_cmp_ps_mask(_mm512_add_ps(walks_at(rowA, g), _mm512_loadu_ps(toA + base)),
-                                                   _mm512_add_ps(walkA, walks), _CMP_LT_OS);
-        const __mmask16 wantB = _mm512_cmp_ps_mask(_mm512_add_ps(walks_at(rowB, g), _mm512_loadu_ps(toB + base)),
-                                                   _mm512_add_ps(walkB, walks), _CMP_LT_OS);
+        const __mmask16 wantA =
+            _mm512_cmp_ps_mask(_mm512_add_ps(walks_at(rowA, g), _mm512_loadu_ps(toA + base)),
+                               _mm512_add_ps(walkA, walks), _CMP_LT_OS);
+        const __mmask16 wantB =
+            _mm512_cmp_ps_mask(_mm512_add_ps(walks_at(rowB, g), _mm512_loadu_ps(toB + base)),
+                               _mm512_add_ps(walkB, walks), _CMP_LT_OS);
         const __m512i partners =
             _mm512_mask_blend_epi32(wantA, _mm512_mask_blend_epi32(wantB, noPartner, partnerB), partnerA);
         const __mmask16 rows = lanes_before(a, base);
@@ -164,7 +166,8 @@ WINDOW_LANES size_t first_with_partner(const uint32_t* partner, size_t from, siz
     const __m512i noPartner = _mm512_set1_epi32(static_cast<int>(n));
     size_t base = from & ~size_t{15};
     for (__mmask16 lanes = lanes_from(from, base); base < n; base += 16, lanes = 0xffff)
-        if (const __mmask16 rows = _mm512_mask_cmpneq_epi32_mask(lanes, _mm512_loadu_si512(partner + base), noPartner);
+        if (const __mmask16 rows =
+                _mm512_mask_cmpneq_epi32_mask(lanes, _mm512_loadu_si512(partner + base), noPartner);
             rows != 0)
             return base + static_cast<size_t>(__builtin_ctz(rows));
     return n;
@@ -173,22 +176,24 @@ WINDOW_LANES size_t first_with_partner(const uint32_t* partner, size_t from, siz
 // The lanes b of a group whose swap with member a keeps the two walks' total within a quarter unit and
 // evens them out: mine holds a's walks to their slots, theirs their walks to a's slot. Lanes past the
 // members have a walk of minus infinity: their total is infinite and fails.
-WINDOW_LANES_INLINE __mmask16 evening(__m512 mine, __m512 theirs, float walkA, __m512 walkB, __mmask16 lanes) {
+WINDOW_LANES_INLINE __mmask16 evening(__m512 mine, __m512 theirs, float walkA, __m512 walkB,
+                                      __mmask16 lanes) {
     const __m512 a = _mm512_set1_ps(walkA);
     const __m512 total = _mm512_sub_ps(_mm512_sub_ps(_mm512_add_ps(mine, theirs), a), walkB);
     const __m512 spread = _mm512_abs_ps(_mm512_sub_ps(mine, theirs));
-    const __mmask16 close = _mm512_mask_cmp_ps_mask(lanes, _mm512_abs_ps(total), _mm512_set1_ps(0.25f), _CMP_LT_OS);
+    const __mmask16 close =
+        _mm512_mask_cmp_ps_mask(lanes, _mm512_abs_ps(total), _mm512_set1_ps(0.25f), _CMP_LT_OS);
     return _mm512_mask_cmp_ps_mask(close, spread, _mm512_sub_ps(a, walkB), _CMP_LT_OS);
 }
 
 } // namespace
 
-WINDOW_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
-                                   float* walk, size_t n, uint32_t* partner) {
+WINDOW_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride,
+                                   uint32_t* slotOf, float* walk, size_t n, uint32_t* partner) {
     const tables t{{byMember, bySlot, stride, slotOf, walk, n}};
     for (size_t a = 0; a < n; ++a)
-        partner[a] =
-            static_cast<uint32_t>(first_wanting(t, a, walks_in_member_order{t.row(a)}, bySlot + a * stride, a + 1));
+        partner[a] = static_cast<uint32_t>(
+            first_wanting(t, a, walks_in_member_order{t.row(a)}, bySlot + a * stride, a + 1));
     for (size_t p = n; p < stride; ++p)
         partner[p] = static_cast<uint32_t>(n);
     for (size_t from = 0;;) {
@@ -203,8 +208,8 @@ WINDOW_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, s
     }
 }
 
-WINDOW_LANES void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk,
-                          size_t n) {
+WINDOW_LANES void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
+                          float* walk, size_t n) {
     const tables t{{byMember, bySlot, stride, slotOf, walk, n}};
     for (size_t a = 0; a < n; ++a) {
         const float* rowA = t.row(a);
@@ -219,7 +224,8 @@ WINDOW_LANES void balance(const float* byMember, const float* bySlot, size_t str
             const __m512 walkB = _mm512_loadu_ps(walk + base);
             const __m512 mine = walks_at(rowA, t.slots_of(base));
             for (__mmask16 lanes = 0xffff;;) {
-                const __mmask16 even = evening(mine, _mm512_loadu_ps(bySlot + slotA * stride + base), walkA, walkB, lanes);
+                const __mmask16 even =
+                    evening(mine, _mm512_loadu_ps(bySlot + slotA * stride + base), walkA, walkB, lanes);
                 if (even == 0) break;
                 const size_t b = base + static_cast<size_t>(__builtin_ctz(even));
                 // The swap: each takes the other's slot and its walk there.

@@ -22,10 +22,11 @@ constexpr size_t least_stride = 64;
 // and slot 0 past n), and changed by the swaps.
 
 // The swaps to the fixpoint (see slot_walk_table::swap_to_fixpoint); partner holds stride entries.
-void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk,
-                      size_t n, uint32_t* partner);
+void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
+                      float* walk, size_t n, uint32_t* partner);
 
 // The balancing pass (see slot_walk_table::balance).
-void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk, size_t n);
+void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf, float* walk,
+             size_t n);
 
 } // namespace slot_walk_window
