@@ -5,6 +5,7 @@
 // (run_reference.lua does the same under the reference interpreters).
 #include "script/error.h"
 #include "script/state.h"
+#include "stx/big_allocation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     const char* path = argv[first];
     const int runs = argc > first + 1 ? std::atoi(argv[first + 1]) : 1;
     LuaErrorHook = LuaDefaultErrorHook = PrintError;
+    // As the game does at start-up: compiled functions are heap blocks, megabytes of them.
+    stx::grow_heap_in_huge_pages();
     // The file is mapped, not copied: a tool such as luac reads its input through a small buffer,
     // so a copy of the whole text would add its pages to ours alone.
     const int fd = open(path, O_RDONLY);

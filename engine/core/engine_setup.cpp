@@ -37,6 +37,7 @@
 #include "script/error.h"
 #include "script/state.h"
 #include "steam/steam_api.h"
+#include "stx/big_allocation.h"
 #include "stx/exceptions.h"
 #include "stx/host_path.h"
 #include "stx/pack_manager.h"
@@ -214,6 +215,8 @@ void ReleaseDeviceBindings() {
 // Set-up's steps in their order; the export around it reports a step that cannot go on.
 void SetUpEngine(int32_t buildMode, HWND window, int32_t windowed, const char* scenario, int32_t playIntro,
                  int32_t editorMode) {
+    // Scripts, templates and maps load as megabytes of heap blocks: the heap grows in huge pages.
+    stx::grow_heap_in_huge_pages();
     win32::SetMessageBoxSink(&LogMessageBox);
     RakNet::SetLogSink(&LogNetworkLine);
     CPackManager::SetRefusalSink(&LogPackRefusal);

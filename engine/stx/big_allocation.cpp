@@ -8,6 +8,10 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace stx {
@@ -81,6 +85,36 @@ void free_big(void* memory, size_t bytes) noexcept {
 
 size_t big_footprint(size_t bytes) noexcept {
     return mapped(bytes) ? mapped_length(bytes) : bytes;
+}
+
+bool grow_heap_in_huge_pages(size_t step) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(__GLIBC__)
+    if (step < 2 * huge_page_bytes || step > size_t{1} << 30) return false;
+    if (mallopt(M_TOP_PAD, static_cast<int>(step)) == 0 ||
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * step)) == 0)
+        return false;
+    // Blocks below the mapping threshold come from the heap's top: a few are taken until the top has
+    // to grow, which it now does by a whole step. A heap that is not the C library's never moves the
+    // break.
+    constexpr size_t probe_bytes = size_t{64} << 10;
+    const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+    uintptr_t after = before;
+    void* probes[16] = {};
+    for (void*& probe : probes) {
+        probe = std::malloc(probe_bytes);
+        after = reinterpret_cast<uintptr_t>(sbrk(0));
+        if (!probe || after - before >= step) break;
+    }
+    for (void* probe : probes)
+        std::free(probe);
+    const uintptr_t start = (before + huge_page_bytes - 1) & ~uintptr_t{huge_page_bytes - 1};
+    const uintptr_t end = after & ~uintptr_t{huge_page_bytes - 1};
+    return after - before >= step && end > start &&
+           madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0;
+#else
+    (void)step;
+    return false;
+#endif
 }
 
 size_t big_mapped_bytes() noexcept {

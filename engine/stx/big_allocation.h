@@ -26,6 +26,14 @@ size_t big_footprint(size_t bytes) noexcept;
 // Bytes held in blocks mapped on their own (whole huge pages), which the heap's statistics do not see.
 size_t big_mapped_bytes() noexcept;
 
+// The heap's own blocks in huge pages too. From this call on the heap grows in steps of `step` bytes and
+// is not given back below twice that, and the step it takes now is marked for transparent huge pages:
+// a start-up that makes megabytes of small blocks (compiled scripts, object records) then faults them
+// in 2 MB at a time instead of 4 KB. Call it once, early. True when the step was taken and marked;
+// false where the heap is not the C library's own (a sanitizer's) or the kernel refuses the advice,
+// and the heap then works as before.
+bool grow_heap_in_huge_pages(size_t step = size_t{64} << 20);
+
 // An allocator for std::vector of arrays sized once. Elements of a trivial type made without a value are
 // left as the zero bytes of fresh storage, which is the value they would have been given, without
 // writing (and so touching) them. Storage is only fresh once: growing a vector again after shrinking

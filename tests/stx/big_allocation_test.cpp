@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,6 +17,62 @@ bool AllZero(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i)
         if (bytes[i] != 0) return false;
     return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizerHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool SanitizerHeap = true;
+#else
+constexpr bool SanitizerHeap = false;
+#endif
+#else
+constexpr bool SanitizerHeap = false;
+#endif
+
+// Whether the kernel offers transparent huge pages at all.
+bool HugePagesOffered() {
+    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    return std::getline(file, modes) && modes.find("[never]") == std::string::npos;
+}
+
+// Whether the mapping that holds the address is marked for huge pages ("hg" in its VmFlags).
+bool MarkedForHugePages(const void* address) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = at >= start && at < end;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return (line + ' ').find(" hg ") != std::string::npos;
+    }
+    return false;
+}
+
+// The heap's next step is marked: a block made well past the step's first huge-page boundary lies in
+// a mapping the kernel was told to back with huge pages. A sanitizer's heap is not the C library's, and
+// the call says so.
+TEST(BigAllocation, HeapGrowsInAStepMarkedForHugePages) {
+    const bool advised = stx::grow_heap_in_huge_pages(size_t{16} << 20);
+    if (SanitizerHeap || !HugePagesOffered()) {
+        EXPECT_FALSE(advised && SanitizerHeap);
+        return;
+    }
+    ASSERT_TRUE(advised);
+    // 96 KB blocks come from the heap, not from mappings of their own; 4.5 MB of them reach past the
+    // first boundary.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < 48; ++i)
+        blocks.emplace_back(new char[size_t{96} << 10]);
+    EXPECT_TRUE(MarkedForHugePages(blocks.back().get()));
+    EXPECT_FALSE(MarkedForHugePages(&blocks));
 }
 
 TEST(BigAllocation, BlocksComeZeroFilledAndWritableOnBothSidesOfTheThreshold) {
