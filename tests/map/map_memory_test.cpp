@@ -8,6 +8,7 @@
 #include "path/gpathmap.h"
 #include "stx/big_allocation.h"
 #include "stx/memfile.h"
+#include "support/plain_heap.h"
 
 #include <malloc.h>
 
@@ -15,18 +16,6 @@
 #include <memory>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool plainHeap = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool plainHeap = false;
-#else
-constexpr bool plainHeap = true;
-#endif
-#else
-constexpr bool plainHeap = true;
-#endif
 
 // Heap blocks in use (small and mapped) and the blocks mapped for big grids.
 uint64_t BytesHeld() {
@@ -50,7 +39,7 @@ std::shared_ptr<GAIMap> LoadFlatMap(uint32_t side) {
 using MapMemoryTest = map_test::MapTest;
 
 TEST_F(MapMemoryTest, TheExpectedCostIsNotBelowWhatALoadedMapHolds) {
-    if (!plainHeap) GTEST_SKIP() << "the heap's statistics are a sanitizer's here";
+    if (!test::PlainHeap) GTEST_SKIP() << "the heap's statistics are a sanitizer's here";
     engine_settings->pathMapUpdatesPerStep = 1;
     // The first map of a process also starts the path workers and their scratch, which later maps share.
     LoadFlatMap(16);

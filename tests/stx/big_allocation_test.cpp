@@ -1,6 +1,8 @@
 // Large allocations: zero-filled blocks on both sides of the mapping threshold, and vectors over them.
 #include "stx/big_allocation.h"
 
+#include "support/plain_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,18 +20,6 @@ bool AllZero(const uint8_t* bytes, size_t count) {
         if (bytes[i] != 0) return false;
     return true;
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SanitizerHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool SanitizerHeap = true;
-#else
-constexpr bool SanitizerHeap = false;
-#endif
-#else
-constexpr bool SanitizerHeap = false;
-#endif
 
 // Whether the kernel offers transparent huge pages at all.
 bool HugePagesOffered() {
@@ -61,8 +51,8 @@ bool MarkedForHugePages(const void* address) {
 // the call says so.
 TEST(BigAllocation, HeapGrowsInAStepMarkedForHugePages) {
     const bool advised = stx::grow_heap_in_huge_pages(size_t{16} << 20);
-    if (SanitizerHeap || !HugePagesOffered()) {
-        EXPECT_FALSE(advised && SanitizerHeap);
+    if (!test::PlainHeap || !HugePagesOffered()) {
+        EXPECT_FALSE(advised && !test::PlainHeap);
         return;
     }
     ASSERT_TRUE(advised);
