@@ -112,8 +112,8 @@ void fill_rows(const float* px, const float* py, const float* sx, const float* s
 #endif
 
 slot_walk_direct::places slot_walk_table::direct_places() {
-    return {px_.data(), py_.data(), sx_.data(), sy_.data(), mx_.data(), my_.data(), slotOf_.data(), walk_.data(),
-            n_, stride_, bySlot_.data()};
+    return {px_.data(),     py_.data(),   sx_.data(), sy_.data(), mx_.data(),    my_.data(),
+            slotOf_.data(), walk_.data(), n_,         stride_,    bySlot_.data()};
 }
 
 void slot_walk_table::fill() {

@@ -91,8 +91,8 @@ DIRECT_LANES size_t first_wanting(const tables& t, size_t x, size_t from) {
     const __m512 walkX = _mm512_set1_ps(t.walk[x]);
     size_t base = from & ~size_t{15};
     for (__mmask16 lanes = lanes_from(from, base); base < t.n; base += 16, lanes = 0xffff)
-        if (const auto want = static_cast<__mmask16>(t.wanting(ofX, walkX, _mm512_loadu_ps(t.walk + base), base) &
-                                                     lanes);
+        if (const auto want =
+                static_cast<__mmask16>(t.wanting(ofX, walkX, _mm512_loadu_ps(t.walk + base), base) & lanes);
             want != 0)
             return base + static_cast<size_t>(__builtin_ctz(want));
     return t.n;
