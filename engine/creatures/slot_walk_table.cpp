@@ -3,9 +3,9 @@
 // and the balancing pass sixteen at a time, where the processor can).
 #include "creatures/slot_walk_table.h"
 
+#include "creatures/slot_walk_table_direct.h"
 #include "creatures/slot_walk_table_sixteen.h"
 #include "creatures/slot_walk_table_wide.h"
-#include "creatures/slot_walk_table_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -58,10 +58,9 @@ void slot_walk_table::reset(size_t n) {
     wide_ = lanes >= 8 && slot_walk_wide::available();
     const bool sixteenLanes = wide_ && lanes >= 16;
     sixteen_ = sixteenLanes && n <= slot_walk_sixteen::most_members && slot_walk_sixteen::available();
-    windowed_ =
-        sixteenLanes && !sixteen_ && n >= slot_walk_window::least_stride && slot_walk_sixteen::available();
+    direct_ = sixteenLanes && !sixteen_ && slot_walk_sixteen::available();
     // Whole groups of eight or sixteen, so the rows read a group at a time end inside the table.
-    stride_ = sixteen_ || windowed_ ? (n + 15) & ~size_t{15} : (n + 7) & ~size_t{7};
+    stride_ = sixteen_ || direct_ ? (n + 15) & ~size_t{15} : (n + 7) & ~size_t{7};
     px_.assign(stride_, 0.0f);
     py_.assign(stride_, 0.0f);
     sx_.assign(stride_, 0.0f);
@@ -70,6 +69,12 @@ void slot_walk_table::reset(size_t n) {
     // minus or plus infinity), and slot 0 keeps the lane's reads in the table.
     walk_.assign(stride_, -std::numeric_limits<float>::infinity());
     slotOf_.assign(stride_, 0);
+    if (direct_) {
+        mx_.resize(stride_);
+        my_.resize(stride_);
+        bySlot_.resize(stride_ * stride_);
+        return;
+    }
     byMember_.resize(stride_ * stride_);
     bySlot_.resize(stride_ * stride_);
 }
@@ -106,10 +111,20 @@ void fill_rows(const float* px, const float* py, const float* sx, const float* s
 } // namespace
 #endif
 
+slot_walk_direct::places slot_walk_table::direct_places() {
+    return {px_.data(),     py_.data(),   sx_.data(), sy_.data(), mx_.data(),    my_.data(),
+            slotOf_.data(), walk_.data(), n_,         stride_,    bySlot_.data()};
+}
+
 void slot_walk_table::fill() {
+    if (direct_) {
+        slot_walk_direct::fill_by_slot(direct_places(), bySlot_.data());
+        slot_walk_direct::own_walks(direct_places());
+        return;
+    }
     const size_t stride = stride_;
 #if defined(__SSE2__)
-    if (sixteen_ || windowed_) {
+    if (sixteen_) {
         slot_walk_sixteen::fill_tables(px_.data(), py_.data(), sx_.data(), sy_.data(), stride, byMember_.data(),
                                        bySlot_.data());
     } else if (wide_) {
@@ -290,14 +305,13 @@ void slot_walk_table::swap_to_fixpoint() {
     const size_t n = n_;
     const auto none = static_cast<uint32_t>(n);
     partner_.resize(stride_);
+    if (direct_) {
+        slot_walk_direct::swap_to_fixpoint(direct_places(), partner_.data());
+        return;
+    }
     if (sixteen_) {
         slot_walk_sixteen::swap_to_fixpoint(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(),
                                             n, partner_.data());
-        return;
-    }
-    if (windowed_) {
-        slot_walk_window::swap_to_fixpoint(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(),
-                                           n, partner_.data());
         return;
     }
     for (size_t a = 0; a < n; ++a)
@@ -367,12 +381,12 @@ size_t slot_walk_table::next_evening(size_t a, size_t from) const {
 
 // A swap changes a's walk: the pairs after it are tested against the new one.
 void slot_walk_table::balance() {
-    if (sixteen_) {
-        slot_walk_sixteen::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
+    if (direct_) {
+        slot_walk_direct::balance(direct_places());
         return;
     }
-    if (windowed_) {
-        slot_walk_window::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
+    if (sixteen_) {
+        slot_walk_sixteen::balance(byMember_.data(), bySlot_.data(), stride_, slotOf_.data(), walk_.data(), n_);
         return;
     }
     if (wide_) {

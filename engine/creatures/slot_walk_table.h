@@ -1,12 +1,17 @@
 // The formation solver's table of every member's walk to every slot, worked out once per move, and
 // the swaps on it. Slots only change hands, so a pair test reads its two walks from the table (the
 // member's own row at the other's slot, and the other's walk to the member's slot from the copy kept
-// by slot, four members in a row), and a swap's new walks are the ones its test added.
+// by slot, four members in a row; above 64 members at sixteen lanes the first is worked out instead),
+// and a swap's new walks are the ones its test added.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace slot_walk_direct {
+struct places;
+}
 
 class slot_walk_table {
 public:
@@ -48,16 +53,20 @@ private:
     // The first m after x that wants to swap with x while every member holds its own slot, or n.
     size_t first_wanting_unswapped(size_t x) const;
     void swap(size_t a, size_t b);
+    slot_walk_direct::places direct_places();
     size_t partners_before(size_t a, size_t b);
 
     size_t n_ = 0;
     bool wide_ = false;
     bool sixteen_ = false;
-    // The sixteen-lane swaps of more members, reading walks from windows of the rows.
-    bool windowed_ = false;
+    // The sixteen-lane swaps of more members, which work out a member's walks to the others' slots
+    // where they are tested and keep only the copy by slot.
+    bool direct_ = false;
     // Members and slots padded to whole groups of eight, or of sixteen for the sixteen-lane swaps.
     size_t stride_ = 0;
     std::vector<float> px_, py_, sx_, sy_;
+    // The places of the members' slots, for the swaps that work out the walks to them.
+    std::vector<float> mx_, my_;
     // byMember_[member * stride_ + slot] and bySlot_[slot * stride_ + member]: the member's walk to the
     // slot.
     std::vector<float> byMember_, bySlot_;

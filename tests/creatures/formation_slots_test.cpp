@@ -256,8 +256,8 @@ TEST(FormationSlots, JitteredBlockMovesMatchFullPasses) {
 }
 
 // Groups longer than a row of up to 64 members, standing anywhere, with points anywhere: the slots
-// end up far from their holders' numbers, so the sixteen-lane tests cannot read the walks from the
-// rows near each group and read them slot by slot instead.
+// end up far from their holders' numbers, and the sixteen-lane tests work out each member's walks to
+// slots held anywhere.
 TEST(FormationSlots, LargeScatteredGroupsMatchFullPasses) {
     std::mt19937 random(71);
     const auto uniform = [&](float low, float high) { return uniform_in(random, low, high); };
