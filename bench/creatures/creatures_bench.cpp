@@ -140,8 +140,8 @@ BattleCount Count(GObjectIDIndex& index) {
         if (!c || (c->Flags & GMapObjectFlags::Removed) || c->HitPoints <= 0) return;
         ++count.standing;
         count.hitPoints += c->HitPoints;
-        if (c->Action.type & GCreatureActionType::StationaryCombat) ++count.striking;
-        if (c->Action.type & GCreatureActionType::AttackKinds) ++count.engaged;
+        if (c->Action.Type() & GCreatureActionType::StationaryCombat) ++count.striking;
+        if (c->Action.Type() & GCreatureActionType::AttackKinds) ++count.engaged;
     });
     return count;
 }
@@ -222,7 +222,7 @@ void BM_CreatureBattle(benchmark::State& state) {
             GUnitCreature* c = object->As<GUnitCreature>();
             if (!c) return;
             for (uint32_t value : {c->ID, std::bit_cast<uint32_t>(c->x), std::bit_cast<uint32_t>(c->y),
-                                   static_cast<uint32_t>(c->HitPoints), c->Action.type})
+                                   static_cast<uint32_t>(c->HitPoints), c->Action.Type()})
                 endState = (endState ^ value) * 16777619u;
         });
     }

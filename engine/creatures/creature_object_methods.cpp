@@ -109,7 +109,7 @@ int Patrol(LuaState* state) {
 }
 
 template <uint32_t Kinds> int IsAction(LuaState* state) {
-    state->PushBoolean((LuaCheckCreatureSelf(*state, 0).Action.type & Kinds) != 0);
+    state->PushBoolean((LuaCheckCreatureSelf(*state, 0).Action.Type() & Kinds) != 0);
     return 1;
 }
 
@@ -180,7 +180,7 @@ int TurnLootable(LuaState* state) {
 template <bool Ready> int BeginAttackAgain(LuaState* state) {
     GUnitCreature& creature = LuaCheckCreatureSelf(*state, 1);
     GUnitBI& target = *LuaCheckUnitBI(*state, 1, 1);
-    if (!(creature.Action.type & (A::Attacking | A::AttackReady))) return 0;
+    if (!(creature.Action.Type() & (A::Attacking | A::AttackReady))) return 0;
     const bool ordered = (creature.Flags & GCreatureFlags::Ordered) != 0;
     const GMapLocation where = creature.Action.location;
     state->PushBoolean(Ready ? creature.BeginAttackReady(*state, target, where, ordered)
@@ -265,15 +265,19 @@ int SetForID(LuaState* state) {
 
 // Stored as given, without a test and without starting the action: the target's count is restored
 // by its own line.
-template <GCreatureAction GUnitCreature::*Record> int SetAction(LuaState* state) {
+// The present action's kind is set through the creature, which tells the map.
+template <bool Present> int SetAction(LuaState* state) {
     GUnitCreature& creature = LuaCheckCreatureSelf(*state, 8);
     const uint32_t type = static_cast<uint32_t>(LuaCheckInteger(*state, 1, 1));
     const float x = LuaCheckNumber(*state, 2, 2);
     const float y = LuaCheckNumber(*state, 3, 3);
     const int32_t level = LuaCheckInteger(*state, 4, 4);
     const uint32_t target = CheckIdBytes(*state, 5);
-    GCreatureAction& record = creature.*Record;
-    record.type = type;
+    GCreatureAction& record = Present ? creature.Action : creature.PrevAction;
+    if constexpr (Present)
+        creature.SetActionType(type);
+    else
+        creature.PrevAction.SetType(type);
     record.location = {x, y, level};
     record.targetId = target;
     return 0;
@@ -310,8 +314,8 @@ void AddCreatureObjectMethods(LuaInterfacePropertyManagerBase& table) {
         {"SetPath", &SetPath},
         {"SetTurnInfo", &SetTurnInfo},
         {"SetForID", &SetForID},
-        {"SetAction", &SetAction<&GUnitCreature::Action>},
-        {"SetPrevAction", &SetAction<&GUnitCreature::PrevAction>},
+        {"SetAction", &SetAction<true>},
+        {"SetPrevAction", &SetAction<false>},
     };
     table.Add(methods);
 }

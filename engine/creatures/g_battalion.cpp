@@ -124,7 +124,7 @@ GMapLocation GBattalion::GetAverageTargetLocation() const {
     int32_t found = 0;
     LevelTally levels;
     for (const auto& [id, member] : members_) {
-        if ((member->Action.type & GCreatureActionType::AttackKinds) == 0) continue;
+        if ((member->Action.Type() & GCreatureActionType::AttackKinds) == 0) continue;
         GObjectIDIndex* index = member->Map->ObjectIndex();
         GMapObjectBase* target = index ? index->Find(member->Action.targetId) : nullptr;
         if (!target || !target->Is(GObjectKind::BI)) continue;
@@ -312,14 +312,14 @@ template <class Test> bool AnyMember(const std::map<uint32_t, GUnitCreature*>& m
 }
 
 bool ActionIs(const GUnitCreature& member, uint32_t kinds) {
-    return (member.Action.type & kinds) != 0;
+    return (member.Action.Type() & kinds) != 0;
 }
 
 } // namespace
 
 bool GBattalion::IsIdle() const {
     return !AnyMember(members_,
-                      [](const GUnitCreature& m) { return m.Action.type != GCreatureActionType::Idle; });
+                      [](const GUnitCreature& m) { return m.Action.Type() != GCreatureActionType::Idle; });
 }
 
 bool GBattalion::IsMoving() const {

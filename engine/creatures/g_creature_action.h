@@ -31,7 +31,8 @@ constexpr uint32_t AttackKinds = WalkToAttack | Charge | Attacking | AttackReady
 constexpr uint32_t StationaryCombat = Attacking | AttackReady | Defend | Wound | Stuck;
 } // namespace GCreatureActionType
 
-struct GCreatureAction {
+class GCreatureAction {
+public:
     // Drops the old target (lowering its targeted count when it still exists as a unit), then takes
     // the new one, if any, and raises its count.
     void SetTarget(GAIMap& map, GUnitBI* unit);
@@ -42,13 +43,31 @@ struct GCreatureAction {
     // Takes the other's kind and location, and its target looked up again by ID, so that each record
     // holding a target counts once in the target's targeted count.
     void CopyFrom(GAIMap& map, const GCreatureAction& other);
+    // type := kind, nothing else changed.
+    void SetType(uint32_t kind) { type = kind; }
 
+    uint32_t Type() const { return type; }
+
+private:
     uint32_t type = GCreatureActionType::Idle;
+
+public:
     GMapLocation location{0.0f, 0.0f, -1};
     uint32_t targetId = 0;
     float targetX = 0.0f;
     float targetY = 0.0f;
     int32_t targetLevel = -1;
+};
+
+// A creature's present action. Its kind changes only through the creature (GUnitCreature's
+// ResetAction, SetAction, SetActionType and TakeAction), which tells the map: the neighbour search
+// keeps marks drawn from it.
+class GCreaturePresentAction : public GCreatureAction {
+    friend class GUnitCreature;
+    using GCreatureAction::CopyFrom;
+    using GCreatureAction::Reset;
+    using GCreatureAction::Set;
+    using GCreatureAction::SetType;
 };
 
 // The unit of that ID on the map, or null when it is gone or is no unit.

@@ -53,6 +53,42 @@ void GUnitCreature::SetPositionEnd(float endX, float endY) {
     Map->RefileCreature(*this);
 }
 
+uint8_t GUnitCreature::NeighbourMarks() const {
+    const uint32_t kind = Action.Type();
+    uint8_t marks = 0;
+    if (kind & GCreatureActionType::Moving) marks |= GNeighbourMarks::Moving;
+    if (kind & GCreatureActionType::StationaryCombat) marks |= GNeighbourMarks::FightsInPlace;
+    return marks;
+}
+
+void GUnitCreature::ResetAction(uint32_t kind) {
+    const uint8_t marks = NeighbourMarks();
+    Action.Reset(*Map, kind);
+    ActionKindChanged(marks);
+}
+
+void GUnitCreature::SetAction(uint32_t kind, const GMapLocation& where) {
+    const uint8_t marks = NeighbourMarks();
+    Action.Set(*Map, kind, where);
+    ActionKindChanged(marks);
+}
+
+void GUnitCreature::SetActionType(uint32_t kind) {
+    const uint8_t marks = NeighbourMarks();
+    Action.SetType(kind);
+    ActionKindChanged(marks);
+}
+
+void GUnitCreature::TakeAction(const GCreatureAction& other) {
+    const uint8_t marks = NeighbourMarks();
+    Action.CopyFrom(*Map, other);
+    ActionKindChanged(marks);
+}
+
+void GUnitCreature::ActionKindChanged(uint8_t marksBefore) {
+    if (NeighbourMarks() != marksBefore) Map->RemarkCreature(*this);
+}
+
 void GUnitCreature::PushToScript(LuaState& state) {
     state.Push(LuaValue{ScriptClassTags.creatureObject, ID});
 }
@@ -65,7 +101,7 @@ void GUnitCreature::OnCreated(LuaState& state, bool fresh) {
 
 void GUnitCreature::OnRemoved() {
     GUnitBI::OnRemoved();
-    Action.Reset(*Map, GCreatureActionType::Idle);
+    ResetAction(GCreatureActionType::Idle);
     PrevAction.Reset(*Map, GCreatureActionType::Idle);
     destination_->Remove(*Map, *this);
 }
@@ -75,7 +111,7 @@ bool GUnitCreature::IsAttackingUnit(const GMapObjectBase& unit) const {
 }
 
 bool GUnitCreature::IsAttacking() const {
-    return (Action.type & (GCreatureActionType::Attacking | GCreatureActionType::AttackReady)) != 0;
+    return (Action.Type() & (GCreatureActionType::Attacking | GCreatureActionType::AttackReady)) != 0;
 }
 
 GVector3 GUnitCreature::GetMoveDirection() const {

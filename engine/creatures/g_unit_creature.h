@@ -101,7 +101,15 @@ public:
     void SetPositionEnd(float endX, float endY);
 
     GUnitCreatureTemplate& CreatureTemplate() const;
-    bool IsMoving() const { return (Action.type & GCreatureActionType::Moving) != 0; }
+    bool IsMoving() const { return (Action.Type() & GCreatureActionType::Moving) != 0; }
+    // The present action's changes of kind (GCreatureAction's Reset, Set, SetType and CopyFrom), each
+    // telling the map when the creature's neighbour marks changed.
+    void ResetAction(uint32_t kind);
+    void SetAction(uint32_t kind, const GMapLocation& where);
+    void SetActionType(uint32_t kind);
+    void TakeAction(const GCreatureAction& other);
+    // The GNeighbourMarks its present action gives it.
+    uint8_t NeighbourMarks() const override;
     // The weapon CurWeapon selects, or null when the index is outside the list.
     GCreatureWeapon* CurrentWeapon();
     GCreatureDest& Destination() { return *destination_; }
@@ -202,7 +210,7 @@ public:
     // What the neighbour searches and the crowd test read of every creature near share one cache
     // line: where its move ends (written through SetPositionEnd), its action and its speeds.
     alignas(64) std::array<float, 2> PositionEnd{0.0f, 0.0f};
-    GCreatureAction Action;
+    GCreaturePresentAction Action;
     float WalkSpeed = 0.0f;
     float RunSpeed = 0.0f;
     // The step flags the combat handling reads: whether this step's target search is spent, and
@@ -245,6 +253,8 @@ public:
     std::shared_ptr<GBattalion> Battalion;
 
 private:
+    // Tells the map when the present action's kind changed the creature's neighbour marks.
+    void ActionKindChanged(uint8_t marksBefore);
     // Runs the handler of the action kind; true when it changed the action (dispatch again).
     bool Dispatch(LuaState& state, uint32_t sceneIndex);
     // Idle's and Stuck's rest, Walk's and Run's move: the end shared by the handlers that keep the

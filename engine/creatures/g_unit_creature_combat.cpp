@@ -49,7 +49,7 @@ float GUnitCreature::GetAttackRange() {
 }
 
 GUnitBI* GUnitCreature::GetAttackTarget() {
-    if (!(Action.type & A::AttackKinds)) return nullptr;
+    if (!(Action.Type() & A::AttackKinds)) return nullptr;
     return FindUnit(*Map, Action.targetId);
 }
 
@@ -149,7 +149,7 @@ bool GUnitCreature::IsReadyToAttackFrom(const GMapLocation& location, GUnitBI& t
 bool GUnitCreature::BeginAttackKind(LuaState& state, uint32_t kind, GUnitBI& target,
                                     const GMapLocation& location, bool ordered) {
     if (!CanAttack()) return false;
-    Action.type = kind;
+    SetActionType(kind);
     Action.location = location;
     Action.SetTarget(*Map, &target);
     FaceTowards(target.x, target.y);
@@ -224,7 +224,7 @@ bool GUnitCreature::MoveToAttack(LuaState& state, GUnitBI& target, const GMapLoc
     FormationID = 0;
     AutoTargetPause = 0;
     SetOrdered(ordered);
-    Action.type = charging ? A::Charge : A::WalkToAttack;
+    SetActionType(charging ? A::Charge : A::WalkToAttack);
     Action.location = kept;
     Action.SetTarget(*Map, &target);
     GUnitCreatureTemplate& t = CreatureTemplate();
@@ -246,10 +246,10 @@ bool GUnitCreature::ResumeCombat(LuaState& state) {
     GUnitBI* target = FindUnit(*Map, Action.targetId);
     const GMapLocation where = Action.location;
     const bool ordered = (Flags & GCreatureFlags::Ordered) != 0;
-    switch (Action.type) {
+    switch (Action.Type()) {
     case A::WalkToAttack:
     case A::Charge:
-        return target && MoveToAttack(state, *target, where, ordered, Action.type == A::Charge);
+        return target && MoveToAttack(state, *target, where, ordered, Action.Type() == A::Charge);
     case A::Attacking:
         return target && BeginAttack(state, *target, where, ordered);
     case A::AttackReady:

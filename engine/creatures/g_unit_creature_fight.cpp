@@ -28,9 +28,9 @@ bool Ordered(const GUnitCreature& c) {
 bool GUnitCreature::StepChase(LuaState& state, uint32_t sceneIndex) {
     GUnitBI* target = FindUnit(*Map, Action.targetId);
     if (SeekTarget(state, target)) return true;
-    const uint32_t kind = Action.type;
+    const uint32_t kind = Action.Type();
     SpendRunFatigue(state);
-    if (Action.type != kind) return true;
+    if (Action.Type() != kind) return true;
     if (!target || IsLost(*target)) {
         Idle(state);
         return true;
@@ -105,7 +105,7 @@ void GUnitCreature::StepAttack(LuaState& state, uint32_t sceneIndex) {
     if (AnimationPosition >= static_cast<float>(AnimationLoop) * CurAnimation->length) {
         if (!SeekTarget(state, target)) {
             AnimationPosition = 0.0f;
-            OnAttackEnd(state, target, Action.type == A::AttackReady);
+            OnAttackEnd(state, target, Action.Type() == A::AttackReady);
         }
     } else {
         AnimationPosition += 0.25f;
@@ -151,13 +151,13 @@ void GUnitCreature::AttemptWeaponStrike(GUnitBI& target, int32_t hitKind) {
 void GUnitCreature::OnHit(GUnitBI* attacker, bool hit, int32_t hitKind) {
     LuaState* state = LuaEngineMainState;
     if (!state || HitPoints <= 0) return;
-    if (!(Action.type & (A::Attacking | A::AttackReady | A::Idle))) return;
+    if (!(Action.Type() & (A::Attacking | A::AttackReady | A::Idle))) return;
     GUnitCreatureTemplate& t = CreatureTemplate();
     const auto react = [&](uint32_t kind, GCreatureEvent event, const char* name) {
         CLuaObjectRef& handler = t.Handler(event);
         if (handler.IsEmpty()) return;
         PrevAction.CopyFrom(*Map, Action);
-        Action.Reset(*Map, kind);
+        ResetAction(kind);
         Action.location = NoReactionLocation;
         Action.SetTarget(*Map, attacker);
         CallAnimatedEventHandlerWithNumber(*state, name, handler, hitKind);
@@ -192,10 +192,10 @@ void GUnitCreature::StepReaction(LuaState& state, uint32_t sceneIndex) {
     if (SeekTarget(state, striker)) return;
     const GUnitCreature* strikingCreature = striker ? striker->As<GUnitCreature>() : nullptr;
     if (CanAttack() && strikingCreature && strikingCreature->IsAttackingUnit(*this) &&
-        PrevAction.type != A::Attacking) {
+        PrevAction.Type() != A::Attacking) {
         BeginAttack(state, *striker, NoReactionLocation, Ordered(*this));
         return;
     }
-    Action.CopyFrom(*Map, PrevAction);
+    TakeAction(PrevAction);
     ResumeAction(state);
 }

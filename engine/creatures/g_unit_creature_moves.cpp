@@ -100,7 +100,7 @@ bool GUnitCreature::WalkOrRunToKind(LuaState& state, const GMapLocation& locatio
     namespace A = GCreatureActionType;
     const uint32_t kind =
         keepPause ? (running ? A::RunKeepPause : A::WalkKeepPause) : (running ? A::Run : A::Walk);
-    Action.Set(*Map, kind, location);
+    SetAction(kind, location);
     if (!keepPause) AutoTargetPause = 0;
     if (ordered)
         Flags |= GCreatureFlags::Ordered;
@@ -153,7 +153,7 @@ void GUnitCreature::Perform(int32_t animation, int32_t loops, float speed) {
     }
     Flags &= ~GCreatureFlags::Ordered;
     AutoTargetPause = 0;
-    Action.Reset(*Map, GCreatureActionType::Perform);
+    ResetAction(GCreatureActionType::Perform);
     destination_->SetLocation(*Map, Location(), *this);
     CurAnimation = entry->second;
     AnimationLoop = 1;

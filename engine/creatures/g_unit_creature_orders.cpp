@@ -12,7 +12,7 @@ void GUnitCreature::Idle(LuaState& state) {
     Path.clear();
     Flags &= ~GCreatureFlags::Ordered;
     AutoTargetPause = 0;
-    Action.Reset(*Map, GCreatureActionType::Idle);
+    ResetAction(GCreatureActionType::Idle);
     destination_->SetLocation(*Map, Location(), *this);
     SetPositionEnd(x, y);
     CallAnimatedEventHandler(state, "OnIdle", CreatureTemplate().Handler(GCreatureEvent::OnIdle));
@@ -23,7 +23,7 @@ void GUnitCreature::Stuck(LuaState& state) {
     // A counted copy: each record naming the target counts once, so the count never drifts when the
     // creature returns to the previous action.
     PrevAction.CopyFrom(*Map, Action);
-    Action.Reset(*Map, GCreatureActionType::Stuck);
+    ResetAction(GCreatureActionType::Stuck);
     SetPositionEnd(x, y);
     PrevAnimation = CurAnimation;
     PrevAnimationPosition = AnimationPosition;
@@ -35,15 +35,15 @@ bool GUnitCreature::SpendRunFatigue(LuaState& state) {
     const bool pathLocked = (Flags & GMapObjectFlags::PathLock) != 0;
     if (RunSpeed > 0.0f && Fatigue > 0.0f && !pathLocked) return false;
     if (WalkSpeed <= 0.0f || pathLocked) return false;
-    switch (Action.type) {
+    switch (Action.Type()) {
     case GCreatureActionType::Run:
-        Action.type = GCreatureActionType::Walk;
+        SetActionType(GCreatureActionType::Walk);
         break;
     case GCreatureActionType::RunKeepPause:
-        Action.type = GCreatureActionType::WalkKeepPause;
+        SetActionType(GCreatureActionType::WalkKeepPause);
         break;
     case GCreatureActionType::Charge:
-        Action.type = GCreatureActionType::WalkToAttack;
+        SetActionType(GCreatureActionType::WalkToAttack);
         break;
     default:
         return false;
@@ -80,7 +80,7 @@ void GUnitCreature::StepStuck() {
     CurAnimation = PrevAnimation;
     AnimationPosition = PrevAnimationPosition;
     // Counted again as the record takes it, so both records naming the target stay counted.
-    Action.CopyFrom(*Map, PrevAction);
+    TakeAction(PrevAction);
 }
 
 void GUnitCreature::StepPerform(LuaState& state) {

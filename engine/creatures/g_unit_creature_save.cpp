@@ -39,7 +39,7 @@ void WritePath(std::ostream& out, const std::vector<path_waypoint>& path) {
 }
 
 void WriteAction(std::ostream& out, const char* call, const GCreatureAction& action) {
-    out << call << action.type << "," << action.location.x << "," << action.location.y << ","
+    out << call << action.Type() << "," << action.location.x << "," << action.location.y << ","
         << action.location.walkLevel << ",";
     WriteIdBytes(out, action.targetId);
     out << ")\n";
@@ -99,8 +99,8 @@ void GUnitCreature::SaveCreatureScript(std::ostream& out, bool gameSave) {
     // The script member counts from 1.
     if (CurWeapon != t.DefaultWeapon) out << "O.CurWeapon=" << int64_t{CurWeapon} + 1 << "\n";
     WriteWeapons(out, Weapons, t.Weapons);
-    if (Action.type != GCreatureActionType::Idle) WriteAction(out, "O:SetAction(", Action);
-    if (PrevAction.type != GCreatureActionType::Idle) WriteAction(out, "O:SetPrevAction(", PrevAction);
+    if (Action.Type() != GCreatureActionType::Idle) WriteAction(out, "O:SetAction(", Action);
+    if (PrevAction.Type() != GCreatureActionType::Idle) WriteAction(out, "O:SetPrevAction(", PrevAction);
     if (Flags & GMapObjectFlags::PathLock) out << "O.PathLock=true\n";
 }
 
@@ -110,11 +110,11 @@ void GUnitCreature::DebugDump(std::ostream& out) {
         out << "{" << l.x << "," << l.y << "," << l.walkLevel << "}\r\n";
     };
     out << "\tPositionEnd={" << PositionEnd[0] << "," << PositionEnd[1] << "}\r\n";
-    out << "\tAction.Type=" << Action.type << "\r\n";
+    out << "\tAction.Type=" << Action.Type() << "\r\n";
     out << "\tAction.Location=";
     location(Action.location);
     out << "\tAction.TargetID=" << Action.targetId << "\r\n";
-    out << "\tPrevAction.Type=" << PrevAction.type << "\r\n";
+    out << "\tPrevAction.Type=" << PrevAction.Type() << "\r\n";
     out << "\tPrevAction.Location=";
     location(PrevAction.location);
     out << "\tPrevAction.TargetID=" << PrevAction.targetId << "\r\n";

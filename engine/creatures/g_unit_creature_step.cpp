@@ -49,7 +49,7 @@ void GUnitCreature::EndStep(uint32_t sceneIndex) {
 
 bool GUnitCreature::Dispatch(LuaState& state, uint32_t sceneIndex) {
     GUnitCreatureTemplate& t = CreatureTemplate();
-    const uint32_t kind = Action.type;
+    const uint32_t kind = Action.Type();
     switch (kind) {
     case A::Idle:
         if (SeekTarget(state, nullptr)) return true;
@@ -92,7 +92,7 @@ bool GUnitCreature::Dispatch(LuaState& state, uint32_t sceneIndex) {
         return false;
     }
     // A move that stopped (stuck or idle) is handled as its new kind.
-    if (Action.type != kind) return true;
+    if (Action.Type() != kind) return true;
     EndStep(sceneIndex);
     AnimationPosition += 0.25f;
     AdvanceActionAnimation();
@@ -103,14 +103,14 @@ void GUnitCreature::ResumeAction(LuaState& state) {
     const GMapLocation where = Action.location;
     const bool ordered = (Flags & GCreatureFlags::Ordered) != 0;
     bool resumed = true;
-    switch (Action.type) {
+    switch (Action.Type()) {
     case A::Walk:
     case A::Run:
-        resumed = WalkOrRunTo(state, where, ordered, Action.type == A::Run);
+        resumed = WalkOrRunTo(state, where, ordered, Action.Type() == A::Run);
         break;
     case A::WalkKeepPause:
     case A::RunKeepPause:
-        resumed = WalkOrRunToKeepPause(state, where, ordered, Action.type == A::RunKeepPause);
+        resumed = WalkOrRunToKeepPause(state, where, ordered, Action.Type() == A::RunKeepPause);
         break;
     case A::Defend:
     case A::Wound:

@@ -35,8 +35,8 @@ path_location PathLocation(const GMapLocation& l) {
 // Visits the other creatures on the level that `wanted` takes and whose collision circle reaches into
 // the circle around where they are going. The map's search places a creature where the installed unit
 // services say it is going; the creature's own PositionEnd is tested here too (the same place under
-// the creatures' services). The search asks `wanted` only of the creatures it finds near, and calls
-// the visit directly: no function object per candidate.
+// the creatures' services). The search picks the creatures `wanted` marks from its own copies of their
+// marks, and calls the visit directly: no function object per candidate.
 template <class Visit>
 void ForEachCreatureNear(GUnitCreature& self, float px, float py, int32_t level, float radius,
                          GNeighbourWanted wanted, Visit&& visit) {
@@ -51,24 +51,14 @@ void ForEachCreatureNear(GUnitCreature& self, float px, float py, int32_t level,
     });
 }
 
-bool Striking(const GMapObjectBase& object) {
-    const GUnitCreature* c = object.As<GUnitCreature>();
-    return c && (c->Action.type & A::StationaryCombat) != 0;
-}
-
-bool Moving(const GMapObjectBase& object) {
-    const GUnitCreature* c = object.As<GUnitCreature>();
-    return c && c->IsMoving();
-}
-
-// A neighbour test of the candidate's action, whose line the search fetches ahead, and the member the
-// visit reads of each creature found (every creature holds them where the asking one does).
+// A neighbour search for the creatures bearing the marks, and what the visit reads of each creature
+// found (every creature holds them where the asking one does): its PositionEnd and the member.
 template <class Member>
-GNeighbourWanted ByAction(const GUnitCreature& self, bool (*test)(const GMapObjectBase&),
-                          const Member& read) {
+GNeighbourWanted Marked(const GUnitCreature& self, uint8_t marks, const Member& read) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(static_cast<const GMapObjectBase*>(&self));
-    return {test, reinterpret_cast<uintptr_t>(&self.Action) - start,
-            reinterpret_cast<uintptr_t>(&read) - start};
+    return {
+        marks,
+        {reinterpret_cast<uintptr_t>(&self.PositionEnd) - start, reinterpret_cast<uintptr_t>(&read) - start}};
 }
 
 } // namespace
@@ -111,7 +101,7 @@ bool GUnitCreature::PassTeleport(float& remaining, GMapLocation& cur, uint32_t& 
 float GUnitCreature::CrowdLimit(const GMapLocation& cur, float limit) {
     const float reach = SizeOf(*this) * CreatureTemplate().FollowingDistance;
     const std::array<float, 2> own = Forward2d;
-    const GNeighbourWanted moving = ByAction(*this, Moving, Forward2d);
+    const GNeighbourWanted moving = Marked(*this, GNeighbourMarks::Moving, Forward2d);
     ForEachCreatureNear(*this, cur.x, cur.y, cur.walkLevel, reach, moving, [&](GUnitCreature& c, float) {
         // The speed is read only for the creatures ahead that go the same way.
         const float d = c.Forward2d[0] * own[0] + c.Forward2d[1] * own[1];
@@ -119,7 +109,7 @@ float GUnitCreature::CrowdLimit(const GMapLocation& cur, float limit) {
         const float fx = own[0] + c.Forward2d[0];
         const float fy = own[1] + c.Forward2d[1];
         if (!(c.x * fx + c.y * fy > cur.x * fx + cur.y * fy)) return;
-        const float speed = (c.Action.type & A::Running) ? c.RunSpeed : c.WalkSpeed;
+        const float speed = (c.Action.Type() & A::Running) ? c.RunSpeed : c.WalkSpeed;
         const float spacing = SizeOf(c) * c.CreatureTemplate().FollowingDistance + reach;
         const float k = std::min(Distance(cur.x, cur.y, c.x, c.y) / spacing, 1.0f);
         limit = std::min(limit, ((1.0f - d) + k) * 0.5f * speed * 0.25f);
@@ -145,7 +135,7 @@ bool GUnitCreature::AdvanceAlongPath(const GMapLocation& start, GMapLocation& po
     }
     const bool heavy = CreatureTemplate().HeavyWeight;
     bool blocked = false;
-    const GNeighbourWanted striking = ByAction(*this, Striking, Flags);
+    const GNeighbourWanted striking = Marked(*this, GNeighbourMarks::FightsInPlace, Flags);
     ForEachCreatureNear(*this, point.x, point.y, point.walkLevel, GetCollisionRadius(), striking,
                         [&](GUnitCreature& c, float) {
                             if (heavy && !c.CreatureTemplate().HeavyWeight) return;
@@ -221,7 +211,7 @@ void GUnitCreature::Separate() {
     constexpr size_t Kept = 16;
     std::array<std::pair<float, GUnitCreature*>, Kept> near{};
     size_t count = 0;
-    const GNeighbourWanted striking = ByAction(*this, Striking, Flags);
+    const GNeighbourWanted striking = Marked(*this, GNeighbourMarks::FightsInPlace, Flags);
     ForEachCreatureNear(*this, PositionEnd[0], PositionEnd[1], MapLevel, reach, striking,
                         [&](GUnitCreature& c, float d2) {
                             const GUnitCreatureTemplate& ct = c.CreatureTemplate();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -17,14 +19,22 @@ namespace {
 // the largest collision radius, some 20 units) then reads about two thirds as many entries.
 constexpr float SquareSide = 16.0f;
 
-uint64_t OrderKey(uint32_t cell, uint32_t player, uint32_t place) {
-    return uint64_t{cell} << 36 | uint64_t{player} << 32 | place;
+// The walk order: 24 bits of cell, 4 of player and 28 of place in the list, above the byte of the
+// creature's marks, which never decides an order (no two entries of the walk share the rest).
+constexpr uint64_t MarksOfOrder = 0xffu;
+
+uint64_t OrderKey(uint32_t cell, uint32_t player, uint32_t place, uint8_t marks) {
+    return uint64_t{cell} << 40 | uint64_t{player} << 36 | uint64_t{place} << 8 | marks;
 }
 uint32_t CellOf(uint64_t order) {
-    return static_cast<uint32_t>(order >> 36);
+    return static_cast<uint32_t>(order >> 40);
 }
 uint32_t PlayerOf(uint64_t order) {
-    return static_cast<uint32_t>(order >> 32) & 0xfu;
+    return static_cast<uint32_t>(order >> 36) & 0xfu;
+}
+// The cell and the player: one creature list.
+uint64_t ListOf(uint64_t order) {
+    return order >> 36;
 }
 
 } // namespace
@@ -65,7 +75,8 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
             const std::array<float, 2> end = services.PositionEnd(*object);
             squares_.Add(squares_.SquareOf(end[0], end[1]),
                          {end[0], end[1], static_cast<uint16_t>(i % across),
-                          static_cast<uint16_t>(i / across), entry, OrderKey(i, p, place++), object});
+                          static_cast<uint16_t>(i / across), entry,
+                          OrderKey(i, p, place++, object->NeighbourMarks()), object});
             byId_.assign(object->ID, static_cast<uint32_t>(entry));
             squares_.Widen(std::fabs(services.CollisionRadius(*object)));
             mine.push_back(entry);
@@ -124,6 +135,35 @@ void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServic
     if (square != squares_.SquareOfEntry(entry)) squares_.Move(entry, square);
 }
 
+void GCreatureNeighbourIndex::Remark(const GMapObjectBase& creature) {
+    if (!built_) return;
+    const uint32_t found = byId_.find(creature.ID);
+    if (found == stx::id_slot_table::no_slot) return;
+    Slot& at = squares_.At(static_cast<int32_t>(found));
+    if (at.object != &creature) return;
+    at.order = (at.order & ~MarksOfOrder) | creature.NeighbourMarks();
+}
+
+void GCreatureNeighbourIndex::CheckMarks([[maybe_unused]] const GMapObjectGrid& map,
+                                         [[maybe_unused]] int32_t x0, [[maybe_unused]] int32_t x1,
+                                         [[maybe_unused]] int32_t y0, [[maybe_unused]] int32_t y1) const {
+#ifndef NDEBUG
+    // The cells of the range were filed again if their lists changed, so their entries name live
+    // creatures.
+    const uint32_t across = map.CellsAcross();
+    for (int32_t row = y0; row < y1; ++row)
+        for (int32_t column = x0; column < x1; ++column)
+            for (const int32_t entry :
+                 cellEntries_[static_cast<size_t>(row) * across + static_cast<uint32_t>(column)]) {
+                const Slot& at = squares_.At(entry);
+                if ((at.order & MarksOfOrder) != at.object->NeighbourMarks()) {
+                    std::fprintf(stderr, "stale neighbour marks of object %u\n", at.object->ID);
+                    std::abort();
+                }
+            }
+#endif
+}
+
 void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& services,
                                       const GMapObjectBase& asking, float x, float y, int32_t walkLevel,
                                       float radius, GNeighbourWanted wanted,
@@ -138,10 +178,14 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
     else if (!radiiChecked_)
         CheckRadii(map, services);
     RefileChangedCells(map, services, range.x0, range.x1, range.y0, range.y1);
+    CheckMarks(map, range.x0, range.x1, range.y0, range.y1);
     // No collision radius filed passes the largest, so nothing beyond this reach can be found; the
     // squared distance is the one the final test compares.
     const float bound = std::fabs(radius) + squares_.MaxRadius();
     const float bound2 = bound * bound;
+    // The marks wanted, every entry passing when none are asked for.
+    const uint64_t marks = wanted.marks;
+    const bool anyMarks = marks == 0;
     // The entries of one cell's player list share its box: its test is answered once for a run of them.
     uint64_t listKey = ~uint64_t{0};
     bool listTouches = false;
@@ -149,37 +193,33 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
         x, y, radius,
         [&](const Slot& at) {
             const float dx = x - at.x, dy = y - at.y;
-            return bound2 > dx * dx + dy * dy;
+            return (bound2 > dx * dx + dy * dy) & (anyMarks | ((at.order & marks) != 0));
         },
         [&](const Slot* const* kept, size_t count) {
             // The candidates' lines arrive together instead of one miss after another in the tests. A
             // fetch reads nothing, so an out-of-date entry's (whose creature may be gone) does no harm.
-            for (size_t i = 0; i < count; ++i) {
-                const uintptr_t object = reinterpret_cast<uintptr_t>(kept[i]->object);
-                __builtin_prefetch(reinterpret_cast<const void*>(object));
-                if (wanted.test) __builtin_prefetch(reinterpret_cast<const void*>(object + wanted.reads));
-            }
+            for (size_t i = 0; i < count; ++i)
+                __builtin_prefetch(kept[i]->object);
             for (size_t i = 0; i < count; ++i) {
                 const Slot& at = *kept[i];
                 // An entry of a cell outside the range may be out of date: it is not looked into.
                 if (at.column < range.x0 || at.column >= range.x1 || at.row < range.y0 || at.row >= range.y1)
                     continue;
-                if (at.order >> 32 != listKey) {
-                    listKey = at.order >> 32;
+                if (ListOf(at.order) != listKey) {
+                    listKey = ListOf(at.order);
                     listTouches = ListTouchesCircle(
                         cells[CellOf(at.order)].players[PlayerOf(at.order)].creatures, x, y, radius);
                 }
                 if (!listTouches) continue;
                 GMapObjectBase* candidate = at.object;
-                if (candidate == &asking || (wanted.test && !wanted.test(*candidate)) ||
-                    candidate->MapLevel != walkLevel)
-                    continue;
+                if (candidate == &asking || candidate->MapLevel != walkLevel) continue;
                 const float dx = x - at.x, dy = y - at.y;
                 const float d2 = dx * dx + dy * dy;
                 const float reach = services.CollisionRadius(*candidate) + radius;
                 if (!(reach * reach > d2)) continue;
-                __builtin_prefetch(
-                    reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(candidate) + wanted.found));
+                const uintptr_t start = reinterpret_cast<uintptr_t>(candidate);
+                __builtin_prefetch(reinterpret_cast<const void*>(start + wanted.found[0]));
+                __builtin_prefetch(reinterpret_cast<const void*>(start + wanted.found[1]));
                 out.push_back({at.order, d2, candidate});
             }
         });

@@ -8,19 +8,20 @@
 // the walk's order (cells row by row, players 0 to 8, each list from its head), which each entry
 // carries as a key, so nothing depends on addresses or on the order squares are read in.
 //
-// Each entry keeps a copy of its creature's PositionEnd beside what a search hands over, so a search
-// rejects the entries out of reach without reading their creatures. The squares are 16 units a side,
-// and a square's entries lie side by side in one run (GSquareRuns), kept so as they are filed again,
-// so that a search scans a few runs of neighbouring records; once a step (when the largest radius is
-// taken again) the runs are laid out afresh in the order of the squares. Neither changes what a search
-// hands over, which is sorted by the walk-order keys.
+// Each entry keeps a copy of its creature's PositionEnd and neighbour marks beside what a search
+// hands over, so a search rejects the entries out of reach or not wanted without reading their
+// creatures. The squares are 16 units a side, and a square's entries lie side by side in one run
+// (GSquareRuns), kept so as they are filed again, so that a search scans a few runs of neighbouring
+// records; once a step (when the largest radius is taken again) the runs are laid out afresh in the
+// order of the squares. Neither changes what a search hands over, which is sorted by the walk-order
+// keys.
 //
-// Upkeep, cell by cell: a creature whose PositionEnd changed calls Refile; a cell whose creature lists
-// changed (its creatureLinks count moved on) has its entries filed again, from its lists as they are,
-// by the first search whose cell range holds it. The entries of a cell outside a search's range may
-// be out of date (a creature that left it or was deleted), so they are never looked into. Once a step
-// the map's update calls Recheck, so the largest collision radius filed is taken again from the
-// creatures, whatever changed their size without telling the index.
+// Upkeep, cell by cell: a creature whose PositionEnd changed calls Refile, one whose marks changed
+// Remark; a cell whose creature lists changed (its creatureLinks count moved on) has its entries filed
+// again, from its lists as they are, by the first search whose cell range holds it. The entries of a
+// cell outside a search's range may be out of date (a creature that left it or was deleted), so they
+// are never looked into. Once a step the map's update calls Recheck, so the largest collision radius
+// filed is taken again from the creatures, whatever changed their size without telling the index.
 #pragma once
 
 #include <cstdint>
@@ -35,20 +36,22 @@ class GMapObjectBase;
 class GUnitServices;
 
 struct GCreatureNeighbour {
-    uint64_t order = 0; // the walk order: cell, player, place in the list
+    uint64_t order = 0; // the walk order: cell, player, place in the list (and the marks below them)
     float d2 = 0.0f;    // squared distance from the centre to its PositionEnd
     GMapObjectBase* object = nullptr;
 };
 
 class GCreatureNeighbourIndex {
 public:
-    // Replaces `out` with the creatures found that `wanted` (when it has a test) takes, in walk order. The
-    // caller has checked the centre and radius for NaN.
+    // Replaces `out` with the creatures found that `wanted` takes, in walk order. The caller has checked
+    // the centre and radius for NaN.
     void Collect(GMapObjectGrid& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
                  int32_t walkLevel, float radius, GNeighbourWanted wanted,
                  std::vector<GCreatureNeighbour>& out);
     // Moves the creature's entry to its present PositionEnd.
     void Refile(const GMapObjectBase& creature, GUnitServices& services);
+    // Takes the creature's neighbour marks again.
+    void Remark(const GMapObjectBase& creature);
     // The largest collision radius is taken again at the next search.
     void Recheck() { radiiChecked_ = false; }
     // Drops every entry: the next search files all cells afresh.
@@ -60,7 +63,7 @@ private:
         float x, y;           // the creature's PositionEnd
         uint16_t column, row; // the object cell whose list holds it
         int32_t entry;
-        uint64_t order; // also names the cell and the player
+        uint64_t order; // also names the cell and the player; its low byte holds the creature's marks
         GMapObjectBase* object;
     };
     void Rebuild(GMapObjectGrid& map, GUnitServices& services);
@@ -69,6 +72,8 @@ private:
     void RefileChangedCells(GMapObjectGrid& map, GUnitServices& services, int32_t x0, int32_t x1, int32_t y0,
                             int32_t y1);
     void CheckRadii(const GMapObjectGrid& map, GUnitServices& services);
+    // Stops the debug build when a filed creature of the cells' range has other marks than its entry.
+    void CheckMarks(const GMapObjectGrid& map, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
 
     bool built_ = false;
     bool radiiChecked_ = false;

@@ -26,6 +26,10 @@ void GMapObjectGrid::RefileCreature(const GMapObjectBase& creature) {
     if (GUnitServices* services = UnitServices()) creatureIndex_.Refile(creature, *services);
 }
 
+void GMapObjectGrid::RemarkCreature(const GMapObjectBase& creature) {
+    creatureIndex_.Remark(creature);
+}
+
 GUnitServices* GMapObjectGrid::NeighbourSearchServices(const GMapObjectBase& asking) const {
     return (asking.Flags & GMapObjectFlags::HasCollision) ? UnitServices() : nullptr;
 }

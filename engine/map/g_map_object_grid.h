@@ -33,8 +33,11 @@ public:
 
     // Keeps the creature neighbour index in step; a creature calls it when its PositionEnd changes.
     void RefileCreature(const GMapObjectBase& creature);
+    // Keeps the index's copy of the creature's neighbour marks in step; a creature calls it when what
+    // its marks follow changed.
+    void RemarkCreature(const GMapObjectBase& creature);
     // The creature neighbour search: calls visit(creature, squared distance) for each other creature
-    // on the walk level that `wanted` (when it has a test) takes and whose collision circle around where
+    // on the walk level that `wanted` takes and whose collision circle around where
     // it is going reaches into the circle, in the walk order of the cells' creature lists. Answers
     // false, visiting nothing, when the asking object has no collision or there are no unit services;
     // a NaN circle visits nothing. A visit may start another search.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -237,15 +238,13 @@ struct GAutoTargetList {
     float widest = 0.0f;
 };
 
-// A neighbour search's first test of a candidate, before its place and size are read: it only answers,
-// from what the candidate holds itself (its action, say); no test takes every candidate. `reads` is
-// where in the object (bytes from its start) the test reads beyond the object's first line: the search
-// fetches that line and the first of every candidate near before it asks the first of them. `found`
-// is where the caller reads of each creature handed over: the search fetches it as it finds one.
+// Which creatures a neighbour search takes: those bearing any of `marks` (GNeighbourMarks, of which
+// the search's index keeps a copy beside each creature's place), every creature when it is 0. `found`
+// are where the caller reads of each creature handed over (bytes from the object's start): the search
+// fetches both lines as it finds one.
 struct GNeighbourWanted {
-    bool (*test)(const GMapObjectBase& candidate) = nullptr;
-    uintptr_t reads = 0;
-    uintptr_t found = 0;
+    uint8_t marks = 0;
+    std::array<uintptr_t, 2> found{};
 };
 
 // Destinations an area test leaves out; only membership is asked.

@@ -69,6 +69,12 @@ constexpr uint32_t NoSave = 0x80;
 constexpr uint32_t LightEnabled = 0x8000;
 } // namespace GMapObjectFlags
 
+// What a creature neighbour search can pick objects by without reading them (NeighbourMarks).
+namespace GNeighbourMarks {
+constexpr uint8_t Moving = 1;        // on its way somewhere
+constexpr uint8_t FightsInPlace = 2; // fighting, wounded or stuck where it stands
+} // namespace GNeighbourMarks
+
 // The cell links of an object: null before linking, all bits set once unlinked.
 inline GMapObjectBase* UnlinkedMarker() {
     return reinterpret_cast<GMapObjectBase*>(~uintptr_t{0});
@@ -127,6 +133,9 @@ public:
     // true when a circle that does not reach it misses the object and one that does takes it (its own
     // InsideCircle asks no more). The base names no footprint.
     virtual bool SearchFootprint(float& footprint) const;
+    // The GNeighbourMarks a creature neighbour search picks the object by; the base bears none. The
+    // map's index keeps a copy: an object whose marks change calls GMapObjectGrid::RemarkCreature.
+    virtual uint8_t NeighbourMarks() const { return 0; }
 
     void MoveToCell(GMapCell& cell);
     void UpdateElevation();

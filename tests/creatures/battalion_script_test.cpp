@@ -233,7 +233,7 @@ TEST_F(BattalionScriptTest, MovesTakeAFreshFormationIdExceptThoseThatAttackOnSig
     EXPECT_EQ(scenario->IDCounters().nextFormation, 8u);
     for (GUnitCreature* member : Members(*b)) {
         EXPECT_EQ(member->FormationID, 7u);
-        EXPECT_EQ(member->Action.type, GCreatureActionType::Walk);
+        EXPECT_EQ(member->Action.Type(), GCreatureActionType::Walk);
         EXPECT_FALSE(member->Path.empty());
     }
     EXPECT_TRUE(Holds("", "B:IsMoving() and not B:IsRunning() and not B:IsIdle()"));

@@ -257,14 +257,14 @@ TEST_F(BattalionTest, QueriesReadEveryMembersAction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        last->Action.type = c.action;
+        last->SetActionType(c.action);
         EXPECT_FALSE(b->IsIdle());
         EXPECT_EQ(b->IsMoving(), c.moving);
         EXPECT_EQ(b->IsRunning(), c.running);
         EXPECT_EQ(b->IsInCombat(), c.combat);
         EXPECT_EQ(b->IsClosingIn(), c.closing);
     }
-    last->Action.type = GCreatureActionType::Idle;
+    last->SetActionType(GCreatureActionType::Idle);
     b->SetEachMember(&GUnitCreature::WalkSpeed, 3.5f);
     b->SetEachMember(&GUnitBI::HitPointCap, 17);
     for (GUnitCreature* member : Members(*b)) {
@@ -293,7 +293,7 @@ TEST_F(BattalionMoveTest, EveryMemberWalksItsOwnPathToItsSlot) {
     std::vector<std::pair<float, float>> ends;
     for (GUnitCreature* member : Members(*b)) {
         ASSERT_FALSE(member->Path.empty());
-        EXPECT_EQ(member->Action.type, GCreatureActionType::Walk);
+        EXPECT_EQ(member->Action.Type(), GCreatureActionType::Walk);
         EXPECT_EQ(member->FormationID, 42u);
         ends.emplace_back(member->Path.back().x, member->Path.back().y);
     }
@@ -322,7 +322,7 @@ TEST_F(BattalionMoveTest, TheMovingModesOrderTheMembersAndModeThreeOnlyGivesPath
         b->MoveInFormation(state, {900, 700, 0}, true, c.mode, 5, {0, 0});
         for (GUnitCreature* member : Members(*b)) {
             EXPECT_FALSE(member->Path.empty());
-            EXPECT_EQ(member->Action.type, c.action);
+            EXPECT_EQ(member->Action.Type(), c.action);
         }
         for (GUnitCreature* member : Members(*b))
             member->Flags |= 0x40;
@@ -380,7 +380,7 @@ TEST_F(BattalionMoveTest, AFormationWithTooFewPointsOrAnUnknownNumberRefusesTheM
         b->MoveInFormation(state, {900, 700, 0}, false, 0, 1, {0, 0});
         for (GUnitCreature* member : Members(*b)) {
             EXPECT_TRUE(member->Path.empty());
-            EXPECT_EQ(member->Action.type, GCreatureActionType::Idle);
+            EXPECT_EQ(member->Action.Type(), GCreatureActionType::Idle);
         }
         EXPECT_TRUE(test::LogHas("Battalion " + std::to_string(b->ID) + c.log));
     }

@@ -98,7 +98,7 @@ TEST_F(CreatureCombatTest, InitiativeDecidesWhetherTheAttackStartsReady) {
                 target = &Make(targets, 1006, 1000, 2);
             }
             ASSERT_TRUE(attacker.StartAttack(state, *target, {-1, -1, -1}, false)) << k.name;
-            EXPECT_EQ(attacker.Action.type, k.kind) << k.name << seed;
+            EXPECT_EQ(attacker.Action.Type(), k.kind) << k.name << seed;
             EXPECT_EQ(attacker.Action.targetId, target->ID) << k.name;
             EXPECT_TRUE(attacker.Path.empty());
         }
@@ -118,7 +118,7 @@ TEST_F(CreatureCombatTest, CounterAttacksNeedARollAboveTheStrikersCounterParry) 
             uint32_t copy = seed;
             const bool counters = int64_t{RandomIntInRange(copy, 0, 31)} + parry > 31;
             struck.OnHit(&striker, false, 1);
-            EXPECT_EQ(struck.Action.type, counters ? A::Attacking : A::Defend) << parry << " " << seed;
+            EXPECT_EQ(struck.Action.Type(), counters ? A::Attacking : A::Defend) << parry << " " << seed;
             if (parry == 0) {
                 EXPECT_FALSE(counters);
             }
@@ -130,11 +130,11 @@ TEST_F(CreatureCombatTest, AnOrderOnTheCurrentTargetChangesNothing) {
     GUnitCreature& attacker = MakeCreature(1000, 1000, 1);
     GUnitCreature& enemy = MakeCreature(1006, 1000, 2);
     ASSERT_TRUE(attacker.AttackUnit(state, enemy, false, true));
-    const uint32_t kind = attacker.Action.type;
+    const uint32_t kind = attacker.Action.Type();
     EXPECT_EQ(attacker.AutoTargetPause, 0xffffffu);
     attacker.AutoTargetPause = 3;
     EXPECT_TRUE(attacker.AttackUnit(state, enemy, false, true));
-    EXPECT_EQ(attacker.Action.type, kind);
+    EXPECT_EQ(attacker.Action.Type(), kind);
     EXPECT_EQ(attacker.AutoTargetPause, 3u);
     EXPECT_EQ(enemy.TargetedCount, 1);
 }
@@ -143,12 +143,12 @@ TEST_F(CreatureCombatTest, AnOrderOnAFarTargetChargesOrWalksThere) {
     GUnitCreature& attacker = MakeCreature(1000, 1000, 1);
     GUnitCreature& enemy = MakeCreature(1200, 1000, 2);
     ASSERT_TRUE(attacker.ClickOnUnit(state, &enemy, true));
-    EXPECT_EQ(attacker.Action.type, A::Charge);
+    EXPECT_EQ(attacker.Action.Type(), A::Charge);
     EXPECT_FALSE(attacker.Path.empty());
     GUnitCreature& walker = MakeCreature(1000, 1100, 1);
     walker.Fatigue = 0.0f;
     ASSERT_TRUE(walker.ClickOnUnit(state, &enemy, true));
-    EXPECT_EQ(walker.Action.type, A::WalkToAttack);
+    EXPECT_EQ(walker.Action.Type(), A::WalkToAttack);
     EXPECT_FALSE(walker.ClickOnUnit(state, nullptr, true));
 }
 
@@ -159,7 +159,7 @@ TEST_F(CreatureCombatTest, WithoutAnAttackHandlerOrWeaponNothingAttacks) {
     EXPECT_FALSE(attacker.CanAttack());
     EXPECT_EQ(attacker.GetAttackRange(), 0.0f);
     EXPECT_FALSE(attacker.StartAttack(state, enemy, {-1, -1, -1}, false));
-    EXPECT_EQ(attacker.Action.type, A::Idle);
+    EXPECT_EQ(attacker.Action.Type(), A::Idle);
 }
 
 TEST_F(CreatureCombatTest, StrikesFollowTheAnimationEventsAndOnlyOneAStep) {
@@ -184,7 +184,7 @@ TEST_F(CreatureCombatTest, StrikesFollowTheAnimationEventsAndOnlyOneAStep) {
     // The cycle ends at the animation's length and the attack turns to the ready pose.
     attacker.AnimationPosition = 2.0f;
     attacker.Update(0, {}, hash);
-    EXPECT_EQ(attacker.Action.type, A::AttackReady);
+    EXPECT_EQ(attacker.Action.Type(), A::AttackReady);
     EXPECT_EQ(attacker.AnimationPosition, 0.0f);
 }
 
@@ -218,8 +218,8 @@ TEST_F(CreatureCombatTest, AWoundPlaysOutThenTheCreatureResumes) {
     GUnitCreature& striker = MakeCreature(1006, 1000, 1);
     c.Stance = GCombatStance::Passive;
     c.OnHit(&striker, true, 2);
-    EXPECT_EQ(c.Action.type, A::Wound);
-    EXPECT_EQ(c.PrevAction.type, A::Idle);
+    EXPECT_EQ(c.Action.Type(), A::Wound);
+    EXPECT_EQ(c.PrevAction.Type(), A::Idle);
     EXPECT_EQ(Global("wounds"), 1.0);
     c.CurAnimation = &swing;
     c.AnimationLoop = 1;
@@ -228,14 +228,14 @@ TEST_F(CreatureCombatTest, AWoundPlaysOutThenTheCreatureResumes) {
     uint32_t hash = 0;
     for (int i = 0; i < 7; ++i)
         c.Update(0, {}, hash);
-    EXPECT_EQ(c.Action.type, A::Wound);
+    EXPECT_EQ(c.Action.Type(), A::Wound);
     c.Update(0, {}, hash);
-    EXPECT_EQ(c.Action.type, A::Idle);
+    EXPECT_EQ(c.Action.Type(), A::Idle);
     EXPECT_EQ(striker.TargetedCount, 0);
     // A creature that is walking is not shaken by a hit.
-    c.Action.Set(*map, A::Walk, {1100, 1000, 0});
+    c.SetAction(A::Walk, {1100, 1000, 0});
     c.OnHit(&striker, true, 1);
-    EXPECT_EQ(c.Action.type, A::Walk);
+    EXPECT_EQ(c.Action.Type(), A::Walk);
 }
 
 TEST_F(CreatureCombatTest, StanceDecidesWhatAnIdleCreatureTakesOn) {
@@ -263,7 +263,7 @@ TEST_F(CreatureCombatTest, StanceDecidesWhatAnIdleCreatureTakesOn) {
         RefreshBounds();
         uint32_t hash = 0;
         c.Update(0, {true, true, false}, hash);
-        EXPECT_EQ(c.Action.type, k.kind) << k.name;
+        EXPECT_EQ(c.Action.Type(), k.kind) << k.name;
         enemy.Flags |= GMapObjectFlags::Removed;
         map->DeleteObject(&enemy);
         map->DeleteObject(&c);
@@ -279,7 +279,7 @@ TEST_F(CreatureCombatTest, StanceDecidesWhatAnIdleCreatureTakesOn) {
     RefreshBounds();
     uint32_t hash = 0;
     c.Update(0, {true, true, false}, hash);
-    EXPECT_EQ(c.Action.type, A::Charge);
+    EXPECT_EQ(c.Action.Type(), A::Charge);
     EXPECT_EQ(c.Action.targetId, enemy.ID);
 }
 
@@ -318,7 +318,7 @@ TEST_F(CreatureCombatTest, AnIdleCreatureTakesOnOtherUnitsWhenNoCreatureIsWanted
         RefreshBounds();
         uint32_t hash = 0;
         c.Update(0, {true, true, false}, hash);
-        EXPECT_EQ(c.Action.type, k.kind) << k.name;
+        EXPECT_EQ(c.Action.Type(), k.kind) << k.name;
         if (k.kind != A::Idle) {
             EXPECT_EQ(c.Action.targetId == (bi ? bi->ID : 0u), k.onBI) << k.name;
         }
@@ -345,14 +345,14 @@ TEST_F(CreatureCombatTest, AMemberOfAFightingBattalionLooksWhereItsBattalionFigh
             member->Battalion = battalion;
         }
         if (fighting) {
-            mate.Action.Set(*map, A::Attacking, mate.Location());
+            mate.SetAction(A::Attacking, mate.Location());
             mate.Action.SetTarget(*map, &enemy);
         }
         RefreshBounds();
         uint32_t hash = 0;
         c.Update(0, {true, true, false}, hash);
         // Beyond its own sight the enemy is found only around the battalion's fight.
-        EXPECT_EQ(c.Action.type, fighting ? A::Charge : A::Idle);
+        EXPECT_EQ(c.Action.Type(), fighting ? A::Charge : A::Idle);
         if (fighting) {
             EXPECT_EQ(c.Action.targetId, enemy.ID);
         }

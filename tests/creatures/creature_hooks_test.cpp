@@ -62,10 +62,10 @@ TEST_F(CreatureHooksTest, LeavingTheGarrisonHeadsForTheDestination) {
 
 TEST_F(CreatureHooksTest, IdleGoesThroughTheMainState) {
     GUnitCreature& c = MakeCreature(900, 1000);
-    c.Action.type = GCreatureActionType::Walk;
+    c.SetActionType(GCreatureActionType::Walk);
     c.Path.resize(1);
     creatureHooks.Idle(c);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Idle);
     EXPECT_TRUE(c.Path.empty());
 }
 

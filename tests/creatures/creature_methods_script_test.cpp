@@ -87,17 +87,17 @@ TEST_F(CreatureMethodsTest, ScriptedStrikesRollTheirRecordAgainstTheTarget) {
 TEST_F(CreatureMethodsTest, OrdersAndActionTests) {
     EXPECT_TRUE(Holds("", "C:IsIdle() and not C:IsMoving() and not C:IsRunning() and not C:IsInCombat()"));
     ASSERT_TRUE(Run("C:WalkTo(600, 500)"));
-    EXPECT_EQ(creature->Action.type, GCreatureActionType::Walk);
+    EXPECT_EQ(creature->Action.Type(), GCreatureActionType::Walk);
     EXPECT_NE(creature->Flags & GCreatureFlags::Ordered, 0u);
     EXPECT_EQ(creature->AutoTargetPause, 0xffffffu);
     EXPECT_TRUE(Holds("", "C:IsMoving() and not C:IsRunning() and not C:IsIdle()"));
     ASSERT_TRUE(Run("C:Idle() C:RunToAttackOnSight(600, 520, nil)"));
-    EXPECT_EQ(creature->Action.type, GCreatureActionType::Run);
+    EXPECT_EQ(creature->Action.Type(), GCreatureActionType::Run);
     EXPECT_EQ(creature->AutoTargetPause, 0u);
     EXPECT_EQ(creature->FormationID, 0u);
     EXPECT_TRUE(Holds("", "C:IsMoving() and C:IsRunning()"));
     ASSERT_TRUE(Run("C:Idle() C:SetForID(1, 0, 0, 0) C:RunTo(650, 500, 0, pointer_make(0, 0, 0, 7))"));
-    EXPECT_EQ(creature->Action.type, GCreatureActionType::Run);
+    EXPECT_EQ(creature->Action.Type(), GCreatureActionType::Run);
     EXPECT_EQ(creature->FormationID, 7u);
     ASSERT_TRUE(Run("C:Idle() C:WalkToObject(U)"));
     ASSERT_FALSE(creature->Path.empty());
@@ -132,7 +132,7 @@ TEST_F(CreatureMethodsTest, MovesClampTheirWalkLevel) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Run(std::string("C:Idle() ") + c.call)) << c.call << test::CapturedErrors::Last();
-        EXPECT_EQ(creature->Action.type, c.action) << c.call;
+        EXPECT_EQ(creature->Action.Type(), c.action) << c.call;
         EXPECT_EQ(creature->Action.location.walkLevel, c.level) << c.call;
     }
     // Checked and otherwise without effect.
@@ -146,7 +146,7 @@ TEST_F(CreatureMethodsTest, ChargeThatCannotStartIsLoggedAndAnswersFalse) {
     target->x = 900.0f;
     EXPECT_TRUE(Holds("X = C:ChargeUnit(U, true)", "X == false"));
     EXPECT_TRUE(test::LogHas("Script Forced Charge failed for Pikeman"));
-    EXPECT_TRUE(creature->Action.type == GCreatureActionType::Idle);
+    EXPECT_TRUE(creature->Action.Type() == GCreatureActionType::Idle);
 }
 
 TEST_F(CreatureMethodsTest, DropOffsAreSearchedForResourceTypesOneToSixteen) {

@@ -81,7 +81,7 @@ TEST_F(CreatureMovesTest, WalkOrRunChoosesTheGaitOrRefuses) {
         if (k.pathLock) c.Flags |= GMapObjectFlags::PathLock;
         engine_settings->unitAIEnabled = k.aiOn;
         EXPECT_EQ(c.WalkOrRunTo(state, {1200, 1300, 0}, true, k.run), k.taken) << k.name;
-        EXPECT_EQ(c.Action.type, k.type) << k.name;
+        EXPECT_EQ(c.Action.Type(), k.type) << k.name;
         EXPECT_EQ(GlobalNumber("walks"), k.walks) << k.name;
         EXPECT_EQ(GlobalNumber("runs"), k.runs) << k.name;
         EXPECT_EQ(c.FormationID, k.taken ? 0u : 7u) << k.name;
@@ -97,7 +97,7 @@ TEST_F(CreatureMovesTest, KeepPauseKindsKeepTheAutomaticTargetPause) {
     GUnitCreature& c = MakeCreature(900, 1000);
     c.AutoTargetPause = 5;
     ASSERT_TRUE(c.WalkOrRunToKeepPause(state, {1200, 1300, 0}, false, true));
-    EXPECT_EQ(c.Action.type, A::RunKeepPause);
+    EXPECT_EQ(c.Action.Type(), A::RunKeepPause);
     EXPECT_EQ(c.AutoTargetPause, 5u);
     EXPECT_EQ(c.Flags & GCreatureFlags::Ordered, 0u);
 }
@@ -141,7 +141,7 @@ TEST_F(CreatureMovesTest, PerformPlaysByLoopsAndSpeed) {
         GUnitCreature& c = MakeCreature(900, 1000);
         c.AnimationPosition = 3.0f;
         c.Perform(k.animation, k.loops, k.speed);
-        EXPECT_EQ(c.Action.type, k.plays ? A::Perform : A::Idle) << k.animation << " " << k.speed;
+        EXPECT_EQ(c.Action.Type(), k.plays ? A::Perform : A::Idle) << k.animation << " " << k.speed;
         if (!k.plays) continue;
         EXPECT_EQ(c.CurAnimation, &swing);
         EXPECT_EQ(c.AnimationSpeed, k.animationSpeed);

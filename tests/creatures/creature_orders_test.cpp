@@ -32,7 +32,7 @@ TEST_F(CreatureOrdersTest, IdleDropsPathOrderAndTargetAndComesHome) {
     c.Path.resize(2);
     c.Flags |= GCreatureFlags::Ordered;
     c.AutoTargetPause = 9;
-    c.Action.Set(*map, GCreatureActionType::Run, {5, 6, 0});
+    c.SetAction(GCreatureActionType::Run, {5, 6, 0});
     c.Action.SetTarget(*map, &a);
     c.SetPositionEnd(910, 1000);
     c.Destination().SetLocation(*map, {950, 1020, 0}, c);
@@ -40,28 +40,28 @@ TEST_F(CreatureOrdersTest, IdleDropsPathOrderAndTargetAndComesHome) {
     EXPECT_TRUE(c.Path.empty());
     EXPECT_EQ(c.Flags & GCreatureFlags::Ordered, 0u);
     EXPECT_EQ(c.AutoTargetPause, 0u);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Idle);
     EXPECT_EQ(a.TargetedCount, 0);
     EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{900, 1000}));
     EXPECT_EQ(c.Destination().x, 900.0f);
     EXPECT_EQ(Calls(), 1);
     // A garrisoned creature ignores it.
     c.Flags |= GMapObjectFlags::Garrisoned;
-    c.Action.type = GCreatureActionType::Walk;
+    c.SetActionType(GCreatureActionType::Walk);
     c.Idle(state);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Walk);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Walk);
 }
 
 TEST_F(CreatureOrdersTest, StuckRemembersTheActionAndCountsItsTargetOnce) {
     Count(GCreatureEvent::OnStuck);
     GUnitCreature& c = MakeCreature(900, 1000);
     RecordingUnit& a = Make(targets, 1000, 1000);
-    c.Action.Set(*map, GCreatureActionType::WalkToAttack, {5, 6, 0});
+    c.SetAction(GCreatureActionType::WalkToAttack, {5, 6, 0});
     c.Action.SetTarget(*map, &a);
     c.AnimationPosition = 0.75f;
     c.Stuck(state);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Stuck);
-    EXPECT_EQ(c.PrevAction.type, GCreatureActionType::WalkToAttack);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Stuck);
+    EXPECT_EQ(c.PrevAction.Type(), GCreatureActionType::WalkToAttack);
     EXPECT_EQ(c.PrevAction.targetId, a.ID);
     EXPECT_EQ(c.PrevAnimationPosition, 0.75f);
     EXPECT_EQ(a.TargetedCount, 1);
@@ -69,7 +69,7 @@ TEST_F(CreatureOrdersTest, StuckRemembersTheActionAndCountsItsTargetOnce) {
     // Stuck again while stuck, then back to idle: the count ends at 0, never below.
     c.Stuck(state);
     c.PrevAction.Reset(*map, GCreatureActionType::Idle);
-    c.Action.Reset(*map, GCreatureActionType::Idle);
+    c.ResetAction(GCreatureActionType::Idle);
     EXPECT_EQ(a.TargetedCount, 0);
 }
 
@@ -101,10 +101,10 @@ TEST_F(CreatureOrdersTest, RunningFallsBackToWalkingWhenTiredOrUnableToRun) {
         c.Fatigue = k.fatigue;
         c.RunSpeed = k.runSpeed;
         c.WalkSpeed = k.walkSpeed;
-        c.Action.type = k.type;
+        c.SetActionType(k.type);
         const bool switched = c.SpendRunFatigue(state);
         EXPECT_EQ(switched, k.after != k.type) << k.type << " " << k.fatigue;
-        EXPECT_EQ(c.Action.type, k.after) << k.type;
+        EXPECT_EQ(c.Action.Type(), k.after) << k.type;
         EXPECT_EQ(c.Fatigue, k.fatigueAfter) << k.type;
         if (switched) ++expectedCalls;
         EXPECT_EQ(Calls(), expectedCalls) << k.type;
@@ -114,9 +114,9 @@ TEST_F(CreatureOrdersTest, RunningFallsBackToWalkingWhenTiredOrUnableToRun) {
     c.Fatigue = 10.0f;
     c.RunSpeed = 30.0f;
     c.WalkSpeed = 12.0f;
-    c.Action.type = A::Run;
+    c.SetActionType(A::Run);
     EXPECT_FALSE(c.SpendRunFatigue(state));
-    EXPECT_EQ(c.Action.type, A::Run);
+    EXPECT_EQ(c.Action.Type(), A::Run);
 }
 
 TEST_F(CreatureOrdersTest, RestRegainsFatigueUpToTheCap) {
@@ -162,35 +162,35 @@ TEST_F(CreatureOrdersTest, LevelRisesOnlyPastTheCap) {
 TEST_F(CreatureOrdersTest, StuckReturnsToThePreviousActionAfterFourSteps) {
     GUnitCreature& c = MakeCreature(900, 1000);
     RecordingUnit& a = Make(targets, 1000, 1000);
-    c.Action.Set(*map, GCreatureActionType::WalkToAttack, {5, 6, 0});
+    c.SetAction(GCreatureActionType::WalkToAttack, {5, 6, 0});
     c.Action.SetTarget(*map, &a);
     c.AnimationPosition = 2.5f;
     c.Stuck(state);
     c.AnimationPosition = 0.0f;
     for (int step = 1; step <= 3; ++step) {
         c.StepStuck();
-        EXPECT_EQ(c.Action.type, GCreatureActionType::Stuck) << step;
+        EXPECT_EQ(c.Action.Type(), GCreatureActionType::Stuck) << step;
     }
     c.StepStuck();
-    EXPECT_EQ(c.Action.type, GCreatureActionType::WalkToAttack);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::WalkToAttack);
     EXPECT_EQ(c.Action.targetId, a.ID);
     EXPECT_EQ(c.AnimationPosition, 2.5f);
     // Both records name the target and both count; releasing them brings the count back to 0.
     EXPECT_EQ(a.TargetedCount, 2);
-    c.Action.Reset(*map, GCreatureActionType::Idle);
+    c.ResetAction(GCreatureActionType::Idle);
     c.PrevAction.Reset(*map, GCreatureActionType::Idle);
     EXPECT_EQ(a.TargetedCount, 0);
 }
 
 TEST_F(CreatureOrdersTest, PerformanceEndsInIdleOnceItPlayedOut) {
     GUnitCreature& c = MakeCreature(900, 1000);
-    c.Action.Reset(*map, GCreatureActionType::Perform);
+    c.ResetAction(GCreatureActionType::Perform);
     c.AnimationEnd = 0.5f;
     c.StepPerform(state);
     c.StepPerform(state);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Perform);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Perform);
     c.StepPerform(state);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Idle);
 }
 
 TEST_F(CreatureOrdersTest, FreshCreaturesStartIdleOnlyWithUnitAIAndHitPoints) {

@@ -39,9 +39,9 @@ TEST_F(CreatureRestoreTest, SaveLinesRebuildTheSameCreatureAndStep) {
     c.Path = {
         {560.5f, 500.0f, 0, 0, 0, 0}, {590.0f, 500.0f, 0, 2, 0x01020304u, 12}, {620.5f, 500.0f, 0, 0, 0, 0}};
     c.FormationID = 0x0a0b0c0du;
-    c.Action.type = GCreatureActionType::Walk;
+    c.SetActionType(GCreatureActionType::Walk);
     c.Action.location = {620.5f, 500.0f, 0};
-    c.PrevAction.type = GCreatureActionType::Attacking;
+    c.PrevAction.SetType(GCreatureActionType::Attacking);
     c.PrevAction.location = {515.0f, 500.0f, 0};
     c.PrevAction.targetId = target->ID;
     c.WalkSpeed = 24.0f;
@@ -111,10 +111,10 @@ TEST_F(CreatureRestoreTest, RestoreMethodsStoreWhatTheyAreGiven) {
     ASSERT_TRUE(Run("C:SetForID(1, 2, 3, 4) C:SetPrevAction(128, 1, 2, 1, 5, 0, 0, 0)"
                     " C:SetAction(2, 10, 20, 0, 1, 2, 0, 0)"));
     EXPECT_EQ(creature->FormationID, 0x04030201u);
-    EXPECT_EQ(creature->Action.type, GCreatureActionType::Walk);
+    EXPECT_EQ(creature->Action.Type(), GCreatureActionType::Walk);
     EXPECT_EQ(creature->Action.location.x, 10.0f);
     EXPECT_EQ(creature->Action.targetId, 513u);
-    EXPECT_EQ(creature->PrevAction.type, GCreatureActionType::Attacking);
+    EXPECT_EQ(creature->PrevAction.Type(), GCreatureActionType::Attacking);
     EXPECT_EQ(creature->PrevAction.location.walkLevel, 1);
     EXPECT_EQ(creature->PrevAction.targetId, 5u);
     EXPECT_TRUE(Holds("", "C:IsMoving() and not C:IsRunning() and not C:IsIdle() and not C:IsInCombat()"));

@@ -80,10 +80,10 @@ TEST_F(CreatureStepTest, WalksOneQuarterOfItsSpeedAStepAndIdlesOnArrival) {
     EXPECT_EQ(c.PositionEnd[0], 908.0f);
     Step(c);
     EXPECT_EQ(c.PositionEnd[0], 910.0f);
-    EXPECT_EQ(c.Action.type, A::Walk);
+    EXPECT_EQ(c.Action.Type(), A::Walk);
     Step(c);
     EXPECT_EQ(c.x, 910.0f);
-    EXPECT_EQ(c.Action.type, A::Idle);
+    EXPECT_EQ(c.Action.Type(), A::Idle);
     EXPECT_TRUE(c.Path.empty());
 }
 
@@ -92,10 +92,10 @@ TEST_F(CreatureStepTest, RunningFallsBackToWalkingInTheStepFatigueRunsOut) {
     GUnitCreature& c = MakeCreature(900, 1000);
     c.Fatigue = 1.0f;
     ASSERT_TRUE(c.WalkOrRunTo(state, {1000, 1000, 0}, true, true));
-    ASSERT_EQ(c.Action.type, A::Run);
+    ASSERT_EQ(c.Action.Type(), A::Run);
     const double walksBefore = Global("walks");
     Step(c);
-    EXPECT_EQ(c.Action.type, A::Walk);
+    EXPECT_EQ(c.Action.Type(), A::Walk);
     EXPECT_EQ(c.Fatigue, 0.0f);
     EXPECT_EQ(Global("walks"), walksBefore + 1.0);
     // The switch is handled again as a walk in the same step.
@@ -132,7 +132,7 @@ TEST_F(CreatureStepTest, ATeleportOnThePathMovesTheCreatureToItsFarEnd) {
     c.Destination().SetLocation(*map, {2010, 2000, 0}, c);
     c.WalkSpeed = 40.0f;
     c.Path = {{902, 1000, 0, path_step_walk}, {2000, 2000, 0, path_step_teleport}, {2010, 2000, 0}};
-    c.Action.Set(*map, A::Walk, {2010, 2000, 0});
+    c.SetAction(A::Walk, {2010, 2000, 0});
     ASSERT_TRUE(c.Walk(40.0f));
     // Without collision the new path leads straight to the destination, and the rest of the step
     // (10 - 2 units) is walked from the far end.
@@ -152,7 +152,7 @@ TEST_F(CreatureStepTest, AGarrisoningTeleportHandsTheCreatureOver) {
 
 TEST_F(CreatureStepTest, ACreatureCloseBehindASlowerOneSlowsDown) {
     GUnitCreature& ahead = MakeColliding(1010, 1000);
-    ahead.Action.Set(*map, A::Walk, {1200, 1000, 0});
+    ahead.SetAction(A::Walk, {1200, 1000, 0});
     ahead.WalkSpeed = 8.0f;
     GUnitCreature& behind = MakeColliding(1000, 1000);
     behind.Path = {{1200, 1000, 0}};
@@ -169,32 +169,32 @@ TEST_F(CreatureStepTest, ACreatureCloseBehindASlowerOneSlowsDown) {
 
 TEST_F(CreatureStepTest, APathEndTakenByAFighterMakesTheCreatureStuckThenItResumes) {
     GUnitCreature& fighter = MakeColliding(1003, 1000);
-    fighter.Action.Set(*map, A::Attacking, {0, 0, -1});
+    fighter.SetAction(A::Attacking, {0, 0, -1});
     GUnitCreature& c = MakeColliding(1000, 1000);
     c.Path = {{1003, 1000, 0}};
-    c.Action.Set(*map, A::Walk, {1003, 1000, 0});
+    c.SetAction(A::Walk, {1003, 1000, 0});
     c.CurAnimation = nullptr;
     Step(c);
-    EXPECT_EQ(c.Action.type, A::Stuck);
-    EXPECT_EQ(c.PrevAction.type, A::Walk);
+    EXPECT_EQ(c.Action.Type(), A::Stuck);
+    EXPECT_EQ(c.PrevAction.Type(), A::Walk);
     EXPECT_EQ(Global("stucks"), 1.0);
     c.AnimationPosition = 0.0f;
     Step(c, 3);
-    EXPECT_EQ(c.Action.type, A::Stuck);
+    EXPECT_EQ(c.Action.Type(), A::Stuck);
     Step(c);
-    EXPECT_EQ(c.Action.type, A::Walk);
+    EXPECT_EQ(c.Action.Type(), A::Walk);
 }
 
 TEST_F(CreatureStepTest, SeparateStepsAwayFromAFightingNeighbour) {
     GUnitCreature& fighter = MakeColliding(1000, 1000);
-    fighter.Action.Set(*map, A::Attacking, {0, 0, -1});
+    fighter.SetAction(A::Attacking, {0, 0, -1});
     GUnitCreature& c = MakeColliding(1005, 1000);
     c.Separate();
     EXPECT_FLOAT_EQ(c.PositionEnd[0], 1005.0f + 10.0f * 0.25f);
     EXPECT_FLOAT_EQ(c.PositionEnd[1], 1000.0f);
 
     // Nobody fighting: nothing moves.
-    fighter.Action.Set(*map, A::Walk, {0, 0, 0});
+    fighter.SetAction(A::Walk, {0, 0, 0});
     c.SetPositionEnd(c.x, c.y);
     c.Separate();
     EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{1005, 1000}));
@@ -202,16 +202,16 @@ TEST_F(CreatureStepTest, SeparateStepsAwayFromAFightingNeighbour) {
 
 TEST_F(CreatureStepTest, ResumeReissuesMovesAndIdlesOtherwise) {
     GUnitCreature& c = MakeCreature(900, 1000);
-    c.Action.Set(*map, A::Run, {1000, 1000, 0});
+    c.SetAction(A::Run, {1000, 1000, 0});
     c.ResumeAction(state);
-    EXPECT_EQ(c.Action.type, A::Run);
+    EXPECT_EQ(c.Action.Type(), A::Run);
     EXPECT_EQ(c.Path.size(), 1u);
-    c.Action.Set(*map, A::Perform, {0, 0, -1});
+    c.SetAction(A::Perform, {0, 0, -1});
     c.ResumeAction(state);
-    EXPECT_EQ(c.Action.type, A::Idle);
-    c.Action.Set(*map, A::Stuck, {0, 0, -1});
+    EXPECT_EQ(c.Action.Type(), A::Idle);
+    c.SetAction(A::Stuck, {0, 0, -1});
     c.ResumeAction(state);
-    EXPECT_EQ(c.Action.type, A::Stuck);
+    EXPECT_EQ(c.Action.Type(), A::Stuck);
 }
 
 TEST_F(CreatureStepTest, TheHashTakesTheCreatureAndLeavingTheMapRemovesIt) {

@@ -147,7 +147,7 @@ TEST_F(CreatureTemplateResourcesTest, BadNamesAndFilesGiveTheUsualLogLinesAndNoC
     ASSERT_TRUE(creature->BeginAttack(state, enemy, {-1, -1, -1}, false));
     uint32_t hash = 0;
     creature->Update(0, {}, hash);
-    EXPECT_EQ(creature->Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(creature->Action.Type(), GCreatureActionType::Idle);
 }
 
 TEST_F(CreatureTemplateResourcesTest, TheAttackCycleStrikesOnTheEventsOfTheNamedAnimation) {
@@ -173,7 +173,7 @@ TEST_F(CreatureTemplateResourcesTest, TheAttackCycleStrikesOnTheEventsOfTheNamed
     for (const auto& phase : phases) {
         for (int n = 0; n < phase.steps; ++n)
             creature->Update(0, {}, hash);
-        EXPECT_EQ(creature->Action.type, phase.action) << phase.steps;
+        EXPECT_EQ(creature->Action.Type(), phase.action) << phase.steps;
         EXPECT_TRUE(Holds("", "Strikes == " + std::to_string(phase.strikes))) << phase.steps;
     }
 }

@@ -62,7 +62,7 @@ TEST_F(CreatureObjectTest, TemplateMakesACreatureThatCopiesItsValues) {
     EXPECT_EQ(c.Stance, GCombatStance::Defensive);
     EXPECT_EQ(c.Level, 1);
     EXPECT_EQ(c.Skill, 0);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Idle);
     EXPECT_EQ(c.Action.location.walkLevel, -1);
     ASSERT_NE(c.CurrentWeapon(), nullptr);
     EXPECT_EQ(c.CurrentWeapon()->Range, 90.0f);
@@ -104,7 +104,7 @@ TEST_F(CreatureObjectTest, ActionRecordsKeepTheTargetedCountExact) {
     c.PrevAction.CopyFrom(*map, c.PrevAction);
     EXPECT_EQ(a.TargetedCount, 0);
     EXPECT_EQ(b.TargetedCount, 2);
-    c.Action.Set(*map, GCreatureActionType::Walk, {5, 6, 0});
+    c.SetAction(GCreatureActionType::Walk, {5, 6, 0});
     EXPECT_EQ(b.TargetedCount, 1);
     EXPECT_EQ(c.Action.targetId, 0u);
     EXPECT_EQ(c.Action.location.x, 5.0f);
@@ -122,7 +122,7 @@ TEST_F(CreatureObjectTest, ATargetThatIsGoneIsDroppedQuietly) {
     ASSERT_EQ(index.Find(id), nullptr);
     c.PrevAction.CopyFrom(*map, c.Action);
     EXPECT_EQ(c.PrevAction.targetId, 0u);
-    c.Action.Reset(*map, GCreatureActionType::Idle);
+    c.ResetAction(GCreatureActionType::Idle);
     EXPECT_EQ(c.Action.targetId, 0u);
 }
 
@@ -130,12 +130,12 @@ TEST_F(CreatureObjectTest, RemovalReleasesTargetsAndTheDestination) {
     GUnitCreature& c = MakeCreature(900, 1000);
     RecordingUnit& a = Make(targets, 1000, 1000);
     c.Action.SetTarget(*map, &a);
-    c.Action.type = GCreatureActionType::Attacking;
+    c.SetActionType(GCreatureActionType::Attacking);
     c.PrevAction.CopyFrom(*map, c.Action);
     ASSERT_EQ(a.TargetedCount, 2);
     c.OnRemoved();
     EXPECT_EQ(a.TargetedCount, 0);
-    EXPECT_EQ(c.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(c.Action.Type(), GCreatureActionType::Idle);
     EXPECT_EQ(c.Destination().cell, nullptr);
 }
 
@@ -155,7 +155,7 @@ TEST_F(CreatureObjectTest, AttackingAndMovingFollowTheActionKind) {
     RecordingUnit& other = Make(targets, 1100, 1000);
     c.Action.SetTarget(*map, &a);
     for (const Case& k : cases) {
-        c.Action.type = k.type;
+        c.SetActionType(k.type);
         EXPECT_EQ(c.IsAttackingUnit(a), k.attacking) << k.type;
         EXPECT_FALSE(c.IsAttackingUnit(other)) << k.type;
         EXPECT_EQ(c.IsMoving(), k.moving) << k.type;
@@ -189,7 +189,7 @@ TEST_F(CreatureObjectTest, ClickOnLocationRaisesTheHandlerOrWalks) {
     walker.Flags &= ~GMapObjectFlags::HasCollision;
     walker.WalkSpeed = 10.0f;
     walker.ClickOnLocation(state, {1200, 1300, 0}, false, 9);
-    EXPECT_EQ(walker.Action.type, GCreatureActionType::Walk);
+    EXPECT_EQ(walker.Action.Type(), GCreatureActionType::Walk);
     EXPECT_EQ(walker.FormationID, 9u);
     EXPECT_EQ(walker.AutoTargetPause, 0xffffffu);
 
@@ -200,7 +200,7 @@ TEST_F(CreatureObjectTest, ClickOnLocationRaisesTheHandlerOrWalks) {
     GUnitCreature& scripted = MakeCreature(900, 1000);
     scripted.ClickOnLocation(state, {10, 20, 1}, true, 0);
     EXPECT_TRUE(Holds("", "clicked == 1031"));
-    EXPECT_EQ(scripted.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(scripted.Action.Type(), GCreatureActionType::Idle);
 }
 
 TEST_F(CreatureObjectTest, FogHidesTheCreatureOnlyWhenFogIsOnAndItsGroundFogged) {

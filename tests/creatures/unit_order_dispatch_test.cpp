@@ -35,7 +35,7 @@ protected:
         order.distance = distance;
         return order;
     }
-    static bool Ordered(const GUnitCreature& c) { return c.Action.type != GCreatureActionType::Idle; }
+    static bool Ordered(const GUnitCreature& c) { return c.Action.Type() != GCreatureActionType::Idle; }
     GUnitOrderQueue& Queue() { return scenario->UnitOrders(); }
 
     GUnitCreatureTemplate archers{"Archers"};

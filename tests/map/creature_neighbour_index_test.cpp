@@ -1,9 +1,10 @@
 // The creature neighbour search against the walk over the cells' creature lists it stands in for (what
 // an index filed afresh before the search would answer), on seeded layouts: creatures on a 16-unit
-// lattice (so equal distances abound) and off it, of nine players, two walk levels and several
-// collision radii, going somewhere other than where they stand, while creatures are moved, re-filed,
-// linked into other cells, added and deleted between searches, list boxes fall out of date, sizes
-// change and steps end. Every search must hand over the same creatures in the same order.
+// lattice (so equal distances abound) and off it, of nine players, two walk levels, several collision
+// radii and neighbour marks, going somewhere other than where they stand, while creatures are moved,
+// re-filed, linked into other cells, added and deleted between searches, list boxes fall out of date,
+// sizes and marks change and steps end. Every search must hand over the same creatures in the same
+// order, with and without marks wanted.
 // The area tests likewise against the walk over the cells' destination buckets.
 #include "search_test_support.h"
 #include "support/creature_searches.h"
@@ -30,7 +31,8 @@ public:
 using Found = std::vector<std::pair<float, uint32_t>>;
 
 // The walk the index answers for: cells of the margin range row by row, players 0 to 8, lists whose
-// box touches the circle, each from its head; only the creatures `wanted` (when it has a test) takes.
+// box touches the circle, each from its head; only the creatures bearing a mark `wanted` names (all
+// when it names none).
 Found WalkTheCells(GAIMap& map, GUnitServices& services, const GMapObjectBase& asking, float x, float y,
                    int32_t level, float radius, GNeighbourWanted wanted) {
     Found found;
@@ -44,7 +46,9 @@ Found WalkTheCells(GAIMap& map, GUnitServices& services, const GMapObjectBase& a
             for (const GMapCellPlayerLists& lists : cell.players) {
                 if (!ListTouchesCircle(lists.creatures, x, y, radius)) continue;
                 for (GMapObjectBase* c = lists.creatures.head; c; c = c->NextInCell) {
-                    if (c == &asking || c->MapLevel != level || (wanted.test && !wanted.test(*c))) continue;
+                    if (c == &asking || c->MapLevel != level ||
+                        (wanted.marks != 0 && (c->NeighbourMarks() & wanted.marks) == 0))
+                        continue;
                     const float reach = services.CollisionRadius(*c) + radius;
                     const std::array<float, 2> end = services.PositionEnd(*c);
                     const float dx = x - end[0], dy = y - end[1];
@@ -75,6 +79,7 @@ protected:
         SearchObject& c = Add(SearchList::Creatures, Coordinate(low, span), Coordinate(low, span),
                               static_cast<int32_t>(Next(9)), nullptr, Next(8) == 0 ? 1 : 0);
         c.Flags |= GMapObjectFlags::HasCollision;
+        c.marks = static_cast<uint8_t>(Next(4));
         const float radii[] = {0.0f, 4.0f, 4.0f, 8.0f, 31.0f};
         neighbours.collisionRadius[c.ID] = radii[Next(5)];
         SetEnd(c);
@@ -108,11 +113,10 @@ protected:
         delete c;
         creatures.erase(creatures.begin() + static_cast<std::ptrdiff_t>(k));
     }
-    // Every search is made twice: taking every creature, and with a first test that leaves some out.
+    // Every search is made with every choice of marks: none (taking every creature), each alone, both.
     void Check(GMapObjectBase& asking, float x, float y, int32_t level, float radius) {
-        const GNeighbourWanted leaveOutEveryThird{[](const GMapObjectBase& c) { return c.ID % 3 != 0; }};
-        for (const GNeighbourWanted wanted : {GNeighbourWanted{}, leaveOutEveryThird})
-            Check(asking, x, y, level, radius, wanted);
+        for (const uint8_t marks : {0, 1, 2, 3})
+            Check(asking, x, y, level, radius, GNeighbourWanted{marks});
     }
     void Check(GMapObjectBase& asking, float x, float y, int32_t level, float radius,
                GNeighbourWanted wanted) {
@@ -126,7 +130,7 @@ protected:
         test::NeighboursByDistance out;
         test::CollectNeighbours(*map, asking, x, y, level, wanted, record, out, radius);
         ASSERT_EQ(visited, expected) << "at " << x << "," << y << " level " << level << " radius " << radius
-                                     << (wanted.test ? " leaving some out" : "");
+                                     << " marks " << int{wanted.marks};
         Found sorted = expected;
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -151,7 +155,7 @@ TEST_F(CreatureNeighbourIndexTest, SearchesAgreeWithTheCellWalkWhileCreaturesCom
         0.0f, 5.0f, 14.0f, 14.0f, 30.0f, 120.0f, 700.0f, -20.0f, std::numeric_limits<float>::infinity()};
     size_t searches = 0, hits = 0;
     for (int round = 0; round < 4000; ++round) {
-        switch (Next(12)) {
+        switch (Next(13)) {
         case 0: // moves inside or across cells, the list order changing
             if (!creatures.empty()) {
                 SearchObject& c = *creatures[Next(static_cast<uint32_t>(creatures.size()))];
@@ -185,6 +189,13 @@ TEST_F(CreatureNeighbourIndexTest, SearchesAgreeWithTheCellWalkWhileCreaturesCom
                 c.x += Coordinate(-24, 48);
                 c.y += Coordinate(-24, 48);
                 map->RefileCreature(c);
+            }
+            break;
+        case 8: // its marks change, the map told
+            if (!creatures.empty()) {
+                SearchObject& c = *creatures[Next(static_cast<uint32_t>(creatures.size()))];
+                c.marks = static_cast<uint8_t>(Next(4));
+                map->RemarkCreature(c);
             }
             break;
         default: {
@@ -234,6 +245,26 @@ TEST_F(CreatureNeighbourIndexTest, EqualDistancesComeInCellPlayerAndListOrder) {
     test::CollectNeighbours(*map, asking, 512, 300, 0, {}, record, none, 17);
     EXPECT_EQ(order, (std::vector<uint32_t>{eastPlayer0, eastNew, eastOld}));
 }
+
+#ifndef NDEBUG
+TEST_F(CreatureNeighbourIndexTest, MarksChangedWithoutTellingTheMapStopTheDebugBuild) {
+    SearchObject& asking = Add(SearchList::Creatures, 512, 300);
+    asking.Flags |= GMapObjectFlags::HasCollision;
+    SearchObject& other = Add(SearchList::Creatures, 520, 300);
+    RebuildBounds();
+    const GNeighbourWanted moving{GNeighbourMarks::Moving};
+    test::NeighboursByDistance found;
+    test::CollectNeighbours(*map, asking, 512, 300, 0, moving, nullptr, found, 17);
+    EXPECT_TRUE(found.empty());
+    other.marks = GNeighbourMarks::Moving;
+    EXPECT_DEATH(test::CollectNeighbours(*map, asking, 512, 300, 0, moving, nullptr, found, 17),
+                 "stale neighbour marks");
+    map->RemarkCreature(other);
+    test::CollectNeighbours(*map, asking, 512, 300, 0, moving, nullptr, found, 17);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.begin()->second, &other);
+}
+#endif
 
 // The area test the destination index answers for: the buckets of the margin range whose box touches
 // the disc, any destination not left out overlapping it.

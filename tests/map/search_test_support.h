@@ -56,7 +56,10 @@ public:
         else
             GMapObjectBase::AddToCellBounds(box);
     }
+    // The marks a neighbour search picks it by; a test that changes them calls RemarkCreature.
+    uint8_t NeighbourMarks() const override { return marks; }
     bool everywhere = false;
+    uint8_t marks = 0;
 
 private:
     static GObjectKind KindOf(SearchList list) {

@@ -20,7 +20,7 @@ protected:
         c.WalkSpeed = 40.0f;
         c.Destination().SetLocation(*map, {2010, 2000, 0}, c);
         c.Path = {{902, 1000, 0}, {2000, 2000, 0, path_step_teleport, holder.ID, wait}, {2010, 2000, 0}};
-        c.Action.Set(*map, A::Walk, {2010, 2000, 0});
+        c.SetAction(A::Walk, {2010, 2000, 0});
         return c;
     }
     static bool InItsCell(const GMapObjectBase& c) {
@@ -49,9 +49,9 @@ TEST_F(CreatureGarrisonTest, ACreatureEntersTheGarrisonWaitsAndWalksOn) {
     EXPECT_EQ(c.Flags & GMapObjectFlags::Garrisoned, 0u);
     EXPECT_TRUE(holder.GarrisonList.empty());
     EXPECT_TRUE(InItsCell(c));
-    for (int step = 0; step < 4 && c.Action.type != A::Idle; ++step)
+    for (int step = 0; step < 4 && c.Action.Type() != A::Idle; ++step)
         RunStep();
-    EXPECT_EQ(c.Action.type, A::Idle);
+    EXPECT_EQ(c.Action.Type(), A::Idle);
     EXPECT_EQ(c.x, 2010.0f);
     EXPECT_EQ(c.y, 2000.0f);
 }
@@ -72,7 +72,7 @@ TEST_F(CreatureGarrisonTest, AFullOrRemovedHolderLeavesTheCreatureIdleAtTheFarEn
         if (k.removed) holder.Flags |= GMapObjectFlags::Removed;
         RunStep();
         EXPECT_EQ(c.Flags & GMapObjectFlags::Garrisoned, 0u);
-        EXPECT_EQ(c.Action.type, A::Idle);
+        EXPECT_EQ(c.Action.Type(), A::Idle);
         EXPECT_EQ(c.x, 2000.0f);
         EXPECT_EQ(c.y, 2000.0f);
         EXPECT_TRUE(c.Path.empty());

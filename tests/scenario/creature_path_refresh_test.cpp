@@ -43,7 +43,7 @@ TEST_F(CreaturePathRefreshTest, TheStepMovesCreaturesTheRebuiltGroundNoLongerHol
         << "out of the square of cliffs: " << inside.x << "," << inside.y;
     // It moved where it stands and where its step ends, and it stood still, so it idles.
     EXPECT_EQ(inside.PositionEnd, (std::array<float, 2>{inside.x, inside.y}));
-    EXPECT_EQ(inside.Action.type, GCreatureActionType::Idle);
+    EXPECT_EQ(inside.Action.Type(), GCreatureActionType::Idle);
     // A path-locked creature stays, as does one outside the rebuilt region.
     EXPECT_EQ(locked.x, 1040.0f);
     EXPECT_EQ(outside.x, 1600.0f);

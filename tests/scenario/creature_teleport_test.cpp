@@ -38,7 +38,7 @@ protected:
         const path_waypoint& last = path.back();
         c.Destination().SetLocation(*map, {last.x, last.y, last.level}, c);
         c.Path = std::move(path);
-        c.Action.Set(*map, A::Walk, {last.x, last.y, last.level});
+        c.SetAction(A::Walk, {last.x, last.y, last.level});
         c.Flags |= GCreatureFlags::Ordered;
         return c;
     }
@@ -91,12 +91,12 @@ TEST_F(CreatureTeleportTest, ATeleportWaypointPutsTheWalkerAtTheFarEndAndItWalks
     EXPECT_EQ(c.Path[0].y, goal.y);
     EXPECT_EQ(c.Path[0].teleporter_time, 5);
     EXPECT_EQ(c.Destination().x, goal.x);
-    EXPECT_EQ(c.Action.type, A::Walk);
+    EXPECT_EQ(c.Action.Type(), A::Walk);
     EXPECT_NE(c.Flags & GCreatureFlags::Ordered, 0u);
 
-    for (int more = 0; more < 20 && c.Action.type != A::Idle; ++more)
+    for (int more = 0; more < 20 && c.Action.Type() != A::Idle; ++more)
         RunStep();
-    EXPECT_EQ(c.Action.type, A::Idle);
+    EXPECT_EQ(c.Action.Type(), A::Idle);
     EXPECT_EQ(c.x, goal.x);
     EXPECT_EQ(c.y, goal.y);
     EXPECT_TRUE(c.Path.empty());
@@ -151,7 +151,7 @@ TEST_F(CreatureTeleportTest, AScriptTeleportMovesTheCreatureAtOnceAndStopsIt) {
         EXPECT_EQ(c.x, k.x == 950 ? 910.0f : k.x);
         EXPECT_EQ(c.y, k.y);
         EXPECT_EQ(c.PositionEnd, (std::array<float, 2>{c.x, c.y}));
-        EXPECT_EQ(c.Action.type, A::Idle);
+        EXPECT_EQ(c.Action.Type(), A::Idle);
         EXPECT_TRUE(c.Path.empty());
         EXPECT_EQ(c.Flags & GCreatureFlags::Ordered, 0u);
         EXPECT_EQ(c.Destination().x, c.x);

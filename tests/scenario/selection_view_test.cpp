@@ -96,7 +96,7 @@ TEST_F(SelectionViewTest, ASwappedStepPublishesTheLocalSelectionWithFlags) {
     // not; a destination taken out of its cell shows none.
     walker.Destination().SetLocation(*map, {300, 200, 0}, walker);
     walker.FormationID = 7;
-    walker.Action.type = GCreatureActionType::Walk;
+    walker.SetActionType(GCreatureActionType::Walk);
     m2.Destination().SetLocation(*map, {50, 60, 1}, m2);
     m2.FormationID = 8;
     m1.Destination().Remove(*map, m1);
