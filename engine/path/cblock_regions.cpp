@@ -38,11 +38,12 @@ cblock_regions::cblock_regions(const cpathmap_grid& grid, int32_t originX, int32
     : grid_(grid), originX_(originX), originY_(originY), sizeClass_(sizeClass) {}
 
 bool cblock_regions::open(int32_t lx, int32_t ly) const {
-    return grid_.get(static_cast<uint32_t>(originX_ + lx), static_cast<uint32_t>(originY_ + ly)) >=
-           sizeClass_;
+    return !grid_.closed_to(sizeClass_) && grid_.get(static_cast<uint32_t>(originX_ + lx),
+                                                     static_cast<uint32_t>(originY_ + ly)) >= sizeClass_;
 }
 
 void cblock_regions::open_rows(uint32_t (&rows)[16]) const {
+    if (grid_.closed_to(sizeClass_)) return; // every row stays empty
     const bool inside =
         originX_ >= 0 && originY_ >= 0 && originX_ + 16 <= grid_.width() && originY_ + 16 <= grid_.height();
     for (int32_t ly = 0; ly < 16; ++ly) {

@@ -147,7 +147,9 @@ void cpathmap_areas::build_thread(int32_t sizeClass, int32_t level, const clampe
     const cpathmap_grid& grid = levelGrids_[level];
     const int32_t rectWidth = r.x1 - r.x0;
     std::vector<uint16_t> previous = take_labels(labels, r);
-    for (int32_t y = r.y0; y < r.y1; ++y) {
+    // A grid closed to the class seeds no area: the labels are only cleared.
+    const int32_t seedRowsEnd = grid.closed_to(sizeClass) ? r.y0 : r.y1;
+    for (int32_t y = r.y0; y < seedRowsEnd; ++y) {
         int32_t x = r.x0;
         while (x < r.x1) {
             // A cell below the class cannot have been labelled by this pass, so test the cheap grid first.
@@ -199,7 +201,9 @@ void cpathmap_areas::label_whole_grid(int32_t sizeClass, int32_t level) {
         return i;
     };
     size_t previousRowStart = 0, previousRowEnd = 0;
-    for (int32_t y = 0; y < height_; ++y) {
+    // A grid closed to the class has no runs: its labels are only cleared.
+    const int32_t scannedRows = grid.closed_to(sizeClass) ? 0 : height_;
+    for (int32_t y = 0; y < scannedRows; ++y) {
         const uint8_t* cells = grid.cells() + static_cast<size_t>(y) * width_;
         const size_t rowStart = runs.size();
         size_t above = previousRowStart;

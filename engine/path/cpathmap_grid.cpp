@@ -128,7 +128,7 @@ void lower_row(uint8_t* target, const uint8_t* source, int32_t count) {
 
 cpathmap_grid::cpathmap_grid(int32_t level, int32_t width, int32_t height, uint8_t initialValue)
     : level_(level), width_(std::max(width, 0)), height_(std::max(height, 0)),
-      cells_(static_cast<size_t>(width_) * height_) {
+      cells_(static_cast<size_t>(width_) * height_), initialValue_(initialValue) {
     // The cells start at zero without being written: a blocked level costs no memory until it is used.
     if (initialValue != 0) std::fill(cells_.begin(), cells_.end(), initialValue);
 }
@@ -153,7 +153,8 @@ void cpathmap_grid::set_clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 void cpathmap_grid::raise_passable(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const clamped_rect r = clamp(x0, y0, x1, y1);
-    if (r.empty()) return;
+    // Only non-zero cells change.
+    if (r.empty() || (untouched_ && initialValue_ == 0)) return;
     for (int32_t y = r.y0; y < r.y1; ++y) {
         uint8_t* cells = row(y);
         for (int32_t x = r.x0; x < r.x1; ++x)
@@ -162,7 +163,7 @@ void cpathmap_grid::raise_passable(int32_t x0, int32_t y0, int32_t x1, int32_t y
 }
 
 void cpathmap_grid::clear_border() {
-    if (width_ == 0 || height_ == 0) return;
+    if (width_ == 0 || height_ == 0 || (untouched_ && initialValue_ == 0)) return;
     store_span(row(0), static_cast<size_t>(width_), 0);
     store_span(row(height_ - 1), static_cast<size_t>(width_), 0);
     for (int32_t y = 0; y < height_; ++y) {
@@ -173,7 +174,8 @@ void cpathmap_grid::clear_border() {
 
 void cpathmap_grid::compute_clearance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const clamped_rect r = clamp(x0, y0, x1, y1);
-    if (r.empty()) return;
+    // A cell only lowers a neighbour greater than itself: cells all alike change nothing.
+    if (r.empty() || untouched_) return;
     // Rows where the visited cells and the neighbour row are all 0 change nothing: a 0 cell only
     // lowers non-zero neighbours. Skipping them keeps mostly empty walk-mesh levels cheap.
     const int32_t spanStart = std::max(r.x0 - 1, 0);

@@ -51,6 +51,16 @@ public:
     }
     const uint8_t* cells() const { return cells_.data(); }
 
+    // True while every cell holds the value the grid was made with: no other value was ever written.
+    // The rebuild's scans (fills, border, clearance, edge portals, block regions, labels) then answer
+    // without reading the cells, so the pages of a level nobody opens (level 1 of a map without walk
+    // meshes) stay untouched even on a kernel that gives a read fault a page of its own.
+    bool untouched() const { return untouched_; }
+    // True when no cell is known, without reading any, to be open to the class.
+    bool closed_to(int32_t sizeClass) const { return untouched_ && initialValue_ < sizeClass; }
+    // Makes every reader read the cells from now on, as if the grid had been written (for comparisons).
+    void forget_untouched() { untouched_ = false; }
+
     void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t value);
     void set_clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     int32_t clip_x0() const { return clipX0_; }
@@ -94,11 +104,15 @@ private:
     uint8_t* row(int32_t y) { return cells_.data() + static_cast<size_t>(y) * width_; }
     // A cell that already holds the value is not written: pages of a level nobody opened (level 1 of a
     // map without walk meshes) are then never touched, and cost no memory.
-    static void store(uint8_t& cell, uint8_t value) {
+    void store(uint8_t& cell, uint8_t value) {
         std::atomic_ref<uint8_t> shared(cell);
-        if (shared.load(std::memory_order_relaxed) != value) shared.store(value, std::memory_order_relaxed);
+        if (shared.load(std::memory_order_relaxed) != value) {
+            shared.store(value, std::memory_order_relaxed);
+            untouched_ = false;
+        }
     }
-    static void store_span(uint8_t* cells, size_t count, uint8_t value) {
+    void store_span(uint8_t* cells, size_t count, uint8_t value) {
+        if (untouched_ && value == initialValue_) return;
         for (size_t i = 0; i < count; ++i)
             store(cells[i], value);
     }
@@ -107,6 +121,8 @@ private:
     int32_t width_;
     int32_t height_;
     stx::big_vector<uint8_t> cells_;
+    uint8_t initialValue_;
+    bool untouched_ = true;
     int32_t clipX0_ = 0;
     int32_t clipY0_ = 0;
     int32_t clipX1_ = 0;

@@ -85,7 +85,9 @@ cpathmap_portals::cmacro_block* cpathmap_portals::mutable_block(int32_t sizeClas
 }
 
 bool cpathmap_portals::open(int32_t level, int32_t x, int32_t y, int32_t sizeClass) const {
-    return levelGrids_[level].get(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) >= sizeClass;
+    const cpathmap_grid& grid = levelGrids_[level];
+    return !grid.closed_to(sizeClass) &&
+           grid.get(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) >= sizeClass;
 }
 
 bool cpathmap_portals::is_lift_cell(int32_t sizeClass, int32_t x, int32_t y) const {
@@ -147,6 +149,7 @@ void cpathmap_portals::scan_block_edges(int32_t sizeClass, int32_t bx, int32_t b
     }
     const int32_t ox = bx * path_block_cells, oy = by * path_block_cells;
     for (int32_t level = 0; level < 2; ++level) {
+        if (levelGrids_[level].closed_to(sizeClass)) continue; // no open cell, so no run
         auto addRuns = [&](int list, bool topEdge) {
             int32_t runStart = -1;
             for (int32_t i = 0; i <= path_block_cells; ++i) {
