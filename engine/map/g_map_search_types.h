@@ -228,9 +228,10 @@ private:
     // Whether a read has dropped; the squared distance the last band reached.
     bool dropping_ = false;
     float bandEdge_ = 0.0f;
-    // Whether the unread lie band by band as LayOutBands left them: band b ends at bandEnds_[b] and
-    // reaches to the squared distance whose bits are firstEdgeBits_ + b * FourTimes, the last of
-    // lastBand_ to infinity; nextBand_ is the first not taken. Changing the unread otherwise undoes it.
+    // Whether the unread lie band by band as LayOutBands left them: band b ends at bandEnds_[b] (up to
+    // the farthest band that holds any) and reaches to the squared distance whose bits are
+    // firstEdgeBits_ + b * FourTimes, band lastBand_ to infinity; nextBand_ is the first not taken.
+    // Changing the unread otherwise undoes it.
     // The first edge is at least 1024, so there are at most 60 bands.
     static constexpr size_t MaxBands = 64;
     static constexpr uint32_t FourTimes = 2u << 23;

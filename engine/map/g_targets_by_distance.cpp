@@ -66,8 +66,9 @@ const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {
 
 std::vector<GTargetsByDistance::Keyed>::iterator GTargetsByDistance::TakeBand() {
     if (!banded_) LayOutBands();
-    // A band that holds none is passed over: the next reaches further.
-    while (nextBand_ < lastBand_ && bandEnds_[nextBand_] == taken_)
+    // A band that holds none is passed over: the next reaches further. Some unread are left, so the
+    // farthest band laid out ends beyond them.
+    while (bandEnds_[nextBand_] == taken_)
         ++nextBand_;
     const uint32_t band = nextBand_++;
     bandEdge_ = band == lastBand_ ? std::numeric_limits<float>::infinity()
@@ -92,15 +93,28 @@ void GTargetsByDistance::LayOutBands() {
         return d2 >= firstEdge ? beyond : 0u;
     };
     // Counted and moved as Lanes interleaved runs, each with its own counts, so that candidates of one
-    // band in a row do not each wait for the last one's count.
+    // band in a row do not each wait for the last one's count; the few left over go with the first run.
     constexpr size_t Lanes = 4;
     std::array<std::array<uint32_t, MaxBands>, Lanes> counts{};
-    const size_t n = pool_.size() - taken_;
+    const size_t n = pool_.size() - taken_, whole = n / Lanes * Lanes;
     const Keyed* from = pool_.data() + taken_;
-    for (size_t k = 0; k < n; ++k)
-        ++counts[k % Lanes][bandOf(from[k].d2)];
+    uint32_t top = 0;
+    const auto count = [&](size_t k, size_t lane) {
+        const uint32_t band = bandOf(from[k].d2);
+        ++counts[lane][band];
+        top = std::max(top, band);
+    };
+    for (size_t k = 0; k < whole; k += Lanes) {
+        count(k, 0);
+        count(k + 1, 1);
+        count(k + 2, 2);
+        count(k + 3, 3);
+    }
+    for (size_t k = whole; k < n; ++k)
+        count(k, 0);
+    // Bands beyond the farthest that holds any are never reached.
     uint32_t end = static_cast<uint32_t>(taken_);
-    for (uint32_t band = 0; band <= last; ++band) {
+    for (uint32_t band = 0; band <= top; ++band) {
         for (std::array<uint32_t, MaxBands>& lane : counts) {
             const uint32_t start = end;
             end += lane[band];
@@ -111,8 +125,15 @@ void GTargetsByDistance::LayOutBands() {
     spare_.resize(pool_.size());
     std::copy(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(taken_), spare_.begin());
     Keyed* to = spare_.data();
-    for (size_t k = 0; k < n; ++k)
-        to[counts[k % Lanes][bandOf(from[k].d2)]++] = from[k];
+    const auto move = [&](size_t k, size_t lane) { to[counts[lane][bandOf(from[k].d2)]++] = from[k]; };
+    for (size_t k = 0; k < whole; k += Lanes) {
+        move(k, 0);
+        move(k + 1, 1);
+        move(k + 2, 2);
+        move(k + 3, 3);
+    }
+    for (size_t k = whole; k < n; ++k)
+        move(k, 0);
     pool_.swap(spare_);
     firstEdgeBits_ = firstBits;
     lastBand_ = last;
