@@ -47,7 +47,10 @@ public:
     };
 
     void Clear();
-    void Add(float d2, GMapObjectBase* object) { pool_.push_back({NaNLast(d2), added_++, object}); }
+    void Add(float d2, GMapObjectBase* object) {
+        banded_ = false;
+        pool_.push_back({NaNLast(d2), added_++, object});
+    }
     // Adds the objects in their order, each by its SquaredDistance from (x, y), or by the squared
     // distance at the same place of `distances`.
     void AddAll(std::span<GMapObjectBase* const> objects, float x, float y);
@@ -132,14 +135,14 @@ public:
             }
         }
         while (sorted_.size() <= k && taken_ < pool_.size()) {
+            const auto band = TakeBand();
             const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
-            const auto band = TakeBand(first);
             const auto kept = KeepUndropped(first, band, drops, fetch);
             std::sort(first, kept, Earlier{});
             for (auto it = first; it != kept; ++it)
                 PushRead(*it);
-            taken_ += static_cast<size_t>(kept - first);
-            DropUnread(kept, band);
+            // The dropped stay behind the read, where nothing reads them.
+            taken_ = static_cast<size_t>(band - pool_.begin());
         }
         return k < sorted_.size() ? &sorted_[k] : nullptr;
     }
@@ -148,6 +151,7 @@ public:
     // how many of all those left `counts` names: a search that left a test to its readers settles it
     // for a reader that wants every candidate. Both tests must only answer.
     template <class Keeps, class Counts> size_t KeepUnread(Keeps&& keeps, Counts&& counts) {
+        banded_ = false;
         pool_.erase(std::remove_if(pool_.begin() + static_cast<std::ptrdiff_t>(taken_), pool_.end(),
                                    [&](const Keyed& keyed) { return !keeps(*keyed.object); }),
                     pool_.end());
@@ -164,6 +168,9 @@ private:
     static float NaNLast(float d2) { return std::isnan(d2) ? std::numeric_limits<float>::infinity() : d2; }
 
     struct Keyed {
+        // Left as it is: the lists grow by a run of candidates at a time, each written as it is added.
+        Keyed() {}
+        Keyed(float d2, uint32_t order, GMapObjectBase* object) : d2(d2), order(order), object(object) {}
         float d2;
         uint32_t order;
         GMapObjectBase* object;
@@ -174,9 +181,12 @@ private:
             return a.d2 < b.d2 || (a.d2 == b.d2 && a.order < b.order);
         }
     };
-    // Moves the unread nearer than the next band's edge to the front of the unread (from `first` on) and
-    // answers the end of those moved; never an empty band while any are unread.
-    std::vector<Keyed>::iterator TakeBand(std::vector<Keyed>::iterator first);
+    // The next band of the unread: those nearer than its edge are at the front of the unread, and the
+    // answer is their end; never an empty band while any are unread.
+    std::vector<Keyed>::iterator TakeBand();
+    // Lays the unread out band by band, nearest band first, in one counting pass and one move each
+    // rather than a pass over all the unread for every band.
+    void LayOutBands();
 
     // How many candidates ahead of its drop test one is handed to the fetch; its first line (which the
     // fetch reads) starts loading twice as far ahead.
@@ -203,13 +213,6 @@ private:
         return kept;
     }
 
-    // Takes [from, to) out of the unread, filling the gap from the end: the unread keep no order.
-    void DropUnread(std::vector<Keyed>::iterator from, std::vector<Keyed>::iterator to) {
-        const std::ptrdiff_t gap = to - from, after = pool_.end() - to;
-        std::move(pool_.end() - std::min(gap, after), pool_.end(), from);
-        pool_.resize(pool_.size() - static_cast<size_t>(gap));
-    }
-
     void PushRead(const Keyed& keyed) {
         sorted_.push_back({keyed.d2, keyed.object});
         sortedOrders_.push_back(keyed.order);
@@ -225,6 +228,20 @@ private:
     // Whether a read has dropped; the squared distance the last band reached.
     bool dropping_ = false;
     float bandEdge_ = 0.0f;
+    // Whether the unread lie band by band as LayOutBands left them: band b ends at bandEnds_[b] (up to
+    // the farthest band that holds any) and reaches to the squared distance whose bits are
+    // firstEdgeBits_ + b * FourTimes, band lastBand_ to infinity; nextBand_ is the first not taken.
+    // Changing the unread otherwise undoes it.
+    // The first edge is at least 1024, so there are at most 60 bands.
+    static constexpr size_t MaxBands = 64;
+    static constexpr uint32_t FourTimes = 2u << 23;
+    bool banded_ = false;
+    uint32_t firstEdgeBits_ = 0;
+    uint32_t lastBand_ = 0;
+    uint32_t nextBand_ = 0;
+    std::array<uint32_t, MaxBands> bandEnds_;
+    // The unread are laid out into it, and it is swapped with the pool.
+    std::vector<Keyed> spare_;
 };
 
 // One point of an automatic-target search with its candidates by squared distance from the point.

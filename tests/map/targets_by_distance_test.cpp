@@ -391,6 +391,107 @@ TEST(TargetsByDistance, FirstFromAnotherPointGivesWhatThatPointsOwnListGives) {
     EXPECT_EQ(own.FirstFrom(fromOther, any), Object(0)) << "read";
 }
 
+// The plain way of a dropping read's bands: after the first `prefix` in reading order, each band
+// reaches four times the squared distance of the last (the first four times the last read's or 256),
+// a band that would hold none reaches further, and an infinite edge takes the rest. For each place
+// read, the candidates tested by then, in no order.
+std::vector<std::vector<GMapObjectBase*>> PlainBandsTested(const std::vector<float>& distances, size_t prefix,
+                                                           uint32_t every) {
+    struct Item {
+        float d2;
+        size_t order;
+        GMapObjectBase* object;
+    };
+    std::vector<Item> unread;
+    for (size_t k = 0; k < distances.size(); ++k)
+        unread.push_back(
+            {std::isnan(distances[k]) ? std::numeric_limits<float>::infinity() : distances[k], k, Object(k)});
+    std::sort(unread.begin(), unread.end(), [](const Item& a, const Item& b) {
+        return a.d2 < b.d2 || (a.d2 == b.d2 && a.order < b.order);
+    });
+    const size_t read = std::min(prefix, unread.size());
+    float edge = read == 0 ? 0.0f : unread[read - 1].d2;
+    unread.erase(unread.begin(), unread.begin() + static_cast<std::ptrdiff_t>(read));
+    std::vector<std::vector<GMapObjectBase*>> testedBy;
+    std::vector<GMapObjectBase*> tested;
+    size_t kept = read;
+    for (size_t k = read;; ++k) {
+        while (kept <= k && !unread.empty()) {
+            edge = std::max(edge, 256.0f);
+            std::vector<Item> band;
+            while (band.empty()) {
+                edge *= 4.0f;
+                for (const Item& item : unread)
+                    if (std::isinf(edge) || item.d2 < edge) band.push_back(item);
+            }
+            for (const Item& item : band) {
+                tested.push_back(item.object);
+                kept += Picked(*item.object, every) ? 0u : 1u;
+            }
+            std::erase_if(unread, [edge](const Item& item) { return std::isinf(edge) || item.d2 < edge; });
+        }
+        if (kept <= k) return testedBy;
+        testedBy.push_back(tested);
+        std::sort(testedBy.back().begin(), testedBy.back().end());
+    }
+}
+
+TEST(TargetsByDistance, ADroppingReadTestsTheBandsThePlainWayTests) {
+    // Which candidates are tested before each read answers decides what a seek asks before it takes a
+    // target, so every read must have tested exactly the bands the plain way takes: distances of few
+    // values, over many magnitudes, and up to the largest floats (the edges reach infinity), after a
+    // read prefix that sets the first edge or none (whole batches of the plain read, so that the
+    // dropping read has no read candidates of its own to test).
+    enum class Spread { Few, Wide, Huge };
+    struct Case {
+        size_t count;
+        size_t prefix;
+        uint32_t every; // drop one in about `every`
+        Spread spread;
+    };
+    const Case cases[] = {
+        {1, 0, 0, Spread::Wide},    {40, 0, 2, Spread::Few},    {300, 0, 1, Spread::Wide},
+        {300, 0, 3, Spread::Wide},  {300, 16, 2, Spread::Wide}, {300, 0, 2, Spread::Huge},
+        {300, 16, 1, Spread::Huge}, {300, 32, 0, Spread::Huge}, {1000, 0, 5, Spread::Wide},
+        {300, 64, 4, Spread::Few},
+    };
+    uint32_t seed = 29;
+    for (const Case& c : cases) {
+        std::vector<float> distances;
+        for (size_t k = 0; k < c.count; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t pick = seed >> 8;
+            const int magnitude = c.spread == Spread::Few    ? 0
+                                  : c.spread == Spread::Wide ? static_cast<int>(pick / 97u % 24u)
+                                                             : static_cast<int>(pick / 97u % 134u) - 6;
+            float d2 = static_cast<float>(pick % (c.spread == Spread::Few ? 23u : 97u)) *
+                       std::ldexp(1.0f, magnitude);
+            if (c.spread != Spread::Few && pick % 41u == 0) d2 = std::numeric_limits<float>::infinity();
+            if (c.spread != Spread::Few && pick % 43u == 0) d2 = std::numeric_limits<float>::quiet_NaN();
+            distances.push_back(d2);
+        }
+        const std::vector<std::vector<GMapObjectBase*>> expected =
+            PlainBandsTested(distances, c.prefix, c.every);
+        GTargetsByDistance list;
+        for (size_t k = 0; k < c.count; ++k)
+            list.Add(distances[k], Object(k));
+        for (size_t k = 0; k < c.prefix && k < c.count; ++k)
+            list.At(k);
+        std::vector<GMapObjectBase*> tested;
+        const auto dropped = [&](GMapObjectBase& object) {
+            tested.push_back(&object);
+            return Picked(object, c.every);
+        };
+        std::vector<std::vector<GMapObjectBase*>> got;
+        for (size_t k = std::min(c.prefix, c.count); list.AtDropping(k, dropped); ++k) {
+            got.push_back(tested);
+            std::sort(got.back().begin(), got.back().end());
+        }
+        EXPECT_EQ(got, expected) << c.count << " candidates, read " << c.prefix << ", every " << c.every
+                                 << ", spread " << static_cast<int>(c.spread);
+    }
+}
+
 TEST(TargetsByDistance, CountsANaNDistanceAsInfinite) {
     GTargetsByDistance list;
     const float nan = std::numeric_limits<float>::quiet_NaN();
