@@ -102,11 +102,12 @@ TEST_F(CreatureKeptRingTest, AnswersTakenOnlyWhereTheQuestionDoesFromAnUnchanged
                     EXPECT_TRUE(asked) << at;
                     EXPECT_EQ(target.KeptRingVerdict(), before) << at;
                 }
-                if (round == 1 && again == 1) EXPECT_EQ(checked, c.settled) << at;
-                if (round == 2 && again == 1) {
-                    // After the change the verdict is renewed: open rings are free, closed ones taken.
-                    if (c.change == Change::Open) EXPECT_FALSE(asked) << at;
-                    if (c.change == Change::Close) EXPECT_TRUE(asked) << at;
+                if (round == 1 && again == 1) {
+                    EXPECT_EQ(checked, c.settled) << at;
+                }
+                // After the change the verdict is renewed: open rings are free, closed ones taken.
+                if (round == 2 && again == 1 && c.change != Change::None) {
+                    EXPECT_EQ(asked, c.change == Change::Close) << at;
                 }
             }
         }
