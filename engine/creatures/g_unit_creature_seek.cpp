@@ -2,6 +2,7 @@
 // first, then (unless it stands its ground) one it can walk to straight.
 #include "base/engine_settings.h"
 #include "creatures/g_battalion.h"
+#include "creatures/g_kept_ring_check.h"
 #include "creatures/g_unit_creature.h"
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
@@ -11,6 +12,8 @@
 #include "units/g_unit_object_ring.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +50,20 @@ struct SearchLists {
 };
 
 thread_local std::vector<GAutoTargetList> SearchLists::scratch;
+
+// The kept ring check answers for the question only where the question would answer "taken" and
+// leave the verdict as it is; one that did not would change what the seek takes: the debug build
+// asks the question too and stops at the first that differs.
+void CheckKeptRing([[maybe_unused]] GUnitCreature& seeker, [[maybe_unused]] GUnitBI& target,
+                   [[maybe_unused]] const GMapLocation& from, [[maybe_unused]] GAttackRingAsker& asker) {
+#ifndef NDEBUG
+    const GRingVerdict before = target.KeptRingVerdict();
+    if (!seeker.IsAttackRingTaken(from, target, asker) || !(target.KeptRingVerdict() == before)) {
+        std::fprintf(stderr, "kept ring check of object %u differs from its question\n", target.ID);
+        std::abort();
+    }
+#endif
+}
 
 } // namespace
 
@@ -111,25 +128,29 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
                                                       static_cast<uint32_t>(mask),
                                                       static_cast<uint32_t>(mask >> 32), 0, pathing);
     };
+    // The tests below only answer, so the creature's own place and range hold for all of them.
+    const GMapLocation here = Location();
     // The start of every straight-walk test of a creature candidate: the usable cell nearest the
-    // creature's own, found once, at the first such candidate; false when there is none.
+    // creature's own, found once, at the first such candidate; null when there is none.
     bool freeSought = false, freeFound = false;
-    GMapLocation freeFrom = Location();
-    const auto startFor = [&](bool creature, GMapLocation& from) {
-        from = Location();
-        if (!creature || !pathMap) return true;
+    GMapLocation freeFrom = here;
+    const auto creatureStart = [&]() -> const GMapLocation* {
+        if (!pathMap) return &here;
         if (!freeSought) {
-            path_location free{from.x, from.y, from.walkLevel};
+            path_location free{here.x, here.y, here.walkLevel};
             freeFound = pathMap->find_nearest_free(free, pathing, NearestFreeRadius);
             freeFrom = {free.x, free.y, free.level};
             freeSought = true;
         }
-        from = freeFrom;
-        return freeFound;
+        return freeFound ? &freeFrom : nullptr;
     };
-    // The tests below only answer, so the creature's own range holds for all of them.
-    const GMapLocation here = Location();
+    const auto startFor = [&](bool creature, GMapLocation& from) {
+        const GMapLocation* start = creature ? creatureStart() : &here;
+        if (start) from = *start;
+        return start != nullptr;
+    };
     GAttackRingAsker asker = AttackRingAsker();
+    GKeptRingCheck keptRing(asker, *Map);
     const GReach reach = ReachFrom(here, asker.range);
     // A candidate in reach has its place nearer the creature (the list's point) than the reach and its
     // footprint together, which spares the reach scan the far candidates.
@@ -143,9 +164,16 @@ bool GUnitCreature::SeekTarget(LuaState& state, GUnitBI* current) {
         GUnitBI* unit = object.As<GUnitBI>();
         if (!unit) return true;
         if (!unit->Is(GObjectKind::Creature)) return !ruled(object);
-        GMapLocation from;
-        return !Wanted(*unit, true) || !startFor(true, from) || IsAttackRingTaken(from, *unit, asker) ||
-               !ruled(object);
+        if (!Wanted(*unit, true)) return true;
+        const GMapLocation* from = creatureStart();
+        if (!from) return true;
+        // Most rings asked about are taken, as their kept verdicts say: those are settled by the
+        // check, and only the rest are asked.
+        if (keptRing.Taken(*unit, *from)) {
+            CheckKeptRing(*this, *unit, *from, asker);
+            return true;
+        }
+        return IsAttackRingTaken(*from, *unit, asker) || !ruled(object);
     };
     // The ring question's kept answer lies on a line of the target that nothing before it reads: it is
     // loaded a few candidates ahead of the drop test.

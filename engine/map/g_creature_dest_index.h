@@ -98,6 +98,16 @@ public:
             return RenewedRingTaken(kept, cells, across, down, x, y, walkLevel, r, radius, own);
         return kept.taken && !TakenByOwn(kept, own);
     }
+    // True only when RingTaken would answer "taken" from the kept verdict without renewing it, for an
+    // asker whose own destination is the entry `own` (-1 for none) and `ownBit` its EntryBit (0 for
+    // none); false says nothing.
+    [[gnu::always_inline]] bool KeptTaken(const GRingVerdict& kept, float x, float y, int32_t walkLevel,
+                                          float r, float radius, int32_t own, uint64_t ownBit) const {
+        if (!kept.taken || !squares_.IsSetUp() || !SameRing(kept, x, y, walkLevel, r, radius) ||
+            !UnchangedSince(kept))
+            return false;
+        return !(kept.entryBits & ownBit) || !TakenByOwn(kept, own);
+    }
 
 private:
     struct Entry {
@@ -152,8 +162,8 @@ private:
     // verdict mostly watches a few squares a row: up to four of a row are compared at once (the
     // stamps are padded, so a row's four reach no further than the array).
     bool UnchangedSince(const GRingVerdict& kept) const {
-        const size_t squaresAcross = static_cast<size_t>(squares_.Across());
 #if defined(__SSE2__)
+        const size_t squaresAcross = static_cast<size_t>(squares_.Across());
         const int32_t width = kept.squareX1 - kept.squareX0 + 1;
         if (width >= 1 && width <= StampPadding + 1) {
             // Unsigned order as signed order of the values with the top bit flipped.
@@ -170,13 +180,11 @@ private:
             return _mm_movemask_epi8(_mm_and_si128(newer, lanes)) == 0;
         }
 #endif
-        for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy)
-            for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
-                if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] >
-                    kept.stamp)
-                    return false;
-        return true;
+        return UnchangedSinceSquareBySquare(kept);
     }
+    // UnchangedSince a square at a time, out of line: the rows above four squares are rare, and the
+    // inline check then needs fewer registers.
+    [[gnu::noinline]] bool UnchangedSinceSquareBySquare(const GRingVerdict& kept) const;
     bool CoverUnchangedSince(const GRingVerdict& kept) const;
     // A verdict not of this ring (`same` false), or whose squares changed: a kept "taken" whose
     // covering destinations did not change stands, watched from now on; a "taken" whose destinations

@@ -107,6 +107,15 @@ void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<
     Judge(kept, probe, cells, across);
 }
 
+bool GCreatureDestIndex::UnchangedSinceSquareBySquare(const GRingVerdict& kept) const {
+    const size_t squaresAcross = static_cast<size_t>(squares_.Across());
+    for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy)
+        for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
+            if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] > kept.stamp)
+                return false;
+    return true;
+}
+
 bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {
     const std::vector<Entry>& entries = squares_.Entries();
     for (int32_t i = 0; i < kept.count; ++i)

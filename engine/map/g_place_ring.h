@@ -22,6 +22,10 @@ struct GRingAsker {
 
 GRingAsker RingAskerFor(GAIMap& map, GMapObjectBase& creature);
 
+// The least squared distance of a source from the ring's centre that the question answers for (a
+// source on the centre itself is answered too).
+constexpr float RingSourceLeast2 = 1e-6f;
+
 // True only when SearchPlaceNear(creature, any walk flag, from, to, radius, 1) would refuse every
 // place: every place of its ring is refused by the area test. The answer is kept in `kept` for the
 // next asker about the same ring.
@@ -39,7 +43,7 @@ bool IsPlaceRingTaken(GAIMap& map, GRingVerdict& kept, GMapObjectBase& creature,
     // length may be off by more than the verdict's margin allows, so no answer is given.
     // The length first: it settles nearly every source.
     const float dx = from.x - target.x, dy = from.y - target.y;
-    if (!(dx * dx + dy * dy >= 1e-6f) && !(dx == 0.0f && dy == 0.0f)) return false;
+    if (!(dx * dx + dy * dy >= RingSourceLeast2) && !(dx == 0.0f && dy == 0.0f)) return false;
     return map.DestinationIndex().RingTaken(kept, map.Cells(), map.CellsAcross(), map.CellsDown(), target.x,
                                             target.y, target.walkLevel,
                                             place_clamps::FirstNearRing(asker.diagonal, asker.cr, radius),

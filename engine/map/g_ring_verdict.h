@@ -31,6 +31,8 @@ struct alignas(64) GRingVerdict {
     std::array<int32_t, MaxEntries> entries{};
 
     static uint64_t EntryBit(int32_t entry) { return uint64_t{1} << (static_cast<uint32_t>(entry) % 64u); }
+
+    friend bool operator==(const GRingVerdict&, const GRingVerdict&) = default;
 };
 
 // The ring's four floats lie in turn, so that they are compared at once.

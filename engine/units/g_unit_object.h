@@ -87,6 +87,8 @@ public:
     // Starts loading what IsPlaceRingTaken reads on a line of its own (the kept answer), for a caller
     // with other reads of the unit to make before it asks.
     void FetchRingQuestion() const { __builtin_prefetch(&ringVerdict_); }
+    // The kept answer itself, for a caller that checks it before asking IsPlaceRingTaken.
+    const GRingVerdict& KeptRingVerdict() const { return ringVerdict_; }
     // Handlers that may be functions, animation numbers or tables of animations.
     bool CallAnimatedEventHandler(LuaState& state, const char* name, CLuaObjectRef& handler);
     bool CallAnimatedEventHandlerWithNumber(LuaState& state, const char* name, CLuaObjectRef& handler,
