@@ -98,20 +98,23 @@ void GTargetsByDistance::LayOutBands() {
     std::array<std::array<uint32_t, MaxBands>, Lanes> counts{};
     const size_t n = pool_.size() - taken_, whole = n / Lanes * Lanes;
     const Keyed* from = pool_.data() + taken_;
+    const auto inLanes = [&](auto&& f) {
+        for (size_t k = 0; k < whole; k += Lanes) {
+            f(k, 0);
+            f(k + 1, 1);
+            f(k + 2, 2);
+            f(k + 3, 3);
+        }
+        for (size_t k = whole; k < n; ++k)
+            f(k, 0);
+    };
     uint32_t top = 0;
     const auto count = [&](size_t k, size_t lane) {
         const uint32_t band = bandOf(from[k].d2);
         ++counts[lane][band];
         top = std::max(top, band);
     };
-    for (size_t k = 0; k < whole; k += Lanes) {
-        count(k, 0);
-        count(k + 1, 1);
-        count(k + 2, 2);
-        count(k + 3, 3);
-    }
-    for (size_t k = whole; k < n; ++k)
-        count(k, 0);
+    inLanes(count);
     // Bands beyond the farthest that holds any are never reached.
     uint32_t end = static_cast<uint32_t>(taken_);
     for (uint32_t band = 0; band <= top; ++band) {
@@ -126,14 +129,7 @@ void GTargetsByDistance::LayOutBands() {
     std::copy(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(taken_), spare_.begin());
     Keyed* to = spare_.data();
     const auto move = [&](size_t k, size_t lane) { to[counts[lane][bandOf(from[k].d2)]++] = from[k]; };
-    for (size_t k = 0; k < whole; k += Lanes) {
-        move(k, 0);
-        move(k + 1, 1);
-        move(k + 2, 2);
-        move(k + 3, 3);
-    }
-    for (size_t k = whole; k < n; ++k)
-        move(k, 0);
+    inLanes(move);
     pool_.swap(spare_);
     firstEdgeBits_ = firstBits;
     lastBand_ = last;

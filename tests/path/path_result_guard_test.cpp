@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
+using path_test::always_room;
 using path_test::drawn_map;
 using path_test::open_rows;
 
 namespace {
-
-bool always_room(uint32_t, int32_t) {
-    return true;
-}
 
 // Random clutter with walled rooms (long corridors and door gaps give the portal route and the
 // straightening real work), walk-mesh platforms with lifts, and teleporters.

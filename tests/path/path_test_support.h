@@ -114,6 +114,11 @@ inline std::vector<std::string> render(const cpathmap_grid& grid, int x0, int y0
     return rows;
 }
 
+// A room test that finds room for every unit everywhere.
+inline bool always_room(uint32_t, int32_t) {
+    return true;
+}
+
 // A path map whose footprints are drawn as text: on the ground rows '#' is blocked; on the surface rows
 // '.' is walk-mesh surface (level 1). The stamper writes them inside the rectangle being rebuilt, as the
 // map's objects would.

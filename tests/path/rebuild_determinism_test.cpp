@@ -9,15 +9,12 @@
 
 #include <random>
 
+using path_test::always_room;
 using path_test::drawn_map;
 using path_test::open_rows;
 using path_test::snapshot;
 
 namespace {
-
-bool always_room(uint32_t, int32_t) {
-    return true;
-}
 
 // A seeded map with obstacles, walk-mesh surfaces, lifts along their rims and teleporters, rebuilt whole
 // and then piece by piece.

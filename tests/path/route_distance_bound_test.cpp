@@ -8,14 +8,11 @@
 
 #include <random>
 
+using path_test::always_room;
 using path_test::drawn_map;
 using path_test::open_rows;
 
 namespace {
-
-bool always_room(uint32_t, int32_t) {
-    return true;
-}
 
 using cportal = cpathmap_portals::cportal;
 

@@ -15,15 +15,12 @@
 #include <ostream>
 #include <random>
 
+using path_test::always_room;
 using path_test::drawn_map;
 using path_test::open_rows;
 using path_test::snapshot;
 
 namespace {
-
-bool always_room(uint32_t, int32_t) {
-    return true;
-}
 
 // Pages of the grid's cells mapped in the process, whether written or only read (mincore counts both).
 size_t mapped_pages(const cpathmap_grid& grid) {
