@@ -90,8 +90,12 @@ size_t big_footprint(size_t bytes) noexcept {
 bool grow_heap_in_huge_pages(size_t step) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(__GLIBC__)
     if (step < 2 * huge_page_bytes || step > size_t{1} << 30) return false;
+    // Setting either of the first two fixes glibc's otherwise rising mapping threshold at its start,
+    // 128 KiB; it is set to the most it rises to, so blocks below 32 MiB come from the heap, whose pages
+    // are kept and reused, and not from mappings of their own that fault afresh each time.
     if (mallopt(M_TOP_PAD, static_cast<int>(step)) == 0 ||
-        mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * step)) == 0)
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * step)) == 0 ||
+        mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0)
         return false;
     // Blocks below the mapping threshold come from the heap's top: a few are taken until the top has
     // to grow, which it now does by a whole step. A heap that is not the C library's never moves the
