@@ -4,7 +4,6 @@
 #include "creatures/slot_walk_table_sixteen.h"
 
 #include "creatures/slot_walk_transpose.h"
-#include "creatures/slot_walk_tables.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -88,18 +87,37 @@ SIXTEEN_LANES_INLINE uint64_t wanting(const Mine& mine, const float* theirs, con
     return members & members_from(from);
 }
 
-// The tables of one move.
-struct tables : slot_walk_tables {
+// The tables of one move: each member's walks by slot (byMember[member * stride + slot]) and by slot
+// (bySlot), the slot of each member and its walk there.
+struct tables {
+    const float* byMember;
+    const float* bySlot;
+    size_t stride;
+    uint32_t* slotOf;
+    float* walk;
+    size_t n;
+
+    const float* row(size_t member) const { return byMember + member * stride; }
+    const float* to_slot_of(size_t member) const { return bySlot + slotOf[member] * stride; }
+
+    void swap(size_t a, size_t b) const {
+        const float walkA = row(a)[slotOf[b]], walkB = row(b)[slotOf[a]];
+        std::swap(slotOf[a], slotOf[b]);
+        walk[a] = walkA;
+        walk[b] = walkB;
+    }
+
     // The first m from `from` on that wants to swap with x, whose row `walks` holds, or n.
     SIXTEEN_LANES_INLINE size_t first_wanting(const row_in_registers& walks, size_t x, size_t from) const {
-        return first_of(wanting(walks_at_slots{walks, slotOf}, to_slot_of(x), walk, walk[x], from, stride), n);
+        return first_of(wanting(walks_at_slots{walks, slotOf}, to_slot_of(x), walk, walk[x], from, stride),
+                        n);
     }
 };
 
 // After a swap of a and b (a < b) the rows before a, which wanted none, get partner a where they want
 // a, else b where they want b, else none; returns the first of them with a partner, or a.
-SIXTEEN_LANES size_t partners_before(const tables& t, const row_in_registers& rowA, const row_in_registers& rowB,
-                                     size_t a, size_t b, uint32_t* partner) {
+SIXTEEN_LANES size_t partners_before(const tables& t, const row_in_registers& rowA,
+                                     const row_in_registers& rowB, size_t a, size_t b, uint32_t* partner) {
     const float* toA = t.to_slot_of(a);
     const float* toB = t.to_slot_of(b);
     const __m512 walkA = _mm512_set1_ps(t.walk[a]), walkB = _mm512_set1_ps(t.walk[b]);
@@ -144,7 +162,8 @@ SIXTEEN_LANES void partners_between(const tables& t, const row_in_registers& row
         for (uint32_t lost = _mm512_mask_cmpeq_epi32_mask(unwanted, partners, partnerB); lost != 0;
              lost &= lost - 1) {
             const size_t row = base + static_cast<size_t>(__builtin_ctz(lost));
-            partner[row] = static_cast<uint32_t>(t.first_wanting(row_in_registers(t.row(row), t.stride), row, b + 1));
+            partner[row] =
+                static_cast<uint32_t>(t.first_wanting(row_in_registers(t.row(row), t.stride), row, b + 1));
         }
     }
 }
@@ -161,9 +180,10 @@ SIXTEEN_LANES size_t first_with_partner(const uint32_t* partner, size_t from, si
 SIXTEEN_LANES void swaps(const tables& t, uint32_t* partner) {
     const size_t n = t.n;
     for (size_t a = 0; a < n; ++a)
-        partner[a] = static_cast<uint32_t>(first_of(
-            wanting(walks_in_member_order{t.row(a)}, t.bySlot + a * t.stride, t.walk, t.walk[a], a + 1, t.stride),
-            n));
+        partner[a] =
+            static_cast<uint32_t>(first_of(wanting(walks_in_member_order{t.row(a)}, t.bySlot + a * t.stride,
+                                                   t.walk, t.walk[a], a + 1, t.stride),
+                                           n));
     for (size_t p = n; p < t.stride; ++p)
         partner[p] = static_cast<uint32_t>(n);
     for (size_t from = 0;;) {
@@ -185,8 +205,7 @@ SIXTEEN_LANES void swaps(const tables& t, uint32_t* partner) {
 // the whole row and the scans after a swap do not wait for its stores. The one lane they may hold
 // stale is a's own (after a partner before a), and a's test against itself fails either way: the
 // spread |w - x| is never below x - w.
-template <size_t Groups>
-struct slots_in_registers {
+template <size_t Groups> struct slots_in_registers {
     __m512i slots[Groups];
     __m512 walks[Groups];
 
@@ -218,13 +237,13 @@ SIXTEEN_LANES_INLINE uint64_t evening(const row_in_registers& row, const float* 
         const __m512 total = _mm512_sub_ps(_mm512_sub_ps(_mm512_add_ps(mine, theirs), a), walkB);
         const __m512 spread = _mm512_abs_ps(_mm512_sub_ps(mine, theirs));
         const __mmask16 close = _mm512_cmp_ps_mask(_mm512_abs_ps(total), quarter, _CMP_LT_OS);
-        even |= uint64_t{_mm512_mask_cmp_ps_mask(close, spread, _mm512_sub_ps(a, walkB), _CMP_LT_OS)} << (16 * k);
+        even |= uint64_t{_mm512_mask_cmp_ps_mask(close, spread, _mm512_sub_ps(a, walkB), _CMP_LT_OS)}
+                << (16 * k);
     }
     return even & members_from(from);
 }
 
-template <size_t Groups>
-SIXTEEN_LANES void balance_rows(const tables& t) {
+template <size_t Groups> SIXTEEN_LANES void balance_rows(const tables& t) {
     constexpr size_t stride = 16 * Groups;
     for (size_t a = 0; a < t.n; ++a) {
         const float* rowA = t.byMember + a * stride;
@@ -251,8 +270,8 @@ SIXTEEN_LANES void balance_rows(const tables& t) {
 } // namespace
 
 // Eight members by sixteen slots at a time: the rows go to byMember, each half's transpose to bySlot.
-SIXTEEN_LANES void fill_tables(const float* px, const float* py, const float* sx, const float* sy, size_t stride,
-                               float* byMember, float* bySlot) {
+SIXTEEN_LANES void fill_tables(const float* px, const float* py, const float* sx, const float* sy,
+                               size_t stride, float* byMember, float* bySlot) {
     for (size_t i = 0; i < stride; i += 8)
         for (size_t s = 0; s < stride; s += 16) {
             const __m512 slotX = _mm512_loadu_ps(sx + s), slotY = _mm512_loadu_ps(sy + s);
@@ -279,19 +298,27 @@ SIXTEEN_LANES void fill_tables(const float* px, const float* py, const float* sx
         }
 }
 
-SIXTEEN_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
-                                    float* walk, size_t n, uint32_t* partner) {
+SIXTEEN_LANES void swap_to_fixpoint(const float* byMember, const float* bySlot, size_t stride,
+                                    uint32_t* slotOf, float* walk, size_t n, uint32_t* partner) {
     swaps({byMember, bySlot, stride, slotOf, walk, n}, partner);
 }
 
 SIXTEEN_LANES void balance(const float* byMember, const float* bySlot, size_t stride, uint32_t* slotOf,
                            float* walk, size_t n) {
-    const tables t{{byMember, bySlot, stride, slotOf, walk, n}};
+    const tables t{byMember, bySlot, stride, slotOf, walk, n};
     switch (stride / 16) {
-    case 1: balance_rows<1>(t); break;
-    case 2: balance_rows<2>(t); break;
-    case 3: balance_rows<3>(t); break;
-    default: balance_rows<4>(t); break;
+    case 1:
+        balance_rows<1>(t);
+        break;
+    case 2:
+        balance_rows<2>(t);
+        break;
+    case 3:
+        balance_rows<3>(t);
+        break;
+    default:
+        balance_rows<4>(t);
+        break;
     }
 }
 
