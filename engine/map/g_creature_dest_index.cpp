@@ -22,11 +22,11 @@ void GCreatureDestIndex::Touch(int32_t square) {
         // The count starts again under a new name, so no kept verdict outlives it.
         serial_ = nextSerial.fetch_add(1, std::memory_order_relaxed);
         changes_ = 0;
-        std::fill(squareStamps_.begin(), squareStamps_.end(), 0u);
+        std::fill(squareStamps_.begin(), squareStamps_.end(), Ordered(0));
         for (Entry& e : squares_.Entries())
             e.stamp = 0;
     }
-    squareStamps_[static_cast<size_t>(square)] = ++changes_;
+    squareStamps_[static_cast<size_t>(square)] = Ordered(++changes_);
 }
 
 void GCreatureDestIndex::Touch(int32_t square, Entry& e) {
@@ -70,7 +70,7 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     if (!squares_.IsSetUp()) {
         squares_.SetUp(map.WorldWidth(), map.WorldHeight());
         squareStamps_.assign(
-            static_cast<size_t>(squares_.Across()) * static_cast<size_t>(squares_.Down()) + StampPadding, 0u);
+            static_cast<size_t>(squares_.Across()) * static_cast<size_t>(squares_.Down()) + StampPadding, Ordered(0));
     }
     const size_t cellIndex = static_cast<size_t>(destination.cell - map.Cells().data());
     const int32_t column = static_cast<int32_t>(cellIndex % map.CellsAcross());
