@@ -98,18 +98,29 @@ public:
             return RenewedRingTaken(kept, cells, across, down, x, y, walkLevel, r, radius, own);
         return kept.taken && !TakenByOwn(kept, own);
     }
+    // What the kept ring check needs of an asker's own destination: its entry (-1 for none), the
+    // entry's GRingVerdict::EntryMask (every bit for none, which no summary holds) and its disc as filed.
+    struct OwnEntry {
+        int32_t entry = -1;
+        uint64_t mask = ~uint64_t{0};
+        float x = 0.0f, y = 0.0f, radius = 0.0f;
+    };
+    // For the entry of an asker's own destination (-1 for none); good while nothing is filed, moved
+    // or unfiled.
+    OwnEntry Own(int32_t entry) const;
+
     // True only when RingTaken would answer "taken" from the kept verdict without renewing it, for an
-    // asker whose own destination is the entry `own` (-1 for none) and `ownMask` its
-    // GRingVerdict::EntryMask (every bit for none); false says nothing. Every call it makes is its
-    // last step, so that a caller it is inlined into keeps nothing across a call.
+    // asker whose own destination is `own`; false says nothing. Every call it makes is its last step,
+    // so that a caller it is inlined into keeps nothing across a call.
     [[gnu::always_inline]] bool KeptTaken(const GRingVerdict& kept, float x, float y, int32_t walkLevel,
-                                          float r, float radius, int32_t own, uint64_t ownMask) const {
+                                          float r, float radius, const OwnEntry& own) const {
         // A verdict of this index was judged once the index was set up.
         if (!kept.taken || !SameRing(kept, x, y, walkLevel, r, radius)) return false;
-        if (kept.rows == 0) [[unlikely]]
-            return KeptTakenSquareBySquare(kept, own, ownMask);
-        if (!RowsUnchangedSince(kept)) return false;
-        return (kept.entryBits & ownMask) != ownMask || OwnOutside(kept, own);
+        // The tests only answer, so their order does not change the answer: most askers' bits are
+        // not all in the summary, and the rest are left to a call.
+        if (kept.rows == 0 || (kept.entryBits & own.mask) == own.mask) [[unlikely]]
+            return KeptTakenSlowly(kept, own);
+        return RowsUnchangedSince(kept);
     }
 
 private:
@@ -155,8 +166,13 @@ private:
     }
     // Whether the entry `own` is none of the verdict's entries; out of line, as few askers need it.
     [[gnu::noinline]] static bool OwnOutside(const GRingVerdict& kept, int32_t own);
-    // KeptTaken's end for a verdict whose watched squares are read square by square.
-    [[gnu::noinline]] bool KeptTakenSquareBySquare(const GRingVerdict& kept, int32_t own, uint64_t ownMask) const;
+    // OwnOutside for KeptTaken, whose verdict's squares are unchanged: the entries of such a verdict
+    // hold the discs they were admitted with, each reaching the ring, so an own disc too far off to
+    // reach it is none of them, which the verdict's first line tells.
+    [[gnu::noinline]] static bool OwnEntryOutside(const GRingVerdict& kept, const OwnEntry& own);
+    // KeptTaken's end for a verdict whose watched squares are read square by square or whose
+    // summary holds every bit of the asker's own entry.
+    [[gnu::noinline]] bool KeptTakenSlowly(const GRingVerdict& kept, const OwnEntry& own) const;
     // RingTaken for a verdict not of this ring or whose squares changed: the ring checked, the verdict
     // renewed and the answer given from it.
     bool RenewedRingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across,

@@ -117,13 +117,33 @@ bool GCreatureDestIndex::UnchangedSinceSquareBySquare(const GRingVerdict& kept) 
     return true;
 }
 
-bool GCreatureDestIndex::KeptTakenSquareBySquare(const GRingVerdict& kept, int32_t own, uint64_t ownMask) const {
-    return UnchangedSinceSquareBySquare(kept) && ((kept.entryBits & ownMask) != ownMask || OwnOutside(kept, own));
+bool GCreatureDestIndex::KeptTakenSlowly(const GRingVerdict& kept, const OwnEntry& own) const {
+    return UnchangedSince(kept) && ((kept.entryBits & own.mask) != own.mask || OwnEntryOutside(kept, own));
 }
 
 bool GCreatureDestIndex::OwnOutside(const GRingVerdict& kept, int32_t own) {
     const auto end = kept.entries.begin() + kept.count;
     return std::find(kept.entries.begin(), end, own) == end;
+}
+
+bool GCreatureDestIndex::OwnEntryOutside(const GRingVerdict& kept, const OwnEntry& own) {
+    // RingProbe::Admits takes a disc only when its centre lies nearer the ring's than r + reach, where
+    // reach (its radius and the ring's, less the slack) stays below this bound; the distance is worked
+    // out as Admits does. A NaN is admitted by neither.
+    const double dx = static_cast<double>(own.x) - kept.x, dy = static_cast<double>(own.y) - kept.y;
+    const double bound = static_cast<double>(kept.r) + std::fabs(own.radius) + std::fabs(kept.radius);
+    if (!(dx * dx + dy * dy < bound * bound)) return true;
+    return OwnOutside(kept, own.entry);
+}
+
+GCreatureDestIndex::OwnEntry GCreatureDestIndex::Own(int32_t entry) const {
+    if (entry < 0) return {};
+    const std::vector<Entry>& entries = squares_.Entries();
+    // An entry this index does not hold is in none of its verdicts, as a NaN disc tells.
+    if (static_cast<size_t>(entry) >= entries.size())
+        return {entry, GRingVerdict::EntryMask(entry), NAN, NAN, NAN};
+    const Entry& e = entries[static_cast<size_t>(entry)];
+    return {entry, GRingVerdict::EntryMask(entry), e.x, e.y, e.radius};
 }
 
 void GCreatureDestIndex::Watch(GRingVerdict& kept, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
