@@ -150,8 +150,9 @@ TEST_F(CreatureKeptRingTest, AnAskerWhoseBitsTheSummaryHoldsIsAnsweredByItsPlace
         const GRingVerdict before = kept;
         GAttackRingAsker asker = seeker.AttackRingAsker();
         GKeptRingCheck check(asker, *map);
-        const bool checked = check.Taken(target, seeker.Location());
+        // The question first: the check answers only for an asker that asked about the template.
         const bool asked = seeker.IsAttackRingTaken(seeker.Location(), target, asker);
+        const bool checked = check.Taken(target, seeker.Location());
         EXPECT_EQ(target.KeptRingVerdict(), before);
         return std::pair{checked, asked};
     };
