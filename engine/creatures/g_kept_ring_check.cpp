@@ -36,8 +36,7 @@ GKeptRingCheck::GKeptRingCheck(const GAttackRingAsker& asker, GAIMap& map) : ask
     index_ = &map.DestinationIndex();
     cr_ = asker.place.cr;
     // A search only answers, so the asker's destination stays where it is filed.
-    own_ = asker.place.own ? asker.place.own->indexSlot : -1;
-    ownBit_ = own_ < 0 ? 0 : GRingVerdict::EntryBit(own_);
+    own_ = index_->Own(asker.place.own ? asker.place.own->indexSlot : -1);
 }
 
 bool GKeptRingCheck::Taken(const GUnitObject& target, const GMapLocation& from) {
@@ -51,7 +50,7 @@ bool GKeptRingCheck::Taken(const GUnitObject& target, const GMapLocation& from) 
     if (FloatBits(x) > widthBits_ || FloatBits(y) > heightBits_) return false;
     const float dx = from.x - x, dy = from.y - y;
     if (!(dx * dx + dy * dy >= RingSourceLeast2)) return false;
-    return index_->KeptTaken(target.KeptRingVerdict(), x, y, target.MapLevel, r_, cr_, own_, ownBit_);
+    return index_->KeptTaken(target.KeptRingVerdict(), x, y, target.MapLevel, r_, cr_, own_);
 }
 
 bool GKeptRingCheck::AdoptedTaken(const GUnitObject& target, const GMapLocation& from) {

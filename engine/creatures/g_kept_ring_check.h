@@ -6,11 +6,11 @@
 #pragma once
 
 #include "bindings/g_map_location.h"
+#include "map/g_creature_dest_index.h"
 
 #include <cstdint>
 
 class GAIMap;
-class GCreatureDestIndex;
 class GMapObjectBaseTemplate;
 class GUnitObject;
 struct GAttackRingAsker;
@@ -38,10 +38,8 @@ private:
     // The bits of the map's width and height as floats.
     uint32_t widthBits_ = 0, heightBits_ = 0;
     float cr_ = 0.0f;
-    // The index entry of the asker's own destination (-1 for none) and its bit in a verdict's summary
-    // (0 for none).
-    int32_t own_ = -1;
-    uint64_t ownBit_ = 0;
+    // The asker's own destination as the index holds it.
+    GCreatureDestIndex::OwnEntry own_;
     // The template and the bits of the two horizontal scale factors that the ring's radius is for,
     // and whether such a target has a ring the question asks about.
     const GMapObjectBaseTemplate* template_ = nullptr;

@@ -22,11 +22,11 @@ void GCreatureDestIndex::Touch(int32_t square) {
         // The count starts again under a new name, so no kept verdict outlives it.
         serial_ = nextSerial.fetch_add(1, std::memory_order_relaxed);
         changes_ = 0;
-        std::fill(squareStamps_.begin(), squareStamps_.end(), 0u);
+        std::fill(squareStamps_.begin(), squareStamps_.end(), Ordered(0));
         for (Entry& e : squares_.Entries())
             e.stamp = 0;
     }
-    squareStamps_[static_cast<size_t>(square)] = ++changes_;
+    squareStamps_[static_cast<size_t>(square)] = Ordered(++changes_);
 }
 
 void GCreatureDestIndex::Touch(int32_t square, Entry& e) {
@@ -35,16 +35,23 @@ void GCreatureDestIndex::Touch(int32_t square, Entry& e) {
 }
 
 int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
-    // Slots for 8-unit squares, hashed: nearby candidates share their refusers.
+    // Slots for 8-unit squares (truncated toward zero), hashed: nearby candidates share their refusers.
     static constexpr size_t Slots = 4096;
     static thread_local std::array<int32_t, Slots> slots = [] {
         std::array<int32_t, Slots> empty;
         empty.fill(-1);
         return empty;
     }();
+#if defined(__SSE2__)
+    // The processor's truncation, whose answer for a coordinate out of an integer's range or NaN is one
+    // fixed value, so a coordinate of any size hashes safely.
+    const uint32_t qx = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(x * 0.125f)));
+    const uint32_t qy = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(y * 0.125f)));
+#else
     // The float's bits, not a conversion to an integer, so a coordinate of any size hashes safely.
     const uint32_t qx = std::bit_cast<uint32_t>(std::floor(x * 0.125f));
     const uint32_t qy = std::bit_cast<uint32_t>(std::floor(y * 0.125f));
+#endif
     uint32_t h = qx * 0x9E3779B1u ^ (qy + 0x7F4A7C15u) * 0x85EBCA77u;
     h ^= h >> 15;
     return slots[h % Slots];
@@ -70,7 +77,7 @@ void GCreatureDestIndex::Refile(const GAIMap& map, GCreatureDest& destination) {
     if (!squares_.IsSetUp()) {
         squares_.SetUp(map.WorldWidth(), map.WorldHeight());
         squareStamps_.assign(
-            static_cast<size_t>(squares_.Across()) * static_cast<size_t>(squares_.Down()) + StampPadding, 0u);
+            static_cast<size_t>(squares_.Across()) * static_cast<size_t>(squares_.Down()) + StampPadding, Ordered(0));
     }
     const size_t cellIndex = static_cast<size_t>(destination.cell - map.Cells().data());
     const int32_t column = static_cast<int32_t>(cellIndex % map.CellsAcross());

@@ -98,15 +98,29 @@ public:
             return RenewedRingTaken(kept, cells, across, down, x, y, walkLevel, r, radius, own);
         return kept.taken && !TakenByOwn(kept, own);
     }
+    // What the kept ring check needs of an asker's own destination: its entry (-1 for none), the
+    // entry's GRingVerdict::EntryMask (every bit for none, which no summary holds) and its disc as filed.
+    struct OwnEntry {
+        int32_t entry = -1;
+        uint64_t mask = ~uint64_t{0};
+        float x = 0.0f, y = 0.0f, radius = 0.0f;
+    };
+    // For the entry of an asker's own destination (-1 for none); good while nothing is filed, moved
+    // or unfiled.
+    OwnEntry Own(int32_t entry) const;
+
     // True only when RingTaken would answer "taken" from the kept verdict without renewing it, for an
-    // asker whose own destination is the entry `own` (-1 for none) and `ownBit` its EntryBit (0 for
-    // none); false says nothing.
+    // asker whose own destination is `own`; false says nothing. Every call it makes is its last step,
+    // so that a caller it is inlined into keeps nothing across a call.
     [[gnu::always_inline]] bool KeptTaken(const GRingVerdict& kept, float x, float y, int32_t walkLevel,
-                                          float r, float radius, int32_t own, uint64_t ownBit) const {
-        if (!kept.taken || !squares_.IsSetUp() || !SameRing(kept, x, y, walkLevel, r, radius) ||
-            !UnchangedSince(kept))
-            return false;
-        return !(kept.entryBits & ownBit) || !TakenByOwn(kept, own);
+                                          float r, float radius, const OwnEntry& own) const {
+        // A verdict of this index was judged once the index was set up.
+        if (!kept.taken || !SameRing(kept, x, y, walkLevel, r, radius)) return false;
+        // The tests only answer, so their order does not change the answer: most askers' bits are
+        // not all in the summary, and the rest are left to a call.
+        if (kept.rows == 0 || (kept.entryBits & own.mask) == own.mask) [[unlikely]]
+            return KeptTakenSlowly(kept, own);
+        return RowsUnchangedSince(kept);
     }
 
 private:
@@ -146,10 +160,19 @@ private:
     // Whether the destination of the asker's own entry is one of those that take the ring: the asker
     // cannot use the answer then.
     static bool TakenByOwn(const GRingVerdict& kept, int32_t own) {
-        if (own < 0 || !(kept.entryBits & GRingVerdict::EntryBit(own))) return false;
-        const auto end = kept.entries.begin() + kept.count;
-        return std::find(kept.entries.begin(), end, own) != end;
+        if (own < 0) return false;
+        const uint64_t mask = GRingVerdict::EntryMask(own);
+        return (kept.entryBits & mask) == mask && !OwnOutside(kept, own);
     }
+    // Whether the entry `own` is none of the verdict's entries; out of line, as few askers need it.
+    [[gnu::noinline]] static bool OwnOutside(const GRingVerdict& kept, int32_t own);
+    // OwnOutside for KeptTaken, whose verdict's squares are unchanged: the entries of such a verdict
+    // hold the discs they were admitted with, each reaching the ring, so an own disc too far off to
+    // reach it is none of them, which the verdict's first line tells.
+    [[gnu::noinline]] static bool OwnEntryOutside(const GRingVerdict& kept, const OwnEntry& own);
+    // KeptTaken's end for a verdict whose watched squares are read square by square or whose
+    // summary holds every bit of the asker's own entry.
+    [[gnu::noinline]] bool KeptTakenSlowly(const GRingVerdict& kept, const OwnEntry& own) const;
     // RingTaken for a verdict not of this ring or whose squares changed: the ring checked, the verdict
     // renewed and the answer given from it.
     bool RenewedRingTaken(GRingVerdict& kept, const std::vector<GMapCell>& cells, uint32_t across,
@@ -158,33 +181,39 @@ private:
     // Each square, and the entry changed, holds the change count of the last change in it.
     void Touch(int32_t square);
     void Touch(int32_t square, Entry& e);
-    // Whether no square the verdict watches changed since it was made or last found unchanged. A
-    // verdict mostly watches a few squares a row: up to four of a row are compared at once (the
-    // stamps are padded, so a row's four reach no further than the array).
+    // Whether no square the verdict watches changed since it was made or last found unchanged.
     bool UnchangedSince(const GRingVerdict& kept) const {
+        return kept.rows != 0 ? RowsUnchangedSince(kept) : UnchangedSinceSquareBySquare(kept);
+    }
+    // UnchangedSince for a verdict of up to four squares a row (rows not 0): a verdict mostly watches
+    // a few squares a row, and each row's four stamps are compared at once (the stamps are padded, so
+    // a row's four reach no further than the array).
+    bool RowsUnchangedSince(const GRingVerdict& kept) const {
+        const int32_t stamp = Ordered(kept.stamp);
+        const int32_t* row = squareStamps_.data() + kept.firstSquare;
 #if defined(__SSE2__)
         const size_t squaresAcross = static_cast<size_t>(squares_.Across());
-        const int32_t width = kept.squareX1 - kept.squareX0 + 1;
-        if (width >= 1 && width <= StampPadding + 1) {
-            // Unsigned order as signed order of the values with the top bit flipped.
-            const __m128i flip = _mm_set1_epi32(INT32_MIN);
-            const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(width), _mm_setr_epi32(0, 1, 2, 3));
-            const __m128i stamp = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(kept.stamp)), flip);
-            __m128i newer = _mm_setzero_si128();
-            for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy) {
-                const uint32_t* row = &squareStamps_[static_cast<size_t>(sy) * squaresAcross +
-                                                     static_cast<size_t>(kept.squareX0)];
-                const __m128i stamps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-                newer = _mm_or_si128(newer, _mm_cmpgt_epi32(_mm_xor_si128(stamps, flip), stamp));
-            }
-            return _mm_movemask_epi8(_mm_and_si128(newer, lanes)) == 0;
+        const __m128i least = _mm_set1_epi32(stamp);
+        __m128i newer = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), least);
+        for (int32_t k = 1; k < kept.rows; ++k) {
+            row += squaresAcross;
+            newer = _mm_or_si128(newer, _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), least));
         }
+        return (_mm_movemask_ps(_mm_castsi128_ps(newer)) & kept.rowLanes) == 0;
+#else
+        for (int32_t k = 0; k < kept.rows; ++k, row += squares_.Across())
+            for (int32_t i = 0; i < 4; ++i)
+                if ((kept.rowLanes >> i & 1) && row[i] > stamp) return false;
+        return true;
 #endif
-        return UnchangedSinceSquareBySquare(kept);
     }
     // UnchangedSince a square at a time, out of line: the rows above four squares are rare, and the
     // inline check then needs fewer registers.
     [[gnu::noinline]] bool UnchangedSinceSquareBySquare(const GRingVerdict& kept) const;
+    // Sets the squares the verdict watches.
+    void Watch(GRingVerdict& kept, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
+    // A change count as the stamps hold it: its top bit flipped, so that signed order is the counts'.
+    static int32_t Ordered(uint32_t count) { return static_cast<int32_t>(count ^ 0x80000000u); }
     bool CoverUnchangedSince(const GRingVerdict& kept) const;
     // A verdict not of this ring (`same` false), or whose squares changed: a kept "taken" whose
     // covering destinations did not change stands, watched from now on; a "taken" whose destinations
@@ -212,7 +241,8 @@ private:
     // starts again.
     uint64_t serial_;
     uint32_t changes_ = 0;
-    // Square by square, then StampPadding stamps that no square owns.
-    std::vector<uint32_t> squareStamps_;
+    // Square by square, then StampPadding stamps that no square owns; each the change count of the
+    // square's last change, Ordered.
+    std::vector<int32_t> squareStamps_;
     static constexpr int32_t StampPadding = 3;
 };

@@ -109,11 +109,53 @@ void GCreatureDestIndex::Renew(GRingVerdict& kept, bool same, const std::vector<
 
 bool GCreatureDestIndex::UnchangedSinceSquareBySquare(const GRingVerdict& kept) const {
     const size_t squaresAcross = static_cast<size_t>(squares_.Across());
+    const int32_t stamp = Ordered(kept.stamp);
     for (int32_t sy = kept.squareY0; sy <= kept.squareY1; ++sy)
         for (int32_t sx = kept.squareX0; sx <= kept.squareX1; ++sx)
-            if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] > kept.stamp)
+            if (squareStamps_[static_cast<size_t>(sy) * squaresAcross + static_cast<size_t>(sx)] > stamp)
                 return false;
     return true;
+}
+
+bool GCreatureDestIndex::KeptTakenSlowly(const GRingVerdict& kept, const OwnEntry& own) const {
+    return UnchangedSince(kept) && ((kept.entryBits & own.mask) != own.mask || OwnEntryOutside(kept, own));
+}
+
+bool GCreatureDestIndex::OwnOutside(const GRingVerdict& kept, int32_t own) {
+    const auto end = kept.entries.begin() + kept.count;
+    return std::find(kept.entries.begin(), end, own) == end;
+}
+
+bool GCreatureDestIndex::OwnEntryOutside(const GRingVerdict& kept, const OwnEntry& own) {
+    // RingProbe::Admits takes a disc only when its centre lies nearer the ring's than r + reach, where
+    // reach (its radius and the ring's, less the slack) stays below this bound; the distance is worked
+    // out as Admits does. A NaN is admitted by neither.
+    const double dx = static_cast<double>(own.x) - kept.x, dy = static_cast<double>(own.y) - kept.y;
+    const double bound = static_cast<double>(kept.r) + std::fabs(own.radius) + std::fabs(kept.radius);
+    if (!(dx * dx + dy * dy < bound * bound)) return true;
+    return OwnOutside(kept, own.entry);
+}
+
+GCreatureDestIndex::OwnEntry GCreatureDestIndex::Own(int32_t entry) const {
+    if (entry < 0) return {};
+    const std::vector<Entry>& entries = squares_.Entries();
+    // An entry this index does not hold is in none of its verdicts, as a NaN disc tells.
+    if (static_cast<size_t>(entry) >= entries.size())
+        return {entry, GRingVerdict::EntryMask(entry), NAN, NAN, NAN};
+    const Entry& e = entries[static_cast<size_t>(entry)];
+    return {entry, GRingVerdict::EntryMask(entry), e.x, e.y, e.radius};
+}
+
+void GCreatureDestIndex::Watch(GRingVerdict& kept, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+    kept.squareX0 = x0;
+    kept.squareX1 = x1;
+    kept.squareY0 = y0;
+    kept.squareY1 = y1;
+    const int32_t width = x1 - x0 + 1, rows = y1 - y0 + 1;
+    const bool byRows = width >= 1 && width <= StampPadding + 1 && rows >= 1 && rows <= UINT8_MAX;
+    kept.firstSquare = byRows ? y0 * squares_.Across() + x0 : 0;
+    kept.rows = static_cast<uint8_t>(byRows ? rows : 0);
+    kept.rowLanes = static_cast<uint8_t>(byRows ? (1u << width) - 1u : 0u);
 }
 
 bool GCreatureDestIndex::CoverUnchangedSince(const GRingVerdict& kept) const {
@@ -166,10 +208,7 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const RingProbe& probe, const
     // Every destination that may overlap a place's disc is filed in these squares: while none of them
     // changes, the answer "not taken" stays as good as a new one.
     const auto squares = squares_.InReach(probe.x, probe.y, probe.r + probe.radius);
-    kept.squareX0 = squares.x0;
-    kept.squareX1 = squares.x1;
-    kept.squareY0 = squares.y0;
-    kept.squareY1 = squares.y1;
+    Watch(kept, squares.x0, squares.x1, squares.y0, squares.y1);
     std::array<GCoverDisc, MaxCoverDiscs> discs;
     std::array<const Entry*, MaxCoverDiscs> near;
     size_t n = 0;
@@ -194,18 +233,18 @@ void GCreatureDestIndex::Keep(GRingVerdict& kept, const Entry* const* near, size
     kept.entryBits = 0;
     const std::vector<Entry>& entries = squares_.Entries();
     const int32_t squaresAcross = squares_.Across();
-    kept.squareX0 = kept.squareY0 = INT32_MAX;
-    kept.squareX1 = kept.squareY1 = -1;
+    int32_t x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
     for (size_t i = 0; i < n; ++i) {
         if (!(used >> i & 1u)) continue;
         const Entry& e = *near[i];
         const int32_t entry = static_cast<int32_t>(&e - entries.data());
         kept.entries[static_cast<size_t>(kept.count++)] = entry;
-        kept.entryBits |= GRingVerdict::EntryBit(entry);
+        kept.entryBits |= GRingVerdict::EntryMask(entry);
         const int32_t sx = e.square % squaresAcross, sy = e.square / squaresAcross;
-        kept.squareX0 = std::min(kept.squareX0, sx);
-        kept.squareX1 = std::max(kept.squareX1, sx);
-        kept.squareY0 = std::min(kept.squareY0, sy);
-        kept.squareY1 = std::max(kept.squareY1, sy);
+        x0 = std::min(x0, sx);
+        x1 = std::max(x1, sx);
+        y0 = std::min(y0, sy);
+        y1 = std::max(y1, sy);
     }
+    Watch(kept, x0, x1, y0, y1);
 }

@@ -21,19 +21,37 @@ struct alignas(64) GRingVerdict {
     int32_t walkLevel = -1;
     // The index squares (inclusive bounds) where a change may change the answer.
     int32_t squareX0 = 0, squareX1 = -1, squareY0 = 0, squareY1 = -1;
+    // The same squares as the kept check reads their stamps: the first square's number in the index,
+    // the rows, and a bit for each square of a row (rows of one to four squares, up to 255 rows);
+    // rows 0 when they are read square by square.
+    int32_t firstSquare = 0;
+    uint8_t rows = 0, rowLanes = 0;
     bool taken = false;
     // When taken: the index entries whose destinations take it. The creature whose own destination is
     // one of them cannot use the answer.
-    int32_t count = 0;
-    // Bit (entry % 64) of each of the entries, so that most askers learn theirs is none of them
-    // without reading the entries.
+    int8_t count = 0;
+    // The EntryMask bits of each of the entries, so that most askers learn theirs is none of them
+    // without reading the entries, which lie on the verdict's second line.
     uint64_t entryBits = 0;
     std::array<int32_t, MaxEntries> entries{};
 
-    static uint64_t EntryBit(int32_t entry) { return uint64_t{1} << (static_cast<uint32_t>(entry) % 64u); }
+    // Three bits of the 64 for an entry: the entry number's remainder by 64 (the entries of one cover
+    // are mostly filed near each other, so their remainders differ) and two from a multiplicative hash.
+    // A summary of up to sixteen entries mostly lacks one of an entry's three bits where a single bit
+    // would be shared with one in twelve askers.
+    static uint64_t EntryMask(int32_t entry) {
+        const uint64_t e = static_cast<uint32_t>(entry);
+        const uint64_t h = e * 0x9E3779B97F4A7C15u;
+        return uint64_t{1} << (e % 64u) | uint64_t{1} << (h >> 58) | uint64_t{1} << (h >> 52 & 63u);
+    }
 
     friend bool operator==(const GRingVerdict&, const GRingVerdict&) = default;
 };
+
+// What every asker reads lies in the first line.
+static_assert(offsetof(GRingVerdict, entries) == 64);
+// A summary never holds every bit: sixteen entries set at most 48.
+static_assert(GRingVerdict::MaxEntries * 3 < 64);
 
 // The ring's four floats lie in turn, so that they are compared at once.
 static_assert(offsetof(GRingVerdict, y) == offsetof(GRingVerdict, x) + sizeof(float) &&

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace creature_test {
@@ -116,6 +117,57 @@ TEST_F(CreatureKeptRingTest, AnswersTakenOnlyWhereTheQuestionDoesFromAnUnchanged
             creature->Flags |= GMapObjectFlags::Removed;
             map->DeleteObject(creature);
         }
+    }
+}
+
+TEST_F(CreatureKeptRingTest, AnAskerWhoseBitsTheSummaryHoldsIsAnsweredByItsPlaceOrTheEntries) {
+    // A target surrounded by six destinations, each needed by the cover, and askers standing apart
+    // whose own destinations' entry bits the verdict's summary holds: the check answers "taken" for
+    // them as the question does. A creature of the ring asking is answered by neither.
+    const float tx = 1000, ty = 1000;
+    GUnitCreature& target = MakeCreature(round, tx, ty, 2);
+    std::vector<GUnitCreature*> made{&target}, ring;
+    for (int k = 0; k < 6; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / 6.0f;
+        ring.push_back(&MakeCreature(round, tx + 8.1f * std::cos(a), ty + 8.1f * std::sin(a), 2));
+        made.push_back(ring.back());
+    }
+    std::vector<GUnitCreature*> apart;
+    for (int k = 0; k < 96; ++k) {
+        apart.push_back(&MakeCreature(round, tx + 60 + 12 * static_cast<float>(k % 12),
+                                      ty + 40 + 12 * static_cast<float>(k / 12), 1));
+        made.push_back(apart.back());
+    }
+    RefreshBounds();
+    {
+        GAttackRingAsker asker = apart.front()->AttackRingAsker();
+        ASSERT_TRUE(apart.front()->IsAttackRingTaken(apart.front()->Location(), target, asker));
+    }
+    const GRingVerdict& kept = target.KeptRingVerdict();
+    ASSERT_TRUE(kept.taken);
+    int sharing = 0;
+    const auto ask = [&](GUnitCreature& seeker) {
+        const GRingVerdict before = kept;
+        GAttackRingAsker asker = seeker.AttackRingAsker();
+        GKeptRingCheck check(asker, *map);
+        // The question first: the check answers only for an asker that asked about the template.
+        const bool asked = seeker.IsAttackRingTaken(seeker.Location(), target, asker);
+        const bool checked = check.Taken(target, seeker.Location());
+        EXPECT_EQ(target.KeptRingVerdict(), before);
+        return std::pair{checked, asked};
+    };
+    for (GUnitCreature* seeker : apart) {
+        const uint64_t mask = GRingVerdict::EntryMask(seeker->Destination().indexSlot);
+        if ((kept.entryBits & mask) != mask) continue;
+        ++sharing;
+        EXPECT_EQ(ask(*seeker), std::pair(true, true)) << "entry " << seeker->Destination().indexSlot;
+    }
+    EXPECT_GT(sharing, 0) << "some asker's bits are all in the summary";
+    EXPECT_EQ(ask(*ring.front()), std::pair(false, false));
+
+    for (GUnitCreature* creature : made) {
+        creature->Flags |= GMapObjectFlags::Removed;
+        map->DeleteObject(creature);
     }
 }
 

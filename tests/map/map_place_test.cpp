@@ -371,8 +371,8 @@ TEST_F(PlaceTest, ARingClosedRoundTheTargetIsTakenUntilAPlaceOpens) {
 }
 
 TEST_F(PlaceTest, ATakenRingIsFreeOnlyForACreatureWhoseOwnDestinationTakesIt) {
-    // A closed ring, and far off enough destinations that some share their index entry's remainder
-    // by 64 with one of those that take the ring. Whichever destination is the creature's own, the
+    // A closed ring, and far off enough destinations that the verdict's summary of its entries holds
+    // every bit of some of theirs. Whichever destination is the creature's own, the
     // kept verdict answers as a search of the verdict's entries does: free when its own is one of
     // them, taken otherwise.
     const GMapLocation target{2000, 2000, 0};
@@ -397,8 +397,8 @@ TEST_F(PlaceTest, ATakenRingIsFreeOnlyForACreatureWhoseOwnDestinationTakesIt) {
         EXPECT_EQ(IsPlaceRingTaken(*map, kept, *creature, from, target, 5), expected)
             << own->x << "," << own->y;
         covering += !expected;
-        for (int32_t i = 0; i < kept.count; ++i)
-            sharing += expected && kept.entries[static_cast<size_t>(i)] % 64 == own->indexSlot % 64;
+        const uint64_t mask = GRingVerdict::EntryMask(own->indexSlot);
+        sharing += expected && (kept.entryBits & mask) == mask;
     }
     services.destinationOf.erase(creature->ID);
     EXPECT_TRUE(IsPlaceRingTaken(*map, kept, *creature, from, target, 5));
