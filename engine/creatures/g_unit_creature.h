@@ -110,6 +110,7 @@ public:
     void TakeAction(const GCreatureAction& other);
     // The GNeighbourMarks its present action gives it.
     uint8_t NeighbourMarks() const override;
+    int32_t* NeighbourEntryHolder() const override { return &neighbourEntry_; }
     // The weapon CurWeapon selects, or null when the index is outside the list.
     GCreatureWeapon* CurrentWeapon();
     GCreatureDest& Destination() { return *destination_; }
@@ -233,6 +234,9 @@ public:
     float RangeHeightBonus = 0.0f;
 
 private:
+    // The neighbour index's entry number (NeighbourEntryHolder), in the room before the destination,
+    // which the walk reads before it moves PositionEnd.
+    mutable int32_t neighbourEntry_ = -1;
     std::unique_ptr<GCreatureDest> destination_;
 
 public:

@@ -41,9 +41,8 @@ uint64_t ListOf(uint64_t order) {
 
 void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& services) {
     squares_.SetUp(map.WorldWidth(), map.WorldHeight(), SquareSide);
-    entryIds_.clear();
+    entryCount_ = 0;
     freeEntries_.clear();
-    byId_.clear();
     const uint32_t cellCount = static_cast<uint32_t>(map.Cells().size());
     cellLinks_.assign(cellCount, 0);
     cellEntries_.resize(cellCount);
@@ -65,19 +64,17 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
         for (GMapObjectBase* object : CellCreatures(cell, p)) {
             int32_t entry;
             if (freeEntries_.empty()) {
-                entry = static_cast<int32_t>(entryIds_.size());
-                entryIds_.push_back(object->ID);
+                entry = entryCount_++;
             } else {
                 entry = freeEntries_.back();
                 freeEntries_.pop_back();
-                entryIds_[static_cast<size_t>(entry)] = object->ID;
             }
             const std::array<float, 2> end = services.PositionEnd(*object);
             squares_.Add(squares_.SquareOf(end[0], end[1]),
                          {end[0], end[1], static_cast<uint16_t>(i % across),
                           static_cast<uint16_t>(i / across), entry,
                           OrderKey(i, p, place++, object->NeighbourMarks()), object});
-            byId_.assign(object->ID, static_cast<uint32_t>(entry));
+            if (int32_t* const holder = object->NeighbourEntryHolder()) *holder = entry;
             squares_.Widen(std::fabs(services.CollisionRadius(*object)));
             mine.push_back(entry);
         }
@@ -86,11 +83,10 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
 
 void GCreatureNeighbourIndex::RefileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t i) {
     std::vector<int32_t>& mine = cellEntries_[i];
+    // The creatures are not read: some may be gone. A creature that moved on keeps the entry of its new
+    // cell, and one whose entry is given again to another finds it naming that one.
     for (const int32_t entry : mine) {
         squares_.Remove(entry);
-        // A creature that moved on is filed under the entry of its new cell.
-        const uint32_t id = entryIds_[static_cast<size_t>(entry)];
-        if (byId_.find(id) == static_cast<uint32_t>(entry)) byId_.erase(id);
         freeEntries_.push_back(entry);
     }
     mine.clear();
@@ -120,13 +116,23 @@ void GCreatureNeighbourIndex::CheckRadii(const GMapObjectGrid& map, GUnitService
     squares_.LayOut();
 }
 
-void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServices& services) {
-    if (!built_) return;
-    const uint32_t found = byId_.find(creature.ID);
-    if (found == stx::id_slot_table::no_slot) return;
-    const int32_t entry = static_cast<int32_t>(found);
+GCreatureNeighbourIndex::Slot* GCreatureNeighbourIndex::FiledSlot(const GMapObjectBase& creature) {
+    // The entry the creature was last filed under is its own while it is filed and names it: an entry
+    // is given again only when its cell is filed again, which gives the creature a new one if it is
+    // still listed there.
+    const int32_t* const holder = creature.NeighbourEntryHolder();
+    if (!built_ || !holder) return nullptr;
+    const int32_t entry = *holder;
+    if (entry < 0 || !squares_.IsFiled(entry)) return nullptr;
     Slot& at = squares_.At(entry);
-    if (at.object != &creature) return;
+    return at.object == &creature ? &at : nullptr;
+}
+
+void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServices& services) {
+    Slot* const filed = FiledSlot(creature);
+    if (!filed) return;
+    Slot& at = *filed;
+    const int32_t entry = at.entry;
     const std::array<float, 2> end = services.PositionEnd(creature);
     at.x = end[0];
     at.y = end[1];
@@ -136,12 +142,9 @@ void GCreatureNeighbourIndex::Refile(const GMapObjectBase& creature, GUnitServic
 }
 
 void GCreatureNeighbourIndex::Remark(const GMapObjectBase& creature) {
-    if (!built_) return;
-    const uint32_t found = byId_.find(creature.ID);
-    if (found == stx::id_slot_table::no_slot) return;
-    Slot& at = squares_.At(static_cast<int32_t>(found));
-    if (at.object != &creature) return;
-    at.order = (at.order & ~MarksOfOrder) | creature.NeighbourMarks();
+    Slot* const at = FiledSlot(creature);
+    if (!at) return;
+    at->order = (at->order & ~MarksOfOrder) | creature.NeighbourMarks();
 }
 
 void GCreatureNeighbourIndex::CheckMarks([[maybe_unused]] const GMapObjectGrid& map,

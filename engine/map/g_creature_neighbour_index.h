@@ -17,10 +17,11 @@
 // keys.
 //
 // Upkeep, cell by cell: a creature whose PositionEnd changed calls Refile, one whose marks changed
-// Remark; a cell whose creature lists changed (its creatureLinks count moved on) has its entries filed
-// again, from its lists as they are, by the first search whose cell range holds it. The entries of a
-// cell outside a search's range may be out of date (a creature that left it or was deleted), so they
-// are never looked into. Once a step the map's update calls Recheck, so the largest collision radius
+// Remark, which find its record through the entry number filing wrote into the creature (the creatures
+// call them in ID order, which a table by ID would scatter over memory); a cell whose creature lists
+// changed (its creatureLinks count moved on) has its entries filed again, from its lists as they are,
+// by the first search whose cell range holds it. The entries of a cell outside a search's range may be
+// out of date (a creature that left it or was deleted), so they are never looked into. Once a step the map's update calls Recheck, so the largest collision radius
 // filed is taken again from the creatures, whatever changed their size without telling the index.
 #pragma once
 
@@ -29,7 +30,6 @@
 
 #include "map/g_map_search_types.h"
 #include "map/g_square_runs.h"
-#include "stx/id_slot_table.h"
 
 class GMapObjectGrid;
 class GMapObjectBase;
@@ -71,6 +71,9 @@ private:
     void RefileCell(GMapObjectGrid& map, GUnitServices& services, uint32_t cell);
     void RefileChangedCells(GMapObjectGrid& map, GUnitServices& services, int32_t x0, int32_t x1, int32_t y0,
                             int32_t y1);
+    // The record of the creature's entry (GMapObjectBase::NeighbourEntryHolder), or null when it has
+    // none.
+    Slot* FiledSlot(const GMapObjectBase& creature);
     void CheckRadii(const GMapObjectGrid& map, GUnitServices& services);
     // Stops the debug build when a filed creature of the cells' range has other marks than its entry.
     void CheckMarks(const GMapObjectGrid& map, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
@@ -78,12 +81,10 @@ private:
     bool built_ = false;
     bool radiiChecked_ = false;
     GSquareRuns<Slot> squares_;
-    // The creature each entry number was given to, and the numbers free to give again.
-    std::vector<uint32_t> entryIds_;
+    // The entry numbers given so far (0 to entryCount_ - 1), and those free to give again.
+    int32_t entryCount_ = 0;
     std::vector<int32_t> freeEntries_;
     // Per object cell: its creatureLinks when it was last filed, and its entries.
     std::vector<uint32_t> cellLinks_;
     std::vector<std::vector<int32_t>> cellEntries_;
-    // The entry of each creature filed from the list it is in now.
-    stx::id_slot_table byId_;
 };

@@ -136,6 +136,10 @@ public:
     // The GNeighbourMarks a creature neighbour search picks the object by; the base bears none. The
     // map's index keeps a copy: an object whose marks change calls GMapObjectGrid::RemarkCreature.
     virtual uint8_t NeighbourMarks() const { return 0; }
+    // Where the map's creature neighbour index writes the number of the object's entry when it files
+    // it, so that it finds the entry again without a lookup by ID; null for an object that keeps none,
+    // which the index then does not refile. A creature keeps it on a line its step reads anyway.
+    virtual int32_t* NeighbourEntryHolder() const { return nullptr; }
 
     void MoveToCell(GMapCell& cell);
     void UpdateElevation();

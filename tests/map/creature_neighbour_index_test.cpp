@@ -246,6 +246,66 @@ TEST_F(CreatureNeighbourIndexTest, EqualDistancesComeInCellPlayerAndListOrder) {
     EXPECT_EQ(order, (std::vector<uint32_t>{eastPlayer0, eastNew, eastOld}));
 }
 
+TEST_F(CreatureNeighbourIndexTest, ACreatureThatLeftItsCellRefilesOnlyItsOwnEntry) {
+    // A creature leaves a cell that is then filed again without it, so its entry number is given
+    // again to a creature of that cell, or to none when the cell holds fewer; it is told to refile
+    // before or after its new cell is filed. Every search must still agree with the walk: a refiling
+    // that took the creature's old number for its own would move another creature's record, or read
+    // the record of a number no entry holds.
+    struct Case {
+        bool othersStay; // the two other creatures of the old cell stay, else they are deleted
+        int arriving;    // creatures that come into the old cell before it is filed again
+        bool filedFirst; // whether the new cell is filed before the creature refiles
+    };
+    std::vector<Case> cases;
+    for (const bool filedFirst : {false, true}) {
+        for (const int arriving : {0, 1, 2})
+            cases.push_back({true, arriving, filedFirst});
+        cases.push_back({false, 0, filedFirst});
+    }
+    SearchObject& asking = Add(SearchList::Creatures, 1300, 1300);
+    asking.Flags |= GMapObjectFlags::HasCollision;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "others stay " << c.othersStay << ", " << c.arriving
+                                        << " arriving, new cell filed first " << c.filedFirst);
+        const auto place = [&](float x, float y) -> SearchObject& {
+            SearchObject& o = Add(SearchList::Creatures, x, y);
+            o.Flags |= GMapObjectFlags::HasCollision;
+            neighbours.collisionRadius[o.ID] = 4.0f;
+            creatures.push_back(&o);
+            return o;
+        };
+        SearchObject& leaver = place(300, 300);
+        place(308, 300);
+        place(300, 308);
+        RebuildBounds();
+        Check(asking, 300, 300, 0, 40);
+        Relink(leaver, 1800, 1800);
+        if (!c.othersStay) {
+            Remove(2);
+            Remove(1);
+        }
+        for (int k = 0; k < c.arriving; ++k)
+            place(292.0f - 8.0f * static_cast<float>(k), 300);
+        RebuildBounds();
+        Check(asking, 300, 300, 0, 40);
+        if (c.filedFirst) Check(asking, 1800, 1800, 0, 40);
+        neighbours.end[leaver.ID] = {1808, 1800};
+        map->RefileCreature(leaver);
+        Check(asking, 300, 300, 0, 40);
+        Check(asking, 1808, 1800, 0, 40);
+        // Moved again once it holds its new entry.
+        neighbours.end[leaver.ID] = {1900, 1800};
+        map->RefileCreature(leaver);
+        Check(asking, 1808, 1800, 0, 40);
+        Check(asking, 1900, 1800, 0, 40);
+        Check(asking, 300, 300, 0, 40);
+        if (HasFatalFailure()) return;
+        while (!creatures.empty())
+            Remove(creatures.size() - 1);
+    }
+}
+
 #ifndef NDEBUG
 TEST_F(CreatureNeighbourIndexTest, MarksChangedWithoutTellingTheMapStopTheDebugBuild) {
     SearchObject& asking = Add(SearchList::Creatures, 512, 300);

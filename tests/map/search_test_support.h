@@ -58,8 +58,10 @@ public:
     }
     // The marks a neighbour search picks it by; a test that changes them calls RemarkCreature.
     uint8_t NeighbourMarks() const override { return marks; }
+    int32_t* NeighbourEntryHolder() const override { return &neighbourEntry; }
     bool everywhere = false;
     uint8_t marks = 0;
+    mutable int32_t neighbourEntry = -1;
 
 private:
     static GObjectKind KindOf(SearchList list) {
