@@ -34,22 +34,6 @@ void GCreatureDestIndex::Touch(int32_t square, Entry& e) {
     e.stamp = changes_;
 }
 
-int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
-    // Slots for 8-unit squares, hashed: nearby candidates share their refusers.
-    static constexpr size_t Slots = 4096;
-    static thread_local std::array<int32_t, Slots> slots = [] {
-        std::array<int32_t, Slots> empty;
-        empty.fill(-1);
-        return empty;
-    }();
-    // The float's bits, not a conversion to an integer, so a coordinate of any size hashes safely.
-    const uint32_t qx = std::bit_cast<uint32_t>(std::floor(x * 0.125f));
-    const uint32_t qy = std::bit_cast<uint32_t>(std::floor(y * 0.125f));
-    uint32_t h = qx * 0x9E3779B1u ^ (qy + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    return slots[h % Slots];
-}
-
 namespace {
 
 bool SameBits(float a, float b) {
