@@ -4,7 +4,6 @@
 #include "map/g_ai_map.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
