@@ -388,7 +388,8 @@ TEST_F(CreatureAreaTest, PlaceSearchCandidatesAgreeWithTheBucketWalk) {
         const bool onOne = Next(4) != 0 && around->cell;
         const float cx = onOne ? around->x : Coordinate(150, 400);
         const float cy = onOne ? around->y : Coordinate(150, 400);
-        const GCreatureDest* leftOut = Next(3) == 0 ? nullptr : owners[Next(static_cast<uint32_t>(owners.size()))].second;
+        const GCreatureDest* leftOut =
+            Next(3) == 0 ? nullptr : owners[Next(static_cast<uint32_t>(owners.size()))].second;
         if (Next(2) == 0 && onOne) leftOut = around;
         const int32_t level = static_cast<int32_t>(Next(9) == 0 ? 2 : Next(5) == 0);
         const float radius = radii[Next(5)];
