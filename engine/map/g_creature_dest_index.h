@@ -169,7 +169,8 @@ private:
                     range = MarginRangeOfCircle(x, y, radius, across, down);
                     ranged = true;
                 }
-                if (column < range.x0 || column >= range.x1 || row < range.y0 || row >= range.y1) return false;
+                if (column < range.x0 || column >= range.x1 || row < range.y0 || row >= range.y1)
+                    return false;
             }
             const GCreatureDestBucket& bucket =
                 cells[static_cast<size_t>(row) * across + static_cast<size_t>(column)]
