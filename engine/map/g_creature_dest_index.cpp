@@ -4,7 +4,6 @@
 #include "map/g_ai_map.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -32,29 +31,6 @@ void GCreatureDestIndex::Touch(int32_t square) {
 void GCreatureDestIndex::Touch(int32_t square, Entry& e) {
     Touch(square);
     e.stamp = changes_;
-}
-
-int32_t& GCreatureDestIndex::RefusedNear(float x, float y) {
-    // Slots for 8-unit squares (truncated toward zero), hashed: nearby candidates share their refusers.
-    static constexpr size_t Slots = 4096;
-    static thread_local std::array<int32_t, Slots> slots = [] {
-        std::array<int32_t, Slots> empty;
-        empty.fill(-1);
-        return empty;
-    }();
-#if defined(__SSE2__)
-    // The processor's truncation, whose answer for a coordinate out of an integer's range or NaN is one
-    // fixed value, so a coordinate of any size hashes safely.
-    const uint32_t qx = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(x * 0.125f)));
-    const uint32_t qy = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(y * 0.125f)));
-#else
-    // The float's bits, not a conversion to an integer, so a coordinate of any size hashes safely.
-    const uint32_t qx = std::bit_cast<uint32_t>(std::floor(x * 0.125f));
-    const uint32_t qy = std::bit_cast<uint32_t>(std::floor(y * 0.125f));
-#endif
-    uint32_t h = qx * 0x9E3779B1u ^ (qy + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    return slots[h % Slots];
 }
 
 namespace {

@@ -6,12 +6,15 @@
 // discs overlap. The answer is a yes or no, so the order squares are read in does not matter.
 #pragma once
 
+#include "map/g_dest_area_memo.h"
 #include "map/g_map_cell.h"
 #include "map/g_map_search_range.h"
 #include "map/g_ring_verdict.h"
 #include "map/g_square_chains.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -48,38 +51,60 @@ public:
     template <class LeftOut>
     bool AnyOverlaps(const std::vector<GMapCell>& cells, uint32_t across, uint32_t down, float x, float y,
                      int32_t walkLevel, float radius, LeftOut&& leftOut) const {
-        // The cell range, needed only once a disc overlaps: most entries are decided before.
-        GCellRange range;
-        bool ranged = false;
+        GDestAreaMemo none;
+        return AnyOverlaps(none, cells, across, down, x, y, walkLevel, radius, leftOut);
+    }
+
+    // The same for one of the candidates of a place search, which share `memo`: the destinations that
+    // refused the search's earlier candidates (for the same walk level, radius and destinations left
+    // out) are tried first, from their copies, and a destination that refuses this one is added. A
+    // candidate nearby is mostly refused by one of them.
+    template <class LeftOut>
+    bool AnyOverlaps(GDestAreaMemo& memo, const std::vector<GMapCell>& cells, uint32_t across, uint32_t down,
+                     float x, float y, int32_t walkLevel, float radius, LeftOut&& leftOut) const {
+        BucketTest bucketTest{cells, across, down, x, y, walkLevel, radius};
         // Every test is a plain condition, so their order does not change the answer: the entry's own
         // copy of the disc decides most entries before the cell's bucket or the destination is read.
-        auto counts = [&](const Entry& e) {
-            const float reach = e.radius + radius;
-            const float dx = x - e.x, dy = y - e.y;
-            if (!(reach * reach > dx * dx + dy * dy) || e.level != walkLevel) return false;
-            if (!ranged) {
-                range = MarginRangeOfCircle(x, y, radius, across, down);
-                ranged = true;
-            }
-            if (e.column < range.x0 || e.column >= range.x1 || e.row < range.y0 || e.row >= range.y1)
-                return false;
-            const GCreatureDestBucket& bucket =
-                cells[static_cast<size_t>(e.row) * across + static_cast<size_t>(e.column)]
-                    .destinations[static_cast<size_t>(walkLevel)];
-            if (bucket.Empty() || !CircleTouchesBox(bucket.bounds, x, y, radius)) return false;
-            return !leftOut(e.destination);
-        };
+        // A copy in the memo passed the level and left-out tests as its destination did.
+        for (const GDestAreaMemo::Disc& d : memo)
+            if (Overlap(d.x, d.y, d.radius, x, y, radius) && bucketTest(d.column, d.row)) return true;
         const std::vector<Entry>& entries = squares_.Entries();
-        int32_t& hint = RefusedNear(x, y);
+        uint32_t& hint = RefusedNear(x, y);
         // Only a filed entry: a free one has no destination.
-        if (hint >= 0 && static_cast<size_t>(hint) < entries.size() &&
-            entries[static_cast<size_t>(hint)].destination && counts(entries[static_cast<size_t>(hint)]))
-            return true;
-        return squares_.AnyInReach(x, y, radius, [&](const Entry& e) {
-            if (!counts(e)) return false;
-            hint = static_cast<int32_t>(&e - entries.data());
-            return true;
-        });
+        if (hint != 0 && hint - 1 < entries.size()) {
+            const Entry& e = entries[hint - 1];
+            if (e.destination && Overlap(e.x, e.y, e.radius, x, y, radius) && e.level == walkLevel &&
+                bucketTest(e.column, e.row) && !leftOut(e.destination)) {
+                memo.Add({e.x, e.y, e.radius, e.column, e.row});
+                return true;
+            }
+        }
+        if (!squares_.IsSetUp()) return false;
+        auto walk = [&](int32_t square) {
+            for (int32_t k = squares_.Head(square); k >= 0;) {
+                const Entry& e = entries[static_cast<size_t>(k)];
+                if (Overlap(e.x, e.y, e.radius, x, y, radius) && e.level == walkLevel &&
+                    bucketTest(e.column, e.row) && !leftOut(e.destination)) {
+                    hint = static_cast<uint32_t>(k) + 1;
+                    memo.Add({e.x, e.y, e.radius, e.column, e.row});
+                    return true;
+                }
+                k = e.next;
+            }
+            return false;
+        };
+        // The square of the disc's centre first: the destination that refuses a place mostly stands
+        // in it. It lies in the squares in reach, which are all read.
+        const GSquareGrid::Range reach = squares_.InReach(x, y, radius);
+        const int32_t squaresAcross = squares_.Across();
+        const int32_t centre = squares_.SquareOf(x, y);
+        if (walk(centre)) return true;
+        for (int32_t sy = reach.y0; sy <= reach.y1; ++sy)
+            for (int32_t sx = reach.x0; sx <= reach.x1; ++sx) {
+                const int32_t square = sy * squaresAcross + sx;
+                if (square != centre && walk(square)) return true;
+            }
+        return false;
     }
 
     // Whether every place on the ring of radius r around (x, y) on the walk level is refused to a disc
@@ -124,6 +149,55 @@ public:
     }
 
 private:
+    // Whether two discs overlap, as the area test reckons it.
+    static bool Overlap(float ex, float ey, float eradius, float x, float y, float radius) {
+        const float reach = eradius + radius;
+        const float dx = x - ex, dy = y - ey;
+        return reach * reach > dx * dx + dy * dy;
+    }
+    // The area test's conditions on an overlapping destination's cell: it lies in the tested disc's
+    // cell range and its bucket's box touches the disc. The cell range is taken on the first call:
+    // most destinations are decided before.
+    struct BucketTest {
+        const std::vector<GMapCell>& cells;
+        uint32_t across, down;
+        float x, y;
+        int32_t walkLevel;
+        float radius;
+        GCellRange range{};
+        int32_t centreColumn = 0, centreRow = 0;
+        bool centred = false, ranged = false;
+
+        [[gnu::always_inline]] bool operator()(int32_t column, int32_t row) {
+            // The cell of the disc's centre and those next to it lie in its margin range whatever the
+            // radius (not negative) and wherever the range is cut to the grid: most destinations that
+            // overlap the disc are filed in one of them, and the range is worked out for the others.
+            if (!centred) {
+                centreColumn = radius >= 0.0f ? CellCoordinate(x) : INT32_MIN / 2;
+                centreRow = CellCoordinate(y);
+                centred = true;
+            }
+            if (column - centreColumn < -1 || column - centreColumn > 1 || row - centreRow < -1 ||
+                row - centreRow > 1) {
+                if (!ranged) {
+                    range = MarginRangeOfCircle(x, y, radius, across, down);
+                    ranged = true;
+                }
+                if (column < range.x0 || column >= range.x1 || row < range.y0 || row >= range.y1)
+                    return false;
+            }
+            const GCreatureDestBucket& bucket =
+                cells[static_cast<size_t>(row) * across + static_cast<size_t>(column)]
+                    .destinations[static_cast<size_t>(walkLevel)];
+            if (bucket.Empty()) return false;
+            // A centre strictly inside the box touches it for any radius not negative; CircleTouchesBox
+            // answers the rest.
+            const GBounds2& box = bucket.bounds;
+            if (box[0] < x && x < box[2] && box[1] < y && y < box[3] && radius >= 0.0f) return true;
+            return CircleTouchesBox(box, x, y, radius);
+        }
+    };
+
     struct Entry {
         // The destination's disc as filed: a destination moves only through Refile.
         float x, y, radius;
@@ -140,9 +214,27 @@ private:
     // it again would change nothing but the stamps, and every kept verdict watching its square would
     // be renewed for nothing.
     static bool SameAsFiled(const Entry& e, const GCreatureDest& destination, int32_t column, int32_t row);
-    // This thread's slot for the entry that last refused a disc near (x, y); -1 for none. The slots
-    // hold entry numbers of whichever index wrote them last, so a slot is checked before it is used.
-    static int32_t& RefusedNear(float x, float y);
+    // This thread's slot for the entry that last refused a disc near (x, y), as its number plus one
+    // (0 for none, so the slots start out zero). The slots hold entry numbers of whichever index wrote
+    // them last, so a slot is checked before it is used. Slots for 8-unit squares, hashed: nearby
+    // candidates share their refusers. Any hash would answer the same; this one is inline and cheap.
+    static uint32_t& RefusedNear(float x, float y) {
+        static constexpr size_t Slots = 4096;
+        static thread_local std::array<uint32_t, Slots> slots{};
+#if defined(__SSE2__)
+        // Truncated as floats of any size are, without undefined behaviour (the integer indefinite
+        // value beyond int32 and for NaN).
+        const uint32_t qx = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(x * 0.125f)));
+        const uint32_t qy = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(y * 0.125f)));
+#else
+        // The float's bits, not a conversion to an integer, so a coordinate of any size hashes safely.
+        const uint32_t qx = std::bit_cast<uint32_t>(std::floor(x * 0.125f));
+        const uint32_t qy = std::bit_cast<uint32_t>(std::floor(y * 0.125f));
+#endif
+        uint32_t h = qx * 0x9E3779B1u ^ (qy + 0x7F4A7C15u) * 0x85EBCA77u;
+        h ^= h >> 15;
+        return slots[h % Slots];
+    }
 
     // Whether the verdict names this ring and this index. A verdict of this index names a ring that
     // passed RenewedRingTaken's checks when it was judged, so a ring equal to it passes them too.

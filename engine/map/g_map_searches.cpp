@@ -266,14 +266,14 @@ void GMapSearches::CollectAutoTargetCandidates(GMapObjectBase& unit, float x, fl
 
 namespace {
 
-// The area test of IsAreaClear and IsAreaClearExcept; `left out` names the destinations not counted.
-template <class LeftOut>
-bool AreaClear(const GCreatureDestIndex& index, const std::vector<GMapCell>& cells, uint32_t across,
-               uint32_t down, float x, float y, int32_t walkLevel, float radius, LeftOut&& leftOut) {
+// The area test of IsAreaClear and IsAreaClearExcept: the checks before the destination index is
+// asked (by `anyOverlaps`, with the destinations not counted).
+template <class AnyOverlaps>
+bool AreaClear(float x, float y, int32_t walkLevel, float radius, AnyOverlaps&& anyOverlaps) {
     if (walkLevel != 0 && walkLevel != 1) return true;
     // A NaN circle touches nothing, but is no place to stand either.
     if (std::isnan(x) || std::isnan(y) || std::isnan(radius)) return false;
-    return !index.AnyOverlaps(cells, across, down, x, y, walkLevel, radius, leftOut);
+    return !anyOverlaps();
 }
 
 } // namespace
@@ -287,18 +287,33 @@ bool GMapSearches::IsAreaClear(const GMapObjectBase& creature, float x, float y,
 bool GMapSearches::IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
                                      float radius) const {
     GMapObjectGrid& grid = Grid();
-    return AreaClear(grid.destinationIndex_, grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y,
-                     walkLevel, radius,
-                     [excluded](const GCreatureDest* destination) { return destination == excluded; });
+    return AreaClear(x, y, walkLevel, radius, [&] {
+        return grid.destinationIndex_.AnyOverlaps(
+            grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y, walkLevel, radius,
+            [excluded](const GCreatureDest* destination) { return destination == excluded; });
+    });
+}
+
+bool GMapSearches::IsAreaClearExcept(GDestAreaMemo& memo, const GCreatureDest* excluded, float x, float y,
+                                     int32_t walkLevel, float radius) const {
+    GMapObjectGrid& grid = Grid();
+    return AreaClear(x, y, walkLevel, radius, [&] {
+        return grid.destinationIndex_.AnyOverlaps(
+            memo, grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y, walkLevel, radius,
+            [excluded](const GCreatureDest* destination) { return destination == excluded; });
+    });
 }
 
 bool GMapSearches::IsAreaClearExcept(const GDestinationSet& excluded, float x, float y, int32_t walkLevel,
                                      float radius) const {
     GMapObjectGrid& grid = Grid();
-    return AreaClear(grid.destinationIndex_, grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y,
-                     walkLevel, radius, [&excluded](const GCreatureDest* destination) {
-                         return std::find(excluded.begin(), excluded.end(), destination) != excluded.end();
-                     });
+    return AreaClear(x, y, walkLevel, radius, [&] {
+        return grid.destinationIndex_.AnyOverlaps(
+            grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y, walkLevel, radius,
+            [&excluded](const GCreatureDest* destination) {
+                return std::find(excluded.begin(), excluded.end(), destination) != excluded.end();
+            });
+    });
 }
 
 void GMapSearches::StartObjectsInRectEnum(float x0, float y0, float x1, float y1,

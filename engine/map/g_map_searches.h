@@ -21,6 +21,7 @@ class GMapObjectBase;
 class GMapObjectGrid;
 class LuaState;
 struct GCreatureDest;
+class GDestAreaMemo;
 
 class GMapSearches {
 public:
@@ -72,6 +73,10 @@ public:
     // The same leaving out one destination (or none for null), without a set to build.
     bool IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
                            float radius) const;
+    // The same for a candidate of a place search whose earlier candidates' reading `memo` keeps (the
+    // same walk level, radius and destination left out for all of them).
+    bool IsAreaClearExcept(GDestAreaMemo& memo, const GCreatureDest* excluded, float x, float y,
+                           int32_t walkLevel, float radius) const;
 
     // Place finding for a creature (its collision radius cr, pathing radius pr and path mask from the
     // unit services). A candidate passes when it lies on the map, the creature can walk straight to

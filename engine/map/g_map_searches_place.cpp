@@ -5,6 +5,7 @@
 
 #include "map/g_ai_map.h"
 #include "map/g_creature_dest.h"
+#include "map/g_dest_area_memo.h"
 #include "map/g_place_candidates.h"
 #include "map/g_place_clamps.h"
 #include "map/g_place_ring.h"
@@ -111,11 +112,13 @@ bool GMapSearches::SearchPlaceNear(GMapObjectBase& creature, int32_t walkFlag, c
     const float diagonal = Diagonal(map_);
     float r = FirstNearRing(diagonal, seeker.cr, radius);
     GMapLocation found = target;
+    // The candidates' area tests share what they read of the destinations near them.
+    GDestAreaMemo memo;
     // The area test before the straight-walk test: both only answer, and in a crowd the area test
     // refuses most candidates for less.
     auto passes = [&](float x, float y) {
         found = {x, y, target.walkLevel};
-        return OnMap(map_, x, y) && IsAreaClearExcept(excluded, x, y, target.walkLevel, seeker.cr) &&
+        return OnMap(map_, x, y) && IsAreaClearExcept(memo, excluded, x, y, target.walkLevel, seeker.cr) &&
                CanWalkStraight(map_, seeker, from, found);
     };
     // The target lies on the map, so a ring wider than the map's diagonal holds no place.

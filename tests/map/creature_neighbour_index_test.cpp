@@ -9,6 +9,7 @@
 #include "search_test_support.h"
 #include "support/creature_searches.h"
 
+#include "map/g_dest_area_memo.h"
 #include "map/g_map_search_range.h"
 
 #include <cmath>
@@ -347,31 +348,37 @@ bool WalkTheBuckets(GAIMap& map, const GCreatureDest* leftOut, float x, float y,
     return true;
 }
 
-TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinationsMove) {
-    // Each destination belongs to a creature standing at the origin; the services name it.
-    std::vector<std::pair<SearchObject*, GCreatureDest*>> owners;
-    const float radii[] = {0.0f, 4.0f, 8.0f, 31.0f};
-    for (int k = 0; k < 400; ++k) {
-        SearchObject& c = Add(SearchList::Creatures, 10, 10);
-        auto* d = new GCreatureDest(Coordinate(100, 2400), Coordinate(100, 2400), Next(6) == 0 ? 1 : 0,
-                                    radii[Next(4)]);
-        d->FileInCell(*map);
-        neighbours.destinationOf[c.ID] = d;
-        owners.emplace_back(&c, d);
+// Destinations filed for the area tests, each belonging to a creature standing at the origin (the
+// services name it), removed and deleted at the end.
+class CreatureAreaTest : public CreatureNeighbourIndexTest {
+protected:
+    void TearDown() override {
+        for (auto& [owner, d] : owners) {
+            d->Remove(*map, *owner);
+            delete d;
+        }
+        CreatureNeighbourIndexTest::TearDown();
     }
-    RebuildBounds();
-    const float queryRadii[] = {0.0f, 4.0f, 12.0f, 40.0f, 300.0f, -6.0f};
-    size_t clear = 0, blocked = 0;
-    // Half the tests land near the last one, as the candidates of place searches around one target
-    // do, so that the destination that refused the last is tried first, moved or removed meanwhile.
-    float lastX = 1000.0f, lastY = 1000.0f;
-    for (int round = 0; round < 6000; ++round) {
+    // `count` destinations placed by Coordinate(low, span), one in six on walk level 1.
+    void File(int count, float low, float span, std::initializer_list<float> radii) {
+        for (int k = 0; k < count; ++k) {
+            SearchObject& c = Add(SearchList::Creatures, 10, 10);
+            auto* d = new GCreatureDest(Coordinate(low, span), Coordinate(low, span), Next(6) == 0 ? 1 : 0,
+                                        radii.begin()[Next(static_cast<uint32_t>(radii.size()))]);
+            d->FileInCell(*map);
+            neighbours.destinationOf[c.ID] = d;
+            owners.emplace_back(&c, d);
+        }
+        RebuildBounds();
+    }
+    // Moves, removes or files again a destination picked at random, or rebuilds the boxes.
+    void Change(float low, float span) {
         auto& [owner, d] = owners[Next(static_cast<uint32_t>(owners.size()))];
-        switch (Next(8)) {
-        case 0: // moves, within its cell, across cells, across levels, off the grid
+        switch (Next(4)) {
+        case 0: // within its cell, across cells, across levels, off the grid
         case 1: {
-            const float x = Next(20) == 0 ? -900.0f : Coordinate(100, 2400);
-            d->SetLocation(*map, {x, Coordinate(100, 2400), static_cast<int32_t>(Next(5) == 0)}, *owner);
+            const float x = Next(20) == 0 ? -900.0f : Coordinate(low, span);
+            d->SetLocation(*map, {x, Coordinate(low, span), static_cast<int32_t>(Next(5) == 0)}, *owner);
             break;
         }
         case 2:
@@ -380,8 +387,30 @@ TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinati
             else
                 d->FileInCell(*map);
             break;
+        default:
+            RebuildBounds();
+        }
+    }
+
+    std::vector<std::pair<SearchObject*, GCreatureDest*>> owners;
+};
+
+TEST_F(CreatureAreaTest, AreaTestsAgreeWithTheBucketWalkWhileDestinationsMove) {
+    File(400, 100, 2400, {0.0f, 4.0f, 8.0f, 31.0f});
+    const float queryRadii[] = {0.0f, 4.0f, 12.0f, 40.0f, 300.0f, -6.0f};
+    size_t clear = 0, blocked = 0;
+    // Half the tests land near the last one, as the candidates of place searches around one target
+    // do, so that the destination that refused the last is tried first, moved or removed meanwhile.
+    float lastX = 1000.0f, lastY = 1000.0f;
+    for (int round = 0; round < 6000; ++round) {
+        auto& [owner, d] = owners[Next(static_cast<uint32_t>(owners.size()))];
+        switch (Next(8)) {
+        case 0:
+        case 1:
+        case 2:
+            Change(100, 2400);
+            break;
         case 3:
-            if (Next(3) == 0) RebuildBounds();
             break;
         default: {
             const bool near = Next(2) == 0;
@@ -401,10 +430,46 @@ TEST_F(CreatureNeighbourIndexTest, AreaTestsAgreeWithTheBucketWalkWhileDestinati
     }
     EXPECT_GT(clear, 300u);
     EXPECT_GT(blocked, 300u);
-    for (auto& [owner, d] : owners) {
-        d->Remove(*map, *owner);
-        delete d;
+}
+
+// The candidates of a place search share what their area tests found: the destinations that refused
+// earlier candidates are tried first. Searches on rings around places in a crowd, on each level and of
+// several radii, with the searching creature's own destination left out (often one near the ring),
+// each candidate against the buckets' walk; destinations move between searches.
+TEST_F(CreatureAreaTest, PlaceSearchCandidatesAgreeWithTheBucketWalk) {
+    File(600, 200, 300, {1.0f, 2.0f, 4.0f, 4.0f, 9.0f});
+    const float radii[] = {0.0f, 1.0f, 2.0f, 4.0f, 12.0f};
+    size_t clear = 0, blocked = 0;
+    for (int search = 0; search < 1500; ++search) {
+        for (uint32_t k = Next(4); k > 0; --k)
+            Change(200, 300);
+        // Around one of the destinations (or anywhere), leaving out that of a creature near it.
+        const GCreatureDest* around = owners[Next(static_cast<uint32_t>(owners.size()))].second;
+        const bool onOne = Next(4) != 0 && around->cell;
+        const float cx = onOne ? around->x : Coordinate(150, 400);
+        const float cy = onOne ? around->y : Coordinate(150, 400);
+        const GCreatureDest* leftOut =
+            Next(3) == 0 ? nullptr : owners[Next(static_cast<uint32_t>(owners.size()))].second;
+        if (Next(2) == 0 && onOne) leftOut = around;
+        const int32_t level = static_cast<int32_t>(Next(9) == 0 ? 2 : Next(5) == 0);
+        const float radius = radii[Next(5)];
+        GDestAreaMemo memo;
+        // Two rings of twelve places, alternately either side of the first, as a place search walks.
+        for (int ring = 1; ring <= 2; ++ring) {
+            const float r = static_cast<float>(ring) * (2.0f * radius + 2.0f);
+            for (int k = 0; k < 12; ++k) {
+                const float a = static_cast<float>((k + 1) / 2) * 0.5236f * (k % 2 == 0 ? 1.0f : -1.0f);
+                const float x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+                const bool expected = WalkTheBuckets(*map, leftOut, x, y, level, radius);
+                ASSERT_EQ(map->Searches().IsAreaClearExcept(memo, leftOut, x, y, level, radius), expected)
+                    << "search " << search << " at " << x << "," << y << " level " << level << " radius "
+                    << radius;
+                ++(expected ? clear : blocked);
+            }
+        }
     }
+    EXPECT_GT(clear, 2000u);
+    EXPECT_GT(blocked, 2000u);
 }
 
 } // namespace
