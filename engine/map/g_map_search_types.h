@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +23,7 @@ inline float SquaredDistance(float ax, float ay, float bx, float by) {
 // (a NaN distance counts as infinite). Every candidate is added before the first is read. The order
 // is made as it is read, a batch of the nearest unread at a time (each batch twice the last), so a
 // reader that takes one of the nearest pays little for the rest and one that reads far pays for few
-// batches; clearing keeps the capacity, so a list that is reused stops allocating. Until the first
-// read the candidates are kept in the bands a first dropping read takes (see AtDropping), each band
-// filled as candidates are added, so that read finds them laid out without moving them.
+// batches; clearing keeps the capacity, so a list that is reused stops allocating.
 class GTargetsByDistance {
 public:
     struct Candidate {
@@ -51,8 +48,6 @@ public:
 
     void Clear();
     void Add(float d2, GMapObjectBase* object) {
-        if (Gathering()) return Gather(NaNLast(d2), object);
-        LeaveGathered();
         banded_ = false;
         pool_.push_back({NaNLast(d2), added_++, object});
     }
@@ -60,7 +55,7 @@ public:
     // distance at the same place of `distances`.
     void AddAll(std::span<GMapObjectBase* const> objects, float x, float y);
     void AddAll(std::span<GMapObjectBase* const> objects, std::span<const float> distances);
-    size_t Size() const { return pool_.size() - taken_ + sorted_.size() + gatheredUnread_; }
+    size_t Size() const { return pool_.size() - taken_ + sorted_.size(); }
     // The k-th nearest; k below Size().
     const Candidate& At(size_t k);
     Iterator begin() { return {*this, 0}; }
@@ -78,11 +73,13 @@ public:
         for (const Candidate& candidate : sorted_)
             if (!(candidate.d2 >= within) && accepts(*candidate.object)) return candidate.object;
         const Keyed* best = nullptr;
-        ForEachUnread([&](const Keyed& keyed) {
-            if (keyed.d2 >= within) return;
-            if (best && !(keyed.d2 < best->d2 || (keyed.d2 == best->d2 && keyed.order < best->order))) return;
+        for (size_t k = taken_; k < pool_.size(); ++k) {
+            const Keyed& keyed = pool_[k];
+            if (keyed.d2 >= within) continue;
+            if (best && !(keyed.d2 < best->d2 || (keyed.d2 == best->d2 && keyed.order < best->order)))
+                continue;
             if (accepts(*keyed.object)) best = &keyed;
-        });
+        }
         return best ? best->object : nullptr;
     }
 
@@ -107,7 +104,8 @@ public:
         };
         for (size_t k = 0; k < sorted_.size(); ++k)
             consider(sorted_[k].d2, sorted_[k].object, sortedOrders_[k]);
-        ForEachUnread([&](const Keyed& keyed) { consider(keyed.d2, keyed.object, keyed.order); });
+        for (size_t k = taken_; k < pool_.size(); ++k)
+            consider(pool_[k].d2, pool_[k].object, pool_[k].order);
         return best;
     }
 
@@ -136,21 +134,15 @@ public:
                 sortedOrders_.resize(kept);
             }
         }
-        while (sorted_.size() <= k) {
-            std::vector<Keyed>::iterator first, band;
-            if (gathered_) {
-                if (!TakeGatheredBand(first, band)) break;
-            } else {
-                if (taken_ == pool_.size()) break;
-                band = TakeBand();
-                first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
-            }
+        while (sorted_.size() <= k && taken_ < pool_.size()) {
+            const auto band = TakeBand();
+            const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
             const auto kept = KeepUndropped(first, band, drops, fetch);
             std::sort(first, kept, Earlier{});
             for (auto it = first; it != kept; ++it)
                 PushRead(*it);
             // The dropped stay behind the read, where nothing reads them.
-            if (!gathered_) taken_ = static_cast<size_t>(band - pool_.begin());
+            taken_ = static_cast<size_t>(band - pool_.begin());
         }
         return k < sorted_.size() ? &sorted_[k] : nullptr;
     }
@@ -159,46 +151,21 @@ public:
     // how many of all those left `counts` names: a search that left a test to its readers settles it
     // for a reader that wants every candidate. Both tests must only answer.
     template <class Keeps, class Counts> size_t KeepUnread(Keeps&& keeps, Counts&& counts) {
-        const auto refused = [&](const Keyed& keyed) { return !keeps(*keyed.object); };
-        if (gathered_) {
-            // The bands stay bands: those of a later dropping read.
-            for (size_t b = gatherNext_; b < gatherEnd_; ++b) {
-                const auto first = gatheredBands_[b].begin();
-                const uint32_t before = gatheredSizes_[b];
-                gatheredSizes_[b] =
-                    static_cast<uint32_t>(std::remove_if(first, first + before, refused) - first);
-                gatheredUnread_ -= before - gatheredSizes_[b];
-            }
-        } else {
-            banded_ = false;
-            pool_.erase(
-                std::remove_if(pool_.begin() + static_cast<std::ptrdiff_t>(taken_), pool_.end(), refused),
-                pool_.end());
-        }
+        banded_ = false;
+        pool_.erase(std::remove_if(pool_.begin() + static_cast<std::ptrdiff_t>(taken_), pool_.end(),
+                                   [&](const Keyed& keyed) { return !keeps(*keyed.object); }),
+                    pool_.end());
         size_t n = 0;
         for (const Candidate& candidate : sorted_)
             n += counts(*candidate.object) ? 1u : 0u;
-        ForEachUnread([&](const Keyed& keyed) { n += counts(*keyed.object) ? 1u : 0u; });
+        for (size_t k = taken_; k < pool_.size(); ++k)
+            n += counts(*pool_[k].object) ? 1u : 0u;
         return n;
     }
 
 private:
     // NaN would break the ordering; it sorts last.
     static float NaNLast(float d2) { return std::isnan(d2) ? std::numeric_limits<float>::infinity() : d2; }
-
-    // The band of a squared distance (not NaN) among bands whose first reaches to the positive float
-    // of bits `firstBits`, each four times as far as the last, band `last` to infinity. Times four
-    // adds 2 to a float's exponent, so among positive floats, ordered as their bits, band b's edge is
-    // the first's bits plus FourTimes b. Without a branch: whether a candidate lies in the first band
-    // goes either way. A distance reaches the first edge when its bits do as signed integers (a
-    // negative distance's are negative); the comparison is an integer's so that it stays a mask.
-    static uint32_t BandOf(float d2, uint32_t firstBits, uint32_t last) {
-        const uint32_t bits = std::bit_cast<uint32_t>(d2);
-        const uint32_t beyond = std::min(((bits - firstBits) / FourTimes) + 1, last);
-        const uint32_t reaches =
-            static_cast<uint32_t>(static_cast<int32_t>(bits) >= static_cast<int32_t>(firstBits));
-        return beyond & (0u - reaches);
-    }
 
     struct Keyed {
         // Left as it is: the lists grow by a run of candidates at a time, each written as it is added.
@@ -246,45 +213,6 @@ private:
         return kept;
     }
 
-    // Whether an added candidate goes into the gathered bands: none has been read from them yet.
-    bool Gathering() const { return gathered_ && gatherNext_ == 0; }
-    void Gather(float d2, GMapObjectBase* object) {
-        GatherRun(1, [&](size_t) { return Keyed{d2, 0, object}; });
-    }
-    // Gathers n candidates, `entry(k)` naming the squared distance (not NaN) and the object of the
-    // k-th; the order is set here.
-    template <class Entry> void GatherRun(size_t n, Entry&& entry) {
-        uint32_t order = added_, end = gatherEnd_;
-        for (size_t k = 0; k < n; ++k) {
-            Keyed keyed = entry(k);
-            keyed.order = order++;
-            const uint32_t band = BandOf(keyed.d2, GatherFirstBits, GatherLastBand);
-            uint32_t& size = gatheredSizes_[band];
-            if (size == gatheredBands_[band].size()) [[unlikely]]
-                GrowGathered(band);
-            gatheredBands_[band][size++] = keyed;
-            end = std::max(end, band + 1);
-        }
-        added_ = order;
-        gatherEnd_ = end;
-        gatheredUnread_ += n;
-    }
-    void GrowGathered(uint32_t band);
-    // The next gathered band that holds any, as [first, last), its edge set as TakeBand sets it;
-    // false when none is left.
-    bool TakeGatheredBand(std::vector<Keyed>::iterator& first, std::vector<Keyed>::iterator& last);
-    // Moves the unread of the gathered bands to the pool, for the readers that want them in one list.
-    void LeaveGathered();
-    // Calls f(keyed) for every unread candidate, in no order.
-    template <class F> void ForEachUnread(F&& f) const {
-        for (size_t k = taken_; k < pool_.size(); ++k)
-            f(pool_[k]);
-        if (gathered_)
-            for (size_t b = gatherNext_; b < gatherEnd_; ++b)
-                for (uint32_t k = 0; k < gatheredSizes_[b]; ++k)
-                    f(gatheredBands_[b][k]);
-    }
-
     void PushRead(const Keyed& keyed) {
         sorted_.push_back({keyed.d2, keyed.object});
         sortedOrders_.push_back(keyed.order);
@@ -314,24 +242,6 @@ private:
     std::array<uint32_t, MaxBands> bandEnds_;
     // The unread are laid out into it, and it is swapped with the pool.
     std::vector<Keyed> spare_;
-
-    // The squared distance the first band of a dropping read reaches at least.
-    static constexpr float FirstBandEdge = 1024.0f;
-    // The bands of a first dropping read with nothing read before it (see LayOutBands): the first
-    // reaches FirstBandEdge; the band of that edge times four to the power 59 and beyond is the last.
-    static constexpr uint32_t GatherFirstBits = std::bit_cast<uint32_t>(FirstBandEdge);
-    static constexpr uint32_t GatherLastBand = (0x7F800000u - GatherFirstBits + FourTimes - 1) / FourTimes;
-    // While gathered_, the unread are those of the bands [gatherNext_, gatherEnd_) and the pool is
-    // empty; gatheredUnread_ counts them. Band b holds the first gatheredSizes_[b] of
-    // gatheredBands_[b] (each list as long as its capacity, so that adding only checks the size);
-    // the bands past gatherEnd_ hold none. Leaving it (a plain read, or a candidate added after a
-    // read) moves them to the pool; Clear starts it again.
-    bool gathered_ = true;
-    uint32_t gatherNext_ = 0;
-    uint32_t gatherEnd_ = 0;
-    size_t gatheredUnread_ = 0;
-    std::array<std::vector<Keyed>, GatherLastBand + 1> gatheredBands_;
-    std::array<uint32_t, GatherLastBand + 1> gatheredSizes_{};
 };
 
 // One point of an automatic-target search with its candidates by squared distance from the point.

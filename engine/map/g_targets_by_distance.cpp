@@ -14,6 +14,8 @@ namespace {
 
 // The first batch of candidates ordered at a read.
 constexpr size_t FirstBatch = 16;
+// The squared distance the first band of a dropping read reaches at least.
+constexpr float FirstBandEdge = 1024.0f;
 
 } // namespace
 
@@ -26,50 +28,9 @@ void GTargetsByDistance::Clear() {
     dropping_ = false;
     bandEdge_ = 0.0f;
     banded_ = false;
-    std::fill(gatheredSizes_.begin(), gatheredSizes_.begin() + gatherEnd_, 0u);
-    gathered_ = true;
-    gatherNext_ = 0;
-    gatherEnd_ = 0;
-    gatheredUnread_ = 0;
-}
-
-void GTargetsByDistance::LeaveGathered() {
-    if (!gathered_) return;
-    gathered_ = false;
-    // The pool is empty while gathered.
-    for (size_t b = gatherNext_; b < gatherEnd_; ++b)
-        pool_.insert(pool_.end(), gatheredBands_[b].begin(), gatheredBands_[b].begin() + gatheredSizes_[b]);
-    gatheredUnread_ = 0;
-    banded_ = false;
-}
-
-bool GTargetsByDistance::TakeGatheredBand(std::vector<Keyed>::iterator& first,
-                                          std::vector<Keyed>::iterator& last) {
-    while (gatherNext_ < gatherEnd_ && gatheredSizes_[gatherNext_] == 0)
-        ++gatherNext_;
-    if (gatherNext_ == gatherEnd_) return false;
-    const uint32_t band = gatherNext_++;
-    bandEdge_ = band == GatherLastBand ? std::numeric_limits<float>::infinity()
-                                       : std::bit_cast<float>(GatherFirstBits + band * FourTimes);
-    gatheredUnread_ -= gatheredSizes_[band];
-    first = gatheredBands_[band].begin();
-    last = first + gatheredSizes_[band];
-    return true;
-}
-
-void GTargetsByDistance::GrowGathered(uint32_t band) {
-    std::vector<Keyed>& slots = gatheredBands_[band];
-    slots.resize(std::max<size_t>(2 * slots.size(), 64));
 }
 
 void GTargetsByDistance::AddAll(std::span<GMapObjectBase* const> objects, float x, float y) {
-    if (Gathering()) {
-        GatherRun(objects.size(), [&](size_t k) {
-            return Keyed{NaNLast(SquaredDistance(x, y, objects[k]->x, objects[k]->y)), 0, objects[k]};
-        });
-        return;
-    }
-    LeaveGathered();
     banded_ = false;
     const size_t start = pool_.size();
     pool_.resize(start + objects.size());
@@ -79,11 +40,6 @@ void GTargetsByDistance::AddAll(std::span<GMapObjectBase* const> objects, float 
 }
 
 void GTargetsByDistance::AddAll(std::span<GMapObjectBase* const> objects, std::span<const float> distances) {
-    if (Gathering()) {
-        GatherRun(objects.size(), [&](size_t k) { return Keyed{NaNLast(distances[k]), 0, objects[k]}; });
-        return;
-    }
-    LeaveGathered();
     banded_ = false;
     const size_t start = pool_.size();
     pool_.resize(start + objects.size());
@@ -94,7 +50,6 @@ void GTargetsByDistance::AddAll(std::span<GMapObjectBase* const> objects, std::s
 
 const GTargetsByDistance::Candidate& GTargetsByDistance::At(size_t k) {
     while (sorted_.size() <= k) {
-        LeaveGathered();
         banded_ = false;
         // The nearest `batch` of the unread to the front of the pool, in order.
         const auto first = pool_.begin() + static_cast<std::ptrdiff_t>(taken_);
@@ -132,7 +87,15 @@ void GTargetsByDistance::LayOutBands() {
     const uint32_t firstBits = std::bit_cast<uint32_t>(firstEdge);
     constexpr uint32_t InfinityBits = 0x7F800000u;
     const uint32_t last = (InfinityBits - firstBits + FourTimes - 1) / FourTimes;
-    const auto bandOf = [&](float d2) { return BandOf(d2, firstBits, last); };
+    // Without a branch: whether a candidate lies in the first band goes either way. No list holds a
+    // NaN and the first edge is positive, so a distance reaches it when its bits do as signed integers
+    // (a negative distance's are negative); the comparison is an integer's so that it stays a mask.
+    const auto bandOf = [&](float d2) -> uint32_t {
+        const uint32_t bits = std::bit_cast<uint32_t>(d2);
+        const uint32_t beyond = std::min(((bits - firstBits) / FourTimes) + 1, last);
+        const uint32_t reaches = static_cast<uint32_t>(static_cast<int32_t>(bits) >= static_cast<int32_t>(firstBits));
+        return beyond & (0u - reaches);
+    };
     // Counted and moved as Lanes interleaved runs, each with its own counts, so that candidates of one
     // band in a row do not each wait for the last one's count; the few left over go with the first run.
     constexpr size_t Lanes = 4;
