@@ -87,14 +87,10 @@ void GTargetsByDistance::LayOutBands() {
     const uint32_t firstBits = std::bit_cast<uint32_t>(firstEdge);
     constexpr uint32_t InfinityBits = 0x7F800000u;
     const uint32_t last = (InfinityBits - firstBits + FourTimes - 1) / FourTimes;
-    // Without a branch: whether a candidate lies in the first band goes either way. No list holds a
-    // NaN and the first edge is positive, so a distance reaches it when its bits do as signed integers
-    // (a negative distance's are negative); the comparison is an integer's so that it stays a mask.
+    // Without a branch: whether a candidate lies in the first band goes either way.
     const auto bandOf = [&](float d2) -> uint32_t {
-        const uint32_t bits = std::bit_cast<uint32_t>(d2);
-        const uint32_t beyond = std::min(((bits - firstBits) / FourTimes) + 1, last);
-        const uint32_t reaches = static_cast<uint32_t>(static_cast<int32_t>(bits) >= static_cast<int32_t>(firstBits));
-        return beyond & (0u - reaches);
+        const uint32_t beyond = std::min(((std::bit_cast<uint32_t>(d2) - firstBits) / FourTimes) + 1, last);
+        return d2 >= firstEdge ? beyond : 0u;
     };
     // Counted and moved as Lanes interleaved runs, each with its own counts, so that candidates of one
     // band in a row do not each wait for the last one's count; the few left over go with the first run.
