@@ -1,15 +1,33 @@
 // The scenario's object-ID index.
 #include "objects/g_object_id_index.h"
 
+#include <algorithm>
+
 void GObjectIDIndex::Insert(uint32_t id, GMapObjectBase* object) {
     if (id > highestId_) highestId_ = id;
     const uint32_t position = position_.find(id);
     if (position != stx::id_slot_table::no_slot) {
         entries_[position].object = object;
+        SetById(id, object);
         return;
     }
     position_.assign(id, static_cast<uint32_t>(entries_.size()));
     entries_.push_back(Entry{id, object});
+    SetById(id, object);
+}
+
+void GObjectIDIndex::SetById(uint32_t id, GMapObjectBase* object) {
+    if (id >= byId_.size()) {
+        // The array reaches at most a few times the entries held, so sparse IDs (a saved game's, or
+        // a long game's) cost no more memory than the entries; those beyond it are the table's alone.
+        const size_t reach = 4 * position_.size() + 4096;
+        if (id >= reach) return;
+        const size_t from = byId_.size();
+        byId_.resize(std::min(std::max({size_t{id} + 1, 2 * from, size_t{1024}}), reach), nullptr);
+        for (const Entry& entry : entries_)
+            if (entry.object && entry.id >= from && entry.id < byId_.size()) byId_[entry.id] = entry.object;
+    }
+    byId_[id] = object;
 }
 
 void GObjectIDIndex::Erase(uint32_t id) {
@@ -17,6 +35,7 @@ void GObjectIDIndex::Erase(uint32_t id) {
     if (position == stx::id_slot_table::no_slot) return;
     entries_[position].object = nullptr;
     position_.erase(id);
+    if (id < byId_.size()) byId_[id] = nullptr;
     ++holes_;
     CompactIfIdle();
 }

@@ -5,7 +5,10 @@
 // and cannot be iterated. Erasing leaves a hole that a walk skips, and holes are squeezed out only
 // while no walk runs, so a walk visits every entry that is live when it reaches it, including
 // entries inserted during the walk (appended, so visited later in the same walk). The order depends
-// only on the sequence of insertions and erasures: the same on every peer.
+// only on the sequence of insertions and erasures: the same on every peer. IDs come from a counter, so
+// most are small: below a bound that grows with the number of entries, Find reads the object from a
+// plain array indexed by ID (one load in place of the table's and the entry's); the table still holds
+// every ID, for positions and for IDs beyond the array.
 #pragma once
 
 #include "stx/id_slot_table.h"
@@ -42,6 +45,7 @@ public:
     GObjectIDIndex& operator=(const GObjectIDIndex&) = delete;
 
     GMapObjectBase* Find(uint32_t id) const {
+        if (id < byId_.size()) return byId_[id];
         const uint32_t position = position_.find(id);
         return position == stx::id_slot_table::no_slot ? nullptr : entries_[position].object;
     }
@@ -110,10 +114,14 @@ private:
         GMapObjectBase* object = nullptr;
     };
     void CompactIfIdle();
+    // Sets the object of the ID in byId_ when the array covers it or may grow to cover it.
+    void SetById(uint32_t id, GMapObjectBase* object);
 
     GObjectScenario* scenario_ = nullptr;
     std::vector<Entry> entries_;
     stx::id_slot_table position_;
+    // The object of every ID below its size, null for IDs not held.
+    std::vector<GMapObjectBase*> byId_;
     size_t holes_ = 0;
     int walks_ = 0;
     uint32_t highestId_ = 0;

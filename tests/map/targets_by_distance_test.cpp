@@ -391,12 +391,19 @@ TEST(TargetsByDistance, FirstFromAnotherPointGivesWhatThatPointsOwnListGives) {
     EXPECT_EQ(own.FirstFrom(fromOther, any), Object(0)) << "read";
 }
 
+// Another seeded sparse pick, independent of Picked's.
+bool Refused(GMapObjectBase& object, uint32_t every) {
+    const uintptr_t k = reinterpret_cast<uintptr_t>(&object) / 16 - 1;
+    return every != 0 && ((k + 5) * 2246822519u >> 9) % every == 0;
+}
+
 // The plain way of a dropping read's bands: after the first `prefix` in reading order, each band
 // reaches four times the squared distance of the last (the first four times the last read's or 256),
-// a band that would hold none reaches further, and an infinite edge takes the rest. For each place
-// read, the candidates tested by then, in no order.
+// a band that would hold none reaches further, and an infinite edge takes the rest. Before the read
+// of place `keepAt` the unread that Refused(refuse) names are left out. For each place read, the
+// candidates tested by then, in no order.
 std::vector<std::vector<GMapObjectBase*>> PlainBandsTested(const std::vector<float>& distances, size_t prefix,
-                                                           uint32_t every) {
+                                                           uint32_t every, size_t keepAt, uint32_t refuse) {
     struct Item {
         float d2;
         size_t order;
@@ -416,6 +423,8 @@ std::vector<std::vector<GMapObjectBase*>> PlainBandsTested(const std::vector<flo
     std::vector<GMapObjectBase*> tested;
     size_t kept = read;
     for (size_t k = read;; ++k) {
+        if (k == keepAt)
+            std::erase_if(unread, [refuse](const Item& item) { return Refused(*item.object, refuse); });
         while (kept <= k && !unread.empty()) {
             edge = std::max(edge, 256.0f);
             std::vector<Item> band;
@@ -441,19 +450,34 @@ TEST(TargetsByDistance, ADroppingReadTestsTheBandsThePlainWayTests) {
     // target, so every read must have tested exactly the bands the plain way takes: distances of few
     // values, over many magnitudes, and up to the largest floats (the edges reach infinity), after a
     // read prefix that sets the first edge or none (whole batches of the plain read, so that the
-    // dropping read has no read candidates of its own to test).
+    // dropping read has no read candidates of its own to test), added one at a time or in runs, and
+    // with a share of the unread left out between two reads, as a seek's rule settles them.
     enum class Spread { Few, Wide, Huge };
     struct Case {
         size_t count;
         size_t prefix;
         uint32_t every; // drop one in about `every`
         Spread spread;
+        size_t run = 1;           // added in runs of this many
+        size_t keepAt = SIZE_MAX; // the unread are settled before this read
+        uint32_t refuse = 0;      // settling leaves out one in about `refuse`
     };
     const Case cases[] = {
-        {1, 0, 0, Spread::Wide},    {40, 0, 2, Spread::Few},    {300, 0, 1, Spread::Wide},
-        {300, 0, 3, Spread::Wide},  {300, 16, 2, Spread::Wide}, {300, 0, 2, Spread::Huge},
-        {300, 16, 1, Spread::Huge}, {300, 32, 0, Spread::Huge}, {1000, 0, 5, Spread::Wide},
+        {1, 0, 0, Spread::Wide},
+        {40, 0, 2, Spread::Few},
+        {300, 0, 1, Spread::Wide},
+        {300, 0, 3, Spread::Wide},
+        {300, 16, 2, Spread::Wide},
+        {300, 0, 2, Spread::Huge},
+        {300, 16, 1, Spread::Huge},
+        {300, 32, 0, Spread::Huge},
+        {1000, 0, 5, Spread::Wide},
         {300, 64, 4, Spread::Few},
+        {300, 0, 3, Spread::Wide, 16},
+        {300, 0, 3, Spread::Huge, 7, 0, 2},
+        {300, 0, 4, Spread::Wide, 16, 5, 3},
+        {300, 16, 2, Spread::Wide, 16, 20, 2},
+        {1000, 0, 2, Spread::Huge, 16, 40, 1},
     };
     uint32_t seed = 29;
     for (const Case& c : cases) {
@@ -471,10 +495,18 @@ TEST(TargetsByDistance, ADroppingReadTestsTheBandsThePlainWayTests) {
             distances.push_back(d2);
         }
         const std::vector<std::vector<GMapObjectBase*>> expected =
-            PlainBandsTested(distances, c.prefix, c.every);
+            PlainBandsTested(distances, c.prefix, c.every, c.keepAt, c.refuse);
         GTargetsByDistance list;
+        std::vector<GMapObjectBase*> objects;
         for (size_t k = 0; k < c.count; ++k)
-            list.Add(distances[k], Object(k));
+            objects.push_back(Object(k));
+        for (size_t first = 0; first < c.count; first += c.run) {
+            const size_t n = std::min(c.run, c.count - first);
+            if (c.run == 1)
+                list.Add(distances[first], objects[first]);
+            else
+                list.AddAll({objects.data() + first, n}, {distances.data() + first, n});
+        }
         for (size_t k = 0; k < c.prefix && k < c.count; ++k)
             list.At(k);
         std::vector<GMapObjectBase*> tested;
@@ -483,12 +515,17 @@ TEST(TargetsByDistance, ADroppingReadTestsTheBandsThePlainWayTests) {
             return Picked(object, c.every);
         };
         std::vector<std::vector<GMapObjectBase*>> got;
-        for (size_t k = std::min(c.prefix, c.count); list.AtDropping(k, dropped); ++k) {
+        for (size_t k = std::min(c.prefix, c.count);; ++k) {
+            if (k == c.keepAt)
+                list.KeepUnread([&c](GMapObjectBase& object) { return !Refused(object, c.refuse); },
+                                [](GMapObjectBase&) { return false; });
+            if (!list.AtDropping(k, dropped)) break;
             got.push_back(tested);
             std::sort(got.back().begin(), got.back().end());
         }
         EXPECT_EQ(got, expected) << c.count << " candidates, read " << c.prefix << ", every " << c.every
-                                 << ", spread " << static_cast<int>(c.spread);
+                                 << ", spread " << static_cast<int>(c.spread) << ", run " << c.run
+                                 << ", settled at " << c.keepAt;
     }
 }
 

@@ -1,5 +1,6 @@
 // The object-ID index on its own: lookups, replacement, erasure and the walk in insertion order,
-// against a plain list on seeded inserts and erases that grow its table and squeeze out its holes.
+// against a plain list on seeded inserts and erases that grow its table and its array by ID and squeeze
+// out its holes.
 #include "objects/g_object_id_index.h"
 
 #include <gtest/gtest.h>
@@ -48,35 +49,50 @@ TEST(ObjectIDIndex, MissingIdsAreNotFoundAndAReinsertedIdWalksLast) {
 }
 
 TEST(ObjectIDIndex, AgreesWithAListInInsertionOrder) {
-    GObjectIDIndex index;
-    std::vector<Entry> oracle;
-    uint32_t random = 99;
-    auto next = [&random](uint32_t range) {
-        random = random * 1664525u + 1013904223u;
-        return (random >> 8) % range;
+    // IDs drawn from `range` values `step` apart: spread far (the hash table's alone), small and
+    // close (read from the array by ID), and at first beyond the array's reach but covered once
+    // enough entries are held (entered before the array grew over them).
+    struct Case {
+        uint32_t range;
+        uint32_t step;
     };
-    for (uint32_t call = 0; call < 6000; ++call) {
-        const uint32_t id = next(900) * 7919u; // spread out, with repeats
-        auto held = std::find_if(oracle.begin(), oracle.end(), [id](const Entry& e) { return e.id == id; });
-        if (next(5) < 2) {
-            index.Erase(id);
-            if (held != oracle.end()) oracle.erase(held);
-        } else if (held != oracle.end()) {
-            index.Insert(id, Object(call));
-            held->object = Object(call);
-        } else {
-            index.Insert(id, Object(call));
-            oracle.push_back({id, Object(call)});
-        }
-        ASSERT_EQ(index.Size(), oracle.size()) << "call " << call;
-        const uint32_t probe = next(900) * 7919u;
-        held = std::find_if(oracle.begin(), oracle.end(), [probe](const Entry& e) { return e.id == probe; });
-        ASSERT_EQ(index.Find(probe), held == oracle.end() ? nullptr : held->object) << "call " << call;
-        if (call % 500 == 0) {
-            std::vector<GMapObjectBase*> expected;
-            for (const Entry& e : oracle)
-                expected.push_back(e.object);
-            ASSERT_EQ(Walk(index), expected) << "call " << call;
+    for (const Case c : {Case{900, 7919}, Case{900, 1}, Case{2000, 4}}) {
+        GObjectIDIndex index;
+        std::vector<Entry> oracle;
+        uint32_t random = 99;
+        auto next = [&random](uint32_t range) {
+            random = random * 1664525u + 1013904223u;
+            return (random >> 8) % range;
+        };
+        const uint32_t calls = c.range * 7;
+        for (uint32_t call = 0; call < calls; ++call) {
+            const uint32_t id = next(c.range) * c.step; // with repeats
+            auto held =
+                std::find_if(oracle.begin(), oracle.end(), [id](const Entry& e) { return e.id == id; });
+            if (next(5) < 2) {
+                index.Erase(id);
+                if (held != oracle.end()) oracle.erase(held);
+            } else if (held != oracle.end()) {
+                index.Insert(id, Object(call));
+                held->object = Object(call);
+            } else {
+                index.Insert(id, Object(call));
+                oracle.push_back({id, Object(call)});
+            }
+            ASSERT_EQ(index.Size(), oracle.size()) << "step " << c.step << ", call " << call;
+            const uint32_t probe = next(c.range + 10) * c.step;
+            held =
+                std::find_if(oracle.begin(), oracle.end(), [probe](const Entry& e) { return e.id == probe; });
+            ASSERT_EQ(index.Find(probe), held == oracle.end() ? nullptr : held->object)
+                << "step " << c.step << ", call " << call << ", ID " << probe;
+            if (call % 500 == 0) {
+                std::vector<GMapObjectBase*> expected;
+                for (const Entry& e : oracle)
+                    expected.push_back(e.object);
+                ASSERT_EQ(Walk(index), expected) << "step " << c.step << ", call " << call;
+                for (const Entry& e : oracle)
+                    ASSERT_EQ(index.Find(e.id), e.object) << "step " << c.step << ", call " << call;
+            }
         }
     }
 }
