@@ -3,6 +3,8 @@
 // has them. A scan stops at the first group with an answer.
 #include "creatures/slot_walk_table_direct.h"
 
+#include "creatures/slot_walk_partner_lanes.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -133,15 +135,9 @@ DIRECT_LANES void partners_between(const tables& t, size_t a, size_t b, uint32_t
         const auto rows = static_cast<__mmask16>(lanes_from(a + 1, base) & lanes_before(b, base));
         const auto wantB =
             static_cast<__mmask16>(t.wanting(ofB, walkB, _mm512_loadu_ps(t.walk + base), base) & rows);
-        const __m512i partners = _mm512_loadu_si512(partner + base);
-        _mm512_mask_storeu_epi32(partner + base, _mm512_mask_cmpgt_epu32_mask(wantB, partners, partnerB),
-                                 partnerB);
-        const auto unwanted = static_cast<__mmask16>(rows & ~wantB);
-        for (uint32_t lost = _mm512_mask_cmpeq_epi32_mask(unwanted, partners, partnerB); lost != 0;
-             lost &= lost - 1) {
-            const size_t row = base + static_cast<size_t>(__builtin_ctz(lost));
-            partner[row] = static_cast<uint32_t>(first_wanting(t, row, b + 1));
-        }
+        slot_walk_partner_lanes::take_b_or_ask_again(
+            partner, base, rows, wantB, partnerB,
+            [&](size_t row) DIRECT_LANES { return first_wanting(t, row, b + 1); });
     }
 }
 

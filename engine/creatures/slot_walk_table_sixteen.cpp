@@ -3,6 +3,7 @@
 // register: no lane packing, no branch per lane.
 #include "creatures/slot_walk_table_sixteen.h"
 
+#include "creatures/slot_walk_partner_lanes.h"
 #include "creatures/slot_walk_transpose.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -155,16 +156,10 @@ SIXTEEN_LANES void partners_between(const tables& t, const row_in_registers& row
         const __mmask16 wantB =
             _mm512_mask_cmp_ps_mask(rows, _mm512_add_ps(rowB.at(slots), _mm512_loadu_ps(toB + base)),
                                     _mm512_add_ps(walkB, _mm512_loadu_ps(t.walk + base)), _CMP_LT_OS);
-        const __m512i partners = _mm512_loadu_si512(partner + base);
-        _mm512_mask_storeu_epi32(partner + base, _mm512_mask_cmpgt_epu32_mask(wantB, partners, partnerB),
-                                 partnerB);
-        const auto unwanted = static_cast<__mmask16>(rows & ~wantB);
-        for (uint32_t lost = _mm512_mask_cmpeq_epi32_mask(unwanted, partners, partnerB); lost != 0;
-             lost &= lost - 1) {
-            const size_t row = base + static_cast<size_t>(__builtin_ctz(lost));
-            partner[row] =
-                static_cast<uint32_t>(t.first_wanting(row_in_registers(t.row(row), t.stride), row, b + 1));
-        }
+        slot_walk_partner_lanes::take_b_or_ask_again(
+            partner, base, rows, wantB, partnerB, [&](size_t row) SIXTEEN_LANES {
+                return t.first_wanting(row_in_registers(t.row(row), t.stride), row, b + 1);
+            });
     }
 }
 
