@@ -32,19 +32,28 @@ struct GCreatureDestIndex::RingProbe {
     float x, y, r, radius;
     int32_t level;
     float slack;
-    GCellRange low, high;
+    // The cells of that range: columns and rows from the first bound up to, not including, the second.
+    int32_t columnFrom, columnTo, rowFrom, rowTo;
 
     RingProbe(const GRingVerdict& ring, uint32_t across, uint32_t down)
-        : x(ring.x), y(ring.y), r(ring.r), radius(ring.radius), level(ring.walkLevel), slack(Slack(x, y, r)),
-          // The area test counts a destination only when its cell lies in the place's margin range:
-          // these cells lie in the range of every place within the slack of the ring (the range's
-          // bounds only grow with the place's coordinates).
-          low(MarginRangeOfCircle(x + r + slack, y + r + slack, radius, across, down)),
-          high(MarginRangeOfCircle(x - r - slack, y - r - slack, radius, across, down)) {}
+        : x(ring.x), y(ring.y), r(ring.r), radius(ring.radius), level(ring.walkLevel), slack(Slack(x, y, r)) {
+        // The area test counts a destination only when its cell lies in the place's margin range:
+        // these cells lie in the range of every place within the slack of the ring (the range's
+        // bounds only grow with the place's coordinates): from the low bounds of the range of a place
+        // at the greatest coordinates to the high bounds of one at the least. Only these four are used.
+        const GCellRange greatest = MarginRangeOfCircle(x + r + slack, y + r + slack, radius, across, down);
+        const GCellRange least = MarginRangeOfCircle(x - r - slack, y - r - slack, radius, across, down);
+        columnFrom = greatest.x0;
+        rowFrom = greatest.y0;
+        columnTo = least.x1;
+        rowTo = least.y1;
+    }
 
     // Whether the entry's disc, shrunk by the slack, reaches the ring and is one the area test counts
-    // for every place on it; if so, `disc` receives it relative to the ring's centre.
-    bool Admits(const Entry& e, const std::vector<GMapCell>& cells, uint32_t across, GCoverDisc& disc) const {
+    // for every place on it; if so, `disc` receives it relative to the ring's centre and `distance` its
+    // centre's distance from the ring's, as the cover would work it out.
+    bool Admits(const Entry& e, const std::vector<GMapCell>& cells, uint32_t across, GCoverDisc& disc,
+                double& distance) const {
         // Every test is a plain condition, so their order does not change the answer: the entry's
         // own fields first, which leave out most of the entries, then its cell and bucket.
         if (e.level != level || !(e.radius >= 0.0f)) return false;
@@ -52,8 +61,10 @@ struct GCreatureDestIndex::RingProbe {
         const double dx = static_cast<double>(e.x) - x, dy = static_cast<double>(e.y) - y;
         // Only a disc that reaches the ring helps.
         const double d2 = dx * dx + dy * dy;
-        if (!(reach > 0.0) || !(d2 < (r + reach) * (r + reach)) || !(std::sqrt(d2) + reach > r)) return false;
-        if (e.column < low.x0 || e.column >= high.x1 || e.row < low.y0 || e.row >= high.y1) return false;
+        if (!(reach > 0.0) || !(d2 < (r + reach) * (r + reach))) return false;
+        const double d = std::sqrt(d2);
+        if (!(d + reach > r)) return false;
+        if (e.column < columnFrom || e.column >= columnTo || e.row < rowFrom || e.row >= rowTo) return false;
         // The bucket holds the destination, so it is not empty; its box grows with every disc linked
         // or moved and is only ever remade from them, so it holds this one while it stays filed here.
         const GCreatureDestBucket& bucket =
@@ -61,6 +72,7 @@ struct GCreatureDestIndex::RingProbe {
                 .destinations[static_cast<size_t>(level)];
         if (bucket.Empty() || !BoxHolds(bucket.bounds, e.x, e.y, e.radius)) return false;
         disc = {dx, dy, reach};
+        distance = d;
         return true;
     }
 };
@@ -174,8 +186,9 @@ bool GCreatureDestIndex::NoChangeReaches(const GRingVerdict& kept, const RingPro
         squares.y1 != kept.squareY1)
         return false;
     GCoverDisc disc;
+    double distance;
     return !squares_.AnyInReach(probe.x, probe.y, probe.r + probe.radius, [&](const Entry& e) {
-        return e.stamp > kept.stamp && probe.Admits(e, cells, across, disc);
+        return e.stamp > kept.stamp && probe.Admits(e, cells, across, disc, distance);
     });
 }
 
@@ -185,15 +198,16 @@ bool GCreatureDestIndex::CoveredByKept(GRingVerdict& kept, const RingProbe& prob
     // a cover a walk over every destination near it would also find sufficient.
     const std::vector<Entry>& entries = squares_.Entries();
     std::array<GCoverDisc, GRingVerdict::MaxEntries> discs;
+    std::array<double, GRingVerdict::MaxEntries> distances;
     std::array<const Entry*, GRingVerdict::MaxEntries> near;
     size_t n = 0;
     for (int32_t i = 0; i < kept.count; ++i) {
         const Entry& e = entries[static_cast<size_t>(kept.entries[static_cast<size_t>(i)])];
-        if (!e.destination || !probe.Admits(e, cells, across, discs[n])) continue;
+        if (!e.destination || !probe.Admits(e, cells, across, discs[n], distances[n])) continue;
         near[n++] = &e;
     }
     uint32_t used = 0;
-    if (!DiscsCoverCircle(probe.r, discs.data(), n, &used)) return false;
+    if (!DiscsCoverCircle(probe.r, discs.data(), distances.data(), n, &used)) return false;
     Keep(kept, near.data(), n, used);
     return true;
 }
@@ -210,15 +224,16 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const RingProbe& probe, const
     const auto squares = squares_.InReach(probe.x, probe.y, probe.r + probe.radius);
     Watch(kept, squares.x0, squares.x1, squares.y0, squares.y1);
     std::array<GCoverDisc, MaxCoverDiscs> discs;
+    std::array<double, MaxCoverDiscs> distances;
     std::array<const Entry*, MaxCoverDiscs> near;
     size_t n = 0;
     squares_.AnyInReach(probe.x, probe.y, probe.r + probe.radius, [&](const Entry& e) {
-        if (!probe.Admits(e, cells, across, discs[n])) return false;
+        if (!probe.Admits(e, cells, across, discs[n], distances[n])) return false;
         near[n] = &e;
         return ++n == MaxCoverDiscs;
     });
     uint32_t used = 0;
-    if (!DiscsCoverCircle(probe.r, discs.data(), n, &used) || std::popcount(used) > GRingVerdict::MaxEntries)
+    if (!DiscsCoverCircle(probe.r, discs.data(), distances.data(), n, &used) || std::popcount(used) > GRingVerdict::MaxEntries)
         return;
     Keep(kept, near.data(), n, used);
 }

@@ -23,3 +23,7 @@ double DiamondAngle(double x, double y);
 // arc; the arcs are swept from the widest. Gaps narrower than the rounding of the angles may be
 // missed, so a caller that needs a sure answer shrinks the discs by a margin first.
 bool DiscsCoverCircle(double r, const GCoverDisc* discs, size_t count, uint32_t* used = nullptr);
+// The same for discs whose centres' distances from the circle's centre the caller has worked out:
+// distances[i] is std::sqrt(x * x + y * y) of disc i, to the bit.
+bool DiscsCoverCircle(double r, const GCoverDisc* discs, const double* distances, size_t count,
+                      uint32_t* used = nullptr);

@@ -92,7 +92,8 @@ TEST(RingCover, TheDiamondAngleByTableIsTheQuartersOwnQuotient) {
     };
     const std::vector<Case> cases{
         {"+x", 1, 0, 0},        {"+y", 0, 1, 1},         {"-x", -1, 0, 2},      {"-y", 0, -1, 3},
-        {"-0 on +x", 1, -0.0, 0}, {"+x from -0", -0.0, 1, 1}, {"first diagonal", 2, 2, 0.5},
+        {"-0 on +x", 1, -0.0, 0}, {"+x from -0", -0.0, 1, 1}, {"-0 on -x", -1, -0.0, 2},
+        {"-y from -0", -0.0, -1, 3}, {"both negative zeros", -0.0, -0.0, nan}, {"first diagonal", 2, 2, 0.5},
         {"second diagonal", -2, 2, 1.5}, {"third diagonal", -2, -2, 2.5}, {"fourth diagonal", 2, -2, 3.5},
         {"subnormal up", tiny, tiny, 0.5}, {"huge sum overflows", huge, huge, nan},
         {"a NaN x", nan, 1, nan},  {"a NaN y", 1, nan, nan}, {"both zero", 0, 0, nan},
@@ -168,6 +169,16 @@ TEST(RingCover, TheCoverAndItsDiscsAreThoseOfTheStraightforwardSweep) {
             ASSERT_EQ(answer, expected) << kind.name << " " << layout;
             if (answer) {
                 ASSERT_EQ(used, expectedUsed) << kind.name << " " << layout;
+            }
+            // The same with the distances given, as the ring's judgement hands them over.
+            std::vector<double> distances;
+            for (const GCoverDisc& disc : discs)
+                distances.push_back(std::sqrt(disc.x * disc.x + disc.y * disc.y));
+            uint32_t givenUsed = 0;
+            ASSERT_EQ(DiscsCoverCircle(r, discs.data(), distances.data(), discs.size(), &givenUsed), expected)
+                << kind.name << " " << layout << ", distances given";
+            if (expected) {
+                ASSERT_EQ(givenUsed, expectedUsed) << kind.name << " " << layout << ", distances given";
             }
             covered += answer;
         }
