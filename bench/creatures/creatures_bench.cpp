@@ -14,6 +14,7 @@
 #include "objects/g_object_id_index.h"
 #include "path/gpathmap.h"
 #include "raster/g_animation.h"
+#include "scenario/scenario_step.h"
 #include "script/state.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
@@ -115,7 +116,7 @@ struct Soldiers {
 // then the map's update.
 void Step(GObjectIDIndex& index, GAIMap& map, uint32_t n, uint32_t& hash) {
     uint32_t i = 0;
-    index.ForEach([&](GMapObjectBase* object) {
+    index.ForEachWithin(ObjectPassCreationMargin, [&](GMapObjectBase* object) {
         const uint32_t position = i++;
         if (object->Flags & GMapObjectFlags::Garrisoned) return;
         const GObjectStepPhase phase{position % 4 == (n - 2) % 4, position % 8 == n % 8,

@@ -72,6 +72,8 @@ public:
 
     // One step of the action machine; true when the creature left the world.
     bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) override;
+    void FetchStepLines() const override;
+    void FetchStepReach() const override;
     void SetLocation(float x, float y, int32_t level) override;
     void PushToScript(LuaState& state) override;
     void OnRemoved() override;

@@ -7,6 +7,7 @@
 #include "creatures/g_unit_creature_template.h"
 #include "map/g_ai_map.h"
 #include "map/g_map_cell_points.h"
+#include "objects/g_object_id_index.h"
 #include "script/state.h"
 
 namespace {
@@ -18,7 +19,34 @@ constexpr int DispatchLimit = 3;
 
 } // namespace
 
+void GUnitCreature::FetchStepLines() const {
+    // The lines of the object every step reads besides the first (which the pass fetched): the cell
+    // links, the animation, the heading, the hit point cap and resources, the shown flag, the
+    // neighbour line, the level and weapons, the fatigue and the render steps.
+    for (const void* line : {static_cast<const void*>(&ID), static_cast<const void*>(&AnimationPosition),
+                             static_cast<const void*>(&Forward2d), static_cast<const void*>(&HitPointCap),
+                             static_cast<const void*>(&ShownThisStep), static_cast<const void*>(&PositionEnd),
+                             static_cast<const void*>(&Weapons), static_cast<const void*>(&RangeHeightBonus),
+                             static_cast<const void*>(&RenderSteps[1].shown)})
+        __builtin_prefetch(line);
+}
+
+void GUnitCreature::FetchStepReach() const {
+    // The weapon of the attack range, the path and destination of the walk, and the entry that names
+    // the target of an attack.
+    if (static_cast<size_t>(CurWeapon) < Weapons.size())
+        __builtin_prefetch(&Weapons[static_cast<size_t>(CurWeapon)]);
+    __builtin_prefetch(Path.data());
+    __builtin_prefetch(destination_.get());
+    if ((Action.Type() & A::AttackKinds) && Map->ObjectIndex())
+        Map->ObjectIndex()->FetchEntry(Action.targetId);
+}
+
 bool GUnitCreature::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) {
+    // The target of an attack, whose entry the pass fetched, starts loading behind the work before its
+    // first read.
+    if ((Action.Type() & A::AttackKinds) && Map->ObjectIndex())
+        __builtin_prefetch(Map->ObjectIndex()->Find(Action.targetId));
     BeatAndDecayResources(phase);
     if (x != PositionEnd[0] || y != PositionEnd[1]) {
         x = PositionEnd[0];

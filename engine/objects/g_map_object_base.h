@@ -106,6 +106,11 @@ public:
     virtual void MarkCellChanged(GMapCell& cell) = 0;
     // True when the object is to be removed.
     virtual bool Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) = 0;
+    // The object pass fetches what an object's Update reads ahead of its turn, in two stages: its own
+    // lines (the caller has fetched the first), then, a step later, what it reaches through them.
+    // Neither changes anything.
+    virtual void FetchStepLines() const {}
+    virtual void FetchStepReach() const {}
     virtual void SetLocation(float x, float y, int32_t level);
     virtual std::weak_ptr<gpath_mesh_instance> GetWalkMesh() { return {}; }
     // Writes the object's collision footprint into the region of the path map being rebuilt.

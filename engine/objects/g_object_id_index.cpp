@@ -1,6 +1,8 @@
 // The scenario's object-ID index.
 #include "objects/g_object_id_index.h"
 
+#include "objects/g_map_object_base.h"
+
 #include <algorithm>
 
 void GObjectIDIndex::Insert(uint32_t id, GMapObjectBase* object) {
@@ -51,6 +53,17 @@ uint32_t GObjectIDIndex::NextObjectID(const std::string& templateName) {
         id = scenario_ ? scenario_->NextObjectID(templateName) : ++highestId_ + 1;
     if (id > highestId_) highestId_ = id;
     return id;
+}
+
+void GObjectIDIndex::FetchAhead(size_t i) const {
+    // Three entries ahead the first line; two ahead, once that has loaded, the object's other lines
+    // (its table pointer is on the first); one ahead what those lines point to.
+    const size_t size = entries_.size();
+    if (i + 3 < size) __builtin_prefetch(entries_[i + 3].object);
+    if (i + 2 < size)
+        if (const GMapObjectBase* object = entries_[i + 2].object) object->FetchStepLines();
+    if (i + 1 < size)
+        if (const GMapObjectBase* object = entries_[i + 1].object) object->FetchStepReach();
 }
 
 void GObjectIDIndex::CompactIfIdle() {

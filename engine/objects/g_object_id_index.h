@@ -49,6 +49,10 @@ public:
         const uint32_t position = position_.find(id);
         return position == stx::id_slot_table::no_slot ? nullptr : entries_[position].object;
     }
+    // Starts loading the entry Find reads first for the ID.
+    void FetchEntry(uint32_t id) const {
+        if (id < byId_.size()) __builtin_prefetch(&byId_[id]);
+    }
     bool Contains(uint32_t id) const { return position_.find(id) != stx::id_slot_table::no_slot; }
     // Enters the object; an entry already held under the ID is replaced (callers check first).
     void Insert(uint32_t id, GMapObjectBase* object);
@@ -71,12 +75,14 @@ public:
     }
     // ForEach that stops once it has passed `extra` entries beyond those held when it began, so
     // objects that keep making objects cannot hold one walk for ever; what it left waits for the next
-    // walk. Returns the first entry left, or null when the walk reached the end.
+    // walk. Returns the first entry left, or null when the walk reached the end. The object pass's
+    // walk: it starts loading the next objects' step lines (FetchStepLines) ahead of their turn.
     template <class F> GMapObjectBase* ForEachWithin(size_t extra, F&& f) {
         const size_t end = entries_.size() + extra;
         GMapObjectBase* left = nullptr;
         ++walks_;
         for (size_t i = 0; i < entries_.size(); ++i) {
+            FetchAhead(i);
             GMapObjectBase* object = entries_[i].object;
             if (!object) continue;
             if (i >= end) {
@@ -114,6 +120,10 @@ private:
         GMapObjectBase* object = nullptr;
     };
     void CompactIfIdle();
+    // While entry i steps, the objects after it load what their steps read (GMapObjectBase::
+    // FetchStepLines): a pass reads each object once, from memory, and these loads overlap the steps
+    // before.
+    void FetchAhead(size_t i) const;
     // Sets the object of the ID in byId_ when the array covers it or may grow to cover it.
     void SetById(uint32_t id, GMapObjectBase* object);
 
