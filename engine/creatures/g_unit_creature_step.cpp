@@ -36,8 +36,9 @@ void GUnitCreature::FetchStepReach() const {
     // the target of an attack.
     if (static_cast<size_t>(CurWeapon) < Weapons.size())
         __builtin_prefetch(&Weapons[static_cast<size_t>(CurWeapon)]);
-    __builtin_prefetch(Path.data());
-    __builtin_prefetch(destination_.get());
+    // No fetch of a null pointer: the page walk for an address that maps nothing is slow.
+    if (!Path.empty()) __builtin_prefetch(Path.data());
+    if (destination_) __builtin_prefetch(destination_.get());
     if ((Action.Type() & A::AttackKinds) && Map->ObjectIndex())
         Map->ObjectIndex()->FetchEntry(Action.targetId);
 }
@@ -46,7 +47,8 @@ bool GUnitCreature::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t
     // The target of an attack, whose entry the pass fetched, starts loading behind the work before its
     // first read.
     if ((Action.Type() & A::AttackKinds) && Map->ObjectIndex())
-        __builtin_prefetch(Map->ObjectIndex()->Find(Action.targetId));
+        if (const GMapObjectBase* target = Map->ObjectIndex()->Find(Action.targetId))
+            __builtin_prefetch(target);
     BeatAndDecayResources(phase);
     if (x != PositionEnd[0] || y != PositionEnd[1]) {
         x = PositionEnd[0];
