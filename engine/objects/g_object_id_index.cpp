@@ -59,7 +59,8 @@ void GObjectIDIndex::FetchAhead(size_t i) const {
     // Three entries ahead the first line; two ahead, once that has loaded, the object's other lines
     // (its table pointer is on the first); one ahead what those lines point to.
     const size_t size = entries_.size();
-    if (i + 3 < size) __builtin_prefetch(entries_[i + 3].object);
+    if (i + 3 < size)
+        if (const GMapObjectBase* object = entries_[i + 3].object) __builtin_prefetch(object);
     if (i + 2 < size)
         if (const GMapObjectBase* object = entries_[i + 2].object) object->FetchStepLines();
     if (i + 1 < size)
