@@ -233,7 +233,8 @@ void GCreatureDestIndex::Judge(GRingVerdict& kept, const RingProbe& probe, const
         return ++n == MaxCoverDiscs;
     });
     uint32_t used = 0;
-    if (!DiscsCoverCircle(probe.r, discs.data(), distances.data(), n, &used) || std::popcount(used) > GRingVerdict::MaxEntries)
+    if (!DiscsCoverCircle(probe.r, discs.data(), distances.data(), n, &used) ||
+        std::popcount(used) > GRingVerdict::MaxEntries)
         return;
     Keep(kept, near.data(), n, used);
 }

@@ -134,6 +134,7 @@ bool DiscsCoverCircle(double r, const GCoverDisc* discs, size_t count, uint32_t*
                  [discs](size_t i) { return std::sqrt(discs[i].x * discs[i].x + discs[i].y * discs[i].y); });
 }
 
-bool DiscsCoverCircle(double r, const GCoverDisc* discs, const double* distances, size_t count, uint32_t* used) {
+bool DiscsCoverCircle(double r, const GCoverDisc* discs, const double* distances, size_t count,
+                      uint32_t* used) {
     return Cover(r, discs, count, used, [distances](size_t i) { return distances[i]; });
 }
