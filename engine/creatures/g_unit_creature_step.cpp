@@ -17,6 +17,11 @@ namespace A = GCreatureActionType;
 // A changed action is handled again in the same step, up to this many handlers in all.
 constexpr int DispatchLimit = 3;
 
+// The index that names an attacker's target; null for a creature that attacks nothing.
+GObjectIDIndex* TargetIndex(const GUnitCreature& c) {
+    return (c.Action.Type() & A::AttackKinds) ? c.Map->ObjectIndex() : nullptr;
+}
+
 } // namespace
 
 void GUnitCreature::FetchStepLines() const {
@@ -39,16 +44,14 @@ void GUnitCreature::FetchStepReach() const {
     // No fetch of a null pointer: the page walk for an address that maps nothing is slow.
     if (!Path.empty()) __builtin_prefetch(Path.data());
     if (destination_) __builtin_prefetch(destination_.get());
-    if ((Action.Type() & A::AttackKinds) && Map->ObjectIndex())
-        Map->ObjectIndex()->FetchEntry(Action.targetId);
+    if (const GObjectIDIndex* index = TargetIndex(*this)) index->FetchEntry(Action.targetId);
 }
 
 bool GUnitCreature::Update(uint32_t sceneIndex, GObjectStepPhase phase, uint32_t& syncHash) {
     // The target of an attack, whose entry the pass fetched, starts loading behind the work before its
     // first read.
-    if ((Action.Type() & A::AttackKinds) && Map->ObjectIndex())
-        if (const GMapObjectBase* target = Map->ObjectIndex()->Find(Action.targetId))
-            __builtin_prefetch(target);
+    if (const GObjectIDIndex* index = TargetIndex(*this))
+        if (const GMapObjectBase* target = index->Find(Action.targetId)) __builtin_prefetch(target);
     BeatAndDecayResources(phase);
     if (x != PositionEnd[0] || y != PositionEnd[1]) {
         x = PositionEnd[0];

@@ -68,25 +68,26 @@ public:
         // A copy in the memo passed the level and left-out tests as its destination did.
         for (const GDestAreaMemo::Disc& d : memo)
             if (Overlap(d.x, d.y, d.radius, x, y, radius) && bucketTest(d.column, d.row)) return true;
+        // A filed destination that refuses the disc is kept for the search's next candidates.
+        auto refuses = [&](const Entry& e) {
+            if (!Overlap(e.x, e.y, e.radius, x, y, radius) || e.level != walkLevel ||
+                !bucketTest(e.column, e.row) || leftOut(e.destination))
+                return false;
+            memo.Add({e.x, e.y, e.radius, e.column, e.row});
+            return true;
+        };
         const std::vector<Entry>& entries = squares_.Entries();
         uint32_t& hint = RefusedNear(x, y);
         // Only a filed entry: a free one has no destination.
-        if (hint != 0 && hint - 1 < entries.size()) {
-            const Entry& e = entries[hint - 1];
-            if (e.destination && Overlap(e.x, e.y, e.radius, x, y, radius) && e.level == walkLevel &&
-                bucketTest(e.column, e.row) && !leftOut(e.destination)) {
-                memo.Add({e.x, e.y, e.radius, e.column, e.row});
-                return true;
-            }
-        }
+        if (hint != 0 && hint - 1 < entries.size() && entries[hint - 1].destination &&
+            refuses(entries[hint - 1]))
+            return true;
         if (!squares_.IsSetUp()) return false;
         auto walk = [&](int32_t square) {
             for (int32_t k = squares_.Head(square); k >= 0;) {
                 const Entry& e = entries[static_cast<size_t>(k)];
-                if (Overlap(e.x, e.y, e.radius, x, y, radius) && e.level == walkLevel &&
-                    bucketTest(e.column, e.row) && !leftOut(e.destination)) {
+                if (refuses(e)) {
                     hint = static_cast<uint32_t>(k) + 1;
-                    memo.Add({e.x, e.y, e.radius, e.column, e.row});
                     return true;
                 }
                 k = e.next;

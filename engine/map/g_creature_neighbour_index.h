@@ -21,8 +21,9 @@
 // call them in ID order, which a table by ID would scatter over memory); a cell whose creature lists
 // changed (its creatureLinks count moved on) has its entries filed again, from its lists as they are,
 // by the first search whose cell range holds it. The entries of a cell outside a search's range may be
-// out of date (a creature that left it or was deleted), so they are never looked into. Once a step the map's update calls Recheck, so the largest collision radius
-// filed is taken again from the creatures, whatever changed their size without telling the index.
+// out of date (a creature that left it or was deleted), so they are never looked into. Once a step the
+// map's update calls Recheck, so the largest collision radius filed is taken again from the creatures,
+// whatever changed their size without telling the index.
 #pragma once
 
 #include <cstdint>

@@ -286,12 +286,8 @@ bool GMapSearches::IsAreaClear(const GMapObjectBase& creature, float x, float y,
 
 bool GMapSearches::IsAreaClearExcept(const GCreatureDest* excluded, float x, float y, int32_t walkLevel,
                                      float radius) const {
-    GMapObjectGrid& grid = Grid();
-    return AreaClear(x, y, walkLevel, radius, [&] {
-        return grid.destinationIndex_.AnyOverlaps(
-            grid.cells_, grid.blocksAcross_, grid.blocksDown_, x, y, walkLevel, radius,
-            [excluded](const GCreatureDest* destination) { return destination == excluded; });
-    });
+    GDestAreaMemo none;
+    return IsAreaClearExcept(none, excluded, x, y, walkLevel, radius);
 }
 
 bool GMapSearches::IsAreaClearExcept(GDestAreaMemo& memo, const GCreatureDest* excluded, float x, float y,
