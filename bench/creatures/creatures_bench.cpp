@@ -16,6 +16,7 @@
 #include "raster/g_animation.h"
 #include "scenario/scenario_step.h"
 #include "script/state.h"
+#include "stx/big_allocation.h"
 #include "support/bench_engine.h"
 #include "support/bench_reporter.h"
 #include "support/temp_folder.h"
@@ -265,6 +266,8 @@ BENCHMARK(BM_CreatureBattle)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // As the game does at start-up: the creatures and the searches' records are heap blocks.
+    stx::grow_heap_in_huge_pages();
     const test::ScopedTempFolder folder("qm-bench-creatures-");
     const BenchEngine engine;
     BenchReporter reporter;
