@@ -37,6 +37,18 @@ uint64_t ListOf(uint64_t order) {
     return order >> 36;
 }
 
+// The group of a record by its marks (none, moving, both, fighting in place), so that the records
+// bearing either mark lie side by side in a square's run.
+static_assert(GNeighbourMarks::Moving == 1 && GNeighbourMarks::FightsInPlace == 2);
+constexpr size_t MarkedGroups[4] = {0, 1, 3, 2};
+size_t GroupOf(uint64_t order) {
+    return MarkedGroups[order & 3u];
+}
+// The groups [first, last) bearing one of the marks wanted, as laid out above; every group when none
+// are wanted.
+constexpr size_t FirstWanted[4] = {0, 1, 2, 1};
+constexpr size_t LastWanted[4] = {4, 3, 4, 4};
+
 } // namespace
 
 void GCreatureNeighbourIndex::Rebuild(GMapObjectGrid& map, GUnitServices& services) {
@@ -70,10 +82,11 @@ void GCreatureNeighbourIndex::FileCell(GMapObjectGrid& map, GUnitServices& servi
                 freeEntries_.pop_back();
             }
             const std::array<float, 2> end = services.PositionEnd(*object);
+            const uint64_t order = OrderKey(i, p, place++, object->NeighbourMarks());
             squares_.Add(squares_.SquareOf(end[0], end[1]),
                          {end[0], end[1], static_cast<uint16_t>(i % across),
-                          static_cast<uint16_t>(i / across), entry,
-                          OrderKey(i, p, place++, object->NeighbourMarks()), object});
+                          static_cast<uint16_t>(i / across), entry, order, object},
+                         GroupOf(order));
             if (int32_t* const holder = object->NeighbourEntryHolder()) *holder = entry;
             squares_.Widen(std::fabs(services.CollisionRadius(*object)));
             mine.push_back(entry);
@@ -145,6 +158,8 @@ void GCreatureNeighbourIndex::Remark(const GMapObjectBase& creature) {
     Slot* const at = FiledSlot(creature);
     if (!at) return;
     at->order = (at->order & ~MarksOfOrder) | creature.NeighbourMarks();
+    if (GroupOf(at->order) != squares_.GroupOfEntry(at->entry))
+        squares_.Regroup(at->entry, GroupOf(at->order));
 }
 
 void GCreatureNeighbourIndex::CheckMarks([[maybe_unused]] const GMapObjectGrid& map,
@@ -186,9 +201,11 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
     // squared distance is the one the final test compares.
     const float bound = std::fabs(radius) + squares_.MaxRadius();
     const float bound2 = bound * bound;
-    // The marks wanted, every entry passing when none are asked for.
-    const uint64_t marks = wanted.marks;
-    const bool anyMarks = marks == 0;
+    // The marks wanted, every entry passing when none are asked for: only the groups bearing them are
+    // read. Marks no creature bears find nothing.
+    const uint8_t marks = wanted.marks & 3u;
+    if (wanted.marks != 0 && marks == 0) return;
+    const size_t firstGroup = FirstWanted[marks], lastGroup = LastWanted[marks];
     // The entries of one cell's player list share its box: its test is answered once for a run of them.
     uint64_t listKey = ~uint64_t{0};
     bool listTouches = false;
@@ -196,7 +213,7 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
         x, y, radius,
         [&](const Slot& at) {
             const float dx = x - at.x, dy = y - at.y;
-            return (bound2 > dx * dx + dy * dy) & (anyMarks | ((at.order & marks) != 0));
+            return bound2 > dx * dx + dy * dy;
         },
         [&](const Slot* const* kept, size_t count) {
             // The candidates' lines arrive together instead of one miss after another in the tests. A
@@ -225,7 +242,8 @@ void GCreatureNeighbourIndex::Collect(GMapObjectGrid& map, GUnitServices& servic
                 __builtin_prefetch(reinterpret_cast<const void*>(start + wanted.found[1]));
                 out.push_back({at.order, d2, candidate});
             }
-        });
+        },
+        {firstGroup, lastGroup});
     std::sort(out.begin(), out.end(),
               [](const GCreatureNeighbour& a, const GCreatureNeighbour& b) { return a.order < b.order; });
 }

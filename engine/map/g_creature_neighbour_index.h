@@ -10,11 +10,11 @@
 //
 // Each entry keeps a copy of its creature's PositionEnd and neighbour marks beside what a search
 // hands over, so a search rejects the entries out of reach or not wanted without reading their
-// creatures. The squares are 16 units a side, and a square's entries lie side by side in one run
-// (GSquareRuns), kept so as they are filed again, so that a search scans a few runs of neighbouring
-// records; once a step (when the largest radius is taken again) the runs are laid out afresh in the
-// order of the squares. Neither changes what a search hands over, which is sorted by the walk-order
-// keys.
+// creatures; a square's entries lie grouped by their marks, and a search for marked creatures reads only
+// the groups bearing a mark it wants. The squares are 16 units a side, and a square's entries lie side by
+// side in one run (GSquareRuns), kept so as they are filed again, so that a search scans a few runs of
+// neighbouring records; once a step (when the largest radius is taken again) the runs are laid out afresh in
+// the order of the squares. Neither changes what a search hands over, which is sorted by the walk-order keys.
 //
 // Upkeep, cell by cell: a creature whose PositionEnd changed calls Refile, one whose marks changed
 // Remark, which find its record through the entry number filing wrote into the creature (the creatures
@@ -81,7 +81,9 @@ private:
 
     bool built_ = false;
     bool radiiChecked_ = false;
-    GSquareRuns<Slot> squares_;
+    // Filed in four groups by their marks: none, moving, both, fighting in place; so a search for either
+    // mark reads only the neighbouring groups that bear it, not the records of the many that bear none.
+    GSquareRuns<Slot, 4> squares_;
     // The entry numbers given so far (0 to entryCount_ - 1), and those free to give again.
     int32_t entryCount_ = 0;
     std::vector<int32_t> freeEntries_;

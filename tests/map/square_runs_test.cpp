@@ -1,8 +1,9 @@
-// The squares' runs kept in step while entries come, move between squares and go, with the runs laid
-// out again now and then: on seeded layouts of several world sizes and square sides, every square's
-// run must hold exactly the records filed in it (each naming its own entry), the records must keep
-// what was filed, and a sift must hand over, batch by batch and square by square in the order of the
-// squares, exactly the records of the squares in reach that its test keeps.
+// The squares' runs kept in step while entries come, move between squares and groups and go, with the
+// runs laid out again now and then: on seeded layouts of several world sizes and square sides, every
+// square's run must hold exactly the records filed in it (each naming its own entry), group after
+// group, the records must keep what was filed, and a sift must hand over, batch by batch and square by
+// square in the order of the squares, exactly the records of the squares in reach and of the groups
+// asked for that its test keeps.
 #include "map/g_square_runs.h"
 
 #include "square_test_random.h"
@@ -22,23 +23,29 @@ struct Slot {
     uint32_t tag = 0;
 };
 
-// What the runs should hold: each filed entry's square and record.
+// What the runs should hold: each filed entry's square, group and record.
 struct Filed {
     int32_t square;
+    size_t group;
     Slot slot;
 };
 using Model = std::map<int32_t, Filed>;
 
-// Checks every run against the model: each record once, in its own square, as filed.
-void ExpectRunsHold(const GSquareRuns<Slot>& squares, const Model& model) {
+// Checks every run against the model: each record once, in its own square and group, as filed, the
+// groups in turn.
+template <size_t Groups> void ExpectRunsHold(const GSquareRuns<Slot, Groups>& squares, const Model& model) {
     size_t found = 0;
     for (int32_t square = 0; square < static_cast<int32_t>(squares.SquareCount()); ++square) {
         const Slot* run = squares.RunBegin(square);
+        size_t lastGroup = 0;
         for (int32_t k = 0; k < squares.RunLength(square); ++k) {
             const Slot& slot = run[k];
             const auto filed = model.find(slot.entry);
             ASSERT_NE(filed, model.end()) << "entry " << slot.entry << " is not filed";
             EXPECT_EQ(filed->second.square, square);
+            EXPECT_EQ(squares.GroupOfEntry(slot.entry), filed->second.group);
+            EXPECT_GE(filed->second.group, lastGroup) << "groups out of turn";
+            lastGroup = filed->second.group;
             EXPECT_EQ(slot.tag, filed->second.slot.tag);
             EXPECT_EQ(slot.x, filed->second.slot.x);
             EXPECT_EQ(&squares.At(slot.entry), &slot);
@@ -52,13 +59,14 @@ void ExpectRunsHold(const GSquareRuns<Slot>& squares, const Model& model) {
     }
 }
 
-// The tags a sift keeps, each square's in ascending order, squares in the order handed over.
-template <size_t Batch>
-std::vector<std::vector<uint32_t>> Sifted(const GSquareRuns<Slot>& squares, float x, float y, float radius,
-                                          uint32_t keepEvery) {
+// The tags a sift of the groups keeps, each square's in ascending order, squares in the order handed over.
+template <size_t Batch, size_t Groups>
+std::vector<std::vector<uint32_t>> Sifted(const GSquareRuns<Slot, Groups>& squares, float x, float y,
+                                          float radius, uint32_t keepEvery,
+                                          typename GSquareRuns<Slot, Groups>::GroupRange groups) {
     std::vector<std::vector<uint32_t>> bySquare;
     int32_t lastSquare = -1;
-    squares.SiftInReach<Batch>(
+    squares.template SiftInReach<Batch>(
         x, y, radius, [&](const Slot& s) { return s.tag % keepEvery == 0; },
         [&](const Slot* const* kept, size_t count) {
             EXPECT_GT(count, 0u);
@@ -70,20 +78,24 @@ std::vector<std::vector<uint32_t>> Sifted(const GSquareRuns<Slot>& squares, floa
                 lastSquare = square;
                 bySquare.back().push_back(kept[i]->tag);
             }
-        });
+        },
+        groups);
     for (auto& tags : bySquare)
         std::sort(tags.begin(), tags.end());
     return bySquare;
 }
 
 // The same from the model: the squares InReach names, in the order of the squares.
-std::vector<std::vector<uint32_t>> Expected(const GSquareRuns<Slot>& squares, const Model& model, float x,
-                                            float y, float radius, uint32_t keepEvery) {
+template <size_t Groups>
+std::vector<std::vector<uint32_t>> Expected(const GSquareRuns<Slot, Groups>& squares, const Model& model,
+                                            float x, float y, float radius, uint32_t keepEvery,
+                                            typename GSquareRuns<Slot, Groups>::GroupRange groups) {
     const GSquareGrid::Range r = squares.InReach(x, y, radius);
     std::map<int32_t, std::vector<uint32_t>> inReach;
     for (const auto& [entry, filed] : model) {
         const int32_t sx = filed.square % squares.Across(), sy = filed.square / squares.Across();
-        if (sx >= r.x0 && sx <= r.x1 && sy >= r.y0 && sy <= r.y1 && filed.slot.tag % keepEvery == 0)
+        if (sx >= r.x0 && sx <= r.x1 && sy >= r.y0 && sy <= r.y1 && filed.slot.tag % keepEvery == 0 &&
+            filed.group >= groups.first && filed.group < groups.last)
             inReach[filed.square].push_back(filed.slot.tag);
     }
     std::vector<std::vector<uint32_t>> bySquare;
@@ -99,7 +111,8 @@ struct Layout {
     uint32_t entries, rounds, seed;
 };
 
-TEST(SquareRunsTest, RunsHoldWhatIsFiledAndSiftsHandOverTheSquaresInReach) {
+template <size_t Groups> void RunLayouts() {
+    using Runs = GSquareRuns<Slot, Groups>;
     const Layout layouts[] = {
         {512, 512, 16, 600, 30, 1},   // the benchmark's map, crowded
         {512, 512, 32, 40, 20, 2},    // few entries, squares emptied and filled again
@@ -110,7 +123,7 @@ TEST(SquareRunsTest, RunsHoldWhatIsFiledAndSiftsHandOverTheSquaresInReach) {
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.seed);
         SquareTestRandom random(l.seed);
-        GSquareRuns<Slot> squares;
+        Runs squares;
         squares.SetUp(l.width, l.height, l.side);
         Model model;
         std::vector<int32_t> free;
@@ -118,8 +131,9 @@ TEST(SquareRunsTest, RunsHoldWhatIsFiledAndSiftsHandOverTheSquaresInReach) {
         const auto add = [&](int32_t entry) {
             const Slot slot{random.Coordinate(l.width), random.Coordinate(l.height), entry, tag++};
             const int32_t square = squares.SquareOf(slot.x, slot.y);
-            squares.Add(square, slot);
-            model[entry] = {square, slot};
+            const size_t group = random.Next(static_cast<uint32_t>(Groups));
+            squares.Add(square, slot, group);
+            model[entry] = {square, group, slot};
         };
         for (uint32_t k = 0; k < l.entries; ++k)
             add(static_cast<int32_t>(k));
@@ -149,6 +163,12 @@ TEST(SquareRunsTest, RunsHoldWhatIsFiledAndSiftsHandOverTheSquaresInReach) {
                 moving->second.square = square;
                 if (square != squares.SquareOfEntry(moving->first)) squares.Move(moving->first, square);
             }
+            for (uint32_t k = 0; k < (Groups > 1 ? l.entries / 4 + 1 : 0) && !model.empty(); ++k) {
+                auto regrouped = model.begin();
+                std::advance(regrouped, random.Next(static_cast<uint32_t>(model.size())));
+                regrouped->second.group = random.Next(static_cast<uint32_t>(Groups));
+                squares.Regroup(regrouped->first, regrouped->second.group);
+            }
             ExpectRunsHold(squares, model);
             if (round % 3 == 2) {
                 squares.LayOut();
@@ -159,15 +179,26 @@ TEST(SquareRunsTest, RunsHoldWhatIsFiledAndSiftsHandOverTheSquaresInReach) {
                 const float x = random.Coordinate(l.width);
                 const float y = random.Coordinate(l.height);
                 const float radius = radii[random.Next(5)];
+                const size_t first = random.Next(static_cast<uint32_t>(Groups));
+                const typename Runs::GroupRange groups{
+                    first, first + 1 + random.Next(static_cast<uint32_t>(Groups - first))};
                 for (const uint32_t keepEvery : {1u, 2u, 7u}) {
-                    const auto expected = Expected(squares, model, x, y, radius, keepEvery);
-                    EXPECT_EQ((Sifted<1>(squares, x, y, radius, keepEvery)), expected);
-                    EXPECT_EQ((Sifted<5>(squares, x, y, radius, keepEvery)), expected);
-                    EXPECT_EQ((Sifted<64>(squares, x, y, radius, keepEvery)), expected);
+                    const auto expected = Expected(squares, model, x, y, radius, keepEvery, groups);
+                    EXPECT_EQ((Sifted<1>(squares, x, y, radius, keepEvery, groups)), expected);
+                    EXPECT_EQ((Sifted<5>(squares, x, y, radius, keepEvery, groups)), expected);
+                    EXPECT_EQ((Sifted<64>(squares, x, y, radius, keepEvery, groups)), expected);
                 }
             }
         }
     }
+}
+
+TEST(SquareRunsTest, RunsHoldWhatIsFiledAndSiftsHandOverTheSquaresInReach) {
+    RunLayouts<1>();
+}
+
+TEST(SquareRunsTest, GroupedRunsHoldWhatIsFiledAndSiftsHandOverTheGroupsAsked) {
+    RunLayouts<4>();
 }
 
 } // namespace
